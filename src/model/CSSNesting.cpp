@@ -1,0 +1,279 @@
+#include "CSSNesting.h"
+
+#include "CSSTokenizer.h"
+#include "platform/Text.h"
+
+namespace velorin::model::CSSNesting {
+
+using platform::concat;
+using platform::trimmedSpaces;
+using platform::trimmedSpacesAndLineBreaks;
+
+namespace {
+
+// A parent list of m selectors turns a nested part with k ampersands into m^k
+// selectors. Beyond this many the parent is written once, as ":is(parent)".
+constexpr qsizetype MaxExpandedParts = 64;
+
+// Calls onComma(offset) for each top-level comma and onAmpersand(offset) for
+// each "&" outside strings, comments and escapes.
+template<typename OnComma, typename OnAmpersand>
+void scanSelector(QStringView text, OnComma onComma, OnAmpersand onAmpersand)
+{
+    CSSTokenizer tokenizer(text);
+    int parens = 0;
+    int brackets = 0;
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        switch (token.kind) {
+        case CSSTokenKind::OpenParen:
+            ++parens;
+            break;
+        case CSSTokenKind::CloseParen:
+            parens = qMax(0, parens - 1);
+            break;
+        case CSSTokenKind::Other:
+            for (qsizetype i = token.offset; i < token.end(); ++i) {
+                switch (text[i].unicode()) {
+                case u'\\':
+                    ++i;
+                    break;
+                case u'[':
+                    ++brackets;
+                    break;
+                case u']':
+                    brackets = qMax(0, brackets - 1);
+                    break;
+                case u',':
+                    if (parens == 0 && brackets == 0)
+                        onComma(i);
+                    break;
+                case u'&':
+                    onAmpersand(i);
+                    break;
+                default:
+                    break;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+QList<qsizetype> ampersandsOf(QStringView part)
+{
+    QList<qsizetype> positions;
+    scanSelector(part, [](qsizetype) {}, [&](qsizetype i) { positions.append(i); });
+    return positions;
+}
+
+// Replaces the ampersands of part at positions, in order, by replacements.
+QString substitute(QStringView part, const QList<qsizetype> &positions,
+                   const QList<QStringView> &replacements)
+{
+    QString result;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        result += part.sliced(from, positions[i] - from);
+        result += replacements[i];
+        from = positions[i] + 1;
+    }
+    result += part.sliced(from);
+    return trimmedSpaces(result).toString();
+}
+
+// Appends the selectors that one nested part stands for under the parent
+// selectors parents (in order; the first ampersand varies slowest).
+void expandPart(QStringView part, const QList<QStringView> &parents, QStringList &out)
+{
+    const QList<qsizetype> positions = ampersandsOf(part);
+    if (positions.isEmpty()) {
+        for (QStringView parent : parents)
+            out.append(trimmedSpaces(concat({parent, u" ", part})).toString());
+        return;
+    }
+    QList<qsizetype> choice(positions.size(), 0);
+    QList<QStringView> replacements(positions.size());
+    for (;;) {
+        for (qsizetype i = 0; i < positions.size(); ++i)
+            replacements[i] = parents[choice[i]];
+        out.append(substitute(part, positions, replacements));
+        qsizetype i = positions.size() - 1;
+        while (i >= 0 && ++choice[i] == parents.size())
+            choice[i--] = 0;
+        if (i < 0)
+            break;
+    }
+}
+
+qsizetype expandedCount(const QList<QStringView> &parts, qsizetype parentCount)
+{
+    qsizetype total = 0;
+    for (QStringView part : parts) {
+        const qsizetype ampersands = qMax<qsizetype>(1, ampersandsOf(part).size());
+        qsizetype count = 1;
+        for (qsizetype i = 0; i < ampersands && count <= MaxExpandedParts; ++i)
+            count *= parentCount;
+        total += count;
+        if (total > MaxExpandedParts)
+            break;
+    }
+    return total;
+}
+
+QStringList expandedParts(const QList<QStringView> &parts, QStringView parent)
+{
+    QStringList out;
+    QList<QStringView> parents = splitList(parent);
+    QString wrapped;
+    if (parents.size() <= 1 || expandedCount(parts, parents.size()) > MaxExpandedParts) {
+        // One parent, or too many combinations: the parent is inserted whole.
+        if (parents.size() > 1)
+            wrapped = concat({u":is(", parent, u")"});
+        parents = {wrapped.isEmpty() ? parent : QStringView(wrapped)};
+    }
+    for (QStringView part : parts)
+        expandPart(part, parents, out);
+    return out;
+}
+
+// The nested form of one part under a single parent selector, or nothing.
+std::optional<QString> nestedPart(QStringView part, QStringView parent)
+{
+    if (part == parent)
+        return QStringLiteral("&");
+    if (part.size() > parent.size() && part.startsWith(parent)) {
+        const QChar next = part[parent.size()];
+        if (next == u' ')
+            return part.sliced(parent.size() + 1).toString();
+        switch (next.unicode()) {
+        case u':':
+        case u'.':
+        case u'#':
+        case u'[':
+        case u'>':
+        case u'+':
+        case u'~':
+            return concat({u"&", part.sliced(parent.size())});
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces strayBraces,
+                            QStringList *droppedComments)
+{
+    QString out;
+    out.reserve(text.size());
+    bool pendingSpace = false;
+    CSSTokenizer tokenizer(text);
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        if (token.kind == CSSTokenKind::Whitespace) {
+            pendingSpace = true;
+            continue;
+        }
+        if (token.kind == CSSTokenKind::Comment && comments == Comments::Drop) {
+            if (droppedComments)
+                droppedComments->append(tokenizer.textOf(token).toString());
+            continue;
+        }
+        if (token.kind == CSSTokenKind::CloseBrace && strayBraces == StrayBraces::Drop)
+            continue;
+        if (pendingSpace && !out.isEmpty())
+            out += u' ';
+        pendingSpace = false;
+        out += tokenizer.textOf(token);
+    }
+    const QStringView trimmed = trimmedSpaces(out);
+    if (trimmed.size() != out.size())
+        return trimmed.toString();
+    return out;
+}
+
+QList<QStringView> splitList(QStringView list)
+{
+    QList<QStringView> parts;
+    qsizetype from = 0;
+    scanSelector(
+        list,
+        [&](qsizetype comma) {
+            parts.append(trimmedSpaces(list.sliced(from, comma - from)));
+            from = comma + 1;
+        },
+        [](qsizetype) {});
+    parts.append(trimmedSpaces(list.sliced(from)));
+    return parts;
+}
+
+QString desugar(QStringView nestedSelector, QStringView parent)
+{
+    if (parent.isEmpty())
+        return nestedSelector.toString();
+    return expandedParts(splitList(nestedSelector), parent).join(u", ");
+}
+
+QString nestedForm(QStringView childSelector, QStringView parent)
+{
+    const QList<QStringView> parts = splitList(childSelector);
+    const QList<QStringView> parents = splitList(parent);
+    QStringList forms;
+    if (parents.size() <= 1) {
+        for (QStringView part : parts)
+            forms.append(nestedPart(part, parent).value_or(part.toString()));
+        return forms.join(u", ");
+    }
+
+    // Under a parent list, one nested part stands for a run of consecutive
+    // parts; find each run from the form its first part suggests.
+    for (qsizetype i = 0; i < parts.size();) {
+        if (const std::optional<QString> form = nestedPart(parts[i], parents.first())) {
+            const QStringList run = expandedParts({QStringView(*form)}, parent);
+            bool matches = i + run.size() <= parts.size();
+            for (qsizetype j = 0; matches && j < run.size(); ++j)
+                matches = parts[i + j] == run[j];
+            if (matches) {
+                forms.append(*form);
+                i += run.size();
+                continue;
+            }
+        }
+        forms.append(parts[i].toString());
+        ++i;
+    }
+    return forms.join(u", ");
+}
+
+QString combineMediaConditions(const std::optional<QString> &outer, QStringView inner)
+{
+    if (!outer || outer->isEmpty())
+        return inner.toString();
+    if (inner.isEmpty())
+        return *outer;
+    QStringList combined;
+    const QList<QStringView> innerParts = splitList(inner);
+    for (QStringView outerPart : splitList(*outer)) {
+        for (QStringView innerPart : innerParts)
+            combined.append(concat({outerPart, u" and ", innerPart}));
+    }
+    return combined.join(u", ");
+}
+
+bool isMediaPrelude(QStringView prelude)
+{
+    return prelude.startsWith(u"@media", Qt::CaseInsensitive);
+}
+
+std::optional<QString> mediaConditionOf(QStringView prelude)
+{
+    const QStringView condition = trimmedSpacesAndLineBreaks(prelude.sliced(6));
+    if (condition.isEmpty())
+        return std::nullopt;
+    return condition.toString();
+}
+
+} // namespace velorin::model::CSSNesting

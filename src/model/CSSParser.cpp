@@ -1,0 +1,452 @@
+#include "CSSParser.h"
+
+#include "CSSNesting.h"
+#include "CSSTokenizer.h"
+#include "platform/Text.h"
+
+#include <vector>
+
+namespace velorin::model::CSSParser {
+
+using platform::isSpaceOrLineBreak;
+using platform::trimmedSpaces;
+using platform::trimmedSpacesAndLineBreaks;
+
+namespace {
+
+// Rules nested deeper than this are not split out: their braces stay in the
+// text of the declaration around them. It bounds the work and the length of
+// the resolved selectors on hostile input.
+constexpr int MaxNestingDepth = 128;
+
+bool isBlank(QStringView text)
+{
+    for (QChar ch : text) {
+        if (!isSpaceOrLineBreak(ch))
+            return false;
+    }
+    return true;
+}
+
+QStringView rightTrimmed(QStringView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && isSpaceOrLineBreak(text[end - 1]))
+        --end;
+    return text.first(end);
+}
+
+// Reads the body of one rule (the text between its braces) into declarations,
+// footer comments and the rules nested in it, flattened in document order.
+// Nested blocks are followed with an explicit stack, so nesting depth costs
+// no call depth and every character is read once.
+class BodyParser
+{
+public:
+    BodyParser(QStringView body, CSSRulesetList &nested)
+        : m_body(body)
+        , m_tokenizer(body)
+        , m_nested(nested)
+    {
+    }
+
+    struct Result
+    {
+        QList<CSSProperty> properties;
+        QStringList footer;
+    };
+
+    Result parse(const QString &selector, const std::optional<QString> &media)
+    {
+        m_frames.emplace_back(selector, media, nullptr);
+        for (CSSToken token = m_tokenizer.next(); token.kind != CSSTokenKind::End;
+             token = m_tokenizer.next()) {
+            read(token);
+        }
+        // The end of the text closes every block still open.
+        while (m_frames.size() > 1)
+            closeFrame(m_body.size());
+        Frame &top = m_frames.back();
+        flushDeclaration(top, m_body.size(), std::nullopt);
+        return Result{std::move(top.properties), std::move(top.pending)};
+    }
+
+private:
+    struct Frame
+    {
+        Frame(QString selector, std::optional<QString> media, CSSRulesetPtr ruleset)
+            : selector(std::move(selector))
+            , media(std::move(media))
+            , ruleset(std::move(ruleset))
+        {
+        }
+
+        QString selector; // full selector of the rule this body belongs to
+        std::optional<QString> media;
+        CSSRulesetPtr ruleset; // the nested rule being read; null for the outer body
+        qsizetype declarationStart = -1; // first character of the current declaration
+        int parens = 0;
+        int bracesInParens = 0; // "{" read inside parentheses and not yet closed
+        QStringList pending;    // comments waiting for the next declaration or rule
+        QList<CSSProperty> properties;
+    };
+
+    void begin(Frame &frame, const CSSToken &token)
+    {
+        if (frame.declarationStart < 0)
+            frame.declarationStart = token.offset;
+    }
+
+    void read(const CSSToken &token)
+    {
+        Frame &frame = m_frames.back();
+        switch (token.kind) {
+        case CSSTokenKind::Whitespace:
+            return;
+        case CSSTokenKind::OpenParen:
+            ++frame.parens;
+            begin(frame, token);
+            return;
+        case CSSTokenKind::CloseParen:
+            frame.parens = qMax(0, frame.parens - 1);
+            begin(frame, token);
+            return;
+        case CSSTokenKind::Comment:
+            if (frame.declarationStart < 0)
+                frame.pending.append(m_tokenizer.textOf(token).toString());
+            return;
+        case CSSTokenKind::OpenBrace:
+            if (frame.parens > 0 || m_frames.size() > MaxNestingDepth) {
+                ++frame.bracesInParens;
+                begin(frame, token);
+            } else {
+                openFrame(token);
+            }
+            return;
+        case CSSTokenKind::CloseBrace:
+            if (frame.bracesInParens > 0) {
+                --frame.bracesInParens;
+                begin(frame, token);
+            } else if (m_frames.size() > 1) {
+                closeFrame(token.offset);
+            } else {
+                begin(frame, token); // closes nothing: plain text
+            }
+            return;
+        case CSSTokenKind::Semicolon:
+            if (frame.parens > 0) {
+                begin(frame, token);
+                return;
+            }
+            endDeclaration(frame, token);
+            return;
+        case CSSTokenKind::Other:
+            if (frame.declarationStart < 0 && isBlank(m_tokenizer.textOf(token)))
+                return;
+            begin(frame, token);
+            return;
+        case CSSTokenKind::String:
+            begin(frame, token);
+            return;
+        case CSSTokenKind::End:
+            return;
+        }
+    }
+
+    void endDeclaration(Frame &frame, const CSSToken &semicolon)
+    {
+        // A comment after the semicolon on the same line belongs to it.
+        qsizetype j = semicolon.end();
+        while (j < m_body.size() && (m_body[j] == u' ' || m_body[j] == u'\t'))
+            ++j;
+        std::optional<QString> trailing;
+        if (j + 1 < m_body.size() && m_body[j] == u'/' && m_body[j + 1] == u'*') {
+            m_tokenizer.setPosition(j);
+            trailing = m_tokenizer.textOf(m_tokenizer.next()).toString();
+        }
+        flushDeclaration(frame, semicolon.offset, std::move(trailing));
+    }
+
+    void flushDeclaration(Frame &frame, qsizetype end, std::optional<QString> trailing)
+    {
+        if (frame.declarationStart < 0)
+            return;
+        const QStringView text =
+            trimmedSpacesAndLineBreaks(m_body.sliced(frame.declarationStart, end - frame.declarationStart));
+        frame.declarationStart = -1;
+        const qsizetype colon = text.indexOf(u':');
+        if (colon < 0)
+            return;
+        const QStringView name = trimmedSpaces(text.first(colon));
+        const QStringView value = trimmedSpaces(text.sliced(colon + 1));
+        // A custom property may be empty ("--x: ;"); any other needs a value.
+        if (name.isEmpty() || (value.isEmpty() && !name.startsWith(u"--")))
+            return;
+        CSSProperty property(name.toString(), value.toString());
+        property.leadingComments = std::move(frame.pending);
+        frame.pending.clear();
+        property.trailingComment = std::move(trailing);
+        frame.properties.append(std::move(property));
+    }
+
+    void openFrame(const CSSToken &brace)
+    {
+        Frame &parent = m_frames.back();
+        QStringList selectorComments;
+        QString selectorText;
+        if (parent.declarationStart >= 0) {
+            selectorText = CSSNesting::normalizeWhitespace(
+                m_body.sliced(parent.declarationStart, brace.offset - parent.declarationStart),
+                CSSNesting::Comments::Drop, CSSNesting::StrayBraces::Keep, &selectorComments);
+        }
+        parent.declarationStart = -1;
+
+        QString selector;
+        std::optional<QString> media = parent.media;
+        if (!parent.selector.isEmpty() && CSSNesting::isMediaPrelude(selectorText)) {
+            // "@media (…) { … }" inside a rule applies the rule's own
+            // selector under that condition.
+            selector = parent.selector;
+            if (const std::optional<QString> condition = CSSNesting::mediaConditionOf(selectorText))
+                media = CSSNesting::combineMediaConditions(parent.media, *condition);
+        } else {
+            selector = CSSNesting::desugar(selectorText, parent.selector);
+        }
+
+        auto ruleset = std::make_shared<CSSRuleset>(selector, QList<CSSProperty>());
+        QStringList leading = std::move(parent.pending);
+        parent.pending.clear();
+        leading.append(selectorComments);
+        ruleset->setLeadingComments(std::move(leading));
+        if (!parent.selector.isEmpty())
+            ruleset->setNestedParent(parent.selector);
+        ruleset->setMediaQuery(media);
+        m_nested.append(ruleset);
+        m_frames.emplace_back(std::move(selector), std::move(media), std::move(ruleset));
+    }
+
+    void closeFrame(qsizetype end)
+    {
+        Frame &frame = m_frames.back();
+        flushDeclaration(frame, end, std::nullopt);
+        frame.ruleset->setProperties(std::move(frame.properties));
+        frame.ruleset->setFooterComments(std::move(frame.pending));
+        m_frames.pop_back();
+    }
+
+    QStringView m_body;
+    CSSTokenizer m_tokenizer;
+    CSSRulesetList &m_nested;
+    std::vector<Frame> m_frames;
+};
+
+class DocumentParser
+{
+public:
+    explicit DocumentParser(QStringView text)
+        : m_text(text)
+        , m_tokenizer(text)
+    {
+    }
+
+    CSSParseResult parse()
+    {
+        for (CSSToken token = m_tokenizer.next(); token.kind != CSSTokenKind::End;
+             token = m_tokenizer.next()) {
+            read(token);
+        }
+        finish();
+        return CSSParseResult{std::move(m_rulesets), std::move(m_header), std::move(m_pending)};
+    }
+
+private:
+    bool atStatementLevel() const { return m_mediaMode ? m_depth == 1 : m_depth == 0; }
+    bool inRuleBody() const { return m_mediaMode ? m_depth >= 2 : m_depth >= 1; }
+    bool preludeIsAtRule() const { return m_statementStart >= 0 && m_text[m_statementStart] == u'@'; }
+
+    void read(const CSSToken &token)
+    {
+        // Comments before the first block become header comments once a blank
+        // line separates them from what follows at the top level.
+        if (token.kind == CSSTokenKind::Whitespace) {
+            m_newlines += token.lineFeeds;
+            return;
+        }
+        if (m_depth == 0 && !m_rawMode && !m_mediaMode)
+            maybeFlushHeader();
+        m_newlines = 0;
+
+        if (m_rawMode) {
+            if (token.kind == CSSTokenKind::OpenBrace) {
+                ++m_rawDepth;
+            } else if (token.kind == CSSTokenKind::CloseBrace && --m_rawDepth == 0) {
+                emitRawBlock(m_statementStart, token.end());
+                m_rawMode = false;
+                m_statementStart = -1;
+            }
+            return;
+        }
+
+        switch (token.kind) {
+        case CSSTokenKind::Comment:
+            // Inside an at-rule's prelude a comment is part of its text.
+            if (atStatementLevel() && !preludeIsAtRule())
+                m_pending.append(m_tokenizer.textOf(token).toString());
+            return;
+        case CSSTokenKind::OpenBrace:
+            openBrace(token);
+            return;
+        case CSSTokenKind::CloseBrace:
+            closeBrace(token);
+            return;
+        case CSSTokenKind::Semicolon:
+            if (atStatementLevel()) {
+                if (preludeIsAtRule())
+                    emitRawBlock(m_statementStart, token.end());
+                m_statementStart = -1;
+            }
+            return;
+        default:
+            if (atStatementLevel() && m_statementStart < 0)
+                m_statementStart = token.offset;
+            return;
+        }
+    }
+
+    QString prelude(qsizetype end) const
+    {
+        if (m_statementStart < 0)
+            return {};
+        return CSSNesting::normalizeWhitespace(m_text.sliced(m_statementStart, end - m_statementStart),
+                                               preludeIsAtRule() ? CSSNesting::Comments::Keep
+                                                                 : CSSNesting::Comments::Drop,
+                                               CSSNesting::StrayBraces::Drop);
+    }
+
+    void openBrace(const CSSToken &brace)
+    {
+        ++m_depth;
+        if (m_mediaMode && m_depth == 2) {
+            m_selector = prelude(brace.offset);
+            m_bodyStart = brace.end();
+            m_statementStart = -1;
+        } else if (!m_mediaMode && m_depth == 1) {
+            const QString text = prelude(brace.offset);
+            if (CSSNesting::isMediaPrelude(text)) {
+                m_mediaMode = true;
+                m_mediaCondition = CSSNesting::mediaConditionOf(text);
+                m_statementStart = -1;
+            } else if (text.startsWith(u'@')) {
+                // Any other at-rule is kept verbatim from its "@" through the
+                // brace that closes its block.
+                --m_depth;
+                m_rawMode = true;
+                m_rawDepth = 1;
+            } else {
+                m_selector = text;
+                m_bodyStart = brace.end();
+                m_statementStart = -1;
+            }
+        }
+    }
+
+    void closeBrace(const CSSToken &brace)
+    {
+        if (m_mediaMode && m_depth == 2) {
+            closeRule(brace.offset, m_mediaCondition);
+            --m_depth;
+        } else if (m_mediaMode && m_depth == 1) {
+            m_mediaMode = false;
+            m_mediaCondition.reset();
+            m_statementStart = -1;
+            --m_depth;
+        } else if (m_depth == 1) {
+            closeRule(brace.offset, std::nullopt);
+            --m_depth;
+        } else if (m_depth > 1) {
+            --m_depth;
+        }
+        // At depth 0 a "}" closes nothing and is ignored.
+    }
+
+    void closeRule(qsizetype bodyEnd, const std::optional<QString> &media)
+    {
+        const QStringView body = m_text.sliced(m_bodyStart, bodyEnd - m_bodyStart);
+        m_statementStart = -1;
+        if (m_selector.isEmpty())
+            return;
+        CSSRulesetList nested;
+        BodyParser::Result result = BodyParser(body, nested).parse(m_selector, media);
+        auto ruleset = std::make_shared<CSSRuleset>(std::move(m_selector), std::move(result.properties));
+        m_selector.clear();
+        ruleset->setMediaQuery(media);
+        ruleset->setFooterComments(std::move(result.footer));
+        takePendingComments(*ruleset);
+        m_rulesets.append(std::move(ruleset));
+        m_rulesets.append(nested);
+    }
+
+    void takePendingComments(CSSRuleset &ruleset)
+    {
+        m_blockSeen = true;
+        ruleset.setLeadingComments(std::move(m_pending));
+        m_pending.clear();
+    }
+
+    void emitRawBlock(qsizetype from, qsizetype end)
+    {
+        auto ruleset = std::make_shared<CSSRuleset>(QString(), QList<CSSProperty>());
+        ruleset->setRawBlock(m_text.sliced(from, end - from).toString());
+        takePendingComments(*ruleset);
+        m_rulesets.append(std::move(ruleset));
+    }
+
+    void maybeFlushHeader()
+    {
+        if (m_newlines >= 2 && !m_blockSeen && !m_pending.isEmpty()) {
+            m_header.append(m_pending);
+            m_pending.clear();
+        }
+    }
+
+    // The end of the text closes what is still open, as CSS error recovery
+    // does: an open rule or @media block is closed and kept, and an at-rule
+    // keeps its text as written, so an early end never loses text.
+    void finish()
+    {
+        const qsizetype end = m_text.size();
+        if (m_rawMode) {
+            emitRawBlock(m_statementStart, m_statementStart + rightTrimmed(m_text.sliced(m_statementStart)).size());
+        } else if (inRuleBody()) {
+            closeRule(end, m_mediaMode ? m_mediaCondition : std::nullopt);
+        } else if (atStatementLevel() && preludeIsAtRule()) {
+            emitRawBlock(m_statementStart, m_statementStart + rightTrimmed(m_text.sliced(m_statementStart)).size());
+        }
+    }
+
+    QStringView m_text;
+    CSSTokenizer m_tokenizer;
+
+    int m_depth = 0; // open braces of @media blocks, rules and blocks in rule bodies
+    qsizetype m_statementStart = -1; // first character of the statement being read
+    QString m_selector;
+    qsizetype m_bodyStart = 0;
+    bool m_mediaMode = false;
+    std::optional<QString> m_mediaCondition;
+    bool m_rawMode = false;
+    int m_rawDepth = 0;
+    QStringList m_pending;
+    QStringList m_header;
+    bool m_blockSeen = false;
+    int m_newlines = 0;
+    CSSRulesetList m_rulesets;
+};
+
+} // namespace
+
+CSSParseResult parseFull(QStringView text)
+{
+    return DocumentParser(text).parse();
+}
+
+} // namespace velorin::model::CSSParser

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+namespace velorin::model {
+
+// One declaration of a rule: a value copied wherever it goes; an edit finds
+// its declaration again by id.
+struct CSSProperty
+{
+    CSSProperty(QString name, QString value);
+    CSSProperty(QUuid id, QString name, QString value, QStringList leadingComments = {},
+                std::optional<QString> trailingComment = std::nullopt);
+
+    QUuid id;
+    QString name;
+    // Trimmed of spaces, but a value may still hold line breaks and comments.
+    QString value;
+    // Whole comment texts, delimiters included, that stand before the
+    // declaration in the rule body, in source order.
+    QStringList leadingComments;
+    // The comment after the declaration's semicolon on the same line.
+    std::optional<QString> trailingComment;
+};
+
+// All five fields count, the id and the comments included; texts compare as
+// Unicode text (canonically equivalent texts are equal).
+bool operator==(const CSSProperty &a, const CSSProperty &b);
+
+} // namespace velorin::model

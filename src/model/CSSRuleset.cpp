@@ -1,0 +1,38 @@
+#include "CSSRuleset.h"
+
+#include "platform/Uuid.h"
+
+namespace velorin::model {
+
+CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
+    : m_id(platform::createUuid())
+    , m_selector(std::move(selector))
+    , m_properties(std::move(properties))
+{
+}
+
+void CSSRuleset::setSelector(QString selector)
+{
+    m_selector = std::move(selector);
+    Q_EMIT changed();
+}
+
+void CSSRuleset::setProperties(QList<CSSProperty> properties)
+{
+    m_properties = std::move(properties);
+    Q_EMIT changed();
+}
+
+void CSSRuleset::setMediaQuery(std::optional<QString> mediaQuery)
+{
+    m_mediaQuery = std::move(mediaQuery);
+    Q_EMIT changed();
+}
+
+void CSSRuleset::setNestedParent(std::optional<QString> nestedParent)
+{
+    m_nestedParent = std::move(nestedParent);
+    Q_EMIT changed();
+}
+
+} // namespace velorin::model

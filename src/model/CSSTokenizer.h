@@ -1,0 +1,185 @@
+#pragma once
+
+#include <QStringView>
+
+namespace velorin::model {
+
+enum class CSSTokenKind : quint8 {
+    End,
+    Whitespace, // a run of space, tab, CR and LF
+    Comment,    // from "/*" through "*/", or to the end of the text
+    String,     // a quoted string, quotes included
+    OpenBrace,
+    CloseBrace,
+    Semicolon,
+    OpenParen,
+    CloseParen,
+    Other, // a run of any other characters; a backslash escape stays inside it
+};
+
+struct CSSToken
+{
+    CSSTokenKind kind = CSSTokenKind::End;
+    // A comment closed by "*/", a string closed by its quote. An unclosed
+    // string ends before a line break or at the end of the text.
+    bool terminated = true;
+    int lineFeeds = 0; // LF characters in a whitespace run
+    qsizetype offset = 0; // UTF-16 units from the start of the text
+    qsizetype length = 0;
+
+    qsizetype end() const { return offset + length; }
+};
+
+// Splits stylesheet text into the few tokens that carry structure. Every
+// level of the parser and the writer reads text through it, so a brace,
+// semicolon or comment start inside a string or comment never counts, and
+// all levels agree on where a construct ends.
+//
+// Lexical rules: a comment runs from "/*" to the next "*/" (or the end); a
+// string runs from its quote to the same quote not escaped, or stops before
+// an unescaped line break (LF, CR, FF) or at the end; a backslash escapes the
+// next character (inside a string also a line break; outside, a line break
+// is not escaped).
+class CSSTokenizer
+{
+public:
+    explicit CSSTokenizer(QStringView text, qsizetype position = 0)
+        : m_text(text)
+        , m_position(position)
+    {
+    }
+
+    QStringView text() const { return m_text; }
+    qsizetype position() const { return m_position; }
+    void setPosition(qsizetype position) { m_position = position; }
+    bool atEnd() const { return m_position >= m_text.size(); }
+
+    QStringView textOf(const CSSToken &token) const { return m_text.sliced(token.offset, token.length); }
+
+    inline CSSToken next();
+
+private:
+    static bool isWhitespace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+    static bool isStringBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\f'; }
+
+    QStringView m_text;
+    qsizetype m_position;
+};
+
+CSSToken CSSTokenizer::next()
+{
+    const qsizetype size = m_text.size();
+    const QChar *chars = m_text.data();
+    CSSToken token;
+    token.offset = m_position;
+    if (m_position >= size) {
+        token.kind = CSSTokenKind::End;
+        return token;
+    }
+
+    qsizetype pos = m_position;
+    const char16_t first = chars[pos].unicode();
+    const auto single = [&](CSSTokenKind kind) {
+        token.kind = kind;
+        token.length = 1;
+        m_position = pos + 1;
+        return token;
+    };
+
+    switch (first) {
+    case u' ':
+    case u'\t':
+    case u'\r':
+    case u'\n': {
+        int lineFeeds = 0;
+        while (pos < size && isWhitespace(chars[pos].unicode())) {
+            lineFeeds += chars[pos].unicode() == u'\n';
+            ++pos;
+        }
+        token.kind = CSSTokenKind::Whitespace;
+        token.lineFeeds = lineFeeds;
+        break;
+    }
+    case u'"':
+    case u'\'': {
+        token.kind = CSSTokenKind::String;
+        token.terminated = false;
+        ++pos;
+        while (pos < size) {
+            const char16_t c = chars[pos].unicode();
+            if (c == u'\\') {
+                if (pos + 2 < size && chars[pos + 1] == u'\r' && chars[pos + 2] == u'\n')
+                    pos += 3;
+                else
+                    pos += pos + 1 < size ? 2 : 1;
+                continue;
+            }
+            if (c == first) {
+                ++pos;
+                token.terminated = true;
+                break;
+            }
+            if (isStringBreak(c))
+                break;
+            ++pos;
+        }
+        break;
+    }
+    case u'{':
+        return single(CSSTokenKind::OpenBrace);
+    case u'}':
+        return single(CSSTokenKind::CloseBrace);
+    case u';':
+        return single(CSSTokenKind::Semicolon);
+    case u'(':
+        return single(CSSTokenKind::OpenParen);
+    case u')':
+        return single(CSSTokenKind::CloseParen);
+    default:
+        if (first == u'/' && pos + 1 < size && chars[pos + 1] == u'*') {
+            token.kind = CSSTokenKind::Comment;
+            const qsizetype close = m_text.indexOf(u"*/", pos + 2);
+            token.terminated = close >= 0;
+            pos = close >= 0 ? close + 2 : size;
+            break;
+        }
+        token.kind = CSSTokenKind::Other;
+        while (pos < size) {
+            const char16_t c = chars[pos].unicode();
+            bool stop = false;
+            switch (c) {
+            case u' ':
+            case u'\t':
+            case u'\r':
+            case u'\n':
+            case u'"':
+            case u'\'':
+            case u'{':
+            case u'}':
+            case u';':
+            case u'(':
+            case u')':
+                stop = true;
+                break;
+            case u'/':
+                stop = pos + 1 < size && chars[pos + 1] == u'*';
+                break;
+            case u'\\':
+                if (pos + 1 < size && !isStringBreak(chars[pos + 1].unicode()))
+                    ++pos;
+                break;
+            default:
+                break;
+            }
+            if (stop)
+                break;
+            ++pos;
+        }
+        break;
+    }
+    token.length = pos - token.offset;
+    m_position = pos;
+    return token;
+}
+
+} // namespace velorin::model

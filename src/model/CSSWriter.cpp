@@ -1,0 +1,347 @@
+// CSSFile::generateCSS() and CSSFile::nestedForm(): the model back to text.
+
+#include "CSSFile.h"
+#include "CSSNesting.h"
+#include "CSSTokenizer.h"
+#include "platform/Text.h"
+
+namespace velorin::model {
+
+namespace {
+
+constexpr QStringView IndentUnit = u"    ";
+
+QStringView mediaConditionOf(const CSSRuleset &ruleset)
+{
+    const std::optional<QString> &media = ruleset.mediaQuery();
+    return media ? QStringView(*media) : QStringView();
+}
+
+// What is still open at the end of a text, read with the parser's lexical
+// rules.
+struct OpenConstructs
+{
+    CSSToken last;       // the last token that is not whitespace
+    int parens = 0;
+    int braces = 0;
+    bool sawBrace = false;
+};
+
+OpenConstructs openConstructsOf(QStringView text)
+{
+    OpenConstructs open;
+    CSSTokenizer tokenizer(text);
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        switch (token.kind) {
+        case CSSTokenKind::Whitespace:
+            continue;
+        case CSSTokenKind::OpenParen:
+            ++open.parens;
+            break;
+        case CSSTokenKind::CloseParen:
+            open.parens = qMax(0, open.parens - 1);
+            break;
+        case CSSTokenKind::OpenBrace:
+            ++open.braces;
+            open.sawBrace = true;
+            break;
+        case CSSTokenKind::CloseBrace:
+            open.braces = qMax(0, open.braces - 1);
+            break;
+        default:
+            break;
+        }
+        open.last = token;
+    }
+    return open;
+}
+
+bool endsWithUnpairedBackslash(QStringView text)
+{
+    qsizetype count = 0;
+    while (count < text.size() && text[text.size() - 1 - count] == u'\\')
+        ++count;
+    return count % 2 == 1;
+}
+
+// What closes a comment, string or escape that text leaves open at its end,
+// so it cannot swallow the structure written after it. Only text cut off by
+// the end of its file, or typed as a value, can be left open.
+QString lexicalClosers(QStringView text, const OpenConstructs &open)
+{
+    const CSSToken &last = open.last;
+    const bool atEnd = last.end() == text.size();
+    if (last.kind == CSSTokenKind::Comment && !last.terminated)
+        return QStringLiteral("*/");
+    if (last.kind == CSSTokenKind::String && !last.terminated && atEnd) {
+        // An escaped line break continues a string without adding to it.
+        QString closers;
+        if (endsWithUnpairedBackslash(text.sliced(last.offset + 1, last.length - 1)))
+            closers += u'\n';
+        closers += text[last.offset];
+        return closers;
+    }
+    if (last.kind == CSSTokenKind::Other && atEnd && endsWithUnpairedBackslash(text.sliced(last.offset, last.length)))
+        return QStringLiteral(" ");
+    return {};
+}
+
+// After a selector, a media condition or a declaration (the characters
+// written since `from`): close what it leaves open, braces opened inside
+// parentheses and then the parentheses.
+void closeOpenConstructs(QString &out, qsizetype from)
+{
+    const QStringView text = QStringView(out).sliced(from);
+    const OpenConstructs open = openConstructsOf(text);
+    if (open.last.kind == CSSTokenKind::End)
+        return;
+    QString closers = lexicalClosers(text, open);
+    for (int i = 0; i < open.braces; ++i)
+        closers += u'}';
+    for (int i = 0; i < open.parens; ++i)
+        closers += u')';
+    out += closers;
+}
+
+class Writer
+{
+public:
+    Writer(QString &out, const CSSRulesetList &rulesets)
+        : m_out(out)
+        , m_rulesets(rulesets)
+    {
+    }
+
+    void writeDocument(const QStringList &header, const QStringList &trailer)
+    {
+        bool first = true;
+        const auto beginPart = [&] {
+            if (!first)
+                m_out += u"\n\n";
+            first = false;
+        };
+
+        if (!header.isEmpty()) {
+            beginPart();
+            writeCommentLines(header, 0);
+        }
+        const qsizetype count = m_rulesets.size();
+        qsizetype i = 0;
+        while (i < count) {
+            const CSSRuleset &ruleset = *m_rulesets[i];
+            beginPart();
+            const QStringView media = mediaConditionOf(ruleset);
+            if (media.isEmpty()) {
+                i = writeBlock(i, 0, std::nullopt, !ruleset.nestedParent());
+                continue;
+            }
+            // One @media block for the run of rules with exactly this condition.
+            const QString condition = *ruleset.mediaQuery();
+            m_out += u"@media ";
+            const qsizetype conditionStart = m_out.size();
+            m_out += condition;
+            closeOpenConstructs(m_out, conditionStart);
+            m_out += u" {\n";
+            bool firstItem = true;
+            while (i < count && m_rulesets[i]->mediaQuery() == condition) {
+                if (!firstItem)
+                    m_out += u"\n\n";
+                firstItem = false;
+                const bool orphan = m_rulesets[i]->nestedParent().has_value();
+                i = writeBlock(i, 1, std::nullopt, !orphan);
+            }
+            m_out += u"\n}";
+        }
+        if (!trailer.isEmpty()) {
+            beginPart();
+            writeCommentLines(trailer, 0);
+        }
+        m_out += u'\n';
+    }
+
+private:
+    void indent(int level)
+    {
+        for (int i = 0; i < level; ++i)
+            m_out += IndentUnit;
+    }
+
+    void writeComment(QStringView comment)
+    {
+        m_out += comment;
+        if (comment.startsWith(u"/*") && !(comment.size() >= 4 && comment.endsWith(u"*/")))
+            m_out += u"*/";
+    }
+
+    // Comment lines joined by line breaks, no break after the last.
+    void writeCommentLines(const QStringList &comments, int level)
+    {
+        for (qsizetype i = 0; i < comments.size(); ++i) {
+            if (i > 0)
+                m_out += u'\n';
+            indent(level);
+            writeComment(comments[i]);
+        }
+    }
+
+    void writeLeadingComments(const QStringList &comments, int level)
+    {
+        for (const QString &comment : comments) {
+            indent(level);
+            writeComment(comment);
+            m_out += u'\n';
+        }
+    }
+
+    void writeRawBlock(const QString &raw, int level)
+    {
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype lineFeed = raw.indexOf(u'\n', from);
+            const QStringView piece = QStringView(raw).sliced(from, (lineFeed < 0 ? raw.size() : lineFeed) - from);
+            if (!piece.isEmpty())
+                indent(level);
+            m_out += piece;
+            if (lineFeed < 0)
+                break;
+            m_out += u'\n';
+            from = lineFeed + 1;
+        }
+        // A block cut off by the end of its file is closed here; complete
+        // text passes unchanged.
+        const OpenConstructs open = openConstructsOf(raw);
+        m_out += lexicalClosers(raw, open);
+        if (open.sawBrace) {
+            for (int i = 0; i < open.braces; ++i)
+                m_out += u"\n}";
+        } else if (open.last.kind != CSSTokenKind::Semicolon) {
+            m_out += u';';
+        }
+    }
+
+    // Writes the ruleset at index with its leading comments, and, when
+    // takeChildren is set, the rules nested in it that read back the same.
+    // Returns the index of the first ruleset it did not write.
+    qsizetype writeBlock(qsizetype index, int level, const std::optional<QString> &header, bool takeChildren)
+    {
+        const CSSRuleset &ruleset = *m_rulesets[index];
+        writeLeadingComments(ruleset.leadingComments(), level);
+        if (const std::optional<QString> &raw = ruleset.rawBlock()) {
+            writeRawBlock(*raw, level);
+            return index + 1;
+        }
+
+        indent(level);
+        const qsizetype headerStart = m_out.size();
+        m_out += header ? *header : ruleset.selector();
+        closeOpenConstructs(m_out, headerStart);
+        m_out += u" {";
+
+        for (const CSSProperty &property : ruleset.properties()) {
+            for (const QString &comment : property.leadingComments) {
+                m_out += u'\n';
+                indent(level + 1);
+                writeComment(comment);
+            }
+            m_out += u'\n';
+            indent(level + 1);
+            const qsizetype declarationStart = m_out.size();
+            m_out += property.name;
+            m_out += u": ";
+            m_out += property.value;
+            closeOpenConstructs(m_out, declarationStart);
+            m_out += u';';
+            if (property.trailingComment) {
+                m_out += u' ';
+                writeComment(*property.trailingComment);
+            }
+        }
+
+        qsizetype next = index + 1;
+        if (takeChildren) {
+            while (next < m_rulesets.size()) {
+                const std::optional<QString> childHeader = nestedHeader(*m_rulesets[next], ruleset);
+                if (!childHeader)
+                    break;
+                m_out += u'\n';
+                next = writeBlock(next, level + 1, childHeader, true);
+            }
+        }
+
+        for (const QString &comment : ruleset.footerComments()) {
+            m_out += u'\n';
+            indent(level + 1);
+            writeComment(comment);
+        }
+        m_out += u'\n';
+        indent(level);
+        m_out += u'}';
+        return next;
+    }
+
+    // How child is written inside parent's block, or nothing when it is not
+    // a child of parent or cannot be written nested so that reading the text
+    // back gives its selector and media condition; then it is written flat
+    // after the parent, with the same meaning.
+    static std::optional<QString> nestedHeader(const CSSRuleset &child, const CSSRuleset &parent)
+    {
+        if (child.rawBlock() || child.nestedParent() != parent.selector())
+            return std::nullopt;
+        const QStringView childMedia = mediaConditionOf(child);
+        const QStringView parentMedia = mediaConditionOf(parent);
+
+        if (childMedia == parentMedia) {
+            const QString form = CSSFile::nestedForm(child.selector(), parent.selector());
+            QStringList comments;
+            const QString reread = CSSNesting::normalizeWhitespace(form, CSSNesting::Comments::Drop,
+                                                                   CSSNesting::StrayBraces::Keep, &comments);
+            if (!comments.isEmpty() || CSSNesting::isMediaPrelude(reread)
+                || CSSNesting::desugar(reread, parent.selector()) != child.selector()) {
+                return std::nullopt;
+            }
+            return form;
+        }
+
+        // The parent's own selector under a further condition: a nested
+        // @media block.
+        if (child.selector() != parent.selector() || childMedia.isEmpty())
+            return std::nullopt;
+        QStringView inner = childMedia;
+        if (!parentMedia.isEmpty()) {
+            const QString prefix = platform::concat({parentMedia, u" and "});
+            if (!childMedia.startsWith(prefix))
+                return std::nullopt;
+            inner = childMedia.sliced(prefix.size());
+        }
+        const QString header = platform::concat({u"@media ", inner});
+        QStringList comments;
+        const QString reread = CSSNesting::normalizeWhitespace(header, CSSNesting::Comments::Drop,
+                                                               CSSNesting::StrayBraces::Keep, &comments);
+        const std::optional<QString> condition = CSSNesting::mediaConditionOf(reread);
+        if (!comments.isEmpty() || !condition
+            || CSSNesting::combineMediaConditions(parent.mediaQuery(), *condition) != childMedia) {
+            return std::nullopt;
+        }
+        return header;
+    }
+
+    QString &m_out;
+    const CSSRulesetList &m_rulesets;
+};
+
+} // namespace
+
+QString CSSFile::generateCSS() const
+{
+    QString out;
+    out.reserve(m_originalContent.size() + m_originalContent.size() / 8 + 64);
+    Writer(out, m_rulesets).writeDocument(m_headerComments, m_trailerComments);
+    return out;
+}
+
+QString CSSFile::nestedForm(QStringView childSelector, QStringView parent)
+{
+    return CSSNesting::nestedForm(childSelector, parent);
+}
+
+} // namespace velorin::model

@@ -1,0 +1,71 @@
+#include "Text.h"
+
+#include <QString>
+
+namespace velorin::platform {
+
+namespace {
+
+template<typename Predicate>
+QStringView trimmedBy(QStringView text, Predicate inSet)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && inSet(text[begin]))
+        ++begin;
+    while (end > begin && inSet(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+} // namespace
+
+QStringView trimmedSpaces(QStringView text)
+{
+    return trimmedBy(text, isSpace);
+}
+
+QStringView trimmedSpacesAndLineBreaks(QStringView text)
+{
+    return trimmedBy(text, isSpaceOrLineBreak);
+}
+
+} // namespace velorin::platform
+
+namespace velorin::platform {
+
+bool canonicallyEqual(QStringView a, QStringView b)
+{
+    if (a == b)
+        return true;
+    // Texts made only of characters below U+00C0 have no other canonical form.
+    const auto plain = [](QStringView text) {
+        for (QChar ch : text) {
+            if (ch.unicode() >= 0xC0)
+                return false;
+        }
+        return true;
+    };
+    if (plain(a) && plain(b))
+        return false;
+    return a.toString().normalized(QString::NormalizationForm_C)
+        == b.toString().normalized(QString::NormalizationForm_C);
+}
+
+} // namespace velorin::platform
+
+namespace velorin::platform {
+
+QString concat(std::initializer_list<QStringView> parts)
+{
+    qsizetype size = 0;
+    for (QStringView part : parts)
+        size += part.size();
+    QString result;
+    result.reserve(size);
+    for (QStringView part : parts)
+        result += part;
+    return result;
+}
+
+} // namespace velorin::platform

@@ -1,0 +1,314 @@
+#include "ModelDump.h"
+
+#include "model/CSSParser.h"
+
+#include <QTest>
+
+using namespace velorin::model;
+using velorin::test::parseAndDump;
+
+class tst_CSSParser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void documentLevel_data();
+    void documentLevel();
+    void ruleBodies_data();
+    void ruleBodies();
+    void nesting_data();
+    void nesting();
+    void structureInsideStringsAndComments_data();
+    void structureInsideStringsAndComments();
+    void endOfTextClosesWhatIsOpen_data();
+    void endOfTextClosesWhatIsOpen();
+    void freshIdsOnEveryParse();
+    void deepNestingStaysBounded();
+};
+
+namespace {
+
+void addRows(const QList<std::pair<const char *, std::pair<QString, QStringList>>> &rows)
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("expected");
+    for (const auto &[name, row] : rows)
+        QTest::newRow(name) << row.first << row.second;
+}
+
+} // namespace
+
+void tst_CSSParser::documentLevel_data()
+{
+    addRows({
+        {"empty text", {"", {}}},
+        {"whitespace only", {" \n\t\r\n ", {}}},
+        {"one rule", {"a{color:red}", {R"~(rule "a")~", R"~(  decl "color" "red")~"}}},
+        {"selector list without declarations", {"a, b {}", {R"~(rule "a, b")~"}}},
+        {"selector whitespace collapsed",
+         {"ul,\n  >  li\n{}", {R"~(rule "ul, > li")~"}}},
+        {"selector with tabs and runs", {"\ta\n  b {}", {R"~(rule "a b")~"}}},
+        {"header comment after blank line",
+         {"/* Theme */\n\n.a{}", {R"~(header "/* Theme */")~", R"~(rule ".a")~"}}},
+        {"comment with one line break leads the rule",
+         {"/* Theme */\n.a{}", {R"~(rule ".a" lead ["/* Theme */"])~"}}},
+        {"CR LF counts like LF",
+         {"/* Theme */\r\n\r\n.a{}", {R"~(header "/* Theme */")~", R"~(rule ".a")~"}}},
+        {"comments move to the header together",
+         {"/* a */\n/* b */\n\n.x{}", {R"~(header "/* a */")~", R"~(header "/* b */")~", R"~(rule ".x")~"}}},
+        {"later comment after one break leads",
+         {"/* a */\n\n/* b */\n.x{}", {R"~(header "/* a */")~", R"~(rule ".x" lead ["/* b */"])~"}}},
+        {"no header after the first block",
+         {".a{}\n\n/* b */\n\n.b{}\n\n/* z */",
+          {R"~(rule ".a")~", R"~(rule ".b" lead ["/* b */"])~", R"~(trailer "/* z */")~"}}},
+        {"comment before the brace leads the rule",
+         {".a /* why */ {}", {R"~(rule ".a" lead ["/* why */"])~"}}},
+        {"import statement is raw", {"@import url(a.css);", {R"~(raw "@import url(a.css);")~"}}},
+        {"whitespace before the at sign is not raw text",
+         {"  \n@charset \"utf-8\";", {R"~(raw "@charset \"utf-8\";")~"}}},
+        {"font-face block is raw verbatim",
+         {"@font-face {\n  font-family: X;\n}", {R"~(raw "@font-face {\n  font-family: X;\n}")~"}}},
+        {"keyframes with inner blocks",
+         {"@keyframes k { from { a: b } to { a: c } } .z{}",
+          {R"~(raw "@keyframes k { from { a: b } to { a: c } }")~", R"~(rule ".z")~"}}},
+        {"media block",
+         {"@media (max-width: 600px) { .a { color: red } .b {} }",
+          {R"~(rule ".a" media "(max-width: 600px)")~", R"~(  decl "color" "red")~",
+           R"~(rule ".b" media "(max-width: 600px)")~"}}},
+        {"media keyword in any case", {"@MEDIA screen { .a{} }", {R"~(rule ".a" media "screen")~"}}},
+        {"media without condition", {"@media { .a{} }", {R"~(rule ".a")~"}}},
+        {"media condition whitespace collapsed",
+         {"@media  screen\n and   (x) { .a{} }", {R"~(rule ".a" media "screen and (x)")~"}}},
+        {"comment inside media leads its first rule",
+         {"@media print {\n/* c */\n.a{}\n/* d */\n}\n.b{}",
+          {R"~(rule ".a" media "print" lead ["/* c */"])~", R"~(rule ".b" lead ["/* d */"])~"}}},
+        {"at-rule with a block inside media is read as a rule",
+         {"@media print { @page { margin: 0 } }",
+          {R"~(rule "@page" media "print")~", R"~(  decl "margin" "0")~"}}},
+        {"at-rule statement inside media is raw without a condition",
+         {"@media print { .a{} @import x; .b{} }",
+          {R"~(rule ".a" media "print")~", R"~(raw "@import x;")~", R"~(rule ".b" media "print")~"}}},
+        {"declaration at top level is dropped", {"color: red; .a{}", {R"~(rule ".a")~"}}},
+        {"stray closing brace ignored", {".a{}}.b{}", {R"~(rule ".a")~", R"~(rule ".b")~"}}},
+        {"rule with empty selector dropped, its comment kept",
+         {"/* c */ {x:y} .b{}", {R"~(rule ".b" lead ["/* c */"])~"}}},
+        {"raw block counts as the first block",
+         {"/* c */\n\n@import x;", {R"~(header "/* c */")~", R"~(raw "@import x;")~"}}},
+        {"only comments are trailer comments",
+         {"/* a */\n/* b */", {R"~(trailer "/* a */")~", R"~(trailer "/* b */")~"}}},
+    });
+}
+
+void tst_CSSParser::documentLevel()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, expected);
+    QCOMPARE(parseAndDump(input), expected);
+}
+
+void tst_CSSParser::ruleBodies_data()
+{
+    addRows({
+        {"two declarations, last without semicolon",
+         {"a{color: red; background: blue}", {R"~(rule "a")~", R"~(  decl "color" "red")~", R"~(  decl "background" "blue")~"}}},
+        {"name and value trimmed", {"a{  color :  red  ;}", {R"~(rule "a")~", R"~(  decl "color" "red")~"}}},
+        {"semicolon inside parentheses",
+         {"a{background: url(a;b.png); x: y}",
+          {R"~(rule "a")~", R"~(  decl "background" "url(a;b.png)")~", R"~(  decl "x" "y")~"}}},
+        {"semicolon inside quotes", {"a{content: 'a;b'}", {R"~(rule "a")~", R"~(  decl "content" "'a;b'")~"}}},
+        {"escaped quote does not end the string",
+         {R"~(a{content: "a\";b"; x: y})~", {R"~(rule "a")~", R"~(  decl "content" "\"a\\\";b\"")~", R"~(  decl "x" "y")~"}}},
+        {"only the first colon splits",
+         {"a{font: 12px/1.5 'A:B', serif}", {R"~(rule "a")~", R"~(  decl "font" "12px/1.5 'A:B', serif")~"}}},
+        {"trailing comment on the same line",
+         {"a{color: red;\t /* main */\n}", {R"~(rule "a")~", R"~(  decl "color" "red" trail "/* main */")~"}}},
+        {"comment on the next line leads the next declaration",
+         {"a{color: red;\n/* x */ b: c}", {R"~(rule "a")~", R"~(  decl "color" "red")~", R"~(  decl "b" "c" lead ["/* x */"])~"}}},
+        {"comments before a declaration",
+         {"a{/* a */\n/* b */\ncolor: red;}", {R"~(rule "a")~", R"~(  decl "color" "red" lead ["/* a */", "/* b */"])~"}}},
+        {"comment inside a value", {"a{color: red /* why */;}", {R"~(rule "a")~", R"~(  decl "color" "red /* why */")~"}}},
+        {"footer comment", {"a{color: red;\n/* end */}", {R"~(rule "a" foot ["/* end */"])~", R"~(  decl "color" "red")~"}}},
+        {"declaration without colon dropped with its trailing comment",
+         {"a{foo; /* x */ color: red;}", {R"~(rule "a")~", R"~(  decl "color" "red")~"}}},
+        {"value over several lines keeps its line breaks",
+         {"a{grid-template-areas:\n  'a b'\n  'c d';}", {R"~(rule "a")~", R"~(  decl "grid-template-areas" "\n  'a b'\n  'c d'")~"}}},
+        {"empty value dropped", {"a{color: ; x: y}", {R"~(rule "a")~", R"~(  decl "x" "y")~"}}},
+        {"empty custom property kept", {"a{--x: ; --y:;}", {R"~(rule "a")~", R"~(  decl "--x" "")~", R"~(  decl "--y" "")~"}}},
+        {"unicode spaces trimmed",
+         {QStringLiteral("a{\u00a0color\u2003: red\u00a0;}"), {R"~(rule "a")~", R"~(  decl "color" "red")~"}}},
+    });
+}
+
+void tst_CSSParser::ruleBodies()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, expected);
+    QCOMPARE(parseAndDump(input), expected);
+}
+
+void tst_CSSParser::nesting_data()
+{
+    addRows({
+        {"ampersand pseudo-class",
+         {".card { &:hover { color: blue } }",
+          {R"~(rule ".card")~", R"~(rule ".card:hover" parent ".card")~", R"~(  decl "color" "blue")~"}}},
+        {"relative selector", {".card { .title { } }", {R"~(rule ".card")~", R"~(rule ".card .title" parent ".card")~"}}},
+        {"two ampersands", {".card { & + & {} }", {R"~(rule ".card")~", R"~(rule ".card + .card" parent ".card")~"}}},
+        {"selector list in the nested rule",
+         {".card { .a, &.b {} }", {R"~(rule ".card")~", R"~(rule ".card .a, .card.b" parent ".card")~"}}},
+        {"two levels in document order",
+         {".a { .b { .c { x: y } } .d {} }",
+          {R"~(rule ".a")~", R"~(rule ".a .b" parent ".a")~", R"~(rule ".a .b .c" parent ".a .b")~", R"~(  decl "x" "y")~",
+           R"~(rule ".a .d" parent ".a")~"}}},
+        {"comments around a nested rule",
+         {".a {\n/* lead */\n&:hover { x: y;\n/* foot */ }\n}",
+          {R"~(rule ".a")~", R"~(rule ".a:hover" parent ".a" lead ["/* lead */"] foot ["/* foot */"])~",
+           R"~(  decl "x" "y")~"}}},
+        {"nested rules inside media share the condition",
+         {"@media print { .a { &:hover {} } }",
+          {R"~(rule ".a" media "print")~", R"~(rule ".a:hover" media "print" parent ".a")~"}}},
+        {"missing semicolon before a nested rule",
+         {".p { color: red\n.x { } }", {R"~(rule ".p")~", R"~(rule ".p color: red .x" parent ".p")~"}}},
+        {"empty nested selector stands for the parent",
+         {".a { { x: y } }", {R"~(rule ".a")~", R"~(rule ".a" parent ".a")~", R"~(  decl "x" "y")~"}}},
+        {"comma inside a pseudo-class does not split",
+         {".a { :is(.b, .c) & {} }", {R"~(rule ".a")~", R"~(rule ":is(.b, .c) .a" parent ".a")~"}}},
+        {"ampersand inside a string stays",
+         {".a { &[data-x=\"&\"] {} }", {R"~(rule ".a")~", R"~(rule ".a[data-x=\"&\"]" parent ".a")~"}}},
+        // A nested rule under a parent list applies to each selector of it.
+        {"parent selector list",
+         {"h1, h2 { &:hover { } .x {} }",
+          {R"~(rule "h1, h2")~", R"~(rule "h1:hover, h2:hover" parent "h1, h2")~", R"~(rule "h1 .x, h2 .x" parent "h1, h2")~"}}},
+        {"parent list with two ampersands",
+         {"a, b { & + & {} }", {R"~(rule "a, b")~", R"~(rule "a + a, a + b, b + a, b + b" parent "a, b")~"}}},
+        // @media inside a rule applies the rule's own selector under the
+        // condition; it is never a selector.
+        {"media nested in a rule",
+         {".a { @media (min-width: 600px) { color: red } }",
+          {R"~(rule ".a")~", R"~(rule ".a" media "(min-width: 600px)" parent ".a")~", R"~(  decl "color" "red")~"}}},
+        {"media nested in a rule inside media",
+         {"@media screen { .a { @media (min-width: 1px) { .b { x: y } } } }",
+          {R"~(rule ".a" media "screen")~", R"~(rule ".a" media "screen and (min-width: 1px)" parent ".a")~",
+           R"~(rule ".a .b" media "screen and (min-width: 1px)" parent ".a")~", R"~(  decl "x" "y")~"}}},
+        {"other at-rule nested in a rule",
+         {".a { @supports (x) { color: red } }",
+          {R"~(rule ".a")~", R"~(rule ".a @supports (x)" parent ".a")~", R"~(  decl "color" "red")~"}}},
+    });
+}
+
+void tst_CSSParser::nesting()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, expected);
+    QCOMPARE(parseAndDump(input), expected);
+}
+
+void tst_CSSParser::structureInsideStringsAndComments_data()
+{
+    addRows({
+        {"brace in a string value",
+         {".a { content: \"{\" } .b { x: y }",
+          {R"~(rule ".a")~", R"~(  decl "content" "\"{\"")~", R"~(rule ".b")~", R"~(  decl "x" "y")~"}}},
+        {"closing brace in a string value",
+         {".a { content: '}'; y: z } .b {}", {R"~(rule ".a")~", R"~(  decl "content" "'}'")~", R"~(  decl "y" "z")~", R"~(rule ".b")~"}}},
+        {"semicolon in an attribute selector",
+         {"[data-x=\"a;b\"] { x: y }", {R"~(rule "[data-x=\"a;b\"]")~", R"~(  decl "x" "y")~"}}},
+        {"brace in an attribute selector",
+         {"[data-x=\"{\"] { x: y }", {R"~(rule "[data-x=\"{\"]")~", R"~(  decl "x" "y")~"}}},
+        {"spaces inside a string in a selector are kept",
+         {"[title=\"a   b\"]  p {}", {R"~(rule "[title=\"a   b\"] p")~"}}},
+        {"escaped brace in a selector", {".a\\{b { x: y }", {R"~(rule ".a\\{b")~", R"~(  decl "x" "y")~"}}},
+        {"braces in a comment in a body",
+         {".a { /* } */ x: y } .b {}", {R"~(rule ".a")~", R"~(  decl "x" "y" lead ["/* } */"])~", R"~(rule ".b")~"}}},
+        {"brace in a comment in a selector",
+         {".a /* { */ { x: y }", {R"~(rule ".a" lead ["/* { */"])~", R"~(  decl "x" "y")~"}}},
+        {"braces in a string of a raw block",
+         {"@font-face { src: url(\"a}.woff\") } .b {}", {R"~(raw "@font-face { src: url(\"a}.woff\") }")~", R"~(rule ".b")~"}}},
+        {"braces in a comment of a raw block",
+         {"@supports (x) { /* } */ .a {} } .b {}", {R"~(raw "@supports (x) { /* } */ .a {} }")~", R"~(rule ".b")~"}}},
+        {"semicolon in a string of an import",
+         {"@import \"a;b.css\"; .b {}", {R"~(raw "@import \"a;b.css\";")~", R"~(rule ".b")~"}}},
+        {"comment inside an at-rule prelude stays in its text",
+         {"@import url(a.css) /* c */ print;", {R"~(raw "@import url(a.css) /* c */ print;")~"}}},
+        {"comment before an at-rule leads it",
+         {"/* c */ @import x;", {R"~(raw "@import x;" lead ["/* c */"])~"}}},
+        {"brace in a string of a nested rule",
+         {".a { .b { content: \"}\" } x: y }",
+          {R"~(rule ".a")~", R"~(  decl "x" "y")~", R"~(rule ".a .b" parent ".a")~", R"~(  decl "content" "\"}\"")~"}}},
+        {"string ends at a line break",
+         {".a { content: \"open\n; x: y } .b {}",
+          {R"~(rule ".a")~", R"~(  decl "content" "\"open")~", R"~(  decl "x" "y")~", R"~(rule ".b")~"}}},
+    });
+}
+
+void tst_CSSParser::structureInsideStringsAndComments()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, expected);
+    QCOMPARE(parseAndDump(input), expected);
+}
+
+void tst_CSSParser::endOfTextClosesWhatIsOpen_data()
+{
+    addRows({
+        {"unclosed rule is kept", {".a { color: red", {R"~(rule ".a")~", R"~(  decl "color" "red")~"}}},
+        {"rule opened by typing is kept with the rest",
+         {".a { x: y }\n.b {\n.c { z: w }",
+          {R"~(rule ".a")~", R"~(  decl "x" "y")~", R"~(rule ".b")~", R"~(rule ".b .c" parent ".b")~", R"~(  decl "z" "w")~"}}},
+        {"unclosed media block", {"@media print { .a { x: y } .b { z: w", {R"~(rule ".a" media "print")~", R"~(  decl "x" "y")~", R"~(rule ".b" media "print")~", R"~(  decl "z" "w")~"}}},
+        {"unclosed raw block keeps its text", {"@font-face { font-family: X;\n  \n", {R"~(raw "@font-face { font-family: X;")~"}}},
+        {"unfinished at-rule statement", {".a{}\n@import url(x.css)  ", {R"~(rule ".a")~", R"~(raw "@import url(x.css)")~"}}},
+        {"unclosed comment is a trailer comment", {".a{}\n/* open", {R"~(rule ".a")~", R"~(trailer "/* open")~"}}},
+        {"unclosed nested rule takes the rest", {".a { .b { x: y", {R"~(rule ".a")~", R"~(rule ".a .b" parent ".a")~", R"~(  decl "x" "y")~"}}},
+        {"selector without a block is dropped", {".a{}\n.b", {R"~(rule ".a")~"}}},
+    });
+}
+
+void tst_CSSParser::endOfTextClosesWhatIsOpen()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, expected);
+    QCOMPARE(parseAndDump(input), expected);
+}
+
+void tst_CSSParser::freshIdsOnEveryParse()
+{
+    const QString text = QStringLiteral(".a { x: y; z: w } .a:hover { x: y }");
+    const CSSParseResult first = CSSParser::parseFull(text);
+    const CSSParseResult second = CSSParser::parseFull(text);
+    QSet<QUuid> ids;
+    for (const CSSParseResult *result : {&first, &second}) {
+        for (const CSSRulesetPtr &ruleset : result->rulesets) {
+            ids.insert(ruleset->id());
+            for (const CSSProperty &property : ruleset->properties())
+                ids.insert(property.id);
+        }
+    }
+    QCOMPARE(ids.size(), 10);
+    QVERIFY(!ids.contains(QUuid()));
+    QCOMPARE(first.rulesets.first()->id().version(), QUuid::Random);
+}
+
+void tst_CSSParser::deepNestingStaysBounded()
+{
+    // Hostile input: many thousand nested blocks neither overflow the stack
+    // nor build selectors of quadratic length.
+    const int depth = 20000;
+    QString text = QStringLiteral(".a ");
+    for (int i = 0; i < depth; ++i)
+        text += QStringLiteral(".b { ");
+    text += QStringLiteral("x: y");
+    const CSSParseResult result = CSSParser::parseFull(text);
+    QVERIFY(result.rulesets.size() > 1);
+    QVERIFY(result.rulesets.size() < 200);
+    qsizetype characters = 0;
+    for (const CSSRulesetPtr &ruleset : result.rulesets) {
+        characters += ruleset->selector().size();
+        for (const CSSProperty &property : ruleset->properties())
+            characters += property.name.size() + property.value.size();
+    }
+    QVERIFY(characters < 10 * text.size());
+}
+
+QTEST_GUILESS_MAIN(tst_CSSParser)
+#include "tst_cssparser.moc"

@@ -1,0 +1,117 @@
+#include "ModelDump.h"
+
+#include "model/CSSParser.h"
+
+namespace velorin::test {
+
+using namespace velorin::model;
+
+QString quoted(QStringView text)
+{
+    QString out = QStringLiteral("\"");
+    for (QChar ch : text) {
+        switch (ch.unicode()) {
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        case u'"':
+            out += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out + u'"';
+}
+
+namespace {
+
+QString list(const QStringList &items)
+{
+    QStringList parts;
+    for (const QString &item : items)
+        parts.append(quoted(item));
+    return u'[' + parts.join(QStringLiteral(", ")) + u']';
+}
+
+void dumpRulesets(const CSSRulesetList &rulesets, QStringList &lines)
+{
+    for (const CSSRulesetPtr &ruleset : rulesets) {
+        QString line;
+        if (ruleset->rawBlock()) {
+            line = QStringLiteral("raw ") + quoted(*ruleset->rawBlock());
+            if (!ruleset->selector().isEmpty() || !ruleset->properties().isEmpty())
+                line += QStringLiteral(" NOT-EMPTY");
+        } else {
+            line = QStringLiteral("rule ") + quoted(ruleset->selector());
+        }
+        if (ruleset->mediaQuery())
+            line += QStringLiteral(" media ") + quoted(*ruleset->mediaQuery());
+        if (ruleset->nestedParent())
+            line += QStringLiteral(" parent ") + quoted(*ruleset->nestedParent());
+        if (!ruleset->leadingComments().isEmpty())
+            line += QStringLiteral(" lead ") + list(ruleset->leadingComments());
+        if (!ruleset->footerComments().isEmpty())
+            line += QStringLiteral(" foot ") + list(ruleset->footerComments());
+        lines.append(line);
+        for (const CSSProperty &property : ruleset->properties()) {
+            QString decl = QStringLiteral("  decl ") + quoted(property.name) + u' ' + quoted(property.value);
+            if (!property.leadingComments.isEmpty())
+                decl += QStringLiteral(" lead ") + list(property.leadingComments);
+            if (property.trailingComment)
+                decl += QStringLiteral(" trail ") + quoted(*property.trailingComment);
+            lines.append(decl);
+        }
+    }
+}
+
+QStringList dumpAll(const QStringList &header, const CSSRulesetList &rulesets, const QStringList &trailer)
+{
+    QStringList lines;
+    for (const QString &comment : header)
+        lines.append(QStringLiteral("header ") + quoted(comment));
+    dumpRulesets(rulesets, lines);
+    for (const QString &comment : trailer)
+        lines.append(QStringLiteral("trailer ") + quoted(comment));
+    return lines;
+}
+
+} // namespace
+
+QStringList dump(const CSSParseResult &result)
+{
+    return dumpAll(result.headerComments, result.rulesets, result.trailerComments);
+}
+
+QStringList dump(const CSSFile &file)
+{
+    return dumpAll(file.headerComments(), file.rulesets(), file.trailerComments());
+}
+
+QStringList dump(const CSSRulesetList &rulesets)
+{
+    QStringList lines;
+    dumpRulesets(rulesets, lines);
+    return lines;
+}
+
+QStringList parseAndDump(const QString &text)
+{
+    return dump(CSSParser::parseFull(text));
+}
+
+QString roundTrip(const QString &text)
+{
+    return CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/tmp/x.css")), text)->generateCSS();
+}
+
+} // namespace velorin::test

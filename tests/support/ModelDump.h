@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/CSSFile.h"
+#include "model/CSSParseResult.h"
+
+#include <QStringList>
+
+namespace velorin::test {
+
+// A parsed stylesheet as short readable lines, for comparing expected trees
+// in table tests (QCOMPARE on two lists names the first line that differs).
+// Texts are quoted; line breaks, tabs, quotes and backslashes are escaped:
+//   header "/* a */"
+//   rule ".a" media "(x)" parent ".p" lead ["/* c */"] foot ["/* f */"]
+//     decl "color" "red" lead ["/* d */"] trail "/* t */"
+//   raw "@import x;" lead ["/* c */"]
+//   trailer "/* z */"
+QStringList dump(const model::CSSParseResult &result);
+QStringList dump(const model::CSSFile &file);
+QStringList dump(const model::CSSRulesetList &rulesets);
+
+
+// Parses text and dumps it.
+QStringList parseAndDump(const QString &text);
+
+// Parses text into a file and writes it back.
+QString roundTrip(const QString &text);
+
+} // namespace velorin::test
