@@ -15,6 +15,34 @@ namespace {
 // selectors. Beyond this many the parent is written once, as ":is(parent)".
 constexpr qsizetype MaxExpandedParts = 64;
 
+bool endsWithUnpairedBackslash(QStringView text)
+{
+    qsizetype count = 0;
+    while (count < text.size() && text[text.size() - 1 - count] == u'\\')
+        ++count;
+    return count % 2 == 1;
+}
+
+// Trims spaces from both ends, but keeps a space that a backslash escapes:
+// dropping it would leave the backslash to escape whatever follows.
+QStringView trimmedKeepingEscapes(QStringView text)
+{
+    const QStringView trimmed = trimmedSpaces(text);
+    if (trimmed.isEmpty() || !endsWithUnpairedBackslash(trimmed))
+        return trimmed;
+    const qsizetype end = trimmed.data() - text.data() + trimmed.size();
+    return end < text.size() ? QStringView(trimmed.data(), trimmed.size() + 1) : trimmed;
+}
+
+// Appends text to out; a space keeps a "/" and a "*" that were apart from
+// becoming the start of a comment.
+void appendApart(QString &out, QStringView text)
+{
+    if (!text.isEmpty() && text.front() == u'*' && out.endsWith(u'/'))
+        out += u' ';
+    out += text;
+}
+
 // Calls onComma(offset) for each top-level comma and onAmpersand(offset) for
 // each "&" outside strings, comments and escapes.
 template<typename OnComma, typename OnAmpersand>
@@ -75,12 +103,12 @@ QString substitute(QStringView part, const QList<qsizetype> &positions,
     QString result;
     qsizetype from = 0;
     for (qsizetype i = 0; i < positions.size(); ++i) {
-        result += part.sliced(from, positions[i] - from);
-        result += replacements[i];
+        appendApart(result, part.sliced(from, positions[i] - from));
+        appendApart(result, replacements[i]);
         from = positions[i] + 1;
     }
-    result += part.sliced(from);
-    return trimmedSpaces(result).toString();
+    appendApart(result, part.sliced(from));
+    return normalizeWhitespace(result, Comments::Keep, StrayBraces::Keep);
 }
 
 // Appends the selectors that one nested part stands for under the parent
@@ -90,7 +118,7 @@ void expandPart(QStringView part, const QList<QStringView> &parents, QStringList
     const QList<qsizetype> positions = ampersandsOf(part);
     if (positions.isEmpty()) {
         for (QStringView parent : parents)
-            out.append(trimmedSpaces(concat({parent, u" ", part})).toString());
+            out.append(normalizeWhitespace(concat({parent, u" ", part}), Comments::Keep, StrayBraces::Keep));
         return;
     }
     QList<qsizetype> choice(positions.size(), 0);
@@ -184,15 +212,27 @@ QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces str
         }
         if (token.kind == CSSTokenKind::CloseBrace && strayBraces == StrayBraces::Drop)
             continue;
-        if (pendingSpace && !out.isEmpty())
-            out += u' ';
+        if (pendingSpace && !out.isEmpty()) {
+            // After a backslash that escaped nothing (it stood before a line
+            // break), a space would become escaped: keep a line break.
+            out += endsWithUnpairedBackslash(out) ? u'\n' : u' ';
+        }
         pendingSpace = false;
-        out += tokenizer.textOf(token);
+        const QStringView tokenText = tokenizer.textOf(token);
+        appendApart(out, tokenText);
+        if (token.kind == CSSTokenKind::String && !token.terminated) {
+            // A string cut off by a line break is closed here: once the line
+            // break became a space, it would run on into the rest of the text.
+            if (endsWithUnpairedBackslash(tokenText))
+                out += u' ';
+            out += tokenText.front();
+        }
     }
-    const QStringView trimmed = trimmedSpaces(out);
-    if (trimmed.size() != out.size())
-        return trimmed.toString();
-    return out;
+    QString result = trimmedKeepingEscapes(out).toString();
+    // A backslash at the very end would escape the text written after it.
+    if (endsWithUnpairedBackslash(result))
+        result += u' ';
+    return result;
 }
 
 QList<QStringView> splitList(QStringView list)
@@ -202,11 +242,11 @@ QList<QStringView> splitList(QStringView list)
     scanSelector(
         list,
         [&](qsizetype comma) {
-            parts.append(trimmedSpaces(list.sliced(from, comma - from)));
+            parts.append(trimmedKeepingEscapes(list.sliced(from, comma - from)));
             from = comma + 1;
         },
         [](qsizetype) {});
-    parts.append(trimmedSpaces(list.sliced(from)));
+    parts.append(trimmedKeepingEscapes(list.sliced(from)));
     return parts;
 }
 
@@ -214,7 +254,8 @@ QString desugar(QStringView nestedSelector, QStringView parent)
 {
     if (parent.isEmpty())
         return nestedSelector.toString();
-    return expandedParts(splitList(nestedSelector), parent).join(u", ");
+    const QString joined = expandedParts(splitList(nestedSelector), parent).join(u", ");
+    return trimmedKeepingEscapes(joined).toString();
 }
 
 QString nestedForm(QStringView childSelector, QStringView parent)
@@ -257,10 +298,14 @@ QString combineMediaConditions(const std::optional<QString> &outer, QStringView 
     QStringList combined;
     const QList<QStringView> innerParts = splitList(inner);
     for (QStringView outerPart : splitList(*outer)) {
-        for (QStringView innerPart : innerParts)
-            combined.append(concat({outerPart, u" and ", innerPart}));
+        for (QStringView innerPart : innerParts) {
+            if (outerPart.isEmpty() || innerPart.isEmpty())
+                combined.append((outerPart.isEmpty() ? innerPart : outerPart).toString());
+            else
+                combined.append(concat({outerPart, u" and ", innerPart}));
+        }
     }
-    return combined.join(u", ");
+    return normalizeWhitespace(combined.join(u", "), Comments::Keep, StrayBraces::Keep);
 }
 
 bool isMediaPrelude(QStringView prelude)

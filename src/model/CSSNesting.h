@@ -15,8 +15,10 @@ enum class Comments { Keep, Drop };
 enum class StrayBraces { Keep, Drop };
 
 // Each run of space, tab, CR and LF becomes one space, then spaces are trimmed
-// from both ends. Strings and escapes are copied as they are. Dropped comments
-// are appended to droppedComments when it is given.
+// from both ends. Strings and escapes are copied as they are; a string that a
+// line break cut off gets its closing quote, and a backslash left at the end
+// escapes a space. Dropped comments are appended to droppedComments when it is
+// given.
 QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces strayBraces,
                             QStringList *droppedComments = nullptr);
 

@@ -85,71 +85,43 @@ private:
         std::optional<QString> media;
         CSSRulesetPtr ruleset; // the nested rule being read; null for the outer body
         qsizetype declarationStart = -1; // first character of the current declaration
-        int parens = 0;
-        int bracesInParens = 0; // "{" read inside parentheses and not yet closed
-        QStringList pending;    // comments waiting for the next declaration or rule
+        CSSBodyScanner scanner;
+        QStringList pending; // comments waiting for the next declaration or rule
         QList<CSSProperty> properties;
     };
-
-    void begin(Frame &frame, const CSSToken &token)
-    {
-        if (frame.declarationStart < 0)
-            frame.declarationStart = token.offset;
-    }
 
     void read(const CSSToken &token)
     {
         Frame &frame = m_frames.back();
-        switch (token.kind) {
-        case CSSTokenKind::Whitespace:
+        if (token.kind == CSSTokenKind::Whitespace)
             return;
-        case CSSTokenKind::OpenParen:
-            ++frame.parens;
-            begin(frame, token);
-            return;
-        case CSSTokenKind::CloseParen:
-            frame.parens = qMax(0, frame.parens - 1);
-            begin(frame, token);
-            return;
-        case CSSTokenKind::Comment:
-            if (frame.declarationStart < 0)
-                frame.pending.append(m_tokenizer.textOf(token).toString());
-            return;
-        case CSSTokenKind::OpenBrace:
-            if (frame.parens > 0 || m_frames.size() > MaxNestingDepth) {
-                ++frame.bracesInParens;
-                begin(frame, token);
-            } else {
-                openFrame(token);
-            }
-            return;
-        case CSSTokenKind::CloseBrace:
-            if (frame.bracesInParens > 0) {
-                --frame.bracesInParens;
-                begin(frame, token);
-            } else if (m_frames.size() > 1) {
-                closeFrame(token.offset);
-            } else {
-                begin(frame, token); // closes nothing: plain text
-            }
-            return;
-        case CSSTokenKind::Semicolon:
-            if (frame.parens > 0) {
-                begin(frame, token);
-                return;
-            }
+        const auto nestedRules = m_frames.size() > MaxNestingDepth ? CSSBodyScanner::NestedRules::AsText
+                                                                   : CSSBodyScanner::NestedRules::Allowed;
+        switch (frame.scanner.feed(token.kind, nestedRules)) {
+        case CSSBodyScanner::Effect::EndDeclaration:
             endDeclaration(frame, token);
             return;
-        case CSSTokenKind::Other:
-            if (frame.declarationStart < 0 && isBlank(m_tokenizer.textOf(token)))
+        case CSSBodyScanner::Effect::OpenRule:
+            openFrame(token);
+            return;
+        case CSSBodyScanner::Effect::CloseBlock:
+            if (m_frames.size() > 1) {
+                closeFrame(token.offset);
                 return;
-            begin(frame, token);
-            return;
-        case CSSTokenKind::String:
-            begin(frame, token);
-            return;
-        case CSSTokenKind::End:
-            return;
+            }
+            break; // closes nothing in the outer body: text
+        case CSSBodyScanner::Effect::Text:
+            break;
+        }
+        if (frame.declarationStart < 0) {
+            // Comments and blank text before a declaration are not part of it.
+            if (token.kind == CSSTokenKind::Comment) {
+                frame.pending.append(m_tokenizer.textOf(token).toString());
+                return;
+            }
+            if (token.kind == CSSTokenKind::Other && isBlank(m_tokenizer.textOf(token)))
+                return;
+            frame.declarationStart = token.offset;
         }
     }
 
@@ -267,12 +239,13 @@ private:
     void read(const CSSToken &token)
     {
         // Comments before the first block become header comments once a blank
-        // line separates them from what follows at the top level.
+        // line separates them from what follows at the top level. Once a
+        // statement has begun they belong to it, blank lines inside it or not.
         if (token.kind == CSSTokenKind::Whitespace) {
             m_newlines += token.lineFeeds;
             return;
         }
-        if (m_depth == 0 && !m_rawMode && !m_mediaMode)
+        if (m_depth == 0 && !m_rawMode && !m_mediaMode && m_statementStart < 0)
             maybeFlushHeader();
         m_newlines = 0;
 
@@ -282,7 +255,7 @@ private:
             } else if (token.kind == CSSTokenKind::CloseBrace && --m_rawDepth == 0) {
                 emitRawBlock(m_statementStart, token.end());
                 m_rawMode = false;
-                m_statementStart = -1;
+                endStatement();
             }
             return;
         }
@@ -300,12 +273,21 @@ private:
             closeBrace(token);
             return;
         case CSSTokenKind::Semicolon:
-            if (atStatementLevel()) {
+            // As in rule bodies, a semicolon inside parentheses does not end
+            // the statement (url(data:…;base64,…)).
+            if (atStatementLevel() && m_preludeParens == 0) {
                 if (preludeIsAtRule())
                     emitRawBlock(m_statementStart, token.end());
-                m_statementStart = -1;
+                endStatement();
             }
             return;
+        case CSSTokenKind::OpenParen:
+        case CSSTokenKind::CloseParen:
+            if (atStatementLevel()) {
+                m_preludeParens = token.kind == CSSTokenKind::OpenParen ? m_preludeParens + 1
+                                                                         : qMax(0, m_preludeParens - 1);
+            }
+            [[fallthrough]];
         default:
             if (atStatementLevel() && m_statementStart < 0)
                 m_statementStart = token.offset;
@@ -329,13 +311,13 @@ private:
         if (m_mediaMode && m_depth == 2) {
             m_selector = prelude(brace.offset);
             m_bodyStart = brace.end();
-            m_statementStart = -1;
+            endStatement();
         } else if (!m_mediaMode && m_depth == 1) {
             const QString text = prelude(brace.offset);
             if (CSSNesting::isMediaPrelude(text)) {
                 m_mediaMode = true;
                 m_mediaCondition = CSSNesting::mediaConditionOf(text);
-                m_statementStart = -1;
+                endStatement();
             } else if (text.startsWith(u'@')) {
                 // Any other at-rule is kept verbatim from its "@" through the
                 // brace that closes its block.
@@ -345,7 +327,7 @@ private:
             } else {
                 m_selector = text;
                 m_bodyStart = brace.end();
-                m_statementStart = -1;
+                endStatement();
             }
         }
     }
@@ -358,7 +340,7 @@ private:
         } else if (m_mediaMode && m_depth == 1) {
             m_mediaMode = false;
             m_mediaCondition.reset();
-            m_statementStart = -1;
+            endStatement();
             --m_depth;
         } else if (m_depth == 1) {
             closeRule(brace.offset, std::nullopt);
@@ -372,7 +354,7 @@ private:
     void closeRule(qsizetype bodyEnd, const std::optional<QString> &media)
     {
         const QStringView body = m_text.sliced(m_bodyStart, bodyEnd - m_bodyStart);
-        m_statementStart = -1;
+        endStatement();
         if (m_selector.isEmpty())
             return;
         CSSRulesetList nested;
@@ -391,6 +373,12 @@ private:
         m_blockSeen = true;
         ruleset.setLeadingComments(std::move(m_pending));
         m_pending.clear();
+    }
+
+    void endStatement()
+    {
+        m_statementStart = -1;
+        m_preludeParens = 0;
     }
 
     void emitRawBlock(qsizetype from, qsizetype end)
@@ -429,6 +417,7 @@ private:
 
     int m_depth = 0; // open braces of @media blocks, rules and blocks in rule bodies
     qsizetype m_statementStart = -1; // first character of the statement being read
+    int m_preludeParens = 0;          // parentheses open in the statement's prelude
     QString m_selector;
     qsizetype m_bodyStart = 0;
     bool m_mediaMode = false;

@@ -183,3 +183,62 @@ CSSToken CSSTokenizer::next()
 }
 
 } // namespace velorin::model
+
+namespace velorin::model {
+
+// How tokens act inside a rule body, where declarations and nested rules
+// alternate. Parentheses protect semicolons and braces; a brace inside
+// parentheses opens a block that stays text, with everything in it, up to its
+// matching "}" (url(data:…<style>a{b:c}</style>)). The parser, and the writer
+// when it checks that a text will read back whole, follow the same rules.
+class CSSBodyScanner
+{
+public:
+    enum class Effect {
+        Text,           // part of the current declaration or selector
+        EndDeclaration, // a ";" that ends the declaration
+        OpenRule,       // a "{" that opens a nested rule
+        CloseBlock,     // a "}" that closes the block being read
+    };
+    enum class NestedRules { Allowed, AsText };
+
+    Effect feed(CSSTokenKind kind, NestedRules nestedRules = NestedRules::Allowed)
+    {
+        if (m_braces > 0) {
+            if (kind == CSSTokenKind::OpenBrace)
+                ++m_braces;
+            else if (kind == CSSTokenKind::CloseBrace)
+                --m_braces;
+            return Effect::Text;
+        }
+        switch (kind) {
+        case CSSTokenKind::OpenParen:
+            ++m_parens;
+            return Effect::Text;
+        case CSSTokenKind::CloseParen:
+            m_parens = qMax(0, m_parens - 1);
+            return Effect::Text;
+        case CSSTokenKind::OpenBrace:
+            if (m_parens > 0 || nestedRules == NestedRules::AsText) {
+                ++m_braces;
+                return Effect::Text;
+            }
+            return Effect::OpenRule;
+        case CSSTokenKind::CloseBrace:
+            return Effect::CloseBlock;
+        case CSSTokenKind::Semicolon:
+            return m_parens > 0 ? Effect::Text : Effect::EndDeclaration;
+        default:
+            return Effect::Text;
+        }
+    }
+
+    int openParens() const { return m_parens; }
+    int openBraces() const { return m_braces; }
+
+private:
+    int m_parens = 0;
+    int m_braces = 0; // braces opened as text, not yet closed
+};
+
+} // namespace velorin::model

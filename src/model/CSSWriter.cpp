@@ -21,9 +21,9 @@ QStringView mediaConditionOf(const CSSRuleset &ruleset)
 // rules.
 struct OpenConstructs
 {
-    CSSToken last;       // the last token that is not whitespace
-    int parens = 0;
-    int braces = 0;
+    CSSToken last;         // the last token that is not whitespace
+    CSSBodyScanner body;   // parentheses and braces as a rule body counts them
+    int braces = 0;        // braces as the top level counts them (every one)
     bool sawBrace = false;
 };
 
@@ -32,24 +32,14 @@ OpenConstructs openConstructsOf(QStringView text)
     OpenConstructs open;
     CSSTokenizer tokenizer(text);
     for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
-        switch (token.kind) {
-        case CSSTokenKind::Whitespace:
+        if (token.kind == CSSTokenKind::Whitespace)
             continue;
-        case CSSTokenKind::OpenParen:
-            ++open.parens;
-            break;
-        case CSSTokenKind::CloseParen:
-            open.parens = qMax(0, open.parens - 1);
-            break;
-        case CSSTokenKind::OpenBrace:
+        open.body.feed(token.kind);
+        if (token.kind == CSSTokenKind::OpenBrace) {
             ++open.braces;
             open.sawBrace = true;
-            break;
-        case CSSTokenKind::CloseBrace:
+        } else if (token.kind == CSSTokenKind::CloseBrace) {
             open.braces = qMax(0, open.braces - 1);
-            break;
-        default:
-            break;
         }
         open.last = token;
     }
@@ -86,21 +76,65 @@ QString lexicalClosers(QStringView text, const OpenConstructs &open)
     return {};
 }
 
+enum class Braces { Close, Leave };
+
 // After a selector, a media condition or a declaration (the characters
 // written since `from`): close what it leaves open, braces opened inside
-// parentheses and then the parentheses.
-void closeOpenConstructs(QString &out, qsizetype from)
+// parentheses (unless they are escaped afterwards) and then the parentheses.
+void closeOpenConstructs(QString &out, qsizetype from, Braces braces = Braces::Close)
 {
     const QStringView text = QStringView(out).sliced(from);
     const OpenConstructs open = openConstructsOf(text);
     if (open.last.kind == CSSTokenKind::End)
         return;
     QString closers = lexicalClosers(text, open);
-    for (int i = 0; i < open.braces; ++i)
+    for (int i = 0; braces == Braces::Close && i < open.body.openBraces(); ++i)
         closers += u'}';
-    for (int i = 0; i < open.parens; ++i)
+    for (int i = 0; i < open.body.openParens(); ++i)
         closers += u')';
     out += closers;
+}
+
+// The offsets of the characters in text that would end a selector or media
+// condition early: a brace, or a semicolon outside parentheses, that no
+// string or comment protects.
+QList<qsizetype> structuralCharacters(QStringView text)
+{
+    QList<qsizetype> offsets;
+    CSSTokenizer tokenizer(text);
+    int parens = 0;
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        switch (token.kind) {
+        case CSSTokenKind::OpenParen:
+            ++parens;
+            break;
+        case CSSTokenKind::CloseParen:
+            parens = qMax(0, parens - 1);
+            break;
+        case CSSTokenKind::OpenBrace:
+        case CSSTokenKind::CloseBrace:
+            offsets.append(token.offset);
+            break;
+        case CSSTokenKind::Semicolon:
+            if (parens == 0)
+                offsets.append(token.offset);
+            break;
+        default:
+            break;
+        }
+    }
+    return offsets;
+}
+
+// A selector or condition written at the top level or in an @media block gets
+// a backslash before each character that would otherwise end it early. Only
+// a selector that was read nested (where parentheses protect braces) and is
+// written flat can hold one.
+void escapeStructure(QString &out, qsizetype from)
+{
+    const QList<qsizetype> offsets = structuralCharacters(QStringView(out).sliced(from));
+    for (qsizetype i = offsets.size() - 1; i >= 0; --i)
+        out.insert(from + offsets[i], u'\\');
 }
 
 class Writer
@@ -131,6 +165,14 @@ public:
             const CSSRuleset &ruleset = *m_rulesets[i];
             beginPart();
             const QStringView media = mediaConditionOf(ruleset);
+            if (media.isEmpty() && !ruleset.rawBlock() && ruleset.selector().startsWith(u'@')) {
+                // A rule named like an at-rule (read inside "@media { … }")
+                // would read back as that at-rule at the top level.
+                m_out += u"@media {\n";
+                i = writeBlock(i, 1, std::nullopt, !ruleset.nestedParent());
+                m_out += u"\n}";
+                continue;
+            }
             if (media.isEmpty()) {
                 i = writeBlock(i, 0, std::nullopt, !ruleset.nestedParent());
                 continue;
@@ -140,7 +182,8 @@ public:
             m_out += u"@media ";
             const qsizetype conditionStart = m_out.size();
             m_out += condition;
-            closeOpenConstructs(m_out, conditionStart);
+            escapeStructure(m_out, conditionStart);
+            closeOpenConstructs(m_out, conditionStart, Braces::Leave);
             m_out += u" {\n";
             bool firstItem = true;
             while (i < count && m_rulesets[i]->mediaQuery() == condition) {
@@ -234,7 +277,12 @@ private:
         indent(level);
         const qsizetype headerStart = m_out.size();
         m_out += header ? *header : ruleset.selector();
-        closeOpenConstructs(m_out, headerStart);
+        if (header) {
+            closeOpenConstructs(m_out, headerStart);
+        } else {
+            escapeStructure(m_out, headerStart);
+            closeOpenConstructs(m_out, headerStart, Braces::Leave);
+        }
         m_out += u" {";
 
         for (const CSSProperty &property : ruleset.properties()) {
@@ -279,6 +327,18 @@ private:
         return next;
     }
 
+    // Whether a nested selector reads back whole inside a rule body.
+    static bool bodySafe(QStringView selector)
+    {
+        CSSTokenizer tokenizer(selector);
+        CSSBodyScanner scanner;
+        for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+            if (scanner.feed(token.kind) != CSSBodyScanner::Effect::Text)
+                return false;
+        }
+        return scanner.openParens() == 0 && scanner.openBraces() == 0;
+    }
+
     // How child is written inside parent's block, or nothing when it is not
     // a child of parent or cannot be written nested so that reading the text
     // back gives its selector and media condition; then it is written flat
@@ -295,7 +355,7 @@ private:
             QStringList comments;
             const QString reread = CSSNesting::normalizeWhitespace(form, CSSNesting::Comments::Drop,
                                                                    CSSNesting::StrayBraces::Keep, &comments);
-            if (!comments.isEmpty() || CSSNesting::isMediaPrelude(reread)
+            if (!comments.isEmpty() || CSSNesting::isMediaPrelude(reread) || !bodySafe(form)
                 || CSSNesting::desugar(reread, parent.selector()) != child.selector()) {
                 return std::nullopt;
             }
@@ -318,7 +378,7 @@ private:
         const QString reread = CSSNesting::normalizeWhitespace(header, CSSNesting::Comments::Drop,
                                                                CSSNesting::StrayBraces::Keep, &comments);
         const std::optional<QString> condition = CSSNesting::mediaConditionOf(reread);
-        if (!comments.isEmpty() || !condition
+        if (!comments.isEmpty() || !condition || !bodySafe(header)
             || CSSNesting::combineMediaConditions(parent.mediaQuery(), *condition) != childMedia) {
             return std::nullopt;
         }

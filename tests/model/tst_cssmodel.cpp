@@ -1,4 +1,134 @@
+#include "model/CSSFile.h"
+
+#include <QSignalSpy>
 #include <QTest>
-class X : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(X)
+
+using namespace velorin::model;
+
+class tst_CSSModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void propertyEquality_data();
+    void propertyEquality();
+    void rulesetAnnouncesEveryWriteAfterStoring();
+    void fileAnnouncesOnlyItsPublishedFields();
+    void loadKeepsTheTextAndStartsUnchanged();
+    void loadingTwiceGivesIndependentFiles();
+};
+
+void tst_CSSModel::propertyEquality_data()
+{
+    QTest::addColumn<CSSProperty>("a");
+    QTest::addColumn<CSSProperty>("b");
+    QTest::addColumn<bool>("equal");
+
+    const CSSProperty base(QStringLiteral("color"), QStringLiteral("red"));
+    CSSProperty withTrailing = base;
+    withTrailing.trailingComment = QStringLiteral("/* t */");
+    CSSProperty withLeading = base;
+    withLeading.leadingComments = {QStringLiteral("/* l */")};
+    CSSProperty decomposed(base.id, QStringLiteral("content"), QStringLiteral("\"cafe\u0301\""));
+    CSSProperty precomposed(base.id, QStringLiteral("content"), QStringLiteral("\"caf\u00e9\""));
+    CSSProperty emptyTrailing = base;
+    emptyTrailing.trailingComment = QString();
+
+    QTest::newRow("copy") << base << base << true;
+    QTest::newRow("same name and value, new id")
+        << base << CSSProperty(QStringLiteral("color"), QStringLiteral("red")) << false;
+    QTest::newRow("trailing comment counts") << base << withTrailing << false;
+    QTest::newRow("absent and empty trailing comment differ") << base << emptyTrailing << false;
+    QTest::newRow("leading comments count") << base << withLeading << false;
+    QTest::newRow("canonically equivalent value") << decomposed << precomposed << true;
+}
+
+void tst_CSSModel::propertyEquality()
+{
+    QFETCH(CSSProperty, a);
+    QFETCH(CSSProperty, b);
+    QFETCH(bool, equal);
+    QCOMPARE(a == b, equal);
+    QCOMPARE(b == a, equal);
+}
+
+void tst_CSSModel::rulesetAnnouncesEveryWriteAfterStoring()
+{
+    CSSRuleset ruleset(QStringLiteral(".a"), {});
+    QCOMPARE(ruleset.id().version(), QUuid::Random);
+    QVERIFY(!ruleset.mediaQuery() && !ruleset.nestedParent() && !ruleset.rawBlock());
+
+    QString seen;
+    connect(&ruleset, &CSSRuleset::changed, &ruleset, [&] { seen = ruleset.selector(); });
+    QSignalSpy spy(&ruleset, &CSSRuleset::changed);
+
+    ruleset.setSelector(QStringLiteral(".a"));
+    QCOMPARE(spy.size(), 1); // an equal value still announces
+    ruleset.setSelector(QStringLiteral(".b"));
+    QCOMPARE(seen, QStringLiteral(".b")); // the slot reads the new value
+    ruleset.modifyProperties([](QList<CSSProperty> &properties) {
+        properties.append(CSSProperty(QStringLiteral("x"), QStringLiteral("y")));
+    });
+    ruleset.setMediaQuery(QStringLiteral("print"));
+    ruleset.setNestedParent(std::nullopt);
+    QCOMPARE(spy.size(), 5);
+
+    // Comments and the raw block are plain fields.
+    ruleset.setLeadingComments({QStringLiteral("/* c */")});
+    ruleset.setFooterComments({QStringLiteral("/* f */")});
+    ruleset.setRawBlock(QStringLiteral("@import x;"));
+    QCOMPARE(spy.size(), 5);
+}
+
+void tst_CSSModel::fileAnnouncesOnlyItsPublishedFields()
+{
+    const auto file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/tmp/site/a.css")), QStringLiteral(".a{x:y}"));
+    QSignalSpy spy(file.get(), &CSSFile::changed);
+
+    // A change inside a ruleset is announced by the ruleset alone.
+    file->rulesets().first()->setSelector(QStringLiteral(".b"));
+    QCOMPARE(spy.size(), 0);
+
+    file->setUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/site/renamed.css")));
+    QCOMPARE(file->name(), QStringLiteral("renamed.css"));
+    file->setHeaderComments({QStringLiteral("/* h */")});
+    QCOMPARE(spy.size(), 0);
+
+    file->modifyRulesets([](CSSRulesetList &rulesets) {
+        rulesets.append(std::make_shared<CSSRuleset>(QStringLiteral(".c"), QList<CSSProperty>()));
+    });
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(file->rulesets().size(), 2);
+}
+
+void tst_CSSModel::loadKeepsTheTextAndStartsUnchanged()
+{
+    const QString text = QStringLiteral("a   {color:red}\r\n\r\n\r\n");
+    const auto file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/tmp/a.css")), text);
+    QCOMPARE(file->originalContent(), text);
+    QVERIFY(!file->hasUnsavedChanges());
+    QVERIFY(file->generateCSS() != text);
+
+    const auto empty = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/tmp/b.css")), QString());
+    QVERIFY(empty->rulesets().isEmpty());
+    QVERIFY(empty->headerComments().isEmpty() && empty->trailerComments().isEmpty());
+    QVERIFY(!empty->hasUnsavedChanges());
+
+    CSSFile created(QUrl::fromLocalFile(QStringLiteral("/tmp/untitled.css")), {}, QString());
+    QVERIFY(created.rulesets().isEmpty() && created.originalContent().isEmpty() && !created.hasUnsavedChanges());
+}
+
+void tst_CSSModel::loadingTwiceGivesIndependentFiles()
+{
+    const QString text = QStringLiteral(".a { x: y }");
+    const auto first = CSSFile::load(QUrl(), text);
+    const auto second = CSSFile::load(QUrl(), text);
+    QVERIFY(first->id() != second->id());
+    QVERIFY(first->rulesets().first() != second->rulesets().first());
+    QVERIFY(first->rulesets().first()->id() != second->rulesets().first()->id());
+    first->rulesets().first()->setSelector(QStringLiteral(".changed"));
+    QCOMPARE(second->rulesets().first()->selector(), QStringLiteral(".a"));
+}
+
+QTEST_GUILESS_MAIN(tst_CSSModel)
 #include "tst_cssmodel.moc"

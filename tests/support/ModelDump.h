@@ -19,6 +19,9 @@ QStringList dump(const model::CSSParseResult &result);
 QStringList dump(const model::CSSFile &file);
 QStringList dump(const model::CSSRulesetList &rulesets);
 
+// text in double quotes, escaped as dump() does.
+QString quoted(QStringView text);
+
 
 // Parses text and dumps it.
 QStringList parseAndDump(const QString &text);

@@ -1,0 +1,308 @@
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using velorin::platform::UserDefaults;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// The raw text stored for key in the file on disk, or an empty optional when
+// the file has no line for it.
+std::optional<QByteArray> storedLine(const QString &path, const QByteArray &key)
+{
+    const QList<QByteArray> lines = readFile(path).split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestUserDefaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void readsStoredBooleans_data();
+    void readsStoredBooleans();
+    void absentKeyReadsAsAbsentForEveryType();
+
+    void roundTripsThroughDisk();
+    void stringsRoundTripThroughDisk_data();
+    void stringsRoundTripThroughDisk();
+    void stringListsRoundTripThroughDisk_data();
+    void stringListsRoundTripThroughDisk();
+    void bytesRoundTripThroughDisk();
+    void typedReadersRejectOtherTypes();
+
+    void writeIsOnDiskAtOnce();
+    void removeIsOnDiskAtOnce();
+    void writeCreatesMissingFolder();
+
+    void standardFollowsSetStandardFile();
+
+private:
+    // A new file in the temporary folder, never opened before in this
+    // process, so reading it bypasses QSettings' in-process cache and sees
+    // exactly what a later launch would.
+    QString freshPath();
+    // A reader over a copy of the file as it is on disk now.
+    std::unique_ptr<UserDefaults> reopenedFromDisk(const QString &path);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_fileCount = 0;
+};
+
+void TestUserDefaults::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestUserDefaults::freshPath()
+{
+    return m_dir->filePath(QStringLiteral("settings-%1.conf").arg(++m_fileCount));
+}
+
+std::unique_ptr<UserDefaults> TestUserDefaults::reopenedFromDisk(const QString &path)
+{
+    const QString copy = freshPath();
+    if (!QFile::copy(path, copy))
+        return nullptr;
+    return std::make_unique<UserDefaults>(copy);
+}
+
+void TestUserDefaults::readsStoredBooleans_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("isBoolean");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("true as written by the INI backend") << QByteArray("true") << true << true;
+    QTest::newRow("false as written by the INI backend") << QByteArray("false") << true << false;
+    QTest::newRow("YES is text") << QByteArray("YES") << false << false;
+    QTest::newRow("number one is not a boolean") << QByteArray("1") << false << false;
+    QTest::newRow("upper-case TRUE is text") << QByteArray("TRUE") << false << false;
+    QTest::newRow("empty value") << QByteArray("") << false << false;
+    QTest::newRow("list of two") << QByteArray("true, false") << false << false;
+}
+
+void TestUserDefaults::readsStoredBooleans()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, isBoolean);
+    QFETCH(bool, expected);
+
+    const QString path = freshPath();
+    writeFile(path, "[General]\nflag=" + stored + "\n");
+    UserDefaults defaults(path);
+
+    QVERIFY(defaults.object(u"flag").has_value());
+    const std::optional<bool> value = defaults.boolValue(u"flag");
+    QCOMPARE(value.has_value(), isBoolean);
+    if (isBoolean)
+        QCOMPARE(*value, expected);
+}
+
+void TestUserDefaults::absentKeyReadsAsAbsentForEveryType()
+{
+    const QString path = freshPath();
+    writeFile(path, "[General]\nother=true\n");
+    UserDefaults defaults(path);
+
+    QVERIFY(!defaults.object(u"flag"));
+    QVERIFY(!defaults.boolValue(u"flag"));
+    QVERIFY(!defaults.string(u"flag"));
+    QVERIFY(!defaults.stringList(u"flag"));
+    QVERIFY(!defaults.bytes(u"flag"));
+}
+
+void TestUserDefaults::roundTripsThroughDisk()
+{
+    const QString path = freshPath();
+    {
+        UserDefaults defaults(path);
+        defaults.setBool(u"on", true);
+        defaults.setBool(u"off", false);
+        defaults.setString(u"lastFolderPath", QStringLiteral("/home/a/site"));
+        // Read back by the same process, before any reopen.
+        QCOMPARE(defaults.boolValue(u"on"), std::optional<bool>(true));
+        QCOMPARE(defaults.boolValue(u"off"), std::optional<bool>(false));
+    }
+
+    const std::unique_ptr<UserDefaults> later = reopenedFromDisk(path);
+    QVERIFY(later);
+    QCOMPARE(later->boolValue(u"on"), std::optional<bool>(true));
+    QCOMPARE(later->boolValue(u"off"), std::optional<bool>(false));
+    QCOMPARE(later->string(u"lastFolderPath"), std::optional<QString>(QStringLiteral("/home/a/site")));
+
+    // A second instance over the same file in this process sees it too.
+    UserDefaults sameFile(path);
+    QCOMPARE(sameFile.boolValue(u"off"), std::optional<bool>(false));
+}
+
+void TestUserDefaults::stringsRoundTripThroughDisk_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("plain path") << QStringLiteral("/home/a/my site");
+    QTest::newRow("comma would split a list") << QStringLiteral("/home/a/b, c");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("leading at sign") << QStringLiteral("@Invalid()");
+    QTest::newRow("quotes and backslash") << QStringLiteral("a \"b\" \\c");
+    QTest::newRow("non-ASCII") << QStringLiteral("/home/jos\u00e9/\u00e9t\u00e9");
+}
+
+void TestUserDefaults::stringsRoundTripThroughDisk()
+{
+    QFETCH(QString, value);
+
+    const QString path = freshPath();
+    UserDefaults(path).setString(u"key", value);
+
+    const std::unique_ptr<UserDefaults> later = reopenedFromDisk(path);
+    QVERIFY(later);
+    QCOMPARE(later->string(u"key"), std::optional<QString>(value));
+}
+
+void TestUserDefaults::stringListsRoundTripThroughDisk_data()
+{
+    QTest::addColumn<QStringList>("value");
+
+    QTest::newRow("empty list") << QStringList();
+    QTest::newRow("one item, stored as plain text") << QStringList{QStringLiteral("/a")};
+    QTest::newRow("one item with a comma") << QStringList{QStringLiteral("/a, b")};
+    QTest::newRow("one empty item") << QStringList{QString()};
+    QTest::newRow("several with spaces and commas")
+        << QStringList{QStringLiteral("/a b"), QStringLiteral("/c,d"), QStringLiteral("/e")};
+    QTest::newRow("items that look like booleans")
+        << QStringList{QStringLiteral("true"), QStringLiteral("false")};
+}
+
+void TestUserDefaults::stringListsRoundTripThroughDisk()
+{
+    QFETCH(QStringList, value);
+
+    const QString path = freshPath();
+    UserDefaults(path).setStringList(u"recentFolderPaths", value);
+
+    const std::unique_ptr<UserDefaults> later = reopenedFromDisk(path);
+    QVERIFY(later);
+    QCOMPARE(later->stringList(u"recentFolderPaths"), std::optional<QStringList>(value));
+    QVERIFY(later->object(u"recentFolderPaths").has_value());
+}
+
+void TestUserDefaults::bytesRoundTripThroughDisk()
+{
+    static const char raw[] = "{\"windows\": [\"/a\"],\n \"x\": \"\\u00e9\"}\0tail";
+    const QByteArray json(raw, sizeof raw - 1);
+    const QString path = freshPath();
+    UserDefaults(path).setBytes(u"sessionWindows", json);
+
+    const std::unique_ptr<UserDefaults> later = reopenedFromDisk(path);
+    QVERIFY(later);
+    QCOMPARE(later->bytes(u"sessionWindows"), std::optional<QByteArray>(json));
+}
+
+void TestUserDefaults::typedReadersRejectOtherTypes()
+{
+    const QString path = freshPath();
+    {
+        UserDefaults defaults(path);
+        defaults.setBytes(u"data", QByteArrayLiteral("{}"));
+        defaults.setStringList(u"list", {QStringLiteral("a"), QStringLiteral("b")});
+        defaults.setString(u"text", QStringLiteral("hello"));
+    }
+    const std::unique_ptr<UserDefaults> later = reopenedFromDisk(path);
+    QVERIFY(later);
+
+    QVERIFY(!later->string(u"data"));
+    QVERIFY(!later->stringList(u"data"));
+    QVERIFY(!later->boolValue(u"data"));
+    QVERIFY(!later->string(u"list"));
+    QVERIFY(!later->bytes(u"list"));
+    QVERIFY(!later->bytes(u"text"));
+    QVERIFY(!later->boolValue(u"text"));
+}
+
+void TestUserDefaults::writeIsOnDiskAtOnce()
+{
+    const QString path = freshPath();
+    UserDefaults defaults(path);
+
+    defaults.setBool(u"pref.autoSave", true);
+    QCOMPARE(storedLine(path, "pref.autoSave"), std::optional<QByteArray>("true"));
+
+    defaults.setBool(u"pref.autoSave", false);
+    QCOMPARE(storedLine(path, "pref.autoSave"), std::optional<QByteArray>("false"));
+
+    defaults.setString(u"lastFolderPath", QStringLiteral("/srv/site"));
+    QCOMPARE(storedLine(path, "lastFolderPath"), std::optional<QByteArray>("/srv/site"));
+}
+
+void TestUserDefaults::removeIsOnDiskAtOnce()
+{
+    const QString path = freshPath();
+    writeFile(path, "[General]\nlastFolderPath=/srv/site\nkeep=1\n");
+    UserDefaults defaults(path);
+
+    defaults.remove(u"lastFolderPath");
+
+    QVERIFY(!defaults.object(u"lastFolderPath"));
+    QVERIFY(!storedLine(path, "lastFolderPath"));
+    QCOMPARE(storedLine(path, "keep"), std::optional<QByteArray>("1"));
+}
+
+void TestUserDefaults::writeCreatesMissingFolder()
+{
+    const QString path = m_dir->filePath(QStringLiteral("config/Velorin/Velorin.conf"));
+    UserDefaults defaults(path);
+
+    defaults.setBool(u"pref.restoreSession", false);
+
+    QCOMPARE(storedLine(path, "pref.restoreSession"), std::optional<QByteArray>("false"));
+}
+
+void TestUserDefaults::standardFollowsSetStandardFile()
+{
+    const QString first = freshPath();
+    const QString second = freshPath();
+    writeFile(second, "[General]\nwhich=second\n");
+
+    UserDefaults::setStandardFile(first);
+    UserDefaults &standard = UserDefaults::standard();
+    QCOMPARE(&UserDefaults::standard(), &standard);
+    standard.setString(u"which", QStringLiteral("first"));
+    QCOMPARE(storedLine(first, "which"), std::optional<QByteArray>("first"));
+
+    UserDefaults::setStandardFile(second);
+    // The reference taken before follows the new file.
+    QCOMPARE(standard.string(u"which"), std::optional<QString>(QStringLiteral("second")));
+    QCOMPARE(storedLine(first, "which"), std::optional<QByteArray>("first"));
+}
+
+QTEST_GUILESS_MAIN(TestUserDefaults)
+#include "tst_userdefaults.moc"
