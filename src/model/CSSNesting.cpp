@@ -3,6 +3,8 @@
 #include "CSSTokenizer.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace velorin::model::CSSNesting {
 
 using platform::concat;
@@ -21,6 +23,51 @@ bool endsWithUnpairedBackslash(QStringView text)
     while (count < text.size() && text[text.size() - 1 - count] == u'\\')
         ++count;
     return count % 2 == 1;
+}
+
+enum PlainAllows { AllowNothing = 0, AllowCommas = 1, AllowAmpersands = 2 };
+
+// True for the common selector text that every rule here leaves as it is: no
+// strings, escapes, comments, braces or line breaks, single spaces only and
+// none at either end; list commas and ampersands only where allowed.
+bool isPlain(QStringView text, int allows = AllowNothing)
+{
+    if (text.isEmpty())
+        return true;
+    if (text.front() == u' ' || text.back() == u' ')
+        return false;
+    char16_t previous = 0;
+    for (QChar ch : text) {
+        switch (ch.unicode()) {
+        case u',':
+            if (!(allows & AllowCommas))
+                return false;
+            break;
+        case u'&':
+            if (!(allows & AllowAmpersands))
+                return false;
+            break;
+        case u'"':
+        case u'\'':
+        case u'\\':
+        case u'/':
+        case u'\t':
+        case u'\n':
+        case u'\r':
+        case u'{':
+        case u'}':
+        case u';':
+            return false;
+        case u' ':
+            if (previous == u' ')
+                return false;
+            break;
+        default:
+            break;
+        }
+        previous = ch.unicode();
+    }
+    return true;
 }
 
 // Trims spaces from both ends, but keeps a space that a backslash escapes:
@@ -92,8 +139,19 @@ void scanSelector(QStringView text, OnComma onComma, OnAmpersand onAmpersand)
 QList<qsizetype> ampersandsOf(QStringView part)
 {
     QList<qsizetype> positions;
+    if (!part.contains(u'&'))
+        return positions;
     scanSelector(part, [](qsizetype) {}, [&](qsizetype i) { positions.append(i); });
     return positions;
+}
+
+// Pieces that are each normalised and trimmed join into normalised text,
+// unless an empty piece leaves two spaces side by side or a space at an end.
+QString finishExpanded(QString text, bool hadEmptyPiece)
+{
+    if (!hadEmptyPiece)
+        return text;
+    return normalizeWhitespace(text, Comments::Keep, StrayBraces::Keep);
 }
 
 // Replaces the ampersands of part at positions, in order, by replacements.
@@ -101,24 +159,44 @@ QString substitute(QStringView part, const QList<qsizetype> &positions,
                    const QList<QStringView> &replacements)
 {
     QString result;
+    bool hadEmptyPiece = false;
     qsizetype from = 0;
     for (qsizetype i = 0; i < positions.size(); ++i) {
         appendApart(result, part.sliced(from, positions[i] - from));
         appendApart(result, replacements[i]);
+        hadEmptyPiece = hadEmptyPiece || replacements[i].isEmpty();
         from = positions[i] + 1;
     }
     appendApart(result, part.sliced(from));
-    return normalizeWhitespace(result, Comments::Keep, StrayBraces::Keep);
+    return finishExpanded(std::move(result), hadEmptyPiece);
+}
+
+// A nested part ready for expansion: its text and where its ampersands are.
+struct NestedPart
+{
+    QStringView text;
+    QList<qsizetype> ampersands;
+};
+
+QList<NestedPart> nestedPartsOf(const QList<QStringView> &parts)
+{
+    QList<NestedPart> result;
+    result.reserve(parts.size());
+    for (QStringView part : parts)
+        result.append(NestedPart{part, ampersandsOf(part)});
+    return result;
 }
 
 // Appends the selectors that one nested part stands for under the parent
 // selectors parents (in order; the first ampersand varies slowest).
-void expandPart(QStringView part, const QList<QStringView> &parents, QStringList &out)
+void expandPart(const NestedPart &part, const QList<QStringView> &parents, QStringList &out)
 {
-    const QList<qsizetype> positions = ampersandsOf(part);
+    const QList<qsizetype> &positions = part.ampersands;
     if (positions.isEmpty()) {
-        for (QStringView parent : parents)
-            out.append(normalizeWhitespace(concat({parent, u" ", part}), Comments::Keep, StrayBraces::Keep));
+        for (QStringView parent : parents) {
+            QString joined = concat({parent, u" ", part.text});
+            out.append(finishExpanded(std::move(joined), parent.isEmpty() || part.text.isEmpty()));
+        }
         return;
     }
     QList<qsizetype> choice(positions.size(), 0);
@@ -126,7 +204,7 @@ void expandPart(QStringView part, const QList<QStringView> &parents, QStringList
     for (;;) {
         for (qsizetype i = 0; i < positions.size(); ++i)
             replacements[i] = parents[choice[i]];
-        out.append(substitute(part, positions, replacements));
+        out.append(substitute(part.text, positions, replacements));
         qsizetype i = positions.size() - 1;
         while (i >= 0 && ++choice[i] == parents.size())
             choice[i--] = 0;
@@ -135,11 +213,11 @@ void expandPart(QStringView part, const QList<QStringView> &parents, QStringList
     }
 }
 
-qsizetype expandedCount(const QList<QStringView> &parts, qsizetype parentCount)
+qsizetype expandedCount(const QList<NestedPart> &parts, qsizetype parentCount)
 {
     qsizetype total = 0;
-    for (QStringView part : parts) {
-        const qsizetype ampersands = qMax<qsizetype>(1, ampersandsOf(part).size());
+    for (const NestedPart &part : parts) {
+        const qsizetype ampersands = qMax<qsizetype>(1, part.ampersands.size());
         qsizetype count = 1;
         for (qsizetype i = 0; i < ampersands && count <= MaxExpandedParts; ++i)
             count *= parentCount;
@@ -150,10 +228,11 @@ qsizetype expandedCount(const QList<QStringView> &parts, qsizetype parentCount)
     return total;
 }
 
-QStringList expandedParts(const QList<QStringView> &parts, QStringView parent)
+// The selectors that the nested parts stand for under parent, whose list
+// parents has already been split.
+QStringList expandedParts(const QList<NestedPart> &parts, QStringView parent, QList<QStringView> parents)
 {
     QStringList out;
-    QList<QStringView> parents = splitList(parent);
     QString wrapped;
     if (parents.size() <= 1 || expandedCount(parts, parents.size()) > MaxExpandedParts) {
         // One parent, or too many combinations: the parent is inserted whole.
@@ -161,7 +240,7 @@ QStringList expandedParts(const QList<QStringView> &parts, QStringView parent)
             wrapped = concat({u":is(", parent, u")"});
         parents = {wrapped.isEmpty() ? parent : QStringView(wrapped)};
     }
-    for (QStringView part : parts)
+    for (const NestedPart &part : parts)
         expandPart(part, parents, out);
     return out;
 }
@@ -196,6 +275,11 @@ std::optional<QString> nestedPart(QStringView part, QStringView parent)
 QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces strayBraces,
                             QStringList *droppedComments)
 {
+    // Most selectors only need the space before their brace trimmed.
+    const QStringView trimmed = trimmedSpaces(text);
+    if (isPlain(trimmed, AllowCommas | AllowAmpersands))
+        return trimmed.toString();
+
     QString out;
     out.reserve(text.size());
     bool pendingSpace = false;
@@ -239,6 +323,29 @@ QList<QStringView> splitList(QStringView list)
 {
     QList<QStringView> parts;
     qsizetype from = 0;
+    // Without parentheses, brackets, strings, escapes or comments every comma
+    // separates.
+    const bool simple = std::none_of(list.begin(), list.end(), [](QChar ch) {
+        switch (ch.unicode()) {
+        case u'(':
+        case u'[':
+        case u'"':
+        case u'\'':
+        case u'\\':
+        case u'/':
+            return true;
+        default:
+            return false;
+        }
+    });
+    if (simple) {
+        for (qsizetype comma = list.indexOf(u','); comma >= 0; comma = list.indexOf(u',', from)) {
+            parts.append(trimmedKeepingEscapes(list.sliced(from, comma - from)));
+            from = comma + 1;
+        }
+        parts.append(trimmedKeepingEscapes(list.sliced(from)));
+        return parts;
+    }
     scanSelector(
         list,
         [&](qsizetype comma) {
@@ -254,26 +361,59 @@ QString desugar(QStringView nestedSelector, QStringView parent)
 {
     if (parent.isEmpty())
         return nestedSelector.toString();
-    const QString joined = expandedParts(splitList(nestedSelector), parent).join(u", ");
+    // The common case, one parent selector and one nested part, without
+    // building lists.
+    if (!parent.isEmpty() && !nestedSelector.isEmpty() && isPlain(parent)
+        && isPlain(nestedSelector, AllowAmpersands)) {
+        if (!nestedSelector.contains(u'&'))
+            return concat({parent, u" ", nestedSelector});
+        return nestedSelector.toString().replace(QChar(u'&'), parent.toString());
+    }
+    const QString joined =
+        expandedParts(nestedPartsOf(splitList(nestedSelector)), parent, splitList(parent)).join(u", ");
     return trimmedKeepingEscapes(joined).toString();
 }
 
-QString nestedForm(QStringView childSelector, QStringView parent)
+namespace {
+
+// The nested forms of the parts of childSelector under parent, and whether
+// each of them is exact: desugar() turns it back into the parts it stands
+// for. A part with no nested form is kept as it is (not exact).
+QStringList nestedForms(QStringView childSelector, QStringView parent, bool &exact)
 {
     const QList<QStringView> parts = splitList(childSelector);
     const QList<QStringView> parents = splitList(parent);
+    // desugar() writes a list as its parts joined by ", ": the child must be
+    // written that way to come back from its nested form.
+    exact = parts.first().data() == childSelector.data() && parts.last().end() == childSelector.end();
+    for (qsizetype i = 1; exact && i < parts.size(); ++i) {
+        const QStringView gap(parts[i - 1].end(), parts[i].data());
+        exact = gap == u", ";
+    }
     QStringList forms;
+    forms.reserve(parts.size());
     if (parents.size() <= 1) {
-        for (QStringView part : parts)
-            forms.append(nestedPart(part, parent).value_or(part.toString()));
-        return forms.join(u", ");
+        for (QStringView part : parts) {
+            std::optional<QString> form = nestedPart(part, parent);
+            if (!form) {
+                exact = false;
+                forms.append(part.toString());
+                continue;
+            }
+            // "&x" and "x" stand for the part only while the x taken from it
+            // has no "&" of its own, which desugar() would replace as well.
+            if (part != parent && !ampersandsOf(part.sliced(parent.size())).isEmpty())
+                exact = false;
+            forms.append(std::move(*form));
+        }
+        return forms;
     }
 
     // Under a parent list, one nested part stands for a run of consecutive
     // parts; find each run from the form its first part suggests.
     for (qsizetype i = 0; i < parts.size();) {
         if (const std::optional<QString> form = nestedPart(parts[i], parents.first())) {
-            const QStringList run = expandedParts({QStringView(*form)}, parent);
+            const QStringList run = expandedParts(nestedPartsOf({QStringView(*form)}), parent, parents);
             bool matches = i + run.size() <= parts.size();
             for (qsizetype j = 0; matches && j < run.size(); ++j)
                 matches = parts[i + j] == run[j];
@@ -283,10 +423,38 @@ QString nestedForm(QStringView childSelector, QStringView parent)
                 continue;
             }
         }
+        exact = false;
         forms.append(parts[i].toString());
         ++i;
     }
-    return forms.join(u", ");
+    return forms;
+}
+
+} // namespace
+
+QString nestedForm(QStringView childSelector, QStringView parent)
+{
+    bool exact = false;
+    return nestedForms(childSelector, parent, exact).join(u", ");
+}
+
+std::optional<QString> exactNestedForm(QStringView childSelector, QStringView parent)
+{
+    if (parent.isEmpty())
+        return std::nullopt;
+    bool exact = false;
+    const QStringList forms = nestedForms(childSelector, parent, exact);
+    const QString form = forms.join(u", ");
+    // Read back inside a body, the form must stay the same list: as many
+    // parts (an open parenthesis in the parent can hide a comma of the child),
+    // no comment (it would be taken out), no "@media" (it would be a
+    // condition) and nothing that normalising would change.
+    if (!exact || splitList(form).size() != forms.size() || form.contains(u"/*") || isMediaPrelude(form)
+        || normalizeWhitespace(form, Comments::Keep, StrayBraces::Keep) != form) {
+        return std::nullopt;
+    }
+    Q_ASSERT(desugar(form, parent) == childSelector);
+    return form;
 }
 
 QString combineMediaConditions(const std::optional<QString> &outer, QStringView inner)

@@ -36,6 +36,11 @@ QString desugar(QStringView nestedSelector, QStringView parent);
 // part; a part that has no nested form is kept as it is.
 QString nestedForm(QStringView childSelector, QStringView parent);
 
+// The nested form of childSelector under parent when it reads back exactly:
+// inside parent's block it is read as childSelector again. Nothing when some
+// part has no such form; then the rule is written flat.
+std::optional<QString> exactNestedForm(QStringView childSelector, QStringView parent);
+
 // The media condition of a nested @media block (inner) inside a rule that
 // already has the condition outer.
 QString combineMediaConditions(const std::optional<QString> &outer, QStringView inner);

@@ -36,17 +36,20 @@ QStringView rightTrimmed(QStringView text)
     return text.first(end);
 }
 
-// Reads the body of one rule (the text between its braces) into declarations,
-// footer comments and the rules nested in it, flattened in document order.
-// Nested blocks are followed with an explicit stack, so nesting depth costs
-// no call depth and every character is read once.
+// Reads the body of one rule (the text between its braces), token by token as
+// the document level meets them, into declarations, footer comments and the
+// rules nested in it, flattened in document order. Nested blocks are followed
+// with an explicit stack, so nesting depth costs no call depth, and the text
+// is read once.
 class BodyParser
 {
 public:
-    BodyParser(QStringView body, CSSRulesetList &nested)
-        : m_body(body)
-        , m_tokenizer(body)
-        , m_nested(nested)
+    // text is the whole stylesheet; tokens arrive with offsets into it from
+    // the document's tokenizer, which this parser also moves on when it reads
+    // a trailing comment ahead.
+    BodyParser(QStringView text, CSSTokenizer &tokenizer)
+        : m_text(text)
+        , m_tokenizer(tokenizer)
     {
     }
 
@@ -54,21 +57,30 @@ public:
     {
         QList<CSSProperty> properties;
         QStringList footer;
+        CSSRulesetList nested;
     };
 
-    Result parse(const QString &selector, const std::optional<QString> &media)
+    void begin(const QString &selector, const std::optional<QString> &media)
     {
+        m_frames.clear();
+        m_nested.clear();
         m_frames.emplace_back(selector, media, nullptr);
-        for (CSSToken token = m_tokenizer.next(); token.kind != CSSTokenKind::End;
-             token = m_tokenizer.next()) {
-            read(token);
-        }
-        // The end of the text closes every block still open.
+    }
+
+    void read(const CSSToken &token);
+
+    // Ends the body at end (the offset of its closing brace, or of the end
+    // of the text); whatever is still open inside it closes there.
+    Result finish(qsizetype end)
+    {
         while (m_frames.size() > 1)
-            closeFrame(m_body.size());
+            closeFrame(end);
         Frame &top = m_frames.back();
-        flushDeclaration(top, m_body.size(), std::nullopt);
-        return Result{std::move(top.properties), std::move(top.pending)};
+        flushDeclaration(top, end, std::nullopt);
+        Result result{std::move(top.properties), std::move(top.pending), std::move(m_nested)};
+        m_frames.clear();
+        m_nested.clear();
+        return result;
     }
 
 private:
@@ -90,49 +102,14 @@ private:
         QList<CSSProperty> properties;
     };
 
-    void read(const CSSToken &token)
-    {
-        Frame &frame = m_frames.back();
-        if (token.kind == CSSTokenKind::Whitespace)
-            return;
-        const auto nestedRules = m_frames.size() > MaxNestingDepth ? CSSBodyScanner::NestedRules::AsText
-                                                                   : CSSBodyScanner::NestedRules::Allowed;
-        switch (frame.scanner.feed(token.kind, nestedRules)) {
-        case CSSBodyScanner::Effect::EndDeclaration:
-            endDeclaration(frame, token);
-            return;
-        case CSSBodyScanner::Effect::OpenRule:
-            openFrame(token);
-            return;
-        case CSSBodyScanner::Effect::CloseBlock:
-            if (m_frames.size() > 1) {
-                closeFrame(token.offset);
-                return;
-            }
-            break; // closes nothing in the outer body: text
-        case CSSBodyScanner::Effect::Text:
-            break;
-        }
-        if (frame.declarationStart < 0) {
-            // Comments and blank text before a declaration are not part of it.
-            if (token.kind == CSSTokenKind::Comment) {
-                frame.pending.append(m_tokenizer.textOf(token).toString());
-                return;
-            }
-            if (token.kind == CSSTokenKind::Other && isBlank(m_tokenizer.textOf(token)))
-                return;
-            frame.declarationStart = token.offset;
-        }
-    }
-
     void endDeclaration(Frame &frame, const CSSToken &semicolon)
     {
         // A comment after the semicolon on the same line belongs to it.
         qsizetype j = semicolon.end();
-        while (j < m_body.size() && (m_body[j] == u' ' || m_body[j] == u'\t'))
+        while (j < m_text.size() && (m_text[j] == u' ' || m_text[j] == u'\t'))
             ++j;
         std::optional<QString> trailing;
-        if (j + 1 < m_body.size() && m_body[j] == u'/' && m_body[j + 1] == u'*') {
+        if (j + 1 < m_text.size() && m_text[j] == u'/' && m_text[j + 1] == u'*') {
             m_tokenizer.setPosition(j);
             trailing = m_tokenizer.textOf(m_tokenizer.next()).toString();
         }
@@ -144,7 +121,7 @@ private:
         if (frame.declarationStart < 0)
             return;
         const QStringView text =
-            trimmedSpacesAndLineBreaks(m_body.sliced(frame.declarationStart, end - frame.declarationStart));
+            trimmedSpacesAndLineBreaks(m_text.sliced(frame.declarationStart, end - frame.declarationStart));
         frame.declarationStart = -1;
         const qsizetype colon = text.indexOf(u':');
         if (colon < 0)
@@ -168,7 +145,7 @@ private:
         QString selectorText;
         if (parent.declarationStart >= 0) {
             selectorText = CSSNesting::normalizeWhitespace(
-                m_body.sliced(parent.declarationStart, brace.offset - parent.declarationStart),
+                m_text.sliced(parent.declarationStart, brace.offset - parent.declarationStart),
                 CSSNesting::Comments::Drop, CSSNesting::StrayBraces::Keep, &selectorComments);
         }
         parent.declarationStart = -1;
@@ -206,11 +183,46 @@ private:
         m_frames.pop_back();
     }
 
-    QStringView m_body;
-    CSSTokenizer m_tokenizer;
-    CSSRulesetList &m_nested;
+    QStringView m_text;
+    CSSTokenizer &m_tokenizer;
+    CSSRulesetList m_nested;
     std::vector<Frame> m_frames;
 };
+
+void BodyParser::read(const CSSToken &token)
+{
+    Frame &frame = m_frames.back();
+    if (token.kind == CSSTokenKind::Whitespace)
+        return;
+    const auto nestedRules = m_frames.size() > MaxNestingDepth ? CSSBodyScanner::NestedRules::AsText
+                                                               : CSSBodyScanner::NestedRules::Allowed;
+    switch (frame.scanner.feed(token.kind, nestedRules)) {
+    case CSSBodyScanner::Effect::EndDeclaration:
+        endDeclaration(frame, token);
+        return;
+    case CSSBodyScanner::Effect::OpenRule:
+        openFrame(token);
+        return;
+    case CSSBodyScanner::Effect::CloseBlock:
+        if (m_frames.size() > 1) {
+            closeFrame(token.offset);
+            return;
+        }
+        break; // closes nothing in the outer body: text
+    case CSSBodyScanner::Effect::Text:
+        break;
+    }
+    if (frame.declarationStart < 0) {
+        // Comments and blank text before a declaration are not part of it.
+        if (token.kind == CSSTokenKind::Comment) {
+            frame.pending.append(m_tokenizer.textOf(token).toString());
+            return;
+        }
+        if (token.kind == CSSTokenKind::Other && isBlank(m_tokenizer.textOf(token)))
+            return;
+        frame.declarationStart = token.offset;
+    }
+}
 
 class DocumentParser
 {
@@ -218,6 +230,7 @@ public:
     explicit DocumentParser(QStringView text)
         : m_text(text)
         , m_tokenizer(text)
+        , m_body(text, m_tokenizer)
     {
     }
 
@@ -233,7 +246,6 @@ public:
 
 private:
     bool atStatementLevel() const { return m_mediaMode ? m_depth == 1 : m_depth == 0; }
-    bool inRuleBody() const { return m_mediaMode ? m_depth >= 2 : m_depth >= 1; }
     bool preludeIsAtRule() const { return m_statementStart >= 0 && m_text[m_statementStart] == u'@'; }
 
     void read(const CSSToken &token)
@@ -241,6 +253,10 @@ private:
         // Comments before the first block become header comments once a blank
         // line separates them from what follows at the top level. Once a
         // statement has begun they belong to it, blank lines inside it or not.
+        if (m_inBody) {
+            readInBody(token);
+            return;
+        }
         if (token.kind == CSSTokenKind::Whitespace) {
             m_newlines += token.lineFeeds;
             return;
@@ -295,6 +311,32 @@ private:
         }
     }
 
+    // Inside a rule body the document level only counts braces to find the
+    // one that closes the rule; the body parser reads everything else.
+    void readInBody(const CSSToken &token)
+    {
+        if (token.kind == CSSTokenKind::OpenBrace) {
+            ++m_depth;
+        } else if (token.kind == CSSTokenKind::CloseBrace) {
+            if (m_depth == (m_mediaMode ? 2 : 1)) {
+                closeRule(token.offset);
+                --m_depth;
+                m_newlines = 0;
+                return;
+            }
+            --m_depth;
+        }
+        m_body.read(token);
+    }
+
+    void openRule(QString selector)
+    {
+        m_selector = std::move(selector);
+        m_inBody = true;
+        m_body.begin(m_selector, m_mediaMode ? m_mediaCondition : std::nullopt);
+        endStatement();
+    }
+
     QString prelude(qsizetype end) const
     {
         if (m_statementStart < 0)
@@ -309,9 +351,7 @@ private:
     {
         ++m_depth;
         if (m_mediaMode && m_depth == 2) {
-            m_selector = prelude(brace.offset);
-            m_bodyStart = brace.end();
-            endStatement();
+            openRule(prelude(brace.offset));
         } else if (!m_mediaMode && m_depth == 1) {
             const QString text = prelude(brace.offset);
             if (CSSNesting::isMediaPrelude(text)) {
@@ -325,47 +365,39 @@ private:
                 m_rawMode = true;
                 m_rawDepth = 1;
             } else {
-                m_selector = text;
-                m_bodyStart = brace.end();
-                endStatement();
+                openRule(text);
             }
         }
     }
 
-    void closeBrace(const CSSToken &brace)
+    void closeBrace(const CSSToken &)
     {
-        if (m_mediaMode && m_depth == 2) {
-            closeRule(brace.offset, m_mediaCondition);
-            --m_depth;
-        } else if (m_mediaMode && m_depth == 1) {
+        // Rule bodies are read by readInBody(); here a "}" can only end an
+        // @media block, or close nothing at the top level (then it is
+        // ignored).
+        if (m_mediaMode && m_depth == 1) {
             m_mediaMode = false;
             m_mediaCondition.reset();
             endStatement();
             --m_depth;
-        } else if (m_depth == 1) {
-            closeRule(brace.offset, std::nullopt);
-            --m_depth;
-        } else if (m_depth > 1) {
-            --m_depth;
         }
-        // At depth 0 a "}" closes nothing and is ignored.
     }
 
-    void closeRule(qsizetype bodyEnd, const std::optional<QString> &media)
+    void closeRule(qsizetype bodyEnd)
     {
-        const QStringView body = m_text.sliced(m_bodyStart, bodyEnd - m_bodyStart);
+        BodyParser::Result result = m_body.finish(bodyEnd);
+        m_inBody = false;
         endStatement();
         if (m_selector.isEmpty())
-            return;
-        CSSRulesetList nested;
-        BodyParser::Result result = BodyParser(body, nested).parse(m_selector, media);
+            return; // the body goes, the comments before it wait for the next block
         auto ruleset = std::make_shared<CSSRuleset>(std::move(m_selector), std::move(result.properties));
         m_selector.clear();
-        ruleset->setMediaQuery(media);
+        if (m_mediaMode)
+            ruleset->setMediaQuery(m_mediaCondition);
         ruleset->setFooterComments(std::move(result.footer));
         takePendingComments(*ruleset);
         m_rulesets.append(std::move(ruleset));
-        m_rulesets.append(nested);
+        m_rulesets.append(result.nested);
     }
 
     void takePendingComments(CSSRuleset &ruleset)
@@ -405,8 +437,8 @@ private:
         const qsizetype end = m_text.size();
         if (m_rawMode) {
             emitRawBlock(m_statementStart, m_statementStart + rightTrimmed(m_text.sliced(m_statementStart)).size());
-        } else if (inRuleBody()) {
-            closeRule(end, m_mediaMode ? m_mediaCondition : std::nullopt);
+        } else if (m_inBody) {
+            closeRule(end);
         } else if (atStatementLevel() && preludeIsAtRule()) {
             emitRawBlock(m_statementStart, m_statementStart + rightTrimmed(m_text.sliced(m_statementStart)).size());
         }
@@ -419,7 +451,8 @@ private:
     qsizetype m_statementStart = -1; // first character of the statement being read
     int m_preludeParens = 0;          // parentheses open in the statement's prelude
     QString m_selector;
-    qsizetype m_bodyStart = 0;
+    bool m_inBody = false; // reading the body of a rule
+    BodyParser m_body;
     bool m_mediaMode = false;
     std::optional<QString> m_mediaCondition;
     bool m_rawMode = false;

@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+#include <array>
+
 namespace velorin::model {
 
 enum class CSSTokenKind : quint8 {
@@ -56,17 +58,29 @@ public:
 
     QStringView textOf(const CSSToken &token) const { return m_text.sliced(token.offset, token.length); }
 
-    inline CSSToken next();
+    Q_ALWAYS_INLINE CSSToken next();
 
 private:
     static bool isWhitespace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
     static bool isStringBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\f'; }
+    // The ASCII characters that end a run of other characters or need a look
+    // at what follows them.
+    static bool isSpecial(char16_t c)
+    {
+        static constexpr auto table = [] {
+            std::array<bool, 128> special{};
+            for (char c : {' ', '\t', '\r', '\n', '"', '\'', '{', '}', ';', '(', ')', '/', '\\'})
+                special[size_t(c)] = true;
+            return special;
+        }();
+        return table[c];
+    }
 
     QStringView m_text;
     qsizetype m_position;
 };
 
-CSSToken CSSTokenizer::next()
+Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
 {
     const qsizetype size = m_text.size();
     const QChar *chars = m_text.data();
@@ -146,33 +160,19 @@ CSSToken CSSTokenizer::next()
         token.kind = CSSTokenKind::Other;
         while (pos < size) {
             const char16_t c = chars[pos].unicode();
-            bool stop = false;
-            switch (c) {
-            case u' ':
-            case u'\t':
-            case u'\r':
-            case u'\n':
-            case u'"':
-            case u'\'':
-            case u'{':
-            case u'}':
-            case u';':
-            case u'(':
-            case u')':
-                stop = true;
-                break;
-            case u'/':
-                stop = pos + 1 < size && chars[pos + 1] == u'*';
-                break;
-            case u'\\':
+            if (c >= 0x80 || !isSpecial(c)) {
+                ++pos;
+                continue;
+            }
+            if (c == u'/') {
+                if (pos + 1 < size && chars[pos + 1] == u'*')
+                    break;
+            } else if (c == u'\\') {
                 if (pos + 1 < size && !isStringBreak(chars[pos + 1].unicode()))
                     ++pos;
-                break;
-            default:
+            } else {
                 break;
             }
-            if (stop)
-                break;
             ++pos;
         }
         break;

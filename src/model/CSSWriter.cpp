@@ -5,11 +5,77 @@
 #include "CSSTokenizer.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace velorin::model {
 
 namespace {
 
 constexpr QStringView IndentUnit = u"    ";
+
+// The writer's output: a QString written through a raw cursor, so that the
+// many short appends cost a copy each and no bookkeeping.
+class TextBuffer
+{
+public:
+    explicit TextBuffer(qsizetype capacity)
+    {
+        m_text.resize(qMax<qsizetype>(capacity, 64));
+        m_begin = m_text.data();
+        m_cursor = m_begin;
+        m_end = m_begin + m_text.size();
+    }
+
+    TextBuffer &operator+=(QStringView text)
+    {
+        reserve(text.size());
+        std::copy(text.begin(), text.end(), m_cursor);
+        m_cursor += text.size();
+        return *this;
+    }
+    TextBuffer &operator+=(char16_t ch)
+    {
+        reserve(1);
+        *m_cursor++ = QChar(ch);
+        return *this;
+    }
+
+    qsizetype size() const { return m_cursor - m_begin; }
+    QStringView sliced(qsizetype from) const { return QStringView(m_begin + from, m_cursor); }
+    bool endsWith(char16_t ch) const { return m_cursor != m_begin && m_cursor[-1] == ch; }
+
+    void insert(qsizetype position, char16_t ch)
+    {
+        reserve(1);
+        std::copy_backward(m_begin + position, m_cursor, m_cursor + 1);
+        m_begin[position] = QChar(ch);
+        ++m_cursor;
+    }
+
+    QString take()
+    {
+        m_text.resize(size());
+        m_begin = m_cursor = m_end = nullptr;
+        return std::move(m_text);
+    }
+
+private:
+    void reserve(qsizetype count)
+    {
+        if (m_end - m_cursor >= count)
+            return;
+        const qsizetype used = size();
+        m_text.resize(qMax(2 * m_text.size(), used + count));
+        m_begin = m_text.data();
+        m_cursor = m_begin + used;
+        m_end = m_begin + m_text.size();
+    }
+
+    QString m_text;
+    QChar *m_begin = nullptr;
+    QChar *m_cursor = nullptr;
+    QChar *m_end = nullptr;
+};
 
 QStringView mediaConditionOf(const CSSRuleset &ruleset)
 {
@@ -78,12 +144,67 @@ QString lexicalClosers(QStringView text, const OpenConstructs &open)
 
 enum class Braces { Close, Leave };
 
+// True when text leaves nothing open: every string and comment closes, no
+// escape or brace is left waiting, and its parentheses pair up. Most
+// declarations pass this quick look without being tokenized.
+bool closesEverything(QStringView text)
+{
+    int parens = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        switch (text[i].unicode()) {
+        case u'"':
+        case u'\'': {
+            const char16_t quote = text[i].unicode();
+            for (++i;; ++i) {
+                if (i >= size)
+                    return false;
+                const char16_t c = text[i].unicode();
+                if (c == quote)
+                    break;
+                if (c == u'\\')
+                    ++i;
+                else if (c == u'\n' || c == u'\r' || c == u'\f')
+                    return false; // a string cut off by a line break: let the tokenizer look
+            }
+            break;
+        }
+        case u'\\':
+            if (++i >= size)
+                return false;
+            break;
+        case u'{':
+        case u'}':
+            return false;
+        case u'/':
+            if (i + 1 < size && text[i + 1] == u'*') {
+                const qsizetype close = text.indexOf(u"*/", i + 2);
+                if (close < 0)
+                    return false;
+                i = close + 1;
+            }
+            break;
+        case u'(':
+            ++parens;
+            break;
+        case u')':
+            parens = qMax(0, parens - 1);
+            break;
+        default:
+            break;
+        }
+    }
+    return parens == 0;
+}
+
 // After a selector, a media condition or a declaration (the characters
 // written since `from`): close what it leaves open, braces opened inside
 // parentheses (unless they are escaped afterwards) and then the parentheses.
-void closeOpenConstructs(QString &out, qsizetype from, Braces braces = Braces::Close)
+void closeOpenConstructs(TextBuffer &out, qsizetype from, Braces braces = Braces::Close)
 {
-    const QStringView text = QStringView(out).sliced(from);
+    const QStringView text = out.sliced(from);
+    if (closesEverything(text))
+        return;
     const OpenConstructs open = openConstructsOf(text);
     if (open.last.kind == CSSTokenKind::End)
         return;
@@ -130,9 +251,12 @@ QList<qsizetype> structuralCharacters(QStringView text)
 // a backslash before each character that would otherwise end it early. Only
 // a selector that was read nested (where parentheses protect braces) and is
 // written flat can hold one.
-void escapeStructure(QString &out, qsizetype from)
+void escapeStructure(TextBuffer &out, qsizetype from)
 {
-    const QList<qsizetype> offsets = structuralCharacters(QStringView(out).sliced(from));
+    const QStringView text = out.sliced(from);
+    if (std::none_of(text.begin(), text.end(), [](QChar ch) { return ch == u'{' || ch == u'}' || ch == u';'; }))
+        return;
+    const QList<qsizetype> offsets = structuralCharacters(out.sliced(from));
     for (qsizetype i = offsets.size() - 1; i >= 0; --i)
         out.insert(from + offsets[i], u'\\');
 }
@@ -140,7 +264,7 @@ void escapeStructure(QString &out, qsizetype from)
 class Writer
 {
 public:
-    Writer(QString &out, const CSSRulesetList &rulesets)
+    Writer(TextBuffer &out, const CSSRulesetList &rulesets)
         : m_out(out)
         , m_rulesets(rulesets)
     {
@@ -351,14 +475,9 @@ private:
         const QStringView parentMedia = mediaConditionOf(parent);
 
         if (childMedia == parentMedia) {
-            const QString form = CSSFile::nestedForm(child.selector(), parent.selector());
-            QStringList comments;
-            const QString reread = CSSNesting::normalizeWhitespace(form, CSSNesting::Comments::Drop,
-                                                                   CSSNesting::StrayBraces::Keep, &comments);
-            if (!comments.isEmpty() || CSSNesting::isMediaPrelude(reread) || !bodySafe(form)
-                || CSSNesting::desugar(reread, parent.selector()) != child.selector()) {
+            std::optional<QString> form = CSSNesting::exactNestedForm(child.selector(), parent.selector());
+            if (!form || !bodySafe(*form))
                 return std::nullopt;
-            }
             return form;
         }
 
@@ -385,7 +504,7 @@ private:
         return header;
     }
 
-    QString &m_out;
+    TextBuffer &m_out;
     const CSSRulesetList &m_rulesets;
 };
 
@@ -393,10 +512,9 @@ private:
 
 QString CSSFile::generateCSS() const
 {
-    QString out;
-    out.reserve(m_originalContent.size() + m_originalContent.size() / 8 + 64);
+    TextBuffer out(m_originalContent.size() + m_originalContent.size() / 4);
     Writer(out, m_rulesets).writeDocument(m_headerComments, m_trailerComments);
-    return out;
+    return out.take();
 }
 
 QString CSSFile::nestedForm(QStringView childSelector, QStringView parent)
