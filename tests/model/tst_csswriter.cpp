@@ -148,6 +148,12 @@ void tst_CSSWriter::layout_data()
     QTest::newRow("media nested under media stays nested")
         << QStringLiteral("@media screen { .a { @media (x) { b: c } } }")
         << QStringLiteral("@media screen {\n    .a {\n        @media (x) {\n            b: c;\n        }\n    }\n}\n");
+    QTest::newRow("rule named like an at-rule keeps its condition-less block")
+        << QStringLiteral("@media { @page { margin: 0 } }")
+        << QStringLiteral("@media {\n    @page {\n        margin: 0;\n    }\n}\n");
+    QTest::newRow("child whose selector has a brace in parentheses is escaped when flat")
+        << QStringLiteral(".card { .dark :is(x{y}) & { z: w } }")
+        << QStringLiteral(".card {\n}\n\n.dark :is(x\\{y\\}) .card {\n    z: w;\n}\n");
     QTest::newRow("child without a nested form is written flat after its parent")
         << QStringLiteral(".card { .dark & { x: y } }")
         << QStringLiteral(".card {\n}\n\n.dark .card {\n    x: y;\n}\n");
