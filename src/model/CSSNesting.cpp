@@ -17,14 +17,6 @@ namespace {
 // selectors. Beyond this many the parent is written once, as ":is(parent)".
 constexpr qsizetype MaxExpandedParts = 64;
 
-bool endsWithUnpairedBackslash(QStringView text)
-{
-    qsizetype count = 0;
-    while (count < text.size() && text[text.size() - 1 - count] == u'\\')
-        ++count;
-    return count % 2 == 1;
-}
-
 enum PlainAllows { AllowNothing = 0, AllowCommas = 1, AllowAmpersands = 2 };
 
 // True for the common selector text that every rule here leaves as it is: no

@@ -186,6 +186,16 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
 
 namespace velorin::model {
 
+// True when text ends with a backslash that escapes nothing yet, so it would
+// escape whatever is written after it.
+inline bool endsWithUnpairedBackslash(QStringView text)
+{
+    qsizetype count = 0;
+    while (count < text.size() && text[text.size() - 1 - count] == u'\\')
+        ++count;
+    return count % 2 == 1;
+}
+
 // How tokens act inside a rule body, where declarations and nested rules
 // alternate. Parentheses protect semicolons and braces; a brace inside
 // parentheses opens a block that stays text, with everything in it, up to its

@@ -112,14 +112,6 @@ OpenConstructs openConstructsOf(QStringView text)
     return open;
 }
 
-bool endsWithUnpairedBackslash(QStringView text)
-{
-    qsizetype count = 0;
-    while (count < text.size() && text[text.size() - 1 - count] == u'\\')
-        ++count;
-    return count % 2 == 1;
-}
-
 // What closes a comment, string or escape that text leaves open at its end,
 // so it cannot swallow the structure written after it. Only text cut off by
 // the end of its file, or typed as a value, can be left open.
