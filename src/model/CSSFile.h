@@ -4,9 +4,11 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace velorin::model {
 
@@ -15,7 +17,12 @@ namespace velorin::model {
 // changed() is emitted once for every write of rulesets or
 // hasUnsavedChanges, after the value is stored. url, originalContent and the
 // comment lists are plain fields and announce nothing; changes inside a
-// ruleset are announced by the ruleset only.
+// ruleset are announced by the ruleset only. Writes of the rulesets and the
+// comment lists advance modelRevision().
+//
+// Lifetime: the deferred work of markChanged(), save() and revert() and the
+// pending auto-save belong to the file; destroying the file drops them, so
+// nothing is written for a file that no longer exists.
 class CSSFile : public QObject
 {
     Q_OBJECT
@@ -42,18 +49,74 @@ public:
     void modifyRulesets(Modify &&modify)
     {
         modify(m_rulesets);
+        advanceModelRevision();
         Q_EMIT changed();
     }
 
+    // Whether the text the writer would produce differs from
+    // originalContent, as last computed after markChanged(). Written only by
+    // markChanged(), save() and revert(); every write announces changed(),
+    // also one of the value already held.
     bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
 
     // The text last loaded from or saved to disk, exactly as read or written.
     const QString &originalContent() const { return m_originalContent; }
 
     const QStringList &headerComments() const { return m_headerComments; }
-    void setHeaderComments(QStringList comments) { m_headerComments = std::move(comments); }
+    void setHeaderComments(QStringList comments)
+    {
+        m_headerComments = std::move(comments);
+        advanceModelRevision();
+    }
     const QStringList &trailerComments() const { return m_trailerComments; }
-    void setTrailerComments(QStringList comments) { m_trailerComments = std::move(comments); }
+    void setTrailerComments(QStringList comments)
+    {
+        m_trailerComments = std::move(comments);
+        advanceModelRevision();
+    }
+
+    // To be called after every edit of the file or of one of its rulesets.
+    // Returns at once; on the next turn of the main event loop the generated
+    // text is compared with originalContent (as Unicode text: canonically
+    // equivalent texts are equal) and hasUnsavedChanges is written with the
+    // result. Calls made in one turn share one comparison. When auto-save is
+    // on (read at that moment) and the file is dirty, the one-shot auto-save
+    // timer is (re)started: the file saves itself one second after the last
+    // edit that left it dirty, and a failed write there is dropped (the file
+    // stays dirty). A pending timer is not stopped by an edit that makes the
+    // file clean again, nor by turning auto-save off.
+    void markChanged();
+
+    // Writes generateCSS() to url atomically (a temporary file that then
+    // replaces the target) as UTF-8 without a byte-order mark. Returns
+    // nullopt on success, else the file system's error message; then
+    // originalContent, hasUnsavedChanges and the model are unchanged. On
+    // success originalContent is the written text at once, while
+    // hasUnsavedChanges is cleared one turn of the main event loop later,
+    // after any markChanged() queued before the save has run.
+    [[nodiscard]] std::optional<QString> save();
+
+    // Throws the edits away: originalContent is parsed at once, and on the
+    // next turn of the main event loop the parsed rulesets (new objects, so
+    // a selection held by identity no longer matches) and comments replace
+    // the file's, and hasUnsavedChanges is cleared. url, originalContent and
+    // a pending auto-save stay as they are.
+    void revert();
+
+    // Stops the pending auto-save, if any, and keeps the file from ever
+    // scheduling another: the workspace calls this when it lets the file go
+    // (folder closed, file trashed or vanished, edits discarded), so that an
+    // undo step or a queued markChanged() cannot write a dropped file at its
+    // old path again. An explicit save() still writes.
+    void cancelAutoSave();
+    bool isAutoSavePending() const { return m_autoSaveTimer.isActive(); }
+
+    // The file's custom properties: for every declaration whose name begins
+    // with "--", in document order (rules in @media blocks and nested rules
+    // included), its value; a later declaration of a name replaces an
+    // earlier one. Cached until the next write anywhere in the model, so
+    // repeated reads cost a copy of an implicitly shared table.
+    CSSVariables variables() const;
 
     // The whole stylesheet as CSS text in Velorin's fixed layout: four-space
     // indents, LF line ends, a blank line between top-level blocks, nested
@@ -69,8 +132,17 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Emitted after changed() when a write of hasUnsavedChanges actually
+    // flips it, for views that only show the flag.
+    void dirtyChanged(bool hasUnsavedChanges);
 
 private:
+    void setHasUnsavedChanges(bool hasUnsavedChanges);
+    void recomputeUnsavedChanges();
+    // Queues fn as the file's next deferred step; see m_lastQueuedStep.
+    template<typename Function>
+    quint64 queueStep(Function &&fn);
+
     const QUuid m_id;
     QUrl m_url;
     CSSRulesetList m_rulesets;
@@ -78,6 +150,20 @@ private:
     QString m_originalContent;
     QStringList m_headerComments;
     QStringList m_trailerComments;
+
+    QTimer m_autoSaveTimer; // owned; single-shot, dies with the file
+    bool m_autoSaveCancelled = false;
+
+    // Deferred steps (recompute, clear after save, install after revert) run
+    // in the order they were queued, so a recompute queued after a save sees
+    // the saved text. Calls of markChanged() share the queued recompute only
+    // while it is still the last step queued: one queued after a save or
+    // revert step must run after it, or it would be overwritten.
+    quint64 m_lastQueuedStep = 0;
+    quint64 m_queuedRecomputeStep = 0; // 0: none queued
+
+    mutable std::optional<quint64> m_variablesRevision;
+    mutable CSSVariables m_variables;
 };
 
 using CSSFilePtr = std::shared_ptr<CSSFile>;

@@ -1,12 +1,21 @@
 #pragma once
 
 #include "CSSProperty.h"
+#include "Color.h"
+#include "ModelRevision.h"
 
+#include <QFont>
+#include <QHash>
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 namespace velorin::model {
+
+// A stylesheet's custom properties: the declaration name exactly as written,
+// leading "--" included (names differ by letter case), to its value as stored.
+using CSSVariables = QHash<QString, QString>;
 
 // One rule: a selector with its declarations, or one at-rule other than
 // @media kept verbatim in rawBlock (then the selector is empty and there are
@@ -16,7 +25,8 @@ namespace velorin::model {
 // mediaQuery or nestedParent, after the value is stored, also when the new
 // value equals the old one. The comment lists and rawBlock are plain fields
 // and announce nothing. A change here is not announced by the file: whoever
-// changes a ruleset calls CSSFile::markChanged() afterwards.
+// changes a ruleset calls CSSFile::markChanged() afterwards. Every write, of a
+// published or a plain field, advances modelRevision().
 class CSSRuleset : public QObject
 {
     Q_OBJECT
@@ -40,6 +50,7 @@ public:
     void modifyProperties(Modify &&modify)
     {
         modify(m_properties);
+        advanceModelRevision();
         Q_EMIT changed();
     }
 
@@ -52,14 +63,69 @@ public:
     void setNestedParent(std::optional<QString> nestedParent);
 
     const QStringList &leadingComments() const { return m_leadingComments; }
-    void setLeadingComments(QStringList comments) { m_leadingComments = std::move(comments); }
+    void setLeadingComments(QStringList comments)
+    {
+        m_leadingComments = std::move(comments);
+        advanceModelRevision();
+    }
 
     // Comments after the last declaration of the body.
     const QStringList &footerComments() const { return m_footerComments; }
-    void setFooterComments(QStringList comments) { m_footerComments = std::move(comments); }
+    void setFooterComments(QStringList comments)
+    {
+        m_footerComments = std::move(comments);
+        advanceModelRevision();
+    }
 
     const std::optional<QString> &rawBlock() const { return m_rawBlock; }
-    void setRawBlock(std::optional<QString> rawBlock) { m_rawBlock = std::move(rawBlock); }
+    void setRawBlock(std::optional<QString> rawBlock)
+    {
+        m_rawBlock = std::move(rawBlock);
+        advanceModelRevision();
+    }
+
+    // The card's preview styles. Each is computed afresh from the
+    // declarations and the file's variables; none of them fails.
+
+    // The value, as stored, of the first declaration whose name equals name
+    // when both are lower-cased; an earlier declaration wins over a later one.
+    std::optional<QString> value(QStringView name) const;
+
+    // value with its var() references substituted, left to right. A
+    // reference is replaced by the variable's value (exact, case-sensitive
+    // name) or else by its fallback; a replacement that holds further
+    // references is resolved one level down, at most eight levels in all, so
+    // a variable that refers to itself ends with a var() still in the text.
+    // A reference that cannot be substituted (unknown name without fallback,
+    // a name not starting with "--", no closing parenthesis) stops the
+    // substitution there: it and everything after it stay as written.
+    // Callers pass no depth.
+    static QString resolveVars(const QString &value, const CSSVariables &variables, int depth = 0);
+
+    // The colour of "background-color", or of "background" only when the
+    // rule has no "background-color" declaration at all; absent when the
+    // declaration used is not a colour.
+    std::optional<Color> resolvedBackgroundColor(const CSSVariables &variables) const;
+    // The colour of "color"; absent when there is none or it is not a colour.
+    std::optional<Color> resolvedTextColor(const CSSVariables &variables) const;
+    // "border-radius" read as one length, at most 999 (no lower bound); 0
+    // when there is none or it is not a single length.
+    double resolvedBorderRadius(const CSSVariables &variables) const;
+    // "font-weight" by its CSS keyword or numeric weight, lower-cased but not
+    // trimmed: 100 and thin give QFont::Thin, 200 QFont::ExtraLight, 300 and
+    // light QFont::Light, 500 and medium QFont::Medium, 600 and semibold
+    // QFont::DemiBold, 700 and bold QFont::Bold, 800 QFont::ExtraBold, 900
+    // QFont::Black; anything else (normal, 400, bolder, 650, absent) gives
+    // QFont::Normal.
+    QFont::Weight resolvedFontWeight(const CSSVariables &variables) const;
+
+    // Reads a length the way the cards do: every "px", then "rem", then
+    // "em" is removed (letter case significant, anywhere in the text), spaces
+    // are trimmed, and what is left must be exactly one finite decimal number
+    // (optional sign, digits with an optional point and exponent). No unit is
+    // converted: 1.5rem reads as 1.5. Absent for anything else, including
+    // "nan", "inf" and numbers too large for a double.
+    static std::optional<double> cssLength(QStringView text);
 
 Q_SIGNALS:
     void changed();

@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace velorin::model {
 
@@ -141,22 +142,31 @@ enum class Braces { Close, Leave };
 // declarations pass this quick look without being tokenized.
 bool closesEverything(QStringView text)
 {
+    static constexpr auto interesting = [] {
+        std::array<bool, 128> table{};
+        for (char c : {'"', '\'', '\\', '{', '}', '/', '(', ')'})
+            table[size_t(c)] = true;
+        return table;
+    }();
     int parens = 0;
     const qsizetype size = text.size();
+    const QChar *chars = text.data();
     for (qsizetype i = 0; i < size; ++i) {
-        switch (text[i].unicode()) {
+        const char16_t c = chars[i].unicode();
+        if (c >= 0x80 || !interesting[c])
+            continue;
+        switch (c) {
         case u'"':
         case u'\'': {
-            const char16_t quote = text[i].unicode();
             for (++i;; ++i) {
                 if (i >= size)
                     return false;
-                const char16_t c = text[i].unicode();
-                if (c == quote)
+                const char16_t inner = chars[i].unicode();
+                if (inner == c)
                     break;
-                if (c == u'\\')
+                if (inner == u'\\')
                     ++i;
-                else if (c == u'\n' || c == u'\r' || c == u'\f')
+                else if (inner == u'\n' || inner == u'\r' || inner == u'\f')
                     return false; // a string cut off by a line break: let the tokenizer look
             }
             break;
@@ -169,7 +179,7 @@ bool closesEverything(QStringView text)
         case u'}':
             return false;
         case u'/':
-            if (i + 1 < size && text[i + 1] == u'*') {
+            if (i + 1 < size && chars[i + 1] == u'*') {
                 const qsizetype close = text.indexOf(u"*/", i + 2);
                 if (close < 0)
                     return false;

@@ -1,0 +1,153 @@
+// The model's derived values on generated stylesheets:
+// - the dirty-flag recomputation that follows markChanged() (generate the
+//   whole text and compare it with the saved one) on about 1 MB, for a file
+//   that is unchanged (the comparison runs to the end) and for one edited in
+//   its last rule (the texts differ only near the end);
+// - CSSFile::variables() on a file of 10,000 rulesets, computed afresh (the
+//   model changed since the last read) and read again unchanged (cached).
+
+#include "StylesheetGenerator.h"
+
+#include "model/CSSFile.h"
+#include "model/ModelRevision.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <memory>
+
+using namespace velorin;
+using velorin::model::CSSFile;
+using velorin::model::CSSProperty;
+using velorin::model::CSSRulesetList;
+
+namespace {
+
+constexpr qsizetype OneMegabyte = 1024 * 1024;
+constexpr qsizetype TenThousandRulesets = 10000;
+
+const QUrl &benchUrl()
+{
+    static const QUrl url = QUrl::fromLocalFile(QStringLiteral("/bench/site.css"));
+    return url;
+}
+
+// The generated stylesheet as the writer lays it out, so a file loaded from
+// it is unchanged until edited.
+const QString &savedStylesheet()
+{
+    static const QString text =
+        CSSFile::load(benchUrl(), bench::generateStylesheet(OneMegabyte))->generateCSS();
+    return text;
+}
+
+// Runs the event loop until the file has recomputed its flag once.
+void recompute(CSSFile &file, bool &written)
+{
+    written = false;
+    file.markChanged();
+    while (!written)
+        QCoreApplication::processEvents();
+}
+
+void runMarkChanged(benchmark::State &state, bool editLastRule)
+{
+    const auto file = CSSFile::load(benchUrl(), savedStylesheet());
+    if (editLastRule) {
+        for (qsizetype i = file->rulesets().size() - 1; i >= 0; --i) {
+            const auto &ruleset = file->rulesets().at(i);
+            if (ruleset->properties().isEmpty())
+                continue;
+            ruleset->modifyProperties([](QList<CSSProperty> &properties) {
+                properties.last().value += QStringLiteral(" !important");
+            });
+            break;
+        }
+    }
+    bool written = false;
+    QObject::connect(file.get(), &CSSFile::changed, file.get(), [&written] { written = true; });
+
+    for (auto _ : state)
+        recompute(*file, written);
+
+    if (file->hasUnsavedChanges() != editLastRule)
+        state.SkipWithError("the flag does not match the edit");
+    state.SetBytesProcessed(state.iterations() * savedStylesheet().toUtf8().size());
+    state.counters["chars"] = double(savedStylesheet().size());
+}
+
+void BM_MarkChangedRecompute_Unchanged(benchmark::State &state)
+{
+    runMarkChanged(state, false);
+}
+
+void BM_MarkChangedRecompute_LastRuleEdited(benchmark::State &state)
+{
+    runMarkChanged(state, true);
+}
+
+// The first 10,000 rulesets of a generated stylesheet big enough to hold
+// them, custom properties and @media blocks included.
+std::shared_ptr<CSSFile> tenThousandRulesetFile()
+{
+    qsizetype bytes = OneMegabyte;
+    for (;;) {
+        const auto file = CSSFile::load(benchUrl(), bench::generateStylesheet(bytes));
+        if (file->rulesets().size() >= TenThousandRulesets) {
+            file->setRulesets(file->rulesets().first(TenThousandRulesets));
+            return file;
+        }
+        bytes *= 2;
+    }
+}
+
+void runVariables(benchmark::State &state, bool afterAChange)
+{
+    const auto file = tenThousandRulesetFile();
+    qsizetype declarations = 0;
+    for (const auto &ruleset : file->rulesets())
+        declarations += ruleset->properties().size();
+
+    qsizetype count = 0;
+    for (auto _ : state) {
+        if (afterAChange)
+            model::advanceModelRevision(); // as any edit does
+        const model::CSSVariables variables = file->variables();
+        count = variables.size();
+        benchmark::DoNotOptimize(variables.constBegin());
+    }
+    state.counters["rulesets"] = double(file->rulesets().size());
+    state.counters["declarations"] = double(declarations);
+    state.counters["variables"] = double(count);
+}
+
+void BM_Variables_Cold(benchmark::State &state)
+{
+    runVariables(state, true);
+}
+
+void BM_Variables_Cached(benchmark::State &state)
+{
+    runVariables(state, false);
+}
+
+BENCHMARK(BM_MarkChangedRecompute_Unchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkChangedRecompute_LastRuleEdited)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Variables_Cold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Variables_Cached)->Unit(benchmark::kNanosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // markChanged() does its work on the event loop.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

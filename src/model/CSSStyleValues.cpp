@@ -1,0 +1,257 @@
+// The values derived from declarations for previews: the file's variables,
+// var() substitution and the four styles a ruleset card shows.
+
+#include "CSSFile.h"
+#include "CSSRuleset.h"
+
+#include "platform/Text.h"
+
+#include <QString>
+
+#include <cmath>
+
+namespace velorin::model {
+
+namespace {
+
+constexpr int maximumVarDepth = 8;
+constexpr double maximumBorderRadius = 999.0;
+
+// A level of substitution makes one replacement per reference it finds. A
+// replacement may join the text around it into a new "var(", so nothing in
+// the rule itself bounds the number of rounds; this does, far above what a
+// hand-written stylesheet reaches.
+constexpr int maximumReplacementsPerLevel = 10000;
+
+char16_t asciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// Whether a and b are equal once both are lower-cased. ASCII is compared in
+// place; anything else goes through full lower-casing, which can change the
+// length of a text.
+bool equalLowerCased(QStringView a, QStringView b)
+{
+    if (a.size() == b.size()) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const char16_t x = a[i].unicode();
+            const char16_t y = b[i].unicode();
+            if (x >= 0x80 || y >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (asciiLower(x) != asciiLower(y))
+                return false;
+        }
+        if (ascii)
+            return true;
+    } else {
+        // Lower-casing an ASCII text keeps its length, so two ASCII texts of
+        // different lengths never match.
+        const auto isAscii = [](QStringView text) {
+            for (QChar ch : text) {
+                if (ch.unicode() >= 0x80)
+                    return false;
+            }
+            return true;
+        };
+        if (isAscii(a) && isAscii(b))
+            return false;
+    }
+    return a.toString().toLower() == b.toString().toLower();
+}
+
+// One level of substitution on text, which contains "var(": references are
+// replaced left to right until one cannot be, or a replacement brings in a
+// reference of its own (left for the next level).
+QString substituteOneLevel(QString text, const CSSVariables &variables)
+{
+    const QString opening = QStringLiteral("var(");
+    for (int round = 0; round < maximumReplacementsPerLevel; ++round) {
+        const qsizetype start = text.indexOf(opening, 0, Qt::CaseInsensitive);
+        if (start < 0)
+            break;
+        const qsizetype innerStart = start + opening.size();
+        qsizetype close = -1;
+        int depth = 1;
+        for (qsizetype i = innerStart; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == u'(') {
+                ++depth;
+            } else if (c == u')' && --depth == 0) {
+                close = i;
+                break;
+            }
+        }
+        if (close < 0)
+            break;
+
+        const QStringView inner =
+            platform::trimmedSpaces(QStringView(text).sliced(innerStart, close - innerStart));
+        if (!inner.startsWith(u"--"))
+            break;
+        const qsizetype comma = inner.indexOf(u',');
+        const QStringView name = comma < 0 ? inner : platform::trimmedSpaces(inner.first(comma));
+
+        QString replacement;
+        if (const auto found = variables.constFind(name.toString()); found != variables.cend())
+            replacement = found.value();
+        else if (comma >= 0)
+            replacement = platform::trimmedSpaces(inner.sliced(comma + 1)).toString();
+        else
+            break;
+
+        text.replace(start, close + 1 - start, replacement);
+        if (replacement.contains(opening, Qt::CaseInsensitive))
+            break;
+    }
+    return text;
+}
+
+} // namespace
+
+CSSVariables CSSFile::variables() const
+{
+    const quint64 revision = modelRevision();
+    if (m_variablesRevision != revision) {
+        CSSVariables table;
+        for (const CSSRulesetPtr &ruleset : std::as_const(m_rulesets)) {
+            for (const CSSProperty &property : ruleset->properties()) {
+                if (property.name.startsWith(u"--"))
+                    table.insert(property.name, property.value);
+            }
+        }
+        m_variables = std::move(table);
+        m_variablesRevision = revision;
+    }
+    return m_variables;
+}
+
+std::optional<QString> CSSRuleset::value(QStringView name) const
+{
+    for (const CSSProperty &property : m_properties) {
+        if (equalLowerCased(property.name, name))
+            return property.value;
+    }
+    return std::nullopt;
+}
+
+QString CSSRuleset::resolveVars(const QString &value, const CSSVariables &variables, int depth)
+{
+    // Only a lower-case "var(" starts substitution; once started, references
+    // are found whatever their letter case.
+    if (depth >= maximumVarDepth || !value.contains(QStringLiteral("var(")))
+        return value;
+    return resolveVars(substituteOneLevel(value, variables), variables, depth + 1);
+}
+
+std::optional<Color> CSSRuleset::resolvedBackgroundColor(const CSSVariables &variables) const
+{
+    std::optional<QString> declared = value(u"background-color");
+    if (!declared)
+        declared = value(u"background");
+    if (!declared)
+        return std::nullopt;
+    return Color::fromCssString(resolveVars(*declared, variables));
+}
+
+std::optional<Color> CSSRuleset::resolvedTextColor(const CSSVariables &variables) const
+{
+    const std::optional<QString> declared = value(u"color");
+    if (!declared)
+        return std::nullopt;
+    return Color::fromCssString(resolveVars(*declared, variables));
+}
+
+double CSSRuleset::resolvedBorderRadius(const CSSVariables &variables) const
+{
+    const std::optional<QString> declared = value(u"border-radius");
+    if (!declared)
+        return 0.0;
+    const std::optional<double> length = cssLength(resolveVars(*declared, variables));
+    if (!length)
+        return 0.0;
+    return std::min(*length, maximumBorderRadius);
+}
+
+QFont::Weight CSSRuleset::resolvedFontWeight(const CSSVariables &variables) const
+{
+    const std::optional<QString> declared = value(u"font-weight");
+    if (!declared)
+        return QFont::Normal;
+    const QString weight = resolveVars(*declared, variables).toLower();
+
+    struct Name
+    {
+        QStringView text;
+        QFont::Weight weight;
+    };
+    // CSS names the numeric weights: 100 is thin, 200 extra-light.
+    static constexpr Name names[] = {
+        {u"bold", QFont::Bold},       {u"700", QFont::Bold},      {u"800", QFont::ExtraBold},
+        {u"900", QFont::Black},       {u"600", QFont::DemiBold},  {u"semibold", QFont::DemiBold},
+        {u"500", QFont::Medium},      {u"medium", QFont::Medium}, {u"300", QFont::Light},
+        {u"light", QFont::Light},     {u"200", QFont::ExtraLight}, {u"100", QFont::Thin},
+        {u"thin", QFont::Thin},
+    };
+    for (const Name &name : names) {
+        if (weight == name.text)
+            return name.weight;
+    }
+    return QFont::Normal;
+}
+
+std::optional<double> CSSRuleset::cssLength(QStringView text)
+{
+    QString number = text.toString();
+    number.remove(QStringLiteral("px"));
+    number.remove(QStringLiteral("rem"));
+    number.remove(QStringLiteral("em"));
+    const QStringView trimmed = platform::trimmedSpaces(number);
+
+    // [sign] (digits [. digits] | . digits) [(e|E) [sign] digits], ASCII
+    // only. Checked here rather than left to toDouble(), which would also
+    // take "inf", "nan" and surrounding line breaks.
+    const qsizetype size = trimmed.size();
+    qsizetype i = 0;
+    const auto at = [&](char16_t a, char16_t b = 0) {
+        return i < size && (trimmed[i].unicode() == a || (b != 0 && trimmed[i].unicode() == b));
+    };
+    const auto skipDigits = [&] {
+        const qsizetype from = i;
+        while (i < size && trimmed[i].unicode() >= u'0' && trimmed[i].unicode() <= u'9')
+            ++i;
+        return i - from;
+    };
+    if (at(u'+', u'-'))
+        ++i;
+    qsizetype digits = skipDigits();
+    if (at(u'.')) {
+        ++i;
+        digits += skipDigits();
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (at(u'e', u'E')) {
+        ++i;
+        if (at(u'+', u'-'))
+            ++i;
+        if (skipDigits() == 0)
+            return std::nullopt;
+    }
+    if (i != size)
+        return std::nullopt;
+
+    // The text is a well-formed number, so toDouble() can only object to its
+    // range: a number too large for a double comes back infinite and is
+    // refused rather than handed to a painter; one too small comes back as
+    // zero, the double nearest to it.
+    const double value = trimmed.toDouble();
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace velorin::model

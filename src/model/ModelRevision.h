@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace velorin::model {
+
+// A process-wide count of writes to the stylesheet model: every write of a
+// field of any CSSRuleset or CSSFile that affects the generated text (ruleset
+// lists, selectors, declarations, media conditions, comments, raw blocks)
+// advances it, after the value is stored and before the change is announced.
+//
+// Derived values that are costly to compute (a file's variables, a card's
+// resolved styles) may be cached together with the revision they were
+// computed at; the cache is valid while modelRevision() still returns that
+// number. Since rulesets do not tell their file about their own changes, the
+// count is shared by the whole model rather than kept per file: an edit
+// anywhere invalidates every cache, which is always correct.
+//
+// Safe to advance from any thread (the parser fills rulesets off the main
+// thread during folder scans); caches live on the main thread.
+quint64 modelRevision();
+void advanceModelRevision();
+
+} // namespace velorin::model

@@ -1,0 +1,602 @@
+#include "ModelDump.h"
+
+#include "model/AppPreferences.h"
+#include "model/CSSFile.h"
+#include "model/CSSParser.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace velorin::model;
+using velorin::platform::UserDefaults;
+using velorin::test::dump;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(contents) == contents.size();
+}
+
+// The text the writer makes of text: loading it gives a file that is clean
+// at its first markChanged().
+QString writerLayout(const QString &text)
+{
+    return CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/nowhere/x.css")), text)->generateCSS();
+}
+
+std::shared_ptr<CSSFile> loadAt(const QString &path, const QString &text)
+{
+    return CSSFile::load(QUrl::fromLocalFile(path), text);
+}
+
+// Sets the value of the first declaration of the first rule.
+void setFirstValue(CSSFile &file, const QString &value)
+{
+    file.rulesets().first()->modifyProperties(
+        [&](QList<CSSProperty> &properties) { properties.first().value = value; });
+}
+
+// An edit as the views make it: change a ruleset, then tell the file.
+void edit(CSSFile &file, const QString &value)
+{
+    setFirstValue(file, value);
+    file.markChanged();
+}
+
+} // namespace
+
+class tst_CSSFileLifecycle : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void markChangedComparesOnTheNextTurn_data();
+    void markChangedComparesOnTheNextTurn();
+    void canonicallyEquivalentTextIsUnchanged_data();
+    void canonicallyEquivalentTextIsUnchanged();
+    void oppositeEditClearsTheFlag();
+    void callsInOneTurnShareOneComparison();
+    void everyComparisonWritesTheFlag();
+    void markChangedAfterSaveSeesTheSavedText();
+    void markChangedQueuedAfterSaveRunsAfterTheClear();
+
+    void saveClearsTheFlagOneTurnLater();
+    void saveWritesUtf8WithoutByteOrderMark();
+    void saveReplacesTheWholeFile();
+    void failedSaveKeepsTextAndFlag_data();
+    void failedSaveKeepsTextAndFlag();
+
+    void revertInstallsTheSavedTextOneTurnLater();
+    void markChangedQueuedAfterRevertSeesTheRevertedModel();
+
+    void fiveEditsGiveOneAutoSave();
+    void autoSaveOffSchedulesNothing();
+    void cleanAgainKeepsThePendingAutoSave();
+    void turningAutoSaveOffKeepsThePendingSave();
+    void autoSaveAfterRevertWritesTheRevertedModel();
+    void failedAutoSaveIsRetriedByTheNextEdit();
+    void droppedFileIsNeverAutoSaved_data();
+    void droppedFileIsNeverAutoSaved();
+    void slotMayReleaseTheFile();
+    void destroyedFileDropsItsQueuedSteps();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    // Runs the main queue until everything queued before this call has run.
+    void drainMainQueue();
+
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_CSSFileLifecycle::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    // Before the first use of AppPreferences::shared(), so the user's real
+    // settings are never read or written.
+    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QCOMPARE(AppPreferences::shared().autoSave(), false);
+}
+
+void tst_CSSFileLifecycle::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    AppPreferences::shared().setAutoSave(false);
+}
+
+void tst_CSSFileLifecycle::cleanup()
+{
+    AppPreferences::shared().setAutoSave(false);
+    // Lets what a failed test left queued run while its files still exist.
+    drainMainQueue();
+    m_dir.reset();
+}
+
+void tst_CSSFileLifecycle::drainMainQueue()
+{
+    bool reached = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&reached] { reached = true; });
+    QTRY_VERIFY(reached);
+}
+
+void tst_CSSFileLifecycle::markChangedComparesOnTheNextTurn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("writer layout") << writerLayout(QStringLiteral("a{color:red}")) << false;
+    QTest::newRow("writer layout with comments")
+        << writerLayout(QStringLiteral("/* h */\n\n@media print{a{color:red/* v */}}\n/* t */")) << false;
+    QTest::newRow("other layout, nothing edited") << QStringLiteral("a{color:red}") << true;
+    QTest::newRow("CRLF line ends") << writerLayout(QStringLiteral("a{color:red}")).replace(u'\n', QStringLiteral("\r\n"))
+                                    << true;
+    QTest::newRow("empty saved text") << QString() << true;
+}
+
+void tst_CSSFileLifecycle::markChangedComparesOnTheNextTurn()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, changed);
+
+    const auto file = loadAt(path(QStringLiteral("a.css")), text);
+    QSignalSpy spy(file.get(), &CSSFile::changed);
+    file->markChanged();
+    QCOMPARE(spy.size(), 0); // nothing happens before the next turn
+    QVERIFY(!file->hasUnsavedChanges());
+
+    drainMainQueue();
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(file->hasUnsavedChanges(), changed);
+    QCOMPARE(file->originalContent(), text);
+}
+
+void tst_CSSFileLifecycle::canonicallyEquivalentTextIsUnchanged_data()
+{
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("precomposed saved, decomposed edit") << QStringLiteral("caf\u00e9") << QStringLiteral("cafe\u0301")
+                                                        << false;
+    QTest::newRow("decomposed saved, precomposed edit") << QStringLiteral("cafe\u0301") << QStringLiteral("caf\u00e9")
+                                                        << false;
+    QTest::newRow("combining marks in another order")
+        << QStringLiteral("q\u0301\u0323") << QStringLiteral("q\u0323\u0301") << false;
+    QTest::newRow("mark moved to another letter") << QStringLiteral("e\u0301a") << QStringLiteral("ea\u0301") << true;
+    QTest::newRow("different accent") << QStringLiteral("caf\u00e9") << QStringLiteral("caf\u00e8") << true;
+    QTest::newRow("accent dropped") << QStringLiteral("caf\u00e9") << QStringLiteral("cafe") << true;
+}
+
+void tst_CSSFileLifecycle::canonicallyEquivalentTextIsUnchanged()
+{
+    QFETCH(QString, saved);
+    QFETCH(QString, edited);
+    QFETCH(bool, changed);
+
+    // The differing letters sit between long equal stretches, as in a big
+    // file with one edited declaration.
+    QString text;
+    for (int i = 0; i < 50; ++i)
+        text += QStringLiteral(".r%1{content:\"\u00fc\u00df\"}\n").arg(i);
+    text += QStringLiteral(".x{content:\"%1\"}\n").arg(saved);
+    for (int i = 50; i < 100; ++i)
+        text += QStringLiteral(".r%1{content:\"\u00fc\u00df\"}\n").arg(i);
+
+    const auto file = loadAt(path(QStringLiteral("a.css")), writerLayout(text));
+    const CSSRulesetPtr target = file->rulesets().at(50);
+    QCOMPARE(target->selector(), QStringLiteral(".x"));
+    target->modifyProperties([&](QList<CSSProperty> &properties) {
+        properties.first().value = QStringLiteral("\"%1\"").arg(edited);
+    });
+    QVERIFY(file->generateCSS() != file->originalContent());
+    file->markChanged();
+    drainMainQueue();
+    QCOMPARE(file->hasUnsavedChanges(), changed);
+}
+
+void tst_CSSFileLifecycle::oppositeEditClearsTheFlag()
+{
+    const auto file = loadAt(path(QStringLiteral("a.css")), writerLayout(QStringLiteral("a{color:red}")));
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+    edit(*file, QStringLiteral("red"));
+    drainMainQueue();
+    QVERIFY(!file->hasUnsavedChanges());
+}
+
+void tst_CSSFileLifecycle::callsInOneTurnShareOneComparison()
+{
+    const auto file = loadAt(path(QStringLiteral("a.css")), writerLayout(QStringLiteral("a{color:red}")));
+    QSignalSpy spy(file.get(), &CSSFile::changed);
+    for (int i = 0; i < 5; ++i)
+        edit(*file, QStringLiteral("c%1").arg(i));
+    drainMainQueue();
+    QCOMPARE(spy.size(), 1);
+    QVERIFY(file->hasUnsavedChanges());
+}
+
+void tst_CSSFileLifecycle::everyComparisonWritesTheFlag()
+{
+    const auto file = loadAt(path(QStringLiteral("a.css")), writerLayout(QStringLiteral("a{color:red}")));
+    QSignalSpy changed(file.get(), &CSSFile::changed);
+    QSignalSpy dirty(file.get(), &CSSFile::dirtyChanged);
+
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    edit(*file, QStringLiteral("green")); // still dirty: written again
+    drainMainQueue();
+    edit(*file, QStringLiteral("red"));
+    drainMainQueue();
+
+    QCOMPARE(changed.size(), 3);
+    // The finer signal reports flips only, with the new value.
+    QCOMPARE(dirty.size(), 2);
+    QCOMPARE(dirty.at(0).at(0).toBool(), true);
+    QCOMPARE(dirty.at(1).at(0).toBool(), false);
+}
+
+void tst_CSSFileLifecycle::markChangedAfterSaveSeesTheSavedText()
+{
+    const auto file = loadAt(path(QStringLiteral("a.css")), QStringLiteral("a{color:red}"));
+    setFirstValue(*file, QStringLiteral("blue"));
+    QCOMPARE(file->save(), std::nullopt);
+    file->markChanged();
+    drainMainQueue();
+    QVERIFY(!file->hasUnsavedChanges());
+}
+
+void tst_CSSFileLifecycle::markChangedQueuedAfterSaveRunsAfterTheClear()
+{
+    // An edit lands between a save and the step that clears the flag; its
+    // comparison must come after that step, or the edit would read as saved.
+    const auto file = loadAt(path(QStringLiteral("a.css")), QStringLiteral("a{color:red}"));
+    edit(*file, QStringLiteral("blue"));
+    QCOMPARE(file->save(), std::nullopt);
+    edit(*file, QStringLiteral("green"));
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+}
+
+void tst_CSSFileLifecycle::saveClearsTheFlagOneTurnLater()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    const auto file = loadAt(target, QStringLiteral("a{color:red}"));
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+
+    const QString expected = file->generateCSS();
+    QCOMPARE(file->save(), std::nullopt);
+    // The saved text is taken at once; the flag is cleared one turn later.
+    QCOMPARE(file->originalContent(), expected);
+    QCOMPARE(readFile(target), expected.toUtf8());
+    QVERIFY(file->hasUnsavedChanges());
+    QTRY_VERIFY(!file->hasUnsavedChanges());
+}
+
+void tst_CSSFileLifecycle::saveWritesUtf8WithoutByteOrderMark()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    const auto file = loadAt(target, QStringLiteral(".\u00fc { content: \"\u2192 \U0001F600\" }"));
+    QCOMPARE(file->save(), std::nullopt);
+    const QByteArray bytes = readFile(target);
+    QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(bytes), file->generateCSS());
+    QVERIFY(bytes.contains("\xF0\x9F\x98\x80"));
+}
+
+void tst_CSSFileLifecycle::saveReplacesTheWholeFile()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    // A longer old text must not leave its tail behind.
+    QVERIFY(writeFile(target, QByteArray(10000, 'x')));
+    const auto file = loadAt(target, QStringLiteral("a{color:red}"));
+    QCOMPARE(file->save(), std::nullopt);
+    QCOMPARE(readFile(target), file->generateCSS().toUtf8());
+    // The temporary file was renamed over the target, not left beside it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.css")});
+}
+
+void tst_CSSFileLifecycle::failedSaveKeepsTextAndFlag_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<QString>("blocker");
+
+    // Permissions do not stop a test that runs as root, so every row fails
+    // for a reason that holds for any user.
+    QTest::newRow("folder no longer exists") << QStringLiteral("gone/a.css") << QString();
+    QTest::newRow("parent is a regular file") << QStringLiteral("plain/a.css") << QStringLiteral("plain");
+    QTest::newRow("target is a folder") << QStringLiteral("folder.css") << QString();
+}
+
+void tst_CSSFileLifecycle::failedSaveKeepsTextAndFlag()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(QString, blocker);
+
+    if (!blocker.isEmpty())
+        QVERIFY(writeFile(path(blocker), "not a folder"));
+    if (relativePath == QStringLiteral("folder.css"))
+        QVERIFY(QDir(m_dir->path()).mkdir(relativePath));
+
+    const QString saved = QStringLiteral("a{color:red}");
+    const auto file = loadAt(path(relativePath), saved);
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+    const QStringList model = dump(*file);
+
+    const std::optional<QString> error = file->save();
+    QVERIFY(error.has_value());
+    QVERIFY(!error->isEmpty());
+    QCOMPARE(file->originalContent(), saved);
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+    QCOMPARE(dump(*file), model);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             blocker.isEmpty() ? QStringList() : QStringList{blocker});
+}
+
+void tst_CSSFileLifecycle::revertInstallsTheSavedTextOneTurnLater()
+{
+    const QString saved = QStringLiteral("/* head */\n\na{color:red}\n@media print{b{margin:0}}\n/* tail */");
+    const auto file = loadAt(path(QStringLiteral("a.css")), saved);
+    edit(*file, QStringLiteral("blue"));
+    file->modifyRulesets([](CSSRulesetList &rulesets) { rulesets.removeLast(); });
+    file->setHeaderComments({});
+    file->setTrailerComments({QStringLiteral("/* other */")});
+    file->markChanged();
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+
+    const CSSRulesetList before = file->rulesets();
+    QSignalSpy spy(file.get(), &CSSFile::changed);
+    file->revert();
+    QCOMPARE(file->rulesets(), before); // the same objects until the next turn
+    QVERIFY(file->hasUnsavedChanges());
+
+    drainMainQueue();
+    QCOMPARE(dump(*file), dump(CSSParser::parseFull(saved)));
+    for (const CSSRulesetPtr &ruleset : file->rulesets())
+        QVERIFY(!before.contains(ruleset)); // new identities
+    QVERIFY(!file->hasUnsavedChanges());
+    QCOMPARE(file->originalContent(), saved);
+    QCOMPARE(spy.size(), 2); // the ruleset list, then the flag
+}
+
+void tst_CSSFileLifecycle::markChangedQueuedAfterRevertSeesTheRevertedModel()
+{
+    const auto file = loadAt(path(QStringLiteral("a.css")), writerLayout(QStringLiteral("a{color:red}")));
+    edit(*file, QStringLiteral("blue"));
+    file->revert();
+    file->markChanged();
+    drainMainQueue();
+    QVERIFY(!file->hasUnsavedChanges());
+    QCOMPARE(file->rulesets().first()->properties().first().value, QStringLiteral("red"));
+}
+
+void tst_CSSFileLifecycle::fiveEditsGiveOneAutoSave()
+{
+    AppPreferences::shared().setAutoSave(true);
+    const QString target = path(QStringLiteral("a.css"));
+    const QByteArray onDisk = "a{color:red}";
+    QVERIFY(writeFile(target, onDisk));
+    const auto file = loadAt(target, QString::fromUtf8(onDisk));
+
+    for (int i = 1; i <= 5; ++i) {
+        if (i > 1) {
+            // Edits 0.3 s apart, as a user types: a save one second after an
+            // earlier edit would already have happened by the fifth.
+            QTest::qWait(300);
+            QCOMPARE(readFile(target), onDisk);
+        }
+        edit(*file, QStringLiteral("c%1").arg(i));
+    }
+    const QString expected = file->generateCSS();
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(target), expected.toUtf8(), 10000);
+    QCOMPARE(file->originalContent(), expected);
+    QTRY_VERIFY(!file->hasUnsavedChanges());
+
+    // Any second write would come from a timer started no later than the
+    // fifth edit. A file whose own auto-save starts only now saves after
+    // every such timer has fired.
+    QVERIFY(QFile::remove(target));
+    const QString controlPath = path(QStringLiteral("control.css"));
+    const auto control = loadAt(controlPath, QStringLiteral("b{color:red}"));
+    control->markChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(controlPath), 10000);
+    QVERIFY(!QFile::exists(target));
+}
+
+void tst_CSSFileLifecycle::autoSaveOffSchedulesNothing()
+{
+    const auto file = loadAt(path(QStringLiteral("a.css")), QStringLiteral("a{color:red}"));
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+    QVERIFY(!file->isAutoSavePending());
+}
+
+void tst_CSSFileLifecycle::cleanAgainKeepsThePendingAutoSave()
+{
+    AppPreferences::shared().setAutoSave(true);
+    const QString target = path(QStringLiteral("a.css"));
+    QVERIFY(writeFile(target, "a{color:red}"));
+    const auto file = loadAt(target, writerLayout(QStringLiteral("a{color:red}")));
+
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(file->isAutoSavePending());
+    edit(*file, QStringLiteral("red"));
+    drainMainQueue();
+    QVERIFY(!file->hasUnsavedChanges());
+    QVERIFY(file->isAutoSavePending());
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(target), file->generateCSS().toUtf8(), 10000);
+}
+
+void tst_CSSFileLifecycle::turningAutoSaveOffKeepsThePendingSave()
+{
+    AppPreferences::shared().setAutoSave(true);
+    const QString target = path(QStringLiteral("a.css"));
+    const auto file = loadAt(target, QStringLiteral("a{color:red}"));
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(file->isAutoSavePending());
+    AppPreferences::shared().setAutoSave(false);
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(target), file->generateCSS().toUtf8(), 10000);
+}
+
+void tst_CSSFileLifecycle::autoSaveAfterRevertWritesTheRevertedModel()
+{
+    AppPreferences::shared().setAutoSave(true);
+    const QString target = path(QStringLiteral("a.css"));
+    const QString saved = QStringLiteral("a{color:red}");
+    const auto file = loadAt(target, saved);
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(file->isAutoSavePending());
+    file->revert();
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(target), writerLayout(saved).toUtf8(), 10000);
+}
+
+void tst_CSSFileLifecycle::failedAutoSaveIsRetriedByTheNextEdit()
+{
+    AppPreferences::shared().setAutoSave(true);
+    const QString target = path(QStringLiteral("later/a.css"));
+    const QString saved = QStringLiteral("a{color:red}");
+    const auto file = loadAt(target, saved);
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(file->isAutoSavePending());
+    QTRY_VERIFY_WITH_TIMEOUT(!file->isAutoSavePending(), 10000);
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+    QCOMPARE(file->originalContent(), saved);
+
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("later")));
+    edit(*file, QStringLiteral("green"));
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(target), file->generateCSS().toUtf8(), 10000);
+    QTRY_VERIFY(!file->hasUnsavedChanges());
+}
+
+enum class Drop { DestroyWithTimerPending, CancelWithTimerPending, CancelBeforeComparison, EditAfterCancel };
+Q_DECLARE_METATYPE(Drop)
+
+void tst_CSSFileLifecycle::droppedFileIsNeverAutoSaved_data()
+{
+    QTest::addColumn<Drop>("drop");
+    QTest::newRow("destroyed with its timer pending") << Drop::DestroyWithTimerPending;
+    QTest::newRow("cancelled with its timer pending") << Drop::CancelWithTimerPending;
+    QTest::newRow("cancelled before the queued comparison") << Drop::CancelBeforeComparison;
+    QTest::newRow("edited again after cancelling") << Drop::EditAfterCancel;
+}
+
+void tst_CSSFileLifecycle::droppedFileIsNeverAutoSaved()
+{
+    QFETCH(Drop, drop);
+    AppPreferences::shared().setAutoSave(true);
+
+    const QString target = path(QStringLiteral("dropped.css"));
+    const QByteArray onDisk = "a{color:red}";
+    QVERIFY(writeFile(target, onDisk));
+    auto file = loadAt(target, QString::fromUtf8(onDisk));
+    const QString controlPath = path(QStringLiteral("control.css"));
+    const auto control = loadAt(controlPath, QStringLiteral("b{color:red}"));
+
+    edit(*file, QStringLiteral("blue"));
+    switch (drop) {
+    case Drop::DestroyWithTimerPending:
+        drainMainQueue();
+        QVERIFY(file->isAutoSavePending());
+        file.reset();
+        break;
+    case Drop::CancelWithTimerPending:
+        drainMainQueue();
+        QVERIFY(file->isAutoSavePending());
+        file->cancelAutoSave();
+        break;
+    case Drop::CancelBeforeComparison:
+        file->cancelAutoSave();
+        drainMainQueue();
+        QVERIFY(file->hasUnsavedChanges());
+        break;
+    case Drop::EditAfterCancel:
+        drainMainQueue();
+        file->cancelAutoSave();
+        edit(*file, QStringLiteral("green")); // an undo step reaching a dropped file
+        drainMainQueue();
+        break;
+    }
+    if (file)
+        QVERIFY(!file->isAutoSavePending());
+
+    // The control file's auto-save starts after the dropped file's would
+    // have, so once it has written, the dropped file's write would be done.
+    control->markChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(controlPath), 10000);
+    QCOMPARE(readFile(target), onDisk);
+
+    // Saving by hand still works.
+    if (file) {
+        QCOMPARE(file->save(), std::nullopt);
+        QCOMPARE(readFile(target), file->generateCSS().toUtf8());
+    }
+}
+
+void tst_CSSFileLifecycle::slotMayReleaseTheFile()
+{
+    // A view that drops the file when its flag changes; the file must not
+    // touch itself after its announcement.
+    AppPreferences::shared().setAutoSave(true);
+    auto file = loadAt(path(QStringLiteral("a.css")), QStringLiteral("a{color:red}"));
+    QObject context;
+    bool announced = false;
+    connect(file.get(), &CSSFile::changed, &context, [&] {
+        announced = true;
+        file.reset();
+    });
+    edit(*file, QStringLiteral("blue"));
+    QTRY_VERIFY(announced);
+    QVERIFY(!file);
+    drainMainQueue();
+}
+
+void tst_CSSFileLifecycle::destroyedFileDropsItsQueuedSteps()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    auto file = loadAt(target, QStringLiteral("a{color:red}"));
+    edit(*file, QStringLiteral("blue"));
+    QCOMPARE(file->save(), std::nullopt);
+    file->revert();
+    file->markChanged();
+    file.reset();
+    drainMainQueue(); // under the sanitizers, a step run on the freed file fails here
+}
+
+QTEST_GUILESS_MAIN(tst_CSSFileLifecycle)
+#include "tst_cssfilelifecycle.moc"

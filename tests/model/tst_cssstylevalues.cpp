@@ -1,0 +1,498 @@
+#include "model/CSSFile.h"
+#include "model/Color.h"
+
+#include <QTest>
+
+#include <optional>
+
+using namespace velorin::model;
+
+Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(QFont::Weight)
+
+namespace velorin::model {
+
+char *toString(const std::optional<Color> &color)
+{
+    return qstrdup(color ? color->cssHexString().toUtf8().constData() : "no colour");
+}
+
+} // namespace velorin::model
+
+QT_BEGIN_NAMESPACE
+namespace QTest {
+
+template<>
+char *toString(const std::optional<double> &value)
+{
+    return qstrdup(value ? QByteArray::number(*value, 'g', 17).constData() : "no number");
+}
+
+template<>
+char *toString(const std::optional<QString> &value)
+{
+    return qstrdup(value ? ('"' + value->toUtf8() + '"').constData() : "absent");
+}
+
+} // namespace QTest
+QT_END_NAMESPACE
+
+namespace {
+
+const QUrl fileUrl = QUrl::fromLocalFile(QStringLiteral("/tmp/site/a.css"));
+
+// "name: value" lines, one per declaration, split at the first ": ".
+QList<CSSProperty> declarations(const QStringList &lines)
+{
+    QList<CSSProperty> properties;
+    for (const QString &line : lines) {
+        const qsizetype colon = line.indexOf(QStringLiteral(": "));
+        properties.append(CSSProperty(line.left(colon), line.mid(colon + 2)));
+    }
+    return properties;
+}
+
+CSSRuleset ruleset(const QStringList &lines)
+{
+    return CSSRuleset(QStringLiteral(".card"), declarations(lines));
+}
+
+CSSVariables variables(const QStringList &lines)
+{
+    CSSVariables table;
+    for (const CSSProperty &property : declarations(lines))
+        table.insert(property.name, property.value);
+    return table;
+}
+
+QString repeated(const QString &text, int count)
+{
+    QString result;
+    for (int i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
+} // namespace
+
+class tst_CSSStyleValues : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void variablesTable_data();
+    void variablesTable();
+    void variablesFollowEditsAtOnce();
+    void variablesAreKeptPerFile();
+
+    void valueForName_data();
+    void valueForName();
+
+    void resolveVars_data();
+    void resolveVars();
+
+    void cssLength_data();
+    void cssLength();
+    void borderRadius_data();
+    void borderRadius();
+    void fontWeight_data();
+    void fontWeight();
+    void backgroundColor_data();
+    void backgroundColor();
+    void textColor_data();
+    void textColor();
+};
+
+void tst_CSSStyleValues::variablesTable_data()
+{
+    QTest::addColumn<QString>("css");
+    QTest::addColumn<CSSVariables>("expected");
+
+    QTest::newRow("no custom properties") << QStringLiteral("a{color:red;-webkit-x:1}") << CSSVariables();
+    QTest::newRow("value as stored, name as written")
+        << QStringLiteral(":root{--Main-Color: #fff ;--main-color:red}")
+        << variables({QStringLiteral("--Main-Color: #fff"), QStringLiteral("--main-color: red")});
+    QTest::newRow("later rule wins") << QStringLiteral(":root{--a:1}.b{--a:2}")
+                                     << variables({QStringLiteral("--a: 2")});
+    QTest::newRow("later declaration in one rule wins") << QStringLiteral(":root{--a:1;--a:2}")
+                                                        << variables({QStringLiteral("--a: 2")});
+    QTest::newRow("later rule in @media wins")
+        << QStringLiteral(":root{--a:1}@media (min-width:10px){:root{--a:2}}")
+        << variables({QStringLiteral("--a: 2")});
+    QTest::newRow("rule after @media wins")
+        << QStringLiteral("@media print{:root{--a:1}}:root{--a:2}") << variables({QStringLiteral("--a: 2")});
+    QTest::newRow("nested rules count")
+        << QStringLiteral(".p{--a:1;&:hover{--b:2}}") << variables({QStringLiteral("--a: 1"), QStringLiteral("--b: 2")});
+    QTest::newRow("raw blocks have no declarations")
+        << QStringLiteral("@font-face{--a:1}@supports (x:y){:root{--b:2}}") << CSSVariables();
+    QTest::newRow("single dash is not a variable") << QStringLiteral("a{-a:1;--:2}")
+                                                   << variables({QStringLiteral("--: 2")});
+}
+
+void tst_CSSStyleValues::variablesTable()
+{
+    QFETCH(QString, css);
+    QFETCH(CSSVariables, expected);
+    const auto file = CSSFile::load(fileUrl, css);
+    QCOMPARE(file->variables(), expected);
+    QCOMPARE(file->variables(), expected); // a second read gives the same
+}
+
+void tst_CSSStyleValues::variablesFollowEditsAtOnce()
+{
+    // Rulesets do not tell their file about their edits, and views read the
+    // variables in the same turn as the edit; every read must see it.
+    const auto file = CSSFile::load(fileUrl, QStringLiteral(":root{--a:red}.b{color:var(--a)}"));
+    QCOMPARE(file->variables(), variables({QStringLiteral("--a: red")}));
+
+    const CSSRulesetPtr root = file->rulesets().first();
+    root->modifyProperties([](QList<CSSProperty> &properties) { properties.first().value = QStringLiteral("blue"); });
+    QCOMPARE(file->variables(), variables({QStringLiteral("--a: blue")}));
+
+    root->setProperties(declarations({QStringLiteral("--a: green"), QStringLiteral("--b: 1px")}));
+    QCOMPARE(file->variables(), variables({QStringLiteral("--a: green"), QStringLiteral("--b: 1px")}));
+
+    file->rulesets().at(1)->modifyProperties([](QList<CSSProperty> &properties) {
+        properties.append(CSSProperty(QStringLiteral("--a"), QStringLiteral("later")));
+    });
+    QCOMPARE(file->variables(), variables({QStringLiteral("--a: later"), QStringLiteral("--b: 1px")}));
+
+    file->modifyRulesets([](CSSRulesetList &rulesets) { rulesets.removeLast(); });
+    QCOMPARE(file->variables(), variables({QStringLiteral("--a: green"), QStringLiteral("--b: 1px")}));
+
+    file->setRulesets({});
+    QCOMPARE(file->variables(), CSSVariables());
+
+    // A ruleset that has left the file no longer counts, whatever happens to it.
+    file->setRulesets({root});
+    QCOMPARE(file->variables().size(), 2);
+    file->setRulesets({});
+    root->setProperties(declarations({QStringLiteral("--c: 3")}));
+    QCOMPARE(file->variables(), CSSVariables());
+}
+
+void tst_CSSStyleValues::variablesAreKeptPerFile()
+{
+    const auto first = CSSFile::load(fileUrl, QStringLiteral(":root{--a:1}"));
+    const auto second = CSSFile::load(fileUrl, QStringLiteral(":root{--a:2}"));
+    QCOMPARE(first->variables(), variables({QStringLiteral("--a: 1")}));
+    QCOMPARE(second->variables(), variables({QStringLiteral("--a: 2")}));
+    QCOMPARE(first->variables(), variables({QStringLiteral("--a: 1")}));
+}
+
+void tst_CSSStyleValues::valueForName_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<std::optional<QString>>("expected");
+
+    const QStringList twoColors{QStringLiteral("color: red"), QStringLiteral("color: blue")};
+    QTest::newRow("first declaration wins") << twoColors << QStringLiteral("color")
+                                            << std::optional<QString>(QStringLiteral("red"));
+    QTest::newRow("asked name is lower-cased") << twoColors << QStringLiteral("COLOR")
+                                               << std::optional<QString>(QStringLiteral("red"));
+    QTest::newRow("declared name is lower-cased")
+        << QStringList{QStringLiteral("Background-Color: red")} << QStringLiteral("background-color")
+        << std::optional<QString>(QStringLiteral("red"));
+    QTest::newRow("non-ASCII letters are lower-cased")
+        << QStringList{QStringLiteral("--\u00c4rger: 1")} << QStringLiteral("--\u00e4RGER")
+        << std::optional<QString>(QStringLiteral("1"));
+    QTest::newRow("value is not trimmed") << QStringList{QStringLiteral("color:  red ")} << QStringLiteral("color")
+                                          << std::optional<QString>(QStringLiteral(" red "));
+    QTest::newRow("name is not trimmed") << QStringList{QStringLiteral("color: red")} << QStringLiteral(" color")
+                                         << std::optional<QString>();
+    QTest::newRow("prefix is not a match") << QStringList{QStringLiteral("color: red")} << QStringLiteral("colo")
+                                           << std::optional<QString>();
+    QTest::newRow("no declarations") << QStringList() << QStringLiteral("color") << std::optional<QString>();
+}
+
+void tst_CSSStyleValues::valueForName()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, name);
+    QFETCH(std::optional<QString>, expected);
+    QCOMPARE(ruleset(lines).value(name), expected);
+}
+
+void tst_CSSStyleValues::resolveVars_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<CSSVariables>("table");
+    QTest::addColumn<QString>("expected");
+
+    const CSSVariables red = variables({QStringLiteral("--a: red")});
+    const auto row = [](const char *name, const QString &value, const CSSVariables &table, const QString &expected) {
+        QTest::newRow(name) << value << table << expected;
+    };
+
+    row("whole value", QStringLiteral("var(--a)"), red, QStringLiteral("red"));
+    row("inside other text", QStringLiteral("1px solid var(--a)"), red, QStringLiteral("1px solid red"));
+    row("inside calc", QStringLiteral("calc(var(--a))"), red, QStringLiteral("calc(red)"));
+    row("no reference", QStringLiteral(" 1px  solid "), red, QStringLiteral(" 1px  solid "));
+    row("several references", QStringLiteral("var(--a) var(--b)"),
+        variables({QStringLiteral("--a: 1px"), QStringLiteral("--b: 2px")}), QStringLiteral("1px 2px"));
+    row("variable wins over fallback", QStringLiteral("var(--a, blue)"), red, QStringLiteral("red"));
+    row("empty variable wins over fallback", QStringLiteral("var(--a, blue)"), variables({QStringLiteral("--a: ")}),
+        QString());
+
+    row("fallback", QStringLiteral("var(--x, blue)"), CSSVariables(), QStringLiteral("blue"));
+    row("fallback with commas", QStringLiteral("var(--f, Arial, sans-serif)"), CSSVariables(),
+        QStringLiteral("Arial, sans-serif"));
+    row("fallback with parentheses", QStringLiteral("var(--x, calc(1px + (2px)))"), CSSVariables(),
+        QStringLiteral("calc(1px + (2px))"));
+    row("fallback with a reference", QStringLiteral("var(--x, var(--y))"), variables({QStringLiteral("--y: red")}),
+        QStringLiteral("red"));
+    row("empty fallback", QStringLiteral("a var(--x,) b"), CSSVariables(), QStringLiteral("a  b"));
+    row("name and fallback trimmed of spaces", QStringLiteral("var(  --x  ,\u00a0 blue\t)"), CSSVariables(),
+        QStringLiteral("blue"));
+
+    row("spaces inside the parentheses", QStringLiteral("var( --a )"), red, QStringLiteral("red"));
+    row("line break is not a space", QStringLiteral("var(\n--a)"), red, QStringLiteral("var(\n--a)"));
+    row("names differ by letter case", QStringLiteral("var(--A)"), red, QStringLiteral("var(--A)"));
+    row("missing name stops before later references", QStringLiteral("var(--missing) var(--a)"), red,
+        QStringLiteral("var(--missing) var(--a)"));
+    row("missing name stops after earlier references", QStringLiteral("var(--a) var(--missing)"), red,
+        QStringLiteral("red var(--missing)"));
+    row("name without dashes", QStringLiteral("var(foo)"), red, QStringLiteral("var(foo)"));
+    row("name with one dash", QStringLiteral("var(-a) var(--a)"), red, QStringLiteral("var(-a) var(--a)"));
+    row("unclosed reference", QStringLiteral("var(--a"), red, QStringLiteral("var(--a"));
+    row("unclosed after a closed one", QStringLiteral("var(--a) var(--a"), red, QStringLiteral("red var(--a"));
+
+    row("upper-case reference alone is not looked at", QStringLiteral("VAR(--a)"), red, QStringLiteral("VAR(--a)"));
+    row("upper-case reference beside a lower-case one", QStringLiteral("VAR(--a) var(--b)"),
+        variables({QStringLiteral("--a: red"), QStringLiteral("--b: blue")}), QStringLiteral("red blue"));
+    row("upper-case reference in a replacement waits for the next level",
+        QStringLiteral("var(--a) var(--c)"),
+        variables({QStringLiteral("--a: VAR(--b)"), QStringLiteral("--b: blue"), QStringLiteral("--c: green")}),
+        QStringLiteral("blue green"));
+    row("upper-case reference left by the last replacement", QStringLiteral("var(--a)"),
+        variables({QStringLiteral("--a: VAR(--b)"), QStringLiteral("--b: blue")}), QStringLiteral("VAR(--b)"));
+
+    row("reference inside a variable", QStringLiteral("var(--a)"),
+        variables({QStringLiteral("--a: 1px var(--b)"), QStringLiteral("--b: red")}), QStringLiteral("1px red"));
+    row("self-reference", QStringLiteral("var(--a)"), variables({QStringLiteral("--a: var(--a)")}),
+        QStringLiteral("var(--a)"));
+    row("mutual references", QStringLiteral("var(--a)"),
+        variables({QStringLiteral("--a: var(--b)"), QStringLiteral("--b: var(--a)")}), QStringLiteral("var(--a)"));
+    row("self-reference with a prefix", QStringLiteral("var(--a)"), variables({QStringLiteral("--a: x var(--a)")}),
+        repeated(QStringLiteral("x "), 8) + QStringLiteral("var(--a)"));
+
+    // --v1 refers to --v2 and so on; the last one holds "end".
+    const auto chain = [](int length) {
+        QStringList lines;
+        for (int i = 1; i < length; ++i)
+            lines << QStringLiteral("--v%1: var(--v%2)").arg(i).arg(i + 1);
+        lines << QStringLiteral("--v%1: end").arg(length);
+        return variables(lines);
+    };
+    row("eight levels are resolved", QStringLiteral("var(--v1)"), chain(8), QStringLiteral("end"));
+    row("the ninth level is not", QStringLiteral("var(--v1)"), chain(9), QStringLiteral("var(--v9)"));
+}
+
+void tst_CSSStyleValues::resolveVars()
+{
+    QFETCH(QString, value);
+    QFETCH(CSSVariables, table);
+    QFETCH(QString, expected);
+    QCOMPARE(CSSRuleset::resolveVars(value, table), expected);
+}
+
+void tst_CSSStyleValues::cssLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<double>>("expected");
+
+    const auto row = [](const char *name, const QString &text, std::optional<double> expected) {
+        QTest::newRow(name) << text << expected;
+    };
+    const std::optional<double> none;
+
+    row("px", QStringLiteral("12px"), 12);
+    row("rem, not converted", QStringLiteral("1.5rem"), 1.5);
+    row("em, not converted", QStringLiteral("2em"), 2);
+    row("bare number", QStringLiteral("7"), 7);
+    row("negative", QStringLiteral("-4px"), -4);
+    row("plus sign", QStringLiteral("+4px"), 4);
+    row("leading point", QStringLiteral(".5rem"), 0.5);
+    row("trailing point", QStringLiteral("5.px"), 5);
+    row("exponent", QStringLiteral("1e3px"), 1000);
+    row("negative exponent", QStringLiteral("25E-2"), 0.25);
+    row("spaces around", QStringLiteral(" \t3px\u00a0"), 3);
+    row("unit removed anywhere", QStringLiteral("1px2"), 12);
+    row("rem removed before em", QStringLiteral("3remem"), 3);
+
+    row("percent", QStringLiteral("50%"), none);
+    row("two lengths", QStringLiteral("10px 20px"), none);
+    row("upper-case unit", QStringLiteral("12PX"), none);
+    row("other unit", QStringLiteral("12pt"), none);
+    row("line break is not a space", QStringLiteral("12px\n"), none);
+    row("empty", QString(), none);
+    row("unit alone", QStringLiteral("px"), none);
+    row("sign alone", QStringLiteral("-"), none);
+    row("point alone", QStringLiteral("."), none);
+    row("exponent without digits", QStringLiteral("1e"), none);
+    row("exponent without mantissa", QStringLiteral("e5"), none);
+    row("hexadecimal", QStringLiteral("0x10"), none);
+    row("non-ASCII digits", QStringLiteral("\u0661\u0662"), none);
+    row("comma as decimal point", QStringLiteral("1,5"), none);
+    row("nan", QStringLiteral("nan"), none);
+    row("inf", QStringLiteral("inf"), none);
+    row("negative infinity", QStringLiteral("-infinity"), none);
+    row("too large for a double", QStringLiteral("1e999px"), none);
+    row("too large, negative", QStringLiteral("-1e999"), none);
+    row("too long to be finite", QString(QStringLiteral("9")).repeated(400), none);
+    row("too small for a double reads as zero", QStringLiteral("1e-999px"), 0);
+    row("negative zero", QStringLiteral("-0px"), -0.0);
+}
+
+void tst_CSSStyleValues::cssLength()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<double>, expected);
+    QCOMPARE(CSSRuleset::cssLength(text), expected);
+}
+
+void tst_CSSStyleValues::borderRadius_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<double>("expected");
+
+    const auto row = [](const char *name, const QStringList &lines, double expected) {
+        QTest::newRow(name) << lines << expected;
+    };
+    const auto radius = [](const char *value) {
+        return QStringList{QStringLiteral("border-radius: ") + QString::fromUtf8(value)};
+    };
+
+    row("px", radius("12px"), 12);
+    row("rem", radius("1.5rem"), 1.5);
+    row("percent", radius("50%"), 0);
+    row("two lengths", radius("10px 20px"), 0);
+    row("capped at 999", radius("2000px"), 999);
+    row("negative kept", radius("-4px"), -4);
+    row("no declaration", QStringList{QStringLiteral("color: red")}, 0);
+    row("through a variable", radius("var(--r)"), 6);
+    row("through a fallback", radius("var(--none, 3px)"), 3);
+    row("unresolved variable", radius("var(--none)"), 0);
+    row("first declaration wins", QStringList{QStringLiteral("border-radius: 4px"), QStringLiteral("border-radius: 8px")},
+        4);
+    row("nan", radius("nan"), 0);
+    row("infinite", radius("inf"), 0);
+    row("too large for a double", radius("1e999px"), 0);
+}
+
+void tst_CSSStyleValues::borderRadius()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(double, expected);
+    QCOMPARE(ruleset(lines).resolvedBorderRadius(variables({QStringLiteral("--r: 6px")})), expected);
+}
+
+void tst_CSSStyleValues::fontWeight_data()
+{
+    QTest::addColumn<std::optional<QString>>("value");
+    QTest::addColumn<QFont::Weight>("expected");
+
+    const auto row = [](const char *value, QFont::Weight expected) {
+        QTest::newRow(value) << std::optional<QString>(QString::fromUtf8(value)) << expected;
+    };
+    row("bold", QFont::Bold);
+    row("Bold", QFont::Bold);
+    row("700", QFont::Bold);
+    row("800", QFont::ExtraBold);
+    row("900", QFont::Black);
+    row("600", QFont::DemiBold);
+    row("SemiBold", QFont::DemiBold);
+    row("500", QFont::Medium);
+    row("medium", QFont::Medium);
+    row("300", QFont::Light);
+    row("light", QFont::Light);
+    row("200", QFont::ExtraLight);
+    row("100", QFont::Thin);
+    row("thin", QFont::Thin);
+    row("normal", QFont::Normal);
+    row("400", QFont::Normal);
+    row("bolder", QFont::Normal);
+    row("lighter", QFont::Normal);
+    row("650", QFont::Normal);
+    row("700.0", QFont::Normal);
+    row("bold ", QFont::Normal);
+    row("extra-bold", QFont::Normal);
+    row("nan", QFont::Normal);
+    row("inf", QFont::Normal);
+    row("1e999", QFont::Normal);
+    row("var(--w)", QFont::Bold);
+    row("var(--none, 300)", QFont::Light);
+    QTest::newRow("no declaration") << std::optional<QString>() << QFont::Normal;
+}
+
+void tst_CSSStyleValues::fontWeight()
+{
+    QFETCH(std::optional<QString>, value);
+    QFETCH(QFont::Weight, expected);
+    const CSSRuleset rule = ruleset(value ? QStringList{QStringLiteral("font-weight: ") + *value}
+                                          : QStringList{QStringLiteral("color: red")});
+    QCOMPARE(rule.resolvedFontWeight(variables({QStringLiteral("--w: BOLD")})), expected);
+}
+
+void tst_CSSStyleValues::backgroundColor_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("expected"); // colour text, empty for none
+
+    const auto row = [](const char *name, const QStringList &lines, const char *expected) {
+        QTest::newRow(name) << lines << QString::fromUtf8(expected);
+    };
+    row("background-color", {QStringLiteral("background-color: #ff0000")}, "#ff0000");
+    row("background", {QStringLiteral("background: blue")}, "blue");
+    row("background-color wins", {QStringLiteral("background: blue"), QStringLiteral("background-color: red")},
+        "red");
+    row("background-color that is not a colour hides background",
+        {QStringLiteral("background-color: inherit"), QStringLiteral("background: red")}, "");
+    row("background that is not a colour", {QStringLiteral("background: url(a.png)")}, "");
+    row("first background-color wins",
+        {QStringLiteral("background-color: red"), QStringLiteral("background-color: blue")}, "red");
+    row("name in other letter case", {QStringLiteral("Background-Color: red")}, "red");
+    row("through a variable", {QStringLiteral("background-color: var(--bg)")}, "teal");
+    row("through a fallback", {QStringLiteral("background: var(--none, rgb(0, 0, 255))")}, "blue");
+    row("unresolved variable", {QStringLiteral("background: var(--none)")}, "");
+    row("neither declaration", {QStringLiteral("color: red")}, "");
+}
+
+void tst_CSSStyleValues::backgroundColor()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, expected);
+    const std::optional<Color> want = expected.isEmpty() ? std::nullopt : Color::fromCssString(expected);
+    QVERIFY(expected.isEmpty() || want);
+    QCOMPARE(ruleset(lines).resolvedBackgroundColor(variables({QStringLiteral("--bg: teal")})), want);
+}
+
+void tst_CSSStyleValues::textColor_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("expected");
+
+    const auto row = [](const char *name, const QStringList &lines, const char *expected) {
+        QTest::newRow(name) << lines << QString::fromUtf8(expected);
+    };
+    row("color", {QStringLiteral("color: red")}, "red");
+    row("first declaration wins", {QStringLiteral("color: red"), QStringLiteral("color: blue")}, "red");
+    row("through a variable", {QStringLiteral("color: var(--fg)")}, "#123456");
+    row("not a colour", {QStringLiteral("color: currentcolor")}, "");
+    row("background is not consulted", {QStringLiteral("background: red")}, "");
+    row("no declaration", QStringList(), "");
+}
+
+void tst_CSSStyleValues::textColor()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, expected);
+    const std::optional<Color> want = expected.isEmpty() ? std::nullopt : Color::fromCssString(expected);
+    QVERIFY(expected.isEmpty() || want);
+    QCOMPARE(ruleset(lines).resolvedTextColor(variables({QStringLiteral("--fg: #123456")})), want);
+}
+
+QTEST_GUILESS_MAIN(tst_CSSStyleValues)
+#include "tst_cssstylevalues.moc"
