@@ -4,6 +4,8 @@
 #include "CSSTokenizer.h"
 #include "platform/Text.h"
 
+#include <QHash>
+
 #include <vector>
 
 namespace velorin::model::CSSParser {
@@ -102,6 +104,17 @@ private:
         QList<CSSProperty> properties;
     };
 
+    QString shared(QStringView text)
+    {
+        constexpr qsizetype LongestShared = 24;
+        if (text.size() > LongestShared)
+            return text.toString();
+        auto it = m_sharedTexts.constFind(text);
+        if (it == m_sharedTexts.constEnd())
+            it = m_sharedTexts.insert(text, text.toString());
+        return *it;
+    }
+
     void endDeclaration(Frame &frame, const CSSToken &semicolon)
     {
         // A comment after the semicolon on the same line belongs to it.
@@ -131,7 +144,7 @@ private:
         // A custom property may be empty ("--x: ;"); any other needs a value.
         if (name.isEmpty() || (value.isEmpty() && !name.startsWith(u"--")))
             return;
-        CSSProperty property(name.toString(), value.toString());
+        CSSProperty property(shared(name), shared(value));
         property.leadingComments = std::move(frame.pending);
         frame.pending.clear();
         property.trailingComment = std::move(trailing);
@@ -186,6 +199,9 @@ private:
     QStringView m_text;
     CSSTokenizer &m_tokenizer;
     CSSRulesetList m_nested;
+    // Short texts seen in this stylesheet ("color", "0", "none"), so that
+    // repeated names and values share one copy.
+    QHash<QStringView, QString> m_sharedTexts;
     std::vector<Frame> m_frames;
 };
 
