@@ -137,11 +137,11 @@ QList<qsizetype> ampersandsOf(QStringView part)
     return positions;
 }
 
-// Pieces that are each normalised and trimmed join into normalised text,
-// unless an empty piece leaves two spaces side by side or a space at an end.
+// Joined pieces need normalising again where an empty piece left two spaces
+// side by side or one at an end, or where a piece brought a line break.
 QString finishExpanded(QString text, bool hadEmptyPiece)
 {
-    if (!hadEmptyPiece)
+    if (!hadEmptyPiece && isPlain(text, AllowCommas | AllowAmpersands))
         return text;
     return normalizeWhitespace(text, Comments::Keep, StrayBraces::Keep);
 }

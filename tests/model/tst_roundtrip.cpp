@@ -29,6 +29,8 @@ private Q_SLOTS:
     void realStylesheets_data();
     void realStylesheets();
     void randomTextIsAFixedPoint();
+    void foundByFuzzingIsAFixedPoint_data();
+    void foundByFuzzingIsAFixedPoint();
     void rewrittenFixtureKeepsItsLayout();
 
 private:
@@ -128,6 +130,33 @@ void tst_RoundTrip::randomTextIsAFixedPoint()
             QFAIL(qPrintable(QStringLiteral("input: ") + velorin::test::quoted(text)));
         }
     }
+}
+
+void tst_RoundTrip::foundByFuzzingIsAFixedPoint_data()
+{
+    // Texts that once made the second save differ from the first, stored
+    // percent-encoded.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("string cut by a line break joins another once spaces collapse") << QString::fromUtf8(QByteArray::fromPercentEncoding("'* [>@font-face )[{]%5C--x}@font-face :.b)@media a%0A%0A]'--x!importantcolor@font-face %0A%0A/{--x"));
+    QTest::newRow("empty selectors in a parent list") << QString::fromUtf8(QByteArray::fromPercentEncoding(",[]{([/ared)&red%09@media @import @supports &@MEDIA: & .b@font-face {,{"));
+    QTest::newRow("removed comment leaves a slash next to a star") << QString::fromUtf8(QByteArray::fromPercentEncoding("a' & &':a@import !important*//* x:y;@supports url()]red/*/*%5C:'%0A{%0A/*"));
+    QTest::newRow("backslash before a line break in a selector") << QString::fromUtf8(QByteArray::fromPercentEncoding("%5C%0D%0A,{{)@media @font-face .b@supports --x & %09acolor(!important /)"));
+    QTest::newRow("rule named like an at-rule without a condition") << QString::fromUtf8(QByteArray::fromPercentEncoding("@MEDIA{@media '%0A%0A: & .b@media --x {;@media &a[color%0A%0A\"%0A%0A"));
+    QTest::newRow("line break inside a parent selector") << QString::fromUtf8(QByteArray::fromPercentEncoding("%0A%5C%0D%0A, & *{a/%0A%0A%0A x:y;@font-face @media ,&*//@media {"));
+    QTest::newRow("blank line inside an at-rule statement") << QString::fromUtf8(QByteArray::fromPercentEncoding(" x:y;@media @supports [) & {/*]\"*/@import (*/@MEDIA x:y;:@supports :*/--x%0A%0A[%0A%0A('%5C/;)"));
+    QTest::newRow("escaped braces change how parentheses pair") << QString::fromUtf8(QByteArray::fromPercentEncoding("--x@import red{url({&*/(>)color%0D%0Acolor;url(,(}--x &  & )*%0D%0A*/{"));
+    QTest::newRow("empty part in a nested media condition") << QString::fromUtf8(QByteArray::fromPercentEncoding("@media @media --x%0A%0A{){@media %5C] %0A%0A*/,{url(@font-face >a\"!importanta{"));
+    QTest::newRow("brace inside parentheses closed by a later declaration") << QString::fromUtf8(QByteArray::fromPercentEncoding("%0A%0D%0A*/h1, h2%0A{;@supports %5C!important({) x:y; x:y;} x:y;\"/*red@MEDIA&@media %0A:red@supports "));
+    QTest::newRow("nested selector with braces inside parentheses") << QString::fromUtf8(QByteArray::fromPercentEncoding("*/{@supports */@import  * %5C]url({>[{)%09*{]::.b@media ;a"));
+    QTest::newRow("lone backslash as the whole selector") << QString::fromUtf8(QByteArray::fromPercentEncoding("%09%0D%0A%5C%0D%0A{{--x@font-face [[a@MEDIA: & /**%5Ccolor@supports "));
+    QTest::newRow("strings cut by line breaks inside one prelude") << QString::fromUtf8(QByteArray::fromPercentEncoding("(}\"@import %5C & red( x:y;%0A%0A@media ]%0A*/\"; & %0D%0A{)"));
+}
+
+void tst_RoundTrip::foundByFuzzingIsAFixedPoint()
+{
+    QFETCH(QString, text);
+    const QString once = roundTrip(text);
+    QCOMPARE(roundTrip(once), once);
 }
 
 void tst_RoundTrip::rewrittenFixtureKeepsItsLayout()
