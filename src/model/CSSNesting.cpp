@@ -62,11 +62,13 @@ bool isPlain(QStringView text, int allows = AllowNothing)
     return true;
 }
 
-// Trims spaces from both ends, but keeps a space that a backslash escapes:
+// Trims spaces and line breaks from both ends (the same characters that
+// cannot begin a declaration or selector in a rule body), but keeps a
+// character that a backslash escapes:
 // dropping it would leave the backslash to escape whatever follows.
 QStringView trimmedKeepingEscapes(QStringView text)
 {
-    const QStringView trimmed = trimmedSpaces(text);
+    const QStringView trimmed = trimmedSpacesAndLineBreaks(text);
     if (trimmed.isEmpty() || !endsWithUnpairedBackslash(trimmed))
         return trimmed;
     const qsizetype end = trimmed.data() - text.data() + trimmed.size();
@@ -268,7 +270,7 @@ QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces str
                             QStringList *droppedComments)
 {
     // Most selectors only need the space before their brace trimmed.
-    const QStringView trimmed = trimmedSpaces(text);
+    const QStringView trimmed = trimmedSpacesAndLineBreaks(text);
     if (isPlain(trimmed, AllowCommas | AllowAmpersands))
         return trimmed.toString();
 
@@ -305,6 +307,9 @@ QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces str
         }
     }
     QString result = trimmedKeepingEscapes(out).toString();
+    // A line break kept after a lone backslash separates nothing at the end.
+    while (result.endsWith(u'\n'))
+        result.chop(1);
     // A backslash at the very end would escape the text written after it.
     if (endsWithUnpairedBackslash(result))
         result += u' ';
@@ -437,11 +442,15 @@ std::optional<QString> exactNestedForm(QStringView childSelector, QStringView pa
     bool exact = false;
     const QStringList forms = nestedForms(childSelector, parent, exact);
     const QString form = forms.join(u", ");
-    // Read back inside a body, the form must stay the same list: as many
-    // parts (an open parenthesis in the parent can hide a comma of the child),
-    // no comment (it would be taken out), no "@media" (it would be a
+    // Read back inside a body, the form must stay the same list: the same
+    // parts (an open parenthesis in the parent can hide a comma of the child,
+    // and a part may not begin or end with what splitting trims), no comment (it would be taken out), no "@media" (it would be a
     // condition) and nothing that normalising would change.
-    if (!exact || splitList(form).size() != forms.size() || form.contains(u"/*") || isMediaPrelude(form)
+    const QList<QStringView> reread = splitList(form);
+    const bool sameParts = reread.size() == forms.size()
+        && std::equal(reread.begin(), reread.end(), forms.begin(),
+                      [](QStringView a, const QString &b) { return a == b; });
+    if (!exact || !sameParts || form.contains(u"/*") || isMediaPrelude(form)
         || normalizeWhitespace(form, Comments::Keep, StrayBraces::Keep) != form) {
         return std::nullopt;
     }

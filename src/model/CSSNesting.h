@@ -14,8 +14,8 @@ namespace velorin::model::CSSNesting {
 enum class Comments { Keep, Drop };
 enum class StrayBraces { Keep, Drop };
 
-// Each run of space, tab, CR and LF becomes one space, then spaces are trimmed
-// from both ends. Strings and escapes are copied as they are; a string that a
+// Each run of space, tab, CR and LF becomes one space, then spaces and line
+// breaks are trimmed from both ends. Strings and escapes are copied as they are; a string that a
 // line break cut off gets its closing quote, and a backslash left at the end
 // escapes a space. Dropped comments are appended to droppedComments when it is
 // given.

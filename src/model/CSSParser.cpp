@@ -321,8 +321,16 @@ private:
             }
             [[fallthrough]];
         default:
-            if (atStatementLevel() && m_statementStart < 0)
-                m_statementStart = token.offset;
+            if (atStatementLevel() && m_statementStart < 0) {
+                // Unicode spaces and line breaks before a statement are not
+                // part of it, as the four whitespace characters are not
+                // (selectors are trimmed of the same characters).
+                qsizetype first = token.offset;
+                while (first < token.end() && isSpaceOrLineBreak(m_text[first]))
+                    ++first;
+                if (first < token.end())
+                    m_statementStart = first;
+            }
             return;
         }
     }
@@ -353,30 +361,42 @@ private:
         endStatement();
     }
 
-    QString prelude(qsizetype end) const
+    // The normalised selector or at-rule prelude read so far. Comments are
+    // taken out of it: those of a selector are pending already; those of an
+    // at-rule's prelude stay in its text when it is kept verbatim, and become
+    // pending (leading the next block) only when the caller takes the prelude
+    // as a selector or media condition, with takeAtRuleComments().
+    QString prelude(qsizetype end, QStringList *atRuleComments = nullptr) const
     {
         if (m_statementStart < 0)
             return {};
-        return CSSNesting::normalizeWhitespace(m_text.sliced(m_statementStart, end - m_statementStart),
-                                               preludeIsAtRule() ? CSSNesting::Comments::Keep
-                                                                 : CSSNesting::Comments::Drop,
-                                               CSSNesting::StrayBraces::Drop);
+        QStringList dropped;
+        QString text = CSSNesting::normalizeWhitespace(m_text.sliced(m_statementStart, end - m_statementStart),
+                                                       CSSNesting::Comments::Drop, CSSNesting::StrayBraces::Drop,
+                                                       &dropped);
+        if (atRuleComments && preludeIsAtRule())
+            *atRuleComments = std::move(dropped);
+        return text;
     }
 
     void openBrace(const CSSToken &brace)
     {
         ++m_depth;
+        QStringList atRuleComments;
         if (m_mediaMode && m_depth == 2) {
-            openRule(prelude(brace.offset));
+            const QString text = prelude(brace.offset, &atRuleComments);
+            m_pending.append(atRuleComments);
+            openRule(text);
         } else if (!m_mediaMode && m_depth == 1) {
-            const QString text = prelude(brace.offset);
+            const QString text = prelude(brace.offset, &atRuleComments);
             if (CSSNesting::isMediaPrelude(text)) {
+                m_pending.append(atRuleComments);
                 m_mediaMode = true;
                 m_mediaCondition = CSSNesting::mediaConditionOf(text);
                 endStatement();
             } else if (text.startsWith(u'@')) {
                 // Any other at-rule is kept verbatim from its "@" through the
-                // brace that closes its block.
+                // brace that closes its block, comments included.
                 --m_depth;
                 m_rawMode = true;
                 m_rawDepth = 1;
