@@ -127,6 +127,18 @@ public:
     // "nan", "inf" and numbers too large for a double.
     static std::optional<double> cssLength(QStringView text);
 
+    // The writer's note of how this rule is written inside the block of a
+    // parent with the selector parentSelector (nothing: it cannot be), valid
+    // while the rule's selector is still selector. Keeps the check off the
+    // path of every save and dirty recomputation.
+    struct NestedFormMemo
+    {
+        QString selector;
+        QString parentSelector;
+        std::optional<QString> form;
+    };
+    std::optional<NestedFormMemo> &nestedFormMemo() const { return m_nestedFormMemo; }
+
 Q_SIGNALS:
     void changed();
 
@@ -139,6 +151,7 @@ private:
     QStringList m_leadingComments;
     QStringList m_footerComments;
     std::optional<QString> m_rawBlock;
+    mutable std::optional<NestedFormMemo> m_nestedFormMemo; // main thread only
 };
 
 using CSSRulesetPtr = std::shared_ptr<CSSRuleset>;

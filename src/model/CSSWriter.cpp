@@ -477,10 +477,14 @@ private:
         const QStringView parentMedia = mediaConditionOf(parent);
 
         if (childMedia == parentMedia) {
-            std::optional<QString> form = CSSNesting::exactNestedForm(child.selector(), parent.selector());
-            if (!form || !bodySafe(*form))
-                return std::nullopt;
-            return form;
+            std::optional<CSSRuleset::NestedFormMemo> &memo = child.nestedFormMemo();
+            if (!memo || memo->selector != child.selector() || memo->parentSelector != parent.selector()) {
+                std::optional<QString> form = CSSNesting::exactNestedForm(child.selector(), parent.selector());
+                if (form && !bodySafe(*form))
+                    form.reset();
+                memo = CSSRuleset::NestedFormMemo{child.selector(), parent.selector(), std::move(form)};
+            }
+            return memo->form;
         }
 
         // The parent's own selector under a further condition: a nested

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void nestedForm_data();
     void nestedForm();
     void orphansAreWrittenFlat();
+    void nestingFollowsEdits();
     void textCutOffByTheEndIsClosed_data();
     void textCutOffByTheEndIsClosed();
 };
@@ -214,6 +215,26 @@ void tst_CSSWriter::orphansAreWrittenFlat()
 
     file->rulesets()[3]->setNestedParent(QStringLiteral(".gone"));
     QVERIFY(file->generateCSS().contains(QStringLiteral("@media p {\n    .m2 {\n    }\n\n    .m:hover {")));
+}
+
+void tst_CSSWriter::nestingFollowsEdits()
+{
+    // The writer remembers how a child is nested; every save must still
+    // follow the selectors as they are now.
+    const auto file = CSSFile::load(QUrl(), QStringLiteral(".a { x: y; &:hover { z: w } }"));
+    const CSSRulesetPtr child = file->rulesets().at(1);
+    QVERIFY(file->generateCSS().contains(QStringLiteral("    &:hover {")));
+
+    child->setSelector(QStringLiteral(".a:focus"));
+    QVERIFY(file->generateCSS().contains(QStringLiteral("    &:focus {")));
+
+    child->setSelector(QStringLiteral(".x"));
+    QCOMPARE(file->generateCSS(), QStringLiteral(".a {\n    x: y;\n}\n\n.x {\n    z: w;\n}\n"));
+
+    child->setSelector(QStringLiteral(".a .x"));
+    file->rulesets().first()->setSelector(QStringLiteral(".b"));
+    child->setNestedParent(QStringLiteral(".b"));
+    QCOMPARE(file->generateCSS(), QStringLiteral(".b {\n    x: y;\n}\n\n.a .x {\n    z: w;\n}\n"));
 }
 
 void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
