@@ -1,6 +1,9 @@
 #include "StylesheetGenerator.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLatin1String>
 
 #include <cstddef>
@@ -1018,6 +1021,66 @@ private:
 QString generateStylesheet(qsizetype targetBytes, quint32 seed)
 {
     return Generator(seed).generate(targetBytes);
+}
+
+GeneratedFolder generateFolder(const QString &directory, int fileCount, qint64 totalBytes, quint32 seed)
+{
+    static const char *const Folders[] = {
+        "", "", "", "base", "components", "components", "components/forms", "components/navigation",
+        "layout", "pages", "pages/account", "pages/account/settings", "themes", "themes/dark",
+        "vendor", "utilities",
+    };
+    static const char *const Stems[] = {
+        "buttons", "cards", "forms", "grid", "typography", "tables", "modal", "header", "footer",
+        "sidebar", "alerts", "badges", "utilities", "reset", "print", "theme", "landing", "checkout",
+    };
+
+    GeneratedFolder result;
+    if (fileCount <= 0)
+        return result;
+    Random random(seed);
+
+    // Integer weights keep the split exact on every platform: 1, 2, 4, 8 or
+    // 16 times a factor in [100, 199], so about one file in five is a bundle
+    // several times the mean size.
+    struct Planned
+    {
+        QString path;
+        qint64 weight = 0;
+        quint32 seed = 0;
+    };
+    QList<Planned> planned;
+    planned.reserve(fileCount);
+    qint64 weightSum = 0;
+    for (int i = 0; i < fileCount; ++i) {
+        Planned file;
+        const QString folder = QString::fromLatin1(random.pick(Folders));
+        const QString name = QString::fromLatin1(random.pick(Stems)) + u'-' + QString::number(i) + QStringLiteral(".css");
+        file.path = folder.isEmpty() ? name : folder + u'/' + name;
+        file.weight = (qint64(1) << random.below(5)) * random.between(100, 199);
+        file.seed = random.next();
+        weightSum += file.weight;
+        planned.append(std::move(file));
+    }
+
+    const QDir root(directory);
+    for (const Planned &file : std::as_const(planned)) {
+        const QString path = root.filePath(file.path);
+        if (!root.mkpath(QFileInfo(file.path).path())) {
+            result.error = QStringLiteral("cannot create the folder of ") + path;
+            return result;
+        }
+        const QByteArray bytes = generateStylesheet(totalBytes * file.weight / weightSum, file.seed).toUtf8();
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
+            result.error = path + QStringLiteral(": ") + out.errorString();
+            return result;
+        }
+        result.files.append(file.path);
+        result.bytes += bytes.size();
+    }
+    result.files.sort();
+    return result;
 }
 
 } // namespace velorin::bench

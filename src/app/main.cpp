@@ -1,3 +1,5 @@
+#include "WidgetAlerts.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -8,6 +10,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Velorin"));
     QApplication::setOrganizationName(QStringLiteral("Velorin"));
     QApplication::setApplicationVersion(QStringLiteral(VELORIN_VERSION));
+
+    velorin::app::WidgetAlerts alerts;
+    velorin::platform::Alerts::setCurrent(&alerts);
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Velorin"));

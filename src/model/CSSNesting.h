@@ -11,6 +11,15 @@
 // so that what the writer nests is exactly what the parser un-nests.
 namespace velorin::model::CSSNesting {
 
+// A nested rule deeper than MaxNestingDepth rules, or whose resolved
+// selector would be longer than MaxResolvedSelectorLength, stands alone: its
+// selector is its own text, with no parent selector put in front. Resolved
+// selectors grow with each level (and double with each "& &"), so this bounds
+// time and memory on hostile input. The writer nests no deeper and no longer,
+// so what it writes reads back the same.
+constexpr qsizetype MaxNestingDepth = 128;
+constexpr qsizetype MaxResolvedSelectorLength = 8192;
+
 enum class Comments { Keep, Drop };
 enum class StrayBraces { Keep, Drop };
 

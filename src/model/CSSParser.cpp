@@ -16,10 +16,8 @@ using platform::trimmedSpacesAndLineBreaks;
 
 namespace {
 
-// Rules nested deeper than this are not split out: their braces stay in the
-// text of the declaration around them. It bounds the work and the length of
-// the resolved selectors on hostile input.
-constexpr int MaxNestingDepth = 128;
+using CSSNesting::MaxNestingDepth;
+using CSSNesting::MaxResolvedSelectorLength;
 
 bool isBlank(QStringView text)
 {
@@ -165,22 +163,26 @@ private:
 
         QString selector;
         std::optional<QString> media = parent.media;
-        if (!parent.selector.isEmpty() && CSSNesting::isMediaPrelude(selectorText)) {
+        bool standsAlone = m_frames.size() > MaxNestingDepth;
+        if (!standsAlone && !parent.selector.isEmpty() && CSSNesting::isMediaPrelude(selectorText)) {
             // "@media (…) { … }" inside a rule applies the rule's own
             // selector under that condition.
             selector = parent.selector;
             if (const std::optional<QString> condition = CSSNesting::mediaConditionOf(selectorText))
                 media = CSSNesting::combineMediaConditions(parent.media, *condition);
-        } else {
+        } else if (!standsAlone) {
             selector = CSSNesting::desugar(selectorText, parent.selector);
+            standsAlone = selector.size() > MaxResolvedSelectorLength;
         }
+        if (standsAlone)
+            selector = selectorText.isEmpty() ? parent.selector : selectorText;
 
         auto ruleset = std::make_shared<CSSRuleset>(selector, QList<CSSProperty>());
         QStringList leading = std::move(parent.pending);
         parent.pending.clear();
         leading.append(selectorComments);
         ruleset->setLeadingComments(std::move(leading));
-        if (!parent.selector.isEmpty())
+        if (!parent.selector.isEmpty() && !standsAlone)
             ruleset->setNestedParent(parent.selector);
         ruleset->setMediaQuery(media);
         m_nested.append(ruleset);
@@ -210,9 +212,7 @@ void BodyParser::read(const CSSToken &token)
     Frame &frame = m_frames.back();
     if (token.kind == CSSTokenKind::Whitespace)
         return;
-    const auto nestedRules = m_frames.size() > MaxNestingDepth ? CSSBodyScanner::NestedRules::AsText
-                                                               : CSSBodyScanner::NestedRules::Allowed;
-    switch (frame.scanner.feed(token.kind, nestedRules)) {
+    switch (frame.scanner.feed(token.kind)) {
     case CSSBodyScanner::Effect::EndDeclaration:
         endDeclaration(frame, token);
         return;

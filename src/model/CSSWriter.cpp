@@ -101,7 +101,9 @@ OpenConstructs openConstructsOf(QStringView text)
     for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
         if (token.kind == CSSTokenKind::Whitespace)
             continue;
-        open.body.feed(token.kind);
+        // Inside a declaration every brace is text: one at the top of a
+        // value can only come from a rule nested too deep to be split out.
+        open.body.feed(token.kind, CSSBodyScanner::NestedRules::AsText);
         if (token.kind == CSSTokenKind::OpenBrace) {
             ++open.braces;
             open.sawBrace = true;
@@ -295,12 +297,12 @@ public:
                 // A rule named like an at-rule (read inside "@media { … }")
                 // would read back as that at-rule at the top level.
                 m_out += u"@media {\n";
-                i = writeBlock(i, 1, std::nullopt, !ruleset.nestedParent());
+                i = writeBlock(i, 1, 0, std::nullopt, !ruleset.nestedParent());
                 m_out += u"\n}";
                 continue;
             }
             if (media.isEmpty()) {
-                i = writeBlock(i, 0, std::nullopt, !ruleset.nestedParent());
+                i = writeBlock(i, 0, 0, std::nullopt, !ruleset.nestedParent());
                 continue;
             }
             // One @media block for the run of rules with exactly this condition.
@@ -317,7 +319,7 @@ public:
                     m_out += u"\n\n";
                 firstItem = false;
                 const bool orphan = m_rulesets[i]->nestedParent().has_value();
-                i = writeBlock(i, 1, std::nullopt, !orphan);
+                i = writeBlock(i, 1, 0, std::nullopt, !orphan);
             }
             m_out += u"\n}";
         }
@@ -391,7 +393,10 @@ private:
     // Writes the ruleset at index with its leading comments, and, when
     // takeChildren is set, the rules nested in it that read back the same.
     // Returns the index of the first ruleset it did not write.
-    qsizetype writeBlock(qsizetype index, int level, const std::optional<QString> &header, bool takeChildren)
+    // level counts indents; depth counts the rules around this one, which
+    // the parser limits.
+    qsizetype writeBlock(qsizetype index, int level, qsizetype depth, const std::optional<QString> &header,
+                         bool takeChildren)
     {
         const CSSRuleset &ruleset = *m_rulesets[index];
         writeLeadingComments(ruleset.leadingComments(), level);
@@ -432,13 +437,14 @@ private:
         }
 
         qsizetype next = index + 1;
-        if (takeChildren) {
+        // Deeper than the parser follows nesting, children are written flat.
+        if (takeChildren && depth < CSSNesting::MaxNestingDepth) {
             while (next < m_rulesets.size()) {
                 const std::optional<QString> childHeader = nestedHeader(*m_rulesets[next], ruleset);
                 if (!childHeader)
                     break;
                 m_out += u'\n';
-                next = writeBlock(next, level + 1, childHeader, true);
+                next = writeBlock(next, level + 1, depth + 1, childHeader, true);
             }
         }
 
@@ -471,8 +477,10 @@ private:
     // after the parent, with the same meaning.
     static std::optional<QString> nestedHeader(const CSSRuleset &child, const CSSRuleset &parent)
     {
-        if (child.rawBlock() || child.nestedParent() != parent.selector())
+        if (child.rawBlock() || child.nestedParent() != parent.selector()
+            || child.selector().size() > CSSNesting::MaxResolvedSelectorLength) {
             return std::nullopt;
+        }
         const QStringView childMedia = mediaConditionOf(child);
         const QStringView parentMedia = mediaConditionOf(parent);
 

@@ -312,23 +312,39 @@ void tst_CSSParser::freshIdsOnEveryParse()
 
 void tst_CSSParser::deepNestingStaysBounded()
 {
-    // Hostile input: many thousand nested blocks neither overflow the stack
-    // nor build selectors of quadratic length.
+    // Hostile input: thousands of nested blocks neither overflow the stack
+    // nor build selectors of quadratic length; past the depth limit a rule
+    // stands alone, with its own text as selector.
     const int depth = 20000;
     QString text = QStringLiteral(".a ");
     for (int i = 0; i < depth; ++i)
         text += QStringLiteral(".b { ");
     text += QStringLiteral("x: y");
-    const CSSParseResult result = CSSParser::parseFull(text);
-    QVERIFY(result.rulesets.size() > 1);
-    QVERIFY(result.rulesets.size() < 200);
+    const CSSParseResult deep = CSSParser::parseFull(text);
+    QCOMPARE(deep.rulesets.size(), depth);
     qsizetype characters = 0;
-    for (const CSSRulesetPtr &ruleset : result.rulesets) {
+    qsizetype nested = 0;
+    for (const CSSRulesetPtr &ruleset : deep.rulesets) {
         characters += ruleset->selector().size();
-        for (const CSSProperty &property : ruleset->properties())
-            characters += property.name.size() + property.value.size();
+        nested += ruleset->nestedParent().has_value();
     }
+    QCOMPARE(nested, 128);
     QVERIFY(characters < 10 * text.size());
+    QCOMPARE(deep.rulesets.last()->selector(), QStringLiteral(".b"));
+    QCOMPARE(deep.rulesets.last()->properties().size(), 1);
+
+    // "& &" doubles the resolved selector at every level.
+    QString doubling = QStringLiteral(".a { ");
+    for (int i = 0; i < 40; ++i)
+        doubling += QStringLiteral("& & { ");
+    const CSSParseResult doubled = CSSParser::parseFull(doubling);
+    QCOMPARE(doubled.rulesets.size(), 41);
+    qsizetype standingAlone = 0;
+    for (const CSSRulesetPtr &ruleset : doubled.rulesets) {
+        QVERIFY(ruleset->selector().size() <= 8192);
+        standingAlone += ruleset != doubled.rulesets.first() && !ruleset->nestedParent();
+    }
+    QVERIFY(standingAlone > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_CSSParser)

@@ -150,6 +150,15 @@ void tst_RoundTrip::foundByFuzzingIsAFixedPoint_data()
     QTest::newRow("nested selector with braces inside parentheses") << QString::fromUtf8(QByteArray::fromPercentEncoding("*/{@supports */@import  * %5C]url({>[{)%09*{]::.b@media ;a"));
     QTest::newRow("lone backslash as the whole selector") << QString::fromUtf8(QByteArray::fromPercentEncoding("%09%0D%0A%5C%0D%0A{{--x@font-face [[a@MEDIA: & /**%5Ccolor@supports "));
     QTest::newRow("strings cut by line breaks inside one prelude") << QString::fromUtf8(QByteArray::fromPercentEncoding("(}\"@import %5C & red( x:y;%0A%0A@media ]%0A*/\"; & %0D%0A{)"));
+    QString deep;
+    for (int i = 0; i < 130; ++i)
+        deep += QStringLiteral("a{");
+    QTest::newRow("declaration left open beyond the nesting limit") << deep + QStringLiteral("b:c;d{}");
+    QString siblings = QStringLiteral(".a {");
+    for (int i = 0; i < 126; ++i)
+        siblings += QStringLiteral(" & {");
+    QTest::newRow("siblings with their parent's selector nest past the limit")
+        << siblings + QStringLiteral(" & { x: y } & { & { & { z: w } } }");
 }
 
 void tst_RoundTrip::foundByFuzzingIsAFixedPoint()

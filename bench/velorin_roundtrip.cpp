@@ -1,0 +1,228 @@
+// Velorin's side of bench/compare: reads each stylesheet named on the command
+// line, loads it (parse) and writes it back (generate) several times, and
+// reports the best time and what holding the loaded stylesheet costs in
+// resident memory.
+//
+// Usage: velorin_roundtrip [--repeat N] [--tsv] FILE...
+//
+// Time: the best of N (default 10) runs of CSSFile::load() followed by
+// generateCSS(), on text already decoded from UTF-8; freeing the model is not
+// timed (the application keeps what it loads). MB/s counts the file's UTF-8
+// bytes, 1 MB = 10^6 bytes.
+//
+// Memory: measured once per file in a fresh child process, before any timing
+// run, as the growth of the resident set (/proc/self/statm) across
+// CSSFile::load(), divided by the file's size. The file's bytes and its
+// decoded text are allocated before the first reading and so are excluded;
+// the text (UTF-16, which the model keeps as the file's original content) is
+// reported in a column of its own, as a multiple of the file's size too.
+//
+// --tsv prints one tab-separated line per file instead of the table: path,
+// bytes, best total seconds, best parse seconds, best generate seconds, model
+// resident bytes, text bytes.
+
+#include "model/CSSFile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+using velorin::model::CSSFile;
+
+namespace {
+
+struct Measurement
+{
+    QString path;
+    qint64 bytes = 0;
+    double bestTotal = std::numeric_limits<double>::infinity(); // seconds
+    double bestParse = std::numeric_limits<double>::infinity();
+    double bestGenerate = std::numeric_limits<double>::infinity();
+    qint64 modelResidentBytes = -1; // -1: could not be measured
+    qint64 textBytes = 0;
+};
+
+std::optional<QByteArray> readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "velorin_roundtrip: cannot read %s: %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    // "size resident shared ..." in pages.
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return -1;
+    return fields[1].toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+QUrl urlOf(const QString &path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+}
+
+// In a child process, so that no memory freed by an earlier file or run is
+// reused and hides what the model costs.
+qint64 measureModelMemory(const QString &path)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        return -1;
+    }
+    if (child == 0) {
+        close(pipeEnds[0]);
+        qint64 growth = -1;
+        if (const std::optional<QByteArray> bytes = readFile(path)) {
+            const QString text = QString::fromUtf8(*bytes);
+            // Pays for what the first load of any file allocates once.
+            CSSFile::load(QUrl(), QStringLiteral("a { b: c; }"));
+            const qint64 before = residentBytes();
+            const std::shared_ptr<CSSFile> file = CSSFile::load(urlOf(path), text);
+            const qint64 after = residentBytes();
+            if (before >= 0 && after >= 0)
+                growth = after - before;
+        }
+        [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &growth, sizeof growth);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    qint64 growth = -1;
+    if (read(pipeEnds[0], &growth, sizeof growth) != ssize_t(sizeof growth))
+        growth = -1;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return growth;
+}
+
+void measureTime(Measurement &measurement, const QString &text, int repeat)
+{
+    const QUrl url = urlOf(measurement.path);
+    QElapsedTimer timer;
+    for (int run = 0; run < repeat; ++run) {
+        timer.start();
+        std::shared_ptr<CSSFile> file = CSSFile::load(url, text);
+        const qint64 parsed = timer.nsecsElapsed();
+        const QString css = file->generateCSS();
+        const qint64 total = timer.nsecsElapsed();
+        if (css.isEmpty() && !text.isEmpty())
+            std::fprintf(stderr, "velorin_roundtrip: %s gave no text\n", qPrintable(measurement.path));
+        measurement.bestParse = std::min(measurement.bestParse, parsed / 1e9);
+        measurement.bestGenerate = std::min(measurement.bestGenerate, (total - parsed) / 1e9);
+        measurement.bestTotal = std::min(measurement.bestTotal, total / 1e9);
+    }
+}
+
+double megabytesPerSecond(qint64 bytes, double seconds)
+{
+    return bytes / 1e6 / seconds;
+}
+
+void printTable(const QList<Measurement> &measurements)
+{
+    std::printf("%-28s %10s %10s %10s %10s %9s %9s %9s\n", "file", "bytes", "parse ms", "write ms", "total ms",
+                "MB/s", "model x", "text x");
+    for (const Measurement &m : measurements) {
+        const double modelMultiple = m.modelResidentBytes < 0 ? -1 : double(m.modelResidentBytes) / m.bytes;
+        std::printf("%-28s %10lld %10.2f %10.2f %10.2f %9.1f %9.1f %9.1f\n", qPrintable(QFileInfo(m.path).fileName()),
+                    static_cast<long long>(m.bytes), m.bestParse * 1e3, m.bestGenerate * 1e3, m.bestTotal * 1e3,
+                    megabytesPerSecond(m.bytes, m.bestTotal), modelMultiple, double(m.textBytes) / m.bytes);
+    }
+}
+
+void printTsv(const QList<Measurement> &measurements)
+{
+    for (const Measurement &m : measurements) {
+        std::printf("%s\t%lld\t%.9f\t%.9f\t%.9f\t%lld\t%lld\n", qPrintable(m.path), static_cast<long long>(m.bytes),
+                    m.bestTotal, m.bestParse, m.bestGenerate, static_cast<long long>(m.modelResidentBytes),
+                    static_cast<long long>(m.textBytes));
+    }
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: velorin_roundtrip [--repeat N] [--tsv] FILE...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    int repeat = 10;
+    bool tsv = false;
+    QStringList paths;
+    const QStringList arguments = application.arguments().mid(1);
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QStringLiteral("--tsv")) {
+            tsv = true;
+        } else if (argument == QStringLiteral("--repeat") && i + 1 < arguments.size()) {
+            repeat = arguments[++i].toInt();
+            if (repeat <= 0)
+                return usage();
+        } else if (argument.startsWith(u'-')) {
+            return usage();
+        } else {
+            paths.append(argument);
+        }
+    }
+    if (paths.isEmpty())
+        return usage();
+
+    // All memory readings first, while this process has freed nothing that
+    // a child could reuse.
+    QList<Measurement> measurements;
+    for (const QString &path : std::as_const(paths)) {
+        Measurement measurement;
+        measurement.path = path;
+        measurement.modelResidentBytes = measureModelMemory(path);
+        measurements.append(measurement);
+    }
+
+    int status = 0;
+    for (Measurement &measurement : measurements) {
+        const std::optional<QByteArray> bytes = readFile(measurement.path);
+        if (!bytes) {
+            status = 1;
+            continue;
+        }
+        measurement.bytes = bytes->size();
+        const QString text = QString::fromUtf8(*bytes);
+        measurement.textBytes = text.size() * qint64(sizeof(QChar));
+        measureTime(measurement, text, repeat);
+    }
+    measurements.removeIf([](const Measurement &m) { return m.bytes == 0; });
+
+    if (tsv)
+        printTsv(measurements);
+    else
+        printTable(measurements);
+    return status;
+}

@@ -1,0 +1,445 @@
+// Feeds arbitrary text (bytes read as UTF-8) to the parser and the writer and
+// checks on every input x, with g1 = generate(parse(x)):
+//  - nothing crashes and no sanitizer reports anything;
+//  - one save is a fixed point: generate(parse(g1)) equals g1 exactly;
+//  - no non-whitespace character that the parser keeps is changed: reading
+//    g1 gives the model that reading x gave: the same rulesets in the same
+//    order, raw blocks, selectors, media conditions, declarations and
+//    comments, compared with all whitespace removed. The writer may only
+//      - write a nested rule flat (it then reads back without a parent),
+//      - append closers to text that the end of the input left open: "*/",
+//        a quote, ")" or "}" (and a line break or a space, which do not
+//        count), and ";" after an at-rule statement with none,
+//      - put a backslash before a brace or semicolon of a selector or media
+//        condition, which only one read nested can hold and which would end
+//        it early when written flat.
+//    Text that leaves nothing open has to come back exactly.
+// A failed check prints the input, the saves and the text that differs, and
+// aborts, which libFuzzer reports as a crash and saves the input.
+
+#include "model/CSSFile.h"
+#include "platform/Text.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace velorin;
+using namespace velorin::model;
+
+namespace {
+
+// Quoted, with line breaks, tabs, quotes, backslashes and other control
+// characters escaped, so that the report shows every character.
+QString quoted(QStringView text)
+{
+    QString out = QStringLiteral("\"");
+    for (QChar ch : text) {
+        switch (ch.unicode()) {
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        case u'"':
+            out += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        default:
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+                out += QStringLiteral("\\x%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += ch;
+        }
+    }
+    return out + u'"';
+}
+
+struct Texts
+{
+    QString input;
+    QString firstSave;
+    QString secondSave;
+};
+
+[[noreturn]] void fail(const Texts &texts, const QString &what)
+{
+    std::fprintf(stderr,
+                 "\nfuzz_roundtrip: %s\n  input:       %s\n  first save:  %s\n  second save: %s\n",
+                 qPrintable(what), qPrintable(quoted(texts.input)), qPrintable(quoted(texts.firstSave)),
+                 qPrintable(quoted(texts.secondSave)));
+    std::abort();
+}
+
+// A text read by the lexical rules of stylesheets. Written apart from the
+// model's tokenizer, so that the two check each other.
+struct LexicalSummary
+{
+    // The end of the text leaves a comment, a string, a backslash with
+    // nothing to escape, parentheses or braces open.
+    bool leavesOpen = false;
+    // A brace opens a block somewhere outside strings and comments.
+    bool opensBlock = false;
+};
+
+// Parentheses protect braces: a brace inside them opens a block of plain
+// text that only its matching brace closes, whatever parentheses stand in
+// it (url(data:…<style>a{b:c}</style>)).
+LexicalSummary summaryOf(QStringView text)
+{
+    LexicalSummary summary;
+    bool comment = false;
+    bool string = false;
+    char16_t quote = 0;
+    int parens = 0;
+    int textBraces = 0; // opened inside parentheses
+    int blockBraces = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (comment) {
+            if (c == u'*' && i + 1 < size && text[i + 1] == u'/') {
+                comment = false;
+                ++i;
+            }
+            continue;
+        }
+        if (string) {
+            if (c == u'\\') {
+                if (i + 1 >= size)
+                    summary.leavesOpen = true;
+                ++i;
+            } else if (c == quote || c == u'\n' || c == u'\r' || c == u'\f') {
+                string = false; // a line break ends a string without closing it
+            }
+            continue;
+        }
+        switch (c) {
+        case u'/':
+            if (i + 1 < size && text[i + 1] == u'*') {
+                comment = true;
+                ++i;
+            }
+            break;
+        case u'"':
+        case u'\'':
+            string = true;
+            quote = c;
+            break;
+        case u'\\':
+            if (i + 1 >= size)
+                summary.leavesOpen = true;
+            ++i;
+            break;
+        case u'(':
+            parens += textBraces == 0;
+            break;
+        case u')':
+            if (textBraces == 0)
+                parens = qMax(0, parens - 1);
+            break;
+        case u'{':
+            summary.opensBlock = true;
+            if (textBraces > 0 || parens > 0)
+                ++textBraces;
+            else
+                ++blockBraces;
+            break;
+        case u'}':
+            if (textBraces > 0)
+                --textBraces;
+            else
+                blockBraces = qMax(0, blockBraces - 1);
+            break;
+        default:
+            break;
+        }
+    }
+    summary.leavesOpen = summary.leavesOpen || comment || string || parens > 0 || textBraces > 0 || blockBraces > 0;
+    return summary;
+}
+
+enum class Field {
+    Comment,
+    Selector,
+    // The full selector of a rule nested in one whose selector the input
+    // left open, or a media condition that the input left open (it may
+    // combine an outer condition with a nested one): the closers the writer
+    // appends to the parent's part stand inside it.
+    ResolvedSelector,
+    Name,
+    Value,
+    Raw,
+};
+
+const char *nameOf(Field field)
+{
+    switch (field) {
+    case Field::Comment:
+        return "comment";
+    case Field::Selector:
+    case Field::ResolvedSelector:
+        return "selector";
+    case Field::Name:
+        return "property name";
+    case Field::Value:
+        return "value";
+    case Field::Raw:
+        return "raw block";
+    }
+    return "";
+}
+
+// The characters the writer may append to text of a field that the end of
+// the input left open.
+QStringView closersOf(Field field)
+{
+    switch (field) {
+    case Field::Comment:
+        return u"*/";
+    case Field::Name:
+        return u"";
+    case Field::Selector:
+    case Field::ResolvedSelector:
+    case Field::Value:
+        return u"*/\"')}";
+    case Field::Raw:
+        return u"*/\"')};";
+    }
+    return u"";
+}
+
+QString withoutWhitespace(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        if (!platform::isSpaceOrLineBreak(ch))
+            out += ch;
+    }
+    return out;
+}
+
+// Whether `after` (read from the first save) keeps every non-whitespace
+// character of `before` (read from the input) with only the additions the
+// writer may make to a field of this kind. `written` is the text that the
+// writer checks for open constructs and that `before` ends: the field
+// itself, or for a value the whole declaration ("name: value").
+bool keptUnchanged(QStringView before, QStringView after, Field field, QStringView written)
+{
+    const QString a = withoutWhitespace(before);
+    const QString b = withoutWhitespace(after);
+    if (a == b)
+        return true;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] == b[j]) {
+            ++i;
+            ++j;
+        } else if ((field == Field::Selector || field == Field::ResolvedSelector) && b[j] == u'\\'
+                   && j + 1 < b.size() && b[j + 1] == a[i] && (a[i] == u'{' || a[i] == u'}' || a[i] == u';')) {
+            ++j; // an escape before a brace or semicolon
+        } else if (field == Field::ResolvedSelector && closersOf(field).contains(b[j])) {
+            ++j;
+        } else {
+            return false;
+        }
+    }
+    if (i < a.size())
+        return false;
+    const QStringView appended = QStringView(b).sliced(j);
+    if (appended.isEmpty())
+        return true;
+    const LexicalSummary summary = summaryOf(written);
+    // An at-rule statement cut off before its semicolon gets one.
+    const bool statementWithoutEnd = field == Field::Raw && !summary.opensBlock && !a.endsWith(u';');
+    // Closers of an ancestor may also come last.
+    if (!summary.leavesOpen && field != Field::ResolvedSelector && !(statementWithoutEnd && appended == u";"))
+        return false;
+    const QStringView closers = closersOf(field);
+    return std::all_of(appended.begin(), appended.end(), [&](QChar ch) { return closers.contains(ch); });
+}
+
+class ModelComparison
+{
+public:
+    ModelComparison(const Texts &texts)
+        : m_texts(texts)
+    {
+    }
+
+    void compare(const CSSFile &input, const CSSFile &firstSave)
+    {
+        const CSSRulesetList &before = input.rulesets();
+        const CSSRulesetList &after = firstSave.rulesets();
+        if (before.size() != after.size()) {
+            fail(m_texts, QStringLiteral("the first save reads back as %1 rulesets, the input as %2")
+                              .arg(after.size())
+                              .arg(before.size()));
+        }
+        if (before.isEmpty()) {
+            // Comments before and after nothing are one list; the writer puts
+            // them in one place.
+            compareComments(input.headerComments() + input.trailerComments(),
+                            firstSave.headerComments() + firstSave.trailerComments(), QStringLiteral("comments"));
+        } else {
+            compareComments(input.headerComments(), firstSave.headerComments(), QStringLiteral("header comments"));
+            compareComments(input.trailerComments(), firstSave.trailerComments(),
+                            QStringLiteral("trailer comments"));
+        }
+        markOpenAncestors(before);
+        for (qsizetype i = 0; i < before.size(); ++i)
+            compareRuleset(i, *before[i], *after[i], QStringLiteral("ruleset %1").arg(i));
+    }
+
+private:
+    void check(QStringView before, QStringView after, Field field, const QString &where,
+               QStringView written = {})
+    {
+        if (keptUnchanged(before, after, field, written.isNull() ? before : written))
+            return;
+        fail(m_texts, QStringLiteral("%1: the %2 %3 reads back as %4")
+                          .arg(where, QString::fromLatin1(nameOf(field)), quoted(before), quoted(after)));
+    }
+
+    void checkPresence(bool before, bool after, const QString &what)
+    {
+        if (before != after) {
+            fail(m_texts, QStringLiteral("%1 %2 in the input's model but %3 in the first save's")
+                              .arg(what, before ? QStringLiteral("is present") : QStringLiteral("is absent"),
+                                   after ? QStringLiteral("present") : QStringLiteral("absent")));
+        }
+    }
+
+    void compareComments(const QStringList &before, const QStringList &after, const QString &where)
+    {
+        if (before.size() != after.size()) {
+            fail(m_texts, QStringLiteral("%1: %2 comments read back as %3")
+                              .arg(where)
+                              .arg(before.size())
+                              .arg(after.size()));
+        }
+        for (qsizetype i = 0; i < before.size(); ++i)
+            check(before[i], after[i], Field::Comment, where);
+    }
+
+    // A nested rule's full selector and media condition are made from its
+    // ancestors': for each rule of the input, whether an ancestor's selector
+    // or condition leaves something open that the writer closes.
+    void markOpenAncestors(const CSSRulesetList &rulesets)
+    {
+        m_openSelectorAncestor.fill(false, rulesets.size());
+        m_openMediaAncestor.fill(false, rulesets.size());
+        for (qsizetype i = 0; i < rulesets.size(); ++i) {
+            const CSSRuleset &ruleset = *rulesets[i];
+            const std::optional<QString> &parentSelector = ruleset.nestedParent();
+            if (!parentSelector)
+                continue;
+            qsizetype parent = i - 1;
+            while (parent >= 0
+                   && (rulesets[parent]->rawBlock() || rulesets[parent]->selector() != *parentSelector)) {
+                --parent;
+            }
+            m_openSelectorAncestor[i] = summaryOf(*parentSelector).leavesOpen
+                || (parent >= 0 && m_openSelectorAncestor[parent]);
+            if (parent >= 0) {
+                const std::optional<QString> &parentMedia = rulesets[parent]->mediaQuery();
+                m_openMediaAncestor[i] = (parentMedia && summaryOf(*parentMedia).leavesOpen)
+                    || m_openMediaAncestor[parent];
+            }
+        }
+    }
+
+    void compareRuleset(qsizetype index, const CSSRuleset &before, const CSSRuleset &after, const QString &where)
+    {
+        checkPresence(before.rawBlock().has_value(), after.rawBlock().has_value(), where + QStringLiteral(" raw block"));
+        if (before.rawBlock())
+            check(*before.rawBlock(), *after.rawBlock(), Field::Raw, where);
+        const Field selectorField = m_openSelectorAncestor[index] ? Field::ResolvedSelector : Field::Selector;
+        check(before.selector(), after.selector(), selectorField, where);
+
+        checkPresence(before.mediaQuery().has_value(), after.mediaQuery().has_value(),
+                      where + QStringLiteral(" media condition"));
+        if (before.mediaQuery()) {
+            const bool mediaOpen = m_openMediaAncestor[index] || summaryOf(*before.mediaQuery()).leavesOpen;
+            check(*before.mediaQuery(), *after.mediaQuery(), mediaOpen ? Field::ResolvedSelector : Field::Selector,
+                  where + QStringLiteral(" media"));
+        }
+
+        // A nested rule may come back flat, never the other way round.
+        if (after.nestedParent()) {
+            if (!before.nestedParent())
+                fail(m_texts, where + QStringLiteral(": a flat rule reads back nested"));
+            check(*before.nestedParent(), *after.nestedParent(), selectorField, where + QStringLiteral(" parent"));
+        }
+
+        compareComments(before.leadingComments(), after.leadingComments(), where + QStringLiteral(" leading"));
+        compareComments(before.footerComments(), after.footerComments(), where + QStringLiteral(" footer"));
+
+        const QList<CSSProperty> &beforeProperties = before.properties();
+        const QList<CSSProperty> &afterProperties = after.properties();
+        if (beforeProperties.size() != afterProperties.size()) {
+            fail(m_texts, QStringLiteral("%1: %2 declarations read back as %3")
+                              .arg(where)
+                              .arg(beforeProperties.size())
+                              .arg(afterProperties.size()));
+        }
+        for (qsizetype k = 0; k < beforeProperties.size(); ++k) {
+            const CSSProperty &b = beforeProperties[k];
+            const CSSProperty &a = afterProperties[k];
+            const QString declaration = where + QStringLiteral(" declaration %1").arg(k);
+            check(b.name, a.name, Field::Name, declaration);
+            // A string or comment left open in the name runs on through the
+            // value, so the writer closes it after the value.
+            check(b.value, a.value, Field::Value, declaration, platform::concat({b.name, u": ", b.value}));
+            compareComments(b.leadingComments, a.leadingComments, declaration + QStringLiteral(" leading"));
+            checkPresence(b.trailingComment.has_value(), a.trailingComment.has_value(),
+                          declaration + QStringLiteral(" trailing comment"));
+            if (b.trailingComment)
+                check(*b.trailingComment, *a.trailingComment, Field::Comment, declaration + QStringLiteral(" trailing"));
+        }
+    }
+
+    const Texts &m_texts;
+    QList<bool> m_openSelectorAncestor;
+    QList<bool> m_openMediaAncestor;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The model's objects are QObjects; give them the application object
+    // they have in Velorin. Not libFuzzer's arguments: Qt would read some.
+    static int argc = 1;
+    static char name[] = "fuzz_roundtrip";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    Texts texts;
+    texts.input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    const std::shared_ptr<CSSFile> input = CSSFile::load(QUrl(), texts.input);
+    texts.firstSave = input->generateCSS();
+    const std::shared_ptr<CSSFile> firstSave = CSSFile::load(QUrl(), texts.firstSave);
+    texts.secondSave = firstSave->generateCSS();
+
+    if (texts.secondSave != texts.firstSave)
+        fail(texts, QStringLiteral("the second save differs from the first"));
+    ModelComparison(texts).compare(*input, *firstSave);
+    return 0;
+}

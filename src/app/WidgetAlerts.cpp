@@ -1,0 +1,76 @@
+#include "WidgetAlerts.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace velorin::app {
+
+namespace {
+
+QMessageBox::ButtonRole buttonRole(platform::AlertButton::Role role)
+{
+    switch (role) {
+    case platform::AlertButton::Role::Default:
+        return QMessageBox::AcceptRole;
+    case platform::AlertButton::Role::Destructive:
+        return QMessageBox::DestructiveRole;
+    case platform::AlertButton::Role::Cancel:
+        return QMessageBox::RejectRole;
+    }
+    return QMessageBox::AcceptRole;
+}
+
+} // namespace
+
+std::optional<QUrl> WidgetAlerts::chooseFolder(const platform::FolderPanelRequest &request)
+{
+    QWidget *parent = qobject_cast<QWidget *>(request.window.data());
+    QFileDialog dialog(parent, request.message);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QList<QUrl> chosen = dialog.selectedUrls();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.first();
+}
+
+std::optional<qsizetype> WidgetAlerts::runAlert(const platform::AlertRequest &request)
+{
+    QWidget *parent = qobject_cast<QWidget *>(request.window.data());
+    QMessageBox box(parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setIcon(request.style == platform::AlertRequest::Style::Warning ? QMessageBox::Warning
+                                                                         : QMessageBox::Information);
+    box.setText(request.message);
+    box.setInformativeText(request.informativeText);
+    // After both texts, so that it applies to the informative one as well:
+    // file names must never be read as markup.
+    box.setTextFormat(Qt::PlainText);
+
+    QList<QAbstractButton *> buttons;
+    buttons.reserve(request.buttons.size());
+    for (const platform::AlertButton &button : request.buttons) {
+        QPushButton *added = box.addButton(button.title, buttonRole(button.role));
+        buttons.append(added);
+        if (button.role == platform::AlertButton::Role::Cancel)
+            box.setEscapeButton(added);
+    }
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+
+    box.exec();
+    const qsizetype index = buttons.indexOf(box.clickedButton());
+    if (index < 0)
+        return std::nullopt;
+    return index;
+}
+
+} // namespace velorin::app

@@ -1,0 +1,911 @@
+#include "Workspace.h"
+
+#include "FilePaths.h"
+#include "FolderScanner.h"
+#include "RecentFoldersStore.h"
+#include "WorkspaceRegistry.h"
+#include "platform/Alerts.h"
+#include "platform/FileManager.h"
+#include "platform/MainQueue.h"
+#include "platform/Text.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
+#include <algorithm>
+#include <utility>
+
+namespace velorin::workspace {
+
+using model::CSSFilePtr;
+using model::CSSRulesetPtr;
+
+namespace {
+
+// Editors and tools write a file in several steps (a temporary file, a
+// rename); one reload after the burst is enough.
+constexpr int reloadDelayMs = 150;
+
+QString lastFolderPathKey()
+{
+    return QStringLiteral("lastFolderPath");
+}
+
+QString lastSelectedFilePathKey()
+{
+    return QStringLiteral("lastSelectedFilePath");
+}
+
+QString lastSelectedRulesetSelectorKey()
+{
+    return QStringLiteral("lastSelectedRulesetSelector");
+}
+
+QString sessionWindowsKey()
+{
+    return QStringLiteral("sessionWindows");
+}
+
+// Set once the application is about to quit; see isTerminating().
+bool terminating = false;
+
+// Whether anything is at path, a link that leads nowhere included.
+bool itemExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString childPath(const QString &directory, const QString &name)
+{
+    if (directory.endsWith(u'/'))
+        return directory + name;
+    return directory + u'/' + name;
+}
+
+// The path in directory of the first of firstName, numbered(2),
+// numbered(3), ... that no item on disk has.
+template<typename Numbered>
+QString freeItemPath(const QString &directory, const QString &firstName, Numbered &&numbered)
+{
+    QString path = childPath(directory, firstName);
+    for (qint64 number = 2; itemExists(path); ++number)
+        path = childPath(directory, numbered(number));
+    return path;
+}
+
+// The typed name trimmed of spaces, or nullopt when it cannot name an item
+// beside the current one: empty, "." or "..", or holding a separator or a
+// NUL (which would move the item elsewhere, or out of the open folder).
+std::optional<QString> usableName(const QString &typed)
+{
+    const QString name = platform::trimmedSpaces(typed).toString();
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
+        return std::nullopt;
+    return name;
+}
+
+// Moves the file or folder at from to to, which must not exist: nothing is
+// ever replaced.
+bool moveOnDisk(const QString &from, const QString &to)
+{
+    return QFile::rename(from, to);
+}
+
+} // namespace
+
+Workspace::Workspace()
+{
+    m_reloadTimer.setSingleShot(true);
+    m_reloadTimer.setInterval(reloadDelayMs);
+    connect(&m_reloadTimer, &QTimer::timeout, this, &Workspace::reloadFiles);
+}
+
+Workspace::~Workspace()
+{
+    // A view may still hold one of the files for a moment; it must not be
+    // written once its window is gone.
+    for (const CSSFilePtr &file : std::as_const(m_files))
+        file->cancelAutoSave();
+}
+
+void Workspace::setSelectedFile(CSSFilePtr file)
+{
+    m_selectedFile = std::move(file);
+    Q_EMIT changed();
+    Q_EMIT selectedFileChanged();
+    selectedFileDidChange();
+}
+
+void Workspace::setSelectedRuleset(CSSRulesetPtr ruleset)
+{
+    m_selectedRuleset = std::move(ruleset);
+    Q_EMIT changed();
+    Q_EMIT selectedRulesetChanged();
+    selectedRulesetDidChange();
+}
+
+void Workspace::setSelectedRulesetIds(QSet<QUuid> ids)
+{
+    m_selectedRulesetIds = std::move(ids);
+    Q_EMIT changed();
+}
+
+void Workspace::setShouldShowNewRulesetSheet(bool requested)
+{
+    m_shouldShowNewRulesetSheet = requested;
+    Q_EMIT changed();
+}
+
+void Workspace::setShouldAddProperty(bool requested)
+{
+    m_shouldAddProperty = requested;
+    Q_EMIT changed();
+}
+
+void Workspace::setShouldFocusSearch(bool requested)
+{
+    m_shouldFocusSearch = requested;
+    Q_EMIT changed();
+}
+
+void Workspace::setShouldFocusPropertyPanel(bool requested)
+{
+    m_shouldFocusPropertyPanel = requested;
+    Q_EMIT changed();
+}
+
+void Workspace::setShouldDeleteRuleset(bool requested)
+{
+    m_shouldDeleteRuleset = requested;
+    Q_EMIT changed();
+}
+
+void Workspace::setSelectedVariablePropertyId(std::optional<QUuid> id)
+{
+    m_selectedVariablePropertyId = id;
+    Q_EMIT changed();
+}
+
+void Workspace::setSelectedVariableRulesetId(std::optional<QUuid> id)
+{
+    m_selectedVariableRulesetId = id;
+    Q_EMIT changed();
+}
+
+void Workspace::setShouldAddVariable(bool requested)
+{
+    m_shouldAddVariable = requested;
+    Q_EMIT changed();
+}
+
+void Workspace::setCanvasTab(CanvasTab tab)
+{
+    m_canvasTab = tab;
+    Q_EMIT changed();
+}
+
+void Workspace::setPendingRenameFileId(std::optional<QUuid> id)
+{
+    m_pendingRenameFileId = id;
+    Q_EMIT changed();
+}
+
+void Workspace::setPendingRenameFolderPath(std::optional<QString> path)
+{
+    m_pendingRenameFolderPath = std::move(path);
+    Q_EMIT changed();
+}
+
+QString Workspace::folderName() const
+{
+    if (!m_folderUrl)
+        return tr("No Folder Open");
+    return FilePaths::lastComponent(FilePaths::path(*m_folderUrl));
+}
+
+void Workspace::setFolderUrl(std::optional<QUrl> url)
+{
+    m_folderUrl = std::move(url);
+    Q_EMIT changed();
+}
+
+void Workspace::setFiles(QList<CSSFilePtr> files)
+{
+    const QSet<const model::CSSFile *> kept = [&files] {
+        QSet<const model::CSSFile *> set;
+        set.reserve(files.size());
+        for (const CSSFilePtr &file : std::as_const(files))
+            set.insert(file.get());
+        return set;
+    }();
+    for (const CSSFilePtr &file : std::as_const(m_files)) {
+        if (!kept.contains(file.get()))
+            file->cancelAutoSave();
+    }
+    m_files = std::move(files);
+    Q_EMIT changed();
+    Q_EMIT filesChanged();
+}
+
+platform::FolderPanelRequest Workspace::folderPanelRequest()
+{
+    platform::FolderPanelRequest request;
+    request.prompt = tr("Open Folder");
+    request.message = tr("Choose a folder containing CSS files");
+    return request;
+}
+
+void Workspace::openFolderPanel()
+{
+    platform::postToMain(this, [this] {
+        platform::Alerts *alerts = platform::Alerts::current();
+        if (!alerts)
+            return;
+        platform::FolderPanelRequest request = folderPanelRequest();
+        request.window = m_window;
+        // The chooser runs its own event loop, in which anything may happen.
+        const QPointer<Workspace> self(this);
+        const std::optional<QUrl> folder = alerts->chooseFolder(request);
+        if (self && folder && !folder->isEmpty())
+            openFolder(*folder);
+    });
+}
+
+void Workspace::openFolder(const QUrl &url)
+{
+    setFolderUrl(url);
+    platform::UserDefaults::standard().setString(lastFolderPathKey(), FilePaths::path(url));
+    RecentFoldersStore::shared().record(url);
+    loadFiles(url, std::nullopt, std::nullopt);
+    startWatching(url);
+}
+
+void Workspace::loadFiles(const QUrl &folder, const std::optional<QString> &restoringFilePath,
+                          const std::optional<QString> &rulesetSelector)
+{
+    // A folder that cannot be read gives no files rather than keeping those
+    // of the folder open before, which would then be shown, watched and
+    // saved as if they belonged to this one.
+    const std::optional<FolderListing> listing = FolderScanner::list(FilePaths::path(folder));
+    QList<CSSFilePtr> files = listing ? FolderScanner::load(listing->stylesheets) : QList<CSSFilePtr>();
+    FilePaths::sortByPath(files);
+    setFiles(std::move(files));
+
+    // Keep the files alive across the selection handlers, which may run any
+    // code.
+    const QList<CSSFilePtr> loaded = m_files;
+    if (restoringFilePath) {
+        for (const CSSFilePtr &file : loaded) {
+            if (!platform::canonicallyEqual(FilePaths::path(file->url()), *restoringFilePath))
+                continue;
+            setSelectedFile(file);
+            CSSRulesetPtr ruleset;
+            if (rulesetSelector) {
+                for (const CSSRulesetPtr &candidate : file->rulesets()) {
+                    if (candidate->selector() == *rulesetSelector) {
+                        ruleset = candidate;
+                        break;
+                    }
+                }
+            }
+            setSelectedRuleset(std::move(ruleset));
+            return;
+        }
+    }
+    setSelectedFile(loaded.isEmpty() ? CSSFilePtr() : loaded.first());
+    setSelectedRuleset(nullptr);
+}
+
+void Workspace::selectFile(const QUrl &url)
+{
+    const QString wanted = FilePaths::standardized(FilePaths::path(url));
+    for (const CSSFilePtr &file : std::as_const(m_files)) {
+        if (FilePaths::standardized(FilePaths::path(file->url())) == wanted) {
+            setSelectedFile(file);
+            return;
+        }
+    }
+}
+
+void Workspace::startWatching(const QUrl &root)
+{
+    stopWatching();
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &Workspace::scheduleReload);
+
+    const QString rootPath = FilePaths::path(root);
+    const std::optional<FolderListing> listing = FolderScanner::list(rootPath);
+    const QStringList directories = listing ? listing->directories : QStringList{rootPath};
+    for (const QString &directory : directories)
+        attachWatcher(directory);
+}
+
+void Workspace::stopWatching()
+{
+    m_reloadTimer.stop();
+    delete m_watcher; // its pending events go with it
+    m_watcher = nullptr;
+    m_watchedDirectoryPaths.clear();
+}
+
+void Workspace::attachWatcher(const QString &directoryPath)
+{
+    if (!m_watcher || m_watchedDirectoryPaths.contains(directoryPath))
+        return;
+    if (m_watcher->addPath(directoryPath))
+        m_watchedDirectoryPaths.insert(directoryPath);
+}
+
+void Workspace::scheduleReload()
+{
+    // Started by the first event of a burst and not pushed back by later
+    // ones, so a folder written to without pause is still reloaded.
+    if (!m_reloadTimer.isActive())
+        m_reloadTimer.start();
+}
+
+void Workspace::reloadFiles()
+{
+    if (!m_folderUrl)
+        return;
+    const std::optional<FolderListing> listing = FolderScanner::list(FilePaths::path(*m_folderUrl));
+    if (!listing)
+        return;
+
+    // Directories. The system drops the watch of a folder that is deleted or
+    // moved away; forget it too, so that a folder made again at that path is
+    // watched anew.
+    const QSet<QString> previouslyWatched = m_watchedDirectoryPaths;
+    if (m_watcher) {
+        const QStringList live = m_watcher->directories();
+        m_watchedDirectoryPaths.intersect(QSet<QString>(live.cbegin(), live.cend()));
+    }
+    const QSet<QString> current(listing->directories.cbegin(), listing->directories.cend());
+    bool directoriesChanged = false;
+    for (const QString &directory : std::as_const(listing->directories)) {
+        if (!m_watchedDirectoryPaths.contains(directory)) {
+            directoriesChanged = true;
+            attachWatcher(directory);
+        }
+    }
+    for (const QString &directory : previouslyWatched) {
+        if (current.contains(directory))
+            continue;
+        directoriesChanged = true;
+        m_watchedDirectoryPaths.remove(directory);
+        if (m_watcher)
+            m_watcher->removePath(directory);
+    }
+
+    // Files: drop the vanished, read only the new.
+    QSet<QString> loaded;
+    loaded.reserve(m_files.size());
+    for (const CSSFilePtr &file : std::as_const(m_files))
+        loaded.insert(FilePaths::path(file->url()));
+    const QSet<QString> onDisk(listing->stylesheets.cbegin(), listing->stylesheets.cend());
+    QStringList added;
+    for (const QString &path : std::as_const(listing->stylesheets)) {
+        if (!loaded.contains(path))
+            added.append(path);
+    }
+    const QSet<QString> removed = loaded - onDisk;
+
+    if (!removed.isEmpty() || !added.isEmpty()) {
+        // Hold the files across the selection handlers.
+        QList<CSSFilePtr> files = m_files;
+        if (!removed.isEmpty()) {
+            if (m_selectedFile && removed.contains(FilePaths::path(m_selectedFile->url()))) {
+                CSSFilePtr next;
+                for (const CSSFilePtr &file : std::as_const(files)) {
+                    if (!removed.contains(FilePaths::path(file->url()))) {
+                        next = file;
+                        break;
+                    }
+                }
+                setSelectedFile(std::move(next));
+                setSelectedRuleset(nullptr);
+            }
+            files.removeIf([&removed](const CSSFilePtr &file) {
+                return removed.contains(FilePaths::path(file->url()));
+            });
+        }
+        if (!added.isEmpty()) {
+            files.append(FolderScanner::load(added));
+            FilePaths::sortByPath(files);
+        }
+        setFiles(std::move(files));
+    }
+
+    // The sidebar draws folders from the disk; tell it when they changed,
+    // even if no stylesheet did.
+    if (directoriesChanged)
+        Q_EMIT changed();
+}
+
+std::optional<QString> Workspace::saveCurrentFile()
+{
+    const CSSFilePtr file = m_selectedFile;
+    if (!file)
+        return std::nullopt;
+    return file->save();
+}
+
+QList<FileSaveFailure> Workspace::saveAllFiles()
+{
+    QList<FileSaveFailure> failures;
+    const QList<CSSFilePtr> files = m_files;
+    for (const CSSFilePtr &file : files) {
+        if (!file->hasUnsavedChanges())
+            continue;
+        if (std::optional<QString> error = file->save())
+            failures.append({file, std::move(*error)});
+    }
+    return failures;
+}
+
+void Workspace::revertCurrentFile()
+{
+    const CSSFilePtr file = m_selectedFile;
+    if (!file)
+        return;
+    // The revert replaces every ruleset, so no selected one survives it.
+    setSelectedRuleset(nullptr);
+    file->revert();
+}
+
+bool Workspace::hasAnyUnsavedChanges() const
+{
+    return std::any_of(m_files.cbegin(), m_files.cend(),
+                       [](const CSSFilePtr &file) { return file->hasUnsavedChanges(); });
+}
+
+void Workspace::selectedFileDidChange()
+{
+    saveSession();
+    setSelectedRulesetIds({});
+
+    disconnect(m_selectedFileRelay);
+    m_selectedFileRelay = {};
+    if (m_selectedFile)
+        m_selectedFileRelay = connect(m_selectedFile.get(), &model::CSSFile::changed, this, &Workspace::changed);
+}
+
+void Workspace::selectedRulesetDidChange()
+{
+    saveSession();
+}
+
+// Creating, duplicating and renaming
+
+void Workspace::selectNewFile(const CSSFilePtr &file)
+{
+    setSelectedFile(file);
+    setSelectedRuleset(nullptr);
+}
+
+void Workspace::setFilesSorted(QList<CSSFilePtr> files)
+{
+    FilePaths::sortByPath(files);
+    setFiles(std::move(files));
+}
+
+void Workspace::moveFilesUnder(const QString &oldPrefix, const QString &newPrefix)
+{
+    for (const CSSFilePtr &file : std::as_const(m_files)) {
+        const QString path = file->url().toLocalFile();
+        if (path.startsWith(oldPrefix))
+            file->setUrl(QUrl::fromLocalFile(newPrefix + path.sliced(oldPrefix.size())));
+    }
+}
+
+void Workspace::createNewFile()
+{
+    std::optional<QUrl> directory;
+    if (m_selectedFile)
+        directory = QUrl::fromLocalFile(FilePaths::removingLastComponent(FilePaths::path(m_selectedFile->url())));
+    createNewFile(directory);
+}
+
+void Workspace::createNewFile(const std::optional<QUrl> &directory)
+{
+    const std::optional<QUrl> target = directory && !directory->isEmpty() ? directory : m_folderUrl;
+    if (!target)
+        return;
+    const QString path = freeItemPath(FilePaths::path(*target), QStringLiteral("untitled.css"), [](qint64 number) {
+        return QStringLiteral("untitled %1.css").arg(number);
+    });
+    // A file that cannot be made still joins the list: saving it makes it.
+    QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly);
+
+    const CSSFilePtr file =
+        std::make_shared<model::CSSFile>(QUrl::fromLocalFile(path), model::CSSRulesetList(), QString());
+    QList<CSSFilePtr> files = m_files;
+    files.append(file);
+    setFilesSorted(std::move(files));
+    selectNewFile(file);
+    setPendingRenameFileId(file->id());
+}
+
+void Workspace::createNewFolder(const std::optional<QUrl> &directory)
+{
+    const std::optional<QUrl> target = directory && !directory->isEmpty() ? directory : m_folderUrl;
+    if (!target)
+        return;
+    const QString path = freeItemPath(FilePaths::path(*target), QStringLiteral("untitled folder"),
+                                      [](qint64 number) { return QStringLiteral("untitled folder %1").arg(number); });
+    // The sidebar is asked to rename it even when it could not be made; the
+    // watcher then has nothing to watch.
+    QDir().mkdir(path);
+    attachWatcher(path);
+    setPendingRenameFolderPath(path);
+    // The sidebar draws folders from the disk.
+    Q_EMIT changed();
+}
+
+void Workspace::duplicateFile(const CSSFilePtr &file)
+{
+    if (!file)
+        return;
+    const QString source = FilePaths::path(file->url());
+    const QString name = FilePaths::lastComponent(source);
+    // Only the last extension is split off, its case kept: "a.b.CSS" gives
+    // "a.b copy.CSS".
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.first(dot) : name;
+    const QString extension = dot > 0 ? name.sliced(dot) : QString(); // with its dot
+    const QString path = freeItemPath(FilePaths::removingLastComponent(source),
+                                      base + QStringLiteral(" copy") + extension, [&](qint64 number) {
+                                          return base + QStringLiteral(" copy %1").arg(number) + extension;
+                                      });
+    // The copy holds the text on disk, not the unsaved edits.
+    if (!QFile::copy(source, path))
+        return;
+    const std::optional<QString> text = FolderScanner::readUtf8(path);
+    if (!text)
+        return;
+
+    const CSSFilePtr copy = model::CSSFile::load(QUrl::fromLocalFile(path), *text);
+    QList<CSSFilePtr> files = m_files;
+    files.append(copy);
+    setFilesSorted(std::move(files));
+    selectNewFile(copy);
+}
+
+void Workspace::renameFile(const CSSFilePtr &file, const QString &typedName)
+{
+    if (!file)
+        return;
+    std::optional<QString> name = usableName(typedName);
+    if (!name)
+        return;
+    if (!name->toLower().endsWith(u".css"))
+        name->append(QStringLiteral(".css"));
+
+    const QString oldPath = FilePaths::path(file->url());
+    if (*name == FilePaths::lastComponent(oldPath))
+        return;
+    const QString newPath = childPath(FilePaths::removingLastComponent(oldPath), *name);
+    if (itemExists(newPath) || !moveOnDisk(oldPath, newPath))
+        return;
+
+    file->setUrl(QUrl::fromLocalFile(newPath));
+    setFilesSorted(m_files);
+}
+
+void Workspace::renameFolder(const QUrl &folder, const QString &typedName)
+{
+    const std::optional<QString> name = usableName(typedName);
+    if (!name)
+        return;
+    const QString oldPath = FilePaths::path(folder);
+    if (*name == FilePaths::lastComponent(oldPath))
+        return;
+    const QString newPath = childPath(FilePaths::removingLastComponent(oldPath), *name);
+    if (itemExists(newPath) || !moveOnDisk(oldPath, newPath))
+        return;
+
+    // The separator keeps a sibling such as "ab" of folder "a" out.
+    moveFilesUnder(oldPath + u'/', newPath + u'/');
+    setFilesSorted(m_files);
+    // The sidebar draws folders from the disk. The watchers learn of the
+    // new path from the reload the move causes.
+    Q_EMIT changed();
+}
+
+// Deleting, moving, revealing and closing
+
+std::optional<qsizetype> Workspace::ask(platform::AlertRequest request) const
+{
+    platform::Alerts *alerts = platform::Alerts::current();
+    if (!alerts)
+        return std::nullopt;
+    request.window = m_window;
+    return alerts->runAlert(request);
+}
+
+template<typename Predicate>
+void Workspace::moveSelectionOffFiles(Predicate &&isLeaving)
+{
+    if (!m_selectedFile || !isLeaving(m_selectedFile))
+        return;
+    // Held across the selection handlers, which may run any code.
+    const QList<CSSFilePtr> files = m_files;
+    CSSFilePtr next;
+    for (const CSSFilePtr &file : files) {
+        if (!isLeaving(file)) {
+            next = file;
+            break;
+        }
+    }
+    selectNewFile(next);
+}
+
+void Workspace::deleteFile(const CSSFilePtr &file)
+{
+    if (!file)
+        return;
+    platform::AlertRequest request;
+    request.message = tr("Delete \"%1\"?").arg(file->name());
+    request.informativeText = tr("This will move the file to the Trash.");
+    request.buttons = {{tr("Delete"), platform::AlertButton::Role::Default},
+                       {tr("Cancel"), platform::AlertButton::Role::Cancel}};
+    // The alert runs its own event loop, in which anything may happen.
+    const QPointer<Workspace> self(this);
+    const CSSFilePtr held = file;
+    const std::optional<qsizetype> answer = ask(request);
+    if (!self || answer != 0)
+        return;
+    if (!platform::FileManager::moveToTrash(FilePaths::path(held->url())))
+        return;
+
+    const QUuid id = held->id();
+    const auto isDeleted = [id](const CSSFilePtr &candidate) { return candidate->id() == id; };
+    moveSelectionOffFiles(isDeleted);
+    QList<CSSFilePtr> files = m_files;
+    files.removeIf(isDeleted);
+    setFiles(std::move(files)); // also stops its pending auto-save
+}
+
+void Workspace::deleteFolder(const QUrl &folder)
+{
+    const QString path = FilePaths::path(folder);
+    platform::AlertRequest request;
+    request.message = tr("Delete \"%1\" and its contents?").arg(FilePaths::lastComponent(path));
+    request.informativeText = tr("This will move the folder and every file inside it to the Trash.");
+    request.buttons = {{tr("Delete"), platform::AlertButton::Role::Default},
+                       {tr("Cancel"), platform::AlertButton::Role::Cancel}};
+    const QPointer<Workspace> self(this);
+    const std::optional<qsizetype> answer = ask(request);
+    if (!self || answer != 0)
+        return;
+    if (!platform::FileManager::moveToTrash(path))
+        return;
+
+    const QString prefix = path + u'/';
+    QSet<QUuid> removed;
+    for (const CSSFilePtr &file : std::as_const(m_files)) {
+        if (file->url().toLocalFile().startsWith(prefix))
+            removed.insert(file->id());
+    }
+    const auto isDeleted = [&removed](const CSSFilePtr &file) { return removed.contains(file->id()); };
+    moveSelectionOffFiles(isDeleted);
+    QList<CSSFilePtr> files = m_files;
+    files.removeIf(isDeleted);
+    setFiles(std::move(files));
+    // The sidebar draws folders from the disk.
+    Q_EMIT changed();
+}
+
+bool Workspace::moveItem(const QUrl &source, const QUrl &destinationFolder)
+{
+    const QString sourcePath = FilePaths::path(source);
+    const QString destinationPath = FilePaths::path(destinationFolder);
+
+    // The refusals compare standardized paths; the move itself uses the
+    // paths as given.
+    const QString standardSource = FilePaths::standardized(sourcePath);
+    const QString standardDestination = FilePaths::standardized(destinationPath);
+    if (FilePaths::removingLastComponent(standardSource) == standardDestination
+        || standardSource == standardDestination
+        || standardDestination.startsWith(childPath(standardSource, QString()))) {
+        return false;
+    }
+
+    const QString target = childPath(destinationPath, FilePaths::lastComponent(sourcePath));
+    if (itemExists(target))
+        return false;
+    // A link moves as itself, like a file, whatever it points to.
+    const QFileInfo info(sourcePath);
+    const bool isDirectory = info.isDir() && !info.isSymLink();
+    if (!moveOnDisk(sourcePath, target))
+        return false;
+
+    if (isDirectory) {
+        moveFilesUnder(sourcePath + u'/', target + u'/');
+        attachWatcher(target);
+    } else {
+        for (const CSSFilePtr &file : std::as_const(m_files)) {
+            if (FilePaths::path(file->url()) == sourcePath) {
+                file->setUrl(QUrl::fromLocalFile(target));
+                break;
+            }
+        }
+    }
+    setFilesSorted(m_files);
+    Q_EMIT changed();
+    return true;
+}
+
+void Workspace::showInFileManager(const CSSFilePtr &file)
+{
+    if (file)
+        platform::FileManager::showItem(FilePaths::path(file->url()));
+}
+
+void Workspace::showFolderInFileManager(const QUrl &folder)
+{
+    platform::FileManager::showItem(FilePaths::path(folder));
+}
+
+void Workspace::closeProject()
+{
+    QList<CSSFilePtr> unsaved;
+    for (const CSSFilePtr &file : std::as_const(m_files)) {
+        if (file->hasUnsavedChanges())
+            unsaved.append(file);
+    }
+
+    if (!unsaved.isEmpty()) {
+        platform::AlertRequest request;
+        request.message = unsaved.size() == 1
+            ? tr("Save changes to \"%1\" before closing?").arg(unsaved.first()->name())
+            : tr("Save changes to %1 files before closing?").arg(unsaved.size());
+        request.informativeText = tr("Your changes will be lost if you don't save.");
+        request.buttons = {{tr("Save"), platform::AlertButton::Role::Default},
+                           {tr("Don't Save"), platform::AlertButton::Role::Destructive},
+                           {tr("Cancel"), platform::AlertButton::Role::Cancel}};
+        const QPointer<Workspace> self(this);
+        const std::optional<qsizetype> answer = ask(request);
+        if (!self)
+            return;
+        if (answer == 0) {
+            QList<FileSaveFailure> failures;
+            for (const CSSFilePtr &file : std::as_const(unsaved)) {
+                if (std::optional<QString> error = file->save())
+                    failures.append({file, std::move(*error)});
+            }
+            // Closing now would throw away the edits that could not be
+            // written; the folder stays open so the user can act on them.
+            if (!failures.isEmpty()) {
+                reportUnsavedFiles(failures);
+                return;
+            }
+        } else if (answer != 1) {
+            return;
+        }
+    }
+
+    stopWatching();
+    setFolderUrl(std::nullopt);
+    setFiles({}); // also stops the dropped files' pending auto-saves
+    setSelectedFile(nullptr);
+    setSelectedRuleset(nullptr);
+    // The session writes above keep "lastFolderPath" when there is no folder.
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    defaults.remove(lastFolderPathKey());
+    defaults.remove(lastSelectedFilePathKey());
+    defaults.remove(lastSelectedRulesetSelectorKey());
+}
+
+void Workspace::reportUnsavedFiles(const QList<FileSaveFailure> &failures) const
+{
+    platform::AlertRequest request;
+    request.style = platform::AlertRequest::Style::Informational;
+    request.message = failures.size() == 1
+        ? tr("\"%1\" could not be saved.").arg(failures.first().file->name())
+        : tr("%1 files could not be saved.").arg(failures.size());
+    QStringList lines;
+    lines.reserve(failures.size() + 2);
+    for (const FileSaveFailure &failure : failures)
+        lines.append(tr("%1: %2").arg(failure.file->name(), failure.message));
+    lines.append(QString());
+    lines.append(tr("The project stays open so that your changes are not lost."));
+    request.informativeText = lines.join(u'\n');
+    request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};
+    ask(request);
+}
+
+// The saved session
+
+void Workspace::saveSession()
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    if (m_folderUrl)
+        defaults.setString(lastFolderPathKey(), FilePaths::path(*m_folderUrl));
+    if (m_selectedFile)
+        defaults.setString(lastSelectedFilePathKey(), FilePaths::path(m_selectedFile->url()));
+    else
+        defaults.remove(lastSelectedFilePathKey());
+    if (m_selectedRuleset)
+        defaults.setString(lastSelectedRulesetSelectorKey(), m_selectedRuleset->selector());
+    else
+        defaults.remove(lastSelectedRulesetSelectorKey());
+    rewriteSessionWindowsList();
+}
+
+void Workspace::rewriteSessionWindowsList()
+{
+    if (!terminating)
+        writeSessionWindowsListNow();
+}
+
+void Workspace::writeSessionWindowsListNow()
+{
+    QList<SessionWindow> records;
+    for (const WorkspacePtr &workspace : WorkspaceRegistry::shared().all()) {
+        if (!workspace->m_folderUrl)
+            continue;
+        SessionWindow record;
+        record.folder = FilePaths::path(*workspace->m_folderUrl);
+        if (workspace->m_selectedFile)
+            record.selectedFile = FilePaths::path(workspace->m_selectedFile->url());
+        if (workspace->m_selectedRuleset)
+            record.selectedRuleset = workspace->m_selectedRuleset->selector();
+        records.append(std::move(record));
+    }
+
+    // One record per folder text, the last one winning, in registry order.
+    QSet<QString> seen;
+    QList<SessionWindow> kept;
+    for (auto it = records.crbegin(); it != records.crend(); ++it) {
+        if (!seen.contains(it->folder)) {
+            seen.insert(it->folder);
+            kept.append(*it);
+        }
+    }
+    std::reverse(kept.begin(), kept.end());
+
+    platform::UserDefaults::standard().setBytes(sessionWindowsKey(), SessionWindow::encodeList(kept));
+}
+
+QList<SessionWindow> Workspace::readSessionWindowsList()
+{
+    const platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    if (const std::optional<QByteArray> stored = defaults.bytes(sessionWindowsKey())) {
+        if (std::optional<QList<SessionWindow>> windows = SessionWindow::decodeList(*stored))
+            return std::move(*windows);
+    }
+    if (const std::optional<QString> folder = defaults.string(lastFolderPathKey())) {
+        return {SessionWindow{*folder, defaults.string(lastSelectedFilePathKey()),
+                              defaults.string(lastSelectedRulesetSelectorKey())}};
+    }
+    return {};
+}
+
+bool Workspace::isTerminating()
+{
+    return terminating;
+}
+
+void Workspace::setTerminating(bool isTerminating)
+{
+    terminating = isTerminating;
+}
+
+void Workspace::loadSessionEntry(const SessionWindow &entry)
+{
+    if (entry.folder.isEmpty() || !itemExists(entry.folder))
+        return;
+    const QUrl url = QUrl::fromLocalFile(entry.folder);
+    if (WorkspaceRegistry::shared().workspaceForFolder(url))
+        return;
+    setFolderUrl(url);
+    loadFiles(url, entry.selectedFile, entry.selectedRuleset);
+    startWatching(url);
+}
+
+} // namespace velorin::workspace

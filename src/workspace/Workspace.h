@@ -1,0 +1,355 @@
+#pragma once
+
+#include "CanvasTab.h"
+#include "SessionWindow.h"
+#include "model/CSSFile.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class QFileSystemWatcher;
+
+namespace velorin::platform {
+struct AlertRequest;
+struct FolderPanelRequest;
+}
+
+namespace velorin::workspace {
+
+// A file that Save All could not write, with the file system's message.
+struct FileSaveFailure
+{
+    model::CSSFilePtr file;
+    QString message;
+};
+
+// The model of one window: the open folder, its parsed stylesheets, the
+// selection (file, ruleset with the card multi-selection, custom property),
+// the editor tab, and the one-shot requests that a menu command or a pane
+// makes of another pane. Held by std::shared_ptr; the window's views read it
+// and write its public fields. Main thread only.
+//
+// changed() is emitted once for every write of a published field (every
+// setter below, also of an equal value, and the workspace's own writes of
+// folderUrl() and files()), after the value is stored, so a slot reads the
+// new value. Finer signals follow changed() for the fields that views track
+// on their own.
+//
+// Request flags: the requester sets one to true; the pane that owns the
+// action watches for the change to true, sets it back to false and acts. No
+// one else resets a flag.
+//
+// While a folder is open, it and every non-hidden folder below it are
+// watched; changes on disk are gathered for a short moment and then applied
+// by reloadFiles(). Files already loaded are never read again.
+//
+// Every write of selectedFile() or selectedRuleset() saves the session at
+// once (see the session section below). A write of selectedFile() also
+// empties the card multi-selection and makes the workspace relay the new
+// file's changed() as its own, so that views watching only the workspace
+// follow the selected file's rulesets and dirty flag; no other file is
+// relayed.
+//
+// The file and folder operations act on the disk first and then bring the
+// model in line; one that cannot be carried out ends silently with the
+// model unchanged, unless said otherwise. A renamed or moved file keeps its
+// CSSFile object, so its selection, edits and observers stay attached.
+class Workspace : public QObject
+{
+    Q_OBJECT
+
+public:
+    Workspace();
+    ~Workspace() override;
+
+    // The window that shows this workspace, set by the window itself; null
+    // once that window is gone. Not published.
+    QObject *window() const { return m_window; }
+    void setWindow(QObject *window) { m_window = window; }
+
+    // The open folder; nullopt while none is.
+    const std::optional<QUrl> &folderUrl() const { return m_folderUrl; }
+
+    // The stylesheets of the open folder in path order (see FilePaths); the
+    // workspace owns them and alone changes the list.
+    const QList<model::CSSFilePtr> &files() const { return m_files; }
+
+    // The file the canvas and the property panel show: one of files(), or
+    // null.
+    const model::CSSFilePtr &selectedFile() const { return m_selectedFile; }
+    void setSelectedFile(model::CSSFilePtr file);
+
+    // The ruleset of the selected file whose declarations the property panel
+    // shows, or null.
+    const model::CSSRulesetPtr &selectedRuleset() const { return m_selectedRuleset; }
+    void setSelectedRuleset(model::CSSRulesetPtr ruleset);
+
+    // The ids of the selected cards of the selected file.
+    const QSet<QUuid> &selectedRulesetIds() const { return m_selectedRulesetIds; }
+    void setSelectedRulesetIds(QSet<QUuid> ids);
+    // Changes the set in place (insert or remove one id) and announces once.
+    template<typename Modify>
+    void modifySelectedRulesetIds(Modify &&modify)
+    {
+        modify(m_selectedRulesetIds);
+        Q_EMIT changed();
+    }
+
+    // Request flags, see above.
+    bool shouldShowNewRulesetSheet() const { return m_shouldShowNewRulesetSheet; }
+    void setShouldShowNewRulesetSheet(bool requested);
+    bool shouldAddProperty() const { return m_shouldAddProperty; }
+    void setShouldAddProperty(bool requested);
+    bool shouldFocusSearch() const { return m_shouldFocusSearch; }
+    void setShouldFocusSearch(bool requested);
+    bool shouldFocusPropertyPanel() const { return m_shouldFocusPropertyPanel; }
+    void setShouldFocusPropertyPanel(bool requested);
+    bool shouldDeleteRuleset() const { return m_shouldDeleteRuleset; }
+    void setShouldDeleteRuleset(bool requested);
+
+    // The custom property selected on the variables tab and the ruleset that
+    // holds it, assigned together by their writers. A new selected file
+    // leaves them alone.
+    const std::optional<QUuid> &selectedVariablePropertyId() const { return m_selectedVariablePropertyId; }
+    void setSelectedVariablePropertyId(std::optional<QUuid> id);
+    const std::optional<QUuid> &selectedVariableRulesetId() const { return m_selectedVariableRulesetId; }
+    void setSelectedVariableRulesetId(std::optional<QUuid> id);
+
+    bool shouldAddVariable() const { return m_shouldAddVariable; }
+    void setShouldAddVariable(bool requested);
+
+    CanvasTab canvasTab() const { return m_canvasTab; }
+    void setCanvasTab(CanvasTab tab);
+
+    // A file or folder just created whose sidebar row is to start inline
+    // renaming; the row clears it when it does.
+    const std::optional<QUuid> &pendingRenameFileId() const { return m_pendingRenameFileId; }
+    void setPendingRenameFileId(std::optional<QUuid> id);
+    const std::optional<QString> &pendingRenameFolderPath() const { return m_pendingRenameFolderPath; }
+    void setPendingRenameFolderPath(std::optional<QString> path);
+
+    // The last component of the folder's path; "No Folder Open" without one.
+    QString folderName() const;
+
+    // The texts of the folder chooser, also used by the Open Folder command's
+    // own chooser.
+    static platform::FolderPanelRequest folderPanelRequest();
+
+    // On the next turn of the event loop, asks the installed Alerts for a
+    // folder and opens it. Cancelling changes nothing. Dropped if the
+    // workspace is destroyed first.
+    void openFolderPanel();
+
+    // Makes url the open folder: stores it, writes it to the user defaults as
+    // "lastFolderPath", records it in the recent folders, scans it and
+    // watches it. Returns with files() complete and the first file selected.
+    // The files of a previous folder are dropped without asking, unsaved
+    // edits and all; their pending auto-saves are cancelled. A folder that
+    // cannot be read leaves files() empty.
+    void openFolder(const QUrl &url);
+
+    // Selects the loaded file whose path, standardized, equals url's
+    // standardized; does nothing when none does. The ruleset selection is
+    // left as it is.
+    void selectFile(const QUrl &url);
+
+    // Brings files() in step with the disk now: stylesheets that appeared are
+    // read and parsed (unreadable ones are tried again next time), loaded
+    // ones that vanished are dropped whatever their edits (moving the
+    // selection to the first file left when the selected one goes), and new
+    // folders are watched. Loaded files are never read again. The watchers
+    // call this after a burst of changes; it does nothing without a folder
+    // or when the folder cannot be read.
+    void reloadFiles();
+
+    // Saves the selected file, changed or not; nullopt when it was written or
+    // no file is selected, else the file system's message (the file stays
+    // marked as changed).
+    std::optional<QString> saveCurrentFile();
+    // Saves every file with unsaved changes, in list order, going on past
+    // failures; returns the files that could not be written.
+    QList<FileSaveFailure> saveAllFiles();
+    // Clears the ruleset selection, then reverts the selected file to the
+    // text last loaded or saved (the new rulesets arrive on the next turn of
+    // the event loop). Does nothing without a selected file.
+    void revertCurrentFile();
+    bool hasAnyUnsavedChanges() const;
+
+    // Creating, duplicating and renaming. A new file or folder is given the
+    // first free name in its directory ("untitled.css", "untitled 2.css", ...;
+    // "untitled folder", "untitled folder 2", ...), where any item on disk
+    // takes a name, and is handed to the sidebar for renaming through
+    // pendingRenameFileId() / pendingRenameFolderPath().
+
+    // Creates an empty stylesheet beside the selected file, else in the open
+    // folder; does nothing with neither.
+    void createNewFile();
+    // Creates an empty stylesheet in directory, else in the open folder, and
+    // selects it (no ruleset). The file joins files() even when it cannot be
+    // created on disk; saving it later creates it.
+    void createNewFile(const std::optional<QUrl> &directory);
+    // Creates a folder in directory, else in the open folder, and watches it.
+    // files() and the selection stay; changed() tells the sidebar, which
+    // draws folders from the disk. A folder that cannot be created is still
+    // requested for renaming.
+    void createNewFolder(const std::optional<QUrl> &directory = std::nullopt);
+    // Copies file on disk beside it as "name copy.ext" ("name copy 2.ext",
+    // ...), with the text last saved, and selects the copy (no ruleset).
+    void duplicateFile(const model::CSSFilePtr &file);
+    // Renames file to name as typed: spaces trimmed from both ends, ".css"
+    // appended unless it ends so in any letter case. Refused (nothing
+    // changes) when the name is empty, ".", "..", holds "/" or NUL, is the
+    // current name, or is taken on disk.
+    void renameFile(const model::CSSFilePtr &file, const QString &name);
+    // Renames the folder at folder to name as typed (trimmed; no extension
+    // added), refused as for files. Loaded files under it follow, as the same
+    // objects.
+    void renameFolder(const QUrl &folder, const QString &name);
+
+    // Deleting, moving, revealing and closing.
+
+    // After the user confirms, moves file to the trash and drops it, edits
+    // and all; when it was selected, selects the first other file.
+    void deleteFile(const model::CSSFilePtr &file);
+    // After the user confirms, moves the folder and everything in it to the
+    // trash and drops the files under it; when one of them was selected,
+    // selects the first file left.
+    void deleteFolder(const QUrl &folder);
+    // Moves the file or folder at source (inside the open folder or not)
+    // into destinationFolder, keeping its name. Returns false, with nothing
+    // changed, when it is already there, when destinationFolder is source or
+    // inside it, when the name is taken there, or when the move fails.
+    // Loaded files that move keep their objects; a stylesheet brought in
+    // from elsewhere joins files() on the next reload.
+    bool moveItem(const QUrl &source, const QUrl &destinationFolder);
+    // Opens the desktop's file manager on the item.
+    void showInFileManager(const model::CSSFilePtr &file);
+    void showFolderInFileManager(const QUrl &folder);
+    // Closes the open folder after asking about unsaved files: "Save" saves
+    // them first, "Don't Save" drops them (and their pending auto-saves),
+    // anything else keeps everything. When a file cannot be saved, the folder
+    // stays open and an alert names the files. Closing stops watching,
+    // empties folder, files and selection, and removes the single-window
+    // session keys; the workspace stays, without a folder.
+    void closeProject();
+
+    // The saved session: the windows to reopen at the next launch, as a
+    // list of SessionWindow under "sessionWindows" in the user defaults,
+    // written at once on every change of a selection and whenever a
+    // workspace is unregistered. The single-window keys "lastFolderPath",
+    // "lastSelectedFilePath" and "lastSelectedRulesetSelector" keep the
+    // workspace whose selection changed last, for when no list is stored.
+
+    // Rewrites the list from the registered workspaces, unless the
+    // application is terminating.
+    static void rewriteSessionWindowsList();
+    // Rewrites the list from the registered workspaces, in registry order,
+    // one record per folder (the last workspace showing a folder wins).
+    static void writeSessionWindowsListNow();
+    // The stored list, else one record from the single-window keys, else
+    // none. Folders are neither checked nor de-duplicated.
+    static QList<SessionWindow> readSessionWindowsList();
+    // Once true (when the application is about to quit, after a last
+    // writeSessionWindowsListNow()), the list stays as it is, so the windows
+    // closing during the quit stay in the session. The single-window keys
+    // are still written.
+    static bool isTerminating();
+    static void setTerminating(bool terminating);
+
+    // Opens entry's folder here and restores its selected file and ruleset,
+    // falling back to the first file. Does nothing when nothing exists at the
+    // folder's path or a registered workspace shows it already. Unlike
+    // openFolder(), records nothing in the recent folders or under
+    // "lastFolderPath" itself.
+    void loadSessionEntry(const SessionWindow &entry);
+
+Q_SIGNALS:
+    void changed();
+    // After changed(), for the writes of files(), selectedFile() and
+    // selectedRuleset().
+    void filesChanged();
+    void selectedFileChanged();
+    void selectedRulesetChanged();
+
+private:
+    void setFolderUrl(std::optional<QUrl> url);
+    // Replaces the list; files that leave it have their pending auto-save
+    // cancelled, so nothing is written to a path no longer open here.
+    void setFiles(QList<model::CSSFilePtr> files);
+
+    // Scans folder into files() and selects restoringFilePath's file (and the
+    // first ruleset with rulesetSelector) when given and found, else the first
+    // file and no ruleset.
+    void loadFiles(const QUrl &folder, const std::optional<QString> &restoringFilePath,
+                   const std::optional<QString> &rulesetSelector);
+
+    void startWatching(const QUrl &root);
+    void stopWatching();
+    // Watches directoryPath unless it is watched already; a folder that
+    // cannot be watched (gone, or out of system watches) is not recorded, so
+    // the next reload tries again.
+    void attachWatcher(const QString &directoryPath);
+    void scheduleReload();
+
+    // The effects of a new selection: the saved session, the card
+    // multi-selection, relaying the selected file's changes.
+    void selectedFileDidChange();
+    void selectedRulesetDidChange();
+    // Writes the single-window keys for this workspace, then the list.
+    void saveSession();
+
+    // Selects file and no ruleset.
+    void selectNewFile(const model::CSSFilePtr &file);
+    // Selects the first file of files() that fails isLeaving, and no
+    // ruleset, when the selected file is leaving.
+    template<typename Predicate>
+    void moveSelectionOffFiles(Predicate &&isLeaving);
+    // Sets files() to the list sorted in path order.
+    void setFilesSorted(QList<model::CSSFilePtr> files);
+    // Gives every loaded file under oldPrefix (a folder path ending in "/")
+    // the same relative path under newPrefix.
+    void moveFilesUnder(const QString &oldPrefix, const QString &newPrefix);
+    // Asks request with this window; nullopt also when no Alerts are
+    // installed.
+    std::optional<qsizetype> ask(platform::AlertRequest request) const;
+    // Tells the user which files could not be saved, and why.
+    void reportUnsavedFiles(const QList<FileSaveFailure> &failures) const;
+
+    QPointer<QObject> m_window; // not owned
+    std::optional<QUrl> m_folderUrl;
+    QList<model::CSSFilePtr> m_files;
+    model::CSSFilePtr m_selectedFile;
+    model::CSSRulesetPtr m_selectedRuleset;
+    QSet<QUuid> m_selectedRulesetIds;
+    bool m_shouldShowNewRulesetSheet = false;
+    bool m_shouldAddProperty = false;
+    bool m_shouldFocusSearch = false;
+    bool m_shouldFocusPropertyPanel = false;
+    bool m_shouldDeleteRuleset = false;
+    std::optional<QUuid> m_selectedVariablePropertyId;
+    std::optional<QUuid> m_selectedVariableRulesetId;
+    bool m_shouldAddVariable = false;
+    CanvasTab m_canvasTab = CanvasTab::Nodes;
+    QFileSystemWatcher *m_watcher = nullptr; // owned (child); null while not watching
+    QSet<QString> m_watchedDirectoryPaths;
+    std::optional<QUuid> m_pendingRenameFileId;
+    std::optional<QString> m_pendingRenameFolderPath;
+    // Forwards the selected file's changed() as the workspace's.
+    QMetaObject::Connection m_selectedFileRelay;
+
+    // Gathers the watchers' events into one reload. Single-shot, owned.
+    QTimer m_reloadTimer;
+};
+
+using WorkspacePtr = std::shared_ptr<Workspace>;
+
+} // namespace velorin::workspace

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "model/CSSFile.h"
+#include "workspace/Workspace.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+// Small helpers for tests that build folders on disk.
+namespace velorin::test {
+
+// Writes bytes to path, creating the folders on the way.
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// The paths of the workspace's files relative to root, in list order.
+inline QStringList relativePaths(const workspace::Workspace &workspace, const QString &root)
+{
+    QStringList paths;
+    const QDir dir(root);
+    for (const model::CSSFilePtr &file : workspace.files())
+        paths.append(dir.relativeFilePath(file->url().toLocalFile()));
+    return paths;
+}
+
+// The relative path of the selected file; empty when none is selected.
+inline QString selectedPath(const workspace::Workspace &workspace, const QString &root)
+{
+    if (!workspace.selectedFile())
+        return {};
+    return QDir(root).relativeFilePath(workspace.selectedFile()->url().toLocalFile());
+}
+
+// The loaded file at root/relative, or null.
+inline model::CSSFilePtr fileAt(const workspace::Workspace &workspace, const QString &root,
+                                 const QString &relative)
+{
+    const QString path = QDir(root).filePath(relative);
+    for (const model::CSSFilePtr &file : workspace.files()) {
+        if (file->url().toLocalFile() == path)
+            return file;
+    }
+    return nullptr;
+}
+
+// An edit as the views make it: change the first declaration, tell the file.
+inline void editFirstValue(model::CSSFile &file, const QString &value)
+{
+    file.rulesets().first()->modifyProperties(
+        [&](QList<model::CSSProperty> &properties) { properties.first().value = value; });
+    file.markChanged();
+}
+
+// Makes each entry under root: a folder when it ends in "/", else a file
+// holding "a{color:red}".
+inline bool makeEntries(const QString &root, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        const QString path = QDir(root).filePath(entry);
+        if (entry.endsWith(u'/') ? !QDir().mkpath(path) : !writeFile(path, "a{color:red}"))
+            return false;
+    }
+    return true;
+}
+
+// Every entry under root, hidden ones included, relative and sorted, folders
+// with a trailing "/": a snapshot to show that nothing changed on disk.
+inline QStringList entriesUnder(const QString &root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir dir(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        entries.append(dir.relativeFilePath(path) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString()));
+    }
+    entries.sort();
+    return entries;
+}
+
+// Lets everything already queued on the event loop run.
+inline void drainMainQueue()
+{
+    bool reached = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&reached] { reached = true; });
+    QTRY_VERIFY(reached);
+}
+
+} // namespace velorin::test

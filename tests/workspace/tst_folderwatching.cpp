@@ -1,0 +1,288 @@
+#include "FolderFixture.h"
+
+#include "model/AppPreferences.h"
+#include "platform/UserDefaults.h"
+#include "workspace/Workspace.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace velorin::workspace;
+using velorin::model::AppPreferences;
+using velorin::model::CSSFilePtr;
+using velorin::platform::UserDefaults;
+using velorin::test::drainMainQueue;
+using velorin::test::editFirstValue;
+using velorin::test::fileAt;
+using velorin::test::relativePaths;
+using velorin::test::selectedPath;
+using velorin::test::writeFile;
+
+// Changes made on disk by another program while a folder is open. Every
+// check waits for the reload the change causes; a change that must not show
+// is followed by one that must, and the test waits for that.
+class tst_FolderWatching : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newStylesheetJoinsInPathOrder();
+    void newEmptyFolderIsAnnouncedAndWatched();
+    void newFolderWithAStylesheetJoinsAtOnce();
+    void deletedSelectedFileMovesTheSelection();
+    void deletingEveryFileLeavesNoSelection();
+    void renamedOnlyFileIsLoadedAnewWithoutSelection();
+    void loadedFileIsNeverReadAgain();
+    void hiddenEntriesAreIgnored();
+    void folderDeletedAndMadeAgainIsWatchedAgain();
+    void folderReplacedWithinOneReloadIsWatchedAgain();
+    void unreadableStylesheetIsTriedAgain();
+    void burstOfNewFilesAllJoin();
+
+private:
+    QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
+    // Opens m_root with "a{color:red}" in each of names.
+    void open(const QStringList &names);
+    void write(const QString &relative, const QByteArray &bytes = "a{color:red}");
+
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root;
+    std::unique_ptr<Workspace> m_workspace;
+};
+
+void tst_FolderWatching::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+}
+
+void tst_FolderWatching::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_root = m_dir->filePath(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(m_root));
+    AppPreferences::shared().setAutoSave(false);
+    m_workspace = std::make_unique<Workspace>();
+}
+
+void tst_FolderWatching::cleanup()
+{
+    m_workspace.reset();
+    AppPreferences::shared().setAutoSave(false);
+    drainMainQueue();
+    m_dir.reset();
+}
+
+void tst_FolderWatching::open(const QStringList &names)
+{
+    for (const QString &name : names)
+        write(name);
+    m_workspace->openFolder(QUrl::fromLocalFile(m_root));
+    QCOMPARE(relativePaths(*m_workspace, m_root).size(), names.size());
+}
+
+void tst_FolderWatching::write(const QString &relative, const QByteArray &bytes)
+{
+    QVERIFY(writeFile(path(relative), bytes));
+}
+
+void tst_FolderWatching::newStylesheetJoinsInPathOrder()
+{
+    open({QStringLiteral("a.css"), QStringLiteral("sub/c.css")});
+    const CSSFilePtr selected = m_workspace->selectedFile();
+
+    write(QStringLiteral("sub/b.css"));
+
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("sub/b.css"), QStringLiteral("sub/c.css")}));
+    QCOMPARE(m_workspace->selectedFile(), selected);
+}
+
+void tst_FolderWatching::newEmptyFolderIsAnnouncedAndWatched()
+{
+    open({QStringLiteral("a.css")});
+    const QList<CSSFilePtr> files = m_workspace->files();
+    QSignalSpy changed(m_workspace.get(), &Workspace::changed);
+    QSignalSpy filesChanged(m_workspace.get(), &Workspace::filesChanged);
+
+    QVERIFY(QDir(m_root).mkdir(QStringLiteral("empty")));
+
+    QTRY_VERIFY(changed.count() > 0);
+    QCOMPARE(filesChanged.count(), 0);
+    QCOMPARE(m_workspace->files(), files);
+
+    write(QStringLiteral("empty/n.css"));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("empty/n.css")}));
+}
+
+void tst_FolderWatching::newFolderWithAStylesheetJoinsAtOnce()
+{
+    open({QStringLiteral("a.css")});
+    // Made outside, then moved in whole: the folder's own watch comes too
+    // late to see its file, the parent's event must find it.
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("staging/new/deeper/n.css")), "b{color:blue}"));
+    QVERIFY(QDir().rename(m_dir->filePath(QStringLiteral("staging/new")), path(QStringLiteral("new"))));
+
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("new/deeper/n.css")}));
+
+    // and the folders that came with it are watched
+    write(QStringLiteral("new/deeper/m.css"));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root).size(), 3);
+}
+
+void tst_FolderWatching::deletedSelectedFileMovesTheSelection()
+{
+    open({QStringLiteral("a.css"), QStringLiteral("b.css"), QStringLiteral("c.css")});
+    AppPreferences::shared().setAutoSave(true);
+    const CSSFilePtr b = fileAt(*m_workspace, m_root, QStringLiteral("b.css"));
+    m_workspace->setSelectedFile(b);
+    m_workspace->setSelectedRuleset(b->rulesets().first());
+    editFirstValue(*b, QStringLiteral("blue"));
+    QTRY_VERIFY(b->isAutoSavePending());
+
+    QVERIFY(QFile::remove(path(QStringLiteral("b.css"))));
+
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), (QStringList{QStringLiteral("a.css"), QStringLiteral("c.css")}));
+    QCOMPARE(selectedPath(*m_workspace, m_root), QStringLiteral("a.css"));
+    QVERIFY(!m_workspace->selectedRuleset());
+    // Its edits are gone and will not bring the file back.
+    QVERIFY(!b->isAutoSavePending());
+}
+
+void tst_FolderWatching::deletingEveryFileLeavesNoSelection()
+{
+    open({QStringLiteral("a.css"), QStringLiteral("sub/b.css")});
+
+    QVERIFY(QFile::remove(path(QStringLiteral("a.css"))));
+    QVERIFY(QFile::remove(path(QStringLiteral("sub/b.css"))));
+
+    QTRY_VERIFY(m_workspace->files().isEmpty());
+    QVERIFY(!m_workspace->selectedFile());
+}
+
+void tst_FolderWatching::renamedOnlyFileIsLoadedAnewWithoutSelection()
+{
+    open({QStringLiteral("a.css")});
+    const CSSFilePtr old = m_workspace->selectedFile();
+    editFirstValue(*old, QStringLiteral("blue"));
+    QTRY_VERIFY(old->hasUnsavedChanges());
+
+    QVERIFY(QFile::rename(path(QStringLiteral("a.css")), path(QStringLiteral("z.css"))));
+
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), QStringList{QStringLiteral("z.css")});
+    // The selection was chosen before the renamed file joined.
+    QVERIFY(!m_workspace->selectedFile());
+    const CSSFilePtr renamed = m_workspace->files().first();
+    QVERIFY(renamed != old);
+    QVERIFY(!renamed->hasUnsavedChanges());
+    QCOMPARE(renamed->rulesets().first()->properties().first().value, QStringLiteral("red"));
+}
+
+void tst_FolderWatching::loadedFileIsNeverReadAgain()
+{
+    open({QStringLiteral("a.css")});
+    const CSSFilePtr a = m_workspace->selectedFile();
+    const auto ruleset = a->rulesets().first();
+
+    write(QStringLiteral("a.css"), "x{margin:0}");
+    write(QStringLiteral("marker.css"));
+
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root).size(), 2);
+    QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("a.css")), a);
+    QCOMPARE(a->originalContent(), QStringLiteral("a{color:red}"));
+    QCOMPARE(a->rulesets().first(), ruleset);
+}
+
+void tst_FolderWatching::hiddenEntriesAreIgnored()
+{
+    open({QStringLiteral("a.css")});
+
+    write(QStringLiteral(".hidden.css"));
+    write(QStringLiteral(".cache/x.css"));
+    write(QStringLiteral("sub/.y.css"));
+    write(QStringLiteral("sub/visible.css"));
+
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("sub/visible.css")}));
+}
+
+void tst_FolderWatching::folderDeletedAndMadeAgainIsWatchedAgain()
+{
+    open({QStringLiteral("a.css"), QStringLiteral("sub/s.css")});
+
+    QVERIFY(QDir(path(QStringLiteral("sub"))).removeRecursively());
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), QStringList{QStringLiteral("a.css")});
+
+    QVERIFY(QDir(m_root).mkdir(QStringLiteral("sub")));
+    // Wait until the reload has seen the empty folder, so the next file can
+    // only be found through the folder's own new watch.
+    QSignalSpy changed(m_workspace.get(), &Workspace::changed);
+    QTRY_VERIFY(changed.count() > 0);
+    write(QStringLiteral("sub/t.css"));
+
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("sub/t.css")}));
+}
+
+void tst_FolderWatching::folderReplacedWithinOneReloadIsWatchedAgain()
+{
+    open({QStringLiteral("a.css"), QStringLiteral("sub/s.css")});
+
+    // Before the event loop runs again, so one reload sees the folder still
+    // there, while the system has dropped the watch of the deleted one.
+    QVERIFY(QDir(path(QStringLiteral("sub"))).removeRecursively());
+    write(QStringLiteral("sub/t.css"));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("sub/t.css")}));
+
+    write(QStringLiteral("sub/u.css"));
+
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("sub/t.css"), QStringLiteral("sub/u.css")}));
+}
+
+void tst_FolderWatching::unreadableStylesheetIsTriedAgain()
+{
+    open({QStringLiteral("a.css")});
+
+    write(QStringLiteral("bad.css"), "a{content:\"caf\xe9\"}");
+    write(QStringLiteral("marker.css"));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("marker.css")}));
+
+    // Rewriting a file's bytes in place is no change of its folder; the
+    // next change that is one reads it again.
+    write(QStringLiteral("bad.css"), "a{content:\"caf\xc3\xa9\"}");
+    write(QStringLiteral("marker2.css"));
+
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("bad.css"), QStringLiteral("marker.css"),
+                              QStringLiteral("marker2.css")}));
+}
+
+void tst_FolderWatching::burstOfNewFilesAllJoin()
+{
+    open({QStringLiteral("a.css")});
+    QStringList expected{QStringLiteral("a.css")};
+    for (int i = 0; i < 50; ++i) {
+        const QString name = QStringLiteral("burst/f%1.css").arg(i, 2, 10, QLatin1Char('0'));
+        write(name);
+        expected.append(name);
+    }
+
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), expected);
+}
+
+QTEST_GUILESS_MAIN(tst_FolderWatching)
+#include "tst_folderwatching.moc"
