@@ -20,6 +20,8 @@
 #include "model/CSSFile.h"
 #include "platform/Text.h"
 
+#include "ModelDump.h"
+
 #include <QCoreApplication>
 #include <QUrl>
 
@@ -29,40 +31,9 @@
 
 using namespace velorin;
 using namespace velorin::model;
+using velorin::test::quoted;
 
 namespace {
-
-// Quoted, with line breaks, tabs, quotes, backslashes and other control
-// characters escaped, so that the report shows every character.
-QString quoted(QStringView text)
-{
-    QString out = QStringLiteral("\"");
-    for (QChar ch : text) {
-        switch (ch.unicode()) {
-        case u'\n':
-            out += QStringLiteral("\\n");
-            break;
-        case u'\r':
-            out += QStringLiteral("\\r");
-            break;
-        case u'\t':
-            out += QStringLiteral("\\t");
-            break;
-        case u'"':
-            out += QStringLiteral("\\\"");
-            break;
-        case u'\\':
-            out += QStringLiteral("\\\\");
-            break;
-        default:
-            if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
-                out += QStringLiteral("\\x%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'));
-            else
-                out += ch;
-        }
-    }
-    return out + u'"';
-}
 
 struct Texts
 {

@@ -27,7 +27,10 @@ QString quoted(QStringView text)
             out += QStringLiteral("\\\\");
             break;
         default:
-            out += ch;
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+                out += QStringLiteral("\\x%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += ch;
         }
     }
     return out + u'"';

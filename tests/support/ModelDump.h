@@ -9,7 +9,7 @@ namespace velorin::test {
 
 // A parsed stylesheet as short readable lines, for comparing expected trees
 // in table tests (QCOMPARE on two lists names the first line that differs).
-// Texts are quoted; line breaks, tabs, quotes and backslashes are escaped:
+// Texts are quoted as quoted() does:
 //   header "/* a */"
 //   rule ".a" media "(x)" parent ".p" lead ["/* c */"] foot ["/* f */"]
 //     decl "color" "red" lead ["/* d */"] trail "/* t */"
@@ -19,7 +19,8 @@ QStringList dump(const model::CSSParseResult &result);
 QStringList dump(const model::CSSFile &file);
 QStringList dump(const model::CSSRulesetList &rulesets);
 
-// text in double quotes, escaped as dump() does.
+// text in double quotes, with line breaks, tabs, quotes, backslashes and
+// other control characters escaped, as dump() writes it.
 QString quoted(QStringView text);
 
 
