@@ -234,9 +234,13 @@ bool keptUnchanged(QStringView before, QStringView after, Field field, QStringVi
     const LexicalSummary summary = summaryOf(written);
     // An at-rule statement cut off before its semicolon gets one.
     const bool statementWithoutEnd = field == Field::Raw && !summary.opensBlock && !a.endsWith(u';');
-    // Closers of an ancestor may also come last.
-    if (!summary.leavesOpen && field != Field::ResolvedSelector && !(statementWithoutEnd && appended == u";"))
+    // Closers of an ancestor may also come last; and a flat selector whose
+    // braces the writer escaped is closed as the escaped text needs.
+    const bool escapedBraces = field == Field::Selector && (a.contains(u'{') || a.contains(u'}'));
+    if (!summary.leavesOpen && field != Field::ResolvedSelector && !escapedBraces
+        && !(statementWithoutEnd && appended == u";")) {
         return false;
+    }
     const QStringView closers = closersOf(field);
     return std::all_of(appended.begin(), appended.end(), [&](QChar ch) { return closers.contains(ch); });
 }
