@@ -1,0 +1,265 @@
+#include "Application.h"
+
+#include "MainWindow.h"
+#include "UnsavedChangesPrompt.h"
+#include "model/AppPreferences.h"
+#include "platform/MainQueue.h"
+#include "workspace/Workspace.h"
+#include "workspace/WorkspaceRegistry.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QApplication>
+
+namespace velorin::app {
+
+namespace {
+
+Application *currentApplication = nullptr; // not owned
+
+// Deferred selections: after a restored folder opened in a window without
+// one, and after a handed-over file's folder did.
+constexpr int restoredFileDelayMs = 100;
+constexpr int handedOverFileDelayMs = 200;
+
+void selectFileLater(const workspace::WorkspacePtr &workspace, const QUrl &file, int delayMs)
+{
+    const std::weak_ptr<workspace::Workspace> weak = workspace;
+    platform::postToMain(workspace.get(), delayMs, [weak, file] {
+        if (const workspace::WorkspacePtr strong = weak.lock())
+            strong->selectFile(file);
+    });
+}
+
+void bringToFront(const workspace::WorkspacePtr &workspace)
+{
+    auto *window = qobject_cast<QWidget *>(workspace->window());
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QUrl folderOf(const QUrl &file)
+{
+    return file.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+}
+
+} // namespace
+
+Application::Application(QObject *parent)
+    : QObject(parent)
+{
+    Q_ASSERT(!currentApplication);
+    currentApplication = this;
+    // A quit that does not come through quit() (the desktop session ending)
+    // still leaves the session as it was.
+    if (QCoreApplication *core = QCoreApplication::instance())
+        connect(core, &QCoreApplication::aboutToQuit, this, &Application::terminate);
+}
+
+Application::~Application()
+{
+    const QList<QPointer<MainWindow>> windows = m_windows;
+    for (const QPointer<MainWindow> &window : windows)
+        delete window.data();
+    if (currentApplication == this)
+        currentApplication = nullptr;
+}
+
+Application *Application::instance()
+{
+    return currentApplication;
+}
+
+MainWindow *Application::openWindow(const WindowConfig &config)
+{
+    auto *window = new MainWindow(config);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+MainWindow *Application::openWindow(const QUrl &folder, const std::optional<QUrl> &file)
+{
+    WindowConfig config;
+    config.folderUrlPath = folder.toLocalFile();
+    if (file)
+        config.selectedFilePath = file->toLocalFile();
+    return openWindow(config);
+}
+
+MainWindow *Application::openEmptyWindow()
+{
+    return openWindow(WindowConfig());
+}
+
+void Application::addWindow(MainWindow *window)
+{
+    m_windows.removeIf([](const QPointer<MainWindow> &entry) { return entry.isNull(); });
+    m_windows.append(window);
+}
+
+QList<MainWindow *> Application::windows() const
+{
+    QList<MainWindow *> windows;
+    for (const QPointer<MainWindow> &window : m_windows) {
+        if (window)
+            windows.append(window);
+    }
+    return windows;
+}
+
+bool Application::isLastWindow(const MainWindow *window) const
+{
+    for (const QPointer<MainWindow> &other : m_windows) {
+        if (other && other != window && other->isVisible())
+            return false;
+    }
+    return true;
+}
+
+void Application::finishLaunching()
+{
+    platform::postToMain(this, [this] { restoreAllSessions(); });
+}
+
+void Application::restoreAllSessions()
+{
+    if (!model::AppPreferences::shared().restoreSession())
+        return;
+    workspace::WorkspaceRegistry &registry = workspace::WorkspaceRegistry::shared();
+    const QList<workspace::SessionWindow> entries = workspace::Workspace::readSessionWindowsList();
+    for (const workspace::SessionWindow &entry : entries) {
+        const QUrl folder = QUrl::fromLocalFile(entry.folder);
+        if (!QFileInfo::exists(entry.folder) || registry.workspaceForFolder(folder))
+            continue;
+        if (const workspace::WorkspacePtr empty = registry.anyEmpty()) {
+            empty->loadSessionEntry(entry);
+            if (entry.selectedFile)
+                selectFileLater(empty, QUrl::fromLocalFile(*entry.selectedFile), restoredFileDelayMs);
+            continue;
+        }
+        // A new window restores the folder and the file, not the ruleset.
+        std::optional<QUrl> file;
+        if (entry.selectedFile)
+            file = QUrl::fromLocalFile(*entry.selectedFile);
+        openWindow(folder, file);
+    }
+}
+
+void Application::openPaths(const QStringList &absolutePaths)
+{
+    if (absolutePaths.isEmpty()) {
+        if (const workspace::WorkspacePtr any = workspace::WorkspaceRegistry::shared().any())
+            bringToFront(any);
+        return;
+    }
+    QList<QUrl> files;
+    for (const QString &path : absolutePaths) {
+        if (QFileInfo(path).isDir())
+            openFolderPath(path);
+        else
+            files.append(QUrl::fromLocalFile(path));
+    }
+    openFiles(files);
+}
+
+void Application::openFolderPath(const QString &path)
+{
+    const QUrl folder = QUrl::fromLocalFile(path);
+    workspace::WorkspaceRegistry &registry = workspace::WorkspaceRegistry::shared();
+    if (const workspace::WorkspacePtr showing = registry.workspaceForFolder(folder)) {
+        bringToFront(showing);
+    } else if (const workspace::WorkspacePtr empty = registry.anyEmpty()) {
+        empty->openFolder(folder);
+        bringToFront(empty);
+    } else {
+        openWindow(folder, std::nullopt);
+    }
+}
+
+void Application::openFiles(const QList<QUrl> &files)
+{
+    workspace::WorkspaceRegistry &registry = workspace::WorkspaceRegistry::shared();
+    for (const QUrl &file : files) {
+        if (QFileInfo(file.fileName()).suffix().toLower() != u"css")
+            continue;
+        const QUrl folder = folderOf(file);
+        if (const workspace::WorkspacePtr showing = registry.workspaceForFolder(folder)) {
+            showing->selectFile(file);
+            bringToFront(showing);
+            return;
+        }
+        if (const workspace::WorkspacePtr empty = registry.anyEmpty()) {
+            empty->openFolder(folder);
+            bringToFront(empty);
+            selectFileLater(empty, file, handedOverFileDelayMs);
+        } else if (registry.any()) {
+            openWindow(folder, file);
+        } else {
+            m_pendingFileUrl = file;
+        }
+    }
+}
+
+std::optional<QUrl> Application::takePendingFileUrl()
+{
+    return std::exchange(m_pendingFileUrl, std::nullopt);
+}
+
+bool Application::quit()
+{
+    if (m_quitting)
+        return true;
+    workspace::WorkspaceRegistry &registry = workspace::WorkspaceRegistry::shared();
+    if (registry.hasAnyUnsaved()) {
+        const QList<model::CSSFilePtr> unsaved = registry.allUnsavedFiles();
+        QObject *window = QApplication::activeWindow();
+        switch (UnsavedChangesPrompt::ask(unsaved, UnsavedChangesPrompt::Occasion::Quitting, window)) {
+        case UnsavedChangesPrompt::Answer::Save: {
+            const QList<workspace::FileSaveFailure> failures = registry.saveAll();
+            if (!failures.isEmpty()) {
+                UnsavedChangesPrompt::reportFailures(failures, UnsavedChangesPrompt::Occasion::Quitting,
+                                                     window);
+                return false;
+            }
+            break;
+        }
+        case UnsavedChangesPrompt::Answer::DontSave:
+            UnsavedChangesPrompt::discard(unsaved);
+            break;
+        case UnsavedChangesPrompt::Answer::Cancel:
+            return false;
+        }
+    }
+
+    terminate();
+    m_quitting = true;
+    // Each window closes without asking again. The one whose close started
+    // the quit is closing already and finishes on its own.
+    const QList<QPointer<MainWindow>> windows = m_windows;
+    for (const QPointer<MainWindow> &window : windows) {
+        if (window)
+            window->close();
+    }
+    if (m_quitHandler)
+        m_quitHandler();
+    else
+        QCoreApplication::quit();
+    return true;
+}
+
+void Application::terminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    workspace::Workspace::writeSessionWindowsListNow();
+    workspace::Workspace::setTerminating(true);
+}
+
+} // namespace velorin::app

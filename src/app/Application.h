@@ -1,0 +1,97 @@
+#pragma once
+
+#include "WindowConfig.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace velorin::app {
+
+class MainWindow;
+
+// The application's own behaviour beyond any one window: reopening the
+// windows of the last session, routing the stylesheets and folders handed to
+// it (on the command line or by a later launch) to a window, opening new
+// windows, and quitting, which asks about unsaved files in every window and
+// writes the session one last time.
+//
+// One instance, created by main() before the first window. Main thread only.
+class Application : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Application(QObject *parent = nullptr);
+    // Deletes the windows still open.
+    ~Application() override;
+
+    // The instance, or null when none exists (as in tests of a lone window).
+    static Application *instance();
+
+    // Opens and shows a new window on config's folder and file.
+    MainWindow *openWindow(const WindowConfig &config);
+    MainWindow *openWindow(const QUrl &folder, const std::optional<QUrl> &file);
+    // Opens and shows a new window without a folder.
+    MainWindow *openEmptyWindow();
+
+    // Called by every window as it is made; the list forgets deleted ones.
+    void addWindow(MainWindow *window);
+    QList<MainWindow *> windows() const;
+    // Whether window is the only open window left.
+    bool isLastWindow(const MainWindow *window) const;
+
+    // Queues restoreAllSessions() for the next turn of the event loop.
+    void finishLaunching();
+    // Reopens the windows of the saved session, when the user's preference
+    // asks for it: each saved folder that exists and that no window shows
+    // goes into a window without a folder, else into a new window. Brings no
+    // window to the front.
+    void restoreAllSessions();
+
+    // Opens what a launch was given, as absolute paths: folders and
+    // stylesheets, in order. Without paths (a second launch on its own),
+    // brings a window to the front.
+    void openPaths(const QStringList &absolutePaths);
+    // Routes each ".css" file (any letter case; others are ignored) to the
+    // window that shows its folder, which selects it and comes to the front
+    // (and the rest of the list is ignored); else into a window without a
+    // folder; else into a new window; else, before any window exists, keeps
+    // it for the first window that opens without a folder.
+    void openFiles(const QList<QUrl> &files);
+
+    // The stylesheet waiting for a window; taking it clears it.
+    const std::optional<QUrl> &pendingFileUrl() const { return m_pendingFileUrl; }
+    std::optional<QUrl> takePendingFileUrl();
+
+    // Asks about the unsaved files of every window ("Save" writes them all,
+    // a failed write cancels the quit and is reported; "Don't Save" drops
+    // them; "Cancel" cancels), then writes the session, freezes it, closes
+    // every window and ends the event loop. Returns false when cancelled.
+    bool quit();
+    bool isQuitting() const { return m_quitting; }
+    // What ends the event loop; QCoreApplication::quit() unless replaced
+    // (tests keep their own loop running).
+    void setQuitHandler(std::function<void()> handler) { m_quitHandler = std::move(handler); }
+
+private:
+    // Opens a folder handed over on the command line: the window that shows
+    // it comes to the front, else a window without a folder takes it, else a
+    // new window opens on it.
+    void openFolderPath(const QString &path);
+    // Writes the session one last time and freezes it. Once only.
+    void terminate();
+
+    QList<QPointer<MainWindow>> m_windows; // not owned: each deletes itself on close
+    std::optional<QUrl> m_pendingFileUrl;
+    std::function<void()> m_quitHandler;
+    bool m_quitting = false;
+    bool m_terminated = false;
+};
+
+} // namespace velorin::app

@@ -1,0 +1,84 @@
+#include "ContentView.h"
+
+#include "EmptyFolderView.h"
+#include "MainDetailView.h"
+#include "SplitView.h"
+#include "WelcomeView.h"
+#include "workspace/Workspace.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace velorin::app {
+
+namespace {
+
+// The screens without columns ask for at least this much room.
+constexpr QSize minimumScreenSize(900, 600);
+// The sidebar column stays within these widths while shown.
+constexpr int minimumSidebarWidth = 180;
+constexpr int maximumSidebarWidth = 300;
+constexpr int initialSidebarWidth = 240;
+constexpr int minimumDetailWidth = 400;
+
+} // namespace
+
+ContentView::ContentView(workspace::Workspace *workspace, QWidget *parent)
+    : QWidget(parent)
+    , m_workspace(workspace)
+{
+    setObjectName(QStringLiteral("contentView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack);
+
+    m_welcome = new WelcomeView(workspace, m_stack);
+    m_welcome->setMinimumSize(minimumScreenSize);
+    m_stack->addWidget(m_welcome);
+    m_emptyFolder = new EmptyFolderView(workspace, m_stack);
+    m_emptyFolder->setMinimumSize(minimumScreenSize);
+    m_stack->addWidget(m_emptyFolder);
+
+    auto *sidebarColumn = new QWidget;
+    sidebarColumn->setObjectName(QStringLiteral("sidebarColumn"));
+    sidebarColumn->setMinimumWidth(minimumSidebarWidth);
+    sidebarColumn->setMaximumWidth(maximumSidebarWidth);
+    auto *sidebarLayout = new QVBoxLayout(sidebarColumn);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    // The project sidebar takes this place when it lands.
+    auto *sidebar = new QWidget(sidebarColumn);
+    sidebar->setObjectName(QStringLiteral("sidebarPlaceholder"));
+    sidebarLayout->addWidget(sidebar);
+
+    m_detail = new MainDetailView(workspace);
+    m_detail->setMinimumWidth(minimumDetailWidth);
+    m_sidebarSplit = new SplitView(sidebarColumn, m_detail, SplitView::Pane::First, initialSidebarWidth, m_stack);
+    m_sidebarSplit->setObjectName(QStringLiteral("sidebarSplit"));
+    m_stack->addWidget(m_sidebarSplit);
+
+    connect(m_workspace, &workspace::Workspace::changed, this, &ContentView::updateContent);
+    updateContent();
+}
+
+void ContentView::setSidebarShown(bool shown)
+{
+    m_sidebarShown = shown;
+    m_sidebarSplit->setPaneShown(shown);
+}
+
+void ContentView::updateContent()
+{
+    Content content = Content::Split;
+    if (!m_workspace->folderUrl())
+        content = Content::Welcome;
+    else if (m_workspace->files().isEmpty())
+        content = Content::EmptyFolder;
+    if (content == m_content && m_stack->currentIndex() == int(content))
+        return;
+    m_content = content;
+    m_stack->setCurrentIndex(int(content));
+    Q_EMIT contentChanged(content);
+}
+
+} // namespace velorin::app

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace velorin::workspace {
+class Workspace;
+}
+
+namespace velorin::app {
+
+class EmptyFolderView;
+class MainDetailView;
+class SplitView;
+class WelcomeView;
+
+// The content of a window, chosen afresh on every change of its workspace:
+// the welcome screen while no folder is open, the empty-folder screen while
+// the folder has no stylesheet, else the sidebar beside the detail area
+// (canvas and property panel).
+class ContentView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Content { Welcome, EmptyFolder, Split };
+
+    // workspace: not owned; must outlive this view.
+    explicit ContentView(workspace::Workspace *workspace, QWidget *parent = nullptr);
+
+    Content content() const { return m_content; }
+
+    // Whether the sidebar column is to be shown; per window, never stored.
+    bool isSidebarShown() const { return m_sidebarShown; }
+    void setSidebarShown(bool shown);
+
+    WelcomeView *welcomeView() const { return m_welcome; }
+    EmptyFolderView *emptyFolderView() const { return m_emptyFolder; }
+    SplitView *sidebarSplitView() const { return m_sidebarSplit; }
+    MainDetailView *mainDetailView() const { return m_detail; }
+
+Q_SIGNALS:
+    void contentChanged(velorin::app::ContentView::Content content);
+
+private:
+    void updateContent();
+
+    workspace::Workspace *m_workspace;  // not owned
+    QStackedWidget *m_stack = nullptr;  // owned (child), as are the views below
+    WelcomeView *m_welcome = nullptr;
+    EmptyFolderView *m_emptyFolder = nullptr;
+    SplitView *m_sidebarSplit = nullptr;
+    MainDetailView *m_detail = nullptr;
+    Content m_content = Content::Welcome;
+    bool m_sidebarShown = true;
+};
+
+} // namespace velorin::app

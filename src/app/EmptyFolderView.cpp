@@ -1,0 +1,98 @@
+#include "EmptyFolderView.h"
+
+#include "Look.h"
+#include "ProminentButton.h"
+#include "workspace/Workspace.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace velorin::app {
+
+EmptyFolderView::EmptyFolderView(workspace::Workspace *workspace, QWidget *parent)
+    : QWidget(parent)
+    , m_workspace(workspace)
+{
+    setObjectName(QStringLiteral("emptyFolderView"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(60, 0, 60, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+
+    auto *heading = new QVBoxLayout;
+    heading->setSpacing(8);
+    m_mark = new QLabel(this);
+    m_mark->setObjectName(QStringLiteral("mark"));
+    heading->addWidget(m_mark, 0, Qt::AlignHCenter);
+    auto *title = new QLabel(tr("No CSS Files"), this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(look::font(28, QFont::DemiBold));
+    heading->addWidget(title, 0, Qt::AlignHCenter);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setFont(look::font(15));
+    m_message->setTextFormat(Qt::PlainText); // the folder name is never markup
+    m_message->setAlignment(Qt::AlignHCenter);
+    m_message->setWordWrap(true);
+    heading->addWidget(m_message);
+    column->addLayout(heading);
+    column->addSpacing(44);
+
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(12);
+    m_newFileButton = new ProminentButton(QStringLiteral("doc-badge-plus"), tr("New CSS File"), this);
+    m_newFileButton->setObjectName(QStringLiteral("newFileButton"));
+    connect(m_newFileButton, &QPushButton::clicked, this, [this] { m_workspace->createNewFile(); });
+    buttons->addWidget(m_newFileButton, 0, Qt::AlignHCenter);
+    m_openDifferentFolderButton = new QPushButton(tr("Open Different Folder…"), this);
+    m_openDifferentFolderButton->setObjectName(QStringLiteral("openDifferentFolderButton"));
+    m_openDifferentFolderButton->setFlat(true);
+    m_openDifferentFolderButton->setCursor(Qt::PointingHandCursor);
+    m_openDifferentFolderButton->setFont(look::font(13));
+    connect(m_openDifferentFolderButton, &QPushButton::clicked, this,
+            [this] { m_workspace->openFolderPanel(); });
+    buttons->addWidget(m_openDifferentFolderButton, 0, Qt::AlignHCenter);
+    column->addLayout(buttons);
+    column->addStretch(1);
+
+    connect(m_workspace, &workspace::Workspace::changed, this, &EmptyFolderView::updateMessage);
+    updateMessage();
+    applyLook();
+}
+
+void EmptyFolderView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Also sent while the constructor is still building the children.
+    if (event->type() == QEvent::PaletteChange && m_openDifferentFolderButton)
+        applyLook();
+}
+
+void EmptyFolderView::updateMessage()
+{
+    const QString text = tr("\"%1\" doesn't contain any CSS files.").arg(m_workspace->folderName());
+    if (m_message->text() != text)
+        m_message->setText(text);
+}
+
+void EmptyFolderView::applyLook()
+{
+    QPixmap mark = look::icon(u"doc-badge-plus", Qt::black, 48, devicePixelRatioF());
+    look::applyMarkGradient(mark, look::accentColor(palette()));
+    m_mark->setPixmap(mark);
+
+    const QColor secondary = look::secondaryTextColor(palette());
+    QPalette messagePalette = m_message->palette();
+    messagePalette.setColor(QPalette::WindowText, secondary);
+    m_message->setPalette(messagePalette);
+    // A flat button draws its text in ButtonText.
+    QPalette buttonPalette = m_openDifferentFolderButton->palette();
+    buttonPalette.setColor(QPalette::ButtonText, secondary);
+    m_openDifferentFolderButton->setPalette(buttonPalette);
+}
+
+} // namespace velorin::app

@@ -1,0 +1,243 @@
+#include "MainDetailView.h"
+
+#include "Look.h"
+#include "SplitView.h"
+#include "WelcomeView.h"
+#include "workspace/Workspace.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace velorin::app {
+
+namespace {
+
+// The panel's width until the user or a hide gives it another.
+constexpr int initialPanelWidth = 300;
+constexpr int minimumContentWidth = 400;
+constexpr int minimumPanelWidth = 260;
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+// The centre column: the selected file's name, "Edited" while it has unsaved
+// changes, and its canvas; the welcome screen while no file is selected.
+class ContentColumnView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ContentColumnView(workspace::Workspace *workspace, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_workspace(workspace)
+    {
+        setObjectName(QStringLiteral("contentColumn"));
+        setMinimumWidth(minimumContentWidth);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_stack = new QStackedWidget(this);
+        layout->addWidget(m_stack);
+
+        m_welcome = new WelcomeView(workspace, m_stack);
+        m_stack->addWidget(m_welcome);
+
+        m_editor = new QWidget(m_stack);
+        auto *editorLayout = new QVBoxLayout(m_editor);
+        editorLayout->setContentsMargins(0, 0, 0, 0);
+        editorLayout->setSpacing(0);
+        auto *header = new QWidget(m_editor);
+        header->setObjectName(QStringLiteral("columnHeader"));
+        auto *headerLayout = new QHBoxLayout(header);
+        headerLayout->setContentsMargins(16, 8, 16, 8);
+        headerLayout->setSpacing(8);
+        m_title = new QLabel(header);
+        m_title->setObjectName(QStringLiteral("fileTitle"));
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setFont(look::font(13, QFont::DemiBold));
+        headerLayout->addWidget(m_title);
+        m_edited = new QLabel(header);
+        m_edited->setObjectName(QStringLiteral("editedLabel"));
+        m_edited->setFont(look::font(12));
+        headerLayout->addWidget(m_edited);
+        headerLayout->addStretch(1);
+        editorLayout->addWidget(header);
+
+        // The canvas takes this place when it lands.
+        m_canvas = new QWidget(m_editor);
+        m_canvas->setObjectName(QStringLiteral("canvasPlaceholder"));
+        m_canvas->setAutoFillBackground(true);
+        m_canvas->setBackgroundRole(QPalette::Base);
+        editorLayout->addWidget(m_canvas, 1);
+        m_stack->addWidget(m_editor);
+
+        connect(m_workspace, &workspace::Workspace::changed, this, &ContentColumnView::refresh);
+        m_built = true;
+        applyLook();
+        refresh();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && m_built)
+            applyLook();
+    }
+
+private:
+    void applyLook() { setTextColor(m_edited, look::secondaryTextColor(palette())); }
+
+    void refresh()
+    {
+        const model::CSSFilePtr &file = m_workspace->selectedFile();
+        if (!file) {
+            m_stack->setCurrentWidget(m_welcome);
+            return;
+        }
+        m_stack->setCurrentWidget(m_editor);
+        const QString name = file->name();
+        if (m_title->text() != name)
+            m_title->setText(name);
+        const QString edited = file->hasUnsavedChanges() ? tr("Edited") : QString();
+        if (m_edited->text() != edited)
+            m_edited->setText(edited);
+    }
+
+    workspace::Workspace *m_workspace; // not owned
+    bool m_built = false;              // palette changes arrive during construction too
+    QStackedWidget *m_stack = nullptr; // owned (child), as are the rest
+    WelcomeView *m_welcome = nullptr;
+    QWidget *m_editor = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_edited = nullptr;
+    QWidget *m_canvas = nullptr;
+};
+
+// The property column: the selected ruleset's panel, or "Select a Node".
+class DetailColumnView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DetailColumnView(workspace::Workspace *workspace, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_workspace(workspace)
+    {
+        setObjectName(QStringLiteral("detailColumn"));
+        setMinimumWidth(minimumPanelWidth);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_stack = new QStackedWidget(this);
+        layout->addWidget(m_stack);
+
+        m_placeholder = new QWidget(m_stack);
+        m_placeholder->setObjectName(QStringLiteral("selectNodePlaceholder"));
+        m_placeholder->setAutoFillBackground(true);
+        m_placeholder->setBackgroundRole(QPalette::Window);
+        auto *placeholderLayout = new QVBoxLayout(m_placeholder);
+        placeholderLayout->setSpacing(12);
+        placeholderLayout->addStretch(1);
+        m_icon = new QLabel(m_placeholder);
+        placeholderLayout->addWidget(m_icon, 0, Qt::AlignHCenter);
+        m_headline = new QLabel(tr("Select a Node"), m_placeholder);
+        m_headline->setFont(look::font(13, QFont::Bold));
+        placeholderLayout->addWidget(m_headline, 0, Qt::AlignHCenter);
+        m_caption = new QLabel(tr("Click any node on the\ncanvas to edit its properties."), m_placeholder);
+        m_caption->setFont(look::font(11));
+        m_caption->setAlignment(Qt::AlignHCenter);
+        placeholderLayout->addWidget(m_caption, 0, Qt::AlignHCenter);
+        placeholderLayout->addStretch(1);
+        m_stack->addWidget(m_placeholder);
+
+        // The property panel takes this place when it lands.
+        m_panel = new QWidget(m_stack);
+        m_panel->setObjectName(QStringLiteral("propertyPanelPlaceholder"));
+        m_stack->addWidget(m_panel);
+
+        connect(m_workspace, &workspace::Workspace::changed, this, &DetailColumnView::refresh);
+        m_built = true;
+        applyLook();
+        refresh();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && m_built)
+            applyLook();
+    }
+
+private:
+    void applyLook()
+    {
+        const QColor secondary = look::secondaryTextColor(palette());
+        m_icon->setPixmap(look::icon(u"cursorarrow-click", secondary, 32, devicePixelRatioF()));
+        setTextColor(m_headline, secondary);
+        setTextColor(m_caption, secondary);
+    }
+
+    void refresh()
+    {
+        const bool showsPanel = m_workspace->selectedRuleset() && m_workspace->selectedFile();
+        m_stack->setCurrentWidget(showsPanel ? m_panel : m_placeholder);
+    }
+
+    workspace::Workspace *m_workspace; // not owned
+    bool m_built = false;              // palette changes arrive during construction too
+    QStackedWidget *m_stack = nullptr; // owned (child), as are the rest
+    QWidget *m_placeholder = nullptr;
+    QLabel *m_icon = nullptr;
+    QLabel *m_headline = nullptr;
+    QLabel *m_caption = nullptr;
+    QWidget *m_panel = nullptr;
+};
+
+} // namespace
+
+MainDetailView::MainDetailView(workspace::Workspace *workspace, QWidget *parent)
+    : QWidget(parent)
+    , m_workspace(workspace)
+    , m_lastShouldAddProperty(workspace->shouldAddProperty())
+{
+    setObjectName(QStringLiteral("mainDetailView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_split = new SplitView(new ContentColumnView(workspace), new DetailColumnView(workspace),
+                            SplitView::Pane::Second, initialPanelWidth, this);
+    m_split->setObjectName(QStringLiteral("contentPanelSplit"));
+    layout->addWidget(m_split);
+
+    connect(m_workspace, &workspace::Workspace::changed, this, &MainDetailView::workspaceChanged);
+    m_split->setPaneShown(showsPropertyPanel());
+}
+
+bool MainDetailView::showsPropertyPanel() const
+{
+    const model::CSSFilePtr &file = m_workspace->selectedFile();
+    return m_workspace->canvasTab() == workspace::CanvasTab::Nodes && file && !file->rulesets().isEmpty();
+}
+
+void MainDetailView::workspaceChanged()
+{
+    const bool shouldAddProperty = m_workspace->shouldAddProperty();
+    const bool rose = shouldAddProperty && !m_lastShouldAddProperty;
+    m_lastShouldAddProperty = shouldAddProperty;
+    if (rose && m_workspace->canvasTab() != workspace::CanvasTab::Nodes) {
+        // Announces a change, which comes back here and shows the panel.
+        m_workspace->setCanvasTab(workspace::CanvasTab::Nodes);
+        return;
+    }
+    m_split->setPaneShown(showsPropertyPanel());
+}
+
+} // namespace velorin::app
+
+#include "MainDetailView.moc"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+namespace velorin::workspace {
+class Workspace;
+}
+
+namespace velorin::app {
+
+class SplitView;
+
+// The right-hand side of a window on a folder with stylesheets: the centre
+// column (the canvas of the selected file under its name and "Edited" mark,
+// or the welcome screen while no file is selected) beside the property
+// panel (the selected ruleset's declarations, or "Select a Node").
+//
+// The panel is shown exactly on the nodes tab while the selected file has
+// rulesets; a request to add a declaration switches to the nodes tab first.
+class MainDetailView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // workspace: not owned; must outlive this view.
+    explicit MainDetailView(workspace::Workspace *workspace, QWidget *parent = nullptr);
+
+    SplitView *splitView() const { return m_split; }
+    bool showsPropertyPanel() const;
+
+private:
+    void workspaceChanged();
+
+    workspace::Workspace *m_workspace; // not owned
+    SplitView *m_split = nullptr;      // owned (child)
+    // The add-declaration request as last seen, to act on its rise only.
+    bool m_lastShouldAddProperty = false;
+};
+
+} // namespace velorin::app

@@ -1,0 +1,182 @@
+#include "MainWindow.h"
+
+#include "Application.h"
+#include "ContentView.h"
+#include "Look.h"
+#include "UnsavedChangesPrompt.h"
+#include "platform/MainQueue.h"
+#include "workspace/WorkspaceRegistry.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QToolBar>
+
+namespace velorin::app {
+
+namespace {
+
+// A file chosen for a window is selected this long after its folder opened.
+constexpr int selectFileDelayMs = 100;
+
+void selectFileLater(const workspace::WorkspacePtr &workspace, const QUrl &file)
+{
+    const std::weak_ptr<workspace::Workspace> weak = workspace;
+    platform::postToMain(workspace.get(), selectFileDelayMs, [weak, file] {
+        if (const workspace::WorkspacePtr strong = weak.lock())
+            strong->selectFile(file);
+    });
+}
+
+} // namespace
+
+MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
+    : QMainWindow(parent)
+    , m_workspace(std::make_shared<workspace::Workspace>())
+    , m_config(config)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    m_workspace->setWindow(this);
+    // Registered from the start, so that files handed over and the restored
+    // session find this window while it is still opening.
+    workspace::WorkspaceRegistry::shared().registerWorkspace(m_workspace);
+    m_registered = true;
+    if (Application *application = Application::instance())
+        application->addWindow(this);
+
+    m_contentView = new ContentView(m_workspace.get(), this);
+    setCentralWidget(m_contentView);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("windowToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->toggleViewAction()->setVisible(false);
+    m_toolBar->setIconSize(QSize(18, 18));
+    m_toggleSidebarAction = new QAction(this);
+    m_toggleSidebarAction->setObjectName(QStringLiteral("toggleSidebarAction"));
+    m_toggleSidebarAction->setIcon(
+        QIcon(look::icon(u"sidebar-left", look::secondaryTextColor(palette()), 18, devicePixelRatioF())));
+    connect(m_toggleSidebarAction, &QAction::triggered, this,
+            [this] { m_contentView->setSidebarShown(!m_contentView->isSidebarShown()); });
+    m_toolBar->addAction(m_toggleSidebarAction);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    setContextMenuPolicy(Qt::NoContextMenu); // no menu to hide the tool bar
+
+    // The sidebar button belongs to the split layout only.
+    const auto showToolBar = [this](ContentView::Content content) {
+        m_toolBar->setVisible(content == ContentView::Content::Split);
+    };
+    connect(m_contentView, &ContentView::contentChanged, this, showToolBar);
+    showToolBar(m_contentView->content());
+
+    connect(m_workspace.get(), &workspace::Workspace::changed, this, &MainWindow::updateTitle);
+    updateTitle();
+
+    setMinimumSize(minimumContentSize);
+    resize(defaultSize);
+}
+
+MainWindow::~MainWindow()
+{
+    leaveRegistry();
+    // The views read the workspace until they are gone.
+    delete takeCentralWidget();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    workspace::WorkspaceRegistry::shared().registerWorkspace(m_workspace);
+    m_registered = true;
+    openInitialFolder();
+}
+
+void MainWindow::openInitialFolder()
+{
+    if (m_config.folderUrlPath) {
+        m_workspace->openFolder(QUrl::fromLocalFile(*m_config.folderUrlPath));
+        if (m_config.selectedFilePath)
+            selectFileLater(m_workspace, QUrl::fromLocalFile(*m_config.selectedFilePath));
+        return;
+    }
+    Application *application = Application::instance();
+    if (!application)
+        return;
+    if (const std::optional<QUrl> file = application->takePendingFileUrl()) {
+        m_workspace->openFolder(file->adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
+        selectFileLater(m_workspace, *file);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    Application *application = Application::instance();
+    if (application && !application->isQuitting() && application->isLastWindow(this)) {
+        // The last window takes the quit path, which asks about the unsaved
+        // files of every window and writes the session with this window in it.
+        if (!application->quit()) {
+            event->ignore();
+            return;
+        }
+    } else if (!(application && application->isQuitting()) && !mayClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    leaveRegistry();
+}
+
+bool MainWindow::mayClose()
+{
+    QList<model::CSSFilePtr> unsaved;
+    for (const model::CSSFilePtr &file : m_workspace->files()) {
+        if (file->hasUnsavedChanges())
+            unsaved.append(file);
+    }
+    if (unsaved.isEmpty())
+        return true;
+    switch (UnsavedChangesPrompt::ask(unsaved, UnsavedChangesPrompt::Occasion::Closing, this)) {
+    case UnsavedChangesPrompt::Answer::Save: {
+        const QList<workspace::FileSaveFailure> failures = UnsavedChangesPrompt::save(unsaved);
+        if (failures.isEmpty())
+            return true;
+        UnsavedChangesPrompt::reportFailures(failures, UnsavedChangesPrompt::Occasion::Closing, this);
+        return false;
+    }
+    case UnsavedChangesPrompt::Answer::DontSave:
+        UnsavedChangesPrompt::discard(unsaved);
+        return true;
+    case UnsavedChangesPrompt::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void MainWindow::leaveRegistry()
+{
+    if (!m_registered)
+        return;
+    m_registered = false;
+    // Also rewrites the saved session without this window, unless the
+    // application is quitting.
+    workspace::WorkspaceRegistry::shared().unregisterWorkspace(m_workspace.get());
+}
+
+void MainWindow::updateTitle()
+{
+    const model::CSSFilePtr &file = m_workspace->selectedFile();
+    // "[*]" is where the modified mark goes.
+    QString title = file ? file->name() : tr("Velorin");
+    // A name that holds the mark's placeholder shows it as written.
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    title += QStringLiteral("[*]");
+    if (windowTitle() != title)
+        setWindowTitle(title);
+    setWindowModified(m_workspace->hasAnyUnsavedChanges());
+}
+
+} // namespace velorin::app

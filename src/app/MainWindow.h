@@ -1,0 +1,65 @@
+#pragma once
+
+#include "WindowConfig.h"
+#include "workspace/Workspace.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QToolBar;
+
+namespace velorin::app {
+
+class ContentView;
+
+// One window of the application, on its own workspace: the window owns the
+// workspace for its whole life and keeps it registered with the workspace
+// registry while it is open.
+//
+// The title is the selected file's name, marked as modified while any file
+// of the workspace has unsaved changes. Closing asks first about unsaved
+// files: "Save" writes them and closes (a file that cannot be written keeps
+// the window open and is reported), "Don't Save" closes and drops the edits,
+// "Cancel" keeps everything. Closing the last window quits the application
+// instead, so the session remembers it.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The window opens config's folder when it is first shown, and selects
+    // its file a moment later; without a folder it takes a file that was
+    // handed to the application before any window could.
+    explicit MainWindow(const WindowConfig &config = {}, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    const workspace::WorkspacePtr &workspace() const { return m_workspace; }
+    ContentView *contentView() const { return m_contentView; }
+    QAction *toggleSidebarAction() const { return m_toggleSidebarAction; }
+
+    // The content size of a new window, and the smallest it can be made.
+    static constexpr QSize defaultSize{1280, 800};
+    static constexpr QSize minimumContentSize{900, 600};
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Opens the folder the window was made for, or takes the waiting file.
+    void openInitialFolder();
+    // Asks about unsaved files; true when the window may close.
+    bool mayClose();
+    void leaveRegistry();
+    void updateTitle();
+
+    workspace::WorkspacePtr m_workspace; // owned (shared with the registry and deferred work)
+    WindowConfig m_config;
+    ContentView *m_contentView = nullptr;       // owned (child)
+    QToolBar *m_toolBar = nullptr;              // owned (child)
+    QAction *m_toggleSidebarAction = nullptr;   // owned (child)
+    bool m_shownOnce = false;
+    bool m_registered = false;
+};
+
+} // namespace velorin::app

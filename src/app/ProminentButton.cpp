@@ -1,0 +1,44 @@
+#include "ProminentButton.h"
+
+#include "Look.h"
+
+#include <QEvent>
+
+namespace velorin::app {
+
+ProminentButton::ProminentButton(QString iconName, const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+    , m_iconName(std::move(iconName))
+{
+    setFont(look::font(14, QFont::Medium));
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(18, 18));
+    applyLook();
+}
+
+void ProminentButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        applyLook();
+}
+
+void ProminentButton::applyLook()
+{
+    const QColor accent = look::accentColor(palette());
+    const QColor text = look::onAccentColor(palette());
+    setIcon(look::icon(m_iconName, text, 18, devicePixelRatioF()));
+    // A style sheet is the one way to fill a push button with a colour on
+    // every widget style. Setting it sends StyleChange, so guard the echo.
+    const QString sheet = QStringLiteral(
+                              "QPushButton { background-color: %1; color: %2; border: none;"
+                              " border-radius: 7px; padding: 10px 24px; }"
+                              "QPushButton:hover { background-color: %3; }"
+                              "QPushButton:pressed { background-color: %4; }")
+                              .arg(accent.name(), text.name(), accent.lighter(110).name(),
+                                   accent.darker(115).name());
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
+}
+
+} // namespace velorin::app

@@ -1,0 +1,332 @@
+#include "AppFixture.h"
+#include "ScriptedAlerts.h"
+
+#include "Application.h"
+#include "InstanceChannel.h"
+#include "MainWindow.h"
+
+using namespace velorin;
+using app::Application;
+using app::MainWindow;
+using test::editFirstValue;
+using test::readFile;
+
+namespace {
+
+// One line per window, in opening order: its folder's name (or "-") and its
+// selected file's name (or "-").
+QStringList describeWindows(const Application &application)
+{
+    QStringList lines;
+    for (const MainWindow *window : application.windows()) {
+        const workspace::Workspace &workspace = *window->workspace();
+        const QString folder = workspace.folderUrl() ? workspace.folderName() : QStringLiteral("-");
+        const QString file = workspace.selectedFile() ? workspace.selectedFile()->name() : QStringLiteral("-");
+        lines.append(folder + u':' + file);
+    }
+    return lines;
+}
+
+} // namespace
+
+// The application beyond one window: files and folders handed over, the
+// session restored at launch, and quitting.
+class tst_Application : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void handedOverFiles_data();
+    void handedOverFiles();
+    void fileBeforeAnyWindowWaitsForTheFirstEmptyOne();
+    void secondLaunchPathsAreResolvedInItsDirectory();
+    void folderArgumentOpensInTheEmptyWindow();
+    void restore_data();
+    void restore();
+    void quitPrompt_data();
+    void quitPrompt();
+    void closingTheLastWindowQuitsAndKeepsTheSession();
+
+private:
+    QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
+    // Opens one window per entry: "" for a window without a folder, else a
+    // folder name under the temporary directory.
+    void openWindows(const QStringList &folders);
+
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Application> m_application;
+    int m_quitRequests = 0;
+};
+
+void tst_Application::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    test::useTemporaryDefaults(m_settingsDir);
+}
+
+void tst_Application::init()
+{
+    test::resetSession();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(test::makeEntries(path(QStringLiteral("site")), {QStringLiteral("a.css"), QStringLiteral("b.css"),
+                                                               QStringLiteral("d.CSS"), QStringLiteral("notes.txt"),
+                                                               QStringLiteral("sub/e.css")}));
+    QVERIFY(test::makeEntries(path(QStringLiteral("other")), {QStringLiteral("c.css"), QStringLiteral("f.css")}));
+    m_application = std::make_unique<Application>();
+    m_quitRequests = 0;
+    m_application->setQuitHandler([this] { ++m_quitRequests; });
+}
+
+void tst_Application::cleanup()
+{
+    m_application.reset();
+    test::closeEverything();
+    m_dir.reset();
+}
+
+void tst_Application::openWindows(const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            m_application->openEmptyWindow();
+        else
+            m_application->openWindow(QUrl::fromLocalFile(path(folder)), std::nullopt);
+    }
+}
+
+void tst_Application::handedOverFiles_data()
+{
+    QTest::addColumn<QStringList>("windows");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("window showing the folder")
+        << QStringList{QString(), QStringLiteral("site")} << QStringList{QStringLiteral("site/b.css")}
+        << QStringList{QStringLiteral("-:-"), QStringLiteral("site:b.css")};
+    QTest::newRow("upper-case extension accepted")
+        << QStringList{QStringLiteral("site")} << QStringList{QStringLiteral("site/d.CSS")}
+        << QStringList{QStringLiteral("site:d.CSS")};
+    QTest::newRow("text file ignored") << QStringList{QString()} << QStringList{QStringLiteral("site/notes.txt")}
+                                       << QStringList{QStringLiteral("-:-")};
+    QTest::newRow("empty window") << QStringList{QStringLiteral("site"), QString()}
+                                  << QStringList{QStringLiteral("other/f.css")}
+                                  << QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:f.css")};
+    QTest::newRow("new window") << QStringList{QStringLiteral("site")} << QStringList{QStringLiteral("other/f.css")}
+                                << QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:f.css")};
+    QTest::newRow("subfolder is another folder")
+        << QStringList{QStringLiteral("site")} << QStringList{QStringLiteral("site/sub/e.css")}
+        << QStringList{QStringLiteral("site:a.css"), QStringLiteral("sub:e.css")};
+    // The first goes into the empty window; the second, of the same folder,
+    // is selected there at once and ends the list; the first one's
+    // deferred selection comes last.
+    QTest::newRow("two of one folder into the empty window")
+        << QStringList{QString()} << QStringList{QStringLiteral("other/f.css"), QStringLiteral("other/c.css")}
+        << QStringList{QStringLiteral("other:f.css")};
+    QTest::newRow("two of a shown folder: the second is ignored")
+        << QStringList{QStringLiteral("site")} << QStringList{QStringLiteral("site/b.css"), QStringLiteral("other/c.css")}
+        << QStringList{QStringLiteral("site:b.css")};
+}
+
+void tst_Application::handedOverFiles()
+{
+    QFETCH(QStringList, windows);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, expected);
+
+    openWindows(windows);
+    QList<QUrl> urls;
+    for (const QString &file : files)
+        urls.append(QUrl::fromLocalFile(path(file)));
+    m_application->openFiles(urls);
+    QTRY_COMPARE(describeWindows(*m_application), expected);
+    // Deferred selections have had their time; nothing changes after them.
+    for (const MainWindow *window : m_application->windows()) {
+        bool done = false;
+        QTimer::singleShot(250, window->workspace().get(), [&done] { done = true; });
+        QTRY_VERIFY(done);
+    }
+    QCOMPARE(describeWindows(*m_application), expected);
+}
+
+void tst_Application::fileBeforeAnyWindowWaitsForTheFirstEmptyOne()
+{
+    m_application->openFiles({QUrl::fromLocalFile(path(QStringLiteral("site/a.css"))),
+                              QUrl::fromLocalFile(path(QStringLiteral("other/f.css")))});
+    QCOMPARE(m_application->windows().size(), 0);
+    QCOMPARE(m_application->pendingFileUrl(), std::optional<QUrl>(QUrl::fromLocalFile(path(QStringLiteral("other/f.css")))));
+
+    // A window made for a folder leaves the file waiting.
+    openWindows({QStringLiteral("site")});
+    QVERIFY(m_application->pendingFileUrl());
+    openWindows({QString()});
+    QVERIFY(!m_application->pendingFileUrl());
+    QTRY_COMPARE(describeWindows(*m_application), (QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:f.css")}));
+    openWindows({QString()});
+    QCOMPARE(describeWindows(*m_application).last(), QStringLiteral("-:-"));
+}
+
+void tst_Application::secondLaunchPathsAreResolvedInItsDirectory()
+{
+    QTemporaryDir socketDir;
+    QVERIFY(socketDir.isValid());
+    const QString name = socketDir.filePath(QStringLiteral("velorin.socket"));
+    app::InstanceChannel running(name);
+    QVERIFY(running.listen());
+    connect(&running, &app::InstanceChannel::pathsReceived, m_application.get(), &Application::openPaths);
+    openWindows({QString()});
+
+    // The later launch runs in "other" and names a file relative to it.
+    const QStringList paths = app::InstanceChannel::absolutePaths({QStringLiteral("./f.css")}, path(QStringLiteral("other")));
+    QVERIFY(app::InstanceChannel::sendToRunningInstance(name, paths));
+    QTRY_COMPARE(describeWindows(*m_application), QStringList{QStringLiteral("other:f.css")});
+}
+
+void tst_Application::folderArgumentOpensInTheEmptyWindow()
+{
+    openWindows({QStringLiteral("site"), QString()});
+    m_application->openPaths({path(QStringLiteral("other"))});
+    QCOMPARE(describeWindows(*m_application), (QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:c.css")}));
+    // A folder that a window shows already opens nowhere else.
+    m_application->openPaths({path(QStringLiteral("site"))});
+    QCOMPARE(m_application->windows().size(), 2);
+}
+
+void tst_Application::restore_data()
+{
+    QTest::addColumn<bool>("preference");
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QStringList>("windows");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList both = {QStringLiteral("other|other/f.css"), QStringLiteral("site|site/b.css")};
+    QTest::newRow("first into the launch window, the next in a new one")
+        << true << both << QStringList{QString()} << QStringList{QStringLiteral("other:f.css"), QStringLiteral("site:b.css")};
+    QTest::newRow("preference off") << false << both << QStringList{QString()} << QStringList{QStringLiteral("-:-")};
+    QTest::newRow("missing folder skipped")
+        << true << QStringList{QStringLiteral("gone|gone/x.css"), QStringLiteral("site|site/b.css")}
+        << QStringList{QString()} << QStringList{QStringLiteral("site:b.css")};
+    QTest::newRow("folder already open skipped")
+        << true << both << QStringList{QStringLiteral("site")}
+        << QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:f.css")};
+    QTest::newRow("entry without a file") << true << QStringList{QStringLiteral("other|")} << QStringList{QString()}
+                                          << QStringList{QStringLiteral("other:c.css")};
+}
+
+void tst_Application::restore()
+{
+    QFETCH(bool, preference);
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, windows);
+    QFETCH(QStringList, expected);
+
+    QList<workspace::SessionWindow> session;
+    for (const QString &entry : saved) {
+        const QStringList parts = entry.split(u'|');
+        workspace::SessionWindow window{path(parts.at(0)), {}, {}};
+        if (!parts.at(1).isEmpty())
+            window.selectedFile = path(parts.at(1));
+        session.append(window);
+    }
+    // The windows of this launch first: opening a folder saves the session.
+    openWindows(windows);
+    platform::UserDefaults::standard().setBytes(QStringLiteral("sessionWindows"),
+                                                workspace::SessionWindow::encodeList(session));
+    model::AppPreferences::shared().setRestoreSession(preference);
+
+    m_application->finishLaunching();
+    QTRY_COMPARE(describeWindows(*m_application), expected);
+}
+
+void tst_Application::quitPrompt_data()
+{
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<bool>("failWrite");
+    QTest::addColumn<bool>("quits");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("Save") << std::optional<QString>(QStringLiteral("Save")) << false << true << true;
+    QTest::newRow("Don't Save") << std::optional<QString>(QStringLiteral("Don't Save")) << false << true << false;
+    QTest::newRow("Cancel") << std::optional<QString>(QStringLiteral("Cancel")) << false << false << false;
+    QTest::newRow("Save, a write fails") << std::optional<QString>(QStringLiteral("Save")) << true << false << true;
+}
+
+void tst_Application::quitPrompt()
+{
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(bool, failWrite);
+    QFETCH(bool, quits);
+    QFETCH(bool, written);
+
+    test::ScriptedAlerts alerts;
+    model::AppPreferences::shared().setAutoSave(true);
+    openWindows({QStringLiteral("site"), QStringLiteral("other")});
+    const QList<MainWindow *> windows = m_application->windows();
+    const model::CSSFilePtr inSite = test::fileAt(*windows.at(0)->workspace(), path(QStringLiteral("site")),
+                                                  QStringLiteral("sub/e.css"));
+    const model::CSSFilePtr inOther = windows.at(1)->workspace()->files().first();
+    editFirstValue(*inSite, QStringLiteral("lime"));
+    editFirstValue(*inOther, QStringLiteral("lime"));
+    QTRY_VERIFY(inSite->hasUnsavedChanges() && inOther->hasUnsavedChanges());
+    if (failWrite)
+        QVERIFY(QDir(path(QStringLiteral("site/sub"))).removeRecursively());
+
+    alerts.alertAnswers = {answer, std::optional<QString>(QStringLiteral("OK"))};
+    QCOMPARE(m_application->quit(), quits);
+    QCOMPARE(alerts.alertRequests.first().message, QStringLiteral("Save changes to 2 files before quitting?"));
+    QCOMPARE(test::ScriptedAlerts::buttonTitles(alerts.alertRequests.first()),
+             (QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}));
+    QCOMPARE(m_quitRequests, quits ? 1 : 0);
+    QCOMPARE(workspace::Workspace::isTerminating(), quits);
+    QCOMPARE(readFile(path(QStringLiteral("other/c.css"))) != "a{color:red}", written);
+    if (failWrite) {
+        QCOMPARE(alerts.alertRequests.size(), 2);
+        QCOMPARE(alerts.alertRequests.last().message, QStringLiteral("\"e.css\" could not be saved."));
+        QVERIFY(inSite->hasUnsavedChanges());
+    }
+    if (!quits) {
+        for (MainWindow *window : windows)
+            QVERIFY(window->isVisible());
+    }
+    if (answer == QStringLiteral("Don't Save"))
+        QVERIFY(!inSite->isAutoSavePending() && !inOther->isAutoSavePending());
+}
+
+void tst_Application::closingTheLastWindowQuitsAndKeepsTheSession()
+{
+    test::ScriptedAlerts alerts;
+    openWindows({QStringLiteral("site"), QStringLiteral("other")});
+    const QList<MainWindow *> windows = m_application->windows();
+    windows.at(1)->workspace()->setSelectedFile(windows.at(1)->workspace()->files().at(1));
+
+    // Closing one of two windows drops it from the session.
+    QVERIFY(windows.at(0)->close());
+    QCOMPARE(m_quitRequests, 0);
+    QCOMPARE(workspace::Workspace::readSessionWindowsList().size(), 1);
+
+    // Closing the last one quits, and the session keeps it. An unsaved file
+    // is asked about with the quit prompt, once.
+    const model::CSSFilePtr file = windows.at(1)->workspace()->selectedFile();
+    editFirstValue(*file, QStringLiteral("lime"));
+    QTRY_VERIFY(file->hasUnsavedChanges());
+    alerts.alertAnswers = {QStringLiteral("Cancel"), QStringLiteral("Don't Save")};
+    QVERIFY(!windows.at(1)->close());
+    QCOMPARE(alerts.alertRequests.last().message, QStringLiteral("Save changes to \"f.css\" before quitting?"));
+    QVERIFY(windows.at(1)->isVisible());
+    QVERIFY(windows.at(1)->close());
+    QCOMPARE(alerts.alertRequests.size(), 2);
+    QCOMPARE(m_quitRequests, 1);
+    QVERIFY(workspace::Workspace::isTerminating());
+    const QList<workspace::SessionWindow> session = workspace::Workspace::readSessionWindowsList();
+    QCOMPARE(session.size(), 1);
+    QCOMPARE(session.first().folder, path(QStringLiteral("other")));
+    QCOMPARE(session.first().selectedFile, std::optional<QString>(path(QStringLiteral("other/f.css"))));
+}
+
+QTEST_MAIN(tst_Application)
+#include "tst_application.moc"

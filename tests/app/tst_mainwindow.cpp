@@ -1,0 +1,218 @@
+#include "AppFixture.h"
+#include "ScriptedAlerts.h"
+
+#include "MainWindow.h"
+
+using namespace velorin;
+using app::MainWindow;
+using test::editFirstValue;
+using test::fileAt;
+using test::readFile;
+using test::writeFile;
+
+// Closing one window of several: the prompt about its unsaved files and
+// what each answer does.
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void closePrompt_data();
+    void closePrompt();
+    void dontSaveStopsPendingAutoSaves();
+    void closingLeavesTheRegistryAndTheSession();
+    void opensAtItsSizes();
+
+private:
+    QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
+    MainWindow *windowOn(const QString &folder);
+
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    test::useTemporaryDefaults(m_settingsDir);
+}
+
+void tst_MainWindow::init()
+{
+    test::resetSession();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(test::makeEntries(path(QStringLiteral("site")),
+                              {QStringLiteral("a.css"), QStringLiteral("b.css"), QStringLiteral("sub/c.css")}));
+}
+
+void tst_MainWindow::cleanup()
+{
+    test::closeEverything();
+    m_dir.reset();
+}
+
+MainWindow *tst_MainWindow::windowOn(const QString &folder)
+{
+    app::WindowConfig config;
+    config.folderUrlPath = folder;
+    auto *window = new MainWindow(config);
+    window->show();
+    return window;
+}
+
+void tst_MainWindow::closePrompt_data()
+{
+    QTest::addColumn<QStringList>("edited");
+    QTest::addColumn<bool>("removeSubfolder");
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("report");
+
+    const QStringList one = {QStringLiteral("a.css")};
+    const QStringList three = {QStringLiteral("a.css"), QStringLiteral("b.css"), QStringLiteral("sub/c.css")};
+    const QString oneMessage = QStringLiteral("Save changes to \"a.css\" before closing?");
+    const QString threeMessage = QStringLiteral("Save changes to 3 files before closing?");
+    const auto answer = [](const char *title) { return std::optional<QString>(QString::fromUtf8(title)); };
+
+    QTest::newRow("clean") << QStringList() << false << std::optional<QString>() << QString() << true
+                           << QStringList() << QString();
+    QTest::newRow("one file, Save") << one << false << answer("Save") << oneMessage << true << one << QString();
+    QTest::newRow("one file, Don't Save")
+        << one << false << answer("Don't Save") << oneMessage << true << QStringList() << QString();
+    QTest::newRow("one file, Cancel")
+        << one << false << answer("Cancel") << oneMessage << false << QStringList() << QString();
+    QTest::newRow("one file, dismissed")
+        << one << false << std::optional<QString>() << oneMessage << false << QStringList() << QString();
+    QTest::newRow("three files, Save") << three << false << answer("Save") << threeMessage << true << three
+                                       << QString();
+    QTest::newRow("three files, Don't Save")
+        << three << false << answer("Don't Save") << threeMessage << true << QStringList() << QString();
+    QTest::newRow("three files, Cancel")
+        << three << false << answer("Cancel") << threeMessage << false << QStringList() << QString();
+    // The file in the vanished folder cannot be written: the window stays
+    // open with its edits, the others are written, and the user is told.
+    QTest::newRow("failed write, Save")
+        << three << true << answer("Save") << threeMessage << false
+        << QStringList{QStringLiteral("a.css"), QStringLiteral("b.css")} << QStringLiteral("\"c.css\" could not be saved.");
+}
+
+void tst_MainWindow::closePrompt()
+{
+    QFETCH(QStringList, edited);
+    QFETCH(bool, removeSubfolder);
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(QString, message);
+    QFETCH(bool, closed);
+    QFETCH(QStringList, written);
+    QFETCH(QString, report);
+
+    test::ScriptedAlerts alerts;
+    // Another window, so that closing this one is not quitting.
+    MainWindow other;
+    other.show();
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    const QString root = path(QStringLiteral("site"));
+    for (const QString &relative : edited) {
+        const model::CSSFilePtr file = fileAt(*workspace, root, relative);
+        QVERIFY(file);
+        editFirstValue(*file, QStringLiteral("lime"));
+        QTRY_VERIFY(file->hasUnsavedChanges());
+    }
+    if (removeSubfolder)
+        QVERIFY(QDir(path(QStringLiteral("site/sub"))).removeRecursively());
+
+    alerts.alertAnswers = {answer, std::optional<QString>(QStringLiteral("OK"))};
+    QCOMPARE(window->close(), closed);
+
+    if (message.isEmpty()) {
+        QVERIFY(alerts.alertRequests.isEmpty());
+    } else {
+        QVERIFY(!alerts.alertRequests.isEmpty());
+        const platform::AlertRequest &prompt = alerts.alertRequests.first();
+        QCOMPARE(prompt.message, message);
+        QCOMPARE(prompt.informativeText, QStringLiteral("Your changes will be lost if you don't save."));
+        QCOMPARE(prompt.style, platform::AlertRequest::Style::Warning);
+        QCOMPARE(test::ScriptedAlerts::buttonTitles(prompt),
+                 (QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}));
+    }
+    QCOMPARE(alerts.alertRequests.size(), (message.isEmpty() ? 0 : 1) + (report.isEmpty() ? 0 : 1));
+    if (!report.isEmpty()) {
+        QCOMPARE(alerts.alertRequests.last().message, report);
+        QVERIFY(alerts.alertRequests.last().informativeText.contains(QStringLiteral("c.css: ")));
+    }
+
+    QCOMPARE(window->isVisible(), !closed);
+    QCOMPARE(workspace::WorkspaceRegistry::shared().all().contains(workspace), !closed);
+    for (const QString &relative : {QStringLiteral("a.css"), QStringLiteral("b.css"), QStringLiteral("sub/c.css")}) {
+        if (removeSubfolder && relative.startsWith(u's'))
+            continue;
+        const bool expectWritten = written.contains(relative);
+        QCOMPARE(readFile(QDir(root).filePath(relative)) != "a{color:red}", expectWritten);
+    }
+    // Refused closes keep every edit that was not written; the written
+    // files turn clean a turn later.
+    if (!closed) {
+        for (const QString &relative : edited) {
+            if (!written.contains(relative))
+                QVERIFY(fileAt(*workspace, root, relative)->hasUnsavedChanges());
+        }
+        for (const QString &relative : written)
+            QTRY_VERIFY(!fileAt(*workspace, root, relative)->hasUnsavedChanges());
+    }
+}
+
+void tst_MainWindow::dontSaveStopsPendingAutoSaves()
+{
+    test::ScriptedAlerts alerts;
+    model::AppPreferences::shared().setAutoSave(true);
+    MainWindow other;
+    other.show();
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    const model::CSSFilePtr file = window->workspace()->files().first();
+    editFirstValue(*file, QStringLiteral("lime"));
+    QTRY_VERIFY(file->isAutoSavePending());
+
+    alerts.alertAnswers = {QStringLiteral("Don't Save")};
+    QVERIFY(window->close());
+    QVERIFY(!file->isAutoSavePending());
+    // An edit still queued cannot start another one.
+    file->markChanged();
+    test::drainMainQueue();
+    QVERIFY(!file->isAutoSavePending());
+    QCOMPARE(readFile(path(QStringLiteral("site/a.css"))), QByteArray("a{color:red}"));
+}
+
+void tst_MainWindow::closingLeavesTheRegistryAndTheSession()
+{
+    MainWindow other;
+    other.show();
+    MainWindow *first = windowOn(path(QStringLiteral("site")));
+    QVERIFY(test::makeEntries(path(QStringLiteral("two")), {QStringLiteral("x.css")}));
+    windowOn(path(QStringLiteral("two")));
+    workspace::Workspace::writeSessionWindowsListNow();
+    QCOMPARE(workspace::Workspace::readSessionWindowsList().size(), 2);
+
+    QVERIFY(first->close());
+    const QList<workspace::SessionWindow> session = workspace::Workspace::readSessionWindowsList();
+    QCOMPARE(session.size(), 1);
+    QCOMPARE(session.first().folder, path(QStringLiteral("two")));
+}
+
+void tst_MainWindow::opensAtItsSizes()
+{
+    MainWindow window;
+    window.show();
+    QCOMPARE(window.size(), QSize(1280, 800));
+    QCOMPARE(window.minimumSize(), QSize(900, 600));
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,413 @@
+#include "AppFixture.h"
+#include "ScriptedAlerts.h"
+
+#include "ContentView.h"
+#include "EmptyFolderView.h"
+#include "MainDetailView.h"
+#include "MainWindow.h"
+#include "ProminentButton.h"
+#include "SplitView.h"
+#include "WelcomeView.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolBar>
+
+using namespace velorin;
+using app::ContentView;
+using app::MainWindow;
+using test::editFirstValue;
+using test::writeFile;
+
+Q_DECLARE_METATYPE(ContentView::Content)
+
+namespace {
+
+enum class Step { None, CloseProject, DeleteLastFile };
+
+// The visible text of the label named name inside parent.
+QString labelText(const QWidget *parent, const char *name)
+{
+    const auto *label = parent->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<no label>");
+}
+
+// Whether widget is the page its stacked parent shows.
+bool isCurrentPage(const QWidget *widget)
+{
+    for (const QWidget *child = widget; child->parentWidget(); child = child->parentWidget()) {
+        if (const auto *stack = qobject_cast<const QStackedWidget *>(child->parentWidget()))
+            return stack->currentWidget() == child;
+    }
+    return false;
+}
+
+} // namespace
+
+// What a window shows for its workspace: the welcome and empty-folder
+// screens, the split layout with its columns, and the panes' widths.
+class tst_WindowLayout : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void contentFollowsTheWorkspace_data();
+    void contentFollowsTheWorkspace();
+    void welcomeScreenShowsItsTexts();
+    void welcomeScreenOpensTheChosenFolderHere();
+    void welcomeInTheColumnAsksAboutUnsavedFiles_data();
+    void welcomeInTheColumnAsksAboutUnsavedFiles();
+    void emptyFolderScreenNamesTheFolder();
+    void newFileLeavesTheEmptyFolderScreen();
+    void columnHeaderShowsTheFileAndItsEditedMark();
+    void propertyPanelFollowsTabAndFile_data();
+    void propertyPanelFollowsTabAndFile();
+    void addPropertyRequestSwitchesToTheNodesTab();
+    void panelComesBackAtItsWidth();
+    void sidebarButtonHidesAndShowsTheSidebar();
+    void sidebarKeepsItsWidthLimits();
+
+private:
+    QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
+    // A shown window (no application around it) with folder open.
+    MainWindow *windowOn(const QString &folder);
+
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_WindowLayout::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    test::useTemporaryDefaults(m_settingsDir);
+}
+
+void tst_WindowLayout::init()
+{
+    test::resetSession();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(writeFile(path(QStringLiteral("site/a.css")), "a{color:red}"));
+    QVERIFY(writeFile(path(QStringLiteral("site/b.css")), "b{color:blue}"));
+    QVERIFY(writeFile(path(QStringLiteral("other/c.css")), "c{color:green}"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("my empty site/sub"))));
+    QVERIFY(writeFile(path(QStringLiteral("my empty site/notes.txt")), "x"));
+}
+
+void tst_WindowLayout::cleanup()
+{
+    test::closeEverything();
+    m_dir.reset();
+}
+
+MainWindow *tst_WindowLayout::windowOn(const QString &folder)
+{
+    app::WindowConfig config;
+    config.folderUrlPath = folder;
+    auto *window = new MainWindow(config);
+    window->show();
+    return window;
+}
+
+void tst_WindowLayout::contentFollowsTheWorkspace_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<ContentView::Content>("expected");
+
+    QTest::newRow("no folder") << QString() << Step::None << ContentView::Content::Welcome;
+    QTest::newRow("folder without stylesheets")
+        << QStringLiteral("my empty site") << Step::None << ContentView::Content::EmptyFolder;
+    QTest::newRow("folder with stylesheets") << QStringLiteral("site") << Step::None << ContentView::Content::Split;
+    QTest::newRow("project closed") << QStringLiteral("site") << Step::CloseProject << ContentView::Content::Welcome;
+    QTest::newRow("last file vanished")
+        << QStringLiteral("other") << Step::DeleteLastFile << ContentView::Content::EmptyFolder;
+}
+
+void tst_WindowLayout::contentFollowsTheWorkspace()
+{
+    QFETCH(QString, folder);
+    QFETCH(Step, step);
+    QFETCH(ContentView::Content, expected);
+
+    MainWindow *window = folder.isEmpty() ? new MainWindow : windowOn(path(folder));
+    window->show();
+    switch (step) {
+    case Step::None:
+        break;
+    case Step::CloseProject:
+        window->workspace()->closeProject();
+        break;
+    case Step::DeleteLastFile:
+        QCOMPARE(window->contentView()->content(), ContentView::Content::Split);
+        QVERIFY(QFile::remove(path(QStringLiteral("other/c.css"))));
+        break;
+    }
+
+    ContentView *content = window->contentView();
+    QTRY_COMPARE(content->content(), expected);
+    QVERIFY(isCurrentPage(expected == ContentView::Content::Welcome       ? static_cast<QWidget *>(content->welcomeView())
+                          : expected == ContentView::Content::EmptyFolder ? static_cast<QWidget *>(content->emptyFolderView())
+                                                                          : static_cast<QWidget *>(content->sidebarSplitView())));
+    // The sidebar button belongs to the split layout alone.
+    auto *toolBar = window->findChild<QToolBar *>(QStringLiteral("windowToolBar"));
+    QVERIFY(toolBar);
+    QCOMPARE(toolBar->isVisible(), expected == ContentView::Content::Split);
+    QVERIFY(window->minimumSize().width() >= 900 && window->minimumSize().height() >= 600);
+}
+
+void tst_WindowLayout::welcomeScreenShowsItsTexts()
+{
+    MainWindow window;
+    window.show();
+    app::WelcomeView *welcome = window.contentView()->welcomeView();
+    QCOMPARE(labelText(welcome, "productName"), QStringLiteral("Velorin"));
+    QCOMPARE(labelText(welcome, "tagline"), QStringLiteral("A visual workspace for your stylesheets."));
+    QStringList titles;
+    for (const QLabel *label : welcome->findChildren<QLabel *>(QStringLiteral("featureTitle")))
+        titles.append(label->text());
+    QCOMPARE(titles, (QStringList{QStringLiteral("Rulesets as nodes"), QStringLiteral("Visual property editing"),
+                                  QStringLiteral("Variables resolved live")}));
+    QCOMPARE(welcome->openFolderButton()->text(), QStringLiteral("Open Folder\u2026"));
+    // The list narrows with the window but never grows past 380.
+    QVERIFY(welcome->findChild<QWidget *>(QStringLiteral("featureList"))->width() <= 380);
+}
+
+void tst_WindowLayout::welcomeScreenOpensTheChosenFolderHere()
+{
+    test::ScriptedAlerts alerts;
+    MainWindow window;
+    window.show();
+    const int windows = QApplication::topLevelWidgets().size();
+
+    alerts.folderAnswers = {std::nullopt};
+    QTest::mouseClick(window.contentView()->welcomeView()->openFolderButton(), Qt::LeftButton);
+    QTRY_COMPARE(alerts.folderRequests.size(), 1);
+    QCOMPARE(alerts.folderRequests.first().prompt, QStringLiteral("Open Folder"));
+    QVERIFY(!window.workspace()->folderUrl());
+
+    alerts.folderAnswers = {QUrl::fromLocalFile(path(QStringLiteral("site")))};
+    QTest::mouseClick(window.contentView()->welcomeView()->openFolderButton(), Qt::LeftButton);
+    QTRY_COMPARE(window.contentView()->content(), ContentView::Content::Split);
+    QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    QVERIFY(alerts.alertRequests.isEmpty());
+}
+
+void tst_WindowLayout::welcomeInTheColumnAsksAboutUnsavedFiles_data()
+{
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QByteArray>("onDisk");
+
+    QTest::newRow("Save") << std::optional<QString>(QStringLiteral("Save")) << true << QByteArray("a {\n    color: lime;\n}\n");
+    QTest::newRow("Don't Save") << std::optional<QString>(QStringLiteral("Don't Save")) << true << QByteArray("a{color:red}");
+    QTest::newRow("Cancel") << std::optional<QString>(QStringLiteral("Cancel")) << false << QByteArray("a{color:red}");
+    QTest::newRow("dismissed") << std::optional<QString>() << false << QByteArray("a{color:red}");
+}
+
+void tst_WindowLayout::welcomeInTheColumnAsksAboutUnsavedFiles()
+{
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(bool, replaced);
+    QFETCH(QByteArray, onDisk);
+
+    test::ScriptedAlerts alerts;
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    const model::CSSFilePtr file = workspace->files().first();
+    editFirstValue(*file, QStringLiteral("lime"));
+    QTRY_VERIFY(file->hasUnsavedChanges());
+    workspace->setSelectedFile(nullptr);
+
+    auto *column = window->findChild<QWidget *>(QStringLiteral("contentColumn"));
+    auto *welcome = column->findChild<app::WelcomeView *>();
+    QVERIFY(welcome && isCurrentPage(welcome));
+    alerts.folderAnswers = {QUrl::fromLocalFile(path(QStringLiteral("other")))};
+    alerts.alertAnswers = {answer};
+    QTest::mouseClick(welcome->openFolderButton(), Qt::LeftButton);
+    QTRY_COMPARE(alerts.alertRequests.size(), 1);
+    QCOMPARE(alerts.alertRequests.first().message, QStringLiteral("Save changes to \"a.css\" before closing?"));
+    QCOMPARE(test::ScriptedAlerts::buttonTitles(alerts.alertRequests.first()),
+             (QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}));
+
+    const QString expectedFolder = path(replaced ? QStringLiteral("other") : QStringLiteral("site"));
+    QTRY_COMPARE(workspace->folderUrl().value_or(QUrl()).toLocalFile(), expectedFolder);
+    QTRY_COMPARE(file->hasUnsavedChanges(), !replaced || answer == QStringLiteral("Don't Save"));
+    QCOMPARE(test::readFile(path(QStringLiteral("site/a.css"))), onDisk);
+}
+
+void tst_WindowLayout::emptyFolderScreenNamesTheFolder()
+{
+    test::ScriptedAlerts alerts;
+    MainWindow *window = windowOn(path(QStringLiteral("my empty site")));
+    app::EmptyFolderView *empty = window->contentView()->emptyFolderView();
+    QCOMPARE(empty->messageLabel()->text(), QStringLiteral("\"my empty site\" doesn't contain any CSS files."));
+    QCOMPARE(empty->newFileButton()->text(), QStringLiteral("New CSS File"));
+    QCOMPARE(empty->openDifferentFolderButton()->text(), QStringLiteral("Open Different Folder\u2026"));
+
+    // Another folder without stylesheets: the same screen, the new name.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("bare"))));
+    alerts.folderAnswers = {QUrl::fromLocalFile(path(QStringLiteral("bare")))};
+    QTest::mouseClick(empty->openDifferentFolderButton(), Qt::LeftButton);
+    QTRY_COMPARE(empty->messageLabel()->text(), QStringLiteral("\"bare\" doesn't contain any CSS files."));
+    QCOMPARE(window->contentView()->content(), ContentView::Content::EmptyFolder);
+}
+
+void tst_WindowLayout::newFileLeavesTheEmptyFolderScreen()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("my empty site")));
+    QTest::mouseClick(window->contentView()->emptyFolderView()->newFileButton(), Qt::LeftButton);
+    QCOMPARE(window->contentView()->content(), ContentView::Content::Split);
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("my empty site/untitled.css"))));
+    QCOMPARE(window->workspace()->selectedFile()->name(), QStringLiteral("untitled.css"));
+}
+
+void tst_WindowLayout::columnHeaderShowsTheFileAndItsEditedMark()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    auto *column = window->findChild<QWidget *>(QStringLiteral("contentColumn"));
+    const model::CSSFilePtr file = window->workspace()->selectedFile();
+    QCOMPARE(labelText(column, "fileTitle"), QStringLiteral("a.css"));
+    QCOMPARE(labelText(column, "editedLabel"), QString());
+    QCOMPARE(window->windowTitle(), QStringLiteral("a.css[*]"));
+    QVERIFY(!window->isWindowModified());
+
+    editFirstValue(*file, QStringLiteral("lime"));
+    QTRY_COMPARE(labelText(column, "editedLabel"), QStringLiteral("Edited"));
+    QVERIFY(window->isWindowModified());
+
+    // Another file: its own name, and no "Edited", while the window still
+    // holds an unsaved file.
+    window->workspace()->setSelectedFile(window->workspace()->files().at(1));
+    QCOMPARE(labelText(column, "fileTitle"), QStringLiteral("b.css"));
+    QCOMPARE(labelText(column, "editedLabel"), QString());
+    QVERIFY(window->isWindowModified());
+
+    QVERIFY(!file->save());
+    window->workspace()->setSelectedFile(file);
+    QTRY_VERIFY(!window->isWindowModified());
+    QCOMPARE(labelText(column, "editedLabel"), QString());
+}
+
+void tst_WindowLayout::propertyPanelFollowsTabAndFile_data()
+{
+    QTest::addColumn<QByteArray>("css");
+    QTest::addColumn<workspace::CanvasTab>("tab");
+    QTest::addColumn<bool>("selectRuleset");
+    QTest::addColumn<bool>("panelShown");
+    QTest::addColumn<QString>("page");
+
+    QTest::newRow("nodes tab, nothing selected")
+        << QByteArray("a{color:red}") << workspace::CanvasTab::Nodes << false << true << "selectNodePlaceholder";
+    QTest::newRow("nodes tab, ruleset selected")
+        << QByteArray("a{color:red}") << workspace::CanvasTab::Nodes << true << true << "propertyPanelPlaceholder";
+    QTest::newRow("variables tab") << QByteArray("a{color:red}") << workspace::CanvasTab::Variables << true << false
+                                   << "propertyPanelPlaceholder";
+    QTest::newRow("code tab") << QByteArray("a{color:red}") << workspace::CanvasTab::Code << false << false
+                              << "selectNodePlaceholder";
+    QTest::newRow("raw at-rule only") << QByteArray("@font-face{font-family:x}") << workspace::CanvasTab::Nodes
+                                      << false << true << "selectNodePlaceholder";
+    QTest::newRow("no rulesets") << QByteArray("/* nothing */") << workspace::CanvasTab::Nodes << false << false
+                                 << "selectNodePlaceholder";
+}
+
+void tst_WindowLayout::propertyPanelFollowsTabAndFile()
+{
+    QFETCH(QByteArray, css);
+    QFETCH(workspace::CanvasTab, tab);
+    QFETCH(bool, selectRuleset);
+    QFETCH(bool, panelShown);
+    QFETCH(QString, page);
+
+    QVERIFY(writeFile(path(QStringLiteral("panel/x.css")), css));
+    MainWindow *window = windowOn(path(QStringLiteral("panel")));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    workspace->setCanvasTab(tab);
+    if (selectRuleset)
+        workspace->setSelectedRuleset(workspace->selectedFile()->rulesets().first());
+
+    app::SplitView *split = window->contentView()->mainDetailView()->splitView();
+    QTRY_COMPARE(!split->isPaneCollapsed(), panelShown);
+    QVERIFY(isCurrentPage(window->findChild<QWidget *>(page)));
+    if (panelShown)
+        QTRY_VERIFY(window->findChild<QWidget *>(QStringLiteral("detailColumn"))->width() >= 260);
+}
+
+void tst_WindowLayout::addPropertyRequestSwitchesToTheNodesTab()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    app::SplitView *split = window->contentView()->mainDetailView()->splitView();
+    workspace->setCanvasTab(workspace::CanvasTab::Code);
+    QTRY_VERIFY(split->isPaneCollapsed());
+
+    workspace->setShouldAddProperty(true);
+    QCOMPARE(workspace->canvasTab(), workspace::CanvasTab::Nodes);
+    QTRY_VERIFY(!split->isPaneCollapsed());
+    // Lowering the request leaves the tab alone.
+    workspace->setCanvasTab(workspace::CanvasTab::Variables);
+    workspace->setShouldAddProperty(false);
+    QCOMPARE(workspace->canvasTab(), workspace::CanvasTab::Variables);
+}
+
+void tst_WindowLayout::panelComesBackAtItsWidth()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    app::SplitView *split = window->contentView()->mainDetailView()->splitView();
+    auto *panel = window->findChild<QWidget *>(QStringLiteral("detailColumn"));
+    QTRY_VERIFY(panel->isVisible());
+    QTRY_COMPARE(panel->width(), 300);
+
+    split->setSizes({split->width() - 340 - split->handleWidth(), 340});
+    QTRY_COMPARE(panel->width(), 340);
+    workspace->setCanvasTab(workspace::CanvasTab::Variables);
+    QTRY_VERIFY(split->isPaneCollapsed());
+    QCOMPARE(split->savedPaneWidth(), 340);
+    workspace->setCanvasTab(workspace::CanvasTab::Nodes);
+    QTRY_VERIFY(!split->isPaneCollapsed());
+    QTRY_COMPARE(panel->width(), 340);
+}
+
+void tst_WindowLayout::sidebarButtonHidesAndShowsTheSidebar()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    auto *sidebar = window->findChild<QWidget *>(QStringLiteral("sidebarColumn"));
+    QVERIFY(window->findChild<QWidget *>(QStringLiteral("sidebarPlaceholder")));
+    QTRY_VERIFY(sidebar->isVisible());
+    const int width = sidebar->width();
+
+    window->toggleSidebarAction()->trigger();
+    QTRY_VERIFY(!sidebar->isVisible());
+    QVERIFY(!window->contentView()->isSidebarShown());
+    window->toggleSidebarAction()->trigger();
+    QTRY_VERIFY(sidebar->isVisible());
+    QTRY_COMPARE(sidebar->width(), width);
+
+    // A second window starts with its sidebar shown.
+    window->toggleSidebarAction()->trigger();
+    MainWindow *second = windowOn(path(QStringLiteral("site")));
+    QVERIFY(second->contentView()->isSidebarShown());
+}
+
+void tst_WindowLayout::sidebarKeepsItsWidthLimits()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    app::SplitView *split = window->contentView()->sidebarSplitView();
+    auto *sidebar = window->findChild<QWidget *>(QStringLiteral("sidebarColumn"));
+    QTRY_VERIFY(sidebar->isVisible());
+    split->setSizes({600, split->width() - 600});
+    QTRY_COMPARE(sidebar->width(), 300);
+    split->setSizes({190, split->width() - 190});
+    QTRY_COMPARE(sidebar->width(), 190);
+    QCOMPARE(sidebar->minimumWidth(), 180);
+    QVERIFY(window->contentView()->mainDetailView()->width() >= 400);
+}
+
+QTEST_MAIN(tst_WindowLayout)
+#include "tst_windowlayout.moc"
