@@ -4,6 +4,7 @@
 #include "MainDetailView.h"
 #include "SplitView.h"
 #include "WelcomeView.h"
+#include "sidebar/SidebarView.h"
 #include "workspace/Workspace.h"
 
 #include <QStackedWidget>
@@ -46,10 +47,11 @@ ContentView::ContentView(workspace::Workspace *workspace, QWidget *parent)
     sidebarColumn->setMaximumWidth(maximumSidebarWidth);
     auto *sidebarLayout = new QVBoxLayout(sidebarColumn);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
-    // The project sidebar takes this place when it lands.
-    auto *sidebar = new QWidget(sidebarColumn);
-    sidebar->setObjectName(QStringLiteral("sidebarPlaceholder"));
+    auto *sidebar = new sidebar::SidebarView(workspace, sidebarColumn);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebarLayout->addWidget(sidebar);
+    connect(sidebar, &sidebar::SidebarView::openFolderInNewWindowRequested, this,
+            &ContentView::openFolderInNewWindowRequested);
 
     m_detail = new MainDetailView(workspace);
     m_detail->setMinimumWidth(minimumDetailWidth);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QStackedWidget;
+class QUrl;
 
 namespace velorin::workspace {
 class Workspace;
@@ -42,6 +43,8 @@ public:
 
 Q_SIGNALS:
     void contentChanged(velorin::app::ContentView::Content content);
+    // The sidebar's "Open Folder in New Window…" chose folder.
+    void openFolderInNewWindowRequested(const QUrl &folder);
 
 private:
     void updateContent();

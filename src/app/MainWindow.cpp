@@ -46,6 +46,12 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
 
     m_contentView = new ContentView(m_workspace.get(), this);
     setCentralWidget(m_contentView);
+    // The sidebar's button opens another window on the chosen folder, even
+    // when a window already shows it.
+    connect(m_contentView, &ContentView::openFolderInNewWindowRequested, this, [](const QUrl &folder) {
+        if (Application *application = Application::instance())
+            application->openWindow(folder, std::nullopt);
+    });
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("windowToolBar"));

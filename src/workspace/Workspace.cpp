@@ -211,6 +211,7 @@ void Workspace::setFolderUrl(std::optional<QUrl> url)
 {
     m_folderUrl = std::move(url);
     Q_EMIT changed();
+    Q_EMIT folderUrlChanged();
 }
 
 void Workspace::setFiles(QList<CSSFilePtr> files)
@@ -422,8 +423,10 @@ void Workspace::reloadFiles()
 
     // The sidebar draws folders from the disk; tell it when they changed,
     // even if no stylesheet did.
-    if (directoriesChanged)
+    if (directoriesChanged) {
         Q_EMIT changed();
+        Q_EMIT foldersChanged();
+    }
 }
 
 std::optional<QString> Workspace::saveCurrentFile()
@@ -544,6 +547,7 @@ void Workspace::createNewFolder(const std::optional<QUrl> &directory)
     setPendingRenameFolderPath(path);
     // The sidebar draws folders from the disk.
     Q_EMIT changed();
+    Q_EMIT foldersChanged();
 }
 
 void Workspace::duplicateFile(const CSSFilePtr &file)
@@ -614,6 +618,7 @@ void Workspace::renameFolder(const QUrl &folder, const QString &typedName)
     // The sidebar draws folders from the disk. The watchers learn of the
     // new path from the reload the move causes.
     Q_EMIT changed();
+    Q_EMIT foldersChanged();
 }
 
 // Deleting, moving, revealing and closing
@@ -698,6 +703,7 @@ void Workspace::deleteFolder(const QUrl &folder)
     setFiles(std::move(files));
     // The sidebar draws folders from the disk.
     Q_EMIT changed();
+    Q_EMIT foldersChanged();
 }
 
 bool Workspace::moveItem(const QUrl &source, const QUrl &destinationFolder)
@@ -737,6 +743,7 @@ bool Workspace::moveItem(const QUrl &source, const QUrl &destinationFolder)
     }
     setFilesSorted(m_files);
     Q_EMIT changed();
+    Q_EMIT foldersChanged();
     return true;
 }
 

@@ -279,6 +279,13 @@ Q_SIGNALS:
     void filesChanged();
     void selectedFileChanged();
     void selectedRulesetChanged();
+    // After changed(), when folderUrl() is written.
+    void folderUrlChanged();
+    // After changed(), when folders below the open folder were created,
+    // renamed, moved or deleted (by an operation here or found by a reload),
+    // for the views that draw folders from the disk. Also emitted when files
+    // moved with them; files() has its own filesChanged().
+    void foldersChanged();
 
 private:
     void setFolderUrl(std::optional<QUrl> url);

@@ -8,6 +8,7 @@
 #include "workspace/WorkspaceRegistry.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -38,9 +39,15 @@ inline void resetSession()
 // Deletes every top-level widget left and empties the registry.
 inline void closeEverything()
 {
-    const QList<QWidget *> widgets = QApplication::topLevelWidgets();
-    for (QWidget *widget : widgets)
-        delete widget;
+    // Deleting a window deletes its menus and popups, which are top-level
+    // widgets too: hold them weakly, and delete only those without a parent.
+    QList<QPointer<QWidget>> widgets;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widgets.append(widget);
+    for (const QPointer<QWidget> &widget : std::as_const(widgets)) {
+        if (widget && !widget->parentWidget())
+            delete widget.data();
+    }
     while (const workspace::WorkspacePtr workspace = workspace::WorkspaceRegistry::shared().any())
         workspace::WorkspaceRegistry::shared().unregisterWorkspace(workspace.get());
     drainMainQueue();

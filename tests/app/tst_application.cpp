@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "InstanceChannel.h"
 #include "MainWindow.h"
+#include "sidebar/SidebarView.h"
 
 using namespace velorin;
 using app::Application;
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void fileBeforeAnyWindowWaitsForTheFirstEmptyOne();
     void secondLaunchPathsAreResolvedInItsDirectory();
     void folderArgumentOpensInTheEmptyWindow();
+    void sidebarOpensAFolderInANewWindow();
     void restore_data();
     void restore();
     void quitPrompt_data();
@@ -195,6 +197,18 @@ void tst_Application::folderArgumentOpensInTheEmptyWindow()
     // A folder that a window shows already opens nowhere else.
     m_application->openPaths({path(QStringLiteral("site"))});
     QCOMPARE(m_application->windows().size(), 2);
+}
+
+void tst_Application::sidebarOpensAFolderInANewWindow()
+{
+    // The sidebar's "Open Folder in New Window…" opens a window even for a
+    // folder that a window shows already.
+    openWindows({QStringLiteral("site"), QString()});
+    auto *sidebar = m_application->windows().first()->findChild<sidebar::SidebarView *>();
+    QVERIFY(sidebar);
+    Q_EMIT sidebar->openFolderInNewWindowRequested(QUrl::fromLocalFile(path(QStringLiteral("site"))));
+    QTRY_COMPARE(describeWindows(*m_application),
+                 (QStringList{QStringLiteral("site:a.css"), QStringLiteral("-:-"), QStringLiteral("site:a.css")}));
 }
 
 void tst_Application::restore_data()

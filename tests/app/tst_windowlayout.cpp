@@ -1,3 +1,4 @@
+#include "sidebar/SidebarView.h"
 #include "AppFixture.h"
 #include "ScriptedAlerts.h"
 
@@ -378,7 +379,7 @@ void tst_WindowLayout::sidebarButtonHidesAndShowsTheSidebar()
 {
     MainWindow *window = windowOn(path(QStringLiteral("site")));
     auto *sidebar = window->findChild<QWidget *>(QStringLiteral("sidebarColumn"));
-    QVERIFY(window->findChild<QWidget *>(QStringLiteral("sidebarPlaceholder")));
+    QVERIFY(sidebar->findChild<sidebar::SidebarView *>());
     QTRY_VERIFY(sidebar->isVisible());
     const int width = sidebar->width();
 

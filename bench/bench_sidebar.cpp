@@ -1,0 +1,171 @@
+// The sidebar on a generated site of 2,000 stylesheets in 200 subfolders:
+// - building the tree from a fresh listing of the disk (what every
+//   structural change costs), alone and as the model that the view shows;
+// - an update after a structural change, which lists the disk again and
+//   applies only the rows that changed (here none);
+// - a keystroke in an open file: one row's counts and unsaved mark. The
+//   folder is moved away from its path while typing, so a keystroke that
+//   listed the disk would empty the tree and fail the run.
+
+#include "StylesheetGenerator.h"
+
+#include "model/CSSFile.h"
+#include "platform/UserDefaults.h"
+#include "sidebar/SidebarModel.h"
+#include "sidebar/SidebarNode.h"
+#include "workspace/Workspace.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+using namespace velorin;
+using velorin::workspace::Workspace;
+
+namespace {
+
+constexpr int FileCount = 2000;
+constexpr int FolderCount = 200;
+constexpr qint64 TotalBytes = qint64(FileCount) * 4 * 1024;
+
+struct Site
+{
+    QTemporaryDir dir;
+    QString root;
+    int folders = 0;
+    std::unique_ptr<Workspace> workspace;
+};
+
+Site &site()
+{
+    static const std::unique_ptr<Site> generated = [] {
+        auto site = std::make_unique<Site>();
+        site->root = site->dir.filePath(QStringLiteral("site"));
+        const bench::GeneratedFolder folder = bench::generateFolder(site->root, FileCount, TotalBytes);
+        if (!folder.error.isEmpty())
+            qFatal("could not write the site: %s", qPrintable(folder.error));
+        const auto countFolders = [&site] {
+            int count = 0;
+            QDirIterator it(site->root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                ++count;
+            }
+            return count;
+        };
+        // The generator's own folders, then empty ones spread over the top
+        // level and one level down, up to the count.
+        int count = countFolders();
+        for (int i = 0; count < FolderCount; ++i) {
+            const QString path = i % 2 == 0 ? QStringLiteral("%1/extra%2").arg(site->root).arg(i, 3, 10, QLatin1Char('0'))
+                                            : QStringLiteral("%1/extra%2/nested").arg(site->root).arg(i - 1, 3, 10, QLatin1Char('0'));
+            if (QDir().mkpath(path))
+                ++count;
+        }
+        site->folders = countFolders();
+        site->workspace = std::make_unique<Workspace>();
+        site->workspace->openFolder(QUrl::fromLocalFile(site->root));
+        return site;
+    }();
+    return *generated;
+}
+
+int countRows(const QAbstractItemModel &model, const QModelIndex &parent = {})
+{
+    int rows = model.rowCount(parent);
+    for (int row = 0, count = model.rowCount(parent); row < count; ++row)
+        rows += countRows(model, model.index(row, 0, parent));
+    return rows;
+}
+
+void BM_BuildTree(benchmark::State &state)
+{
+    Site &generated = site();
+    const QUrl root = QUrl::fromLocalFile(generated.root);
+    size_t topLevel = 0;
+    for (auto _ : state) {
+        const std::vector<sidebar::SidebarNode> tree = sidebar::buildSidebarTree(root, generated.workspace->files());
+        topLevel = tree.size();
+        benchmark::DoNotOptimize(topLevel);
+    }
+    state.counters["files"] = double(generated.workspace->files().size());
+    state.counters["folders"] = generated.folders;
+}
+BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond);
+
+void BM_BuildModel(benchmark::State &state)
+{
+    Site &generated = site();
+    int rows = 0;
+    for (auto _ : state) {
+        sidebar::SidebarModel model(generated.workspace.get());
+        rows = model.rowCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    sidebar::SidebarModel model(generated.workspace.get());
+    state.counters["rows"] = countRows(model);
+}
+BENCHMARK(BM_BuildModel)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateAfterStructuralChange(benchmark::State &state)
+{
+    Site &generated = site();
+    sidebar::SidebarModel model(generated.workspace.get());
+    for (auto _ : state)
+        model.refresh();
+    state.counters["rows"] = countRows(model);
+}
+BENCHMARK(BM_UpdateAfterStructuralChange)->Unit(benchmark::kMillisecond);
+
+void BM_Keystroke(benchmark::State &state)
+{
+    Site &generated = site();
+    sidebar::SidebarModel model(generated.workspace.get());
+    const int rowsBefore = countRows(model);
+    model::CSSFile &file = *generated.workspace->files().first();
+    generated.workspace->setSelectedFile(generated.workspace->files().first());
+    const QString away = generated.root + QStringLiteral("-away");
+    if (!QDir().rename(generated.root, away)) {
+        state.SkipWithError("could not move the folder away");
+        return;
+    }
+    int keystroke = 0;
+    for (auto _ : state) {
+        // An edit as the editors make it: one declaration, then the file is
+        // told, and the deferred comparison and the row update run.
+        file.rulesets().first()->modifyProperties([&keystroke](QList<model::CSSProperty> &properties) {
+            properties.append(model::CSSProperty(QStringLiteral("--typed%1").arg(++keystroke), QStringLiteral("1px")));
+        });
+        file.markChanged();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    QDir().rename(away, generated.root);
+    if (countRows(model) != rowsBefore)
+        state.SkipWithError("a keystroke changed the tree: it read the disk");
+    // Put the file back as it was for later runs.
+    file.revert();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir settings;
+    platform::UserDefaults::setStandardFile(settings.filePath(QStringLiteral("settings.conf")));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,229 @@
+#include "SidebarDelegate.h"
+
+#include "SidebarIcons.h"
+#include "SidebarModel.h"
+#include "SidebarTreeView.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace velorin::sidebar {
+
+namespace {
+
+// Logical pixels.
+constexpr int nameFontPixels = 12;
+constexpr int statisticsFontPixels = 10;
+constexpr int leftPadding = 2;
+constexpr int glyphSize = 14;
+constexpr int glyphSpacing = 6;
+constexpr int verticalPadding = 3;
+constexpr int lineSpacing = 1;
+constexpr int dotSize = 6;
+constexpr int dotSpacing = 4;
+
+QFont fontOfPixels(QFont font, int pixels)
+{
+    font.setPixelSize(pixels);
+    return font;
+}
+
+bool isFileRow(const QModelIndex &index)
+{
+    return index.data(SidebarModel::KindRole).toInt() == int(SidebarNode::Kind::File);
+}
+
+int nameLineHeight(const QFont &base)
+{
+    return QFontMetrics(fontOfPixels(base, nameFontPixels)).height() + 2;
+}
+
+int statisticsLineHeight(const QFont &base)
+{
+    return QFontMetrics(fontOfPixels(base, statisticsFontPixels)).height();
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+} // namespace
+
+SidebarDelegate::SidebarDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+SidebarDelegate::MarkColors SidebarDelegate::markColors(const QPalette &palette, bool selected, bool unsaved,
+                                                        bool viewFocused)
+{
+    const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor primary = selected && viewFocused ? palette.color(QPalette::Active, QPalette::HighlightedText)
+                                                    : palette.color(QPalette::Active, QPalette::Text);
+    const QColor secondary = withAlpha(primary, 0.55);
+    MarkColors colors;
+    colors.glyph = selected ? primary : unsaved ? accent : secondary;
+    colors.dot = selected && viewFocused ? primary : accent;
+    colors.name = primary;
+    return colors;
+}
+
+QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    int height = verticalPadding * 2 + nameLineHeight(option.font);
+    if (isFileRow(index))
+        height += lineSpacing + statisticsLineHeight(option.font);
+    return {120, height};
+}
+
+QRect SidebarDelegate::nameLineRect(const QRect &rowRect, const QModelIndex &) const
+{
+    const int left = rowRect.left() + leftPadding + glyphSize + glyphSpacing;
+    const QFont font; // the application font; rows use no other family
+    return {left, rowRect.top() + verticalPadding, rowRect.right() - left - 2, nameLineHeight(font)};
+}
+
+QRect SidebarDelegate::nameRect(const QRect &rowRect, const QModelIndex &index) const
+{
+    const QRect line = nameLineRect(rowRect, index);
+    const QFontMetrics metrics(fontOfPixels(QFont(), nameFontPixels));
+    const int width = qMin(line.width(), metrics.horizontalAdvance(index.data().toString()));
+    return {line.left(), line.top(), width, line.height()};
+}
+
+void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const bool viewFocused = view && view->hasFocus();
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QPalette &palette = option.palette;
+    const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+    const bool isFile = isFileRow(index);
+    const bool unsaved = isFile && index.data(SidebarModel::UnsavedRole).toBool();
+    const MarkColors colors = markColors(palette, selected, unsaved, viewFocused);
+    const QColor secondary = withAlpha(colors.name, 0.55);
+
+    painter->save();
+    const QRectF rowRect = QRectF(option.rect).adjusted(0, 1, -2, -1);
+    if (selected) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(viewFocused ? accent : withAlpha(palette.color(QPalette::Active, QPalette::Text), 0.12));
+        painter->drawRoundedRect(rowRect, 5, 5);
+    }
+    if (const auto *tree = qobject_cast<const SidebarTreeView *>(option.widget)) {
+        if (tree->dropTargetIndex().isValid() && tree->dropTargetIndex() == index) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(withAlpha(accent, 0.2));
+            painter->drawRoundedRect(rowRect, 4, 4);
+        }
+    }
+
+    const QRect nameLine = nameLineRect(option.rect, index);
+    const QRectF glyph(option.rect.left() + leftPadding, nameLine.center().y() - glyphSize / 2.0 + 0.5, glyphSize,
+                       glyphSize);
+    if (isFile) {
+        SidebarIcons::paintDocument(*painter, glyph.adjusted(1, 1, -1, -1), colors.glyph);
+    } else {
+        SidebarIcons::paintFolder(*painter, glyph.adjusted(1, 1, -1, -1), secondary);
+    }
+
+    const QFont nameFont = fontOfPixels(option.font, nameFontPixels);
+    const QFontMetrics nameMetrics(nameFont);
+    const int dotRoom = unsaved ? dotSpacing + dotSize : 0;
+    const QString name = nameMetrics.elidedText(index.data().toString(), Qt::ElideRight,
+                                                qMax(0, nameLine.width() - dotRoom));
+    painter->setFont(nameFont);
+    painter->setPen(colors.name);
+    painter->drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+    if (unsaved) {
+        const qreal x = nameLine.left() + nameMetrics.horizontalAdvance(name) + dotSpacing;
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colors.dot);
+        painter->drawEllipse(QRectF(x, nameLine.center().y() - dotSize / 2.0 + 1, dotSize, dotSize));
+    }
+
+    if (isFile) {
+        const QFont statisticsFont = fontOfPixels(option.font, statisticsFontPixels);
+        const QRect statisticsLine(nameLine.left(), nameLine.bottom() + 1 + lineSpacing, nameLine.width(),
+                                   statisticsLineHeight(option.font));
+        painter->setFont(statisticsFont);
+        painter->setPen(secondary);
+        painter->drawText(statisticsLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(statisticsFont)
+                              .elidedText(index.data(SidebarModel::StatisticsRole).toString(), Qt::ElideRight,
+                                          statisticsLine.width()));
+    }
+    painter->restore();
+}
+
+// Rename field
+
+QWidget *SidebarDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    auto *editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    editor->setAutoFillBackground(true);
+    editor->setFont(fontOfPixels(option.font, nameFontPixels));
+    editor->setTextMargins(0, 0, 0, 0);
+    editor->setContentsMargins(0, 0, 0, 0);
+    m_editorIndexes.insert(editor, QPersistentModelIndex(index));
+    return editor;
+}
+
+void SidebarDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    m_editorIndexes.remove(editor);
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void SidebarDelegate::setEditorData(QWidget *, const QModelIndex &) const
+{
+}
+
+void SidebarDelegate::setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const
+{
+}
+
+void SidebarDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                           const QModelIndex &index) const
+{
+    editor->setGeometry(nameLineRect(option.rect, index).adjusted(-2, 0, 0, 0));
+}
+
+bool SidebarDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // Only the keys end a rename; losing focus neither commits nor cancels,
+    // so the base class's handling (which commits on focus-out) is skipped.
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto found = m_editorIndexes.constFind(object);
+    if (found == m_editorIndexes.cend())
+        return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Keep window shortcuts on these keys from taking them.
+        event->accept();
+        return true;
+    }
+    const QPersistentModelIndex index = *found;
+    if (key == Qt::Key_Escape) {
+        Q_EMIT renameCancelled(index);
+    } else {
+        const auto *edit = qobject_cast<const QLineEdit *>(object);
+        Q_EMIT renameCommitted(index, edit ? edit->text() : QString());
+    }
+    return true;
+}
+
+} // namespace velorin::sidebar

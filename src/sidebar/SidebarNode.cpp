@@ -1,0 +1,173 @@
+#include "SidebarNode.h"
+
+#include "workspace/FilePaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+namespace velorin::sidebar {
+
+namespace FilePaths = workspace::FilePaths;
+
+SidebarNode SidebarNode::folder(QUrl url, std::vector<SidebarNode> children)
+{
+    SidebarNode node;
+    node.m_kind = Kind::Folder;
+    node.m_id = QStringLiteral("F:") + FilePaths::path(url);
+    node.m_url = std::move(url);
+    node.m_children = std::move(children);
+    return node;
+}
+
+SidebarNode SidebarNode::file(model::CSSFilePtr file)
+{
+    SidebarNode node;
+    node.m_kind = Kind::File;
+    node.m_url = file->url();
+    node.m_id = QStringLiteral("C:") + FilePaths::path(node.m_url);
+    node.m_file = std::move(file);
+    return node;
+}
+
+namespace {
+
+// The primary sort key of a name: compatibility-decomposed (so full-width
+// and ligature forms read as their plain letters), accents dropped, case
+// folded.
+QString sortKey(const QString &name)
+{
+    const QString decomposed = name.normalized(QString::NormalizationForm_KD);
+    QString key;
+    key.reserve(decomposed.size());
+    for (const QChar ch : decomposed) {
+        if (ch.category() != QChar::Mark_NonSpacing)
+            key.append(ch.toCaseFolded());
+    }
+    return key;
+}
+
+// Compares two sort keys character by character, except that runs of
+// digits compare by their value ("file2" < "file10"; "07" == "7").
+int compareKeys(QStringView a, QStringView b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype aEnd = i;
+            while (aEnd < a.size() && a[aEnd].isDigit())
+                ++aEnd;
+            qsizetype bEnd = j;
+            while (bEnd < b.size() && b[bEnd].isDigit())
+                ++bEnd;
+            while (i < aEnd - 1 && a[i].digitValue() == 0)
+                ++i;
+            while (j < bEnd - 1 && b[j].digitValue() == 0)
+                ++j;
+            if (aEnd - i != bEnd - j)
+                return aEnd - i < bEnd - j ? -1 : 1;
+            for (; i < aEnd; ++i, ++j) {
+                if (a[i].digitValue() != b[j].digitValue())
+                    return a[i].digitValue() < b[j].digitValue() ? -1 : 1;
+            }
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i].unicode() < b[j].unicode() ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    const qsizetype aLeft = a.size() - i;
+    const qsizetype bLeft = b.size() - j;
+    return aLeft == bLeft ? 0 : aLeft < bLeft ? -1 : 1;
+}
+
+class TreeBuilder
+{
+public:
+    explicit TreeBuilder(const QList<model::CSSFilePtr> &files)
+    {
+        m_filesByPath.reserve(files.size());
+        for (const model::CSSFilePtr &file : files)
+            m_filesByPath.insert(FilePaths::standardized(FilePaths::path(file->url())), file);
+    }
+
+    std::vector<SidebarNode> children(const QString &directory)
+    {
+        const QDir dir(directory);
+        // Without QDir::Hidden, names starting with "." are left out.
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+        std::vector<SidebarNode> folders;
+        std::vector<SidebarNode> files;
+        for (const QFileInfo &entry : entries) {
+            if (entry.isHidden())
+                continue;
+            // A link is never followed, so a link to a parent cannot loop.
+            if (entry.isDir() && !entry.isSymLink()) {
+                const QString path = entry.filePath();
+                folders.push_back(SidebarNode::folder(QUrl::fromLocalFile(path), children(path)));
+                continue;
+            }
+            if (!FilePaths::hasStylesheetExtension(entry.fileName()))
+                continue;
+            const auto found = m_filesByPath.constFind(FilePaths::standardized(entry.filePath()));
+            if (found != m_filesByPath.cend())
+                files.push_back(SidebarNode::file(*found));
+        }
+        sortByName(folders, [](const SidebarNode &node) { return FilePaths::lastComponent(FilePaths::path(node.url())); });
+        sortByName(files, [](const SidebarNode &node) { return node.cssFile()->name(); });
+        folders.reserve(folders.size() + files.size());
+        std::move(files.begin(), files.end(), std::back_inserter(folders));
+        return folders;
+    }
+
+private:
+    // The order file managers show: letters without regard to case, width
+    // or accents, runs of digits by value.
+    template<typename NameOf>
+    static void sortByName(std::vector<SidebarNode> &nodes, NameOf &&nameOf)
+    {
+        if (nodes.size() < 2)
+            return;
+        struct Keyed
+        {
+            QString name;
+            QString key;
+            SidebarNode *node;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(nodes.size());
+        for (SidebarNode &node : nodes) {
+            QString name = nameOf(node);
+            QString key = sortKey(name);
+            keyed.push_back({std::move(name), std::move(key), &node});
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+            const int order = compareKeys(a.key, b.key);
+            // Names equal but for case or accents ("A.css", "a.css") still
+            // get one fixed order.
+            return order != 0 ? order < 0 : FilePaths::compare(a.name, b.name) < 0;
+        });
+        std::vector<SidebarNode> sorted;
+        sorted.reserve(nodes.size());
+        for (const Keyed &entry : keyed)
+            sorted.push_back(std::move(*entry.node));
+        nodes = std::move(sorted);
+    }
+
+    QHash<QString, model::CSSFilePtr> m_filesByPath;
+};
+
+} // namespace
+
+std::vector<SidebarNode> buildSidebarTree(const QUrl &root, const QList<model::CSSFilePtr> &files)
+{
+    TreeBuilder builder(files);
+    return builder.children(FilePaths::path(root));
+}
+
+} // namespace velorin::sidebar

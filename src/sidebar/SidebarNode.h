@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/CSSFile.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <vector>
+
+namespace velorin::sidebar {
+
+// One entry of the sidebar's tree: a folder below the open folder, with its
+// own entries, or a stylesheet the workspace has loaded (the very CSSFile
+// object the workspace holds, not a copy). A plain value; the open folder
+// itself has no node, its entries are the tree's top level.
+class SidebarNode
+{
+public:
+    enum class Kind { Folder, File };
+
+    // url is the folder as the directory listing gave it; children are
+    // already in display order.
+    static SidebarNode folder(QUrl url, std::vector<SidebarNode> children);
+    static SidebarNode file(model::CSSFilePtr file);
+
+    Kind kind() const { return m_kind; }
+    bool isFolder() const { return m_kind == Kind::Folder; }
+
+    // "F:" and the folder's path, or "C:" and the path of the file's URL,
+    // taken when the node was made: rows are keyed by it.
+    const QString &id() const { return m_id; }
+
+    // The folder's URL, or the file's URL when the node was made.
+    const QUrl &url() const { return m_url; }
+    // The file of a file node; null for a folder.
+    const model::CSSFilePtr &cssFile() const { return m_file; }
+
+    const std::vector<SidebarNode> &children() const { return m_children; }
+    std::vector<SidebarNode> takeChildren() { return std::move(m_children); }
+
+private:
+    SidebarNode() = default;
+
+    Kind m_kind = Kind::Folder;
+    QString m_id;
+    QUrl m_url;
+    model::CSSFilePtr m_file;
+    std::vector<SidebarNode> m_children;
+};
+
+// The entries of root from a fresh listing of the disk: every folder that
+// is not hidden, at any depth, and every stylesheet (extension "css" in any
+// case) for which files holds a loaded object, matched by standardized path.
+// In every directory the folders come first, then the files, each sorted by
+// name the way file managers sort (letters without regard to case, width or
+// accents, runs of digits by value; names equal under that rule by code
+// point, so the order never changes between calls). Hidden
+// entries are skipped; a symbolic link is never followed into, so a link
+// loop cannot recurse; a directory that cannot be listed has no entries.
+// Reads the disk synchronously; never fails.
+std::vector<SidebarNode> buildSidebarTree(const QUrl &root, const QList<model::CSSFilePtr> &files);
+
+} // namespace velorin::sidebar

@@ -1,0 +1,222 @@
+#include "SidebarTreeView.h"
+
+#include "SidebarDelegate.h"
+#include "SidebarModel.h"
+
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProxyStyle>
+
+namespace velorin::sidebar {
+
+namespace {
+
+// The delegate paints the selection as a rounded shape inside the row; the
+// style must not fill the indentation to the left of it as well.
+class SidebarTreeStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ItemView_ShowDecorationSelected)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_PanelItemViewRow)
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+} // namespace
+
+SidebarTreeView::SidebarTreeView(QWidget *parent)
+    : QTreeView(parent)
+{
+    auto *style = new SidebarTreeStyle;
+    style->setParent(this);
+    setStyle(style);
+    setHeaderHidden(true);
+    setFrameShape(QFrame::NoFrame);
+    setIndentation(14);
+    setAnimated(false);
+    setUniformRowHeights(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    // A drop anywhere on a row goes to that row (its folder), never "between"
+    // rows by the edges.
+    setDragDropOverwriteMode(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    header()->setStretchLastSection(true);
+}
+
+void SidebarTreeView::setModel(QAbstractItemModel *model)
+{
+    QTreeView::setModel(model);
+    if (!model)
+        return;
+    // Every folder starts expanded; a folder that reappears under a new
+    // path is a new entry and starts expanded again.
+    connect(model, &QAbstractItemModel::modelReset, this, &QTreeView::expandAll);
+    expandAll();
+}
+
+void SidebarTreeView::setSidebarDelegate(SidebarDelegate *delegate)
+{
+    m_delegate = delegate;
+    setItemDelegate(delegate);
+}
+
+bool SidebarTreeView::isShown(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return false;
+    for (QModelIndex ancestor = index.parent(); ancestor.isValid(); ancestor = ancestor.parent()) {
+        if (!isExpanded(ancestor))
+            return false;
+    }
+    return true;
+}
+
+QItemSelectionModel::SelectionFlags SidebarTreeView::selectionCommand(const QModelIndex &index,
+                                                                      const QEvent *event) const
+{
+    // A folder row cannot be selected, and pressing one must not clear the
+    // selected file either.
+    if (index.isValid() && !(index.flags() & Qt::ItemIsSelectable))
+        return QItemSelectionModel::NoUpdate;
+    return QTreeView::selectionCommand(index, event);
+}
+
+void SidebarTreeView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QTreeView::rowsInserted(parent, start, end);
+    expandFolders(parent, start, end);
+}
+
+void SidebarTreeView::expandFolders(const QModelIndex &parent, int start, int end)
+{
+    QAbstractItemModel *itemModel = model();
+    for (int row = start; row <= end; ++row) {
+        const QModelIndex index = itemModel->index(row, 0, parent);
+        if (itemModel->rowCount(index) == 0)
+            continue;
+        expand(index);
+        expandFolders(index, 0, itemModel->rowCount(index) - 1);
+    }
+}
+
+bool SidebarTreeView::isOnName(const QModelIndex &index, const QPoint &position) const
+{
+    return m_delegate && index.isValid() && m_delegate->nameRect(visualRect(index), index).contains(position);
+}
+
+void SidebarTreeView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressIndex = index;
+    m_pressedSelectedRow = index.isValid() && selectionModel() && selectionModel()->isSelected(index);
+    QTreeView::mousePressEvent(event);
+}
+
+void SidebarTreeView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    // A click on the name of the row that was already selected renames the
+    // file; on any other row the click only selects.
+    if (index.isValid() && index == m_pressIndex && m_pressedSelectedRow
+        && index.flags().testFlag(Qt::ItemIsSelectable) && isOnName(index, event->position().toPoint())) {
+        Q_EMIT renameRequested(index);
+    }
+}
+
+void SidebarTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    // Double-clicking a folder's name (not its glyph or margins) renames it.
+    if (event->button() == Qt::LeftButton && index.isValid() && !index.flags().testFlag(Qt::ItemIsSelectable)
+        && isOnName(index, event->position().toPoint())) {
+        event->accept();
+        Q_EMIT renameRequested(index);
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void SidebarTreeView::startDrag(Qt::DropActions supportedActions)
+{
+    // The row pressed drags, selectable or not (folder rows too), as its
+    // file URL; the row itself is the drag image.
+    if (!m_pressIndex.isValid())
+        return;
+    const QModelIndex index = m_pressIndex;
+    QMimeData *data = model()->mimeData({index});
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QRect rect = visualRect(index);
+    drag->setPixmap(viewport()->grab(rect));
+    drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
+    // Moves happen in the drop target (here through the model's drop); the
+    // view never removes rows after a drag.
+    drag->exec(supportedActions, Qt::MoveAction);
+}
+
+void SidebarTreeView::setDropTarget(const QModelIndex &index)
+{
+    if (QModelIndex(m_dropTarget) == index)
+        return;
+    const QModelIndex previous = m_dropTarget;
+    m_dropTarget = index;
+    if (previous.isValid())
+        update(previous);
+    if (index.isValid())
+        update(index);
+}
+
+void SidebarTreeView::dragMoveEvent(QDragMoveEvent *event)
+{
+    QTreeView::dragMoveEvent(event);
+    QModelIndex target;
+    if (event->isAccepted()) {
+        target = indexAt(event->position().toPoint());
+        while (target.isValid() && target.flags().testFlag(Qt::ItemIsSelectable))
+            target = target.parent();
+    }
+    setDropTarget(target);
+}
+
+void SidebarTreeView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropTarget({});
+    QTreeView::dragLeaveEvent(event);
+}
+
+void SidebarTreeView::dropEvent(QDropEvent *event)
+{
+    setDropTarget({});
+    QTreeView::dropEvent(event);
+}
+
+} // namespace velorin::sidebar

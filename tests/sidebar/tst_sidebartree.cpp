@@ -1,0 +1,205 @@
+#include "SidebarFixture.h"
+
+#include "model/CSSFile.h"
+#include "sidebar/SidebarNode.h"
+#include "workspace/Workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace velorin::sidebar;
+using velorin::model::CSSFile;
+using velorin::model::CSSFilePtr;
+using velorin::platform::UserDefaults;
+using velorin::test::makeEntries;
+using velorin::test::OpenedFolder;
+using velorin::test::treeLines;
+
+class tst_SidebarTree : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void tree_data();
+    void tree();
+
+    void unloadedStylesheetIsNotShown();
+    void withoutFilesOnlyFoldersShow();
+    void idsNameKindAndPath();
+    void symbolicLinksAreNotFollowed();
+    void unreadableFolderIsEmpty();
+    void unreadableRootGivesNoTree();
+    void twoFilesWithOnePathStillGiveATree();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void tst_SidebarTree::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+}
+
+void tst_SidebarTree::tree_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("folder with only a text file is an empty folder")
+        << QStringList{QStringLiteral("notes/notes.txt"), QStringLiteral("a.css")}
+        << QStringList{QStringLiteral("notes/"), QStringLiteral("a.css")};
+    QTest::newRow("empty folder")
+        << QStringList{QStringLiteral("empty/"), QStringLiteral("a.css")}
+        << QStringList{QStringLiteral("empty/"), QStringLiteral("a.css")};
+    QTest::newRow("hidden entries absent")
+        << QStringList{QStringLiteral(".hidden.css"), QStringLiteral(".git/x.css"), QStringLiteral(".git/sub/"),
+                       QStringLiteral("a.css")}
+        << QStringList{QStringLiteral("a.css")};
+    QTest::newRow("folders first, then files, case-blind")
+        << QStringList{QStringLiteral("zeta/"), QStringLiteral("Alpha.css"), QStringLiteral("beta.css"),
+                       QStringLiteral("alpha/")}
+        << QStringList{QStringLiteral("alpha/"), QStringLiteral("zeta/"), QStringLiteral("Alpha.css"),
+                       QStringLiteral("beta.css")};
+    QTest::newRow("digits by value, case ignored")
+        << QStringList{QStringLiteral("file10.css"), QStringLiteral("file2.css"), QStringLiteral("Beta.css"),
+                       QStringLiteral("alpha.css")}
+        << QStringList{QStringLiteral("alpha.css"), QStringLiteral("Beta.css"), QStringLiteral("file2.css"),
+                       QStringLiteral("file10.css")};
+    QTest::newRow("accents and width ignored")
+        << QStringList{QStringLiteral("\u00E9clair.css"), QStringLiteral("Ezra.css"), QStringLiteral("dart.css"),
+                       QStringLiteral("\uFF46ull.css")}
+        << QStringList{QStringLiteral("dart.css"), QStringLiteral("\u00E9clair.css"), QStringLiteral("Ezra.css"),
+                       QStringLiteral("\uFF46ull.css")};
+    QTest::newRow("names equal but for case in a fixed order")
+        << QStringList{QStringLiteral("a.css"), QStringLiteral("A.css"), QStringLiteral("b/"), QStringLiteral("B/")}
+        << QStringList{QStringLiteral("B/"), QStringLiteral("b/"), QStringLiteral("A.css"), QStringLiteral("a.css")};
+    QTest::newRow("leading zeros")
+        << QStringList{QStringLiteral("v10.css"), QStringLiteral("v009.css"), QStringLiteral("v1.css")}
+        << QStringList{QStringLiteral("v1.css"), QStringLiteral("v009.css"), QStringLiteral("v10.css")};
+    QTest::newRow("folder named x.css is a folder")
+        << QStringList{QStringLiteral("x.css/inner.css")}
+        << QStringList{QStringLiteral("x.css/"), QStringLiteral("  inner.css")};
+    QTest::newRow("upper-case extension")
+        << QStringList{QStringLiteral("A.CSS"), QStringLiteral("b.Css")}
+        << QStringList{QStringLiteral("A.CSS"), QStringLiteral("b.Css")};
+    QTest::newRow("other files skipped")
+        << QStringList{QStringLiteral("readme.md"), QStringLiteral("style.css"), QStringLiteral("style.scss")}
+        << QStringList{QStringLiteral("style.css")};
+    QTest::newRow("nested to any depth, folders first in each")
+        << QStringList{QStringLiteral("a/z.css"), QStringLiteral("a/b/c/deep.css"), QStringLiteral("a/b/top.css"),
+                       QStringLiteral("root.css")}
+        << QStringList{QStringLiteral("a/"),         QStringLiteral("  b/"),
+                       QStringLiteral("    c/"),     QStringLiteral("      deep.css"),
+                       QStringLiteral("    top.css"), QStringLiteral("  z.css"),
+                       QStringLiteral("root.css")};
+}
+
+void tst_SidebarTree::tree()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, expected);
+    OpenedFolder folder;
+    QVERIFY(makeEntries(folder.root(), entries));
+    folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+
+    QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), folder.workspace->files())), expected);
+}
+
+void tst_SidebarTree::unloadedStylesheetIsNotShown()
+{
+    OpenedFolder folder;
+    QVERIFY(makeEntries(folder.root(), {QStringLiteral("a.css"), QStringLiteral("sub/b.css")}));
+    folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+    QList<CSSFilePtr> files = folder.workspace->files();
+    files.removeIf([](const CSSFilePtr &file) { return file->name() == QStringLiteral("b.css"); });
+
+    QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), files)),
+             (QStringList{QStringLiteral("sub/"), QStringLiteral("a.css")}));
+}
+
+void tst_SidebarTree::withoutFilesOnlyFoldersShow()
+{
+    OpenedFolder folder;
+    QVERIFY(makeEntries(folder.root(), {QStringLiteral("a.css"), QStringLiteral("sub/b.css"), QStringLiteral("sub/c/")}));
+
+    QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), {})),
+             (QStringList{QStringLiteral("sub/"), QStringLiteral("  c/")}));
+}
+
+void tst_SidebarTree::idsNameKindAndPath()
+{
+    OpenedFolder folder;
+    QVERIFY(makeEntries(folder.root(), {QStringLiteral("x.css/a.css")}));
+    folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+
+    const std::vector<SidebarNode> tree = buildSidebarTree(QUrl::fromLocalFile(folder.root()), folder.workspace->files());
+    QCOMPARE(tree.size(), size_t(1));
+    QVERIFY(tree[0].isFolder());
+    QCOMPARE(tree[0].id(), QStringLiteral("F:") + folder.path(QStringLiteral("x.css")));
+    QCOMPARE(tree[0].children().size(), size_t(1));
+    const SidebarNode &file = tree[0].children()[0];
+    QCOMPARE(file.kind(), SidebarNode::Kind::File);
+    QCOMPARE(file.id(), QStringLiteral("C:") + folder.path(QStringLiteral("x.css/a.css")));
+    // The very object the workspace holds.
+    QCOMPARE(file.cssFile(), folder.file(QStringLiteral("x.css/a.css")));
+}
+
+void tst_SidebarTree::symbolicLinksAreNotFollowed()
+{
+    OpenedFolder folder;
+    QVERIFY(makeEntries(folder.root(), {QStringLiteral("a/x.css"), QStringLiteral("elsewhere/")}));
+    // A link back to the root (a loop) and a link to a sibling folder.
+    QVERIFY(QFile::link(folder.root(), folder.path(QStringLiteral("a/loop"))));
+    QVERIFY(QFile::link(folder.path(QStringLiteral("elsewhere")), folder.path(QStringLiteral("linked"))));
+    folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+
+    QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), folder.workspace->files())),
+             (QStringList{QStringLiteral("a/"), QStringLiteral("  x.css"), QStringLiteral("elsewhere/")}));
+}
+
+void tst_SidebarTree::unreadableFolderIsEmpty()
+{
+    if (::geteuid() == 0)
+        QSKIP("permissions do not keep the superuser from reading a folder");
+    OpenedFolder folder;
+    QVERIFY(makeEntries(folder.root(), {QStringLiteral("locked/inner/"), QStringLiteral("locked/x.css"),
+                                        QStringLiteral("a.css")}));
+    folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+    QFile locked(folder.path(QStringLiteral("locked")));
+    const QFile::Permissions permissions = locked.permissions();
+    QVERIFY(locked.setPermissions({}));
+    const QStringList lines =
+        treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), folder.workspace->files()));
+    locked.setPermissions(permissions);
+
+    QCOMPARE(lines, (QStringList{QStringLiteral("locked/"), QStringLiteral("a.css")}));
+}
+
+void tst_SidebarTree::unreadableRootGivesNoTree()
+{
+    OpenedFolder folder;
+    QVERIFY(buildSidebarTree(QUrl::fromLocalFile(folder.path(QStringLiteral("missing"))), {}).empty());
+    QVERIFY(makeEntries(folder.root(), {QStringLiteral("file.css")}));
+    QVERIFY(buildSidebarTree(QUrl::fromLocalFile(folder.path(QStringLiteral("file.css"))), {}).empty());
+}
+
+void tst_SidebarTree::twoFilesWithOnePathStillGiveATree()
+{
+    OpenedFolder folder;
+    QVERIFY(makeEntries(folder.root(), {QStringLiteral("a.css")}));
+    const QUrl url = folder.url(QStringLiteral("a.css"));
+    const QList<CSSFilePtr> files{std::make_shared<CSSFile>(url, velorin::model::CSSRulesetList(), QString()),
+                                  std::make_shared<CSSFile>(url, velorin::model::CSSRulesetList(), QString())};
+
+    QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), files)), QStringList{QStringLiteral("a.css")});
+}
+
+QTEST_GUILESS_MAIN(tst_SidebarTree)
+#include "tst_sidebartree.moc"
