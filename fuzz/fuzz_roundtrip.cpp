@@ -88,7 +88,8 @@ LexicalSummary summaryOf(QStringView text)
             if (c == u'\\') {
                 if (i + 1 >= size)
                     summary.leavesOpen = true;
-                ++i;
+                // A backslash before CR LF continues the string past both.
+                i += (i + 2 < size && text[i + 1] == u'\r' && text[i + 2] == u'\n') ? 2 : 1;
             } else if (c == quote || c == u'\n' || c == u'\r' || c == u'\f') {
                 string = false; // a line break ends a string without closing it
             }
