@@ -2,6 +2,7 @@
 
 #include "MainWindow.h"
 #include "UnsavedChangesPrompt.h"
+#include "UpdaterController.h"
 #include "model/AppPreferences.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
@@ -53,6 +54,7 @@ Application::Application(QObject *parent)
 {
     Q_ASSERT(!currentApplication);
     currentApplication = this;
+    m_updater = new UpdaterController(QVersionNumber::fromString(QCoreApplication::applicationVersion()), this);
     // A quit that does not come through quit() (the desktop session ending)
     // still leaves the session as it was.
     if (QCoreApplication *core = QCoreApplication::instance())

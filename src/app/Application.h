@@ -14,6 +14,7 @@
 namespace velorin::app {
 
 class MainWindow;
+class UpdaterController;
 
 // The application's own behaviour beyond any one window: reopening the
 // windows of the last session, routing the stylesheets and folders handed to
@@ -65,6 +66,9 @@ public:
     // it for the first window that opens without a folder.
     void openFiles(const QList<QUrl> &files);
 
+    // The one update checker behind every window's menu. Owned.
+    UpdaterController *updater() const { return m_updater; }
+
     // The stylesheet waiting for a window; taking it clears it.
     const std::optional<QUrl> &pendingFileUrl() const { return m_pendingFileUrl; }
     std::optional<QUrl> takePendingFileUrl();
@@ -87,6 +91,7 @@ private:
     // Writes the session one last time and freezes it. Once only.
     void terminate();
 
+    UpdaterController *m_updater = nullptr; // owned (child)
     QList<QPointer<MainWindow>> m_windows; // not owned: each deletes itself on close
     std::optional<QUrl> m_pendingFileUrl;
     std::function<void()> m_quitHandler;

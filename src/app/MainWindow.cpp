@@ -4,7 +4,9 @@
 #include "ContentView.h"
 #include "Look.h"
 #include "UnsavedChangesPrompt.h"
+#include "WindowCommands.h"
 #include "platform/MainQueue.h"
+#include "platform/UndoManager.h"
 #include "workspace/WorkspaceRegistry.h"
 
 #include <QAction>
@@ -76,6 +78,9 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     connect(m_contentView, &ContentView::contentChanged, this, showToolBar);
     showToolBar(m_contentView->content());
 
+    m_undoManager = new platform::UndoManager(this);
+    m_commands = new WindowCommands(this, m_workspace.get(), m_undoManager);
+
     connect(m_workspace.get(), &workspace::Workspace::changed, this, &MainWindow::updateTitle);
     updateTitle();
 
@@ -85,6 +90,8 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The commands follow the focus, which moves while the children go.
+    delete m_commands;
     leaveRegistry();
     // The views read the workspace until they are gone.
     delete takeCentralWidget();

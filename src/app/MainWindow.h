@@ -8,9 +8,14 @@
 class QAction;
 class QToolBar;
 
+namespace velorin::platform {
+class UndoManager;
+}
+
 namespace velorin::app {
 
 class ContentView;
+class WindowCommands;
 
 // One window of the application, on its own workspace: the window owns the
 // workspace for its whole life and keeps it registered with the workspace
@@ -36,6 +41,9 @@ public:
     const workspace::WorkspacePtr &workspace() const { return m_workspace; }
     ContentView *contentView() const { return m_contentView; }
     QAction *toggleSidebarAction() const { return m_toggleSidebarAction; }
+    // The window's undo history, on which edits register their steps.
+    platform::UndoManager *undoManager() const { return m_undoManager; }
+    WindowCommands *commands() const { return m_commands; }
 
     // The content size of a new window, and the smallest it can be made.
     static constexpr QSize defaultSize{1280, 800};
@@ -58,6 +66,8 @@ private:
     ContentView *m_contentView = nullptr;       // owned (child)
     QToolBar *m_toolBar = nullptr;              // owned (child)
     QAction *m_toggleSidebarAction = nullptr;   // owned (child)
+    platform::UndoManager *m_undoManager = nullptr; // owned (child)
+    WindowCommands *m_commands = nullptr;       // owned (child)
     bool m_shownOnce = false;
     bool m_registered = false;
 };

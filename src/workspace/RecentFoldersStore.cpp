@@ -53,6 +53,19 @@ void RecentFoldersStore::record(const QUrl &folder)
     persist();
 }
 
+void RecentFoldersStore::remove(const QUrl &folder)
+{
+    const QString path = FilePaths::standardized(FilePaths::path(folder));
+    QList<QUrl> folders = m_folders;
+    const qsizetype removed = folders.removeIf([&path](const QUrl &entry) {
+        return FilePaths::standardized(FilePaths::path(entry)) == path;
+    });
+    if (removed == 0)
+        return;
+    setFolders(std::move(folders));
+    persist();
+}
+
 void RecentFoldersStore::clear()
 {
     setFolders({});

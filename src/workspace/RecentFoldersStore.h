@@ -40,6 +40,9 @@ public:
     // separators; links not followed), at the front, removing any entry that
     // standardizes to the same path, and keeps the first ten.
     void record(const QUrl &folder);
+    // Drops the entries that standardize to folder's path and stores the
+    // rest; does nothing when none does.
+    void remove(const QUrl &folder);
     // Empties the list; an empty array is stored.
     void clear();
 

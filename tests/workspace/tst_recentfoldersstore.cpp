@@ -44,6 +44,7 @@ private Q_SLOTS:
     void longerStoredListLoadsWholeUntilTheNextRecord();
     void storedListWithANonTextLoadsEmpty();
     void missingFoldersAreNotListedButStayStored();
+    void removeDropsOnlyThatFolderAndStoresTheRest();
     void clearStoresAnEmptyArray();
     void displayLabel_data();
     void displayLabel();
@@ -206,6 +207,28 @@ void tst_RecentFoldersStore::missingFoldersAreNotListedButStayStored()
     const QString b = folder(QStringLiteral("b"));
     store.record(QUrl::fromLocalFile(b));
     QCOMPARE(m_defaults->stringList(key), (QStringList{b, a}));
+}
+
+void tst_RecentFoldersStore::removeDropsOnlyThatFolderAndStoresTheRest()
+{
+    RecentFoldersStore store(*m_defaults);
+    const QString a = folder(QStringLiteral("a"));
+    const QString b = folder(QStringLiteral("b"));
+    const QString c = folder(QStringLiteral("c"));
+    for (const QString &path : {a, b, c})
+        store.record(QUrl::fromLocalFile(path));
+    QSignalSpy changed(&store, &RecentFoldersStore::changed);
+
+    // Named differently, the same folder.
+    store.remove(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("c/../b"))));
+
+    QCOMPARE(pathsOf(store.folders()), (QStringList{c, a}));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_defaults->stringList(key), (QStringList{c, a}));
+
+    store.remove(QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("elsewhere"))));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(pathsOf(store.folders()), (QStringList{c, a}));
 }
 
 void tst_RecentFoldersStore::clearStoresAnEmptyArray()

@@ -1,0 +1,480 @@
+#include "WindowCommands.h"
+
+#include "Application.h"
+#include "PreferencesWindow.h"
+#include "UpdaterController.h"
+#include "platform/Alerts.h"
+#include "platform/MainQueue.h"
+#include "platform/UndoManager.h"
+#include "platform/UserDefaults.h"
+#include "workspace/RecentFoldersStore.h"
+#include "workspace/Workspace.h"
+#include "workspace/WorkspaceRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+namespace velorin::app {
+
+namespace {
+
+// The text field with keyboard focus, whose own undo history comes before
+// the window's.
+struct FocusedTextField
+{
+    QLineEdit *lineEdit = nullptr;
+    QTextEdit *textEdit = nullptr;
+    QPlainTextEdit *plainTextEdit = nullptr;
+
+    static FocusedTextField inWindow(const QWidget *window)
+    {
+        FocusedTextField field;
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus->window() != window)
+            return field;
+        if (auto *lineEdit = qobject_cast<QLineEdit *>(focus); lineEdit && !lineEdit->isReadOnly())
+            field.lineEdit = lineEdit;
+        else if (auto *textEdit = qobject_cast<QTextEdit *>(focus); textEdit && !textEdit->isReadOnly())
+            field.textEdit = textEdit;
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus); plain && !plain->isReadOnly())
+            field.plainTextEdit = plain;
+        return field;
+    }
+
+    bool canUndo() const
+    {
+        if (lineEdit)
+            return lineEdit->isUndoAvailable();
+        if (textEdit)
+            return textEdit->document()->isUndoAvailable();
+        return plainTextEdit && plainTextEdit->document()->isUndoAvailable();
+    }
+    bool canRedo() const
+    {
+        if (lineEdit)
+            return lineEdit->isRedoAvailable();
+        if (textEdit)
+            return textEdit->document()->isRedoAvailable();
+        return plainTextEdit && plainTextEdit->document()->isRedoAvailable();
+    }
+    void undo() const
+    {
+        if (lineEdit)
+            lineEdit->undo();
+        else if (textEdit)
+            textEdit->undo();
+        else if (plainTextEdit)
+            plainTextEdit->undo();
+    }
+    void redo() const
+    {
+        if (lineEdit)
+            lineEdit->redo();
+        else if (textEdit)
+            textEdit->redo();
+        else if (plainTextEdit)
+            plainTextEdit->redo();
+    }
+};
+
+// The host of the help pages when the user defaults name none.
+constexpr QStringView defaultHelpHost = u"velorin.example";
+
+// The filter field has nothing to filter without cards or variables, and
+// the code tab has no filter field.
+bool canFilter(const workspace::Workspace &workspace)
+{
+    const model::CSSFilePtr &file = workspace.selectedFile();
+    if (!file)
+        return false;
+    switch (workspace.canvasTab()) {
+    case workspace::CanvasTab::Nodes:
+        return !file->rulesets().isEmpty();
+    case workspace::CanvasTab::Variables:
+        for (const model::CSSRulesetPtr &ruleset : file->rulesets()) {
+            for (const model::CSSProperty &property : ruleset->properties()) {
+                if (property.name.startsWith(u"--"))
+                    return true;
+            }
+        }
+        return false;
+    case workspace::CanvasTab::Code:
+        return false;
+    }
+    return false;
+}
+
+void bringToFront(const workspace::Workspace &workspace)
+{
+    if (auto *window = qobject_cast<QWidget *>(workspace.window())) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+QString titled(const QString &verb, const QString &actionName)
+{
+    return actionName.isEmpty() ? verb : verb + u' ' + actionName;
+}
+
+} // namespace
+
+WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *workspace,
+                               platform::UndoManager *undoManager)
+    : QObject(window)
+    , m_window(window)
+    , m_workspace(workspace)
+    , m_undoManager(undoManager)
+{
+    QMenuBar *bar = window->menuBar();
+    const auto makeAction = [this](QMenu *menu, const QString &title, const QKeySequence &shortcut,
+                                   const QString &name) {
+        auto *action = new QAction(title, this);
+        action->setObjectName(name);
+        action->setShortcut(shortcut);
+        menu->addAction(action);
+        return action;
+    };
+
+    QMenu *fileMenu = bar->addMenu(tr("File"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    m_newWindow = makeAction(fileMenu, tr("New Window"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_N),
+                             QStringLiteral("newWindowAction"));
+    m_openFolder = makeAction(fileMenu, tr("Open Folder..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+                              QStringLiteral("openFolderAction"));
+    m_openRecentMenu = fileMenu->addMenu(tr("Open Recent"));
+    m_openRecentMenu->setObjectName(QStringLiteral("openRecentMenu"));
+    fileMenu->addSeparator();
+    m_newFile = makeAction(fileMenu, tr("New File"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N),
+                           QStringLiteral("newFileAction"));
+    fileMenu->addSeparator();
+    m_newRuleset = makeAction(fileMenu, tr("New Ruleset"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                              QStringLiteral("newRulesetAction"));
+    m_newProperty = makeAction(fileMenu, tr("New Property"), QKeySequence(Qt::CTRL | Qt::Key_K),
+                               QStringLiteral("newPropertyAction"));
+    m_newVariable = makeAction(fileMenu, tr("New Variable"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_K),
+                               QStringLiteral("newVariableAction"));
+    fileMenu->addSeparator();
+    m_closeProject = makeAction(fileMenu, tr("Close Project"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W),
+                                QStringLiteral("closeProjectAction"));
+    m_closeWindow = makeAction(fileMenu, tr("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
+                               QStringLiteral("closeWindowAction"));
+    fileMenu->addSeparator();
+    m_save = makeAction(fileMenu, tr("Save"), QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("saveAction"));
+    m_saveAll = makeAction(fileMenu, tr("Save All"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S),
+                           QStringLiteral("saveAllAction"));
+    fileMenu->addSeparator();
+    m_revert = makeAction(fileMenu, tr("Revert to Saved…"), QKeySequence(), QStringLiteral("revertAction"));
+    fileMenu->addSeparator();
+    m_quit = makeAction(fileMenu, tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), QStringLiteral("quitAction"));
+    m_quit->setMenuRole(QAction::QuitRole);
+
+    QMenu *editMenu = bar->addMenu(tr("Edit"));
+    editMenu->setObjectName(QStringLiteral("editMenu"));
+    m_undo = makeAction(editMenu, tr("Undo"), QKeySequence::Undo, QStringLiteral("undoAction"));
+    m_redo = makeAction(editMenu, tr("Redo"), QKeySequence::Redo, QStringLiteral("redoAction"));
+    editMenu->addSeparator();
+    m_cut = makeAction(editMenu, tr("Cut"), QKeySequence::Cut, QStringLiteral("cutAction"));
+    m_copy = makeAction(editMenu, tr("Copy"), QKeySequence::Copy, QStringLiteral("copyAction"));
+    m_paste = makeAction(editMenu, tr("Paste"), QKeySequence::Paste, QStringLiteral("pasteAction"));
+    m_selectAll = makeAction(editMenu, tr("Select All"), QKeySequence::SelectAll, QStringLiteral("selectAllAction"));
+    editMenu->addSeparator();
+    m_preferences = makeAction(editMenu, tr("Preferences"), QKeySequence(), QStringLiteral("preferencesAction"));
+    m_preferences->setMenuRole(QAction::PreferencesRole);
+
+    QMenu *viewMenu = bar->addMenu(tr("View"));
+    viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    m_rulesetsTab = makeAction(viewMenu, tr("Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_1),
+                               QStringLiteral("rulesetsTabAction"));
+    m_variablesTab = makeAction(viewMenu, tr("Variables"), QKeySequence(Qt::CTRL | Qt::Key_2),
+                                QStringLiteral("variablesTabAction"));
+    m_codeTab = makeAction(viewMenu, tr("Code"), QKeySequence(Qt::CTRL | Qt::Key_3), QStringLiteral("codeTabAction"));
+    viewMenu->addSeparator();
+    m_filter = makeAction(viewMenu, tr("Filter Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_F),
+                          QStringLiteral("filterAction"));
+
+    QMenu *helpMenu = bar->addMenu(tr("Help"));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    m_help = makeAction(helpMenu, tr("Velorin Help"), QKeySequence(), QStringLiteral("helpAction"));
+    m_checkForUpdates = makeAction(helpMenu, tr("Check for Updates…"), QKeySequence(),
+                                   QStringLiteral("checkForUpdatesAction"));
+    m_checkForUpdates->setEnabled(false);
+    if (Application *application = Application::instance()) {
+        UpdaterController *updater = application->updater();
+        m_checkForUpdates->setEnabled(updater->canCheckForUpdates());
+        connect(updater, &UpdaterController::canCheckForUpdatesChanged, m_checkForUpdates, &QAction::setEnabled);
+        connect(m_checkForUpdates, &QAction::triggered, updater, &UpdaterController::checkForUpdates);
+    }
+    m_about = makeAction(helpMenu, tr("About Velorin"), QKeySequence(), QStringLiteral("aboutAction"));
+    m_about->setMenuRole(QAction::AboutRole);
+
+    connect(m_newWindow, &QAction::triggered, this, [] {
+        if (Application *application = Application::instance())
+            application->openEmptyWindow();
+    });
+    connect(m_openFolder, &QAction::triggered, this, &WindowCommands::openFolder);
+    connect(m_newFile, &QAction::triggered, this, [this] { m_workspace->createNewFile(); });
+    // The views watch these requests and reset them once acted on.
+    connect(m_newRuleset, &QAction::triggered, this, [this] { m_workspace->setShouldShowNewRulesetSheet(true); });
+    connect(m_newProperty, &QAction::triggered, this, [this] { m_workspace->setShouldAddProperty(true); });
+    connect(m_newVariable, &QAction::triggered, this, [this] { m_workspace->setShouldAddVariable(true); });
+    connect(m_rulesetsTab, &QAction::triggered, this,
+            [this] { m_workspace->setCanvasTab(workspace::CanvasTab::Nodes); });
+    connect(m_variablesTab, &QAction::triggered, this,
+            [this] { m_workspace->setCanvasTab(workspace::CanvasTab::Variables); });
+    connect(m_codeTab, &QAction::triggered, this, [this] { m_workspace->setCanvasTab(workspace::CanvasTab::Code); });
+    connect(m_filter, &QAction::triggered, this, [this] { m_workspace->setShouldFocusSearch(true); });
+    // Whether the page opens is not looked at.
+    connect(m_help, &QAction::triggered, this, [] { QDesktopServices::openUrl(helpUrl()); });
+    connect(m_closeProject, &QAction::triggered, this, [this] { m_workspace->closeProject(); });
+    connect(m_closeWindow, &QAction::triggered, this, [this] { m_window->close(); });
+    // A failed write leaves the file marked as unsaved; nothing is shown.
+    connect(m_save, &QAction::triggered, this, [this] { m_workspace->saveCurrentFile(); });
+    connect(m_saveAll, &QAction::triggered, this, [this] { m_workspace->saveAllFiles(); });
+    connect(m_revert, &QAction::triggered, this, &WindowCommands::confirmRevert);
+    connect(m_quit, &QAction::triggered, this, [] {
+        if (Application *application = Application::instance())
+            application->quit();
+    });
+    connect(m_undo, &QAction::triggered, this, &WindowCommands::undo);
+    // The clipboard commands go to the focused field; the keys reach it
+    // directly, so these serve the menu.
+    const auto forwardToFocus = [this](QAction *action, const char *slot) {
+        connect(action, &QAction::triggered, this, [this, slot] {
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && focus->window() == m_window)
+                QMetaObject::invokeMethod(focus, slot);
+        });
+    };
+    forwardToFocus(m_cut, "cut");
+    forwardToFocus(m_copy, "copy");
+    forwardToFocus(m_paste, "paste");
+    forwardToFocus(m_selectAll, "selectAll");
+    connect(m_preferences, &QAction::triggered, this, [] { PreferencesWindow::showShared(); });
+    connect(m_about, &QAction::triggered, this, &WindowCommands::showAbout);
+    connect(m_redo, &QAction::triggered, this, &WindowCommands::redo);
+
+    connect(m_workspace, &workspace::Workspace::changed, this, &WindowCommands::update);
+    connect(m_workspace, &workspace::Workspace::filesChanged, this, &WindowCommands::watchFiles);
+    connect(m_undoManager, &platform::UndoManager::changed, this, &WindowCommands::updateEditItems);
+    // A text field's own history has no signal of its own worth following:
+    // look again whenever the focus moves or the menu opens.
+    connect(qApp, &QApplication::focusChanged, this, &WindowCommands::updateEditItems);
+    connect(editMenu, &QMenu::aboutToShow, this, &WindowCommands::updateEditItems);
+    connect(fileMenu, &QMenu::aboutToShow, this, &WindowCommands::update);
+    connect(&workspace::RecentFoldersStore::shared(), &workspace::RecentFoldersStore::changed, this,
+            &WindowCommands::rebuildOpenRecentMenu);
+    rebuildOpenRecentMenu();
+    watchFiles();
+}
+
+WindowCommands::~WindowCommands() = default;
+
+void WindowCommands::watchFiles()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_fileConnections))
+        disconnect(connection);
+    m_fileConnections.clear();
+    // "Save All" follows every file, not only the selected one the
+    // workspace relays.
+    for (const model::CSSFilePtr &file : m_workspace->files())
+        m_fileConnections.append(connect(file.get(), &model::CSSFile::dirtyChanged, this, &WindowCommands::update));
+    update();
+}
+
+void WindowCommands::update()
+{
+    const bool hasFolder = m_workspace->folderUrl().has_value();
+    const model::CSSFilePtr &file = m_workspace->selectedFile();
+    const bool selectedDirty = file && file->hasUnsavedChanges();
+    m_newFile->setEnabled(hasFolder);
+    m_closeProject->setEnabled(hasFolder);
+    m_save->setEnabled(selectedDirty);
+    m_saveAll->setEnabled(m_workspace->hasAnyUnsavedChanges());
+    m_revert->setEnabled(selectedDirty);
+    m_newRuleset->setEnabled(file != nullptr);
+    m_newProperty->setEnabled(m_workspace->selectedRuleset() != nullptr);
+    m_newVariable->setEnabled(file != nullptr);
+    m_rulesetsTab->setEnabled(file != nullptr);
+    m_variablesTab->setEnabled(file != nullptr);
+    m_codeTab->setEnabled(file != nullptr);
+    m_filter->setText(m_workspace->canvasTab() == workspace::CanvasTab::Variables ? tr("Filter Variables")
+                                                                                  : tr("Filter Rulesets"));
+    m_filter->setEnabled(canFilter(*m_workspace));
+    updateEditItems();
+}
+
+void WindowCommands::rebuildOpenRecentMenu()
+{
+    m_openRecentMenu->clear();
+    const QList<QUrl> folders = workspace::RecentFoldersStore::shared().folders();
+    if (folders.isEmpty()) {
+        QAction *none = m_openRecentMenu->addAction(tr("No Recent Folders"));
+        none->setEnabled(false);
+        return;
+    }
+    for (const QUrl &folder : folders) {
+        QString label = workspace::RecentFoldersStore::displayLabel(folder);
+        // Shown as named: a lone "&" would mark a shortcut letter.
+        label.replace(u'&', QStringLiteral("&&"));
+        QAction *item = m_openRecentMenu->addAction(label);
+        connect(item, &QAction::triggered, this, [folder] { openRecent(folder); });
+    }
+    m_openRecentMenu->addSeparator();
+    QAction *clear = m_openRecentMenu->addAction(tr("Clear Menu"));
+    clear->setObjectName(QStringLiteral("clearRecentAction"));
+    connect(clear, &QAction::triggered, this, [] { workspace::RecentFoldersStore::shared().clear(); });
+}
+
+void WindowCommands::openRecent(const QUrl &folder)
+{
+    const QFileInfo info(folder.toLocalFile());
+    if (!info.isDir()) {
+        // Only this entry is stale; the others may still be good.
+        workspace::RecentFoldersStore::shared().remove(folder);
+        return;
+    }
+    workspace::WorkspaceRegistry &registry = workspace::WorkspaceRegistry::shared();
+    if (const workspace::WorkspacePtr showing = registry.workspaceForFolder(folder)) {
+        bringToFront(*showing);
+        return;
+    }
+    if (const workspace::WorkspacePtr empty = registry.anyEmpty()) {
+        empty->openFolder(folder);
+        bringToFront(*empty);
+        return;
+    }
+    if (Application *application = Application::instance())
+        application->openWindow(folder, std::nullopt);
+}
+
+QUrl WindowCommands::helpUrl()
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(platform::UserDefaults::standard().string(u"helpHost").value_or(defaultHelpHost.toString()));
+    url.setPath(QStringLiteral("/plom/docs/index.html"));
+    return url;
+}
+
+void WindowCommands::updateEditItems()
+{
+    const FocusedTextField field = FocusedTextField::inWindow(m_window);
+    const bool editing = field.lineEdit || field.textEdit || field.plainTextEdit;
+    for (QAction *action : {m_cut, m_copy, m_paste, m_selectAll})
+        action->setEnabled(editing);
+    if (field.canUndo()) {
+        m_undo->setText(tr("Undo"));
+        m_undo->setEnabled(true);
+    } else {
+        m_undo->setText(titled(tr("Undo"), m_undoManager->canUndo() ? m_undoManager->undoActionName() : QString()));
+        m_undo->setEnabled(m_undoManager->canUndo());
+    }
+    if (field.canRedo()) {
+        m_redo->setText(tr("Redo"));
+        m_redo->setEnabled(true);
+    } else {
+        m_redo->setText(titled(tr("Redo"), m_undoManager->canRedo() ? m_undoManager->redoActionName() : QString()));
+        m_redo->setEnabled(m_undoManager->canRedo());
+    }
+}
+
+void WindowCommands::showAbout()
+{
+    platform::Alerts *alerts = platform::Alerts::current();
+    if (!alerts)
+        return;
+    platform::AlertRequest request;
+    request.style = platform::AlertRequest::Style::Informational;
+    request.message = tr("Velorin");
+    request.informativeText = tr("Version %1").arg(QCoreApplication::applicationVersion());
+    request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};
+    request.window = m_window;
+    alerts->runAlert(request);
+}
+
+void WindowCommands::undo()
+{
+    const FocusedTextField field = FocusedTextField::inWindow(m_window);
+    if (field.canUndo())
+        field.undo();
+    else
+        m_undoManager->undo();
+    updateEditItems();
+}
+
+void WindowCommands::redo()
+{
+    const FocusedTextField field = FocusedTextField::inWindow(m_window);
+    if (field.canRedo())
+        field.redo();
+    else
+        m_undoManager->redo();
+    updateEditItems();
+}
+
+void WindowCommands::openFolder()
+{
+    platform::postToMain(this, [this] {
+        platform::Alerts *alerts = platform::Alerts::current();
+        if (!alerts)
+            return;
+        platform::FolderPanelRequest request = workspace::Workspace::folderPanelRequest();
+        request.window = m_window;
+        // The chooser runs its own event loop, in which this window may close.
+        const QPointer<WindowCommands> self(this);
+        const std::optional<QUrl> folder = alerts->chooseFolder(request);
+        if (!self || !folder || folder->isEmpty())
+            return;
+        if (!m_workspace->folderUrl()) {
+            m_workspace->openFolder(*folder);
+            return;
+        }
+        // A window that shows a folder keeps it; the chosen one opens in a
+        // further window even when some window shows it already.
+        workspace::RecentFoldersStore::shared().record(*folder);
+        if (Application *application = Application::instance())
+            application->openWindow(*folder, std::nullopt);
+    });
+}
+
+void WindowCommands::confirmRevert()
+{
+    const model::CSSFilePtr file = m_workspace->selectedFile();
+    platform::Alerts *alerts = platform::Alerts::current();
+    if (!file || !alerts)
+        return;
+    platform::AlertRequest request;
+    request.style = platform::AlertRequest::Style::Warning;
+    request.message = tr("Revert \"%1\" to saved version?").arg(file->name());
+    request.informativeText = tr("Your unsaved changes will be lost.");
+    request.buttons = {{tr("Revert"), platform::AlertButton::Role::Default},
+                       {tr("Cancel"), platform::AlertButton::Role::Cancel}};
+    request.window = m_window;
+    const QPointer<WindowCommands> self(this);
+    const std::weak_ptr<model::CSSFile> named = file;
+    const std::optional<qsizetype> answer = alerts->runAlert(request);
+    if (!self || answer != 0)
+        return;
+    // The sheet runs its own event loop, in which the selection may move:
+    // revert the file the sheet named, and only while the window still has it.
+    const model::CSSFilePtr target = named.lock();
+    if (!target || !m_workspace->files().contains(target))
+        return;
+    if (target == m_workspace->selectedFile())
+        m_workspace->revertCurrentFile();
+    else
+        target->revert();
+}
+
+} // namespace velorin::app

@@ -1,0 +1,111 @@
+#include "AppFixture.h"
+
+#include "PreferencesWindow.h"
+
+#include <QCheckBox>
+
+using namespace velorin;
+using app::PreferencesWindow;
+using model::AppPreferences;
+using platform::UserDefaults;
+
+// The settings window: what it shows, and that a flip is stored at once.
+class tst_PreferencesWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void firstLaunchShowsTheDefaults();
+    void flipIsStoredAtOnce_data();
+    void flipIsStoredAtOnce();
+    void followsChangesMadeElsewhere();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
+};
+
+void tst_PreferencesWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_defaults = std::make_unique<UserDefaults>(m_dir->filePath(QStringLiteral("settings.conf")));
+}
+
+void tst_PreferencesWindow::cleanup()
+{
+    m_defaults.reset();
+    m_dir.reset();
+}
+
+void tst_PreferencesWindow::firstLaunchShowsTheDefaults()
+{
+    AppPreferences preferences(*m_defaults);
+    PreferencesWindow window(preferences);
+    QCOMPARE(window.restoreSessionBox()->text(), u"Restore last session on launch"_qs);
+    QVERIFY(window.restoreSessionBox()->isChecked());
+    QCOMPARE(window.autoSaveBox()->text(), u"Auto-save on change"_qs);
+    QVERIFY(!window.autoSaveBox()->isChecked());
+    QCOMPARE(window.showNodeStylingBox()->text(), u"Show ruleset node styling"_qs);
+    QVERIFY(window.showNodeStylingBox()->isChecked());
+    QCOMPARE(window.showColorSwatchesBox()->text(), u"Show color swatches"_qs);
+    QVERIFY(window.showColorSwatchesBox()->isChecked());
+}
+
+void tst_PreferencesWindow::flipIsStoredAtOnce_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("stored"); // after one click on a box at its default
+
+    QTest::newRow("restore session") << u"pref.restoreSession"_qs << false;
+    QTest::newRow("auto-save") << u"pref.autoSave"_qs << true;
+    QTest::newRow("node styling") << u"pref.showNodeStyling"_qs << false;
+    QTest::newRow("color swatches") << u"pref.showColorSwatches"_qs << false;
+}
+
+void tst_PreferencesWindow::flipIsStoredAtOnce()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, stored);
+
+    {
+        AppPreferences preferences(*m_defaults);
+        PreferencesWindow window(preferences);
+        window.show();
+        const QHash<QString, QCheckBox *> boxes = {
+            {u"pref.restoreSession"_qs, window.restoreSessionBox()},
+            {u"pref.autoSave"_qs, window.autoSaveBox()},
+            {u"pref.showNodeStyling"_qs, window.showNodeStylingBox()},
+            {u"pref.showColorSwatches"_qs, window.showColorSwatchesBox()},
+        };
+        boxes.value(key)->click();
+        QCOMPARE(boxes.value(key)->isChecked(), stored);
+        QCOMPARE(m_defaults->boolValue(key), std::optional<bool>(stored));
+    }
+    // As at the next launch: a fresh object reads the stored value.
+    UserDefaults relaunched(m_dir->filePath(QStringLiteral("settings.conf")));
+    AppPreferences preferences(relaunched);
+    PreferencesWindow window(preferences);
+    const bool shown = key == u"pref.restoreSession" ? window.restoreSessionBox()->isChecked()
+                       : key == u"pref.autoSave"     ? window.autoSaveBox()->isChecked()
+                       : key == u"pref.showNodeStyling" ? window.showNodeStylingBox()->isChecked()
+                                                        : window.showColorSwatchesBox()->isChecked();
+    QCOMPARE(shown, stored);
+}
+
+void tst_PreferencesWindow::followsChangesMadeElsewhere()
+{
+    AppPreferences preferences(*m_defaults);
+    PreferencesWindow window(preferences);
+    preferences.setAutoSave(true);
+    preferences.setShowColorSwatches(false);
+    QVERIFY(window.autoSaveBox()->isChecked());
+    QVERIFY(!window.showColorSwatchesBox()->isChecked());
+    QCOMPARE(m_defaults->boolValue(u"pref.autoSave"), std::optional<bool>(true));
+}
+
+QTEST_MAIN(tst_PreferencesWindow)
+#include "tst_preferenceswindow.moc"

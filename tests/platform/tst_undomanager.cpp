@@ -1,0 +1,247 @@
+#include "platform/MainQueue.h"
+#include "platform/UndoManager.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <utility>
+
+using velorin::platform::UndoManager;
+
+namespace {
+
+// Two documents edited through one manager, the way a window edits its
+// files. Each edit registers its inverse, so undo and redo ping-pong.
+struct Bench
+{
+    struct Document
+    {
+        QString name;
+        QString value;
+    };
+
+    UndoManager manager;
+    Document a{QStringLiteral("A"), {}};
+    Document b{QStringLiteral("B"), {}};
+
+    Document *document(QStringView name) { return name == u"A" ? &a : &b; }
+
+    // Sets the value and registers a step that sets it back.
+    void set(Document *doc, const QString &value)
+    {
+        const QString old = std::exchange(doc->value, value);
+        manager.registerUndo(doc, [this, doc, old] { set(doc, old); });
+        manager.setActionName(QStringLiteral("Set ") + doc->name);
+    }
+
+    // Like set(), but no step names its entry.
+    void setUnnamed(Document *doc, const QString &value)
+    {
+        const QString old = std::exchange(doc->value, value);
+        manager.registerUndo(doc, [this, doc, old] { setUnnamed(doc, old); });
+    }
+
+    // Sets the value with a step that restores it but registers nothing,
+    // like an edit whose inverse cannot be redone.
+    void setOnce(Document *doc, const QString &value)
+    {
+        const QString old = std::exchange(doc->value, value);
+        manager.registerUndo(doc, [doc, old] { doc->value = old; });
+        manager.setActionName(QStringLiteral("Set ") + doc->name);
+    }
+};
+
+// Lets the event loop finish the current turn: anything posted before this
+// call, such as the end of the turn's undo entry, has run when it returns.
+bool finishTurn()
+{
+    QObject context;
+    bool reached = false;
+    velorin::platform::postToMain(&context, [&reached] { reached = true; });
+    return QTest::qWaitFor([&reached] { return reached; });
+}
+
+} // namespace
+
+class TestUndoManager : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rules_data();
+    void rules();
+    void changedFollowsAvailability();
+    void stepMayDropItsOwnTarget();
+};
+
+// Each row runs a script and checks the documents and what the Edit menu
+// would show. Script words: "A=x" sets A to x with an undoable step; "A~x"
+// sets it with a step that registers nothing when undone; "A?x" sets it
+// undoably but no step names its entry; "turn" ends the
+// event-loop turn; "undo", "redo", "begin", "end"; "remove A" drops A's
+// steps; "name X" sets the action name.
+void TestUndoManager::rules_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("canUndo");
+    QTest::addColumn<bool>("canRedo");
+    QTest::addColumn<QString>("undoName");
+    QTest::addColumn<QString>("redoName");
+
+    const QString setA = QStringLiteral("Set A");
+    const QString setB = QStringLiteral("Set B");
+
+    QTest::newRow("nothing to undo") << QStringList{u"undo"_qs, u"redo"_qs}
+                                     << QString() << QString() << false << false << QString() << QString();
+    QTest::newRow("registration is undoable in its own turn")
+        << QStringList{u"A=1"_qs} << u"1"_qs << QString() << true << false << setA << QString();
+    QTest::newRow("undo registers the redo")
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"undo"_qs}
+        << QString() << QString() << false << true << QString() << setA;
+    QTest::newRow("redo registers the next undo")
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs}
+        << u"1"_qs << QString() << true << false << setA << QString();
+    QTest::newRow("undo after redo")
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs, u"undo"_qs}
+        << QString() << QString() << false << true << QString() << setA;
+    QTest::newRow("undo that registers nothing leaves no redo")
+        << QStringList{u"A~1"_qs, u"turn"_qs, u"undo"_qs}
+        << QString() << QString() << false << false << QString() << QString();
+    QTest::newRow("new edit clears the redo")
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"A=2"_qs, u"turn"_qs, u"undo"_qs, u"B=1"_qs}
+        << u"1"_qs << u"1"_qs << true << false << setB << QString();
+    QTest::newRow("separate turns are separate entries")
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"A=2"_qs, u"turn"_qs, u"undo"_qs}
+        << u"1"_qs << QString() << true << true << setA << setA;
+    // Undone in registration order, A would end at "2".
+    QTest::newRow("one turn is one entry undone in reverse")
+        << QStringList{u"A=1"_qs, u"A=2"_qs, u"A=3"_qs, u"turn"_qs, u"undo"_qs}
+        << QString() << QString() << false << true << QString() << setA;
+    QTest::newRow("one turn's redo replays in order")
+        << QStringList{u"A=1"_qs, u"A=2"_qs, u"A=3"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs}
+        << u"3"_qs << QString() << true << false << setA << QString();
+    QTest::newRow("turn entry spans two documents")
+        << QStringList{u"A=1"_qs, u"B=1"_qs, u"turn"_qs, u"undo"_qs}
+        << QString() << QString() << false << true << QString() << setA;
+    QTest::newRow("explicit group spans turns")
+        << QStringList{u"begin"_qs, u"A=1"_qs, u"turn"_qs, u"A=2"_qs, u"end"_qs, u"turn"_qs, u"undo"_qs}
+        << QString() << QString() << false << true << QString() << setA;
+    QTest::newRow("explicit group inside a turn joins the turn's entry")
+        << QStringList{u"A=1"_qs, u"begin"_qs, u"A=2"_qs, u"end"_qs, u"turn"_qs, u"undo"_qs}
+        << QString() << QString() << false << true << QString() << setA;
+    QTest::newRow("undo waits for an open explicit group")
+        << QStringList{u"begin"_qs, u"A=1"_qs, u"undo"_qs, u"end"_qs}
+        << u"1"_qs << QString() << true << false << setA << QString();
+    QTest::newRow("remove drops only that target's steps")
+        << QStringList{u"A=1"_qs, u"B=1"_qs, u"turn"_qs, u"remove A"_qs, u"undo"_qs}
+        << u"1"_qs << QString() << false << true << QString() << setB;
+    QTest::newRow("remove drops entries left empty")
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"B=1"_qs, u"turn"_qs, u"remove B"_qs}
+        << u"1"_qs << u"1"_qs << true << false << setA << QString();
+    QTest::newRow("remove clears that target's redo")
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"undo"_qs, u"remove A"_qs}
+        << QString() << QString() << false << false << QString() << QString();
+    QTest::newRow("remove reaches the open entry")
+        << QStringList{u"A=1"_qs, u"remove A"_qs, u"turn"_qs}
+        << u"1"_qs << QString() << false << false << QString() << QString();
+    QTest::newRow("later name in the turn names the entry")
+        << QStringList{u"A=1"_qs, u"name Paste"_qs, u"turn"_qs}
+        << u"1"_qs << QString() << true << false << u"Paste"_qs << QString();
+    QTest::newRow("names follow the stacks")
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"B=1"_qs, u"turn"_qs, u"undo"_qs}
+        << u"1"_qs << QString() << true << true << setA << setB;
+    QTest::newRow("undone entry's name carries to the redo")
+        << QStringList{u"A?1"_qs, u"name Paste"_qs, u"turn"_qs, u"undo"_qs}
+        << QString() << QString() << false << true << QString() << u"Paste"_qs;
+    QTest::newRow("redone entry's name carries to the undo")
+        << QStringList{u"A?1"_qs, u"name Paste"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs}
+        << u"1"_qs << QString() << true << false << u"Paste"_qs << QString();
+}
+
+void TestUndoManager::rules()
+{
+    QFETCH(QStringList, script);
+
+    Bench bench;
+    for (const QString &word : std::as_const(script)) {
+        if (word == u"turn") {
+            QVERIFY(finishTurn());
+        } else if (word == u"undo") {
+            bench.manager.undo();
+        } else if (word == u"redo") {
+            bench.manager.redo();
+        } else if (word == u"begin") {
+            bench.manager.beginGroup();
+        } else if (word == u"end") {
+            bench.manager.endGroup();
+        } else if (word.startsWith(u"remove ")) {
+            bench.manager.removeAllActions(bench.document(QStringView(word).sliced(7)));
+        } else if (word.startsWith(u"name ")) {
+            bench.manager.setActionName(word.sliced(5));
+        } else if (word.size() >= 2 && word.at(1) == u'=') {
+            bench.set(bench.document(QStringView(word).first(1)), word.sliced(2));
+        } else if (word.size() >= 2 && word.at(1) == u'?') {
+            bench.setUnnamed(bench.document(QStringView(word).first(1)), word.sliced(2));
+        } else if (word.size() >= 2 && word.at(1) == u'~') {
+            bench.setOnce(bench.document(QStringView(word).first(1)), word.sliced(2));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown script word ") + word));
+        }
+    }
+
+    QTEST(bench.a.value, "a");
+    QTEST(bench.b.value, "b");
+    QTEST(bench.manager.canUndo(), "canUndo");
+    QTEST(bench.manager.canRedo(), "canRedo");
+    QTEST(bench.manager.undoActionName(), "undoName");
+    QTEST(bench.manager.redoActionName(), "redoName");
+}
+
+void TestUndoManager::changedFollowsAvailability()
+{
+    Bench bench;
+    QSignalSpy spy(&bench.manager, &UndoManager::changed);
+
+    bench.set(&bench.a, QStringLiteral("1"));
+    QVERIFY(!spy.isEmpty());
+
+    spy.clear();
+    QVERIFY(finishTurn());
+    QVERIFY(!spy.isEmpty()); // the entry closed
+
+    spy.clear();
+    bench.manager.undo();
+    QVERIFY(!spy.isEmpty());
+    QVERIFY(bench.manager.canRedo());
+
+    spy.clear();
+    bench.manager.removeAllActions(&bench.a);
+    QVERIFY(!spy.isEmpty());
+    QVERIFY(!bench.manager.canRedo());
+}
+
+// Closing a file while its step runs removes the file's steps; the running
+// entry must not be freed underneath the loop that runs it.
+void TestUndoManager::stepMayDropItsOwnTarget()
+{
+    Bench bench;
+    int runs = 0;
+    for (int i = 0; i < 2; ++i) {
+        bench.manager.registerUndo(&bench.a, [&bench, &runs] {
+            ++runs;
+            bench.manager.removeAllActions(&bench.a);
+            bench.manager.registerUndo(&bench.a, [] {});
+        });
+    }
+    bench.manager.undo();
+
+    QCOMPARE(runs, 2);
+    QVERIFY(!bench.manager.canUndo());
+    // The step registered after the removal is the redo.
+    QVERIFY(bench.manager.canRedo());
+}
+
+QTEST_GUILESS_MAIN(TestUndoManager)
+#include "tst_undomanager.moc"
