@@ -4,14 +4,13 @@
 #include "ProminentButton.h"
 #include "workspace/Workspace.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace velorin::app {
 
 EmptyFolderView::EmptyFolderView(workspace::Workspace *workspace, QWidget *parent)
-    : QWidget(parent)
+    : ThemedWidget(parent)
     , m_workspace(workspace)
 {
     setObjectName(QStringLiteral("emptyFolderView"));
@@ -61,15 +60,7 @@ EmptyFolderView::EmptyFolderView(workspace::Workspace *workspace, QWidget *paren
 
     connect(m_workspace, &workspace::Workspace::changed, this, &EmptyFolderView::updateMessage);
     updateMessage();
-    applyLook();
-}
-
-void EmptyFolderView::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    // Also sent while the constructor is still building the children.
-    if (event->type() == QEvent::PaletteChange && m_openDifferentFolderButton)
-        applyLook();
+    lookReady();
 }
 
 void EmptyFolderView::updateMessage()
@@ -86,13 +77,9 @@ void EmptyFolderView::applyLook()
     m_mark->setPixmap(mark);
 
     const QColor secondary = look::secondaryTextColor(palette());
-    QPalette messagePalette = m_message->palette();
-    messagePalette.setColor(QPalette::WindowText, secondary);
-    m_message->setPalette(messagePalette);
+    look::setColor(m_message, QPalette::WindowText, secondary);
     // A flat button draws its text in ButtonText.
-    QPalette buttonPalette = m_openDifferentFolderButton->palette();
-    buttonPalette.setColor(QPalette::ButtonText, secondary);
-    m_openDifferentFolderButton->setPalette(buttonPalette);
+    look::setColor(m_openDifferentFolderButton, QPalette::ButtonText, secondary);
 }
 
 } // namespace velorin::app

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "Look.h"
 
 class QLabel;
 class QPushButton;
@@ -16,7 +16,7 @@ class ProminentButton;
 // What a window shows when its folder holds no stylesheet it could load:
 // says so with the folder's name, and offers to create a first stylesheet or
 // to choose another folder for this window.
-class EmptyFolderView : public QWidget
+class EmptyFolderView : public ThemedWidget
 {
     Q_OBJECT
 
@@ -29,12 +29,11 @@ public:
     QPushButton *openDifferentFolderButton() const { return m_openDifferentFolderButton; }
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void applyLook() override;
 
 private:
     // The message names the workspace's folder, which can change while shown.
     void updateMessage();
-    void applyLook();
 
     workspace::Workspace *m_workspace; // not owned
     QLabel *m_mark = nullptr;          // owned (child)

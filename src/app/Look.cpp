@@ -1,5 +1,7 @@
 #include "Look.h"
 
+#include <QEvent>
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -79,4 +81,22 @@ void applyMarkGradient(QPixmap &pixmap, const QColor &accent)
     painter.fillRect(QRectF(QPointF(0, 0), size), gradient);
 }
 
+void setColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
 } // namespace velorin::app::look
+
+namespace velorin::app {
+
+void ThemedWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_lookReady)
+        applyLook();
+}
+
+} // namespace velorin::app

@@ -3,9 +3,9 @@
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
+#include <QPalette>
 #include <QStringView>
-
-class QPalette;
+#include <QWidget>
 
 // The application's colours, fonts and icons, taken from the system palette
 // so that light and dark desktops both look right. Sizes are logical pixels.
@@ -33,4 +33,36 @@ QPixmap icon(QStringView name, const QColor &color, int logicalSize, qreal devic
 // top-leading corner fading to 60 % opacity at the bottom-trailing one.
 void applyMarkGradient(QPixmap &pixmap, const QColor &accent);
 
+// Sets one colour of widget's own palette, leaving the rest to the system.
+void setColor(QWidget *widget, QPalette::ColorRole role, const QColor &color);
+
 } // namespace velorin::app::look
+
+namespace velorin::app {
+
+// A widget that colours its parts from the palette: once when it is built,
+// and again whenever the desktop's palette changes (light to dark, say).
+// Subclasses build their children, then call lookReady().
+class ThemedWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+protected:
+    virtual void applyLook() = 0;
+
+    void lookReady()
+    {
+        m_lookReady = true;
+        applyLook();
+    }
+
+    void changeEvent(QEvent *event) override;
+
+private:
+    bool m_lookReady = false; // palette changes arrive while the children are built, too
+};
+
+} // namespace velorin::app

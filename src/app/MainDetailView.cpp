@@ -20,22 +20,15 @@ constexpr int initialPanelWidth = 300;
 constexpr int minimumContentWidth = 400;
 constexpr int minimumPanelWidth = 260;
 
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 // The centre column: the selected file's name, "Edited" while it has unsaved
 // changes, and its canvas; the welcome screen while no file is selected.
-class ContentColumnView : public QWidget
+class ContentColumnView : public ThemedWidget
 {
     Q_OBJECT
 
 public:
     explicit ContentColumnView(workspace::Workspace *workspace, QWidget *parent = nullptr)
-        : QWidget(parent)
+        : ThemedWidget(parent)
         , m_workspace(workspace)
     {
         setObjectName(QStringLiteral("contentColumn"));
@@ -78,21 +71,12 @@ public:
         m_stack->addWidget(m_editor);
 
         connect(m_workspace, &workspace::Workspace::changed, this, &ContentColumnView::refresh);
-        m_built = true;
-        applyLook();
+        lookReady();
         refresh();
     }
 
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange && m_built)
-            applyLook();
-    }
-
 private:
-    void applyLook() { setTextColor(m_edited, look::secondaryTextColor(palette())); }
+    void applyLook() override { look::setColor(m_edited, QPalette::WindowText, look::secondaryTextColor(palette())); }
 
     void refresh()
     {
@@ -111,7 +95,6 @@ private:
     }
 
     workspace::Workspace *m_workspace; // not owned
-    bool m_built = false;              // palette changes arrive during construction too
     QStackedWidget *m_stack = nullptr; // owned (child), as are the rest
     WelcomeView *m_welcome = nullptr;
     QWidget *m_editor = nullptr;
@@ -121,13 +104,13 @@ private:
 };
 
 // The property column: the selected ruleset's panel, or "Select a Node".
-class DetailColumnView : public QWidget
+class DetailColumnView : public ThemedWidget
 {
     Q_OBJECT
 
 public:
     explicit DetailColumnView(workspace::Workspace *workspace, QWidget *parent = nullptr)
-        : QWidget(parent)
+        : ThemedWidget(parent)
         , m_workspace(workspace)
     {
         setObjectName(QStringLiteral("detailColumn"));
@@ -162,26 +145,17 @@ public:
         m_stack->addWidget(m_panel);
 
         connect(m_workspace, &workspace::Workspace::changed, this, &DetailColumnView::refresh);
-        m_built = true;
-        applyLook();
+        lookReady();
         refresh();
     }
 
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange && m_built)
-            applyLook();
-    }
-
 private:
-    void applyLook()
+    void applyLook() override
     {
         const QColor secondary = look::secondaryTextColor(palette());
         m_icon->setPixmap(look::icon(u"cursorarrow-click", secondary, 32, devicePixelRatioF()));
-        setTextColor(m_headline, secondary);
-        setTextColor(m_caption, secondary);
+        look::setColor(m_headline, QPalette::WindowText, secondary);
+        look::setColor(m_caption, QPalette::WindowText, secondary);
     }
 
     void refresh()
@@ -191,7 +165,6 @@ private:
     }
 
     workspace::Workspace *m_workspace; // not owned
-    bool m_built = false;              // palette changes arrive during construction too
     QStackedWidget *m_stack = nullptr; // owned (child), as are the rest
     QWidget *m_placeholder = nullptr;
     QLabel *m_icon = nullptr;

@@ -45,7 +45,7 @@ constexpr int featureListMaximumWidth = 380;
 } // namespace
 
 WelcomeView::WelcomeView(workspace::Workspace *workspace, QWidget *parent)
-    : QWidget(parent)
+    : ThemedWidget(parent)
     , m_workspace(workspace)
 {
     setObjectName(QStringLiteral("welcomeView"));
@@ -124,15 +124,7 @@ WelcomeView::WelcomeView(workspace::Workspace *workspace, QWidget *parent)
     column->addWidget(m_openFolderButton, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    applyLook();
-}
-
-void WelcomeView::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    // Also sent while the constructor is still building the children.
-    if (event->type() == QEvent::PaletteChange && m_openFolderButton)
-        applyLook();
+    lookReady();
 }
 
 void WelcomeView::applyLook()
@@ -164,11 +156,8 @@ void WelcomeView::applyLook()
         icon->setPixmap(look::icon(icon->property("iconName").toString(), accent, 18, ratio));
 
     const QColor secondary = look::secondaryTextColor(palette());
-    for (QLabel *label : std::as_const(m_secondaryLabels)) {
-        QPalette labelPalette = label->palette();
-        labelPalette.setColor(QPalette::WindowText, secondary);
-        label->setPalette(labelPalette);
-    }
+    for (QLabel *label : std::as_const(m_secondaryLabels))
+        look::setColor(label, QPalette::WindowText, secondary);
 }
 
 void WelcomeView::chooseFolder()

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Look.h"
+
 #include <QPointer>
-#include <QWidget>
 
 class QLabel;
 
@@ -22,7 +23,7 @@ class ProminentButton;
 // file is selected), that folder is closed first through the workspace's own
 // close, which asks about unsaved files; answering Cancel, or a failed
 // write, keeps it.
-class WelcomeView : public QWidget
+class WelcomeView : public ThemedWidget
 {
     Q_OBJECT
 
@@ -33,13 +34,12 @@ public:
     ProminentButton *openFolderButton() const { return m_openFolderButton; }
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void applyLook() override;
 
 private:
     // Runs the folder chooser one turn after the click, so the button's own
     // event handling ends before the modal loop starts.
     void chooseFolder();
-    void applyLook();
 
     workspace::Workspace *m_workspace;  // not owned
     QLabel *m_mark = nullptr;           // owned (child)

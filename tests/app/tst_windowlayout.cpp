@@ -4,6 +4,7 @@
 
 #include "ContentView.h"
 #include "EmptyFolderView.h"
+#include "Look.h"
 #include "MainDetailView.h"
 #include "MainWindow.h"
 #include "ProminentButton.h"
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void emptyFolderScreenNamesTheFolder();
     void newFileLeavesTheEmptyFolderScreen();
     void columnHeaderShowsTheFileAndItsEditedMark();
+    void secondaryTextFollowsAPaletteChange();
     void propertyPanelFollowsTabAndFile_data();
     void propertyPanelFollowsTabAndFile();
     void addPropertyRequestSwitchesToTheNodesTab();
@@ -293,6 +295,20 @@ void tst_WindowLayout::columnHeaderShowsTheFileAndItsEditedMark()
     window->workspace()->setSelectedFile(file);
     QTRY_VERIFY(!window->isWindowModified());
     QCOMPARE(labelText(column, "editedLabel"), QString());
+}
+
+void tst_WindowLayout::secondaryTextFollowsAPaletteChange()
+{
+    // A desktop turning dark recolours what the screens drew in their
+    // secondary text colour.
+    MainWindow *window = windowOn(path(QStringLiteral("my empty site")));
+    QLabel *message = window->contentView()->emptyFolderView()->messageLabel();
+    QPalette dark = window->palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    window->setPalette(dark);
+    QTRY_COMPARE(message->palette().color(QPalette::WindowText), app::look::secondaryTextColor(dark));
+    QVERIFY(message->palette().color(QPalette::WindowText) != app::look::secondaryTextColor(QPalette()));
 }
 
 void tst_WindowLayout::propertyPanelFollowsTabAndFile_data()
