@@ -490,10 +490,10 @@ void tst_CanvasCommands::addVariableTargets_data()
                                                         << u" \t"_qs << u"A :root{--x:1;}"_qs;
     QTest::newRow("blank selector: a new :root") << QByteArray("A{}") << u"--x"_qs << u"1"_qs << u""_qs
                                                  << u"A :root{--x:1;}"_qs;
-    QTest::newRow("blank selector never means a raw block (fault 6)")
+    QTest::newRow("blank selector never means a raw block")
         << QByteArray("@import url(base.css); A{}") << u"--x"_qs << u"1"_qs << u""_qs
         << u"[raw] A :root{--x:1;}"_qs;
-    QTest::newRow("the preset of a file that starts with a raw block (fault 6)")
+    QTest::newRow("the preset of a file that starts with a raw block")
         << QByteArray("@font-face { src: x; } :root{}") << u"--x"_qs << u"1"_qs << QString()
         << u"[raw] :root{--x:1;}"_qs;
     QTest::newRow("empty file: :root whatever the field says") << QByteArray("") << u"--x"_qs << u"1"_qs

@@ -49,7 +49,7 @@ private Q_SLOTS:
     void keyHandling_data();
     void keyHandling();
 
-    // The faults mended on the way.
+    // Rules that keep edits and selection sound.
     void removedRulesetsLeaveTheFocusAndSelection();
     void pendingRulesetNeverReachesDisk();
     void pendingRulesetGoesWhenTheEditMovesOn();
@@ -539,8 +539,8 @@ void tst_CanvasController::keyHandling()
     QTEST(bench.controller->isKeyHandlingActive(), "active");
 }
 
-// Fault: the focus and the multi-selection kept rulesets that an undo had
-// taken out of the file, so the property panel went on editing them.
+// The focus and the multi-selection never keep a ruleset that left the file,
+// whatever took it out, so the property panel cannot go on editing it.
 void tst_CanvasController::removedRulesetsLeaveTheFocusAndSelection()
 {
     CanvasBench bench("A{} B{} C{}");
@@ -589,9 +589,8 @@ void tst_CanvasController::removedRulesetsLeaveTheFocusAndSelection()
     expectNoFocus();
 }
 
-// Fault: the empty ruleset of a click below the cards stood in the file
-// until it was named, so a save or an auto-save in between wrote it, and an
-// edit that moved on left it there.
+// The empty ruleset of a click below the cards is not part of the file
+// until it is named: a save or an auto-save meanwhile does not write it.
 void tst_CanvasController::pendingRulesetNeverReachesDisk()
 {
     CanvasBench bench("A { color: red; }");
@@ -665,8 +664,8 @@ void tst_CanvasController::pendingRulesetGoesWhenTheEditMovesOn()
     QCOMPARE(velorin::test::describe(canvas.shownRulesets().list), u"A B"_qs);
 }
 
-// Fault: steps reached "the file the canvas shows now", so an undo after
-// selecting another file changed the wrong one.
+// Each step changes the file it was made for, whichever file is shown when
+// it runs.
 void tst_CanvasController::undoStepsTargetTheirOwnFile()
 {
     CanvasBench bench({{u"a.css"_qs, "A{} B{}"}, {u"b.css"_qs, "C{} D{}"}});
@@ -698,8 +697,8 @@ void tst_CanvasController::undoStepsTargetTheirOwnFile()
     QCOMPARE(velorin::test::describe(a->rulesets()), u"A B"_qs);
 }
 
-// Fault: an inline edit whose ruleset was deleted stayed open on no card,
-// which left the canvas keys switched off.
+// An inline edit ends with its ruleset, so that it does not stay open on no
+// card with the canvas keys switched off.
 void tst_CanvasController::inlineEditEndsWhenItsRulesetLeaves()
 {
     CanvasBench bench("A{} B{}");

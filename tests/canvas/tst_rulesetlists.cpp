@@ -14,12 +14,12 @@ namespace {
 
 // Rulesets written as "selector[ @@ media][ << nested parent]", separated by
 // "|", kept exactly as written otherwise (spaces included).
-CSSRulesetList rulesetsFrom(const QString &spec)
+CSSRulesetList rulesetsFrom(const QString &written)
 {
     CSSRulesetList rulesets;
-    if (spec.isNull())
+    if (written.isNull())
         return rulesets;
-    for (QString item : spec.split(u'|')) {
+    for (QString item : written.split(u'|')) {
         std::optional<QString> parent;
         if (const qsizetype at = item.indexOf(u" << "); at >= 0) {
             parent = item.sliced(at + 4);
