@@ -79,6 +79,10 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     showToolBar(m_contentView->content());
 
     m_undoManager = new platform::UndoManager(this);
+    // Steps of a reverted or dropped file would bring back rules it no
+    // longer has, or edit a file that is gone.
+    connect(m_workspace.get(), &workspace::Workspace::fileEditsDiscarded, m_undoManager,
+            [undoManager = m_undoManager](const model::CSSFile *file) { undoManager->removeAllActions(file); });
     m_commands = new WindowCommands(this, m_workspace.get(), m_undoManager);
 
     connect(m_workspace.get(), &workspace::Workspace::changed, this, &MainWindow::updateTitle);

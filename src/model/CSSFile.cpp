@@ -196,6 +196,8 @@ void CSSFile::revert()
         setHeaderComments(std::move(parsed->headerComments));
         setTrailerComments(std::move(parsed->trailerComments));
         setHasUnsavedChanges(false);
+        if (alive)
+            Q_EMIT reverted();
     });
 }
 

@@ -99,8 +99,8 @@ public:
     // Throws the edits away: originalContent is parsed at once, and on the
     // next turn of the main event loop the parsed rulesets (new objects, so
     // a selection held by identity no longer matches) and comments replace
-    // the file's, and hasUnsavedChanges is cleared. url, originalContent and
-    // a pending auto-save stay as they are.
+    // the file's, hasUnsavedChanges is cleared and reverted() is emitted.
+    // url, originalContent and a pending auto-save stay as they are.
     void revert();
 
     // Stops the pending auto-save, if any, and keeps the file from ever
@@ -135,6 +135,9 @@ Q_SIGNALS:
     // Emitted after changed() when a write of hasUnsavedChanges actually
     // flips it, for views that only show the flag.
     void dirtyChanged(bool hasUnsavedChanges);
+    // After revert() has put the saved text's rulesets in place: undo steps
+    // made for the rulesets it replaced can no longer apply.
+    void reverted();
 
 private:
     void setHasUnsavedChanges(bool hasUnsavedChanges);

@@ -216,20 +216,35 @@ void Workspace::setFolderUrl(std::optional<QUrl> url)
 
 void Workspace::setFiles(QList<CSSFilePtr> files)
 {
-    const QSet<const model::CSSFile *> kept = [&files] {
+    const auto identities = [](const QList<CSSFilePtr> &list) {
         QSet<const model::CSSFile *> set;
-        set.reserve(files.size());
-        for (const CSSFilePtr &file : std::as_const(files))
+        set.reserve(list.size());
+        for (const CSSFilePtr &file : list)
             set.insert(file.get());
         return set;
-    }();
+    };
+    const QSet<const model::CSSFile *> kept = identities(files);
+    const QSet<const model::CSSFile *> previous = identities(m_files);
+    // Held across the announcements below.
+    QList<CSSFilePtr> leaving;
     for (const CSSFilePtr &file : std::as_const(m_files)) {
-        if (!kept.contains(file.get()))
-            file->cancelAutoSave();
+        if (kept.contains(file.get()))
+            continue;
+        file->cancelAutoSave();
+        disconnect(file.get(), &model::CSSFile::reverted, this, nullptr);
+        leaving.append(file);
+    }
+    for (const CSSFilePtr &file : std::as_const(files)) {
+        if (previous.contains(file.get()))
+            continue;
+        const model::CSSFile *joining = file.get();
+        connect(joining, &model::CSSFile::reverted, this, [this, joining] { Q_EMIT fileEditsDiscarded(joining); });
     }
     m_files = std::move(files);
     Q_EMIT changed();
     Q_EMIT filesChanged();
+    for (const CSSFilePtr &file : std::as_const(leaving))
+        Q_EMIT fileEditsDiscarded(file.get());
 }
 
 platform::FolderPanelRequest Workspace::folderPanelRequest()

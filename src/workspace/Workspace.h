@@ -286,11 +286,17 @@ Q_SIGNALS:
     // for the views that draw folders from the disk. Also emitted when files
     // moved with them; files() has its own filesChanged().
     void foldersChanged();
+    // After a file's edits were thrown away for good: it was reverted, or
+    // it left files() (its folder closed, trashed, gone from disk). Undo
+    // steps that target it can no longer apply and are to be dropped.
+    void fileEditsDiscarded(const model::CSSFile *file);
 
 private:
     void setFolderUrl(std::optional<QUrl> url);
     // Replaces the list; files that leave it have their pending auto-save
-    // cancelled, so nothing is written to a path no longer open here.
+    // cancelled, so nothing is written to a path no longer open here, and
+    // are announced by fileEditsDiscarded(), as are later reverts of the
+    // files that join it.
     void setFiles(QList<model::CSSFilePtr> files);
 
     // Scans folder into files() and selects restoringFilePath's file (and the

@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "PreferencesWindow.h"
 #include "WindowCommands.h"
+#include "canvas/CanvasController.h"
 #include "platform/UndoManager.h"
 #include "workspace/RecentFoldersStore.h"
 
@@ -77,6 +78,9 @@ private Q_SLOTS:
     void stylesheetCommands();
     void requestsAndTabs_data();
     void requestsAndTabs();
+    void requestsWorkAgainOnceConsumed_data();
+    void requestsWorkAgainOnceConsumed();
+    void revertedOrClosedFilesLeaveNoUndo();
     void openRecentLabels();
     void openRecent_data();
     void openRecent();
@@ -480,6 +484,85 @@ void tst_WindowCommands::requestsAndTabs()
         window->commands()->rulesetsTabAction()->trigger();
         QCOMPARE(workspace->canvasTab(), workspace::CanvasTab::Nodes);
     }
+}
+
+void tst_WindowCommands::requestsWorkAgainOnceConsumed_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<workspace::CanvasTab>("tab");
+    QTest::addColumn<std::function<bool(const canvas::CanvasState &)>>("answered");
+
+    using canvas::CanvasState;
+    using workspace::CanvasTab;
+    QTest::newRow("New Ruleset") << u"newRulesetAction"_qs << CanvasTab::Nodes
+                                 << std::function([](const CanvasState &state) { return state.showNewRulesetSheet; });
+    QTest::newRow("New Variable") << u"newVariableAction"_qs << CanvasTab::Variables
+                                  << std::function([](const CanvasState &state) { return state.showNewVariableSheet; });
+    QTest::newRow("Filter") << u"filterAction"_qs << CanvasTab::Nodes
+                            << std::function([](const CanvasState &state) { return state.searchFocused; });
+}
+
+// The canvas lowers the requests it answers, so each command works again.
+void tst_WindowCommands::requestsWorkAgainOnceConsumed()
+{
+    QFETCH(QString, action);
+    QFETCH(std::function<bool(const canvas::CanvasState &)>, answered);
+
+    MainWindow *window = windowOn(QStringLiteral("site"));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    canvas::CanvasController canvas(workspace.get(), window->undoManager());
+    auto *item = window->findChild<QAction *>(action);
+    QVERIFY(item);
+
+    for (int time = 0; time < 2; ++time) {
+        canvas.modifyState([](canvas::CanvasState &state) { state = canvas::CanvasState(); });
+        item->trigger();
+        QVERIFY(answered(canvas.state()));
+        QTEST(workspace->canvasTab(), "tab");
+        QVERIFY(!workspace->shouldShowNewRulesetSheet());
+        QVERIFY(!workspace->shouldAddVariable());
+        QVERIFY(!workspace->shouldFocusSearch());
+    }
+}
+
+// The undo steps of a reverted file, or of the files of a closed folder,
+// would put back rulesets the file no longer has.
+void tst_WindowCommands::revertedOrClosedFilesLeaveNoUndo()
+{
+    test::ScriptedAlerts alerts;
+    MainWindow *window = windowOn(QStringLiteral("site"));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    platform::UndoManager *undo = window->undoManager();
+    canvas::CanvasController canvas(workspace.get(), undo);
+    const model::CSSFilePtr a = fileAt(*workspace, path(u"site"_qs), u"a.css"_qs);
+    const model::CSSFilePtr b = fileAt(*workspace, path(u"site"_qs), u"b.css"_qs);
+    QCOMPARE(workspace->selectedFile(), a);
+
+    canvas.deleteRuleset(a->rulesets().first()->id());
+    test::drainMainQueue();
+    workspace->setSelectedFile(b);
+    canvas.duplicateRuleset(b->rulesets().first()->id());
+    test::drainMainQueue();
+    workspace->setSelectedFile(a);
+
+    alerts.alertAnswers = {u"Revert"_qs};
+    window->commands()->revertAction()->trigger();
+    QTRY_COMPARE(a->rulesets().size(), 1);
+    QTRY_VERIFY(!a->hasUnsavedChanges());
+    // Only b's step is left, and undoing it leaves a alone.
+    QCOMPARE(undo->undoActionName(), u"Duplicate Ruleset"_qs);
+    undo->undo();
+    QVERIFY(!undo->canUndo());
+    QCOMPARE(a->rulesets().size(), 1);
+    QCOMPARE(b->rulesets().size(), 1);
+
+    canvas.duplicateRuleset(a->rulesets().first()->id());
+    test::drainMainQueue();
+    QVERIFY(undo->canUndo());
+    alerts.alertAnswers = {u"Don't Save"_qs};
+    workspace->closeProject();
+    QVERIFY(!undo->canUndo());
+    QVERIFY(!undo->canRedo());
 }
 
 void tst_WindowCommands::openRecentLabels()

@@ -376,9 +376,11 @@ void tst_CSSFileLifecycle::revertInstallsTheSavedTextOneTurnLater()
 
     const CSSRulesetList before = file->rulesets();
     QSignalSpy spy(file.get(), &CSSFile::changed);
+    QSignalSpy reverted(file.get(), &CSSFile::reverted);
     file->revert();
     QCOMPARE(file->rulesets(), before); // the same objects until the next turn
     QVERIFY(file->hasUnsavedChanges());
+    QCOMPARE(reverted.size(), 0);
 
     drainMainQueue();
     QCOMPARE(dump(*file), dump(CSSParser::parseFull(saved)));
@@ -387,6 +389,7 @@ void tst_CSSFileLifecycle::revertInstallsTheSavedTextOneTurnLater()
     QVERIFY(!file->hasUnsavedChanges());
     QCOMPARE(file->originalContent(), saved);
     QCOMPARE(spy.size(), 2); // the ruleset list, then the flag
+    QCOMPARE(reverted.size(), 1);
 }
 
 void tst_CSSFileLifecycle::markChangedQueuedAfterRevertSeesTheRevertedModel()

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void saveAllGoesOnPastAFailedWrite();
     void saveAllWithoutChangesWritesNothing();
     void revertClearsTheRulesetSelection();
+    void discardedEditsAreAnnounced();
     void hasAnyUnsavedChanges();
 
 private:
@@ -551,6 +552,45 @@ void tst_Workspace::revertClearsTheRulesetSelection()
     QCOMPARE(file->rulesets().size(), 2);
     QCOMPARE(file->rulesets().first()->selector(), QStringLiteral(".a"));
     QCOMPARE(file->rulesets().first()->properties().first().value, QStringLiteral("red"));
+}
+
+void tst_Workspace::discardedEditsAreAnnounced()
+{
+    const QString root = path(QStringLiteral("site"));
+    writeStylesheets(root, {QStringLiteral("a.css"), QStringLiteral("b.css"), QStringLiteral("c.css")});
+    Workspace workspace;
+    workspace.openFolder(QUrl::fromLocalFile(root));
+    const CSSFilePtr a = fileAt(workspace, root, QStringLiteral("a.css"));
+    const CSSFilePtr b = fileAt(workspace, root, QStringLiteral("b.css"));
+    const CSSFilePtr c = fileAt(workspace, root, QStringLiteral("c.css"));
+    QSignalSpy discarded(&workspace, &Workspace::fileEditsDiscarded);
+    const auto announced = [&discarded] {
+        QList<const CSSFile *> files;
+        for (const QList<QVariant> &arguments : std::as_const(discarded))
+            files.append(arguments.first().value<const CSSFile *>());
+        discarded.clear();
+        return files;
+    };
+
+    // A revert, whoever asks for it, once the saved text is in place.
+    b->revert();
+    QVERIFY(discarded.isEmpty());
+    drainMainQueue();
+    QCOMPARE(announced(), QList<const CSSFile *>{b.get()});
+    workspace.revertCurrentFile();
+    drainMainQueue();
+    QCOMPARE(announced(), QList<const CSSFile *>{a.get()});
+
+    // A file gone from disk; its later reverts are no longer the window's.
+    QVERIFY(QFile::remove(QDir(root).filePath(QStringLiteral("c.css"))));
+    workspace.reloadFiles();
+    QCOMPARE(announced(), QList<const CSSFile *>{c.get()});
+    c->revert();
+    drainMainQueue();
+    QVERIFY(discarded.isEmpty());
+
+    workspace.closeProject();
+    QCOMPARE(announced(), (QList<const CSSFile *>{a.get(), b.get()}));
 }
 
 void tst_Workspace::hasAnyUnsavedChanges()

@@ -1,0 +1,728 @@
+#include "CanvasController.h"
+
+#include "MediaQuery.h"
+#include "RulesetEditor.h"
+#include "RulesetFilter.h"
+#include "StructureCheck.h"
+
+#include "platform/MainQueue.h"
+#include "platform/Text.h"
+#include "platform/UndoManager.h"
+#include "workspace/Workspace.h"
+
+namespace velorin::canvas {
+
+using model::CSSFilePtr;
+using model::CSSRuleset;
+using model::CSSRulesetList;
+using model::CSSRulesetPtr;
+using workspace::CanvasTab;
+
+namespace {
+
+// How long after a ruleset was added the property panel is asked to begin
+// its first declaration, so that the panel shows the new ruleset first.
+constexpr int firstPropertyDelayMs = 150;
+
+QString trimmed(const QString &text)
+{
+    return platform::trimmedSpaces(text).toString();
+}
+
+// The ruleset that takes the focus when the one at index is gone: the first
+// at or after index that has a card, else the last before it, else none.
+CSSRulesetPtr focusAfterRemoval(const CSSRulesetList &rulesets, qsizetype index)
+{
+    for (qsizetype i = qMax<qsizetype>(index, 0); i < rulesets.size(); ++i) {
+        if (!rulesets[i]->rawBlock())
+            return rulesets[i];
+    }
+    for (qsizetype i = qMin(index, rulesets.size()) - 1; i >= 0; --i) {
+        if (!rulesets[i]->rawBlock())
+            return rulesets[i];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Holds off repairSelection() while a command changes the file and sets the
+// selection itself, and runs it once when the outermost command ends, if the
+// file changed meanwhile.
+class CanvasController::CommandScope
+{
+public:
+    explicit CommandScope(CanvasController *controller)
+        : m_controller(controller)
+    {
+        ++m_controller->m_commandDepth;
+    }
+    ~CommandScope()
+    {
+        if (--m_controller->m_commandDepth == 0 && std::exchange(m_controller->m_fileChangedInCommand, false))
+            m_controller->repairSelection();
+    }
+    CommandScope(const CommandScope &) = delete;
+    CommandScope &operator=(const CommandScope &) = delete;
+
+private:
+    CanvasController *m_controller;
+};
+
+CanvasController::CanvasController(workspace::Workspace *workspace, platform::UndoManager *undoManager,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_workspace(workspace)
+    , m_undoManager(undoManager)
+{
+    Q_ASSERT(m_workspace);
+    m_lastFocusedId = focusedId();
+    m_lastShowNewRulesetSheet = m_workspace->shouldShowNewRulesetSheet();
+    m_lastFocusSearch = m_workspace->shouldFocusSearch();
+    m_lastAddVariable = m_workspace->shouldAddVariable();
+    m_lastDeleteRuleset = m_workspace->shouldDeleteRuleset();
+
+    connect(m_workspace, &workspace::Workspace::selectedFileChanged, this, &CanvasController::selectedFileDidChange);
+    connect(m_workspace, &workspace::Workspace::selectedRulesetChanged, this, &CanvasController::focusDidChange);
+    connect(m_workspace, &workspace::Workspace::changed, this, &CanvasController::requestsDidChange);
+    selectedFileDidChange();
+}
+
+CanvasController::~CanvasController() = default;
+
+const CSSFilePtr &CanvasController::file() const
+{
+    return m_workspace->selectedFile();
+}
+
+std::optional<RulesetId> CanvasController::focusedId() const
+{
+    if (const CSSRulesetPtr &focused = m_workspace->selectedRuleset())
+        return focused->id();
+    return std::nullopt;
+}
+
+void CanvasController::focus(const CSSRulesetPtr &ruleset)
+{
+    m_workspace->setSelectedRuleset(ruleset);
+}
+
+// Reactions
+
+void CanvasController::selectedFileDidChange()
+{
+    disconnect(m_fileConnection);
+    m_fileConnection = {};
+    const CSSFilePtr file = this->file();
+    if (!file) {
+        m_showsFile = false;
+        dropPendingRuleset();
+        m_state = CanvasState();
+        Q_EMIT stateChanged();
+        return;
+    }
+    if (m_pendingRuleset && m_pendingFile.lock() != file)
+        dropPendingRuleset();
+    m_fileConnection = connect(file.get(), &model::CSSFile::changed, this, &CanvasController::fileDidChange);
+    if (!m_showsFile) {
+        m_showsFile = true;
+        lowerRaisedRequests();
+    }
+    repairSelection();
+}
+
+void CanvasController::focusDidChange()
+{
+    const std::optional<RulesetId> id = focusedId();
+    if (id == m_lastFocusedId)
+        return;
+    m_lastFocusedId = id;
+    if (!file())
+        return;
+
+    // A focus set by a path that leaves the multi-selection alone (a new or
+    // duplicated ruleset, the code tab) makes it the only selected one.
+    if (!id) {
+        if (!m_workspace->selectedRulesetIds().isEmpty())
+            m_workspace->setSelectedRulesetIds({});
+    } else if (!m_workspace->selectedRulesetIds().contains(*id)) {
+        m_workspace->setSelectedRulesetIds({*id});
+    }
+
+    // Focusing another card finishes an inline edit left open.
+    if (const std::optional<RulesetId> editing = m_state.editingRulesetId; editing && editing != id) {
+        if (ruleset(*editing))
+            commitRenameRuleset(*editing);
+    }
+}
+
+void CanvasController::lowerRaisedRequests()
+{
+    // Raised while no file was shown, by no one who still waits for it.
+    if (m_workspace->shouldShowNewRulesetSheet())
+        m_workspace->setShouldShowNewRulesetSheet(false);
+    if (m_workspace->shouldFocusSearch())
+        m_workspace->setShouldFocusSearch(false);
+    if (m_workspace->shouldAddVariable())
+        m_workspace->setShouldAddVariable(false);
+    if (m_workspace->shouldDeleteRuleset())
+        m_workspace->setShouldDeleteRuleset(false);
+}
+
+void CanvasController::requestsDidChange()
+{
+    // Each flag is read afresh: acting on one lowers it, which comes back
+    // here before the next one is looked at.
+    const auto rose = [](bool now, bool &last) {
+        const bool risen = now && !last;
+        last = now;
+        return risen;
+    };
+    const bool shown = file() != nullptr;
+
+    if (rose(m_workspace->shouldShowNewRulesetSheet(), m_lastShowNewRulesetSheet) && shown) {
+        openNewRulesetSheet();
+        m_workspace->setShouldShowNewRulesetSheet(false);
+    }
+    if (rose(m_workspace->shouldFocusSearch(), m_lastFocusSearch) && shown) {
+        m_workspace->setShouldFocusSearch(false);
+        switch (m_workspace->canvasTab()) {
+        case CanvasTab::Variables:
+            modifyState([](CanvasState &state) { state.variableSearchFocused = true; });
+            break;
+        case CanvasTab::Code:
+            m_workspace->setCanvasTab(CanvasTab::Nodes);
+            [[fallthrough]];
+        case CanvasTab::Nodes:
+            modifyState([](CanvasState &state) { state.searchFocused = true; });
+            break;
+        }
+    }
+    if (rose(m_workspace->shouldAddVariable(), m_lastAddVariable) && shown) {
+        m_workspace->setShouldAddVariable(false);
+        m_workspace->setCanvasTab(CanvasTab::Variables);
+        openNewVariableSheet();
+    }
+    if (rose(m_workspace->shouldDeleteRuleset(), m_lastDeleteRuleset) && shown) {
+        m_workspace->setShouldDeleteRuleset(false);
+        deleteSelectedRulesets();
+    }
+}
+
+void CanvasController::fileDidChange()
+{
+    if (m_commandDepth > 0)
+        m_fileChangedInCommand = true;
+    else
+        repairSelection();
+}
+
+void CanvasController::repairSelection()
+{
+    const CSSFilePtr file = this->file();
+    if (!file)
+        return;
+    const CSSRulesetList &rulesets = file->rulesets();
+
+    // Whether id names a ruleset of the file or the pending one: a few
+    // lookups scan the list, more share a table.
+    const qsizetype lookups = m_workspace->selectedRulesetIds().size() + (m_state.editingRulesetId ? 1 : 0);
+    QSet<RulesetId> present;
+    if (lookups > 8) {
+        present.reserve(rulesets.size());
+        for (const CSSRulesetPtr &ruleset : rulesets)
+            present.insert(ruleset->id());
+    }
+    const auto isPresent = [&](const RulesetId &id) {
+        if (m_pendingRuleset && m_pendingRuleset->id() == id)
+            return true;
+        return lookups > 8 ? present.contains(id) : RulesetEditor::indexOf(rulesets, id) >= 0;
+    };
+
+    const CSSRulesetPtr focused = m_workspace->selectedRuleset();
+    if (focused && focused != m_pendingRuleset && !rulesets.contains(focused))
+        focus(nullptr);
+
+    const QSet<RulesetId> &selected = m_workspace->selectedRulesetIds();
+    if (!selected.isEmpty()) {
+        QSet<RulesetId> kept;
+        for (const RulesetId &id : selected) {
+            if (isPresent(id))
+                kept.insert(id);
+        }
+        if (kept.size() != m_workspace->selectedRulesetIds().size())
+            m_workspace->setSelectedRulesetIds(std::move(kept));
+    }
+
+    if (m_state.editingRulesetId && !isPresent(*m_state.editingRulesetId))
+        modifyState([](CanvasState &state) { state.editingRulesetId.reset(); });
+}
+
+void CanvasController::dropPendingRuleset()
+{
+    const CSSRulesetPtr pending = std::exchange(m_pendingRuleset, nullptr);
+    m_pendingFile.reset();
+    if (!pending)
+        return;
+    const RulesetId id = pending->id();
+    modifyState([&id](CanvasState &state) {
+        state.pendingNewRulesetId.reset();
+        if (state.editingRulesetId == id)
+            state.editingRulesetId.reset();
+    });
+    if (m_workspace->selectedRuleset() == pending)
+        focus(nullptr);
+    if (m_workspace->selectedRulesetIds().contains(id))
+        m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.remove(id); });
+}
+
+void CanvasController::askForFirstProperty()
+{
+    // Not cancelled by what happens meanwhile: the panel begins a
+    // declaration in whatever ruleset it then shows.
+    workspace::Workspace *workspace = m_workspace;
+    platform::postToMain(workspace, firstPropertyDelayMs, [workspace] { workspace->setShouldAddProperty(true); });
+}
+
+// Derived lists
+
+CSSRulesetList CanvasController::visibleRulesets() const
+{
+    const CSSFilePtr &file = this->file();
+    if (!file)
+        return {};
+    CSSRulesetList visible = canvas::visibleRulesets(file->rulesets());
+    if (m_pendingRuleset)
+        visible.append(m_pendingRuleset);
+    return visible;
+}
+
+CSSRulesetList CanvasController::filteredRulesets() const
+{
+    const CSSFilePtr &file = this->file();
+    if (!file)
+        return {};
+    CSSRulesetList filtered = canvas::filteredRulesets(file->rulesets(), m_state.searchText);
+    const QStringView query = platform::trimmedSpaces(m_state.searchText);
+    if (m_pendingRuleset && (query.isEmpty() || matchesFilter(*m_pendingRuleset, query)))
+        filtered.append(m_pendingRuleset);
+    return filtered;
+}
+
+DisplayOrder CanvasController::shownRulesets() const
+{
+    const CSSFilePtr &file = this->file();
+    if (!file)
+        return {};
+    DisplayOrder order = arrangeForDisplay(canvas::filteredRulesets(file->rulesets(), m_state.searchText));
+    const QStringView query = platform::trimmedSpaces(m_state.searchText);
+    if (m_pendingRuleset && (query.isEmpty() || matchesFilter(*m_pendingRuleset, query)))
+        order.list.append(m_pendingRuleset);
+    return order;
+}
+
+QStringList CanvasController::existingMediaQueries() const
+{
+    const CSSFilePtr &file = this->file();
+    return file ? canvas::existingMediaQueries(file->rulesets()) : QStringList();
+}
+
+bool CanvasController::hasVariables() const
+{
+    const CSSFilePtr &file = this->file();
+    return file && canvas::hasVariables(file->rulesets());
+}
+
+CSSRulesetPtr CanvasController::ruleset(const RulesetId &id) const
+{
+    if (m_pendingRuleset && m_pendingRuleset->id() == id)
+        return m_pendingRuleset;
+    const CSSFilePtr &file = this->file();
+    if (!file)
+        return nullptr;
+    const qsizetype index = RulesetEditor::indexOf(file->rulesets(), id);
+    return index < 0 ? nullptr : file->rulesets()[index];
+}
+
+bool CanvasController::isKeyHandlingActive() const
+{
+    return m_workspace->canvasTab() == CanvasTab::Nodes && !m_state.editingRulesetId && !m_state.searchFocused
+        && m_workspace->selectedRuleset();
+}
+
+// Adding from the sheet
+
+void CanvasController::openNewRulesetSheet()
+{
+    modifyState([](CanvasState &state) {
+        state.newSelectorText.clear();
+        state.newRulesetMediaQuery.clear();
+        state.newRulesetSourceId.reset();
+        state.showNewRulesetSheet = true;
+    });
+}
+
+void CanvasController::beginAddRelatedRuleset(const RulesetId &id)
+{
+    const CSSRulesetPtr source = ruleset(id);
+    if (!source)
+        return;
+    modifyState([&source](CanvasState &state) {
+        const QString selector = trimmed(source->selector());
+        state.newSelectorText = selector.isEmpty() ? QString() : selector + u' ';
+        state.newRulesetMediaQuery = source->mediaQuery().value_or(QString());
+        state.newRulesetSourceId = source->id();
+        state.showNewRulesetSheet = true;
+    });
+}
+
+EditResult CanvasController::commitNewRulesetSheet()
+{
+    return addRuleset(m_state.newSelectorText, m_state.newRulesetMediaQuery, m_state.newRulesetSourceId);
+}
+
+void CanvasController::cancelNewRulesetSheet()
+{
+    modifyState([](CanvasState &state) { state.showNewRulesetSheet = false; });
+}
+
+EditResult CanvasController::addRuleset(const QString &typedSelector, const QString &typedMediaQuery,
+                                        const std::optional<RulesetId> &after)
+{
+    const CSSFilePtr file = this->file();
+    const QString selector = trimmed(typedSelector);
+    if (!file || selector.isEmpty()) {
+        cancelNewRulesetSheet();
+        return EditResult::Accepted;
+    }
+    const QString mediaQuery = normalizeMediaQuery(typedMediaQuery);
+    if (changesStructure(selector, TextRole::Selector) || changesStructure(mediaQuery, TextRole::MediaCondition))
+        return EditResult::Refused;
+
+    CommandScope scope(this);
+    const auto ruleset = std::make_shared<CSSRuleset>(selector, QList<model::CSSProperty>());
+    if (!mediaQuery.isEmpty())
+        ruleset->setMediaQuery(mediaQuery);
+    RulesetEditor editor(file, m_undoManager);
+    editor.insertNewRuleset(ruleset, RulesetEditor::insertionIndex(file->rulesets(), after, ruleset->mediaQuery()));
+
+    focus(ruleset);
+    m_workspace->setCanvasTab(CanvasTab::Nodes);
+    modifyState([&ruleset](CanvasState &state) {
+        state.scrollToId = ruleset->id();
+        state.showNewRulesetSheet = false;
+        state.newRulesetSourceId.reset();
+    });
+    askForFirstProperty();
+    return EditResult::Accepted;
+}
+
+// Inline editing
+
+void CanvasController::beginRenameRuleset(const RulesetId &id)
+{
+    const CSSRulesetPtr target = ruleset(id);
+    if (!target)
+        return;
+    // The edit moves here; an unnamed ruleset it leaves behind goes.
+    if (m_pendingRuleset && m_pendingRuleset != target)
+        dropPendingRuleset();
+    modifyState([&target](CanvasState &state) {
+        state.editingRulesetText = target->selector();
+        state.editingRulesetId = target->id();
+    });
+}
+
+void CanvasController::beginInlineNewRuleset()
+{
+    const CSSFilePtr file = this->file();
+    if (!file)
+        return;
+    if (const std::optional<RulesetId> editing = m_state.editingRulesetId; editing && ruleset(*editing)) {
+        commitRenameRuleset(*editing);
+        return;
+    }
+    dropPendingRuleset();
+
+    const auto pending = std::make_shared<CSSRuleset>(QString(), QList<model::CSSProperty>());
+    const RulesetId id = pending->id();
+    m_pendingRuleset = pending;
+    m_pendingFile = file;
+    modifyState([&id](CanvasState &state) {
+        state.searchFocused = false;
+        state.pendingNewRulesetId = id;
+    });
+    focus(pending);
+    m_workspace->setSelectedRulesetIds({id});
+    modifyState([&id](CanvasState &state) {
+        state.editingRulesetText.clear();
+        state.editingRulesetId = id;
+        state.scrollToId = id;
+    });
+}
+
+EditResult CanvasController::commitRenameRuleset(const RulesetId &id)
+{
+    if (m_state.editingRulesetId != id)
+        return EditResult::Accepted;
+    const CSSFilePtr file = this->file();
+    const QString text = trimmed(m_state.editingRulesetText);
+    if (!text.isEmpty() && changesStructure(text, TextRole::Selector))
+        return EditResult::Refused;
+
+    CommandScope scope(this);
+    modifyState([](CanvasState &state) { state.editingRulesetId.reset(); });
+
+    if (m_pendingRuleset && m_pendingRuleset->id() == id) {
+        if (text.isEmpty() || !file) {
+            dropPendingRuleset();
+            return EditResult::Accepted;
+        }
+        const CSSRulesetPtr named = std::exchange(m_pendingRuleset, nullptr);
+        m_pendingFile.reset();
+        modifyState([](CanvasState &state) { state.pendingNewRulesetId.reset(); });
+        named->setSelector(text);
+        RulesetEditor(file, m_undoManager).insertNewRuleset(named, std::nullopt);
+        askForFirstProperty();
+        return EditResult::Accepted;
+    }
+
+    const CSSRulesetPtr target = ruleset(id);
+    if (!target || !file || text.isEmpty() || text == target->selector())
+        return EditResult::Accepted;
+    RulesetEditor(file, m_undoManager).renameRuleset(target, text);
+    return EditResult::Accepted;
+}
+
+void CanvasController::cancelRulesetEdit(const RulesetId &id)
+{
+    if (m_state.editingRulesetId != id)
+        return;
+    modifyState([](CanvasState &state) { state.editingRulesetId.reset(); });
+    if (m_pendingRuleset && m_pendingRuleset->id() == id)
+        dropPendingRuleset();
+}
+
+// Duplicating and deleting
+
+void CanvasController::duplicateRuleset(const RulesetId &id)
+{
+    const CSSFilePtr file = this->file();
+    // The pending ruleset is not in the file and has no selector to copy.
+    if (!file || (m_pendingRuleset && m_pendingRuleset->id() == id))
+        return;
+    CommandScope scope(this);
+    const CSSRulesetPtr copy = RulesetEditor(file, m_undoManager).duplicateRuleset(id);
+    if (!copy)
+        return;
+    focus(copy);
+    modifyState([&copy](CanvasState &state) { state.scrollToId = copy->id(); });
+}
+
+void CanvasController::deleteRuleset(const RulesetId &id)
+{
+    const CSSFilePtr file = this->file();
+    if (!file)
+        return;
+    if (m_pendingRuleset && m_pendingRuleset->id() == id) {
+        dropPendingRuleset();
+        return;
+    }
+    CommandScope scope(this);
+    const bool wasFocused = focusedId() == id;
+    const std::optional<qsizetype> index = RulesetEditor(file, m_undoManager).deleteRuleset(id);
+    if (!index)
+        return;
+    if (m_workspace->selectedRulesetIds().contains(id))
+        m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.remove(id); });
+    if (!wasFocused)
+        return;
+    const CSSRulesetPtr next = focusAfterRemoval(file->rulesets(), *index);
+    focus(next);
+    if (next)
+        m_workspace->setSelectedRulesetIds({next->id()});
+}
+
+void CanvasController::deleteSelectedRulesets()
+{
+    const CSSFilePtr file = this->file();
+    if (!file)
+        return;
+    QSet<RulesetId> ids = m_workspace->selectedRulesetIds();
+    if (ids.isEmpty()) {
+        if (const std::optional<RulesetId> focused = focusedId())
+            ids.insert(*focused);
+    }
+    if (m_pendingRuleset && ids.contains(m_pendingRuleset->id())) {
+        ids.remove(m_pendingRuleset->id());
+        dropPendingRuleset();
+    }
+    if (ids.isEmpty())
+        return;
+    if (ids.size() == 1 && ruleset(*ids.cbegin())) {
+        deleteRuleset(*ids.cbegin());
+        return;
+    }
+
+    CommandScope scope(this);
+    const std::optional<qsizetype> first =
+        RulesetEditor(file, m_undoManager).deleteRulesets(ids, tr("Delete Rulesets"));
+    if (!first)
+        return;
+    const CSSRulesetPtr next = focusAfterRemoval(file->rulesets(), *first);
+    focus(next);
+    m_workspace->setSelectedRulesetIds(next ? QSet<RulesetId>{next->id()} : QSet<RulesetId>());
+}
+
+// Moving
+
+void CanvasController::moveRuleset(const RulesetId &source, const std::optional<RulesetId> &before)
+{
+    if (const CSSFilePtr file = this->file())
+        RulesetEditor(file, m_undoManager).moveRuleset(source, before);
+}
+
+void CanvasController::moveSelectedRulesets(const std::optional<RulesetId> &before)
+{
+    if (const CSSFilePtr file = this->file())
+        RulesetEditor(file, m_undoManager).moveRulesets(m_workspace->selectedRulesetIds(), before);
+}
+
+// Media queries
+
+void CanvasController::promptMediaQuery(const RulesetId &id)
+{
+    const CSSRulesetPtr target = ruleset(id);
+    if (!target)
+        return;
+    modifyState([&target](CanvasState &state) {
+        state.mediaQueryTargetId = target->id();
+        state.mediaQueryText = target->mediaQuery().value_or(QString());
+        state.showMediaQuerySheet = true;
+    });
+}
+
+bool CanvasController::isMediaQuerySheetEditing() const
+{
+    const CSSFilePtr &file = this->file();
+    if (!file || !m_state.mediaQueryTargetId)
+        return false;
+    const qsizetype index = RulesetEditor::indexOf(file->rulesets(), *m_state.mediaQueryTargetId);
+    if (index < 0)
+        return false;
+    const std::optional<QString> &media = file->rulesets()[index]->mediaQuery();
+    return media && !media->isEmpty();
+}
+
+EditResult CanvasController::commitMediaQuerySheet()
+{
+    const CSSFilePtr file = this->file();
+    const qsizetype index =
+        file && m_state.mediaQueryTargetId ? RulesetEditor::indexOf(file->rulesets(), *m_state.mediaQueryTargetId) : -1;
+    if (index >= 0) {
+        const RulesetId id = *m_state.mediaQueryTargetId;
+        const QString text = trimmed(m_state.mediaQueryText);
+        if (text.isEmpty())
+            removeMediaQuery(id);
+        else if (setMediaQuery(normalizeMediaQuery(text), id) == EditResult::Refused)
+            return EditResult::Refused;
+    }
+    cancelMediaQuerySheet();
+    return EditResult::Accepted;
+}
+
+void CanvasController::cancelMediaQuerySheet()
+{
+    modifyState([](CanvasState &state) { state.showMediaQuerySheet = false; });
+}
+
+EditResult CanvasController::setMediaQuery(const QString &mediaQuery, const RulesetId &id)
+{
+    if (changesStructure(mediaQuery, TextRole::MediaCondition))
+        return EditResult::Refused;
+    const CSSFilePtr file = this->file();
+    const qsizetype index = file ? RulesetEditor::indexOf(file->rulesets(), id) : -1;
+    if (index >= 0)
+        RulesetEditor(file, m_undoManager).setMediaQuery(file->rulesets()[index], mediaQuery);
+    return EditResult::Accepted;
+}
+
+void CanvasController::removeMediaQuery(const RulesetId &id)
+{
+    const CSSFilePtr file = this->file();
+    const qsizetype index = file ? RulesetEditor::indexOf(file->rulesets(), id) : -1;
+    if (index >= 0)
+        RulesetEditor(file, m_undoManager).removeMediaQuery(file->rulesets()[index]);
+}
+
+// Variables
+
+void CanvasController::openNewVariableSheet()
+{
+    const CSSFilePtr &file = this->file();
+    const QString selector =
+        file && !file->rulesets().isEmpty() ? file->rulesets().first()->selector() : QStringLiteral(":root");
+    modifyState([&selector](CanvasState &state) {
+        state.newVariableName = QStringLiteral("--");
+        state.newVariableValue.clear();
+        state.newVariableSelector = selector;
+        state.showNewVariableSheet = true;
+    });
+}
+
+QStringList CanvasController::newVariableRulesetSelectors() const
+{
+    QStringList selectors;
+    if (const CSSFilePtr &file = this->file()) {
+        selectors.reserve(file->rulesets().size());
+        for (const CSSRulesetPtr &ruleset : file->rulesets())
+            selectors.append(ruleset->selector());
+    }
+    return selectors;
+}
+
+EditResult CanvasController::commitNewVariableSheet()
+{
+    return addVariable(m_state.newVariableName, m_state.newVariableValue);
+}
+
+void CanvasController::cancelNewVariableSheet()
+{
+    modifyState([](CanvasState &state) { state.showNewVariableSheet = false; });
+}
+
+EditResult CanvasController::addVariable(const QString &typedName, const QString &typedValue)
+{
+    const CSSFilePtr file = this->file();
+    QString name = trimmed(typedName);
+    if (!name.isEmpty() && !name.startsWith(u"--"))
+        name.prepend(u"--");
+    const QString value = trimmed(typedValue);
+    if (!file || name.size() <= 2 || value.isEmpty()) {
+        cancelNewVariableSheet();
+        return EditResult::Accepted;
+    }
+    // A blank ruleset field means ":root", never the empty selector of a raw
+    // at-rule block.
+    QString selector = trimmed(m_state.newVariableSelector);
+    if (selector.isEmpty())
+        selector = QStringLiteral(":root");
+    if (changesStructure(name, TextRole::PropertyName) || changesStructure(value, TextRole::PropertyValue)
+        || changesStructure(selector, TextRole::Selector)) {
+        return EditResult::Refused;
+    }
+
+    CommandScope scope(this);
+    const RulesetEditor::AddedVariable added = RulesetEditor(file, m_undoManager).addVariable(selector, name, value);
+    const RulesetId rulesetId = added.ruleset->id();
+    m_workspace->setSelectedVariableRulesetId(rulesetId);
+    m_workspace->setSelectedVariablePropertyId(added.propertyId);
+    modifyState([&](CanvasState &state) {
+        state.collapsedGroups.remove(rulesetId);
+        state.variableScrollToPropertyId = added.propertyId;
+        state.showNewVariableSheet = false;
+    });
+    return EditResult::Accepted;
+}
+
+} // namespace velorin::canvas

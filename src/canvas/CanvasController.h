@@ -1,0 +1,225 @@
+#pragma once
+
+#include "CanvasState.h"
+#include "DisplayOrder.h"
+#include "RulesetId.h"
+
+#include "model/CSSFile.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace velorin::platform {
+class UndoManager;
+}
+
+namespace velorin::workspace {
+class Workspace;
+}
+
+namespace velorin::canvas {
+
+// What a commit of typed text came to.
+enum class EditResult {
+    Accepted, // applied, or nothing to do: the field or sheet closes
+    Refused,  // the text would change the stylesheet's structure (see
+              // changesStructure()): nothing changes and the field or
+              // sheet stays open for correction
+};
+
+// The canvas without its pixels: the view state of a window's editor area,
+// the lists it shows, and every ruleset command with its undo step, for the
+// card view, the toolbar, the sheets and the menus to call. Main thread only.
+//
+// The controller shows the workspace's selected file. Its state (state())
+// carries over when another file is selected and starts afresh when none
+// is. It writes the focused ruleset and the multi-selection of the
+// workspace, and answers the workspace's requests to open the new-ruleset
+// and new-variable sheets, to focus a filter field and to delete the
+// selected rulesets: it reacts when a request is raised while a file is
+// shown, lowers it and acts; a request found raised when a file comes into
+// view is lowered without acting.
+//
+// Invariants it keeps on the shown file, also after an undo, a revert or an
+// edit in the code tab:
+//  - the focused ruleset is in the file (or is the pending ruleset, below),
+//    else there is none; the multi-selection names only rulesets of the
+//    file; commands that remove the focused ruleset move the focus to the
+//    next ruleset that has a card, never onto a raw at-rule block;
+//  - an inline edit is open only on a ruleset of the file (or the pending
+//    one), so the keyboard handling is not left switched off.
+//
+// A click below the cards makes an empty "pending" ruleset for inline
+// naming. It is held here, shown as the last card, focused and selected,
+// but it joins the file only when it is named; an edit that ends without a
+// name or moves elsewhere drops it. So it is never saved, auto-saved or
+// left behind.
+//
+// Undo steps target the file they change, not "the file shown now"; see
+// RulesetEditor.
+class CanvasController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // workspace is not owned and must outlive the controller; undoManager is
+    // not owned and may be null (then commands change the model without undo
+    // steps, and moves do nothing).
+    CanvasController(workspace::Workspace *workspace, platform::UndoManager *undoManager,
+                     QObject *parent = nullptr);
+    ~CanvasController() override;
+
+    workspace::Workspace *workspace() const { return m_workspace; }
+    platform::UndoManager *undoManager() const { return m_undoManager; }
+    // The file shown: the workspace's selected file, or null.
+    const model::CSSFilePtr &file() const;
+
+    const CanvasState &state() const { return m_state; }
+    // Changes the view state (for the fields the views write themselves:
+    // filter texts and focus, sheet fields, drag state, collapsed groups)
+    // and announces stateChanged() once.
+    template<typename Modify>
+    void modifyState(Modify &&modify)
+    {
+        modify(m_state);
+        Q_EMIT stateChanged();
+    }
+
+    // The derived lists (see RulesetFilter.h and DisplayOrder.h), computed
+    // afresh on each call. The pending ruleset comes last in the first three
+    // when it passes the filter.
+    model::CSSRulesetList visibleRulesets() const;
+    model::CSSRulesetList filteredRulesets() const;
+    // The cards: filteredRulesets() in display order.
+    DisplayOrder shownRulesets() const;
+    QStringList existingMediaQueries() const;
+    bool hasVariables() const;
+
+    // The ruleset with id in the shown file, or the pending ruleset; null
+    // when there is none.
+    model::CSSRulesetPtr ruleset(const RulesetId &id) const;
+    // The empty ruleset being named inline, or null.
+    const model::CSSRulesetPtr &pendingRuleset() const { return m_pendingRuleset; }
+
+    // Whether Return, Tab and Delete belong to the canvas: on the nodes tab,
+    // with a focused ruleset, while no inline edit is open and the filter
+    // field does not have the keyboard focus.
+    bool isKeyHandlingActive() const;
+
+    // The new-ruleset sheet. openNewRulesetSheet() opens it with empty
+    // fields and no source; beginAddRelatedRuleset() with the card's
+    // selector and a space, its media condition, and the card as source.
+    void openNewRulesetSheet();
+    void beginAddRelatedRuleset(const RulesetId &id);
+    EditResult commitNewRulesetSheet();
+    void cancelNewRulesetSheet();
+    // "New Ruleset": adds a ruleset with the selector (trimmed) and the
+    // canonical form of mediaQuery, at the end of the file or after the
+    // source (see RulesetEditor::insertionIndex()); focuses it, scrolls to
+    // it, shows the nodes tab, closes the sheet and, 150 ms later, asks the
+    // property panel to begin its first declaration. A blank selector only
+    // closes the sheet.
+    EditResult addRuleset(const QString &selector, const QString &mediaQuery, const std::optional<RulesetId> &after);
+
+    // Inline selector editing. beginRenameRuleset() opens the edit on a
+    // ruleset with its selector; an edit open elsewhere is dropped, and a
+    // pending ruleset with it. (For the card menu's "Rename", call this
+    // before focusing the card, so that the focus change finds the edit
+    // already there and commits nothing.) beginInlineNewRuleset(): a click
+    // below the cards; it commits an open edit and stops, or else makes the
+    // pending ruleset and opens its edit.
+    void beginRenameRuleset(const RulesetId &id);
+    void beginInlineNewRuleset();
+    // Ends the edit on ruleset id with editingRulesetText: "Rename Ruleset"
+    // for a changed, non-blank text; for the pending ruleset, "New Ruleset"
+    // (it joins the file at its end; 150 ms later the property panel is
+    // asked to begin its first declaration) or, for a blank text, it goes.
+    // A commit or cancel for a ruleset whose edit is no longer open (the
+    // edit moved to another card) changes nothing.
+    EditResult commitRenameRuleset(const RulesetId &id);
+    void cancelRulesetEdit(const RulesetId &id);
+
+    // "Duplicate Ruleset" (focuses and scrolls to the copy), "Delete
+    // Ruleset" and, for the multi-selection or else the focused ruleset,
+    // "Delete Rulesets" (two or more ids). A delete that removes the focused
+    // ruleset focuses the first ruleset with a card at or after its place,
+    // else the last one before it, else none.
+    void duplicateRuleset(const RulesetId &id);
+    void deleteRuleset(const RulesetId &id);
+    void deleteSelectedRulesets();
+
+    // "Move Ruleset" and "Move Rulesets" (the multi-selection as one block,
+    // in document order): before ruleset before, or the end when none.
+    void moveRuleset(const RulesetId &source, const std::optional<RulesetId> &before);
+    void moveSelectedRulesets(const std::optional<RulesetId> &before);
+
+    // The media-query sheet, opened on a ruleset with its condition. Its
+    // title is "Edit Media Query" when the target has a non-empty condition.
+    void promptMediaQuery(const RulesetId &id);
+    bool isMediaQuerySheetEditing() const;
+    // Applies the sheet's text to its target: blank removes the condition,
+    // anything else is set in canonical form; closes the sheet.
+    EditResult commitMediaQuerySheet();
+    void cancelMediaQuerySheet();
+    // "Wrap in Media Query" / "Edit Media Query" with mediaQuery as given
+    // (the caller normalizes it), and "Remove Media Query".
+    EditResult setMediaQuery(const QString &mediaQuery, const RulesetId &id);
+    void removeMediaQuery(const RulesetId &id);
+
+    // The new-variable sheet: opened with the name "--", an empty value and
+    // the first ruleset's selector (":root" in a file without rulesets).
+    void openNewVariableSheet();
+    // The selectors the sheet offers: every ruleset's, in document order.
+    QStringList newVariableRulesetSelectors() const;
+    EditResult commitNewVariableSheet();
+    void cancelNewVariableSheet();
+    // "Add Variable": the trimmed name ("--" put in front) and value go into
+    // the ruleset of newVariableSelector (":root" when blank; created at the
+    // end of the file when missing); selects and scrolls to the variable and
+    // closes the sheet. A name of two characters or fewer, or a blank value,
+    // only closes the sheet.
+    EditResult addVariable(const QString &name, const QString &value);
+
+Q_SIGNALS:
+    // After every write of state().
+    void stateChanged();
+
+private:
+    class CommandScope;
+
+    void selectedFileDidChange();
+    void focusDidChange();
+    void requestsDidChange();
+    void lowerRaisedRequests();
+    // Restores the invariants above after the shown file's ruleset list
+    // changed; held off while a command of ours runs, which ends with it.
+    void fileDidChange();
+    void repairSelection();
+    void dropPendingRuleset();
+    void askForFirstProperty();
+    std::optional<RulesetId> focusedId() const;
+    void focus(const model::CSSRulesetPtr &ruleset);
+
+    workspace::Workspace *m_workspace;    // not owned
+    platform::UndoManager *m_undoManager; // not owned; may be null
+    CanvasState m_state;
+
+    model::CSSRulesetPtr m_pendingRuleset; // not in any file
+    std::weak_ptr<model::CSSFile> m_pendingFile;
+
+    QMetaObject::Connection m_fileConnection;
+    bool m_showsFile = false;
+    std::optional<RulesetId> m_lastFocusedId;
+    int m_commandDepth = 0;
+    bool m_fileChangedInCommand = false;
+    // The request flags as last seen, to act on their rise only.
+    bool m_lastShowNewRulesetSheet = false;
+    bool m_lastFocusSearch = false;
+    bool m_lastAddVariable = false;
+    bool m_lastDeleteRuleset = false;
+};
+
+} // namespace velorin::canvas

@@ -1,0 +1,476 @@
+#include "RulesetEditor.h"
+
+#include "platform/Text.h"
+#include "platform/UndoManager.h"
+
+#include <QHash>
+
+#include <utility>
+
+namespace velorin::canvas {
+
+using model::CSSFile;
+using model::CSSFilePtr;
+using model::CSSRuleset;
+using model::CSSRulesetList;
+using model::CSSRulesetPtr;
+
+namespace {
+
+using WeakFile = std::weak_ptr<CSSFile>;
+using WeakRuleset = std::weak_ptr<CSSRuleset>;
+
+bool holds(const CSSRulesetList &rulesets, const RulesetId &id)
+{
+    return RulesetEditor::indexOf(rulesets, id) >= 0;
+}
+
+// Inserts ruleset at index clamped to the end (none: the end), unless the
+// file holds it already.
+void insertOnce(CSSFile &file, const CSSRulesetPtr &ruleset, std::optional<qsizetype> index)
+{
+    if (holds(file.rulesets(), ruleset->id()))
+        return;
+    file.modifyRulesets([&](CSSRulesetList &rulesets) {
+        rulesets.insert(qMin(index.value_or(rulesets.size()), rulesets.size()), ruleset);
+    });
+}
+
+// Removes every ruleset with id; false, without a change, when there is none.
+bool removeAll(CSSFile &file, const RulesetId &id)
+{
+    if (!holds(file.rulesets(), id))
+        return false;
+    file.modifyRulesets(
+        [&id](CSSRulesetList &rulesets) { rulesets.removeIf([&id](const CSSRulesetPtr &r) { return r->id() == id; }); });
+    return true;
+}
+
+struct Removed
+{
+    qsizetype index;
+    CSSRulesetPtr ruleset;
+};
+
+// Puts removed rulesets back at their former indexes, lowest first, each
+// clamped to the list as it then stands: the result of inserting them one
+// by one, built in one pass. Rulesets the file holds again are skipped.
+void reinsert(CSSFile &file, const QList<Removed> &removed)
+{
+    const CSSRulesetList &current = file.rulesets();
+    QSet<RulesetId> present;
+    present.reserve(current.size());
+    for (const CSSRulesetPtr &ruleset : current)
+        present.insert(ruleset->id());
+
+    CSSRulesetList merged;
+    merged.reserve(current.size() + removed.size());
+    qsizetype next = 0;
+    for (const Removed &entry : removed) {
+        if (present.contains(entry.ruleset->id()))
+            continue;
+        while (merged.size() < entry.index && next < current.size())
+            merged.append(current[next++]);
+        merged.append(entry.ruleset);
+    }
+    if (merged.size() == next)
+        return; // nothing to put back
+    while (next < current.size())
+        merged.append(current[next++]);
+    file.setRulesets(std::move(merged));
+}
+
+struct Moved
+{
+    std::optional<RulesetId> formerFollower; // none: it was the last
+};
+
+// Moves ruleset source before ruleset before (the end when none or not
+// found); nullopt when source is not there or already stands there.
+std::optional<Moved> placeBefore(CSSFile &file, const RulesetId &source, const std::optional<RulesetId> &before)
+{
+    const CSSRulesetList &rulesets = file.rulesets();
+    const qsizetype count = rulesets.size();
+    const qsizetype s = RulesetEditor::indexOf(rulesets, source);
+    if (s < 0)
+        return std::nullopt;
+    qsizetype t = before ? RulesetEditor::indexOf(rulesets, *before) : -1;
+    if (t < 0)
+        t = count;
+    if (t == s || t == s + 1)
+        return std::nullopt;
+    Moved moved;
+    if (s + 1 < count)
+        moved.formerFollower = rulesets[s + 1]->id();
+    file.modifyRulesets([s, t](CSSRulesetList &list) { list.move(s, s < t ? t - 1 : t); });
+    return moved;
+}
+
+QString moveRulesetName()
+{
+    return RulesetEditor::tr("Move Ruleset");
+}
+
+QString moveRulesetsName()
+{
+    return RulesetEditor::tr("Move Rulesets");
+}
+
+QString newRulesetName()
+{
+    return RulesetEditor::tr("New Ruleset");
+}
+
+// The single-move step: moves source before `before` again, and registers
+// the same step for the way back.
+void registerMove(platform::UndoManager *manager, const WeakFile &weakFile, const RulesetId &source,
+                  const std::optional<RulesetId> &before)
+{
+    const CSSFilePtr file = weakFile.lock();
+    if (!file)
+        return;
+    manager->registerUndo(file.get(), [manager, weakFile, source, before] {
+        const CSSFilePtr target = weakFile.lock();
+        if (!target)
+            return;
+        const std::optional<Moved> moved = placeBefore(*target, source, before);
+        if (!moved)
+            return;
+        target->markChanged();
+        registerMove(manager, weakFile, source, moved->formerFollower);
+    });
+    manager->setActionName(moveRulesetName());
+}
+
+QList<RulesetId> idsOf(const CSSRulesetList &rulesets)
+{
+    QList<RulesetId> ids;
+    ids.reserve(rulesets.size());
+    for (const CSSRulesetPtr &ruleset : rulesets)
+        ids.append(ruleset->id());
+    return ids;
+}
+
+// The block-move step: sets the order restore, then registers the step
+// that sets thenRestore. Rulesets that restore does not name (added since,
+// by an edit whose own step is gone) stay, after the restored ones.
+void registerSwap(platform::UndoManager *manager, const WeakFile &weakFile, QList<RulesetId> restore,
+                  QList<RulesetId> thenRestore)
+{
+    const CSSFilePtr file = weakFile.lock();
+    if (!file)
+        return;
+    manager->registerUndo(file.get(), [manager, weakFile, restore, thenRestore] {
+        const CSSFilePtr target = weakFile.lock();
+        if (!target)
+            return;
+        const CSSRulesetList &current = target->rulesets();
+        QHash<RulesetId, qsizetype> position;
+        position.reserve(current.size());
+        for (qsizetype i = 0; i < current.size(); ++i)
+            position.insert(current[i]->id(), i);
+        QList<bool> taken(current.size(), false);
+        CSSRulesetList rebuilt;
+        rebuilt.reserve(current.size());
+        for (const RulesetId &id : restore) {
+            const qsizetype i = position.value(id, -1);
+            if (i >= 0 && !taken[i]) {
+                taken[i] = true;
+                rebuilt.append(current[i]);
+            }
+        }
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            if (!taken[i])
+                rebuilt.append(current[i]);
+        }
+        target->setRulesets(std::move(rebuilt));
+        target->markChanged();
+        registerSwap(manager, weakFile, thenRestore, restore);
+    });
+    manager->setActionName(moveRulesetsName());
+}
+
+} // namespace
+
+RulesetEditor::RulesetEditor(CSSFilePtr file, platform::UndoManager *undoManager)
+    : m_file(std::move(file))
+    , m_undoManager(undoManager)
+{
+    Q_ASSERT(m_file);
+}
+
+qsizetype RulesetEditor::indexOf(const CSSRulesetList &rulesets, const RulesetId &id)
+{
+    for (qsizetype i = 0; i < rulesets.size(); ++i) {
+        if (rulesets[i]->id() == id)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype RulesetEditor::insertionIndex(const CSSRulesetList &rulesets, const std::optional<RulesetId> &source,
+                                        const std::optional<QString> &mediaQuery)
+{
+    const qsizetype count = rulesets.size();
+    const qsizetype s = source ? indexOf(rulesets, *source) : -1;
+    if (s < 0)
+        return count;
+    qsizetype i = s + 1;
+    if (!mediaQuery)
+        return i;
+    while (i < count && rulesets[i]->mediaQuery() == mediaQuery)
+        ++i;
+    return i;
+}
+
+void RulesetEditor::insertNewRuleset(const CSSRulesetPtr &ruleset, std::optional<qsizetype> index)
+{
+    if (platform::UndoManager *manager = m_undoManager) {
+        const WeakFile weakFile = m_file;
+        const auto redo = [weakFile, ruleset, index] {
+            if (const CSSFilePtr file = weakFile.lock()) {
+                insertOnce(*file, ruleset, index);
+                file->markChanged();
+            }
+        };
+        manager->registerUndo(m_file.get(), [manager, weakFile, ruleset, redo] {
+            const CSSFilePtr file = weakFile.lock();
+            // A ruleset already gone (typed away in the code tab) is not
+            // brought back by a redo either.
+            if (!file || !removeAll(*file, ruleset->id()))
+                return;
+            manager->registerUndo(file.get(), redo);
+            manager->setActionName(newRulesetName());
+            file->markChanged();
+        });
+        manager->setActionName(newRulesetName());
+    }
+    insertOnce(*m_file, ruleset, index);
+    m_file->markChanged();
+}
+
+void RulesetEditor::renameRuleset(const CSSRulesetPtr &ruleset, const QString &selector)
+{
+    if (platform::UndoManager *manager = m_undoManager) {
+        const WeakFile weakFile = m_file;
+        const WeakRuleset weakRuleset = ruleset;
+        manager->registerUndo(m_file.get(), [weakFile, weakRuleset, old = ruleset->selector()] {
+            if (const CSSRulesetPtr target = weakRuleset.lock())
+                target->setSelector(old);
+            if (const CSSFilePtr file = weakFile.lock())
+                file->markChanged();
+        });
+        manager->setActionName(tr("Rename Ruleset"));
+    }
+    ruleset->setSelector(selector);
+    m_file->markChanged();
+}
+
+CSSRulesetPtr RulesetEditor::duplicateRuleset(const RulesetId &id)
+{
+    const qsizetype i = indexOf(m_file->rulesets(), id);
+    if (i < 0)
+        return nullptr;
+    const CSSRulesetPtr &source = m_file->rulesets()[i];
+    QList<model::CSSProperty> properties;
+    properties.reserve(source->properties().size());
+    for (const model::CSSProperty &property : source->properties())
+        properties.append(model::CSSProperty(property.name, property.value));
+    const CSSRulesetPtr copy = std::make_shared<CSSRuleset>(source->selector(), std::move(properties));
+
+    if (platform::UndoManager *manager = m_undoManager) {
+        const WeakFile weakFile = m_file;
+        const WeakRuleset weakCopy = copy;
+        manager->registerUndo(m_file.get(), [weakFile, weakCopy] {
+            const CSSRulesetPtr target = weakCopy.lock();
+            const CSSFilePtr file = weakFile.lock();
+            if (target && file && removeAll(*file, target->id()))
+                file->markChanged();
+        });
+        manager->setActionName(tr("Duplicate Ruleset"));
+    }
+    m_file->modifyRulesets([&](CSSRulesetList &rulesets) { rulesets.insert(i + 1, copy); });
+    m_file->markChanged();
+    return copy;
+}
+
+std::optional<qsizetype> RulesetEditor::deleteRuleset(const RulesetId &id)
+{
+    const qsizetype i = indexOf(m_file->rulesets(), id);
+    if (i < 0)
+        return std::nullopt;
+    const CSSRulesetPtr ruleset = m_file->rulesets()[i];
+    if (platform::UndoManager *manager = m_undoManager) {
+        const WeakFile weakFile = m_file;
+        manager->registerUndo(m_file.get(), [weakFile, ruleset, i] {
+            if (const CSSFilePtr file = weakFile.lock()) {
+                insertOnce(*file, ruleset, i);
+                file->markChanged();
+            }
+        });
+        manager->setActionName(tr("Delete Ruleset"));
+    }
+    m_file->modifyRulesets([i](CSSRulesetList &rulesets) { rulesets.removeAt(i); });
+    m_file->markChanged();
+    return i;
+}
+
+std::optional<qsizetype> RulesetEditor::deleteRulesets(const QSet<RulesetId> &ids, const QString &actionName)
+{
+    QList<Removed> removed;
+    const CSSRulesetList &rulesets = m_file->rulesets();
+    for (qsizetype i = 0; i < rulesets.size(); ++i) {
+        if (ids.contains(rulesets[i]->id()))
+            removed.append({i, rulesets[i]});
+    }
+    if (removed.isEmpty())
+        return std::nullopt;
+
+    if (platform::UndoManager *manager = m_undoManager) {
+        const WeakFile weakFile = m_file;
+        manager->registerUndo(m_file.get(), [weakFile, removed] {
+            if (const CSSFilePtr file = weakFile.lock()) {
+                reinsert(*file, removed);
+                file->markChanged();
+            }
+        });
+        manager->setActionName(actionName);
+    }
+    m_file->modifyRulesets([&ids](CSSRulesetList &list) {
+        list.removeIf([&ids](const CSSRulesetPtr &ruleset) { return ids.contains(ruleset->id()); });
+    });
+    m_file->markChanged();
+    return removed.first().index;
+}
+
+bool RulesetEditor::moveRuleset(const RulesetId &source, const std::optional<RulesetId> &before)
+{
+    if (!m_undoManager)
+        return false;
+    const std::optional<Moved> moved = placeBefore(*m_file, source, before);
+    if (!moved)
+        return false;
+    m_file->markChanged();
+    registerMove(m_undoManager, m_file, source, moved->formerFollower);
+    return true;
+}
+
+bool RulesetEditor::moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before)
+{
+    if (!m_undoManager || ids.isEmpty())
+        return false;
+    const CSSRulesetList &current = m_file->rulesets();
+    const QList<RulesetId> beforeOrder = idsOf(current);
+
+    CSSRulesetList block;
+    CSSRulesetList rest;
+    rest.reserve(current.size());
+    for (const CSSRulesetPtr &ruleset : current)
+        (ids.contains(ruleset->id()) ? block : rest).append(ruleset);
+    const qsizetype at = before ? indexOf(rest, *before) : -1;
+    CSSRulesetList reordered;
+    reordered.reserve(current.size());
+    const qsizetype split = at < 0 ? rest.size() : at;
+    reordered.append(rest.first(split));
+    reordered.append(block);
+    reordered.append(rest.sliced(split));
+
+    m_file->setRulesets(std::move(reordered));
+    m_file->markChanged();
+    QList<RulesetId> afterOrder = idsOf(m_file->rulesets());
+    if (afterOrder == beforeOrder)
+        return false;
+    registerSwap(m_undoManager, m_file, beforeOrder, std::move(afterOrder));
+    return true;
+}
+
+void RulesetEditor::setMediaQuery(const CSSRulesetPtr &ruleset, const QString &mediaQuery)
+{
+    const std::optional<QString> old = ruleset->mediaQuery();
+    if (platform::UndoManager *manager = m_undoManager) {
+        const WeakFile weakFile = m_file;
+        const WeakRuleset weakRuleset = ruleset;
+        manager->registerUndo(m_file.get(), [weakFile, weakRuleset, old] {
+            const CSSRulesetPtr target = weakRuleset.lock();
+            if (!target)
+                return;
+            target->setMediaQuery(old);
+            if (const CSSFilePtr file = weakFile.lock())
+                file->markChanged();
+        });
+        manager->setActionName(old ? tr("Edit Media Query") : tr("Wrap in Media Query"));
+    }
+    ruleset->setMediaQuery(mediaQuery);
+    m_file->markChanged();
+}
+
+bool RulesetEditor::removeMediaQuery(const CSSRulesetPtr &ruleset)
+{
+    const std::optional<QString> old = ruleset->mediaQuery();
+    if (!old)
+        return false;
+    if (platform::UndoManager *manager = m_undoManager) {
+        const WeakFile weakFile = m_file;
+        const WeakRuleset weakRuleset = ruleset;
+        manager->registerUndo(m_file.get(), [weakFile, weakRuleset, old] {
+            const CSSRulesetPtr target = weakRuleset.lock();
+            if (!target)
+                return;
+            target->setMediaQuery(old);
+            if (const CSSFilePtr file = weakFile.lock())
+                file->markChanged();
+        });
+        manager->setActionName(tr("Remove Media Query"));
+    }
+    ruleset->setMediaQuery(std::nullopt);
+    m_file->markChanged();
+    return true;
+}
+
+RulesetEditor::AddedVariable RulesetEditor::addVariable(const QString &targetSelector, const QString &name,
+                                                        const QString &value)
+{
+    const WeakFile weakFile = m_file;
+    CSSRulesetPtr target;
+    for (const CSSRulesetPtr &ruleset : m_file->rulesets()) {
+        // A raw at-rule block has no declarations to add to.
+        if (!ruleset->rawBlock()
+            && platform::trimmedSpaces(ruleset->selector()).compare(targetSelector, Qt::CaseInsensitive) == 0) {
+            target = ruleset;
+            break;
+        }
+    }
+    if (!target) {
+        const QString selector = m_file->rulesets().isEmpty() ? QStringLiteral(":root") : targetSelector;
+        target = std::make_shared<CSSRuleset>(selector, QList<model::CSSProperty>());
+        if (platform::UndoManager *manager = m_undoManager) {
+            manager->registerUndo(m_file.get(), [weakFile, target] {
+                if (const CSSFilePtr file = weakFile.lock(); file && removeAll(*file, target->id()))
+                    file->markChanged();
+            });
+        }
+        m_file->modifyRulesets([&target](CSSRulesetList &rulesets) { rulesets.append(target); });
+        m_file->markChanged();
+    }
+
+    const model::CSSProperty property(name, value);
+    const PropertyId propertyId = property.id;
+    if (platform::UndoManager *manager = m_undoManager) {
+        const WeakRuleset weakTarget = target;
+        manager->registerUndo(m_file.get(), [weakFile, weakTarget, propertyId] {
+            if (const CSSRulesetPtr ruleset = weakTarget.lock()) {
+                ruleset->modifyProperties([&propertyId](QList<model::CSSProperty> &properties) {
+                    properties.removeIf([&propertyId](const model::CSSProperty &p) { return p.id == propertyId; });
+                });
+            }
+            if (const CSSFilePtr file = weakFile.lock())
+                file->markChanged();
+        });
+        manager->setActionName(tr("Add Variable"));
+    }
+    target->modifyProperties([&property](QList<model::CSSProperty> &properties) { properties.append(property); });
+    m_file->markChanged();
+    return {target, propertyId};
+}
+
+} // namespace velorin::canvas

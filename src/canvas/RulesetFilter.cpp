@@ -1,0 +1,82 @@
+#include "RulesetFilter.h"
+
+#include "platform/Text.h"
+
+#include <QSet>
+
+namespace velorin::canvas {
+
+using model::CSSRulesetList;
+using model::CSSRulesetPtr;
+
+CSSRulesetList visibleRulesets(const CSSRulesetList &rulesets)
+{
+    CSSRulesetList visible;
+    visible.reserve(rulesets.size());
+    for (const CSSRulesetPtr &ruleset : rulesets) {
+        if (!ruleset->rawBlock())
+            visible.append(ruleset);
+    }
+    return visible;
+}
+
+bool matchesFilter(const model::CSSRuleset &ruleset, QStringView query)
+{
+    const auto contains = [query](QStringView text) { return text.contains(query, Qt::CaseInsensitive); };
+    if (contains(ruleset.selector()))
+        return true;
+    if (const std::optional<QString> &media = ruleset.mediaQuery(); media && contains(*media))
+        return true;
+    for (const model::CSSProperty &property : ruleset.properties()) {
+        if (contains(property.name) || contains(property.value))
+            return true;
+    }
+    return false;
+}
+
+CSSRulesetList filteredRulesets(const CSSRulesetList &rulesets, QStringView searchText)
+{
+    const QStringView query = platform::trimmedSpaces(searchText);
+    if (query.isEmpty())
+        return visibleRulesets(rulesets);
+    CSSRulesetList filtered;
+    for (const CSSRulesetPtr &ruleset : rulesets) {
+        if (!ruleset->rawBlock() && matchesFilter(*ruleset, query))
+            filtered.append(ruleset);
+    }
+    return filtered;
+}
+
+QStringList existingMediaQueries(const CSSRulesetList &rulesets)
+{
+    QStringList result;
+    // Most conditions repeat as written; only a text not seen before is
+    // normalized to find canonically equivalent ones.
+    QSet<QString> seenAsWritten;
+    QSet<QString> seenNormalized;
+    for (const CSSRulesetPtr &ruleset : rulesets) {
+        const std::optional<QString> &media = ruleset->mediaQuery();
+        if (!media || media->isEmpty() || seenAsWritten.contains(*media))
+            continue;
+        seenAsWritten.insert(*media);
+        const QString normalized = media->normalized(QString::NormalizationForm_C);
+        if (seenNormalized.contains(normalized))
+            continue;
+        seenNormalized.insert(normalized);
+        result.append(*media);
+    }
+    return result;
+}
+
+bool hasVariables(const CSSRulesetList &rulesets)
+{
+    for (const CSSRulesetPtr &ruleset : rulesets) {
+        for (const model::CSSProperty &property : ruleset->properties()) {
+            if (property.name.startsWith(u"--"))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace velorin::canvas

@@ -1,0 +1,59 @@
+#include "StructureCheck.h"
+
+#include "model/CSSTokenizer.h"
+
+namespace velorin::canvas {
+
+using model::CSSToken;
+using model::CSSTokenizer;
+using model::CSSTokenKind;
+
+bool changesStructure(QStringView text, TextRole role)
+{
+    // The parser splits a declaration at its first colon, wherever it stands.
+    if (role == TextRole::PropertyName && text.contains(u':'))
+        return true;
+
+    int parens = 0;
+    int textBraces = 0; // braces opened inside parentheses of a value
+    CSSTokenizer tokenizer(text);
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        switch (token.kind) {
+        case CSSTokenKind::Comment:
+        case CSSTokenKind::String:
+            if (!token.terminated)
+                return true;
+            break;
+        case CSSTokenKind::OpenParen:
+            if (textBraces == 0)
+                ++parens;
+            break;
+        case CSSTokenKind::CloseParen:
+            if (textBraces == 0 && parens > 0)
+                --parens;
+            break;
+        case CSSTokenKind::Semicolon:
+            if (parens == 0)
+                return true;
+            break;
+        case CSSTokenKind::OpenBrace:
+            // In a rule body a brace inside parentheses opens a block that
+            // stays text up to its matching "}" (url(data:…{…})).
+            if (role != TextRole::PropertyValue || parens == 0)
+                return true;
+            ++textBraces;
+            break;
+        case CSSTokenKind::CloseBrace:
+            // Anything but the end of such a block closes the rule's.
+            if (role != TextRole::PropertyValue || textBraces == 0)
+                return true;
+            --textBraces;
+            break;
+        default:
+            break;
+        }
+    }
+    return textBraces > 0;
+}
+
+} // namespace velorin::canvas

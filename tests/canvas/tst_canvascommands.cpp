@@ -1,0 +1,567 @@
+#include "CanvasFixture.h"
+
+#include "canvas/RulesetEditor.h"
+#include "model/AppPreferences.h"
+#include "model/CSSParser.h"
+#include "platform/UserDefaults.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+using namespace velorin::canvas;
+using velorin::model::CSSRulesetList;
+using velorin::test::CanvasBench;
+using velorin::test::finishTurn;
+
+using Command = std::function<void(CanvasBench &)>;
+Q_DECLARE_METATYPE(Command)
+
+namespace {
+
+Command addFromSheet(const QString &selector, const QString &mediaQuery = {}, const QString &after = {})
+{
+    return [=](CanvasBench &bench) {
+        const std::optional<RulesetId> source = after.isNull() ? std::nullopt : std::optional(bench.idOf(after));
+        QCOMPARE(bench.controller->addRuleset(selector, mediaQuery, source), EditResult::Accepted);
+    };
+}
+
+Command rename(const QString &selector, const QString &typed)
+{
+    return [=](CanvasBench &bench) {
+        const RulesetId id = bench.idOf(selector);
+        bench.controller->beginRenameRuleset(id);
+        bench.controller->modifyState([&](CanvasState &state) { state.editingRulesetText = typed; });
+        QCOMPARE(bench.controller->commitRenameRuleset(id), EditResult::Accepted);
+    };
+}
+
+Command addInline(const QString &typed)
+{
+    return [=](CanvasBench &bench) {
+        bench.controller->beginInlineNewRuleset();
+        bench.controller->modifyState([&](CanvasState &state) { state.editingRulesetText = typed; });
+        QCOMPARE(bench.controller->commitRenameRuleset(*bench.controller->state().pendingNewRulesetId),
+                 EditResult::Accepted);
+    };
+}
+
+Command applyMediaQuery(const QString &selector, const QString &typed)
+{
+    return [=](CanvasBench &bench) {
+        bench.controller->promptMediaQuery(bench.idOf(selector));
+        bench.controller->modifyState([&](CanvasState &state) { state.mediaQueryText = typed; });
+        QCOMPARE(bench.controller->commitMediaQuerySheet(), EditResult::Accepted);
+    };
+}
+
+Command addVariable(const QString &name, const QString &value, const QString &selector)
+{
+    return [=](CanvasBench &bench) {
+        bench.controller->openNewVariableSheet();
+        bench.controller->modifyState([&](CanvasState &state) { state.newVariableSelector = selector; });
+        QCOMPARE(bench.controller->addVariable(name, value), EditResult::Accepted);
+    };
+}
+
+Command deleteOne(const QString &selector)
+{
+    return [=](CanvasBench &bench) { bench.controller->deleteRuleset(bench.idOf(selector)); };
+}
+
+Command deleteSelection(const QStringList &selectors)
+{
+    return [=](CanvasBench &bench) {
+        bench.select(selectors);
+        bench.controller->deleteSelectedRulesets();
+    };
+}
+
+} // namespace
+
+class tst_CanvasCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void insertionIndex_data();
+    void insertionIndex();
+    void relatedRulesetGoesAfterItsSourceAndRun();
+
+    void undoAndRedo_data();
+    void undoAndRedo();
+    void commandsWithoutUndoManager();
+
+    void focusAfterDelete_data();
+    void focusAfterDelete();
+
+    void moves_data();
+    void moves();
+    void moveOfAnUnchangedBlockMarksButRegistersNothing();
+
+    void addVariableTargets_data();
+    void addVariableTargets();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void tst_CanvasCommands::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(u"settings.conf"_qs));
+}
+
+void tst_CanvasCommands::init()
+{
+    velorin::model::AppPreferences::shared().setAutoSave(false);
+}
+
+void tst_CanvasCommands::insertionIndex_data()
+{
+    QTest::addColumn<QString>("css");
+    QTest::addColumn<QString>("source"); // null: none; "gone": an id of no ruleset here
+    QTest::addColumn<QString>("mediaQuery"); // null: none
+    QTest::addColumn<int>("index");
+
+    const QString plain = u"A{} B{} C{} D{} E{}"_qs;
+    const QString run = u"A{} B{} C{} @media (max-width: 600px) { D{} E{} } F{}"_qs;
+    QTest::newRow("no source: the end") << plain << QString() << QString() << 5;
+    QTest::newRow("deleted source: the end") << plain << u"gone"_qs << QString() << 5;
+    QTest::newRow("no media: right after the source") << u"A{} B{} C{} @media (x) { D{} } E{}"_qs << u"C"_qs
+                                                      << QString() << 3;
+    QTest::newRow("after the run of the same media") << run << u"C"_qs << u"(max-width: 600px)"_qs << 5;
+    QTest::newRow("another media ends the run") << run << u"C"_qs << u"print"_qs << 3;
+    QTest::newRow("no media ends the run") << u"A{} B{} C{} D{}"_qs << u"B"_qs << u"print"_qs << 2;
+    QTest::newRow("spacing counts in the run") << run << u"C"_qs << u"(max-width:600px)"_qs << 3;
+    QTest::newRow("source at the end") << plain << u"E"_qs << u"print"_qs << 5;
+}
+
+void tst_CanvasCommands::insertionIndex()
+{
+    QFETCH(QString, css);
+    QFETCH(QString, source);
+    QFETCH(QString, mediaQuery);
+
+    const CSSRulesetList rulesets = velorin::model::CSSParser::parseFull(css).rulesets;
+    std::optional<RulesetId> sourceId;
+    if (source == u"gone") {
+        sourceId = velorin::model::CSSRuleset(u"X"_qs, {}).id();
+    } else if (!source.isNull()) {
+        for (const auto &ruleset : rulesets) {
+            if (ruleset->selector() == source)
+                sourceId = ruleset->id();
+        }
+        QVERIFY(sourceId);
+    }
+    const std::optional<QString> media = mediaQuery.isNull() ? std::nullopt : std::optional(mediaQuery);
+    QTEST(int(RulesetEditor::insertionIndex(rulesets, sourceId, media)), "index");
+}
+
+void tst_CanvasCommands::relatedRulesetGoesAfterItsSourceAndRun()
+{
+    CanvasBench bench("A{} @media (max-width: 600px) { .btn{} .x{} } .y{}");
+    QVERIFY(bench.ok());
+    CanvasController &canvas = *bench.controller;
+
+    canvas.beginAddRelatedRuleset(bench.idOf(u".btn"));
+    QCOMPARE(canvas.state().newSelectorText, u".btn "_qs);
+    QCOMPARE(canvas.state().newRulesetMediaQuery, u"(max-width: 600px)"_qs);
+    QCOMPARE(canvas.state().newRulesetSourceId, bench.idOf(u".btn"));
+    QVERIFY(canvas.state().showNewRulesetSheet);
+
+    canvas.modifyState([](CanvasState &state) { state.newSelectorText = u".btn:hover"_qs; });
+    QCOMPARE(canvas.commitNewRulesetSheet(), EditResult::Accepted);
+    QCOMPARE(bench.describe(),
+             u"A .btn@(max-width: 600px) .x@(max-width: 600px) .btn:hover@(max-width: 600px) .y"_qs);
+    QVERIFY(!canvas.state().showNewRulesetSheet);
+    QVERIFY(!canvas.state().newRulesetSourceId);
+
+    // Cancelled, then opened from the toolbar: empty fields, no source.
+    canvas.beginAddRelatedRuleset(bench.idOf(u"A"));
+    canvas.cancelNewRulesetSheet();
+    canvas.openNewRulesetSheet();
+    QVERIFY(canvas.state().newSelectorText.isEmpty());
+    QVERIFY(canvas.state().newRulesetMediaQuery.isEmpty());
+    QVERIFY(!canvas.state().newRulesetSourceId);
+    canvas.modifyState([](CanvasState &state) { state.newSelectorText = u"  .last\t"_qs; });
+    canvas.commitNewRulesetSheet();
+    QCOMPARE(bench.file()->rulesets().last()->selector(), u".last"_qs);
+}
+
+void tst_CanvasCommands::undoAndRedo_data()
+{
+    QTest::addColumn<QByteArray>("css");
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("undoName");
+    QTest::addColumn<QString>("afterUndo");
+    QTest::addColumn<QString>("redoName"); // empty: cannot be redone
+
+    const QString newRuleset = u"New Ruleset"_qs;
+    QTest::newRow("New Ruleset from the sheet") << QByteArray("A{} B{}") << addFromSheet(u" .x "_qs) << u"A B .x"_qs
+                                                << newRuleset << u"A B"_qs << newRuleset;
+    QTest::newRow("New Ruleset with a media query")
+        << QByteArray("A{} B{}") << addFromSheet(u".x"_qs, u"max-width: 1px"_qs, u"A"_qs)
+        << u"A .x@(max-width: 1px) B"_qs << newRuleset << u"A B"_qs << newRuleset;
+    QTest::newRow("New Ruleset inline") << QByteArray("A{} B{}") << addInline(u" .hero"_qs) << u"A B .hero"_qs
+                                        << newRuleset << u"A B"_qs << newRuleset;
+    QTest::newRow("Rename Ruleset") << QByteArray("A{} B{}") << rename(u"A"_qs, u" .z\t"_qs) << u".z B"_qs
+                                    << u"Rename Ruleset"_qs << u"A B"_qs << QString();
+    QTest::newRow("Duplicate Ruleset") << QByteArray("@media (m) { A{color:red} } B{}")
+                                       << Command([](CanvasBench &bench) {
+                                              bench.controller->duplicateRuleset(bench.idOf(u"A"));
+                                          })
+                                       << u"A@(m){color:red;} A{color:red;} B"_qs << u"Duplicate Ruleset"_qs
+                                       << u"A@(m){color:red;} B"_qs << QString();
+    QTest::newRow("Delete Ruleset") << QByteArray("A{} B{}") << deleteOne(u"A"_qs) << u"B"_qs
+                                    << u"Delete Ruleset"_qs << u"A B"_qs << QString();
+    QTest::newRow("Delete Rulesets") << QByteArray("A{} B{} C{}") << deleteSelection({u"A"_qs, u"C"_qs}) << u"B"_qs
+                                     << u"Delete Rulesets"_qs << u"A B C"_qs << QString();
+    QTest::newRow("Wrap in Media Query") << QByteArray("A{} B{}") << applyMediaQuery(u"A"_qs, u"max-width: 1px"_qs)
+                                         << u"A@(max-width: 1px) B"_qs << u"Wrap in Media Query"_qs << u"A B"_qs
+                                         << QString();
+    QTest::newRow("Edit Media Query") << QByteArray("@media (a) { A{} }") << applyMediaQuery(u"A"_qs, u"print"_qs)
+                                      << u"A@print"_qs << u"Edit Media Query"_qs << u"A@(a)"_qs << QString();
+    QTest::newRow("Edit Media Query to the same text")
+        << QByteArray("@media (a) { A{} }") << applyMediaQuery(u"A"_qs, u"(a)"_qs) << u"A@(a)"_qs
+        << u"Edit Media Query"_qs << u"A@(a)"_qs << QString();
+    QTest::newRow("Remove Media Query") << QByteArray("@media (a) { A{} }") << applyMediaQuery(u"A"_qs, u" \t"_qs)
+                                        << u"A"_qs << u"Remove Media Query"_qs << u"A@(a)"_qs << QString();
+    QTest::newRow("Add Variable") << QByteArray(":root{} A{}") << addVariable(u"brand"_qs, u"#f00"_qs, u":root"_qs)
+                                  << u":root{--brand:#f00;} A"_qs << u"Add Variable"_qs << u":root A"_qs
+                                  << QString();
+    QTest::newRow("Add Variable with a new ruleset")
+        << QByteArray("A{}") << addVariable(u"--gap"_qs, u"8px"_qs, u".panel"_qs) << u"A .panel{--gap:8px;}"_qs
+        << u"Add Variable"_qs << u"A"_qs << QString();
+}
+
+void tst_CanvasCommands::undoAndRedo()
+{
+    QFETCH(QByteArray, css);
+    QFETCH(Command, command);
+    QFETCH(QString, redoName);
+
+    CanvasBench bench(css);
+    QVERIFY(bench.ok());
+    // The saved text in the writer's layout, so that "unchanged" is exact.
+    QVERIFY(!bench.file()->save());
+    finishTurn();
+    QVERIFY(!bench.file()->hasUnsavedChanges());
+    velorin::platform::UndoManager &undo = bench.undoManager;
+
+    command(bench);
+    QTEST(bench.describe(), "after");
+    finishTurn();
+    QTEST(undo.undoActionName(), "undoName");
+    QVERIFY(!undo.canRedo());
+
+    undo.undo();
+    QTEST(bench.describe(), "afterUndo");
+    finishTurn();
+    QVERIFY(!bench.file()->hasUnsavedChanges());
+    QVERIFY(!undo.canUndo());
+    QCOMPARE(undo.canRedo(), !redoName.isEmpty());
+    QCOMPARE(undo.redoActionName(), redoName);
+    if (redoName.isEmpty())
+        return;
+
+    // The same object comes back; after that the addition cannot be undone.
+    undo.redo();
+    QTEST(bench.describe(), "after");
+    finishTurn();
+    QVERIFY(bench.file()->hasUnsavedChanges());
+    QVERIFY(!undo.canUndo());
+    QVERIFY(!undo.canRedo());
+}
+
+void tst_CanvasCommands::commandsWithoutUndoManager()
+{
+    CanvasBench bench("A{} B{} C{}", CanvasBench::Undo::Absent);
+    QVERIFY(bench.ok());
+    CanvasController &canvas = *bench.controller;
+
+    addFromSheet(u".x"_qs)(bench);
+    canvas.duplicateRuleset(bench.idOf(u"A"));
+    canvas.setMediaQuery(u"print"_qs, bench.idOf(u"B"));
+    QCOMPARE(bench.describe(), u"A A B@print C .x"_qs);
+
+    // Moves need the undo manager to be made at all.
+    canvas.moveRuleset(bench.idOf(u"C"), bench.idOf(u"A"));
+    bench.select({u"C"_qs});
+    canvas.moveSelectedRulesets(bench.idOf(u"A"));
+    QCOMPARE(bench.describe(), u"A A B@print C .x"_qs);
+    finishTurn();
+    QVERIFY(!bench.undoManager.canUndo());
+}
+
+void tst_CanvasCommands::focusAfterDelete_data()
+{
+    QTest::addColumn<QByteArray>("css");
+    QTest::addColumn<QString>("focus"); // null: none
+    QTest::addColumn<QStringList>("selection");
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::addColumn<QStringList>("selectionAfter");
+    QTest::addColumn<QString>("after");
+
+    const QByteArray three("A{} B{} C{}");
+    QTest::newRow("focused: the next one") << three << u"B"_qs << QStringList{u"B"_qs} << deleteOne(u"B"_qs)
+                                           << u"C"_qs << QStringList{u"C"_qs} << u"A C"_qs;
+    QTest::newRow("focused last: the new last") << three << u"C"_qs << QStringList{u"C"_qs} << deleteOne(u"C"_qs)
+                                                << u"B"_qs << QStringList{u"B"_qs} << u"A B"_qs;
+    QTest::newRow("the only one: none") << QByteArray("A{}") << u"A"_qs << QStringList{u"A"_qs}
+                                        << deleteOne(u"A"_qs) << QString() << QStringList() << u""_qs;
+    QTest::newRow("not focused: the focus stays") << three << u"A"_qs << QStringList{u"A"_qs, u"B"_qs}
+                                                  << deleteOne(u"B"_qs) << u"A"_qs << QStringList{u"A"_qs}
+                                                  << u"A C"_qs;
+    QTest::newRow("never onto a raw block: the next card")
+        << QByteArray("A{} @font-face { src: x; } B{}") << u"A"_qs << QStringList{u"A"_qs} << deleteOne(u"A"_qs)
+        << u"B"_qs << QStringList{u"B"_qs} << u"[raw] B"_qs;
+    QTest::newRow("never onto a raw block: the card before")
+        << QByteArray("A{} B{} @font-face { src: x; }") << u"B"_qs << QStringList{u"B"_qs} << deleteOne(u"B"_qs)
+        << u"A"_qs << QStringList{u"A"_qs} << u"A [raw]"_qs;
+    QTest::newRow("never onto a raw block: none")
+        << QByteArray("@import url(x.css); A{}") << u"A"_qs << QStringList{u"A"_qs} << deleteOne(u"A"_qs)
+        << QString() << QStringList() << u"[raw]"_qs;
+
+    const QByteArray ten("R0{} R1{} R2{} R3{} R4{} R5{} R6{} R7{} R8{} R9{}");
+    QTest::newRow("three selected: the one after the first")
+        << ten << u"R5"_qs << QStringList() << deleteSelection({u"R2"_qs, u"R5"_qs, u"R7"_qs}) << u"R3"_qs
+        << QStringList{u"R3"_qs} << u"R0 R1 R3 R4 R6 R8 R9"_qs;
+    QTest::newRow("the focus moves even when it was not removed")
+        << ten << u"R0"_qs << QStringList() << deleteSelection({u"R2"_qs, u"R7"_qs}) << u"R3"_qs
+        << QStringList{u"R3"_qs} << u"R0 R1 R3 R4 R5 R6 R8 R9"_qs;
+    QTest::newRow("the last ones: the new last") << ten << u"R9"_qs << QStringList()
+                                                 << deleteSelection({u"R8"_qs, u"R9"_qs}) << u"R7"_qs
+                                                 << QStringList{u"R7"_qs} << u"R0 R1 R2 R3 R4 R5 R6 R7"_qs;
+    QTest::newRow("no selection: the focused one") << three << u"B"_qs << QStringList()
+                                                   << Command([](CanvasBench &bench) {
+                                                          bench.workspace.setSelectedRulesetIds({});
+                                                          bench.controller->deleteSelectedRulesets();
+                                                      })
+                                                   << u"C"_qs << QStringList{u"C"_qs} << u"A C"_qs;
+    QTest::newRow("ids of no ruleset here: nothing happens")
+        << three << u"B"_qs << QStringList() << Command([](CanvasBench &bench) {
+               bench.workspace.setSelectedRulesetIds({velorin::model::CSSRuleset(u"X"_qs, {}).id(),
+                                                      velorin::model::CSSRuleset(u"Y"_qs, {}).id()});
+               bench.controller->deleteSelectedRulesets();
+           })
+        << u"B"_qs << QStringList{u"<not in the file>"_qs} << u"A B C"_qs;
+}
+
+void tst_CanvasCommands::focusAfterDelete()
+{
+    QFETCH(QByteArray, css);
+    QFETCH(QString, focus);
+    QFETCH(QStringList, selection);
+    QFETCH(Command, command);
+
+    CanvasBench bench(css);
+    QVERIFY(bench.ok());
+    const QString before = bench.describe();
+    bench.focus(focus);
+    if (!selection.isEmpty())
+        bench.select(selection);
+
+    command(bench);
+    QTEST(bench.focused(), "focusAfter");
+    QTEST(bench.selection(), "selectionAfter");
+    QTEST(bench.describe(), "after");
+
+    // Undo puts every removed ruleset back where it was.
+    finishTurn();
+    if (bench.undoManager.canUndo()) {
+        bench.undoManager.undo();
+        QCOMPARE(bench.describe(), before);
+    }
+}
+
+void tst_CanvasCommands::moves_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("after"); // the same as before: no step
+    QTest::addColumn<QString>("name");
+
+    const auto move = [](const QString &source, const QString &before) {
+        return Command([=](CanvasBench &bench) {
+            bench.controller->moveRuleset(bench.idOf(source),
+                                          before.isNull() ? std::nullopt : std::optional(bench.idOf(before)));
+        });
+    };
+    const auto moveBlock = [](const QStringList &selection, const QString &before) {
+        return Command([=](CanvasBench &bench) {
+            bench.select(selection);
+            bench.controller->moveSelectedRulesets(before.isNull() ? std::nullopt
+                                                                   : std::optional(bench.idOf(before)));
+        });
+    };
+    const QString single = u"Move Ruleset"_qs;
+    const QString block = u"Move Rulesets"_qs;
+    QTest::newRow("A before D") << move(u"A"_qs, u"D"_qs) << u"B C A D E"_qs << single;
+    QTest::newRow("D before A") << move(u"D"_qs, u"A"_qs) << u"D A B C E"_qs << single;
+    QTest::newRow("A to the end") << move(u"A"_qs, QString()) << u"B C D E A"_qs << single;
+    QTest::newRow("B before C: no change") << move(u"B"_qs, u"C"_qs) << u"A B C D E"_qs << single;
+    QTest::newRow("B before itself: no change") << move(u"B"_qs, u"B"_qs) << u"A B C D E"_qs << single;
+    QTest::newRow("E to the end: no change") << move(u"E"_qs, QString()) << u"A B C D E"_qs << single;
+    QTest::newRow("B and D before A") << moveBlock({u"B"_qs, u"D"_qs}, u"A"_qs) << u"B D A C E"_qs << block;
+    QTest::newRow("B and D to the end") << moveBlock({u"B"_qs, u"D"_qs}, QString()) << u"A C E B D"_qs << block;
+    QTest::newRow("B and C before D: no change") << moveBlock({u"B"_qs, u"C"_qs}, u"D"_qs) << u"A B C D E"_qs
+                                                 << block;
+    QTest::newRow("D and B before C, gathered in document order")
+        << moveBlock({u"D"_qs, u"B"_qs}, u"C"_qs) << u"A B D C E"_qs << block;
+}
+
+void tst_CanvasCommands::moves()
+{
+    QFETCH(Command, command);
+    QFETCH(QString, after);
+    QFETCH(QString, name);
+
+    CanvasBench bench("A{} B{} C{} D{} E{}");
+    QVERIFY(bench.ok());
+    const QString before = bench.describe();
+    bench.focus(u"C");
+    const auto focusedBefore = bench.workspace.selectedRuleset();
+    velorin::platform::UndoManager &undo = bench.undoManager;
+
+    command(bench);
+    const QSet<RulesetId> selectedBefore = bench.workspace.selectedRulesetIds();
+    QCOMPARE(bench.describe(), after);
+    finishTurn();
+    if (after == before) {
+        QVERIFY(!undo.canUndo());
+        return;
+    }
+    QCOMPARE(undo.undoActionName(), name);
+
+    // Undo, Redo, Undo alternate, each under the same name, without
+    // touching the focus or the multi-selection.
+    for (int round = 0; round < 2; ++round) {
+        undo.undo();
+        QCOMPARE(bench.describe(), before);
+        QCOMPARE(undo.redoActionName(), name);
+        undo.redo();
+        QCOMPARE(bench.describe(), after);
+        QCOMPARE(undo.undoActionName(), name);
+    }
+    undo.undo();
+    QCOMPARE(bench.describe(), before);
+    QCOMPARE(bench.workspace.selectedRuleset(), focusedBefore);
+    QCOMPARE(bench.workspace.selectedRulesetIds(), selectedBefore);
+}
+
+void tst_CanvasCommands::moveOfAnUnchangedBlockMarksButRegistersNothing()
+{
+    CanvasBench bench("A{} B{}");
+    QVERIFY(bench.ok());
+    QVERIFY(!bench.file()->save());
+    finishTurn();
+    QSignalSpy changes(bench.file().get(), &velorin::model::CSSFile::changed);
+
+    bench.workspace.setSelectedRulesetIds({velorin::model::CSSRuleset(u"X"_qs, {}).id()});
+    bench.controller->moveSelectedRulesets(std::nullopt);
+    QCOMPARE(bench.describe(), u"A B"_qs);
+    finishTurn();
+    QVERIFY(!changes.isEmpty());
+    QVERIFY(!bench.undoManager.canUndo());
+}
+
+void tst_CanvasCommands::addVariableTargets_data()
+{
+    QTest::addColumn<QByteArray>("css");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QString>("after"); // unchanged: refused
+
+    QTest::newRow("into :root at its end") << QByteArray(":root { --a: 1; } A{}") << u"brand"_qs << u" #f00 "_qs
+                                           << u":root"_qs << u":root{--a:1;--brand:#f00;} A"_qs;
+    QTest::newRow("letter case of the selector ignored")
+        << QByteArray(".card{}") << u"--gap"_qs << u"8px"_qs << u" .Card "_qs << u".card{--gap:8px;}"_qs;
+    QTest::newRow("missing ruleset made at the end") << QByteArray("A{} B{}") << u"--gap"_qs << u"8px"_qs
+                                                     << u".panel"_qs << u"A B .panel{--gap:8px;}"_qs;
+    QTest::newRow("blank selector: the existing :root") << QByteArray("A{} :root{}") << u"--x"_qs << u"1"_qs
+                                                        << u" \t"_qs << u"A :root{--x:1;}"_qs;
+    QTest::newRow("blank selector: a new :root") << QByteArray("A{}") << u"--x"_qs << u"1"_qs << u""_qs
+                                                 << u"A :root{--x:1;}"_qs;
+    QTest::newRow("blank selector never means a raw block")
+        << QByteArray("@import url(base.css); A{}") << u"--x"_qs << u"1"_qs << u""_qs
+        << u"[raw] A :root{--x:1;}"_qs;
+    QTest::newRow("the preset of a file that starts with a raw block")
+        << QByteArray("@font-face { src: x; } :root{}") << u"--x"_qs << u"1"_qs << QString()
+        << u"[raw] :root{--x:1;}"_qs;
+    QTest::newRow("empty file: :root whatever the field says") << QByteArray("") << u"--x"_qs << u"1"_qs
+                                                               << u".card"_qs << u":root{--x:1;}"_qs;
+    QTest::newRow("one hyphen gives three") << QByteArray(":root{}") << u"-"_qs << u"1"_qs << u":root"_qs
+                                            << u":root{---:1;}"_qs;
+    QTest::newRow("two hyphens alone are refused") << QByteArray(":root{}") << u"--"_qs << u"1"_qs << u":root"_qs
+                                                   << u":root"_qs;
+    QTest::newRow("empty name is refused") << QByteArray(":root{}") << u" "_qs << u"1"_qs << u":root"_qs
+                                           << u":root"_qs;
+    QTest::newRow("blank value is refused") << QByteArray(":root{}") << u"--x"_qs << u"  "_qs << u":root"_qs
+                                            << u":root"_qs;
+    QTest::newRow("the first :root, in a media block") << QByteArray("@media print { :root{} } :root{}")
+                                                       << u"--x"_qs << u"1"_qs << u":root"_qs
+                                                       << u":root@print{--x:1;} :root"_qs;
+    QTest::newRow("a name that exists is added again") << QByteArray(":root { --x: 1; }") << u"--x"_qs << u"2"_qs
+                                                       << u":root"_qs << u":root{--x:1;--x:2;}"_qs;
+}
+
+void tst_CanvasCommands::addVariableTargets()
+{
+    QFETCH(QByteArray, css);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, selector);
+
+    CanvasBench bench(css);
+    QVERIFY(bench.ok());
+    const QString before = bench.describe();
+    CanvasController &canvas = *bench.controller;
+    canvas.openNewVariableSheet();
+    QCOMPARE(canvas.state().newVariableName, u"--"_qs);
+    QVERIFY(canvas.state().newVariableValue.isEmpty());
+    if (!selector.isNull())
+        canvas.modifyState([&](CanvasState &state) { state.newVariableSelector = selector; });
+    canvas.modifyState([&](CanvasState &state) {
+        state.newVariableName = name;
+        state.newVariableValue = value;
+        for (const auto &ruleset : bench.file()->rulesets())
+            state.collapsedGroups.insert(ruleset->id());
+    });
+
+    QCOMPARE(canvas.commitNewVariableSheet(), EditResult::Accepted);
+    QVERIFY(!canvas.state().showNewVariableSheet);
+    QTEST(bench.describe(), "after");
+    finishTurn();
+    if (bench.describe() == before) {
+        QVERIFY(!bench.undoManager.canUndo());
+        return;
+    }
+
+    // The variable is selected, its group open and scrolled to.
+    const auto rulesetId = bench.workspace.selectedVariableRulesetId();
+    const auto propertyId = bench.workspace.selectedVariablePropertyId();
+    QVERIFY(rulesetId && propertyId);
+    QCOMPARE(canvas.state().variableScrollToPropertyId, propertyId);
+    const auto target = canvas.ruleset(*rulesetId);
+    QVERIFY(target);
+    QCOMPARE(target->properties().last().id, *propertyId);
+    QVERIFY(!canvas.state().collapsedGroups.contains(*rulesetId));
+
+    // One step takes it back, with a ruleset it made.
+    QCOMPARE(bench.undoManager.undoActionName(), u"Add Variable"_qs);
+    bench.undoManager.undo();
+    QCOMPARE(bench.describe(), before);
+    QVERIFY(!bench.undoManager.canUndo());
+    QVERIFY(!bench.undoManager.canRedo());
+}
+
+QTEST_GUILESS_MAIN(tst_CanvasCommands)
+#include "tst_canvascommands.moc"
