@@ -38,12 +38,12 @@ QString normalizedMediaQuery(QStringView typed)
 
     // Conditions at even positions, separators at odd ones.
     QStringList parts;
-    QString piece;
+    QString condition;
     int depth = 0;
-    const auto closePiece = [&](QStringView separator) {
-        parts.append(trimmedSpaces(piece).toString());
+    const auto closeCondition = [&](QStringView separator) {
+        parts.append(trimmedSpaces(condition).toString());
         parts.append(separator.toString());
-        piece.clear();
+        condition.clear();
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
@@ -52,16 +52,16 @@ QString normalizedMediaQuery(QStringView typed)
         } else if (ch == u')') {
             depth = qMax(0, depth - 1);
         } else if (depth == 0 && ch == u',') {
-            closePiece(u",");
+            closeCondition(u",");
             continue;
         } else if (depth == 0 && joiningAndAt(text, i)) {
-            closePiece(u" and ");
+            closeCondition(u" and ");
             i += 2;
             continue;
         }
-        piece += ch;
+        condition += ch;
     }
-    parts.append(trimmedSpaces(piece).toString());
+    parts.append(trimmedSpaces(condition).toString());
 
     QString result;
     for (qsizetype i = 0; i < parts.size(); ++i) {
