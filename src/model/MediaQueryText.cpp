@@ -1,10 +1,10 @@
-#include "MediaQuery.h"
+#include "MediaQueryText.h"
 
 #include "platform/Text.h"
 
 #include <QStringList>
 
-namespace velorin::canvas {
+namespace velorin::model {
 
 namespace {
 
@@ -79,4 +79,4 @@ QString normalizeMediaQuery(QStringView typed)
     return result;
 }
 
-} // namespace velorin::canvas
+} // namespace velorin::model

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace velorin::canvas {
+namespace velorin::model {
 
 // The canonical form of a typed media condition, the form the canvas and the
 // property panel store: trimmed of spaces and tabs; every top-level "and"
@@ -20,4 +20,4 @@ namespace velorin::canvas {
 // Blank input gives the empty text.
 QString normalizeMediaQuery(QStringView typed);
 
-} // namespace velorin::canvas
+} // namespace velorin::model
