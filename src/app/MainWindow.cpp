@@ -82,7 +82,8 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     m_commands = new WindowCommands(this, m_workspace.get(), m_undoManager);
 
     connect(m_workspace.get(), &workspace::Workspace::changed, this, &MainWindow::updateTitle);
-    updateTitle();
+    connect(m_workspace.get(), &workspace::Workspace::filesChanged, this, &MainWindow::watchFiles);
+    watchFiles();
 
     setMinimumSize(minimumContentSize);
     resize(defaultSize);
@@ -177,6 +178,18 @@ void MainWindow::leaveRegistry()
     // Also rewrites the saved session without this window, unless the
     // application is quitting.
     workspace::WorkspaceRegistry::shared().unregisterWorkspace(m_workspace.get());
+}
+
+void MainWindow::watchFiles()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_fileConnections))
+        disconnect(connection);
+    m_fileConnections.clear();
+    // Save All, a revert from the sidebar or an auto-save change files other
+    // than the selected one, whose changes alone the workspace relays.
+    for (const model::CSSFilePtr &file : m_workspace->files())
+        m_fileConnections.append(connect(file.get(), &model::CSSFile::dirtyChanged, this, &MainWindow::updateTitle));
+    updateTitle();
 }
 
 void MainWindow::updateTitle()

@@ -22,7 +22,7 @@ class WindowCommands;
 // registry while it is open.
 //
 // The title is the selected file's name, marked as modified while any file
-// of the workspace has unsaved changes. Closing asks first about unsaved
+// of the workspace has unsaved changes, whichever file changes its state. Closing asks first about unsaved
 // files: "Save" writes them and closes (a file that cannot be written keeps
 // the window open and is reported), "Don't Save" closes and drops the edits,
 // "Cancel" keeps everything. Closing the last window quits the application
@@ -59,6 +59,9 @@ private:
     // Asks about unsaved files; true when the window may close.
     bool mayClose();
     void leaveRegistry();
+    // Follows the dirty flag of every file of the workspace, not only the
+    // selected one that the workspace relays.
+    void watchFiles();
     void updateTitle();
 
     workspace::WorkspacePtr m_workspace; // owned (shared with the registry and deferred work)
@@ -68,6 +71,7 @@ private:
     QAction *m_toggleSidebarAction = nullptr;   // owned (child)
     platform::UndoManager *m_undoManager = nullptr; // owned (child)
     WindowCommands *m_commands = nullptr;       // owned (child)
+    QList<QMetaObject::Connection> m_fileConnections;
     bool m_shownOnce = false;
     bool m_registered = false;
 };

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void dontSaveStopsPendingAutoSaves();
     void closingLeavesTheRegistryAndTheSession();
     void opensAtItsSizes();
+    void editedMarkFollowsEveryFile_data();
+    void editedMarkFollowsEveryFile();
 
 private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
@@ -212,6 +214,53 @@ void tst_MainWindow::opensAtItsSizes()
     window.show();
     QCOMPARE(window.size(), QSize(1280, 800));
     QCOMPARE(window.minimumSize(), QSize(900, 600));
+}
+
+void tst_MainWindow::editedMarkFollowsEveryFile_data()
+{
+    QTest::addColumn<QStringList>("edited");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("markStays");
+
+    const QStringList unselected = {QStringLiteral("b.css")};
+    const QStringList both = {QStringLiteral("a.css"), QStringLiteral("b.css")};
+    QTest::newRow("Save All") << unselected << QStringLiteral("save all") << false;
+    QTest::newRow("revert of a file not selected") << unselected << QStringLiteral("revert b") << false;
+    QTest::newRow("auto-save of a file not selected") << unselected << QStringLiteral("auto-save") << false;
+    QTest::newRow("revert of one of two edited files") << both << QStringLiteral("revert b") << true;
+}
+
+void tst_MainWindow::editedMarkFollowsEveryFile()
+{
+    QFETCH(QStringList, edited);
+    QFETCH(QString, action);
+    QFETCH(bool, markStays);
+
+    if (action == u"auto-save")
+        model::AppPreferences::shared().setAutoSave(true);
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    const QString root = path(QStringLiteral("site"));
+    QCOMPARE(workspace->selectedFile()->name(), QStringLiteral("a.css"));
+    QVERIFY(!window->isWindowModified());
+
+    for (const QString &relative : edited)
+        editFirstValue(*fileAt(*workspace, root, relative), QStringLiteral("lime"));
+    QTRY_VERIFY(window->isWindowModified());
+
+    const model::CSSFilePtr b = fileAt(*workspace, root, QStringLiteral("b.css"));
+    if (action == u"save all")
+        QVERIFY(workspace->saveAllFiles().isEmpty());
+    else if (action == u"revert b")
+        b->revert();
+    // An auto-save runs by itself.
+    QTRY_VERIFY(!b->hasUnsavedChanges());
+    if (markStays) {
+        test::drainMainQueue();
+        QVERIFY(window->isWindowModified());
+    } else {
+        QTRY_VERIFY(!window->isWindowModified());
+    }
 }
 
 QTEST_MAIN(tst_MainWindow)
