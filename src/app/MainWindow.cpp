@@ -65,8 +65,7 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     m_toggleSidebarAction->setObjectName(QStringLiteral("toggleSidebarAction"));
     m_toggleSidebarAction->setIcon(
         QIcon(look::icon(u"sidebar-left", look::secondaryTextColor(palette()), 18, devicePixelRatioF())));
-    connect(m_toggleSidebarAction, &QAction::triggered, this,
-            [this] { m_contentView->setSidebarShown(!m_contentView->isSidebarShown()); });
+    connect(m_toggleSidebarAction, &QAction::triggered, m_contentView, &ContentView::toggleSidebar);
     m_toolBar->addAction(m_toggleSidebarAction);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     setContextMenuPolicy(Qt::NoContextMenu); // no menu to hide the tool bar
