@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QLayout>
 #include <QToolBar>
 
 namespace velorin::app {
@@ -70,12 +71,8 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     setContextMenuPolicy(Qt::NoContextMenu); // no menu to hide the tool bar
 
-    // The sidebar button belongs to the split layout only.
-    const auto showToolBar = [this](ContentView::Content content) {
-        m_toolBar->setVisible(content == ContentView::Content::Split);
-    };
-    connect(m_contentView, &ContentView::contentChanged, this, showToolBar);
-    showToolBar(m_contentView->content());
+    connect(m_contentView, &ContentView::contentChanged, this, &MainWindow::showToolBarFor);
+    showToolBarFor(m_contentView->content());
 
     m_undoManager = new platform::UndoManager(this);
     m_commands = new WindowCommands(this, m_workspace.get(), m_undoManager);
@@ -84,8 +81,10 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     connect(m_workspace.get(), &workspace::Workspace::filesChanged, this, &MainWindow::watchFiles);
     watchFiles();
 
-    setMinimumSize(minimumContentSize);
-    resize(defaultSize);
+    // The window's own minimum follows from the layout: the content's plus
+    // the menu bar's and tool bar's.
+    m_contentView->setMinimumSize(minimumContentSize);
+    resize(defaultContentSize);
 }
 
 MainWindow::~MainWindow()
@@ -106,6 +105,29 @@ void MainWindow::showEvent(QShowEvent *event)
     workspace::WorkspaceRegistry::shared().registerWorkspace(m_workspace);
     m_registered = true;
     openInitialFolder();
+    // The window is not on screen yet: it appears at this size. The folder
+    // opened above may have brought the tool bar.
+    fitContentSize(defaultContentSize);
+}
+
+void MainWindow::showToolBarFor(ContentView::Content content)
+{
+    const bool shown = content == ContentView::Content::Split;
+    if (m_toolBar->isHidden() != shown)
+        return;
+    const QSize contentSize = m_contentView->size();
+    m_toolBar->setVisible(shown);
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (m_shownOnce && normal)
+        fitContentSize(contentSize);
+}
+
+void MainWindow::fitContentSize(const QSize &contentSize)
+{
+    // Lay the window out now to learn what the bars above the content take.
+    layout()->invalidate();
+    layout()->activate();
+    resize(size() + contentSize - m_contentView->size());
 }
 
 void MainWindow::openInitialFolder()

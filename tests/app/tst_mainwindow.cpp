@@ -3,6 +3,8 @@
 
 #include "MainWindow.h"
 
+#include <QToolBar>
+
 using namespace velorin;
 using app::MainWindow;
 using test::editFirstValue;
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void closePrompt();
     void dontSaveStopsPendingAutoSaves();
     void closingLeavesTheRegistryAndTheSession();
+    void opensAtItsSizes_data();
     void opensAtItsSizes();
     void editedMarkFollowsEveryFile_data();
     void editedMarkFollowsEveryFile();
@@ -208,12 +211,40 @@ void tst_MainWindow::closingLeavesTheRegistryAndTheSession()
     QCOMPARE(session.first().folder, path(QStringLiteral("two")));
 }
 
+void tst_MainWindow::opensAtItsSizes_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("openedLater");
+
+    QTest::newRow("welcome screen") << QString() << QString();
+    QTest::newRow("folder, with the tool bar") << QStringLiteral("site") << QString();
+    QTest::newRow("folder opened after showing") << QString() << QStringLiteral("site");
+    QTest::newRow("folder without stylesheets") << QStringLiteral("empty") << QString();
+}
+
 void tst_MainWindow::opensAtItsSizes()
 {
-    MainWindow window;
+    QFETCH(QString, folder);
+    QFETCH(QString, openedLater);
+
+    QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
+    app::WindowConfig config;
+    if (!folder.isEmpty())
+        config.folderUrlPath = path(folder);
+    MainWindow window(config);
     window.show();
-    QCOMPARE(window.size(), QSize(1280, 800));
-    QCOMPARE(window.minimumSize(), QSize(900, 600));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget *content = window.centralWidget();
+    // The content area, below the menu bar and any tool bar, not the window.
+    QCOMPARE(content->size(), QSize(1280, 800));
+    if (!openedLater.isEmpty()) {
+        window.workspace()->openFolder(QUrl::fromLocalFile(path(openedLater)));
+        QVERIFY(!window.findChild<QToolBar *>()->isHidden());
+        QTRY_COMPARE(content->size(), QSize(1280, 800));
+    }
+
+    window.resize(1, 1);
+    QTRY_COMPARE(content->size(), QSize(900, 600));
 }
 
 void tst_MainWindow::editedMarkFollowsEveryFile_data()
