@@ -40,8 +40,7 @@ int main(int argc, char *argv[])
     // stylesheet given, or else the first restored session window, goes in
     // it.
     application.openEmptyWindow();
-    application.openPaths(paths);
-    application.finishLaunching();
+    application.finishLaunching(paths);
 
     const int status = QApplication::exec();
     platform::Alerts::setCurrent(nullptr);
