@@ -181,7 +181,7 @@ void tst_Application::secondLaunchPathsAreResolvedInItsDirectory()
     QVERIFY(socketDir.isValid());
     const QString name = socketDir.filePath(QStringLiteral("velorin.socket"));
     app::InstanceChannel running(name);
-    QVERIFY(running.listen());
+    QCOMPARE(running.start({}), app::InstanceChannel::Role::Running);
     connect(&running, &app::InstanceChannel::pathsReceived, m_application.get(), &Application::openPaths);
     openWindows({QString()});
 
