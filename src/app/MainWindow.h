@@ -22,11 +22,11 @@ class WindowCommands;
 // registry while it is open.
 //
 // The title is the selected file's name, marked as modified while any file
-// of the workspace has unsaved changes, whichever file changes its state. Closing asks first about unsaved
-// files: "Save" writes them and closes (a file that cannot be written keeps
-// the window open and is reported), "Don't Save" closes and drops the edits,
-// "Cancel" keeps everything. Closing the last window quits the application
-// instead, so the session remembers it.
+// of the workspace, selected or not, has unsaved changes. Closing asks first
+// about unsaved files: "Save" writes them and closes (a file that cannot be
+// written keeps the window open and is reported), "Don't Save" closes and
+// drops the edits, "Cancel" keeps everything. Closing the last window quits
+// the application instead, so the session remembers it.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
