@@ -213,6 +213,9 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
         UpdaterController *updater = application->updater();
         m_checkForUpdates->setEnabled(updater->canCheckForUpdates());
         connect(updater, &UpdaterController::canCheckForUpdatesChanged, m_checkForUpdates, &QAction::setEnabled);
+        // A feed address can be configured while the application runs.
+        connect(helpMenu, &QMenu::aboutToShow, m_checkForUpdates,
+                [this, updater] { m_checkForUpdates->setEnabled(updater->canCheckForUpdates()); });
         connect(m_checkForUpdates, &QAction::triggered, updater, &UpdaterController::checkForUpdates);
     }
     m_about = makeAction(helpMenu, tr("About Velorin"), QKeySequence(), QStringLiteral("aboutAction"));

@@ -719,12 +719,22 @@ void tst_WindowCommands::checkForUpdatesFollowsTheUpdater()
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         port = closed.serverPort();
     }
-    platform::UserDefaults::standard().setString(u"updateFeedURL",
-                                                 QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(port));
     test::ScriptedAlerts alerts;
     MainWindow *window = windowOn(QString());
     QAction *check = window->commands()->checkForUpdatesAction();
     QCOMPARE(check->text(), u"Check for Updates\u2026"_qs);
+    // No feed is configured by default: there is nothing to check against.
+    platform::UserDefaults::standard().remove(u"updateFeedURL");
+    QMenu *helpMenu = window->findChild<QMenu *>(QStringLiteral("helpMenu"));
+    QVERIFY(helpMenu);
+    Q_EMIT helpMenu->aboutToShow();
+    QVERIFY(!check->isEnabled());
+    check->trigger();
+    QVERIFY(alerts.alertRequests.isEmpty());
+
+    platform::UserDefaults::standard().setString(u"updateFeedURL",
+                                                 QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(port));
+    Q_EMIT helpMenu->aboutToShow();
     QVERIFY(check->isEnabled());
 
     check->trigger();
