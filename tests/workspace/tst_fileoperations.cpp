@@ -680,7 +680,9 @@ void tst_FileOperations::deleteThatCannotTrashChangesNothing()
 
     m_workspace->deleteFile(a);
 
-    QCOMPARE(m_alerts->alertRequests.size(), 1);
+    // The user is told, after the question.
+    QCOMPARE(m_alerts->alertRequests.size(), 2);
+    QCOMPARE(m_alerts->alertRequests.at(1).message, QStringLiteral("\"a.css\" could not be moved to the Trash."));
     QCOMPARE(m_workspace->files(), files);
     QCOMPARE(m_workspace->selectedFile(), a);
 }

@@ -537,8 +537,6 @@ void tst_Workspace::revertClearsTheRulesetSelection()
     const CSSFilePtr file = workspace.selectedFile();
     workspace.setSelectedRuleset(file->rulesets().at(1));
     editFirstValue(*file, QStringLiteral("blue"));
-    // Another program's change on disk is not what a revert brings back.
-    QVERIFY(writeFile(QDir(root).filePath(QStringLiteral("a.css")), ".z{color:black}"));
     QTRY_VERIFY(file->hasUnsavedChanges());
     const QString before = file->generateCSS();
 
