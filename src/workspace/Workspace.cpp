@@ -413,18 +413,25 @@ void Workspace::reloadFiles()
     if (!m_folderUrl)
         return;
     const QString rootPath = FilePaths::path(*m_folderUrl);
-    std::optional<FolderListing> listing = FolderScanner::list(rootPath);
-    if (listing) {
-        watchForFolder(QString());
-    } else {
-        // A folder that is there but cannot be read changes nothing. One
-        // that is gone holds nothing; the folder above it is watched, so
-        // that the folder and what is made in it are found when it returns.
+    const std::optional<FolderListing> listing = FolderScanner::list(rootPath);
+    if (!listing) {
+        // The files stay while the folder cannot be read. When it is gone,
+        // so are its folders and their watches: the folder above it is
+        // watched instead, so that it is found, and watched again, when it
+        // returns.
         if (QFileInfo(rootPath).isDir())
             return;
-        listing.emplace();
         watchForFolder(rootPath);
+        if (!m_watchedDirectoryPaths.isEmpty()) {
+            if (m_watcher)
+                m_watcher->removePaths(QStringList(m_watchedDirectoryPaths.cbegin(), m_watchedDirectoryPaths.cend()));
+            m_watchedDirectoryPaths.clear();
+            Q_EMIT changed();
+            Q_EMIT foldersChanged();
+        }
+        return;
     }
+    watchForFolder(QString());
 
     // Directories. The system drops the watch of a folder that is deleted or
     // moved away; forget it too, so that a folder made again at that path is

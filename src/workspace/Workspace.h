@@ -175,8 +175,7 @@ public:
     // another program changed are read again (their selected ruleset, if
     // any, is cleared); new folders and files are watched. The watchers call
     // this after a burst of changes; it does nothing without a folder or when
-    // the folder exists but cannot be read. A folder that is gone counts as
-    // empty.
+    // the folder cannot be read (while it is gone, it is looked for).
     void reloadFiles();
 
     // Saves the selected file, changed or not, asking first when that would
