@@ -77,8 +77,9 @@ public:
     // The text last loaded from or saved to disk, exactly as read or written.
     const QString &originalContent() const { return m_originalContent; }
 
-    // Unsaved changes, or an edit whose comparison is still queued: what
-    // must not be thrown away by reading the disk again.
+    // Unsaved changes, or a queued step that has not run yet (an edit's
+    // comparison, what follows a save or a revert): what must not be thrown
+    // away, nor raced, by reading the disk again.
     bool hasPendingChanges() const { return m_hasUnsavedChanges || m_queuedSteps > 0; }
 
     // The stamp of the version of the file that originalContent was read

@@ -345,6 +345,7 @@ void Workspace::stopWatching()
     m_watcher = nullptr;
     m_watchedDirectoryPaths.clear();
     m_watchedAncestorPath.clear();
+    m_unwatchableFiles.clear();
 }
 
 void Workspace::watchFiles()
@@ -359,8 +360,10 @@ void Workspace::watchFiles()
     for (const CSSFilePtr &file : std::as_const(m_files)) {
         const QString path = FilePaths::path(file->url());
         loaded.insert(path);
-        if (!watched.contains(path) && !file->isMissingOnDisk() && QFileInfo(path).isFile())
+        if (!watched.contains(path) && !m_unwatchableFiles.contains(path) && !file->isMissingOnDisk()
+            && QFileInfo(path).isFile()) {
             added.append(path);
+        }
     }
     // Files renamed, moved or dropped since.
     QStringList gone;
@@ -370,10 +373,16 @@ void Workspace::watchFiles()
     }
     if (!gone.isEmpty())
         m_watcher->removePaths(gone);
-    // One that cannot be watched (out of system watches) is tried again at
-    // the next reload; its changes are still caught before a save.
-    if (!added.isEmpty())
-        m_watcher->addPaths(added);
+    if (added.isEmpty())
+        return;
+    // A file that cannot be watched (the system's watches used up) is not
+    // tried again, which would fail, and warn, at every reload; another
+    // program's change to it is still caught before it is saved.
+    const QStringList failed = m_watcher->addPaths(added);
+    for (const QString &path : failed) {
+        if (QFileInfo(path).isFile())
+            m_unwatchableFiles.insert(path);
+    }
 }
 
 void Workspace::watchForFolder(const QString &missingPath)

@@ -379,6 +379,8 @@ private:
     // The folder above the open one watched while that is gone; empty
     // otherwise.
     QString m_watchedAncestorPath;
+    // Loaded files the system would not watch.
+    QSet<QString> m_unwatchableFiles;
     // Per loaded file, the connections followFile() made.
     QHash<const model::CSSFile *, QList<QMetaObject::Connection>> m_fileConnections;
     std::optional<QUuid> m_pendingRenameFileId;
