@@ -102,7 +102,7 @@ void Popover::setContent(QWidget *content)
     layout()->addWidget(content);
 }
 
-void Popover::showAt(const QRect &anchor, Edge edge)
+void Popover::showAt(const QRect &anchor, Edge edge, Focus focus)
 {
     m_anchor = anchor;
     m_edge = edge;
@@ -110,8 +110,11 @@ void Popover::showAt(const QRect &anchor, Edge edge)
     place();
     m_shown = true;
     show();
-    if (QWidget *first = firstFocusable(m_content))
+    QWidget *first = focus == Focus::FirstControl ? firstFocusable(m_content) : nullptr;
+    if (first)
         first->setFocus(Qt::PopupFocusReason);
+    else
+        setFocus(Qt::PopupFocusReason);
 }
 
 void Popover::place()

@@ -36,9 +36,15 @@ public:
     void setContent(QWidget *content);
     QWidget *content() const { return m_content; }
 
+    // Where the keyboard starts in a popover just shown.
+    enum class Focus {
+        FirstControl, // the content's first control, as when opened from the keyboard
+        Frame,        // the frame itself (Escape works, no control is marked)
+    };
+
     // anchor: global coordinates, usually one pixel at the mouse or below the
     // middle of a field.
-    void showAt(const QRect &anchor, Edge edge);
+    void showAt(const QRect &anchor, Edge edge, Focus focus = Focus::FirstControl);
 
     bool hasClosed() const { return m_closeReported; }
 

@@ -94,7 +94,7 @@ Popover *openAtMouse(PopoverHolder &holder, QWidget *window, const PopoverConten
     if (holder.popover)
         holder.popover->close();
     Popover *popover = newPopover(window, makeContent);
-    popover->showAt(anchor, edge);
+    popover->showAt(anchor, edge, Popover::Focus::Frame);
     holder.popover = popover;
     return popover;
 }
