@@ -129,6 +129,31 @@ void paintIcon(QPainter &painter, PickerIcon icon, const QRectF &box, const QCol
     case PickerIcon::ArrowUp:
         paintArrow(painter, frame, {0.5, 0.85}, {0.5, 0.15});
         break;
+    case PickerIcon::ChevronLeft:
+        painter.drawPolyline(QPolygonF{frame.at(0.65, 0.15), frame.at(0.3, 0.5), frame.at(0.65, 0.85)});
+        break;
+    case PickerIcon::ChevronRight:
+        painter.drawPolyline(QPolygonF{frame.at(0.35, 0.15), frame.at(0.7, 0.5), frame.at(0.35, 0.85)});
+        break;
+    case PickerIcon::Palette: {
+        // A rounded palette with a thumb notch at the lower right and three
+        // paint dots.
+        QPainterPath outline;
+        outline.moveTo(frame.at(0.5, 0.1));
+        outline.cubicTo(frame.at(0.8, 0.1), frame.at(0.92, 0.32), frame.at(0.9, 0.48));
+        outline.cubicTo(frame.at(0.88, 0.62), frame.at(0.66, 0.56), frame.at(0.62, 0.66));
+        outline.cubicTo(frame.at(0.58, 0.78), frame.at(0.7, 0.86), frame.at(0.55, 0.9));
+        outline.cubicTo(frame.at(0.25, 0.95), frame.at(0.08, 0.72), frame.at(0.1, 0.48));
+        outline.cubicTo(frame.at(0.12, 0.25), frame.at(0.3, 0.1), frame.at(0.5, 0.1));
+        painter.drawPath(outline);
+        painter.setBrush(color);
+        painter.setPen(Qt::NoPen);
+        const qreal dot = side * 0.13;
+        for (const QPointF centre : {frame.at(0.3, 0.42), frame.at(0.45, 0.26), frame.at(0.66, 0.3)})
+            painter.drawEllipse(centre, dot / 2, dot / 2);
+        painter.drawEllipse(frame.at(0.32, 0.66), dot / 2, dot / 2);
+        break;
+    }
     }
     painter.restore();
 }

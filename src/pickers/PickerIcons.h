@@ -22,6 +22,9 @@ enum class PickerIcon {
     ArrowLeft,
     ArrowDown,
     ArrowUp,
+    ChevronLeft,
+    ChevronRight,
+    Palette, // a painter's palette
 };
 
 // Draws icon into box (its largest centred square) in color.

@@ -4,11 +4,16 @@
 // Run it under a display server (xvfb-run works); it is not a test.
 
 #include "pickers/BoxShadowPopover.h"
+#include "pickers/ColorPanel.h"
+#include "pickers/ColorPickerPopover.h"
+#include "pickers/CSSColorPicker.h"
 #include "pickers/FlexPropertyPopover.h"
 #include "pickers/Popover.h"
 #include "pickers/PopoverHost.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -67,6 +72,8 @@ int main(int argc, char **argv)
     auto *layout = new QVBoxLayout(central);
     auto *field = new QLineEdit(QStringLiteral("0 1px 3px rgba(0, 0, 0, 0.1)"));
     layout->addWidget(field);
+    auto *picker = new CSSColorPicker(QStringLiteral("rgba(59, 130, 246, 0.6)"), {});
+    layout->addWidget(picker);
     layout->addStretch();
     window.setCentralWidget(central);
     window.setGeometry(100, 80, 700, 560);
@@ -129,5 +136,21 @@ int main(int argc, char **argv)
         popover->close();
         QTest::qWait(100);
     }
+    // The colour popover from the keyboard, then the colour panel.
+    field->setFocus();
+    picker->requestOpenFromKeyboard();
+    Popover *popover = picker->holder()->popover;
+    if (!popover || !QTest::qWaitForWindowExposed(popover))
+        return 1;
+    QTest::qWait(400);
+    save(popover->grab(), folder, QStringLiteral("color-popover-") + theme);
+    save(window.screen()->grabWindow(0), folder, QStringLiteral("color-popover-") + theme + QStringLiteral("-screen"));
+    auto *content = qobject_cast<ColorPickerPopover *>(popover->content());
+    content->panelButton()->click();
+    QTest::qWait(400);
+    QColorDialog *dialog = ColorPanel::instance()->dialog();
+    save(dialog->grab(), folder, QStringLiteral("color-panel-") + theme);
+    save(window.screen()->grabWindow(0), folder, QStringLiteral("color-panel-") + theme + QStringLiteral("-screen"));
+    dialog->close();
     return 0;
 }
