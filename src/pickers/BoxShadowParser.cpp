@@ -34,8 +34,8 @@ QStringView trimmed(QStringView text)
     return platform::trimmedSpacesAndLineBreaks(text);
 }
 
-// Cuts text at `separator` or at value white space outside parentheses and
-// calls part() with each non-empty piece. The depth has no lower bound: after
+// Cuts text where isSeparator holds outside parentheses and calls part()
+// with each piece, empty ones included. The depth has no lower bound: after
 // a stray ")" nothing splits until a "(" brings it back to zero. Returns
 // whether the parentheses were balanced.
 template<typename IsSeparator, typename Part>
@@ -122,8 +122,8 @@ struct LayerReading
 
 LayerReading readLayer(QStringView text, bool supportsSpread, bool supportsInset)
 {
-    ShadowSpec spec;
-    spec.color.clear();
+    ShadowSpec layer;
+    layer.color.clear();
     QVarLengthArray<Length, 4> lengths;
     int lengthCount = 0;
     int colorCount = 0;
@@ -140,7 +140,7 @@ LayerReading readLayer(QStringView text, bool supportsSpread, bool supportsInset
                 lengths.append(*length);
             ++lengthCount;
         } else {
-            spec.color = token.toString();
+            layer.color = token.toString();
             ++colorCount;
             colorsReadable = colorsReadable && isColorToken(token);
         }
@@ -153,16 +153,16 @@ LayerReading readLayer(QStringView text, bool supportsSpread, bool supportsInset
     if (lengthCount < 2)
         return reading;
 
-    spec.inset = insetCount > 0;
-    spec.offsetX = lengths[0].number;
-    spec.units.offsetX = lengths[0].unit.toString();
-    spec.offsetY = lengths[1].number;
-    spec.units.offsetY = lengths[1].unit.toString();
-    spec.blur = lengths.size() > 2 ? lengths[2].number : 0.0;
-    spec.units.blur = lengths.size() > 2 ? lengths[2].unit.toString() : QString();
-    spec.spread = lengths.size() > 3 ? lengths[3].number : 0.0;
-    spec.units.spread = lengths.size() > 3 ? lengths[3].unit.toString() : QString();
-    reading.layer = std::move(spec);
+    layer.inset = insetCount > 0;
+    layer.offsetX = lengths[0].number;
+    layer.units.offsetX = lengths[0].unit.toString();
+    layer.offsetY = lengths[1].number;
+    layer.units.offsetY = lengths[1].unit.toString();
+    layer.blur = lengths.size() > 2 ? lengths[2].number : 0.0;
+    layer.units.blur = lengths.size() > 2 ? lengths[2].unit.toString() : QString();
+    layer.spread = lengths.size() > 3 ? lengths[3].number : 0.0;
+    layer.units.spread = lengths.size() > 3 ? lengths[3].unit.toString() : QString();
+    reading.layer = std::move(layer);
     return reading;
 }
 

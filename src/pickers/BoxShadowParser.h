@@ -29,8 +29,9 @@ struct ShadowReading
 // Pure functions; safe on any thread.
 namespace BoxShadowParser {
 
-// The lengths units read, tried in this order; letter case is ignored.
-// A number without a unit is a length too.
+// Reads a value for a property that takes spread and inset or not. A length
+// is a number in px, rem, em, pt, vh, vw or % (in any letter case) or
+// without a unit; its unit is kept for writing back.
 ShadowReading read(QStringView value, bool supportsSpread, bool supportsInset);
 
 // The layers of read() for a property that takes spread and inset. Layers
