@@ -69,6 +69,9 @@ private Q_SLOTS:
     void openingAFolderWithoutStylesheets();
     void openingAnotherFolderReplacesTheFiles();
     void openingAFolderThatCannotBeReadDropsTheOldFiles();
+    void loadStartedEarlierIsDropped_data();
+    void loadStartedEarlierIsDropped();
+    void selectionAskedWhileLoadingIsKept();
     void destroyedWorkspaceLeavesNoAutoSave();
     void selectFileByUrl_data();
     void selectFileByUrl();
@@ -347,6 +350,49 @@ void tst_Workspace::openingAFolderWithoutStylesheets()
     // Watched: a stylesheet made later joins.
     writeStylesheets(path(QStringLiteral("empty")), {QStringLiteral("late.css")});
     QTRY_COMPARE(relativePaths(workspace, path(QStringLiteral("empty"))), QStringList{QStringLiteral("late.css")});
+}
+
+void tst_Workspace::loadStartedEarlierIsDropped_data()
+{
+    QTest::addColumn<bool>("closeInstead");
+    QTest::newRow("another folder opened") << false;
+    QTest::newRow("folder closed") << true;
+}
+
+// An open returns before its files are there; what it finds must not land
+// in a workspace that has moved on.
+void tst_Workspace::loadStartedEarlierIsDropped()
+{
+    QFETCH(bool, closeInstead);
+    writeStylesheets(path(QStringLiteral("one")), {QStringLiteral("a.css")});
+    writeStylesheets(path(QStringLiteral("two")), {QStringLiteral("b.css")});
+    Workspace workspace;
+    QSignalSpy loaded(&workspace, &Workspace::filesLoaded);
+    workspace.openFolder(url(QStringLiteral("one")));
+    QVERIFY(workspace.isLoading());
+    QVERIFY(workspace.files().isEmpty());
+    if (closeInstead)
+        workspace.closeProject();
+    else
+        workspace.openFolder(url(QStringLiteral("two")));
+    QVERIFY(velorin::test::waitForScans(workspace));
+    velorin::test::drainMainQueue();
+
+    QVERIFY(!workspace.isLoading());
+    QCOMPARE(loaded.size(), closeInstead ? 0 : 1);
+    QCOMPARE(relativePaths(workspace, path(QStringLiteral("two"))),
+             closeInstead ? QStringList() : QStringList{QStringLiteral("b.css")});
+}
+
+// The application selects a handed-over file right after opening its folder.
+void tst_Workspace::selectionAskedWhileLoadingIsKept()
+{
+    writeStylesheets(path(QStringLiteral("one")), {QStringLiteral("a.css"), QStringLiteral("b.css")});
+    Workspace workspace;
+    workspace.openFolder(url(QStringLiteral("one")));
+    workspace.selectFile(url(QStringLiteral("one/b.css")));
+    QVERIFY(velorin::test::waitForScans(workspace));
+    QCOMPARE(selectedPath(workspace, path(QStringLiteral("one"))), QStringLiteral("b.css"));
 }
 
 void tst_Workspace::openingAnotherFolderReplacesTheFiles()
