@@ -59,6 +59,7 @@ class GlyphButton : public QAbstractButton
 public:
     GlyphButton(PanelLook::Glyph glyph, int glyphSize, QWidget *parent = nullptr);
 
+    const QColor &glyphColor() const { return m_color; }
     void setGlyphColor(const QColor &color);
     void setGlyphWeight(qreal weight);
     QSize sizeHint() const override;

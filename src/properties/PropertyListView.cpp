@@ -381,16 +381,21 @@ void PropertyListView::bindRows()
     for (qsizetype position : std::as_const(needed)) {
         const model::CSSProperty &property = m_shown[position];
         PropertyRowView *row = m_bound.value(property.id);
-        if (!row) {
+        if (row) {
+            // The edit mode first: a row that starts or ends its edit keeps
+            // its typed texts through it (the end reports them), and only
+            // then takes the declaration's.
+            row->setEditing(editing == property.id);
+            row->bind(property, isMixed(property.name), m_variables);
+        } else {
             row = acquireRow();
             m_bound.insert(property.id, row);
+            row->bind(property, isMixed(property.name), m_variables);
+            row->setEditing(editing == property.id);
         }
-        row->bind(property, isMixed(property.name), m_variables);
         row->setGeometry(0, rowsTop() + int(position) * rowStride, width, PropertyRowView::rowHeight);
         row->setDragged(dragging == property.id);
         row->show();
-        // Last: ending an edit makes the row report its commit.
-        row->setEditing(editing == property.id);
     }
 }
 

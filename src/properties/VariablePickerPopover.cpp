@@ -26,8 +26,8 @@ namespace {
 constexpr int pickerWidth = 240;
 constexpr int maximumListHeight = 220;
 constexpr int searchFocusDelayMs = 150;
-constexpr int ValueRole = Qt::UserRole + 1;
-constexpr int ActiveRole = Qt::UserRole + 2;
+constexpr int ValueRole = VariablePickerPopover::ValueRole;
+constexpr int ActiveRole = VariablePickerPopover::ActiveRole;
 
 // The squares behind a colour chip, so that its opacity shows.
 void paintCheckerboard(QPainter &painter, const QRectF &rect)

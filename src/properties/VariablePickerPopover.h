@@ -30,6 +30,12 @@ class VariablePickerPopover : public QWidget
     Q_OBJECT
 
 public:
+    // The data of the list's rows besides the name (Qt::DisplayRole).
+    enum Role {
+        ValueRole = Qt::UserRole + 1,
+        ActiveRole, // the row of the variable referred to now
+    };
+
     // variables: in the order listed, each name once. offersRawValue: the
     // footer is shown when this is set and activeVarName is present.
     VariablePickerPopover(QList<VariableChoice> variables, std::optional<QString> activeVarName,
