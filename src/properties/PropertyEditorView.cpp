@@ -260,6 +260,7 @@ void PropertyEditorView::applyLook()
     QPalette buttonPalette = m_addButton->palette();
     buttonPalette.setColor(QPalette::Active, QPalette::ButtonText, accent);
     buttonPalette.setColor(QPalette::Inactive, QPalette::ButtonText, accent);
+    buttonPalette.setColor(QPalette::Disabled, QPalette::ButtonText, PanelLook::withAlpha(secondary, 0.7));
     m_addButton->setPalette(buttonPalette);
     m_addButton->setIcon(PanelLook::glyphIcon(PanelLook::Glyph::Plus, accent, 12, 1.1));
     m_sortButton->setIcon(PanelLook::glyphIcon(PanelLook::Glyph::SortArrows, accent, 13, 1.0));

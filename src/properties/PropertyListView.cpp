@@ -336,6 +336,7 @@ void PropertyListView::releaseRow(PropertyRowView *row)
     if (row->isAncestorOf(QApplication::focusWidget()))
         QApplication::focusWidget()->clearFocus();
     row->hide();
+    row->release();
     m_free.append(row);
 }
 

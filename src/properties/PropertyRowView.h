@@ -59,6 +59,9 @@ public:
     const model::CSSProperty &property() const { return m_property; }
     DeclarationId declarationId() const { return m_property.id; }
     bool isMixedValue() const { return m_mixed; }
+    // The widget is put aside for reuse: whatever it binds next, even the
+    // same declaration, starts without an edit.
+    void release() { m_bound = false; }
 
     bool isEditing() const { return m_editing; }
     void setEditing(bool editing);

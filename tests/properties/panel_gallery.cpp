@@ -12,6 +12,7 @@
 #include "properties/PropertyEditorView.h"
 #include "properties/PropertyListView.h"
 #include "properties/PropertyRowView.h"
+#include "properties/VariablePickerPopover.h"
 #include "workspace/Workspace.h"
 
 #include <QAbstractItemView>
@@ -94,6 +95,7 @@ int main(int argc, char **argv)
     properties::PropertyEditorView panel(&workspace, &undo);
     panel.resize(340, 520);
     panel.show();
+    QApplication::setActiveWindow(&panel);
     if (!QTest::qWaitForWindowExposed(&panel))
         return 1;
     save(panel, folder, QStringLiteral("panel-mixed") + suffix);
@@ -117,12 +119,20 @@ int main(int argc, char **argv)
         row->startEdit(properties::PropertyField::Value);
         QTest::qWait(150);
         save(panel, folder, QStringLiteral("panel-editing") + suffix);
-        if (QWidget *menu = row->valueField() ? row->valueField()->menuList() : nullptr) {
-            QWidget *window = menu->window();
-            QTest::keyClicks(row->valueField(), QStringLiteral("8"));
-            QTest::qWait(100);
-            window->grab().save(QDir(folder).filePath(QStringLiteral("menu") + suffix + QStringLiteral(".png")));
-        }
+        QTest::keyClicks(row->valueField(), QStringLiteral("in"));
+        QTest::qWait(100);
+        if (QAbstractItemView *menu = row->valueField()->menuList())
+            menu->window()->grab().save(QDir(folder).filePath(QStringLiteral("menu") + suffix + QStringLiteral(".png")));
+        QTest::keyClick(row->valueField(), Qt::Key_Escape);
+        QTest::keyClick(row->valueField(), Qt::Key_Escape);
+        QTest::qWait(50);
+    }
+    // The variable picker of "color", whose value refers to --brand.
+    if (properties::PropertyRowView *color = panel.listView()->rowFor(button->properties().at(0).id)) {
+        color->openVariablePicker();
+        QTest::qWait(300);
+        if (properties::VariablePickerPopup *popup = color->variablePicker())
+            popup->grab().save(QDir(folder).filePath(QStringLiteral("variables") + suffix + QStringLiteral(".png")));
     }
     return 0;
 }
