@@ -232,7 +232,8 @@ bool Application::quit()
     workspace::WorkspaceRegistry &registry = workspace::WorkspaceRegistry::shared();
     if (registry.hasAnyUnsaved()) {
         const QList<model::CSSFilePtr> unsaved = registry.allUnsavedFiles();
-        QObject *window = QApplication::activeWindow();
+        // Saving may ask about files changed on disk, while windows close.
+        const QPointer<QObject> window = QApplication::activeWindow();
         switch (UnsavedChangesPrompt::ask(unsaved, UnsavedChangesPrompt::Occasion::Quitting, window)) {
         case UnsavedChangesPrompt::Answer::Save: {
             const QList<workspace::FileSaveFailure> failures = registry.saveAll();

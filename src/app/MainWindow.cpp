@@ -182,7 +182,7 @@ bool MainWindow::mayClose()
         return true;
     switch (UnsavedChangesPrompt::ask(unsaved, UnsavedChangesPrompt::Occasion::Closing, this)) {
     case UnsavedChangesPrompt::Answer::Save: {
-        const QList<workspace::FileSaveFailure> failures = UnsavedChangesPrompt::save(unsaved);
+        const QList<workspace::FileSaveFailure> failures = UnsavedChangesPrompt::save(unsaved, this);
         if (failures.isEmpty())
             return true;
         UnsavedChangesPrompt::reportFailures(failures, UnsavedChangesPrompt::Occasion::Closing, this);

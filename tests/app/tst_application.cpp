@@ -352,8 +352,11 @@ void tst_Application::quitPrompt()
     editFirstValue(*inSite, QStringLiteral("lime"));
     editFirstValue(*inOther, QStringLiteral("lime"));
     QTRY_VERIFY(inSite->hasUnsavedChanges() && inOther->hasUnsavedChanges());
-    if (failWrite)
+    // A file in the folder's place: the file's folder cannot be made again.
+    if (failWrite) {
         QVERIFY(QDir(path(QStringLiteral("site/sub"))).removeRecursively());
+        QVERIFY(test::writeFile(path(QStringLiteral("site/sub")), "not a folder"));
+    }
 
     alerts.alertAnswers = {answer, std::optional<QString>(QStringLiteral("OK"))};
     QCOMPARE(m_application->quit(), quits);

@@ -101,7 +101,7 @@ void tst_MainWindow::closePrompt_data()
         << three << false << answer("Don't Save") << threeMessage << true << QStringList() << QString();
     QTest::newRow("three files, Cancel")
         << three << false << answer("Cancel") << threeMessage << false << QStringList() << QString();
-    // The file in the vanished folder cannot be written: the window stays
+    // The file whose folder is now a file cannot be written: the window stays
     // open with its edits, the others are written, and the user is told.
     QTest::newRow("failed write, Save")
         << three << true << answer("Save") << threeMessage << false
@@ -131,8 +131,11 @@ void tst_MainWindow::closePrompt()
         editFirstValue(*file, QStringLiteral("lime"));
         QTRY_VERIFY(file->hasUnsavedChanges());
     }
-    if (removeSubfolder)
+    // A file in the folder's place: the file's folder cannot be made again.
+    if (removeSubfolder) {
         QVERIFY(QDir(path(QStringLiteral("site/sub"))).removeRecursively());
+        QVERIFY(writeFile(path(QStringLiteral("site/sub")), "not a folder"));
+    }
 
     alerts.alertAnswers = {answer, std::optional<QString>(QStringLiteral("OK"))};
     QCOMPARE(window->close(), closed);
