@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -45,7 +47,13 @@ QString rulesetOf500(const QString &selector)
 
 void BM_PanelShow500(benchmark::State &state)
 {
-    QTemporaryDir settings;
+    // Every selection makes the workspace write its session to the user
+    // defaults; on a busy disk that write alone takes tens of milliseconds,
+    // which are not the panel's. The defaults live in memory where the
+    // system offers it.
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    const QString folder = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+    QTemporaryDir settings(folder + QStringLiteral("/velorin-bench-XXXXXX"));
     platform::UserDefaults::setStandardFile(settings.filePath(QStringLiteral("settings.conf")));
     model::AppPreferences::shared().setAutoSave(false);
 
