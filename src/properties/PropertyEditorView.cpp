@@ -2,6 +2,7 @@
 
 #include "PanelLook.h"
 #include "PropertyListView.h"
+#include "WrappedTitle.h"
 
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
@@ -95,14 +96,10 @@ PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform
     headerLayout->setContentsMargins(16, 12, 16, 12);
     headerLayout->setSpacing(4);
     const QFont titleFont = PanelLook::monospaceFont(titlePixelSize, QFont::DemiBold);
-    m_title = new QLabel(m_header);
-    m_title->setObjectName(QStringLiteral("panelTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
-    m_title->setFont(titleFont);
     // At most three lines of a long selector.
-    m_title->setMaximumHeight(3 * QFontMetrics(titleFont).lineSpacing());
-    m_title->installEventFilter(this);
+    m_title = new WrappedTitle(3, m_header);
+    m_title->setObjectName(QStringLiteral("panelTitle"));
+    m_title->setFont(titleFont);
     headerLayout->addWidget(m_title);
     m_selectorField = new SelectorField(m_controller, m_header);
     m_selectorField->setObjectName(QStringLiteral("selectorField"));
@@ -145,6 +142,10 @@ PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform
     barLayout->addWidget(m_sortButton);
     layout->addWidget(bottomBar);
 
+    connect(m_title, &WrappedTitle::clicked, this, [this] {
+        if (!m_controller->isMultiSelect())
+            m_controller->beginEditingSelector();
+    });
     connect(m_addButton, &QToolButton::clicked, m_controller, &PropertyEditorController::beginAddingProperty);
     connect(m_sortButton, &QToolButton::clicked, m_controller, &PropertyEditorController::sortPropertiesAlphabetically);
     connect(m_selectorField, &QLineEdit::textEdited, m_controller, &PropertyEditorController::setSelectorText);
@@ -238,15 +239,6 @@ void PropertyEditorView::releaseFocus()
     QWidget *focus = QApplication::focusWidget();
     if (focus && focus->window() == window())
         focus->clearFocus();
-}
-
-bool PropertyEditorView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_title && event->type() == QEvent::MouseButtonRelease && !m_controller->isMultiSelect()) {
-        m_controller->beginEditingSelector();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void PropertyEditorView::applyLook()

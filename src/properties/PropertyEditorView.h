@@ -22,6 +22,7 @@ class Workspace;
 namespace velorin::properties {
 
 class PropertyListView;
+class WrappedTitle;
 
 // The property panel beside the canvas: a header (the shown ruleset's
 // selector and its number of declarations, or the number of selected
@@ -54,14 +55,13 @@ public:
     using MediaQuerySheetPresenter = std::function<void(PropertyEditorController *controller, QWidget *panel)>;
     void setMediaQuerySheetPresenter(MediaQuerySheetPresenter presenter) { m_presentSheet = std::move(presenter); }
 
-    QLabel *titleLabel() const { return m_title; }
+    WrappedTitle *title() const { return m_title; }
     QLineEdit *selectorField() const { return m_selectorField; }
     QLabel *countLabel() const { return m_count; }
     QToolButton *addButton() const { return m_addButton; }
     QToolButton *sortButton() const { return m_sortButton; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -74,7 +74,7 @@ private:
     PropertyEditorController *m_controller = nullptr; // owned (child)
     PropertyListView *m_list = nullptr;               // owned (child), as are the rest
     QWidget *m_header = nullptr;
-    QLabel *m_title = nullptr;
+    WrappedTitle *m_title = nullptr;
     QLineEdit *m_selectorField = nullptr;
     QLabel *m_count = nullptr;
     QToolButton *m_addButton = nullptr;

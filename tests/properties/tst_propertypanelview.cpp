@@ -11,6 +11,7 @@
 #include "properties/PropertyEditorView.h"
 #include "properties/PropertyListView.h"
 #include "properties/PropertyRowView.h"
+#include "properties/WrappedTitle.h"
 #include "workspace/Workspace.h"
 
 #include <QApplication>
@@ -148,6 +149,7 @@ private Q_SLOTS:
     void header_data();
     void header();
     void mixedRows();
+    void aLongSelectorTakesThreeLines();
 
     void typeTabEscapeAndClickElsewhere();
     void anotherRowsClickEndsTheEdit();
@@ -211,7 +213,7 @@ void tst_PropertyPanelView::header()
     QFETCH(QString, sort);
     ShownPanel panel(css, selected, 0);
     QVERIFY(panel.show());
-    QTEST(panel.view->titleLabel()->text(), "title");
+    QTEST(panel.view->title()->text(), "title");
     QCOMPARE(panel.view->countLabel()->isVisible() ? panel.view->countLabel()->text() : QStringLiteral("-"), count);
     QTEST(panel.list()->mediaQueryRow()->isVisible(), "mediaRow");
     QCOMPARE(panel.controller()->displayProperties().size(), rows);
@@ -234,7 +236,20 @@ void tst_PropertyPanelView::mixedRows()
     QCOMPARE(panel.row(u"color")->isMixedValue(), true);
     QCOMPARE(panel.row(u"margin")->isMixedValue(), false);
     QVERIFY(!panel.row(u"padding"));
-    QCOMPARE(panel.view->titleLabel()->text(), QStringLiteral("2 rulesets selected"));
+    QCOMPARE(panel.view->title()->text(), QStringLiteral("2 rulesets selected"));
+}
+
+void tst_PropertyPanelView::aLongSelectorTakesThreeLines()
+{
+    // No spaces to wrap at: the title breaks anywhere and keeps its column.
+    const QString selector = QStringLiteral(".navbar-expand-lg>.container-fluid").repeated(8);
+    ShownPanel panel(selector + QStringLiteral("{x:1}"), {0}, 0, QSize(300, 420));
+    QVERIFY(panel.show());
+    properties::WrappedTitle *title = panel.view->title();
+    QCOMPARE(title->text(), selector);
+    QTRY_COMPARE(panel.view->width(), 300);
+    QVERIFY(title->geometry().right() < 300);
+    QCOMPARE(title->height(), 3 * title->fontMetrics().lineSpacing());
 }
 
 void tst_PropertyPanelView::typeTabEscapeAndClickElsewhere()
@@ -458,7 +473,7 @@ void tst_PropertyPanelView::selectorEditing()
 {
     ShownPanel panel(".a{color:red;margin:0} .b{x:1}", {0}, 0);
     QVERIFY(panel.show());
-    QTest::mouseClick(panel.view->titleLabel(), Qt::LeftButton);
+    QTest::mouseClick(panel.view->title(), Qt::LeftButton);
     QLineEdit *field = panel.view->selectorField();
     QTRY_VERIFY(field->hasFocus());
     QCOMPARE(field->text(), QStringLiteral(".a"));
@@ -467,11 +482,11 @@ void tst_PropertyPanelView::selectorEditing()
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(panel.file->rulesets().at(0)->selector(), QStringLiteral(".card"));
     QCOMPARE(panel.undo.undoActionName(), QStringLiteral("Rename Ruleset"));
-    QTRY_VERIFY(panel.view->titleLabel()->isVisible());
-    QCOMPARE(panel.view->titleLabel()->text(), QStringLiteral(".card"));
+    QTRY_VERIFY(panel.view->title()->isVisible());
+    QCOMPARE(panel.view->title()->text(), QStringLiteral(".card"));
 
     // Escape leaves the selector alone.
-    QTest::mouseClick(panel.view->titleLabel(), Qt::LeftButton);
+    QTest::mouseClick(panel.view->title(), Qt::LeftButton);
     QTRY_VERIFY(field->hasFocus());
     QTest::keyClicks(field, ".other");
     QTest::keyClick(field, Qt::Key_Escape);
@@ -479,7 +494,7 @@ void tst_PropertyPanelView::selectorEditing()
     QCOMPARE(panel.file->rulesets().at(0)->selector(), QStringLiteral(".card"));
 
     // Tab renames and opens the first row's name.
-    QTest::mouseClick(panel.view->titleLabel(), Qt::LeftButton);
+    QTest::mouseClick(panel.view->title(), Qt::LeftButton);
     QTRY_VERIFY(field->hasFocus());
     QCOMPARE(field->text(), QStringLiteral(".card"));
     QTest::keyClicks(field, ".tab");
@@ -565,7 +580,7 @@ void tst_PropertyPanelView::focusRequestForARowOutOfView()
     panel.key(Qt::Key_Escape);
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     QTRY_VERIFY(!panel.row(u"p0"));
-    QTest::mouseClick(panel.view->titleLabel(), Qt::LeftButton);
+    QTest::mouseClick(panel.view->title(), Qt::LeftButton);
     QTRY_VERIFY(panel.view->selectorField()->hasFocus());
     QTest::keyClick(panel.view->selectorField(), Qt::Key_Tab);
     QTRY_VERIFY(panel.row(u"p0") && panel.row(u"p0")->isEditing());
