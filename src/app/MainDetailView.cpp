@@ -3,6 +3,8 @@
 #include "Look.h"
 #include "SplitView.h"
 #include "WelcomeView.h"
+#include "platform/UndoManager.h"
+#include "properties/PropertyEditorView.h"
 #include "workspace/Workspace.h"
 
 #include <QEvent>
@@ -139,10 +141,13 @@ public:
         placeholderLayout->addStretch(1);
         m_stack->addWidget(m_placeholder);
 
-        // The property panel takes this place when it lands.
-        m_panel = new QWidget(m_stack);
-        m_panel->setObjectName(QStringLiteral("propertyPanelPlaceholder"));
-        m_stack->addWidget(m_panel);
+        // The panel is made when it is first shown, inside its window, so
+        // that it finds the window's undo manager.
+        m_panelPage = new QWidget(m_stack);
+        m_panelPage->setObjectName(QStringLiteral("propertyPanelPage"));
+        auto *panelLayout = new QVBoxLayout(m_panelPage);
+        panelLayout->setContentsMargins(0, 0, 0, 0);
+        m_stack->addWidget(m_panelPage);
 
         connect(m_workspace, &workspace::Workspace::changed, this, &DetailColumnView::refresh);
         lookReady();
@@ -161,7 +166,13 @@ private:
     void refresh()
     {
         const bool showsPanel = m_workspace->selectedRuleset() && m_workspace->selectedFile();
-        m_stack->setCurrentWidget(showsPanel ? m_panel : m_placeholder);
+        if (showsPanel && !m_panel) {
+            // The window's undo manager is a direct child of the window.
+            auto *undoManager = window()->findChild<platform::UndoManager *>(QString(), Qt::FindDirectChildrenOnly);
+            m_panel = new properties::PropertyEditorView(m_workspace, undoManager, m_panelPage);
+            m_panelPage->layout()->addWidget(m_panel);
+        }
+        m_stack->setCurrentWidget(showsPanel ? m_panelPage : m_placeholder);
     }
 
     workspace::Workspace *m_workspace; // not owned
@@ -170,7 +181,8 @@ private:
     QLabel *m_icon = nullptr;
     QLabel *m_headline = nullptr;
     QLabel *m_caption = nullptr;
-    QWidget *m_panel = nullptr;
+    QWidget *m_panelPage = nullptr;
+    properties::PropertyEditorView *m_panel = nullptr;
 };
 
 } // namespace

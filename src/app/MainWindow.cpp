@@ -47,6 +47,13 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     if (Application *application = Application::instance())
         application->addWindow(this);
 
+    // Before the views, which find it as the window's child.
+    m_undoManager = new platform::UndoManager(this);
+    // Steps of a reverted or dropped file would bring back rules it no
+    // longer has, or edit a file that is gone.
+    connect(m_workspace.get(), &workspace::Workspace::fileEditsDiscarded, m_undoManager,
+            [undoManager = m_undoManager](const model::CSSFile *file) { undoManager->removeAllActions(file); });
+
     m_contentView = new ContentView(m_workspace.get(), this);
     setCentralWidget(m_contentView);
     // The sidebar's button opens another window on the chosen folder, even
@@ -74,11 +81,6 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     connect(m_contentView, &ContentView::contentChanged, this, &MainWindow::showToolBarFor);
     showToolBarFor(m_contentView->content());
 
-    m_undoManager = new platform::UndoManager(this);
-    // Steps of a reverted or dropped file would bring back rules it no
-    // longer has, or edit a file that is gone.
-    connect(m_workspace.get(), &workspace::Workspace::fileEditsDiscarded, m_undoManager,
-            [undoManager = m_undoManager](const model::CSSFile *file) { undoManager->removeAllActions(file); });
     m_commands = new WindowCommands(this, m_workspace.get(), m_undoManager);
 
     connect(m_workspace.get(), &workspace::Workspace::changed, this, &MainWindow::updateTitle);

@@ -79,4 +79,36 @@ QString normalizeMediaQuery(QStringView typed)
     return result;
 }
 
+QString stripOuterParens(QStringView condition)
+{
+    QString shown;
+    shown.reserve(condition.size());
+    qsizetype at = 0;
+    while (at < condition.size()) {
+        const QChar ch = condition[at];
+        if (ch.unicode() != u'(') {
+            shown.append(ch);
+            ++at;
+            continue;
+        }
+        // At the top level: a "(" and its partner go, the text between stays.
+        int depth = 1;
+        qsizetype partner = at + 1;
+        for (; partner < condition.size(); ++partner) {
+            const char16_t c = condition[partner].unicode();
+            if (c == u'(')
+                ++depth;
+            else if (c == u')' && --depth == 0)
+                break;
+        }
+        if (partner == condition.size()) {
+            shown.append(condition.sliced(at));
+            break;
+        }
+        shown.append(condition.sliced(at + 1, partner - at - 1));
+        at = partner + 1;
+    }
+    return shown;
+}
+
 } // namespace velorin::model

@@ -20,4 +20,12 @@ namespace velorin::model {
 // Blank input gives the empty text.
 QString normalizeMediaQuery(QStringView typed);
 
+// The display form of a stored media condition: each top-level
+// parenthesised group loses its own parentheses and keeps its contents as
+// they are, so "screen and (min-width: 600px)" shows as "screen and
+// min-width: 600px" and "((a) or (b))" as "(a) or (b)". A stray ")" stays; a
+// "(" without a partner stays, and so does everything after it. Nothing is
+// trimmed or changes case.
+QString stripOuterParens(QStringView condition);
+
 } // namespace velorin::model

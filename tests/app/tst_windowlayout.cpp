@@ -325,9 +325,9 @@ void tst_WindowLayout::propertyPanelFollowsTabAndFile_data()
     QTest::newRow("nodes tab, nothing selected")
         << QByteArray("a{color:red}") << workspace::CanvasTab::Nodes << false << true << "selectNodePlaceholder";
     QTest::newRow("nodes tab, ruleset selected")
-        << QByteArray("a{color:red}") << workspace::CanvasTab::Nodes << true << true << "propertyPanelPlaceholder";
+        << QByteArray("a{color:red}") << workspace::CanvasTab::Nodes << true << true << "propertyPanelPage";
     QTest::newRow("variables tab") << QByteArray("a{color:red}") << workspace::CanvasTab::Variables << true << false
-                                   << "propertyPanelPlaceholder";
+                                   << "propertyPanelPage";
     QTest::newRow("code tab") << QByteArray("a{color:red}") << workspace::CanvasTab::Code << false << false
                               << "selectNodePlaceholder";
     QTest::newRow("raw at-rule only") << QByteArray("@font-face{font-family:x}") << workspace::CanvasTab::Nodes

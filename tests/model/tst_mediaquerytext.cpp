@@ -11,6 +11,8 @@ class tst_MediaQueryText : public QObject
 private Q_SLOTS:
     void normalize_data();
     void normalize();
+    void stripOuterParens_data();
+    void stripOuterParens();
 };
 
 void tst_MediaQueryText::normalize_data()
@@ -60,5 +62,32 @@ void tst_MediaQueryText::normalize()
     QTEST(velorin::model::normalizeMediaQuery(typed), "canonical");
 }
 
+// The form in which the card and the panel's media row show a condition.
+void tst_MediaQueryText::stripOuterParens_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("empty") << u""_qs << u""_qs;
+    QTest::newRow("one group") << u"(max-width: 600px)"_qs << u"max-width: 600px"_qs;
+    QTest::newRow("type and group") << u"screen and (max-width: 600px)"_qs << u"screen and max-width: 600px"_qs;
+    QTest::newRow("two groups") << u"screen and (min-width: 600px) and (max-width: 900px)"_qs
+                                << u"screen and min-width: 600px and max-width: 900px"_qs;
+    QTest::newRow("nested groups keep theirs") << u"((a) or (b))"_qs << u"(a) or (b)"_qs;
+    QTest::newRow("a function inside a group") << u"(min-width: calc(1px + 2em))"_qs
+                                               << u"min-width: calc(1px + 2em)"_qs;
+    QTest::newRow("stray closing parenthesis") << u"print) and (a)"_qs << u"print) and a"_qs;
+    QTest::newRow("unmatched opening parenthesis") << u"(a) and (b"_qs << u"a and (b"_qs;
+    QTest::newRow("spaces stay") << u"  ( a )  "_qs << u"   a   "_qs;
+}
+
+void tst_MediaQueryText::stripOuterParens()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(velorin::model::stripOuterParens(stored), shown);
+}
+
 QTEST_GUILESS_MAIN(tst_MediaQueryText)
 #include "tst_mediaquerytext.moc"
+

@@ -1,0 +1,98 @@
+// The property panel showing a ruleset of 500 declarations: from the
+// selection of the ruleset on the canvas to the panel painted. Two such
+// rulesets are selected in turn, so every iteration lists a new ruleset.
+// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include "model/AppPreferences.h"
+#include "model/CSSFile.h"
+#include "platform/UndoManager.h"
+#include "platform/UserDefaults.h"
+#include "properties/PropertyEditorView.h"
+#include "workspace/Workspace.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace velorin;
+
+namespace {
+
+QString rulesetOf500(const QString &selector)
+{
+    QString css = selector + u'{';
+    for (int i = 0; i < 500; ++i) {
+        // A realistic mix: lengths, colours, keywords and references.
+        switch (i % 4) {
+        case 0:
+            css += QStringLiteral("margin-%1: %1px;").arg(i);
+            break;
+        case 1:
+            css += QStringLiteral("color-%1: #%2;").arg(i).arg(i * 4097 % 0xFFFFFF, 6, 16, QLatin1Char('0'));
+            break;
+        case 2:
+            css += QStringLiteral("display-%1: inline-flex;").arg(i);
+            break;
+        default:
+            css += QStringLiteral("gap-%1: var(--space-%1, 4px);").arg(i);
+            break;
+        }
+    }
+    return css + u'}';
+}
+
+void BM_PanelShow500(benchmark::State &state)
+{
+    // Every selection makes the workspace write its session to the user
+    // defaults; on a busy disk that write alone takes tens of milliseconds,
+    // which are not the panel's. The defaults live in memory where the
+    // system offers it.
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    const QString folder = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+    QTemporaryDir settings(folder + QStringLiteral("/velorin-bench-XXXXXX"));
+    platform::UserDefaults::setStandardFile(settings.filePath(QStringLiteral("settings.conf")));
+    model::AppPreferences::shared().setAutoSave(false);
+
+    const QString css = QStringLiteral(":root{--space-1:4px;--brand:#2f7cf6}") + rulesetOf500(QStringLiteral(".first"))
+        + rulesetOf500(QStringLiteral(".second"));
+    const model::CSSFilePtr file = model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/panel.css")), css);
+    workspace::Workspace workspace;
+    platform::UndoManager undo;
+    workspace.setSelectedFile(file);
+    const model::CSSRulesetPtr shown[2] = {file->rulesets().at(1), file->rulesets().at(2)};
+    workspace.setSelectedRuleset(file->rulesets().at(0));
+
+    properties::PropertyEditorView panel(&workspace, &undo);
+    panel.resize(320, 800);
+    panel.show();
+    QCoreApplication::processEvents();
+
+    int next = 0;
+    for (auto _ : state) {
+        const model::CSSRulesetPtr &ruleset = shown[next];
+        next = 1 - next;
+        workspace.setSelectedRulesetIds({ruleset->id()});
+        workspace.setSelectedRuleset(ruleset);
+        QCoreApplication::processEvents();
+        panel.repaint();
+    }
+    state.counters["rows"] = double(shown[0]->properties().size());
+}
+BENCHMARK(BM_PanelShow500)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,310 @@
+#include "AddPropertyRow.h"
+
+#include "AutocompleteField.h"
+#include "ElidedLabel.h"
+#include "PanelLook.h"
+#include "VariablePickerPopover.h"
+
+#include "model/CSSPropertyDatabase.h"
+#include "platform/Text.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace velorin::properties {
+
+namespace {
+
+constexpr int nameInset = 12;
+constexpr int nameWidth = 130;
+
+AutocompleteField *makeField(const QString &placeholder, QWidget *parent)
+{
+    auto *field = new AutocompleteField(parent);
+    field->setFrame(false);
+    field->setPlaceholderText(placeholder);
+    field->setFont(PanelLook::monospaceFont());
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    return field;
+}
+
+} // namespace
+
+AddPropertyRow::AddPropertyRow(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("addPropertyRow"));
+    setFixedHeight(40);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(nameInset, 8, 0, 8);
+    layout->setSpacing(0);
+
+    m_nameField = makeField(tr("property-name"), this);
+    m_nameField->setFixedWidth(nameWidth);
+    m_nameField->setSuggestions(model::CSSPropertyDatabase::allProperties());
+    m_nameField->setOnConfirm([this] { m_valueField->setFocus(Qt::OtherFocusReason); });
+    m_nameField->setOnEscape([this] { Q_EMIT cancelRequested(); });
+    layout->addWidget(m_nameField);
+
+    auto *separator = new ElidedLabel(this);
+    separator->setFont(PanelLook::monospaceFont());
+    separator->setText(QStringLiteral(":"));
+    separator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_separator = separator;
+    layout->addSpacing(4);
+    layout->addWidget(separator);
+    layout->addSpacing(4);
+
+    auto *valueGroup = new QHBoxLayout;
+    valueGroup->setSpacing(4);
+    // The colour swatch goes here once the colour editor exists.
+    m_swatchPlace = new QHBoxLayout;
+    m_swatchPlace->setContentsMargins(0, 0, 0, 0);
+    valueGroup->addLayout(m_swatchPlace);
+    m_valueField = makeField(tr("value"), this);
+    m_valueField->setShowSuggestionsOnFocus(false);
+    m_valueField->setAllowNumericStep(true);
+    m_valueField->setOnEscape([this] { Q_EMIT cancelRequested(); });
+    m_valueField->setOnTab([this] { openPickerForCurrentProperty(true); });
+    m_valueField->setOnShiftTab([this] { openPickerForCurrentProperty(false); });
+    valueGroup->addWidget(m_valueField, 1);
+    layout->addLayout(valueGroup, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(10, 0, 10, 0);
+    buttons->setSpacing(10);
+    m_variableButton = new GlyphButton(PanelLook::Glyph::CurlyBraces, 10, this);
+    m_variableButton->setGlyphWeight(1.1);
+    buttons->addWidget(m_variableButton);
+    // The flexbox and box-shadow editors' buttons go here once they exist.
+    m_editorButtonPlace = new QHBoxLayout;
+    m_editorButtonPlace->setContentsMargins(0, 0, 0, 0);
+    m_editorButtonPlace->setSpacing(10);
+    buttons->addLayout(m_editorButtonPlace);
+    m_commitButton = new GlyphButton(PanelLook::Glyph::Check, 10, this);
+    m_commitButton->setGlyphWeight(1.4);
+    buttons->addWidget(m_commitButton);
+    m_cancelButton = new GlyphButton(PanelLook::Glyph::Cross, 10, this);
+    m_cancelButton->setGlyphWeight(1.4);
+    buttons->addWidget(m_cancelButton);
+    layout->addLayout(buttons);
+
+    connect(m_nameField, &QLineEdit::textChanged, this, &AddPropertyRow::nameChanged);
+    connect(m_valueField, &QLineEdit::textChanged, this, &AddPropertyRow::valueChanged);
+    connect(m_nameField, &QLineEdit::returnPressed, this, [this] { m_valueField->setFocus(Qt::OtherFocusReason); });
+    connect(m_valueField, &QLineEdit::returnPressed, this, &AddPropertyRow::commitAndContinueRequested);
+    connect(m_variableButton, &GlyphButton::clicked, this, [this] { openVariablePicker(false); });
+    connect(m_commitButton, &GlyphButton::clicked, this, &AddPropertyRow::commitRequested);
+    connect(m_cancelButton, &GlyphButton::clicked, this, &AddPropertyRow::cancelRequested);
+    applyLook();
+}
+
+AddPropertyRow::~AddPropertyRow()
+{
+    closeVariablePicker();
+}
+
+void AddPropertyRow::setTexts(const QString &name, const QString &value)
+{
+    m_updatingFields = true;
+    if (m_nameField->text() != name)
+        m_nameField->setText(name);
+    if (m_valueField->text() != value)
+        m_valueField->setText(value);
+    m_updatingFields = false;
+}
+
+QString AddPropertyRow::name() const
+{
+    return m_nameField->text();
+}
+
+QString AddPropertyRow::value() const
+{
+    return m_valueField->text();
+}
+
+void AddPropertyRow::setVariables(const model::CSSVariables &variables)
+{
+    m_variables = variables;
+    refreshTools();
+}
+
+VariablePickerPopup *AddPropertyRow::variablePicker() const
+{
+    return m_variablePicker;
+}
+
+QList<VariableChoice> AddPropertyRow::compatibleVariables() const
+{
+    return properties::compatibleVariables(name(), m_variables);
+}
+
+std::optional<QString> AddPropertyRow::activeVarName() const
+{
+    return activeVariableName(value());
+}
+
+QList<AddPropertyRow::Pick> AddPropertyRow::availablePicks() const
+{
+    const QString typed = name();
+    QList<Pick> picks;
+    if (m_hooks.openColor
+        && (model::CSSPropertyDatabase::isColorProperty(typed) || typed.startsWith(QStringLiteral("--"))))
+        picks.append(Pick::Color);
+    if (m_hooks.openFlexbox && m_hooks.offersFlexbox && m_hooks.offersFlexbox(typed))
+        picks.append(Pick::Flexbox);
+    if (m_hooks.openBoxShadow && m_hooks.offersBoxShadow && m_hooks.offersBoxShadow(typed))
+        picks.append(Pick::BoxShadow);
+    if (hasCompatibleVariables(typed, m_variables))
+        picks.append(Pick::Variable);
+    return picks;
+}
+
+void AddPropertyRow::openPickerForCurrentProperty(bool forward)
+{
+    if (!platform::trimmedSpaces(value()).isEmpty()) {
+        if (forward)
+            Q_EMIT commitAndContinueRequested();
+        return;
+    }
+    const QList<Pick> picks = availablePicks();
+    if (picks.isEmpty())
+        return;
+    const int count = int(picks.size());
+    m_currentPickerIndex = forward ? (m_currentPickerIndex + 1) % count : (m_currentPickerIndex - 1 + count) % count;
+    // A variable picker still shown goes without giving the focus back:
+    // the pick opened now takes it.
+    closeVariablePicker();
+
+    const auto report = [self = QPointer<AddPropertyRow>(this)](const QString &picked) {
+        if (self)
+            self->setValue(picked);
+    };
+    const auto dismiss = [self = QPointer<AddPropertyRow>(this)] {
+        if (self)
+            self->returnFocusToValue();
+    };
+    switch (picks[m_currentPickerIndex]) {
+    case Pick::Color:
+        m_hooks.openColor(m_valueField, name(), value(), report, dismiss);
+        break;
+    case Pick::Flexbox:
+        m_hooks.openFlexbox(m_valueField, name(), value(), report, dismiss);
+        break;
+    case Pick::BoxShadow:
+        m_hooks.openBoxShadow(m_valueField, name(), value(), report, dismiss);
+        break;
+    case Pick::Variable:
+        openVariablePicker(true);
+        break;
+    }
+}
+
+void AddPropertyRow::openVariablePicker(bool fromKeyboard)
+{
+    const QList<VariableChoice> offered = compatibleVariables();
+    if (offered.isEmpty())
+        return;
+    closeVariablePicker();
+    auto *content = new VariablePickerPopover(offered, activeVarName(), false);
+    auto *popup = new VariablePickerPopup(content, window());
+    m_variablePicker = popup;
+    connect(content, &VariablePickerPopover::variableChosen, this, [this](const QString &chosen) {
+        setValue(QStringLiteral("var(") + chosen + u')');
+        if (m_variablePicker)
+            m_variablePicker->close();
+    });
+    m_variablePickerClosed = connect(popup, &VariablePickerPopup::closed, this, &AddPropertyRow::returnFocusToValue);
+    const QRect anchor = fromKeyboard && m_valueField->hasFocus()
+        ? QRect(m_valueField->mapToGlobal(QPoint(m_valueField->width() / 2, m_valueField->height())), QSize(1, 1))
+        : QRect(QCursor::pos(), QSize(1, 1));
+    popup->showAt(anchor, VariablePickerPopup::Side::Below);
+}
+
+void AddPropertyRow::closeVariablePicker()
+{
+    disconnect(m_variablePickerClosed);
+    if (m_variablePicker)
+        m_variablePicker->close();
+    m_variablePicker = nullptr;
+}
+
+void AddPropertyRow::returnFocusToValue()
+{
+    m_valueField->setFocus(Qt::PopupFocusReason);
+}
+
+void AddPropertyRow::setValue(const QString &value)
+{
+    m_valueField->setText(value);
+}
+
+void AddPropertyRow::nameChanged()
+{
+    m_currentPickerIndex = -1;
+    m_valueField->setSuggestions(model::CSSPropertyDatabase::values(name()));
+    refreshTools();
+    if (!m_updatingFields)
+        Q_EMIT nameEdited(name());
+}
+
+void AddPropertyRow::valueChanged()
+{
+    refreshTools();
+    if (!m_updatingFields)
+        Q_EMIT valueEdited(value());
+}
+
+void AddPropertyRow::refreshTools()
+{
+    m_variableButton->setVisible(hasCompatibleVariables(name(), m_variables));
+    m_variableButton->setGlyphColor(activeVarName() ? PanelLook::accentColor(palette())
+                                                    : PanelLook::secondaryTextColor(palette()));
+}
+
+void AddPropertyRow::applyLook()
+{
+    const QColor secondary = PanelLook::secondaryTextColor(palette());
+    m_separator->setTextColor(secondary);
+    m_commitButton->setGlyphColor(PanelLook::confirmColor(palette()));
+    m_cancelButton->setGlyphColor(secondary);
+    refreshTools();
+}
+
+void AddPropertyRow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT cancelRequested();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AddPropertyRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_cancelButton)
+        applyLook();
+}
+
+void AddPropertyRow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    m_nameField->setFocus(Qt::OtherFocusReason);
+}
+
+void AddPropertyRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), PanelLook::withAlpha(PanelLook::accentColor(palette()), 0.06));
+}
+
+} // namespace velorin::properties

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QAbstractItemView;
+
+namespace velorin::properties {
+
+class SuggestionMenu;
+
+enum class NudgeDirection { Up, Down };
+
+// The one-line field in which property names and values are typed, with a
+// menu of suggestions below it. The menu never takes the keyboard focus from
+// the field: the field keeps every key and drives the menu.
+//
+// Rows of the menu, numbered from 0: while the text trimmed of spaces is not
+// empty, row 0 repeats the typed text; then come the suggestions that
+// contain the text (ignoring letter case; all of them while the text is
+// empty), in the given order, at most 12. The menu shows when the field gains
+// the focus (if showSuggestionsOnFocus) and on every change of the text while
+// the field has the focus, each time with row 0 highlighted; it hides when
+// the field loses the focus, on Escape or Return, and on a click on a row.
+// With no suggestions at all it never shows.
+//
+// Keys:
+//  - Up, Down: step the first number of the text when numeric stepping is on
+//    and the text has one (see nudgeNumeric()); otherwise move the highlight
+//    while the menu is shown (clamped, no wrap). Always taken.
+//  - Return: with the menu shown, takes the highlighted row (the typed-text
+//    row keeps the text) and then runs onConfirm; with the menu hidden the
+//    key is left to QLineEdit, which emits returnPressed().
+//  - Escape: with the menu shown, hides it; otherwise runs onEscape. Always
+//    taken.
+//  - Tab, Shift+Tab (with any other modifier): run onTab or onShiftTab on the
+//    next turn of the event loop when set; without one the key moves the
+//    focus as usual.
+// A click on a row puts that row's text into the field and hides the menu,
+// without onConfirm.
+class AutocompleteField : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    using Action = std::function<void()>;
+
+    explicit AutocompleteField(QWidget *parent = nullptr);
+    ~AutocompleteField() override;
+
+    const QStringList &suggestions() const { return m_suggestions; }
+    void setSuggestions(QStringList suggestions);
+    void setShowSuggestionsOnFocus(bool show) { m_showSuggestionsOnFocus = show; }
+    void setAllowNumericStep(bool allow) { m_allowNumericStep = allow; }
+    void setOnConfirm(Action action) { m_onConfirm = std::move(action); }
+    void setOnEscape(Action action) { m_onEscape = std::move(action); }
+    void setOnTab(Action action) { m_onTab = std::move(action); }
+    void setOnShiftTab(Action action) { m_onShiftTab = std::move(action); }
+
+    bool isMenuShown() const;
+    int selectedIndex() const { return m_selectedIndex; }
+    // The suggestions the menu lists for the current text.
+    QStringList filteredSuggestions() const;
+    bool showsTypedRow() const;
+    // The menu's rows as shown (for tests and the menu itself).
+    QStringList menuRows() const;
+    QAbstractItemView *menuList() const;
+
+    // The text with its first number stepped by 1 (Shift: 10, Alt: 0.1,
+    // Shift+Alt: 1), or nothing when it has no number. Only a number that
+    // stands as a number is stepped: digits inside a name, a hex colour, a
+    // function name, a url() or a string stay as they are ("var(--space-2)",
+    // "matrix3d(", "bg2.png", "#1a2b3c"); a number written in exponent form
+    // is passed over. A sign belongs to the number when it stands right
+    // before it ("-5px", "+1"); ".5em" steps as 0.5. The unit and the rest of
+    // the text are kept. The result has as many decimals as the number had
+    // (at least one, trailing zeros dropped) and is written with "." whatever
+    // the locale.
+    static std::optional<QString> nudgeNumeric(QStringView text, NudgeDirection direction,
+                                               Qt::KeyboardModifiers modifiers);
+    // The number of characters after the first "." of text; 0 without one.
+    static qsizetype decimalPlaces(QStringView text);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    friend class SuggestionMenu;
+
+    void textDidChange();
+    void setMenuShown(bool shown);
+    void refreshMenu();
+    void moveSelection(int delta);
+    void commitSelection();
+    void takeRow(int row);
+    int totalRows() const;
+    bool handleTab(bool shift);
+
+    QStringList m_suggestions;
+    bool m_showSuggestionsOnFocus = true;
+    bool m_allowNumericStep = false;
+    Action m_onConfirm;
+    Action m_onEscape;
+    Action m_onTab;
+    Action m_onShiftTab;
+
+    bool m_menuShown = false;
+    int m_selectedIndex = 0;
+    SuggestionMenu *m_menu = nullptr; // owned (a child window), made on first show
+};
+
+} // namespace velorin::properties

@@ -1,0 +1,215 @@
+#include "PanelLook.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace velorin::properties::PanelLook {
+
+namespace {
+
+bool isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightnessF() < 0.5;
+}
+
+} // namespace
+
+QColor accentColor(const QPalette &palette)
+{
+    return palette.color(QPalette::Highlight);
+}
+
+QColor secondaryTextColor(const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Window);
+    const qreal share = isDark(palette) ? 0.55 : 0.5;
+    return QColor::fromRgbF(text.redF() * share + window.redF() * (1 - share),
+                            text.greenF() * share + window.greenF() * (1 - share),
+                            text.blueF() * share + window.blueF() * (1 - share));
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+QColor confirmColor(const QPalette &palette)
+{
+    return isDark(palette) ? QColor(48, 209, 88) : QColor(40, 167, 69);
+}
+
+QFont systemFont(int pixelSize, QFont::Weight weight)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont monospaceFont(int pixelSize, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+void paintGlyph(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &color, qreal weight)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal side = std::min(box.width(), box.height());
+    const QRectF r(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+    // Coordinates below are in a 16 x 16 grid scaled to r.
+    painter.translate(r.topLeft());
+    painter.scale(side / 16.0, side / 16.0);
+    QPen pen(color, 1.5 * weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    switch (glyph) {
+    case Glyph::Plus:
+        painter.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
+        painter.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
+        break;
+    case Glyph::SortArrows:
+        painter.drawLine(QPointF(5, 2.5), QPointF(5, 13));
+        painter.drawPolyline(QPolygonF{QPointF(2, 5.5), QPointF(5, 2.5), QPointF(8, 5.5)});
+        painter.drawLine(QPointF(11, 3), QPointF(11, 13.5));
+        painter.drawPolyline(QPolygonF{QPointF(8, 10.5), QPointF(11, 13.5), QPointF(14, 10.5)});
+        break;
+    case Glyph::Cross:
+        painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+        painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+        break;
+    case Glyph::Check:
+        painter.drawPolyline(QPolygonF{QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5)});
+        break;
+    case Glyph::CurlyBraces: {
+        // Each brace: straight arms, rounded ends, a point in the middle.
+        QPainterPath left;
+        left.moveTo(6.5, 1.5);
+        left.quadTo(4.5, 1.5, 4.5, 3.5);
+        left.lineTo(4.5, 6.5);
+        left.quadTo(4.5, 8, 2.5, 8);
+        left.quadTo(4.5, 8, 4.5, 9.5);
+        left.lineTo(4.5, 12.5);
+        left.quadTo(4.5, 14.5, 6.5, 14.5);
+        QPainterPath right;
+        right.moveTo(9.5, 1.5);
+        right.quadTo(11.5, 1.5, 11.5, 3.5);
+        right.lineTo(11.5, 6.5);
+        right.quadTo(11.5, 8, 13.5, 8);
+        right.quadTo(11.5, 8, 11.5, 9.5);
+        right.lineTo(11.5, 12.5);
+        right.quadTo(11.5, 14.5, 9.5, 14.5);
+        painter.drawPath(left);
+        painter.drawPath(right);
+        break;
+    }
+    case Glyph::TextCursor:
+        painter.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
+        painter.drawLine(QPointF(5, 2.5), QPointF(11, 2.5));
+        painter.drawLine(QPointF(5, 13.5), QPointF(11, 13.5));
+        break;
+    case Glyph::MagnifyingGlass:
+        painter.drawEllipse(QPointF(6.5, 6.5), 4.5, 4.5);
+        painter.drawLine(QPointF(10, 10), QPointF(14, 14));
+        break;
+    case Glyph::CircledCross:
+        painter.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+        painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+        painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+        break;
+    case Glyph::FilledCircledCross: {
+        // The cross is cut out of the disc, so the background shows through.
+        QPainterPath disc;
+        disc.addEllipse(QPointF(8, 8), 7, 7);
+        QPainterPath cross;
+        cross.moveTo(5.5, 5.5);
+        cross.lineTo(10.5, 10.5);
+        cross.moveTo(10.5, 5.5);
+        cross.lineTo(5.5, 10.5);
+        QPainterPathStroker stroker;
+        stroker.setWidth(1.6);
+        stroker.setCapStyle(Qt::RoundCap);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(disc.subtracted(stroker.createStroke(cross)));
+        break;
+    }
+    case Glyph::SplitRectangle:
+        painter.drawRoundedRect(QRectF(1.5, 3.5, 13, 9), 1.5, 1.5);
+        painter.drawLine(QPointF(8, 3.5), QPointF(8, 12.5));
+        break;
+    }
+    painter.restore();
+}
+
+QIcon glyphIcon(Glyph glyph, const QColor &color, int logicalSize, qreal weight)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        const int side = qRound(logicalSize * ratio);
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter painter(&pixmap);
+            paintGlyph(painter, glyph, QRectF(0, 0, side, side), color, weight);
+        }
+        pixmap.setDevicePixelRatio(ratio);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace velorin::properties::PanelLook
+
+namespace velorin::properties {
+
+GlyphButton::GlyphButton(PanelLook::Glyph glyph, int glyphSize, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_glyph(glyph)
+    , m_glyphSize(glyphSize)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(sizeHint());
+}
+
+void GlyphButton::setGlyphColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+}
+
+void GlyphButton::setGlyphWeight(qreal weight)
+{
+    m_weight = weight;
+    update();
+}
+
+QSize GlyphButton::sizeHint() const
+{
+    // A little room around the glyph for the pointer.
+    return {m_glyphSize + 4, m_glyphSize + 4};
+}
+
+void GlyphButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor color = m_color.isValid() ? m_color : palette().color(QPalette::ButtonText);
+    if (!isEnabled())
+        color = PanelLook::withAlpha(color, 0.4);
+    else if (isDown())
+        color = PanelLook::withAlpha(color, 0.6);
+    const QRectF box(QPointF(2, 2), QSizeF(m_glyphSize, m_glyphSize));
+    PanelLook::paintGlyph(painter, m_glyph, box, color, m_weight);
+}
+
+} // namespace velorin::properties

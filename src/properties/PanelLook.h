@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPalette>
+#include <QRectF>
+
+class QPainter;
+
+// The property panel's colours, fonts and small glyphs, taken from the
+// system palette so that light and dark desktops both look right. Sizes are
+// logical pixels.
+namespace velorin::properties::PanelLook {
+
+// Marks, links and the tint of the row being edited.
+QColor accentColor(const QPalette &palette);
+// Text that explains rather than names: the window text blended towards the
+// window colour, so that it reads the same on any background.
+QColor secondaryTextColor(const QPalette &palette);
+// color at the given opacity.
+QColor withAlpha(QColor color, qreal alpha);
+// The green of the add row's commit mark.
+QColor confirmColor(const QPalette &palette);
+
+// The system font at pixelSize, and the fixed-pitch font in which names and
+// values are shown.
+QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+QFont monospaceFont(int pixelSize = 13, QFont::Weight weight = QFont::Normal);
+
+enum class Glyph {
+    Plus,
+    SortArrows,     // an arrow up beside an arrow down
+    Cross,          // delete, cancel
+    Check,          // commit, the active variable
+    CurlyBraces,    // the variable picker
+    TextCursor,     // the typed-text row of a suggestion menu
+    MagnifyingGlass,
+    CircledCross,   // "Use raw value"
+    FilledCircledCross, // clears a search field
+    SplitRectangle, // the media row
+};
+
+// Draws glyph into box in color; weight scales the stroke (1 = regular).
+void paintGlyph(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &color, qreal weight = 1.0);
+QIcon glyphIcon(Glyph glyph, const QColor &color, int logicalSize, qreal weight = 1.0);
+
+} // namespace velorin::properties::PanelLook
+
+namespace velorin::properties {
+
+// A small borderless button that shows one glyph and never takes the
+// keyboard focus, like the tool buttons of a row.
+class GlyphButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    GlyphButton(PanelLook::Glyph glyph, int glyphSize, QWidget *parent = nullptr);
+
+    const QColor &glyphColor() const { return m_color; }
+    void setGlyphColor(const QColor &color);
+    void setGlyphWeight(qreal weight);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PanelLook::Glyph m_glyph;
+    int m_glyphSize;
+    QColor m_color;
+    qreal m_weight = 1.0;
+};
+
+} // namespace velorin::properties

@@ -1,0 +1,276 @@
+#include "PropertyEditorView.h"
+
+#include "PanelLook.h"
+#include "PropertyListView.h"
+#include "WrappedTitle.h"
+
+#include "platform/MainQueue.h"
+#include "workspace/Workspace.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace velorin::properties {
+
+namespace {
+
+constexpr int selectorFocusDelayMs = 50;
+constexpr int titlePixelSize = 15;
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("panelDivider"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    return line;
+}
+
+// The header's selector field: Return, Escape and Tab are its own, and Tab
+// never moves the focus the usual way.
+class SelectorField : public QLineEdit
+{
+public:
+    SelectorField(PropertyEditorController *controller, QWidget *parent)
+        : QLineEdit(parent)
+        , m_controller(controller)
+    {
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                m_controller->tabFromSelector();
+                return true;
+            }
+        }
+        return QLineEdit::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_controller->commitRenameSelector();
+            return;
+        case Qt::Key_Escape:
+            m_controller->cancelEditingSelector();
+            return;
+        default:
+            QLineEdit::keyPressEvent(event);
+        }
+    }
+
+private:
+    PropertyEditorController *m_controller; // not owned
+};
+
+} // namespace
+
+PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform::UndoManager *undoManager,
+                                       QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("propertyEditorView"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    m_controller = new PropertyEditorController(workspace, undoManager, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("panelHeader"));
+    auto *headerLayout = new QVBoxLayout(m_header);
+    headerLayout->setContentsMargins(16, 12, 16, 12);
+    headerLayout->setSpacing(4);
+    const QFont titleFont = PanelLook::monospaceFont(titlePixelSize, QFont::DemiBold);
+    // At most three lines of a long selector.
+    m_title = new WrappedTitle(3, m_header);
+    m_title->setObjectName(QStringLiteral("panelTitle"));
+    m_title->setFont(titleFont);
+    headerLayout->addWidget(m_title);
+    m_selectorField = new SelectorField(m_controller, m_header);
+    m_selectorField->setObjectName(QStringLiteral("selectorField"));
+    m_selectorField->setFrame(false);
+    m_selectorField->setPlaceholderText(tr("selector"));
+    m_selectorField->setFont(titleFont);
+    m_selectorField->hide();
+    headerLayout->addWidget(m_selectorField);
+    m_count = new QLabel(m_header);
+    m_count->setObjectName(QStringLiteral("declarationCount"));
+    m_count->setFont(PanelLook::systemFont(11));
+    headerLayout->addWidget(m_count);
+    layout->addWidget(m_header);
+    layout->addWidget(divider(this));
+
+    m_list = new PropertyListView(m_controller, workspace, this);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(divider(this));
+
+    auto *bottomBar = new QWidget(this);
+    bottomBar->setObjectName(QStringLiteral("panelBottomBar"));
+    auto *barLayout = new QHBoxLayout(bottomBar);
+    barLayout->setContentsMargins(12, 12, 12, 12);
+    m_addButton = new QToolButton(bottomBar);
+    m_addButton->setObjectName(QStringLiteral("addPropertyButton"));
+    m_addButton->setText(tr("Add Property"));
+    m_addButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_addButton->setAutoRaise(true);
+    m_addButton->setFocusPolicy(Qt::NoFocus);
+    m_addButton->setFont(PanelLook::systemFont(13));
+    m_addButton->setIconSize(QSize(12, 12));
+    barLayout->addWidget(m_addButton);
+    barLayout->addStretch(1);
+    m_sortButton = new QToolButton(bottomBar);
+    m_sortButton->setObjectName(QStringLiteral("sortButton"));
+    m_sortButton->setToolTip(tr("Sort Alphabetically"));
+    m_sortButton->setAutoRaise(true);
+    m_sortButton->setFocusPolicy(Qt::NoFocus);
+    m_sortButton->setIconSize(QSize(13, 13));
+    barLayout->addWidget(m_sortButton);
+    layout->addWidget(bottomBar);
+
+    connect(m_title, &WrappedTitle::clicked, this, [this] {
+        if (!m_controller->isMultiSelect())
+            m_controller->beginEditingSelector();
+    });
+    connect(m_addButton, &QToolButton::clicked, m_controller, &PropertyEditorController::beginAddingProperty);
+    connect(m_sortButton, &QToolButton::clicked, m_controller, &PropertyEditorController::sortPropertiesAlphabetically);
+    connect(m_selectorField, &QLineEdit::textEdited, m_controller, &PropertyEditorController::setSelectorText);
+    connect(m_controller, &PropertyEditorController::changed, this, &PropertyEditorView::refresh);
+    connect(m_controller, &PropertyEditorController::focusReleaseRequested, this, &PropertyEditorView::releaseFocus);
+    connect(m_controller, &PropertyEditorController::selectorFocusRequested, this, [this] {
+        platform::postToMain(this, selectorFocusDelayMs, [this] { focusSelectorField(); });
+    });
+    m_lookReady = true;
+    applyLook();
+    refresh();
+}
+
+PropertyEditorView::~PropertyEditorView()
+{
+    disconnect(m_rulesetConnection);
+}
+
+void PropertyEditorView::setValueEditorHooks(const ValueEditorHooks &hooks)
+{
+    m_list->setValueEditorHooks(hooks);
+}
+
+void PropertyEditorView::watchRuleset()
+{
+    const model::CSSRulesetPtr &ruleset = m_controller->ruleset();
+    if (ruleset == m_watchedRuleset.lock())
+        return;
+    disconnect(m_rulesetConnection);
+    m_watchedRuleset = ruleset;
+    if (ruleset)
+        m_rulesetConnection = connect(ruleset.get(), &model::CSSRuleset::changed, this, &PropertyEditorView::refresh);
+}
+
+void PropertyEditorView::refresh()
+{
+    watchRuleset();
+    const model::CSSRulesetPtr &ruleset = m_controller->ruleset();
+    const bool multi = m_controller->isMultiSelect();
+    const bool editingSelector = !multi && m_controller->isEditingSelector();
+
+    if (multi)
+        m_title->setText(tr("%1 rulesets selected").arg(m_controller->allSelectedRulesets().size()));
+    else
+        m_title->setText(ruleset ? ruleset->selector() : QString());
+    m_title->setCursor(multi ? Qt::ArrowCursor : Qt::IBeamCursor);
+    const QColor titleColor = multi ? PanelLook::secondaryTextColor(palette()) : palette().color(QPalette::WindowText);
+    if (m_title->palette().color(QPalette::WindowText) != titleColor) {
+        QPalette titlePalette = m_title->palette();
+        titlePalette.setColor(QPalette::WindowText, titleColor);
+        m_title->setPalette(titlePalette);
+    }
+    if (editingSelector && m_selectorField->text() != m_controller->selectorText())
+        m_selectorField->setText(m_controller->selectorText());
+    if (!editingSelector && m_selectorField->hasFocus())
+        m_selectorField->clearFocus();
+    m_title->setVisible(!editingSelector);
+    m_selectorField->setVisible(editingSelector);
+
+    const qsizetype declarations = ruleset ? ruleset->properties().size() : 0;
+    m_count->setText(declarations == 1 ? tr("%1 property").arg(declarations) : tr("%1 properties").arg(declarations));
+    m_count->setVisible(!multi);
+
+    m_addButton->setEnabled(!m_controller->isAddingProperty());
+    m_sortButton->setVisible(!multi);
+    m_sortButton->setEnabled(m_controller->canSortProperties());
+
+    if (m_controller->showsMediaQuerySheet() && !m_sheetPresented) {
+        m_sheetPresented = true;
+        if (m_presentSheet)
+            m_presentSheet(m_controller, this);
+        else
+            m_controller->cancelMediaQuerySheet();
+    } else if (!m_controller->showsMediaQuerySheet()) {
+        m_sheetPresented = false;
+    }
+}
+
+void PropertyEditorView::focusSelectorField()
+{
+    // Also when the field has closed meanwhile: a hidden field takes nothing.
+    if (m_selectorField->isVisible()) {
+        m_selectorField->setFocus(Qt::OtherFocusReason);
+        m_selectorField->selectAll();
+    }
+}
+
+void PropertyEditorView::releaseFocus()
+{
+    // No text field of the window keeps the keyboard after an edit ends.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->window() == window())
+        focus->clearFocus();
+}
+
+void PropertyEditorView::applyLook()
+{
+    const QPalette &palette = this->palette();
+    const QColor accent = PanelLook::accentColor(palette);
+    const QColor secondary = PanelLook::secondaryTextColor(palette);
+    QPalette countPalette = m_count->palette();
+    countPalette.setColor(QPalette::WindowText, secondary);
+    m_count->setPalette(countPalette);
+    QPalette buttonPalette = m_addButton->palette();
+    buttonPalette.setColor(QPalette::Active, QPalette::ButtonText, accent);
+    buttonPalette.setColor(QPalette::Inactive, QPalette::ButtonText, accent);
+    buttonPalette.setColor(QPalette::Disabled, QPalette::ButtonText, PanelLook::withAlpha(secondary, 0.7));
+    m_addButton->setPalette(buttonPalette);
+    m_addButton->setIcon(PanelLook::glyphIcon(PanelLook::Glyph::Plus, accent, 12, 1.1));
+    m_sortButton->setIcon(PanelLook::glyphIcon(PanelLook::Glyph::SortArrows, accent, 13, 1.0));
+    for (QFrame *line : findChildren<QFrame *>(QStringLiteral("panelDivider"))) {
+        QPalette linePalette = line->palette();
+        linePalette.setColor(QPalette::WindowText, PanelLook::withAlpha(palette.color(QPalette::WindowText), 0.15));
+        line->setPalette(linePalette);
+    }
+}
+
+void PropertyEditorView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Palette changes arrive while the children are still being made, too.
+    if (event->type() == QEvent::PaletteChange && m_lookReady) {
+        applyLook();
+        refresh();
+    }
+}
+
+} // namespace velorin::properties

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "PropertyEditorController.h"
+#include "ValueEditorHooks.h"
+
+#include "model/CSSRuleset.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSet>
+
+namespace velorin::workspace {
+class Workspace;
+}
+
+namespace velorin::properties {
+
+class AddPropertyRow;
+class MediaQueryRow;
+class PropertyRowView;
+
+// The panel's scrolling list: the media row (single selection only), one row
+// per listed declaration, the add row while a declaration is being added,
+// and an empty area at the end whose double click opens the add row.
+//
+// Declaration rows are recycled: only the rows in view (and the row being
+// edited or dragged) have a widget, rebound to another declaration as the
+// list scrolls, so a ruleset of hundreds of declarations shows at once. A
+// focus request for a row out of view scrolls it into view and is served
+// there.
+//
+// Every row is positioned by arithmetic: rows are rowStride pixels apart
+// (the row and a one-pixel divider). The list follows the controller at
+// once and the model one turn of the event loop later (coalesced), or at
+// once when the controller next changes.
+//
+// A mouse press anywhere in the list ends the edit in progress as a click
+// elsewhere does (commitCurrentEdit()), before the press reaches the control
+// under it, except inside the row being edited and inside the add row,
+// where a click is meant for their own fields and buttons.
+class PropertyListView : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    static constexpr int rowStride = 41;
+    static constexpr int minimumEmptyAreaHeight = 60;
+
+    // controller, workspace: not owned; both outlive the list.
+    PropertyListView(PropertyEditorController *controller, workspace::Workspace *workspace, QWidget *parent = nullptr);
+    ~PropertyListView() override;
+
+    void setValueEditorHooks(const ValueEditorHooks &hooks);
+
+    // The widget showing declaration id, or null while it has none.
+    PropertyRowView *rowFor(const DeclarationId &id) const;
+    // How many declaration row widgets exist (shown or kept for reuse).
+    int rowWidgetCount() const { return int(m_rows.size()); }
+    MediaQueryRow *mediaQueryRow() const { return m_mediaRow; }
+    AddPropertyRow *addRow() const;
+    // In the coordinates of widget(); the list's content.
+    QRect rowRect(qsizetype position) const;
+    QRect emptyAreaRect() const;
+    // The drop marker while one is shown, else null.
+    QWidget *dropMarker() const;
+
+    // Applies what is waiting for the next turn of the event loop now.
+    void refreshNow();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    class Content;
+    friend class Content;
+
+    void scheduleRefresh();
+    void syncState();
+    void syncOnce();
+    void takeSnapshot();
+    bool selectionChangedSinceSnapshot() const;
+    void layoutContent();
+    void bindRows();
+    PropertyRowView *acquireRow();
+    void releaseRow(PropertyRowView *row);
+    void syncAddRow();
+    void syncDropMarker();
+    void serveFocusRequest();
+    bool isMixed(const QString &name);
+    int rowsTop() const;
+    int addRowTop() const;
+    int emptyAreaTop() const;
+    void emptyAreaDoubleClicked();
+    bool exemptFromClickElsewhere(QWidget *widget) const;
+
+    PropertyEditorController *m_controller; // not owned
+    QPointer<workspace::Workspace> m_workspace;
+    ValueEditorHooks m_hooks;
+
+    // What the list shows, as last taken from the controller and the model.
+    QList<model::CSSProperty> m_shown;
+    QHash<DeclarationId, qsizetype> m_positionById;
+    QHash<QString, bool> m_mixedByName;
+    model::CSSVariables m_variables;
+    bool m_multiSelect = false;
+    std::weak_ptr<model::CSSFile> m_snapshotFile;
+    std::weak_ptr<model::CSSRuleset> m_snapshotRuleset;
+    QSet<QUuid> m_snapshotSelection;
+    QList<QMetaObject::Connection> m_modelConnections;
+    bool m_refreshPending = false;
+    bool m_syncing = false;
+    bool m_syncAgain = false;
+
+    Content *m_content = nullptr;          // owned (the scroll area's widget), as are the rows
+    MediaQueryRow *m_mediaRow = nullptr;
+    QList<PropertyRowView *> m_rows;       // every row widget made
+    QHash<DeclarationId, PropertyRowView *> m_bound;
+    QList<PropertyRowView *> m_free;
+    QPointer<AddPropertyRow> m_addRow;
+    QWidget *m_dropMarker = nullptr;
+
+    // The press last seen by the filter: it passes through the filter once
+    // per widget it propagates to.
+    const QEvent *m_lastPress = nullptr;
+    quint64 m_lastPressTimestamp = 0;
+};
+
+} // namespace velorin::properties

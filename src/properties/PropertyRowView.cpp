@@ -1,0 +1,473 @@
+#include "PropertyRowView.h"
+
+#include "AutocompleteField.h"
+#include "ElidedLabel.h"
+#include "PanelLook.h"
+#include "VariablePickerPopover.h"
+
+#include "model/CSSPropertyDatabase.h"
+#include "platform/MainQueue.h"
+#include "platform/Text.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace velorin::properties {
+
+namespace {
+
+constexpr int nameColumnInset = 12;
+constexpr int nameColumnWidth = 130;
+constexpr int focusDelayMs = 50;
+constexpr qreal dragThreshold = 8;
+
+// A field as the rows show it: no frame, no background of its own, in the
+// row's font.
+AutocompleteField *makeField(const QString &placeholder, QWidget *parent)
+{
+    auto *field = new AutocompleteField(parent);
+    field->setFrame(false);
+    field->setPlaceholderText(placeholder);
+    field->setFont(PanelLook::monospaceFont());
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    field->hide();
+    return field;
+}
+
+} // namespace
+
+PropertyRowView::PropertyRowView(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedHeight(rowHeight);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(0);
+
+    m_nameColumn = new QWidget(this);
+    m_nameColumn->setFixedWidth(nameColumnInset + nameColumnWidth);
+    auto *nameLayout = new QHBoxLayout(m_nameColumn);
+    nameLayout->setContentsMargins(nameColumnInset, 0, 0, 0);
+    nameLayout->setSpacing(0);
+    m_nameLabel = new ElidedLabel(m_nameColumn);
+    m_nameLabel->setFont(PanelLook::monospaceFont());
+    nameLayout->addWidget(m_nameLabel);
+    layout->addWidget(m_nameColumn);
+
+    m_separator = new ElidedLabel(this);
+    m_separator->setFont(PanelLook::monospaceFont());
+    m_separator->setText(QStringLiteral(":"));
+    m_separator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    layout->addSpacing(4);
+    layout->addWidget(m_separator);
+    layout->addSpacing(4);
+
+    m_valueArea = new QWidget(this);
+    auto *valueLayout = new QHBoxLayout(m_valueArea);
+    valueLayout->setContentsMargins(0, 0, 0, 0);
+    valueLayout->setSpacing(4);
+    // The colour swatch goes here once the colour editor exists.
+    m_swatchPlace = new QHBoxLayout;
+    m_swatchPlace->setContentsMargins(0, 0, 0, 0);
+    valueLayout->addLayout(m_swatchPlace);
+    m_valueLabel = new ElidedLabel(m_valueArea);
+    m_valueLabel->setFont(PanelLook::monospaceFont());
+    valueLayout->addWidget(m_valueLabel, 1);
+    layout->addWidget(m_valueArea, 1);
+
+    auto *tools = new QHBoxLayout;
+    tools->setContentsMargins(10, 0, 10, 0);
+    tools->setSpacing(10);
+    m_variableButton = new GlyphButton(PanelLook::Glyph::CurlyBraces, 10, this);
+    m_variableButton->setGlyphWeight(1.1);
+    tools->addWidget(m_variableButton);
+    // The flexbox and box-shadow editors' buttons go here once they exist.
+    m_editorButtonPlace = new QHBoxLayout;
+    m_editorButtonPlace->setContentsMargins(0, 0, 0, 0);
+    m_editorButtonPlace->setSpacing(10);
+    tools->addLayout(m_editorButtonPlace);
+    m_deleteButton = new GlyphButton(PanelLook::Glyph::Cross, 10, this);
+    m_deleteButton->setGlyphWeight(1.3);
+    tools->addWidget(m_deleteButton);
+    layout->addLayout(tools);
+
+    connect(m_variableButton, &GlyphButton::clicked, this, &PropertyRowView::openVariablePicker);
+    connect(m_deleteButton, &GlyphButton::clicked, this, &PropertyRowView::deleteRequested);
+    applyLook();
+}
+
+PropertyRowView::~PropertyRowView()
+{
+    if (m_variablePicker)
+        m_variablePicker->close();
+}
+
+void PropertyRowView::bind(const model::CSSProperty &property, bool mixed, const model::CSSVariables &variables)
+{
+    const bool sameDeclaration = m_bound && property.id == m_property.id;
+    m_property = property;
+    m_mixed = mixed;
+    m_variables = variables;
+    m_bound = true;
+    if (!sameDeclaration) {
+        // Another declaration: nothing of the last one's edit carries over.
+        if (m_variablePicker)
+            m_variablePicker->close();
+        m_canceling = false;
+        m_pressPosition.reset();
+        m_dragging = false;
+        if (m_editing) {
+            m_editing = false;
+            for (AutocompleteField *field : {m_nameField, m_valueField}) {
+                if (field->hasFocus())
+                    field->clearFocus();
+                field->hide();
+            }
+            m_nameLabel->show();
+            m_valueLabel->show();
+        }
+    }
+    if (!m_editing) {
+        m_localName = property.name;
+        m_localValue = property.value;
+    }
+    refreshDisplay();
+}
+
+void PropertyRowView::setEditing(bool editing)
+{
+    if (editing == m_editing)
+        return;
+    m_editing = editing;
+    if (editing) {
+        ensureFields();
+        m_updatingFields = true;
+        m_nameField->setText(m_localName);
+        m_valueField->setText(m_localValue);
+        m_updatingFields = false;
+        m_nameLabel->hide();
+        m_valueLabel->hide();
+        m_nameField->show();
+        m_valueField->show();
+    } else {
+        if (!m_canceling)
+            commit();
+        m_canceling = false;
+        for (AutocompleteField *field : {m_nameField, m_valueField}) {
+            // Cleared first, or Qt would hand the focus to the next field.
+            if (field->hasFocus())
+                field->clearFocus();
+            field->hide();
+        }
+        m_nameLabel->show();
+        m_valueLabel->show();
+    }
+    refreshDisplay();
+    update();
+}
+
+void PropertyRowView::ensureFields()
+{
+    if (m_nameField)
+        return;
+    m_nameField = makeField(tr("property"), m_nameColumn);
+    m_nameField->setSuggestions(model::CSSPropertyDatabase::allProperties());
+    m_nameField->setOnEscape([this] { cancelEdit(); });
+    m_nameColumn->layout()->addWidget(m_nameField);
+
+    m_valueField = makeField(tr("value"), m_valueArea);
+    m_valueField->setAllowNumericStep(true);
+    m_valueField->setOnEscape([this] { cancelEdit(); });
+    m_valueField->setOnTab([this] { tabFromValue(); });
+    static_cast<QBoxLayout *>(m_valueArea->layout())->insertWidget(2, m_valueField, 1);
+
+    connect(m_nameField, &QLineEdit::textChanged, this, &PropertyRowView::fieldEdited);
+    connect(m_valueField, &QLineEdit::textChanged, this, &PropertyRowView::fieldEdited);
+    connect(m_nameField, &QLineEdit::returnPressed, this, [this] { focusField(PropertyField::Value); });
+    connect(m_valueField, &QLineEdit::returnPressed, this, &PropertyRowView::commit);
+}
+
+void PropertyRowView::startEdit(PropertyField field)
+{
+    m_canceling = false;
+    if (m_editing) {
+        // Inside the row being edited a click only moves between its fields:
+        // the edit goes on with what was typed.
+        focusField(field);
+        return;
+    }
+    m_localName = m_property.name;
+    m_localValue = m_mixed ? QString() : m_property.value;
+    m_editStartName = m_property.name;
+    m_editStartValue = m_property.value;
+    const DeclarationId id = m_property.id;
+    Q_EMIT editStarted();
+    platform::postToMain(this, focusDelayMs, [this, id, field] {
+        if (m_editing && m_property.id == id)
+            focusField(field);
+    });
+}
+
+void PropertyRowView::focusField(PropertyField field)
+{
+    AutocompleteField *target = field == PropertyField::Name ? m_nameField : m_valueField;
+    if (!target || !m_editing)
+        return;
+    target->setFocus(Qt::OtherFocusReason);
+    target->selectAll();
+}
+
+void PropertyRowView::fieldEdited()
+{
+    if (m_updatingFields || !m_editing)
+        return;
+    m_localName = m_nameField->text();
+    m_localValue = m_valueField->text();
+    refreshDisplay();
+    if (m_mixed && m_localValue.isEmpty())
+        return;
+    Q_EMIT liveChanged(m_localName, m_localValue);
+}
+
+void PropertyRowView::commit()
+{
+    const QString name = platform::trimmedSpaces(m_localName).toString();
+    const QString value = platform::trimmedSpaces(m_localValue).toString();
+    if (name.isEmpty() || value.isEmpty())
+        return;
+    Q_EMIT liveChanged(name, value);
+    Q_EMIT commitRequested();
+}
+
+void PropertyRowView::tabFromValue()
+{
+    const QString name = platform::trimmedSpaces(m_localName).toString();
+    const QString value = platform::trimmedSpaces(m_localValue).toString();
+    if (!name.isEmpty() && !value.isEmpty())
+        Q_EMIT liveChanged(name, value);
+    Q_EMIT tabCommitRequested();
+}
+
+void PropertyRowView::cancelEdit()
+{
+    m_canceling = true;
+    m_localName = m_editStartName;
+    m_localValue = m_editStartValue;
+    if (m_nameField) {
+        m_updatingFields = true;
+        m_nameField->setText(m_localName);
+        m_valueField->setText(m_localValue);
+        m_updatingFields = false;
+    }
+    Q_EMIT liveChanged(m_editStartName, m_editStartValue);
+    Q_EMIT cancelRequested();
+}
+
+void PropertyRowView::setLocalValue(const QString &value)
+{
+    m_localValue = value;
+    if (m_editing && m_valueField) {
+        m_updatingFields = true;
+        m_valueField->setText(value);
+        m_updatingFields = false;
+    }
+    refreshDisplay();
+}
+
+void PropertyRowView::applyColorLiveChange(const QString &color)
+{
+    setLocalValue(color);
+    Q_EMIT pickerChanged(color, PickerKind::Color);
+}
+
+void PropertyRowView::applyColorCommit(const QString &color)
+{
+    setLocalValue(color);
+    Q_EMIT pickerCommitted(color, PickerKind::Color);
+}
+
+void PropertyRowView::applyEditorValue(const QString &value, PickerKind kind)
+{
+    setLocalValue(value);
+    Q_EMIT pickerCommitted(value, kind);
+}
+
+VariablePickerPopup *PropertyRowView::variablePicker() const
+{
+    return m_variablePicker;
+}
+
+QList<VariableChoice> PropertyRowView::compatibleVariables() const
+{
+    return properties::compatibleVariables(m_property.name, m_variables);
+}
+
+std::optional<QString> PropertyRowView::activeVarName() const
+{
+    return activeVariableName(m_localValue);
+}
+
+void PropertyRowView::openVariablePicker()
+{
+    if (m_variablePicker) {
+        m_variablePicker->close();
+        return;
+    }
+    const bool offersRawValue = rawValueForReference(m_localValue, m_variables).has_value();
+    auto *content = new VariablePickerPopover(compatibleVariables(), activeVarName(), offersRawValue);
+    auto *popup = new VariablePickerPopup(content, window());
+    m_variablePicker = popup;
+    connect(content, &VariablePickerPopover::variableChosen, this, &PropertyRowView::chooseVariable);
+    connect(content, &VariablePickerPopover::rawValueRequested, this, &PropertyRowView::useRawValue);
+    connect(popup, &VariablePickerPopup::closed, this, [this] {
+        // The keyboard goes back to the value being edited.
+        if (m_editing && m_valueField)
+            m_valueField->setFocus(Qt::PopupFocusReason);
+    });
+    popup->showAt(QRect(m_variableButton->mapToGlobal(QPoint(0, 0)), m_variableButton->size()),
+                  VariablePickerPopup::Side::Trailing);
+}
+
+void PropertyRowView::chooseVariable(const QString &name)
+{
+    reportPickedValue(QStringLiteral("var(") + name + u')');
+}
+
+void PropertyRowView::useRawValue()
+{
+    // Read again: the value may have changed since the picker opened.
+    if (const std::optional<QString> raw = rawValueForReference(m_localValue, m_variables))
+        reportPickedValue(*raw);
+}
+
+void PropertyRowView::reportPickedValue(const QString &value)
+{
+    const QPointer<PropertyRowView> self(this);
+    setLocalValue(value);
+    const QString name = m_localName;
+    Q_EMIT editStarted();
+    if (!self)
+        return;
+    Q_EMIT liveChanged(name, value);
+    if (!self)
+        return;
+    Q_EMIT commitRequested();
+    if (self && m_variablePicker)
+        m_variablePicker->close();
+}
+
+void PropertyRowView::setDragged(bool dragged)
+{
+    if (dragged == (graphicsEffect() != nullptr))
+        return;
+    if (dragged) {
+        auto *effect = new QGraphicsOpacityEffect(this);
+        effect->setOpacity(0.4);
+        setGraphicsEffect(effect);
+    } else {
+        setGraphicsEffect(nullptr);
+    }
+}
+
+QRect PropertyRowView::nameArea() const
+{
+    return m_nameColumn->geometry();
+}
+
+QRect PropertyRowView::valueArea() const
+{
+    return m_valueArea->geometry();
+}
+
+std::optional<PropertyField> PropertyRowView::fieldAt(const QPoint &position) const
+{
+    // The columns take clicks over the row's full height.
+    if (position.x() < m_nameColumn->geometry().right() + 1)
+        return PropertyField::Name;
+    const QRect value = m_valueArea->geometry();
+    if (position.x() >= value.left() && position.x() <= value.right())
+        return PropertyField::Value;
+    return std::nullopt;
+}
+
+void PropertyRowView::refreshDisplay()
+{
+    m_nameLabel->setText(m_property.name);
+    m_valueLabel->setText(m_mixed ? tr("Mixed") : m_property.value);
+    m_valueLabel->setItalic(m_mixed);
+    const QColor secondary = PanelLook::secondaryTextColor(palette());
+    m_valueLabel->setTextColor(m_mixed ? secondary : palette().color(QPalette::WindowText));
+    if (m_valueField)
+        m_valueField->setSuggestions(model::CSSPropertyDatabase::values(m_localName));
+    m_variableButton->setVisible(hasCompatibleVariables(m_property.name, m_variables));
+    m_variableButton->setGlyphColor(activeVarName() ? PanelLook::accentColor(palette()) : secondary);
+}
+
+void PropertyRowView::applyLook()
+{
+    const QColor secondary = PanelLook::secondaryTextColor(palette());
+    m_nameLabel->setTextColor(secondary);
+    m_separator->setTextColor(secondary);
+    m_deleteButton->setGlyphColor(secondary);
+    refreshDisplay();
+}
+
+void PropertyRowView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_deleteButton)
+        applyLook();
+}
+
+void PropertyRowView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressPosition = event->globalPosition();
+    m_dragging = false;
+    event->accept();
+}
+
+void PropertyRowView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressPosition || !(event->buttons() & Qt::LeftButton)) {
+        event->ignore();
+        return;
+    }
+    const QPointF moved = event->globalPosition() - *m_pressPosition;
+    if (!m_dragging && std::hypot(moved.x(), moved.y()) >= dragThreshold)
+        m_dragging = true;
+    if (m_dragging)
+        Q_EMIT dragMoved(moved.y());
+}
+
+void PropertyRowView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressPosition) {
+        event->ignore();
+        return;
+    }
+    m_pressPosition.reset();
+    if (m_dragging) {
+        m_dragging = false;
+        Q_EMIT dragFinished();
+        return;
+    }
+    if (const std::optional<PropertyField> field = fieldAt(event->position().toPoint()))
+        startEdit(*field);
+}
+
+void PropertyRowView::paintEvent(QPaintEvent *)
+{
+    if (!m_editing)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), PanelLook::withAlpha(PanelLook::accentColor(palette()), 0.06));
+}
+
+} // namespace velorin::properties

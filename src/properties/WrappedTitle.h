@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+namespace velorin::properties {
+
+// A title of up to a few lines that wraps between words where it can and
+// anywhere else where it must (a selector such as ".nav>.item,.nav>.link"
+// has no spaces), so that it never widens its column. Text beyond the last
+// line is cut.
+class WrappedTitle : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WrappedTitle(int maximumLines, QWidget *parent = nullptr);
+
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The number of lines text takes at width, at most m_maximumLines.
+    int lineCount(int width) const;
+
+    QString m_text;
+    int m_maximumLines;
+};
+
+} // namespace velorin::properties

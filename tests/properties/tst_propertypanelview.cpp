@@ -1,0 +1,617 @@
+#include "PanelFixture.h"
+
+#include "model/AppPreferences.h"
+#include "model/CSSFile.h"
+#include "platform/UndoManager.h"
+#include "platform/UserDefaults.h"
+#include "properties/AddPropertyRow.h"
+#include "properties/AutocompleteField.h"
+#include "properties/MediaQueryRow.h"
+#include "properties/PanelLook.h"
+#include "properties/PropertyEditorView.h"
+#include "properties/PropertyListView.h"
+#include "properties/PropertyRowView.h"
+#include "properties/WrappedTitle.h"
+#include "workspace/Workspace.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <memory>
+
+using namespace velorin;
+using properties::AddPropertyRow;
+using properties::PropertyEditorView;
+using properties::PropertyListView;
+using properties::PropertyRowView;
+using test::finishTurn;
+
+namespace {
+
+// A stylesheet selected in a workspace, and the panel on it in a window of
+// its own, driven with the mouse and the keyboard.
+struct ShownPanel
+{
+    ShownPanel(const QString &css, const QList<int> &selected, int focused, QSize size = QSize(360, 420))
+        : file(model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/panel-view/site.css")), css))
+    {
+        workspace.setSelectedFile(file);
+        QSet<QUuid> ids;
+        for (int position : selected)
+            ids.insert(file->rulesets().at(position)->id());
+        workspace.setSelectedRulesetIds(ids);
+        workspace.setSelectedRuleset(file->rulesets().at(focused));
+        view = std::make_unique<PropertyEditorView>(&workspace, &undo);
+        view->resize(size);
+    }
+
+    ~ShownPanel()
+    {
+        view.reset();
+        undo.removeAllActions(file.get());
+    }
+
+    bool show()
+    {
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        return QTest::qWaitForWindowActive(view.get());
+    }
+
+    PropertyListView *list() const { return view->listView(); }
+    properties::PropertyEditorController *controller() const { return view->controller(); }
+
+    // The shown ruleset's declaration "name", or "name#2" for the second.
+    properties::DeclarationId id(QStringView ref) const
+    {
+        const qsizetype hash = ref.indexOf(u'#');
+        const QStringView name = hash < 0 ? ref : ref.first(hash);
+        int wanted = hash < 0 ? 1 : ref.sliced(hash + 1).toInt();
+        for (const model::CSSProperty &property : workspace.selectedRuleset()->properties()) {
+            if (property.name == name && --wanted == 0)
+                return property.id;
+        }
+        return {};
+    }
+    PropertyRowView *row(QStringView ref) const { return list()->rowFor(id(ref)); }
+
+    // Clicks a row's name or value and waits for its field to take the focus.
+    bool click(QStringView ref, properties::PropertyField field)
+    {
+        PropertyRowView *target = row(ref);
+        if (!target)
+            return false;
+        const QPoint at = field == properties::PropertyField::Name ? QPoint(20, PropertyRowView::rowHeight / 2)
+                                                                   : target->valueArea().center();
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        return QTest::qWaitFor([&] {
+            properties::AutocompleteField *f =
+                field == properties::PropertyField::Name ? target->nameField() : target->valueField();
+            return f && f->hasFocus();
+        });
+    }
+    bool clickValue(QStringView ref) { return click(ref, properties::PropertyField::Value); }
+    bool clickName(QStringView ref) { return click(ref, properties::PropertyField::Name); }
+
+    void clickEmptyArea() { QTest::mouseClick(list()->widget(), Qt::LeftButton, {}, list()->emptyAreaRect().center()); }
+    void type(const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+    // ".a{color:red;margin:0} .b{color:blue}"
+    QString rules() const
+    {
+        QStringList parts;
+        for (const model::CSSRulesetPtr &ruleset : file->rulesets()) {
+            QStringList declarations;
+            for (const model::CSSProperty &property : ruleset->properties())
+                declarations.append(property.name + u':' + property.value);
+            parts.append(ruleset->selector() + u'{' + declarations.join(u';') + u'}');
+        }
+        return parts.join(u' ');
+    }
+
+    model::CSSFilePtr file;
+    workspace::Workspace workspace;
+    platform::UndoManager undo;
+    std::unique_ptr<PropertyEditorView> view;
+};
+
+QString manyDeclarations(int count)
+{
+    QString css = QStringLiteral(".long{");
+    for (int i = 0; i < count; ++i)
+        css += QStringLiteral("p%1:%1px;").arg(i);
+    return css + u'}';
+}
+
+} // namespace
+
+// The panel driving its controller end to end: what it lists, typing, Tab
+// from row to row, Escape, clicks elsewhere, the add row, the header and
+// the bottom bar, dragging, and a long ruleset.
+class tst_PropertyPanelView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void header_data();
+    void header();
+    void mixedRows();
+    void aLongSelectorTakesThreeLines();
+
+    void typeTabEscapeAndClickElsewhere();
+    void anotherRowsClickEndsTheEdit();
+    void tabPastTheLastRowOpensTheAddRow();
+    void addRowCommitAndContinue();
+    void addRowEscapeAndClickElsewhere();
+    void doubleClickOnTheEmptyArea();
+    void mixedEditAcrossTheSelection();
+    void deleteAndSortButtons();
+    void dragShowsTheDropMarkerAndMoves();
+
+    void selectorEditing();
+    void canvasRequestsFocusOnTheSelector();
+    void mediaRow();
+
+    void focusRequestForARowOutOfView();
+    void rowWidgetsAreRecycled();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void tst_PropertyPanelView::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    platform::UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    model::AppPreferences::shared().setAutoSave(false);
+}
+
+void tst_PropertyPanelView::cleanup()
+{
+    QVERIFY(finishTurn());
+}
+
+void tst_PropertyPanelView::header_data()
+{
+    QTest::addColumn<QString>("css");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("count"); // "-" when hidden
+    QTest::addColumn<bool>("mediaRow");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("sort"); // "hidden", "enabled", "disabled"
+
+    QTest::newRow("one declaration") << ".a{color:red}" << QList<int>{0} << ".a" << "1 property" << true << 1
+                                     << "disabled";
+    QTest::newRow("none") << ".a{}" << QList<int>{0} << ".a" << "0 properties" << true << 0 << "disabled";
+    QTest::newRow("twelve") << ".a{" + QStringLiteral("x:1;").repeated(12) + "}" << QList<int>{0} << ".a"
+                            << "12 properties" << true << 12 << "enabled";
+    QTest::newRow("three rulesets selected") << ".a{color:red;margin:0} .b{color:blue} .c{color:red}"
+                                             << QList<int>{0, 1, 2} << "3 rulesets selected" << "-" << false << 1
+                                             << "hidden";
+}
+
+void tst_PropertyPanelView::header()
+{
+    QFETCH(QString, css);
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, count);
+    QFETCH(int, rows);
+    QFETCH(QString, sort);
+    ShownPanel panel(css, selected, 0);
+    QVERIFY(panel.show());
+    QTEST(panel.view->title()->text(), "title");
+    QCOMPARE(panel.view->countLabel()->isVisible() ? panel.view->countLabel()->text() : QStringLiteral("-"), count);
+    QTEST(panel.list()->mediaQueryRow()->isVisible(), "mediaRow");
+    QCOMPARE(panel.controller()->displayProperties().size(), rows);
+    if (rows > 0) {
+        PropertyRowView *first = panel.list()->rowFor(panel.controller()->displayProperties().first().id);
+        QVERIFY(first && first->isVisible());
+    }
+    const QString sortState = !panel.view->sortButton()->isVisible() ? QStringLiteral("hidden")
+        : panel.view->sortButton()->isEnabled()                      ? QStringLiteral("enabled")
+                                                                      : QStringLiteral("disabled");
+    QCOMPARE(sortState, sort);
+    QCOMPARE(panel.view->sortButton()->toolTip(), QStringLiteral("Sort Alphabetically"));
+    QCOMPARE(panel.view->addButton()->text(), QStringLiteral("Add Property"));
+}
+
+void tst_PropertyPanelView::mixedRows()
+{
+    ShownPanel panel(".a{color:red;margin:0;padding:1px} .b{color:blue;margin:0}", {0, 1}, 0);
+    QVERIFY(panel.show());
+    QCOMPARE(panel.row(u"color")->isMixedValue(), true);
+    QCOMPARE(panel.row(u"margin")->isMixedValue(), false);
+    QVERIFY(!panel.row(u"padding"));
+    QCOMPARE(panel.view->title()->text(), QStringLiteral("2 rulesets selected"));
+}
+
+void tst_PropertyPanelView::aLongSelectorTakesThreeLines()
+{
+    // No spaces to wrap at: the title breaks anywhere and keeps its column.
+    const QString selector = QStringLiteral(".navbar-expand-lg>.container-fluid").repeated(8);
+    ShownPanel panel(selector + QStringLiteral("{x:1}"), {0}, 0, QSize(300, 420));
+    QVERIFY(panel.show());
+    properties::WrappedTitle *title = panel.view->title();
+    QCOMPARE(title->text(), selector);
+    QTRY_COMPARE(panel.view->width(), 300);
+    QVERIFY(title->geometry().right() < 300);
+    QCOMPARE(title->height(), 3 * title->fontMetrics().lineSpacing());
+}
+
+void tst_PropertyPanelView::typeTabEscapeAndClickElsewhere()
+{
+    ShownPanel panel(".a{color:red;margin:0;padding:1px}", {0}, 0);
+    QVERIFY(panel.show());
+
+    // Typing writes the model at once.
+    QVERIFY(panel.clickValue(u"color"));
+    panel.type("blue");
+    QCOMPARE(panel.rules(), ".a{color:blue;margin:0;padding:1px}");
+    QVERIFY(!panel.undo.canUndo());
+
+    // Tab commits one step and opens the next row's name.
+    panel.key(Qt::Key_Tab);
+    QTRY_VERIFY(panel.row(u"margin")->isEditing());
+    QTRY_VERIFY(panel.row(u"margin")->nameField()->hasFocus());
+    QVERIFY(!panel.row(u"color")->isEditing());
+    QCOMPARE(panel.undo.undoActionName(), QStringLiteral("Edit Property"));
+
+    // Escape in the next row puts its texts back; no step.
+    panel.key(Qt::Key_Escape); // the names' menu
+    panel.type("gap");
+    QCOMPARE(panel.rules(), ".a{color:blue;gap:0;padding:1px}");
+    panel.key(Qt::Key_Escape); // the menu again
+    panel.key(Qt::Key_Escape);
+    QCOMPARE(panel.rules(), ".a{color:blue;margin:0;padding:1px}");
+    QTRY_VERIFY(!panel.row(u"margin")->isEditing());
+    QVERIFY(!QApplication::focusWidget() || !panel.view->isAncestorOf(QApplication::focusWidget()));
+
+    // A click on the empty area commits what was typed.
+    QVERIFY(panel.clickValue(u"padding"));
+    panel.type("2px");
+    panel.clickEmptyArea();
+    QCOMPARE(panel.rules(), ".a{color:blue;margin:0;padding:2px}");
+    QTRY_VERIFY(!panel.row(u"padding")->isEditing());
+    QVERIFY(!panel.controller()->isAddingProperty());
+    QVERIFY(QTest::qWaitFor([] { return true; }, 0));
+    QVERIFY(finishTurn());
+
+    // Two steps, undone one by one.
+    panel.undo.undo();
+    QCOMPARE(panel.rules(), ".a{color:blue;margin:0;padding:1px}");
+    panel.undo.undo();
+    QCOMPARE(panel.rules(), ".a{color:red;margin:0;padding:1px}");
+}
+
+void tst_PropertyPanelView::anotherRowsClickEndsTheEdit()
+{
+    ShownPanel panel(".a{color:red;margin:0}", {0}, 0);
+    QVERIFY(panel.show());
+    QVERIFY(panel.clickValue(u"color"));
+    panel.type("green");
+    QVERIFY(panel.clickName(u"margin"));
+    QVERIFY(panel.row(u"margin")->isEditing());
+    QVERIFY(!panel.row(u"color")->isEditing());
+    QCOMPARE(panel.rules(), ".a{color:green;margin:0}");
+    QCOMPARE(panel.undo.undoActionName(), QStringLiteral("Edit Property"));
+}
+
+void tst_PropertyPanelView::tabPastTheLastRowOpensTheAddRow()
+{
+    ShownPanel panel(".a{color:red}", {0}, 0);
+    QVERIFY(panel.show());
+    QVERIFY(panel.clickValue(u"color"));
+    panel.key(Qt::Key_Escape); // the value suggestions
+    panel.key(Qt::Key_Tab);
+    QTRY_VERIFY(panel.list()->addRow());
+    QTRY_VERIFY(panel.list()->addRow()->nameField()->hasFocus());
+    QVERIFY(!panel.view->addButton()->isEnabled());
+}
+
+void tst_PropertyPanelView::addRowCommitAndContinue()
+{
+    ShownPanel panel(".a{color:red}", {0}, 0);
+    QVERIFY(panel.show());
+    QTest::mouseClick(panel.view->addButton(), Qt::LeftButton);
+    QTRY_VERIFY(panel.list()->addRow());
+    QPointer<AddPropertyRow> first = panel.list()->addRow();
+    QTRY_VERIFY(first->nameField()->hasFocus());
+    panel.type("margin");
+    panel.key(Qt::Key_Return); // takes the typed row of the names' menu, then the value
+    QTRY_VERIFY(first->valueField()->hasFocus());
+    panel.type("0");
+    panel.key(Qt::Key_Return);
+    QCOMPARE(panel.rules(), ".a{color:red;margin:0}");
+    QCOMPARE(panel.undo.undoActionName(), QStringLiteral("Add Property"));
+    // A new, empty add row follows, with the focus in its name.
+    QTRY_VERIFY(panel.list()->addRow() && panel.list()->addRow() != first);
+    AddPropertyRow *second = panel.list()->addRow();
+    QTRY_VERIFY(second->nameField()->hasFocus());
+    QCOMPARE(second->name(), QString());
+    QCOMPARE(second->currentPickerIndex(), -1);
+    QVERIFY(panel.row(u"margin"));
+
+    // Return with an empty value closes it without adding.
+    panel.type("gap");
+    panel.key(Qt::Key_Return);
+    QTRY_VERIFY(second->valueField()->hasFocus());
+    panel.key(Qt::Key_Return);
+    QTRY_VERIFY(!panel.list()->addRow());
+    QCOMPARE(panel.rules(), ".a{color:red;margin:0}");
+}
+
+void tst_PropertyPanelView::addRowEscapeAndClickElsewhere()
+{
+    ShownPanel panel(".a{color:red}", {0}, 0);
+    QVERIFY(panel.show());
+    panel.controller()->beginAddingProperty();
+    QTRY_VERIFY(panel.list()->addRow() && panel.list()->addRow()->nameField()->hasFocus());
+    panel.type("gap");
+    panel.key(Qt::Key_Escape); // the menu
+    panel.key(Qt::Key_Escape);
+    QTRY_VERIFY(!panel.list()->addRow());
+    QCOMPARE(panel.controller()->newPropertyName(), QString());
+
+    // A click elsewhere keeps a half-typed row and commits a filled one.
+    panel.controller()->beginAddingProperty();
+    QTRY_VERIFY(panel.list()->addRow() && panel.list()->addRow()->nameField()->hasFocus());
+    panel.type("gap");
+    panel.clickEmptyArea();
+    QVERIFY(panel.list()->addRow());
+    QCOMPARE(panel.list()->addRow()->name(), QStringLiteral("gap"));
+    panel.list()->addRow()->valueField()->setFocus();
+    panel.type("4px");
+    panel.clickEmptyArea();
+    QTRY_VERIFY(!panel.list()->addRow());
+    QCOMPARE(panel.rules(), ".a{color:red;gap:4px}");
+}
+
+void tst_PropertyPanelView::doubleClickOnTheEmptyArea()
+{
+    ShownPanel panel(".a{color:red}", {0}, 0);
+    QVERIFY(panel.show());
+    panel.clickEmptyArea();
+    QVERIFY(!panel.controller()->isAddingProperty());
+
+    QVERIFY(panel.clickValue(u"color"));
+    panel.type("teal");
+    QTest::mouseDClick(panel.list()->widget(), Qt::LeftButton, {}, panel.list()->emptyAreaRect().center());
+    QCOMPARE(panel.rules(), ".a{color:teal}");
+    QTRY_VERIFY(panel.list()->addRow());
+    QVERIFY(!panel.row(u"color")->isEditing());
+    QTRY_VERIFY(panel.list()->addRow()->nameField()->hasFocus());
+}
+
+void tst_PropertyPanelView::mixedEditAcrossTheSelection()
+{
+    ShownPanel panel(".a{color:red} .b{color:blue} .c{color:red;color:gray}", {0, 1, 2}, 0);
+    QVERIFY(panel.show());
+    QVERIFY(panel.row(u"color")->isMixedValue());
+    QVERIFY(panel.clickValue(u"color"));
+    QCOMPARE(panel.row(u"color")->valueField()->text(), QString());
+    panel.type("green");
+    QCOMPARE(panel.rules(), ".a{color:green} .b{color:green} .c{color:green;color:gray}");
+    panel.key(Qt::Key_Escape); // suggestions
+    panel.key(Qt::Key_Escape);
+    QCOMPARE(panel.rules(), ".a{color:red} .b{color:blue} .c{color:red;color:gray}");
+    QVERIFY(!panel.undo.canUndo());
+
+    QVERIFY(panel.clickValue(u"color"));
+    panel.type("green");
+    panel.clickEmptyArea();
+    QCOMPARE(panel.rules(), ".a{color:green} .b{color:green} .c{color:green;color:gray}");
+    QVERIFY(finishTurn());
+    QCOMPARE(panel.undo.undoActionName(), QStringLiteral("Edit Property"));
+    panel.undo.undo();
+    QCOMPARE(panel.rules(), ".a{color:red} .b{color:blue} .c{color:red;color:gray}");
+}
+
+void tst_PropertyPanelView::deleteAndSortButtons()
+{
+    ShownPanel panel(".a{width:1px;color:red;Align:x}", {0}, 0);
+    QVERIFY(panel.show());
+    QTest::mouseClick(panel.view->sortButton(), Qt::LeftButton);
+    QCOMPARE(panel.rules(), ".a{Align:x;color:red;width:1px}");
+    QCOMPARE(panel.undo.undoActionName(), QStringLiteral("Sort Properties"));
+    QTRY_VERIFY(panel.row(u"color"));
+    QTest::mouseClick(panel.row(u"color")->deleteButton(), Qt::LeftButton);
+    QCOMPARE(panel.rules(), ".a{Align:x;width:1px}");
+    QCOMPARE(panel.undo.undoActionName(), QStringLiteral("Delete Property"));
+    QTRY_COMPARE(panel.view->countLabel()->text(), QStringLiteral("2 properties"));
+    QTest::mouseClick(panel.row(u"width")->deleteButton(), Qt::LeftButton);
+    QTRY_VERIFY(!panel.view->sortButton()->isEnabled());
+}
+
+void tst_PropertyPanelView::dragShowsTheDropMarkerAndMoves()
+{
+    ShownPanel panel(".a{a:1;b:2;c:3;d:4}", {0}, 0);
+    QVERIFY(panel.show());
+    PropertyRowView *dragged = panel.row(u"a");
+    const QPoint start(20, PropertyRowView::rowHeight / 2);
+    QTest::mousePress(dragged, Qt::LeftButton, {}, start);
+    QTest::mouseMove(dragged, start + QPoint(0, 4));
+    QVERIFY(!panel.list()->dropMarker());
+    // Two and a half rows down: before "d".
+    QTest::mouseMove(dragged, start + QPoint(0, 103));
+    QTRY_VERIFY(panel.list()->dropMarker());
+    // Over the top edge of the row it would land before.
+    QCOMPARE(panel.list()->dropMarker()->geometry().top() + 1, panel.list()->rowRect(3).top());
+    QVERIFY(dragged->graphicsEffect());
+    QTest::mouseRelease(dragged, Qt::LeftButton, {}, start + QPoint(0, 103));
+    QCOMPARE(panel.rules(), ".a{b:2;c:3;a:1;d:4}");
+    QCOMPARE(panel.undo.undoActionName(), QStringLiteral("Move Property"));
+    QTRY_VERIFY(!panel.list()->dropMarker());
+    QVERIFY(!dragged->graphicsEffect());
+    // A drag is no click: nothing is edited.
+    QCOMPARE(panel.controller()->editingPropertyId(), std::nullopt);
+
+    // Far below the list: the marker after the last row, the row goes last.
+    PropertyRowView *b = panel.row(u"b");
+    QTest::mousePress(b, Qt::LeftButton, {}, start);
+    QTest::mouseMove(b, start + QPoint(0, 2000));
+    QTRY_VERIFY(panel.list()->dropMarker());
+    QCOMPARE(panel.list()->dropMarker()->geometry().top() + 1, panel.list()->rowRect(4).top());
+    QTest::mouseRelease(b, Qt::LeftButton, {}, start + QPoint(0, 2000));
+    QCOMPARE(panel.rules(), ".a{c:3;a:1;d:4;b:2}");
+}
+
+void tst_PropertyPanelView::selectorEditing()
+{
+    ShownPanel panel(".a{color:red;margin:0} .b{x:1}", {0}, 0);
+    QVERIFY(panel.show());
+    QTest::mouseClick(panel.view->title(), Qt::LeftButton);
+    QLineEdit *field = panel.view->selectorField();
+    QTRY_VERIFY(field->hasFocus());
+    QCOMPARE(field->text(), QStringLiteral(".a"));
+    QCOMPARE(field->placeholderText(), QStringLiteral("selector"));
+    QTest::keyClicks(field, ".card");
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(panel.file->rulesets().at(0)->selector(), QStringLiteral(".card"));
+    QCOMPARE(panel.undo.undoActionName(), QStringLiteral("Rename Ruleset"));
+    QTRY_VERIFY(panel.view->title()->isVisible());
+    QCOMPARE(panel.view->title()->text(), QStringLiteral(".card"));
+
+    // Escape leaves the selector alone.
+    QTest::mouseClick(panel.view->title(), Qt::LeftButton);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, ".other");
+    QTest::keyClick(field, Qt::Key_Escape);
+    QTRY_VERIFY(!field->isVisible());
+    QCOMPARE(panel.file->rulesets().at(0)->selector(), QStringLiteral(".card"));
+
+    // Tab renames and opens the first row's name.
+    QTest::mouseClick(panel.view->title(), Qt::LeftButton);
+    QTRY_VERIFY(field->hasFocus());
+    QCOMPARE(field->text(), QStringLiteral(".card"));
+    QTest::keyClicks(field, ".tab");
+    QTest::keyClick(field, Qt::Key_Tab);
+    QCOMPARE(panel.file->rulesets().at(0)->selector(), QStringLiteral(".tab"));
+    QTRY_VERIFY(panel.row(u"color")->isEditing());
+    QTRY_VERIFY(panel.row(u"color")->nameField()->hasFocus());
+}
+
+void tst_PropertyPanelView::canvasRequestsFocusOnTheSelector()
+{
+    ShownPanel panel(".a{color:red} .b{x:1}", {0}, 0);
+    QVERIFY(panel.show());
+    panel.workspace.setShouldFocusPropertyPanel(true);
+    QTRY_VERIFY(panel.view->selectorField()->hasFocus());
+    QVERIFY(!panel.workspace.shouldFocusPropertyPanel());
+
+    // Several rulesets selected: the request is only lowered.
+    panel.view->selectorField()->clearFocus();
+    panel.controller()->cancelEditingSelector();
+    panel.workspace.setSelectedRulesetIds({panel.file->rulesets().at(0)->id(), panel.file->rulesets().at(1)->id()});
+    panel.workspace.setShouldFocusPropertyPanel(true);
+    QTRY_VERIFY(!panel.workspace.shouldFocusPropertyPanel());
+    QVERIFY(finishTurn());
+    QVERIFY(!panel.view->selectorField()->isVisible());
+}
+
+void tst_PropertyPanelView::mediaRow()
+{
+    ShownPanel panel("@media screen and (max-width: 600px) { .a{x:1} } .b{y:2}", {0}, 0);
+    QVERIFY(panel.show());
+    properties::MediaQueryRow *row = panel.list()->mediaQueryRow();
+    QCOMPARE(row->shownQuery(), QStringLiteral("screen and max-width: 600px"));
+    QCOMPARE(row->toolTip(), QStringLiteral("Click to edit this ruleset's media query"));
+    panel.workspace.setSelectedRuleset(panel.file->rulesets().at(1));
+    QTRY_COMPARE(row->shownQuery(), QStringLiteral("none"));
+    // A new condition shows at once.
+    panel.file->rulesets().at(1)->setMediaQuery(QStringLiteral("(min-width: 1px)"));
+    QCOMPARE(row->shownQuery(), QStringLiteral("min-width: 1px"));
+
+    // A click opens the sheet through the window's presenter; without one
+    // the request does not stay open.
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 10, row->height() / 2));
+    QTRY_VERIFY(!panel.controller()->showsMediaQuerySheet());
+    int presented = 0;
+    panel.view->setMediaQuerySheetPresenter([&presented](properties::PropertyEditorController *controller, QWidget *) {
+        ++presented;
+        QCOMPARE(controller->mediaQueryText(), QStringLiteral("(min-width: 1px)"));
+        controller->setMediaQueryText(QStringLiteral("print"));
+        controller->commitMediaQuerySheet();
+    });
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+    QCOMPARE(presented, 1);
+    QCOMPARE(panel.file->rulesets().at(1)->mediaQuery(), std::optional<QString>(QStringLiteral("print")));
+    QCOMPARE(row->shownQuery(), QStringLiteral("print"));
+}
+
+// A row out of view that the keyboard hands the focus to is scrolled into
+// view and takes it.
+void tst_PropertyPanelView::focusRequestForARowOutOfView()
+{
+    ShownPanel panel(manyDeclarations(60), {0}, 0, QSize(360, 400));
+    QVERIFY(panel.show());
+    PropertyListView *list = panel.list();
+    QVERIFY(!panel.row(u"p30"));
+
+    // The last row in view, then Tab: the next one is below the view.
+    const QRect rowTen = list->rowRect(10);
+    list->verticalScrollBar()->setValue(rowTen.bottom() - list->viewport()->height() + 2);
+    QTRY_VERIFY(panel.row(u"p10"));
+    QVERIFY(!panel.row(u"p11") || !list->viewport()->rect().contains(panel.row(u"p11")->geometry().translated(0, -list->verticalScrollBar()->value()).center()));
+    QVERIFY(panel.clickValue(u"p10"));
+    panel.type("5px");
+    panel.key(Qt::Key_Tab);
+    QTRY_VERIFY(panel.row(u"p11") && panel.row(u"p11")->isEditing());
+    QTRY_VERIFY(panel.row(u"p11")->nameField()->hasFocus());
+    const QRect visible(QPoint(0, list->verticalScrollBar()->value()), list->viewport()->size());
+    QVERIFY(visible.contains(list->rowRect(11)));
+    QVERIFY(!panel.controller()->requestedPropertyFocus());
+
+    // Tab from the selector with the first row scrolled away.
+    panel.key(Qt::Key_Escape);
+    panel.key(Qt::Key_Escape);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QTRY_VERIFY(!panel.row(u"p0"));
+    QTest::mouseClick(panel.view->title(), Qt::LeftButton);
+    QTRY_VERIFY(panel.view->selectorField()->hasFocus());
+    QTest::keyClick(panel.view->selectorField(), Qt::Key_Tab);
+    QTRY_VERIFY(panel.row(u"p0") && panel.row(u"p0")->isEditing());
+    QTRY_VERIFY(panel.row(u"p0")->nameField()->hasFocus());
+    const QRect shown(QPoint(0, list->verticalScrollBar()->value()), list->viewport()->size());
+    QVERIFY(shown.contains(list->rowRect(0)));
+}
+
+void tst_PropertyPanelView::rowWidgetsAreRecycled()
+{
+    ShownPanel panel(manyDeclarations(500), {0}, 0, QSize(360, 600));
+    QVERIFY(panel.show());
+    PropertyListView *list = panel.list();
+    const int inView = list->viewport()->height() / PropertyListView::rowStride + 2;
+    QVERIFY(list->rowWidgetCount() <= inView);
+    for (int value = 0; value <= list->verticalScrollBar()->maximum(); value += 97)
+        list->verticalScrollBar()->setValue(value);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QVERIFY(panel.row(u"p499"));
+    QVERIFY(!panel.row(u"p0"));
+    QVERIFY(list->rowWidgetCount() <= inView + 1);
+
+    // The row being edited keeps its widget and its edit out of view.
+    QVERIFY(panel.clickValue(u"p499"));
+    panel.type("7px");
+    list->verticalScrollBar()->setValue(0);
+    QVERIFY(panel.row(u"p499"));
+    QVERIFY(panel.row(u"p499")->isEditing());
+    QCOMPARE(panel.row(u"p499")->valueField()->text(), QStringLiteral("7px"));
+    QCOMPARE(panel.file->rulesets().at(0)->properties().at(499).value, QStringLiteral("7px"));
+}
+
+QTEST_MAIN(tst_PropertyPanelView)
+#include "tst_propertypanelview.moc"

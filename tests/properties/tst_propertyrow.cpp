@@ -1,0 +1,401 @@
+#include "model/AppPreferences.h"
+#include "platform/UserDefaults.h"
+#include "properties/AutocompleteField.h"
+#include "properties/PanelLook.h"
+#include "properties/PropertyRowView.h"
+#include "properties/VariablePickerPopover.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using velorin::model::CSSProperty;
+using velorin::model::CSSVariables;
+using velorin::properties::AutocompleteField;
+using velorin::properties::PickerKind;
+using velorin::properties::PropertyField;
+using velorin::properties::PropertyRowView;
+using velorin::properties::VariablePickerPopover;
+namespace PanelLook = velorin::properties::PanelLook;
+
+namespace {
+
+// One row in a window, with a stand-in for the panel: it puts the row in
+// edit mode when it reports a start, ends the edit on the next turn after a
+// commit, Tab or cancel (as the panel's redraw does), and logs every report.
+struct RowUnderTest
+{
+    RowUnderTest(const CSSProperty &property, bool mixed, const CSSVariables &variables)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(420, 60);
+        row = new PropertyRowView(window.get());
+        row->setGeometry(0, 0, 420, PropertyRowView::rowHeight);
+        row->bind(property, mixed, variables);
+        QObject::connect(row, &PropertyRowView::editStarted, row, [this] {
+            log.append(QStringLiteral("start"));
+            row->setEditing(true);
+        });
+        QObject::connect(row, &PropertyRowView::liveChanged, row, [this](const QString &name, const QString &value) {
+            log.append(QStringLiteral("live ") + name + u':' + value);
+        });
+        const auto endLater = [this](const QString &what) {
+            log.append(what);
+            QTimer::singleShot(0, row, [this] {
+                if (row->isEditing()) {
+                    log.append(QStringLiteral("end"));
+                    row->setEditing(false);
+                }
+            });
+        };
+        QObject::connect(row, &PropertyRowView::commitRequested, row, [endLater] { endLater(QStringLiteral("commit")); });
+        QObject::connect(row, &PropertyRowView::tabCommitRequested, row, [endLater] { endLater(QStringLiteral("tab")); });
+        QObject::connect(row, &PropertyRowView::cancelRequested, row, [endLater] { endLater(QStringLiteral("cancel")); });
+        QObject::connect(row, &PropertyRowView::pickerChanged, row, [this](const QString &value, PickerKind) {
+            log.append(QStringLiteral("picker-live ") + value);
+        });
+        QObject::connect(row, &PropertyRowView::pickerCommitted, row, [this](const QString &value, PickerKind kind) {
+            log.append((kind == PickerKind::Color ? QStringLiteral("color ") : QStringLiteral("editor ")) + value);
+        });
+        QObject::connect(row, &PropertyRowView::deleteRequested, row, [this] { log.append(QStringLiteral("delete")); });
+    }
+
+    bool show()
+    {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
+    QWidget *focus() const { return QApplication::focusWidget(); }
+
+    std::unique_ptr<QWidget> window;
+    PropertyRowView *row = nullptr; // owned by window
+    QStringList log;
+};
+
+// Runs a script on the row: "click name", "click value", "click colon",
+// "type TEXT" (into the focused field), "key NAME" (Return, Escape, Tab),
+// "turn" (the event loop finishes a turn). A click waits for its field to
+// take the focus when it starts an edit.
+bool run(RowUnderTest &test, const QStringList &script)
+{
+    for (const QString &line : script) {
+        const qsizetype space = line.indexOf(u' ');
+        const QString command = space < 0 ? line : line.first(space);
+        const QString argument = space < 0 ? QString() : line.sliced(space + 1);
+        if (command == u"click") {
+            QPoint at;
+            if (argument == u"name")
+                at = {6, PropertyRowView::rowHeight / 2};
+            else if (argument == u"value")
+                at = test.row->valueArea().center();
+            else
+                at = {test.row->nameArea().right() + 6, PropertyRowView::rowHeight / 2};
+            QTest::mouseClick(test.row, Qt::LeftButton, {}, at);
+            if (argument != u"colon") {
+                AutocompleteField *field =
+                    argument == u"name" ? test.row->nameField() : test.row->valueField();
+                if (!QTest::qWaitFor([&] { return field && field->hasFocus(); }))
+                    return false;
+            }
+        } else if (command == u"type") {
+            QTest::keyClicks(test.focus(), argument);
+        } else if (command == u"key") {
+            const QKeyCombination key = QKeySequence::fromString(argument)[0];
+            QTest::keyClick(test.focus(), key.key(), key.keyboardModifiers());
+        } else if (command == u"turn") {
+            QTest::qWait(0);
+            QCoreApplication::processEvents();
+        } else {
+            qWarning("unknown step %s", qPrintable(line));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// A declaration row on its own: what it reports for each key and click, its
+// variable button and picker, and the values the value editors hand it.
+class tst_PropertyRow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void reports_data();
+    void reports();
+    void returnInTheNameFieldMovesToTheValue();
+    void aClickInsideTheEditMovesBetweenFields();
+    void aChangeOfTheDeclarationOutsideAnEdit();
+    void variableButton_data();
+    void variableButton();
+    void choosingAVariable_data();
+    void choosingAVariable();
+    void editorValues_data();
+    void editorValues();
+    void deleteButton();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void tst_PropertyRow::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+}
+
+// Each script starts on the row "padding: 4px" (or a Mixed "color: red").
+void tst_PropertyRow::reports_data()
+{
+    QTest::addColumn<bool>("mixed");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("log");
+
+    QTest::newRow("Return commits the typed value, then once more when the edit ends")
+        << false << QStringList{u"click value"_qs, u"type 8"_qs, u"key Return"_qs, u"turn"_qs}
+        << QStringList{u"start"_qs, u"live padding:8"_qs, u"live padding:8"_qs, u"commit"_qs, u"end"_qs,
+                       u"live padding:8"_qs, u"commit"_qs};
+    QTest::newRow("Tab commits through the hand-on")
+        << false << QStringList{u"click value"_qs, u"type 2em"_qs, u"key Tab"_qs, u"turn"_qs}
+        << QStringList{u"start"_qs, u"live padding:2"_qs, u"live padding:2e"_qs, u"live padding:2em"_qs,
+                       u"live padding:2em"_qs, u"tab"_qs, u"end"_qs, u"live padding:2em"_qs, u"commit"_qs};
+    QTest::newRow("spaces are reported live and trimmed at the commit")
+        << false << QStringList{u"click value"_qs, u"type  1px "_qs, u"key Return"_qs}
+        << QStringList{u"start"_qs, u"live padding: "_qs, u"live padding: 1"_qs, u"live padding: 1p"_qs,
+                       u"live padding: 1px"_qs, u"live padding: 1px "_qs, u"live padding:1px"_qs, u"commit"_qs};
+    QTest::newRow("a blank value commits nothing and the edit stays")
+        << false << QStringList{u"click value"_qs, u"type  "_qs, u"key Return"_qs, u"turn"_qs}
+        << QStringList{u"start"_qs, u"live padding: "_qs};
+    QTest::newRow("Escape reports the start texts, cancels, and no commit follows")
+        << false << QStringList{u"click value"_qs, u"type 9"_qs, u"key Escape"_qs, u"turn"_qs}
+        << QStringList{u"start"_qs, u"live padding:9"_qs, u"live padding:4px"_qs, u"cancel"_qs, u"end"_qs};
+    QTest::newRow("a click on the colon starts nothing") << false << QStringList{u"click colon"_qs} << QStringList();
+    // "color" has value suggestions: the first Escape closes their menu.
+    QTest::newRow("Mixed: the value starts empty and nothing is reported until it is typed")
+        << true << QStringList{u"click value"_qs, u"type b"_qs, u"key Escape"_qs, u"key Escape"_qs}
+        << QStringList{u"start"_qs, u"live color:b"_qs, u"live color:red"_qs, u"cancel"_qs};
+    QTest::newRow("Mixed: Return before a value is typed commits nothing")
+        << true << QStringList{u"click name"_qs, u"type x"_qs, u"key Escape"_qs, u"key Return"_qs, u"key Return"_qs}
+        << QStringList{u"start"_qs};
+}
+
+void tst_PropertyRow::reports()
+{
+    QFETCH(bool, mixed);
+    QFETCH(QStringList, script);
+    const CSSProperty property = mixed ? CSSProperty(u"color"_qs, u"red"_qs) : CSSProperty(u"padding"_qs, u"4px"_qs);
+    RowUnderTest test(property, mixed, {});
+    QVERIFY(test.show());
+    QVERIFY(run(test, script));
+    QTEST(test.log, "log");
+}
+
+void tst_PropertyRow::returnInTheNameFieldMovesToTheValue()
+{
+    RowUnderTest test(CSSProperty(u"padding"_qs, u"4px"_qs), false, {});
+    QVERIFY(test.show());
+    QVERIFY(run(test, {u"click name"_qs}));
+    AutocompleteField *name = test.row->nameField();
+    // The names' menu opens with the field; its first Return only takes the
+    // typed row.
+    QTRY_VERIFY(name->isMenuShown());
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(name->hasFocus());
+    QVERIFY(!name->isMenuShown());
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_VERIFY(test.row->valueField()->hasFocus());
+    QCOMPARE(test.log, QStringList{u"start"_qs});
+    QVERIFY(test.row->isEditing());
+}
+
+void tst_PropertyRow::aClickInsideTheEditMovesBetweenFields()
+{
+    // The panel keeps one edit per row open; a click on the other column
+    // moves the focus and keeps what was typed.
+    RowUnderTest test(CSSProperty(u"padding"_qs, u"4px"_qs), false, {});
+    QVERIFY(test.show());
+    QVERIFY(run(test, {u"click value"_qs, u"type 7"_qs}));
+    QTest::mouseClick(test.row, Qt::LeftButton, {}, QPoint(4, PropertyRowView::rowHeight / 2));
+    QTRY_VERIFY(test.row->nameField()->hasFocus());
+    QCOMPARE(test.row->valueField()->text(), u"7"_qs);
+    QCOMPARE(test.log, (QStringList{u"start"_qs, u"live padding:7"_qs}));
+}
+
+void tst_PropertyRow::aChangeOfTheDeclarationOutsideAnEdit()
+{
+    RowUnderTest test(CSSProperty(u"padding"_qs, u"4px"_qs), false, {});
+    QVERIFY(test.show());
+    CSSProperty changed = test.row->property();
+    changed.value = u"6px"_qs;
+    test.row->bind(changed, false, {});
+    QCOMPARE(test.row->localValue(), u"6px"_qs);
+
+    // During an edit the typed texts stay.
+    QVERIFY(run(test, {u"click value"_qs, u"type 9"_qs}));
+    changed.value = u"1px"_qs;
+    test.row->bind(changed, false, {});
+    QCOMPARE(test.row->localValue(), u"9"_qs);
+    QCOMPARE(test.row->valueField()->text(), u"9"_qs);
+
+    // Another declaration bound to the row drops the edit without a report.
+    test.log.clear();
+    test.row->bind(CSSProperty(u"margin"_qs, u"0"_qs), false, {});
+    QVERIFY(!test.row->isEditing());
+    QCOMPARE(test.row->localValue(), u"0"_qs);
+    QCOMPARE(test.log, QStringList());
+}
+
+// Which variables the button offers, and its colour.
+void tst_PropertyRow::variableButton_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<bool>("accent");
+
+    QTest::newRow("colour property: colour values only") << u"color"_qs << u"#fff"_qs << true
+                                                         << QStringList{u"--a"_qs} << false;
+    QTest::newRow("other property: all, by name") << u"width"_qs << u"var(--a)"_qs << true
+                                                  << QStringList{u"--a"_qs, u"--b"_qs, u"--c"_qs} << true;
+    QTest::newRow("a reference inside other text is not active")
+        << u"border"_qs << u"1px solid var(--a)"_qs << true << QStringList{u"--a"_qs, u"--b"_qs, u"--c"_qs}
+        << false;
+    QTest::newRow("colour property without colour variables")
+        << u"background-color"_qs << u"red"_qs << false << QStringList() << false;
+}
+
+void tst_PropertyRow::variableButton()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QStringList, offered);
+    QFETCH(bool, accent);
+    CSSVariables variables{{u"--a"_qs, u"#ffffff"_qs}, {u"--b"_qs, u"4px"_qs}, {u"--c"_qs, u"var(--a)"_qs}};
+    if (name == u"background-color")
+        variables = {{u"--b"_qs, u"4px"_qs}};
+    RowUnderTest test(CSSProperty(name, value), false, variables);
+    QVERIFY(test.show());
+    QTEST(test.row->variableButton()->isVisible(), "shown");
+    QStringList names;
+    for (const auto &choice : test.row->compatibleVariables())
+        names.append(choice.name);
+    QCOMPARE(names, offered);
+    // The glyph's colour marks a value that is one reference.
+    const QColor expected = accent ? PanelLook::accentColor(test.row->palette())
+                                   : PanelLook::secondaryTextColor(test.row->palette());
+    QCOMPARE(test.row->variableButton()->glyphColor(), expected);
+}
+
+// Choosing in the variable picker, and "Use raw value": a reference to a
+// variable the file does not define uses the reference's fallback, and
+// without one the footer is not offered, so no declaration is emptied.
+void tst_PropertyRow::choosingAVariable_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("choose"); // a name, or "raw" for the footer
+    QTest::addColumn<bool>("footer");
+    QTest::addColumn<QStringList>("log");
+
+    QTest::newRow("a variable replaces the whole value")
+        << u"var(--a, red)"_qs << u"--b"_qs << true
+        << QStringList{u"start"_qs, u"live width:var(--b)"_qs, u"commit"_qs};
+    QTest::newRow("raw value of a defined variable")
+        << u"var(--a, red)"_qs << u"raw"_qs << true << QStringList{u"start"_qs, u"live width:#fff"_qs, u"commit"_qs};
+    QTest::newRow("raw value of an undefined variable: its fallback")
+        << u"var(--gone, 12px)"_qs << u"raw"_qs << true
+        << QStringList{u"start"_qs, u"live width:12px"_qs, u"commit"_qs};
+    QTest::newRow("undefined without a fallback: no footer") << u"var(--gone)"_qs << QString() << false
+                                                            << QStringList();
+    QTest::newRow("no reference: no footer") << u"10px"_qs << QString() << false << QStringList();
+}
+
+void tst_PropertyRow::choosingAVariable()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, choose);
+    RowUnderTest test(CSSProperty(u"width"_qs, value), false, {{u"--a"_qs, u"#fff"_qs}, {u"--b"_qs, u"2px"_qs}});
+    QVERIFY(test.show());
+    QTest::mouseClick(test.row->variableButton(), Qt::LeftButton);
+    QTRY_VERIFY(test.row->variablePicker());
+    QTRY_VERIFY(test.row->variablePicker()->isVisible());
+    VariablePickerPopover *picker = test.row->variablePicker()->content();
+    QTEST(picker->showsRawValueButton(), "footer");
+    if (choose == u"raw") {
+        QTest::mouseClick(picker->rawValueButton(), Qt::LeftButton);
+    } else if (!choose.isEmpty()) {
+        QListView *list = picker->listView();
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            if (index.data().toString() == choose)
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        }
+    }
+    QTEST(test.log, "log");
+    if (!choose.isEmpty())
+        QTRY_VERIFY(!test.row->variablePicker());
+}
+
+// What the row reports for a value handed in by the colour, flexbox and
+// box-shadow editors, outside and inside an edit.
+void tst_PropertyRow::editorValues_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("colour panel change") << false << u"live #112233"_qs
+                                         << QStringList{u"picker-live #112233"_qs} << u"#112233"_qs;
+    QTest::newRow("colour chosen") << false << u"color #445566"_qs << QStringList{u"color #445566"_qs}
+                                   << u"#445566"_qs;
+    QTest::newRow("flexbox value") << false << u"editor center"_qs << QStringList{u"editor center"_qs}
+                                   << u"center"_qs;
+    QTest::newRow("colour chosen in an edit goes into the field") << true << u"color #445566"_qs
+                                                                  << QStringList{u"color #445566"_qs}
+                                                                  << u"#445566"_qs;
+}
+
+void tst_PropertyRow::editorValues()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, call);
+    QFETCH(QString, shown);
+    RowUnderTest test(CSSProperty(u"color"_qs, u"red"_qs), false, {});
+    QVERIFY(test.show());
+    if (editing) {
+        QVERIFY(run(test, {u"click value"_qs}));
+        test.log.clear();
+    }
+    const QString value = call.sliced(call.indexOf(u' ') + 1);
+    if (call.startsWith(u"live"))
+        test.row->applyColorLiveChange(value);
+    else if (call.startsWith(u"color"))
+        test.row->applyColorCommit(value);
+    else
+        test.row->applyEditorValue(value, PickerKind::Flexbox);
+    QTEST(test.log, "log");
+    QCOMPARE(test.row->localValue(), shown);
+    if (editing)
+        QCOMPARE(test.row->valueField()->text(), shown);
+}
+
+void tst_PropertyRow::deleteButton()
+{
+    RowUnderTest test(CSSProperty(u"color"_qs, u"red"_qs), true, {});
+    QVERIFY(test.show());
+    QTest::mouseClick(test.row->deleteButton(), Qt::LeftButton);
+    QCOMPARE(test.log, QStringList{u"delete"_qs});
+}
+
+QTEST_MAIN(tst_PropertyRow)
+#include "tst_propertyrow.moc"
