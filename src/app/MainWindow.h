@@ -12,6 +12,10 @@ namespace velorin::platform {
 class UndoManager;
 }
 
+namespace velorin::canvas {
+class CanvasController;
+}
+
 namespace velorin::app {
 
 class ContentView;
@@ -43,6 +47,8 @@ public:
     QAction *toggleSidebarAction() const { return m_toggleSidebarAction; }
     // The window's undo history, on which edits register their steps.
     platform::UndoManager *undoManager() const { return m_undoManager; }
+    // The state and commands of the window's canvas.
+    canvas::CanvasController *canvasController() const { return m_canvasController; }
     WindowCommands *commands() const { return m_commands; }
 
     // The content size of a new window, and the smallest it can be made.
@@ -67,6 +73,7 @@ private:
     QToolBar *m_toolBar = nullptr;              // owned (child)
     QAction *m_toggleSidebarAction = nullptr;   // owned (child)
     platform::UndoManager *m_undoManager = nullptr; // owned (child)
+    canvas::CanvasController *m_canvasController = nullptr; // owned (child)
     WindowCommands *m_commands = nullptr;       // owned (child)
     bool m_shownOnce = false;
     bool m_registered = false;
