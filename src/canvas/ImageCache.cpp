@@ -21,8 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A file looked up again after this long is checked for changes.
-constexpr auto recheckInterval = std::chrono::seconds(2);
 // Thumbnails keep at least this many pixels on their shorter side, enough
 // for the strip at twice the logical resolution.
 constexpr int thumbnailSide = 192;
@@ -151,7 +149,7 @@ ImageCache::Handle ImageCache::image(const ImageSource &source)
     if (std::shared_ptr<Entry> *found = m_entries.object(key)) {
         const std::shared_ptr<Entry> entry = *found;
         // Data does not change; a file is looked at again now and then.
-        if (source.kind == ImageSource::Kind::File && !entry->busy && Clock::now() - entry->checkedAt > recheckInterval)
+        if (source.kind == ImageSource::Kind::File && !entry->busy && Clock::now() - entry->checkedAt >= m_recheckInterval)
             start(key, source, entry);
         return entry;
     }

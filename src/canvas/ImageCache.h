@@ -65,6 +65,10 @@ public:
     // filled in place when its read ends, and imageChanged() tells.
     Handle image(const ImageSource &source);
 
+    // How long a file's entry is trusted before a lookup checks the file
+    // again; two seconds unless set.
+    void setRecheckInterval(std::chrono::milliseconds interval) { m_recheckInterval = interval; }
+
     // Blocks until every read started so far has ended and been applied.
     // For tests and benchmarks.
     void waitForReads();
@@ -81,6 +85,7 @@ private:
     QThreadPool m_pool;
     QCache<QString, std::shared_ptr<Entry>> m_entries;
     int m_pending = 0;
+    std::chrono::milliseconds m_recheckInterval{2000};
 };
 
 } // namespace velorin::canvas
