@@ -36,6 +36,7 @@ constexpr qreal dropLineHeight = 2;
 constexpr qreal dropLineRaise = 4;
 constexpr qreal fadedOpacity = 0.4;
 constexpr int hoverAnimationMs = 120;
+constexpr int selectionAnimationMs = 120;
 constexpr int scrollStep = 20;
 // The appearances remembered at most; more are dropped all at once.
 constexpr qsizetype appearanceCacheLimit = 4096;
@@ -99,11 +100,18 @@ CardColumnView::CardColumnView(CanvasController *controller, CardListModel *mode
     connect(m_hoverOut, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
     connect(m_hoverOut, &QVariantAnimation::finished, this, [this] { m_leavingHoverId.reset(); });
 
+    m_selectionFade = new QVariantAnimation(this);
+    m_selectionFade->setStartValue(0.0);
+    m_selectionFade->setEndValue(1.0);
+    m_selectionFade->setDuration(selectionAnimationMs);
+    m_selectionFade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_selectionFade, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+
     m_lastScrollToId = m_controller->state().scrollToId;
     connect(m_model, &CardListModel::updated, this, &CardColumnView::modelUpdated);
     connect(m_controller, &CanvasController::stateChanged, this, &CardColumnView::stateChanged);
-    // Selection and focus.
-    connect(m_controller->workspace(), &workspace::Workspace::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(m_controller->workspace(), &workspace::Workspace::changed, this, &CardColumnView::workspaceChanged);
+    workspaceChanged();
     connect(m_preferences, &model::AppPreferences::changed, this, &CardColumnView::preferencesChanged);
     connect(m_images, &ImageCache::imageChanged, viewport(), qOverload<>(&QWidget::update));
     updateScrollRange();
@@ -276,6 +284,15 @@ CardDelegate::State CardColumnView::cardState(int row) const
         state.hover = progress(m_hoverOut);
     if (m_press && m_press->id == id)
         state.pressed = m_press->button;
+    if (m_selectionFade->state() == QAbstractAnimation::Running) {
+        const bool was = m_fadingFrom.contains(id);
+        if (was != isSelected(id)) {
+            const CardAppearance &look = appearance(row);
+            state.fadingOutline = cardOutline(look.style, was ? CardSelection::Selected : CardSelection::Unselected,
+                                              m_delegate.styling(), m_palette);
+            state.outlineProgress = m_selectionFade->currentValue().toReal();
+        }
+    }
     return state;
 }
 
@@ -360,8 +377,30 @@ void CardColumnView::scrollContentsBy(int dx, int dy)
 
 // Following the model and the controller
 
+void CardColumnView::workspaceChanged()
+{
+    const workspace::Workspace *workspace = m_controller->workspace();
+    Selection now;
+    now.ids = workspace->selectedRulesetIds();
+    if (const model::CSSRulesetPtr &focused = workspace->selectedRuleset())
+        now.focused = focused->id();
+    // Only what comes with a new focused card is animated.
+    if (now.focused != m_drawnSelection.focused && isVisible()) {
+        m_fadingFrom = m_drawnSelection;
+        m_selectionFade->stop();
+        m_selectionFade->start();
+    }
+    m_drawnSelection = std::move(now);
+    viewport()->update();
+}
+
 void CardColumnView::modelUpdated()
 {
+    // Another file starts at its top.
+    if (m_controller->file().get() != m_shownFile) {
+        m_shownFile = m_controller->file().get();
+        verticalScrollBar()->setValue(0);
+    }
     updateScrollRange();
     syncEditor();
     placeEditor();

@@ -87,6 +87,13 @@ private:
         model::CSSRulesetList shown; // the cards as they were pressed
         bool dragging = false;
     };
+    // The selection as drawn: the multi-selection and the focused card.
+    struct Selection
+    {
+        QSet<RulesetId> ids;
+        std::optional<RulesetId> focused;
+        bool contains(const RulesetId &id) const { return ids.isEmpty() ? focused == id : ids.contains(id); }
+    };
     struct CachedAppearance
     {
         CardAppearance appearance;
@@ -107,6 +114,7 @@ private:
     CardDelegate::State cardState(int row) const;
     CardButton buttonAt(int row, const QPointF &point) const;
 
+    void workspaceChanged();
     void modelUpdated();
     void stateChanged();
     void preferencesChanged();
@@ -135,11 +143,17 @@ private:
     QVariantAnimation *m_hoverIn = nullptr;  // owned (child)
     QVariantAnimation *m_hoverOut = nullptr; // owned (child)
 
+    // A change of the focused card fades the outlines from how they were.
+    Selection m_drawnSelection;
+    Selection m_fadingFrom;
+    QVariantAnimation *m_selectionFade = nullptr; // owned (child)
+
     QPointer<QLineEdit> m_editor; // owned (child of the viewport)
     std::optional<RulesetId> m_editorId;
 
     std::optional<RulesetId> m_lastScrollToId;
     std::optional<RulesetId> m_pendingScrollId;
+    const void *m_shownFile = nullptr; // identity only
 };
 
 } // namespace velorin::canvas

@@ -233,16 +233,6 @@ void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppeara
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QPainterPath body = roundedPath(g.body, style.radius);
 
-    // The selection's soft glow around the card.
-    if (style.outlineWidth > 1) {
-        painter.setBrush(Qt::NoBrush);
-        for (int step = 1; step <= int(selectionShadowBlur); ++step) {
-            const qreal spread = step - 0.5;
-            painter.setPen(QPen(withAlpha(style.outlineColor, 0.2 * (1.0 - step / (selectionShadowBlur + 1)) * 0.6), 1));
-            painter.drawPath(roundedPath(g.body.adjusted(-spread, -spread, spread, spread), style.radius + spread));
-        }
-    }
-
     painter.setPen(Qt::NoPen);
     painter.setBrush(style.fill);
     painter.drawPath(body);
@@ -338,18 +328,11 @@ void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppeara
                          QFontMetricsF(m_badgeFont).elidedText(appearance.mediaBadge, Qt::ElideMiddle, text.width() + 0.5));
     }
 
-    if (style.outlineVisible) {
-        QPen pen(style.outlineColor, style.outlineWidth);
-        if (!style.outlineDash.isEmpty()) {
-            QList<qreal> pattern;
-            for (const qreal length : style.outlineDash)
-                pattern.append(length / style.outlineWidth);
-            pen.setDashPattern(pattern);
-        }
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const qreal inset = style.outlineWidth / 2;
-        painter.drawPath(roundedPath(g.body.adjusted(inset, inset, -inset, -inset), style.radius - inset));
+    if (state.fadingOutline && state.outlineProgress < 1) {
+        paintOutline(painter, g.body, style.radius, *state.fadingOutline, 1 - state.outlineProgress);
+        paintOutline(painter, g.body, style.radius, style.outline, state.outlineProgress);
+    } else {
+        paintOutline(painter, g.body, style.radius, style.outline, 1);
     }
 
     if (state.hover > 0) {
@@ -367,6 +350,36 @@ void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppeara
                              state.pressed == CardButton::WrapInMediaQuery);
         painter.restore();
     }
+    painter.restore();
+}
+
+void CardDelegate::paintOutline(QPainter &painter, const QRectF &body, qreal radius, const CardOutline &outline,
+                                qreal opacity) const
+{
+    if (!outline.visible || opacity <= 0)
+        return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.setBrush(Qt::NoBrush);
+    if (outline.glow) {
+        // A soft glow just outside the card, fading over a few pixels.
+        for (int step = 1; step <= int(selectionShadowBlur); ++step) {
+            const qreal spread = step - 0.5;
+            const qreal alpha = 0.12 * (1.0 - step / (selectionShadowBlur + 1));
+            painter.setPen(QPen(withAlpha(outline.color, alpha), 1));
+            painter.drawPath(roundedPath(body.adjusted(-spread, -spread, spread, spread), radius + spread));
+        }
+    }
+    QPen pen(outline.color, outline.width);
+    if (!outline.dash.isEmpty()) {
+        QList<qreal> pattern;
+        for (const qreal length : outline.dash)
+            pattern.append(length / outline.width);
+        pen.setDashPattern(pattern);
+    }
+    painter.setPen(pen);
+    const qreal inset = outline.width / 2;
+    painter.drawPath(roundedPath(body.adjusted(inset, inset, -inset, -inset), radius - inset));
     painter.restore();
 }
 

@@ -65,6 +65,10 @@ public:
         qreal hover = 0;       // 0: no hover buttons, 1: fully shown
         bool editing = false;  // the inline field covers marker and name
         CardButton pressed = CardButton::None;
+        // While the focus moves: the outline the card had, fading out as
+        // its own fades in over outlineProgress from 0 to 1.
+        std::optional<CardOutline> fadingOutline;
+        qreal outlineProgress = 1;
     };
 
     struct Geometry
@@ -94,6 +98,8 @@ public:
     QFont editorFont() const;
 
 private:
+    void paintOutline(QPainter &painter, const QRectF &body, qreal radius, const CardOutline &outline,
+                      qreal opacity) const;
     void paintHoverButton(QPainter &painter, const QRectF &face, CardSymbol symbol, const QColor &color,
                           bool pressed) const;
 

@@ -97,27 +97,35 @@ CardStyle cardStyle(const CSSRuleset &ruleset, const model::CSSVariables &variab
         style.strokeDash = {6, 4};
     else if (style.borderStyle == u"dotted")
         style.strokeDash = {2, 3};
-    const bool selected = selection == CardSelection::Selected;
-    style.showStroke = style.borderStyle != u"none" || selected;
+    style.showStroke = style.borderStyle != u"none" || selection == CardSelection::Selected;
 
     const bool preview = styling == CardStyling::Preview;
     style.fill = preview && style.backgroundColor ? style.backgroundColor->toQColor() : palette.controlBackground;
     style.textColor = preview ? style.labelColor : palette.label;
     style.radius = preview ? style.cornerRadius : plainRadius;
     style.nameWeight = preview ? style.fontWeight : QFont::Normal;
-    if (selected) {
-        style.outlineColor = palette.accent;
-        style.outlineWidth = 2;
-    } else if (preview) {
-        style.outlineColor = style.borderColor;
-        style.outlineDash = style.strokeDash;
-        style.outlineVisible = style.showStroke;
-    } else {
-        style.outlineColor = palette.separator;
-    }
+    style.outline = cardOutline(style, selection, styling, palette);
     if (preview && style.textColorOverridden && style.cssTextColor)
         style.swatch = style.cssTextColor->toQColor();
     return style;
+}
+
+CardOutline cardOutline(const CardStyle &style, CardSelection selection, CardStyling styling,
+                        const CardPalette &palette)
+{
+    CardOutline outline;
+    if (selection == CardSelection::Selected) {
+        outline.color = palette.accent;
+        outline.width = 2;
+        outline.glow = true;
+    } else if (styling == CardStyling::Preview) {
+        outline.color = style.borderColor;
+        outline.dash = style.strokeDash;
+        outline.visible = style.borderStyle != u"none";
+    } else {
+        outline.color = palette.separator;
+    }
+    return outline;
 }
 
 } // namespace velorin::canvas

@@ -34,6 +34,16 @@ struct CardPalette
 enum class CardSelection { Unselected, Selected };
 enum class CardStyling { Plain, Preview };
 
+// The line around a card, and the accent glow of a selected one.
+struct CardOutline
+{
+    QColor color;
+    qreal width = 1;
+    QList<qreal> dash; // dash and gap lengths; empty for a solid line
+    bool visible = true;
+    bool glow = false;
+};
+
 // What a card draws, computed from its ruleset's declarations (var()
 // references resolved against the file's variables), the selection, the
 // styling preference and the palette.
@@ -60,15 +70,19 @@ struct CardStyle
     QColor textColor;
     qreal radius = 0;
     QFont::Weight nameWeight = QFont::Normal;
-    QColor outlineColor;
-    qreal outlineWidth = 1;
-    QList<qreal> outlineDash;
-    bool outlineVisible = true;
+    CardOutline outline;
     // The small circle of the text colour after the name; none when absent.
     std::optional<QColor> swatch;
 };
 
 CardStyle cardStyle(const model::CSSRuleset &ruleset, const model::CSSVariables &variables, CardSelection selection,
                     CardStyling styling, const CardPalette &palette);
+
+// The outline of a card with style, had it that selection: a selected card
+// has a 2-pixel solid accent line and glow; an unselected one its ruleset's
+// border with the preview (hidden for no border style), else a 1-pixel
+// separator line.
+CardOutline cardOutline(const CardStyle &style, CardSelection selection, CardStyling styling,
+                        const CardPalette &palette);
 
 } // namespace velorin::canvas

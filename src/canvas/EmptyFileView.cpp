@@ -208,6 +208,7 @@ EmptyFileView::EmptyFileView(CanvasController *controller, QWidget *parent)
 
     auto *features = new QWidget(this);
     features->setMaximumWidth(featureListWidth);
+    features->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *featureLayout = new QVBoxLayout(features);
     featureLayout->setContentsMargins(0, 0, 0, 0);
     featureLayout->setSpacing(20);
@@ -237,7 +238,13 @@ EmptyFileView::EmptyFileView(CanvasController *controller, QWidget *parent)
                                 tr("Define CSS custom properties that can be reused and resolved live across your "
                                    "stylesheet."));
     m_variablesRow->setObjectName(u"variablesFeature"_qs);
-    layout->addWidget(features, 0, Qt::AlignHCenter);
+    // Centred between two stretches rather than by alignment, so that the
+    // list takes its full width and its descriptions wrap to their height.
+    auto *featureRow = new QHBoxLayout;
+    featureRow->addStretch(0);
+    featureRow->addWidget(features, 1);
+    featureRow->addStretch(0);
+    layout->addLayout(featureRow);
     layout->addSpacing(44);
 
     auto *buttons = new QHBoxLayout;

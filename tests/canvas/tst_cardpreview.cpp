@@ -255,11 +255,11 @@ void tst_CardPreview::style()
     QTEST(describe(style.fill, palette), "fill");
     QTEST(describe(style.textColor, palette), "name");
     QString outline = u"hidden"_qs;
-    if (style.outlineVisible) {
+    if (style.outline.visible) {
         QStringList dash;
-        for (const qreal length : style.outlineDash)
+        for (const qreal length : style.outline.dash)
             dash.append(QString::number(length));
-        outline = describe(style.outlineColor, palette) + u' ' + QString::number(style.outlineWidth) + u' '
+        outline = describe(style.outline.color, palette) + u' ' + QString::number(style.outline.width) + u' '
             + (dash.isEmpty() ? u"solid"_qs : dash.join(u','));
     }
     QTEST(outline, "outline");

@@ -196,7 +196,8 @@ void tst_CardView::selectedLook()
     CardsOnScreen screen(bench);
     QVERIFY(screen.ready());
     const QColor accent = screen.column()->palette().color(QPalette::Active, QPalette::Highlight);
-    // The left edge of a card's outline, halfway down.
+    // The left edge of a card's outline, halfway down. A new focus fades
+    // the outlines in and out for a moment.
     const auto outlined = [&](QStringView selector) {
         const QRect body = screen.column()->cardBodyRect(bench.idOf(selector));
         return screen.pixel(QPoint(body.left() + 1, body.center().y())) == accent;
@@ -205,18 +206,18 @@ void tst_CardView::selectedLook()
     bench.focus(u"C");
     bench.select({u"A"_qs, u"B"_qs});
     finishTurn();
-    QVERIFY(outlined(u"A"));
-    QVERIFY(outlined(u"B"));
-    QVERIFY(!outlined(u"C"));
+    QTRY_VERIFY(outlined(u"A"));
+    QTRY_VERIFY(outlined(u"B"));
+    QTRY_VERIFY(!outlined(u"C"));
 
     bench.workspace.setSelectedRulesetIds({});
     finishTurn();
-    QVERIFY(!outlined(u"A"));
-    QVERIFY(outlined(u"C"));
+    QTRY_VERIFY(!outlined(u"A"));
+    QTRY_VERIFY(outlined(u"C"));
 
     bench.focus(QStringView());
     finishTurn();
-    QVERIFY(!outlined(u"C"));
+    QTRY_VERIFY(!outlined(u"C"));
 }
 
 void tst_CardView::stylingPreferenceChangesEveryCard()
