@@ -5,12 +5,9 @@
 
 #include "model/AppPreferences.h"
 #include "model/ModelRevision.h"
-#include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
 
 #include <QContextMenuEvent>
-#include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>

@@ -5,7 +5,6 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -163,7 +162,8 @@ CardDelegate::Geometry CardDelegate::layout(const CardAppearance &appearance, co
         badgeWidth = badgeHorizontalPadding + badgeSymbolSize + badgeSpacing
             + QFontMetricsF(m_badgeFont).horizontalAdvance(appearance.mediaBadge) + badgeHorizontalPadding;
     }
-    const qreal trailing = (appearance.style.swatch ? headerSpacing + swatchSide : 0) + (badgeWidth > 0 ? headerSpacing : 0);
+    const qreal trailing =
+        (appearance.style.swatch ? headerSpacing + swatchSide : 0) + (badgeWidth > 0 ? headerSpacing : 0);
 
     qreal x = g.header.left();
     if (state.editing) {
@@ -174,11 +174,13 @@ CardDelegate::Geometry CardDelegate::layout(const CardAppearance &appearance, co
         g.editor = QRectF(x, g.header.top(), std::max<qreal>(0, fieldWidth), m_contentHeight);
         x = g.editor.right();
     } else {
-        const qreal marker = !appearance.prefixSymbol && appearance.prefixLabel == u"/>" ? wideMarkerWidth : markerWidth;
+        const bool wide = !appearance.prefixSymbol && appearance.prefixLabel == u"/>";
+        const qreal marker = wide ? wideMarkerWidth : markerWidth;
         g.marker = QRectF(x, g.header.top(), marker, m_contentHeight);
         x += marker + headerSpacing;
         g.editor = QRectF(g.marker.left(), g.header.top(), 0, m_contentHeight);
-        const qreal nameNatural = QFontMetricsF(nameFont(appearance.style.nameWeight)).horizontalAdvance(appearance.displayName);
+        const qreal nameNatural =
+            QFontMetricsF(nameFont(appearance.style.nameWeight)).horizontalAdvance(appearance.displayName);
         const auto [nameWidth, badge] = shareWidth(nameNatural, badgeWidth, g.header.right() - x - trailing);
         badgeWidth = badge;
         g.name = QRectF(x, g.header.top(), nameWidth, m_contentHeight);
@@ -252,7 +254,8 @@ void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppeara
                 const QSizeF size = image->image.size();
                 const qreal scale = std::max(g.strip.width() / size.width(), g.strip.height() / size.height());
                 const QSizeF shown(g.strip.width() / scale, g.strip.height() / scale);
-                const QRectF source(QPointF((size.width() - shown.width()) / 2, (size.height() - shown.height()) / 2), shown);
+                const QPointF corner((size.width() - shown.width()) / 2, (size.height() - shown.height()) / 2);
+                const QRectF source(corner, shown);
                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
                 painter.drawImage(g.strip, image->image, source);
             } else {
@@ -301,7 +304,8 @@ void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppeara
         const QFont font = nameFont(style.nameWeight);
         painter.setFont(font);
         painter.setPen(style.textColor);
-        const QString name = QFontMetricsF(font).elidedText(appearance.displayName, Qt::ElideRight, g.name.width() + 0.5);
+        const QString name =
+            QFontMetricsF(font).elidedText(appearance.displayName, Qt::ElideRight, g.name.width() + 0.5);
         painter.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
     }
 
@@ -325,7 +329,8 @@ void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppeara
         painter.setFont(m_badgeFont);
         painter.setPen(ink);
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QFontMetricsF(m_badgeFont).elidedText(appearance.mediaBadge, Qt::ElideMiddle, text.width() + 0.5));
+                         QFontMetricsF(m_badgeFont)
+                             .elidedText(appearance.mediaBadge, Qt::ElideMiddle, text.width() + 0.5));
     }
 
     if (state.fadingOutline && state.outlineProgress < 1) {

@@ -149,7 +149,8 @@ ImageCache::Handle ImageCache::image(const ImageSource &source)
     if (std::shared_ptr<Entry> *found = m_entries.object(key)) {
         const std::shared_ptr<Entry> entry = *found;
         // Data does not change; a file is looked at again now and then.
-        if (source.kind == ImageSource::Kind::File && !entry->busy && Clock::now() - entry->checkedAt >= m_recheckInterval)
+        const bool due = Clock::now() - entry->checkedAt >= m_recheckInterval;
+        if (source.kind == ImageSource::Kind::File && !entry->busy && due)
             start(key, source, entry);
         return entry;
     }

@@ -321,7 +321,8 @@ void tst_WindowLayout::canvasShowsTheSelectedFilesCards()
     QTRY_COMPARE(canvas->cardModel()->rulesets().first(), workspace->selectedFile()->rulesets().first());
     const model::CSSRulesetPtr card = canvas->cardModel()->rulesets().first();
     QWidget *viewport = canvas->cardColumn()->viewport();
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, canvas->cardColumn()->cardBodyRect(card->id()).center());
+    const QPoint center = canvas->cardColumn()->cardBodyRect(card->id()).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, center);
     QCOMPARE(workspace->selectedRuleset(), card);
     QVERIFY(window->findChild<QWidget *>(QStringLiteral("propertyPanelPlaceholder"))->isVisible());
 }

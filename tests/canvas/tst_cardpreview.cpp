@@ -353,7 +353,8 @@ void tst_CardPreview::imageSource()
 {
     QFETCH(QString, value);
     QFETCH(QString, stylesheet);
-    const std::optional<QUrl> url = stylesheet.isEmpty() ? std::nullopt : std::optional(QUrl::fromLocalFile(stylesheet));
+    const std::optional<QUrl> url =
+        stylesheet.isEmpty() ? std::nullopt : std::optional(QUrl::fromLocalFile(stylesheet));
     const std::optional<ImageSource> source = velorin::canvas::imageSource(value, url);
     QString described = u"none"_qs;
     if (source)
