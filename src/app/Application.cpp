@@ -75,23 +75,28 @@ Application *Application::instance()
     return currentApplication;
 }
 
-MainWindow *Application::openWindow(const WindowConfig &config)
+MainWindow *Application::openWindow(const WindowConfig &config, Activation activation)
 {
     auto *window = new MainWindow(config);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (activation == Activation::LeaveInBackground) {
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->show();
+        return window;
+    }
     window->show();
     window->raise();
     window->activateWindow();
     return window;
 }
 
-MainWindow *Application::openWindow(const QUrl &folder, const std::optional<QUrl> &file)
+MainWindow *Application::openWindow(const QUrl &folder, const std::optional<QUrl> &file, Activation activation)
 {
     WindowConfig config;
     config.folderUrlPath = folder.toLocalFile();
     if (file)
         config.selectedFilePath = file->toLocalFile();
-    return openWindow(config);
+    return openWindow(config, activation);
 }
 
 MainWindow *Application::openEmptyWindow()
@@ -124,17 +129,24 @@ bool Application::isLastWindow(const MainWindow *window) const
     return true;
 }
 
-void Application::finishLaunching()
+void Application::finishLaunching(const QStringList &launchPaths)
 {
-    platform::postToMain(this, [this] { restoreAllSessions(); });
+    const QList<workspace::SessionWindow> saved = workspace::Workspace::readSessionWindowsList();
+    if (!launchPaths.isEmpty())
+        openPaths(launchPaths);
+    platform::postToMain(this, [this, saved] { restoreSessionWindows(saved); });
 }
 
 void Application::restoreAllSessions()
 {
+    restoreSessionWindows(workspace::Workspace::readSessionWindowsList());
+}
+
+void Application::restoreSessionWindows(const QList<workspace::SessionWindow> &entries)
+{
     if (!model::AppPreferences::shared().restoreSession())
         return;
     workspace::WorkspaceRegistry &registry = workspace::WorkspaceRegistry::shared();
-    const QList<workspace::SessionWindow> entries = workspace::Workspace::readSessionWindowsList();
     for (const workspace::SessionWindow &entry : entries) {
         const QUrl folder = QUrl::fromLocalFile(entry.folder);
         if (!QFileInfo::exists(entry.folder) || registry.workspaceForFolder(folder))
@@ -149,7 +161,7 @@ void Application::restoreAllSessions()
         std::optional<QUrl> file;
         if (entry.selectedFile)
             file = QUrl::fromLocalFile(*entry.selectedFile);
-        openWindow(folder, file);
+        openWindow(folder, file, Activation::LeaveInBackground);
     }
 }
 
@@ -220,7 +232,8 @@ bool Application::quit()
     workspace::WorkspaceRegistry &registry = workspace::WorkspaceRegistry::shared();
     if (registry.hasAnyUnsaved()) {
         const QList<model::CSSFilePtr> unsaved = registry.allUnsavedFiles();
-        QObject *window = QApplication::activeWindow();
+        // Saving may ask about files changed on disk, while windows close.
+        const QPointer<QObject> window = QApplication::activeWindow();
         switch (UnsavedChangesPrompt::ask(unsaved, UnsavedChangesPrompt::Occasion::Quitting, window)) {
         case UnsavedChangesPrompt::Answer::Save: {
             const QList<workspace::FileSaveFailure> failures = registry.saveAll();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WindowConfig.h"
+#include "workspace/SessionWindow.h"
 
 #include <QList>
 #include <QObject>
@@ -35,9 +36,14 @@ public:
     // The instance, or null when none exists (as in tests of a lone window).
     static Application *instance();
 
+    // How a new window appears: in front as the active window, or, for the
+    // windows of a restored session, without taking the focus.
+    enum class Activation { BringToFront, LeaveInBackground };
+
     // Opens and shows a new window on config's folder and file.
-    MainWindow *openWindow(const WindowConfig &config);
-    MainWindow *openWindow(const QUrl &folder, const std::optional<QUrl> &file);
+    MainWindow *openWindow(const WindowConfig &config, Activation activation = Activation::BringToFront);
+    MainWindow *openWindow(const QUrl &folder, const std::optional<QUrl> &file,
+                           Activation activation = Activation::BringToFront);
     // Opens and shows a new window without a folder.
     MainWindow *openEmptyWindow();
 
@@ -47,8 +53,12 @@ public:
     // Whether window is the only open window left.
     bool isLastWindow(const MainWindow *window) const;
 
-    // Queues restoreAllSessions() for the next turn of the event loop.
-    void finishLaunching();
+    // Ends the launch: reads the saved session, opens what the launch was
+    // given (absolute paths, as openPaths() takes them), and restores the
+    // session read before on the next turn of the event loop. The session
+    // is read first because opening a folder rewrites it: the windows of the
+    // last session come back beside the ones the launch asked for.
+    void finishLaunching(const QStringList &launchPaths = {});
     // Reopens the windows of the saved session, when the user's preference
     // asks for it: each saved folder that exists and that no window shows
     // goes into a window without a folder, else into a new window. Brings no
@@ -84,6 +94,8 @@ public:
     void setQuitHandler(std::function<void()> handler) { m_quitHandler = std::move(handler); }
 
 private:
+    // restoreAllSessions() over entries read earlier.
+    void restoreSessionWindows(const QList<workspace::SessionWindow> &entries);
     // Opens a folder handed over on the command line: the window that shows
     // it comes to the front, else a window without a folder takes it, else a
     // new window opens on it.

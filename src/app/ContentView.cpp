@@ -70,6 +70,13 @@ void ContentView::setSidebarShown(bool shown)
     m_sidebarSplit->setPaneShown(shown);
 }
 
+void ContentView::toggleSidebar()
+{
+    // The split view reports no drag back, so the flag can still say shown
+    // for a sidebar dragged shut; ask the split view what is on screen.
+    setSidebarShown(m_sidebarSplit->isPaneCollapsed());
+}
+
 void ContentView::updateContent()
 {
     Content content = Content::Split;

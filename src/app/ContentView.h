@@ -41,6 +41,9 @@ public:
     // Whether the sidebar column is to be shown; per window, never stored.
     bool isSidebarShown() const { return m_sidebarShown; }
     void setSidebarShown(bool shown);
+    // The sidebar button: shows the sidebar when it is off screen, hidden by
+    // the button or dragged shut by the user, else hides it.
+    void toggleSidebar();
 
     WelcomeView *welcomeView() const { return m_welcome; }
     EmptyFolderView *emptyFolderView() const { return m_emptyFolder; }

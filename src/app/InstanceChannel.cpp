@@ -1,10 +1,12 @@
 #include "InstanceChannel.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
 
 namespace velorin::app {
@@ -13,6 +15,21 @@ namespace {
 
 // How long a later launch waits for the running one to take its message.
 constexpr int handOverTimeoutMs = 3000;
+// How long one attempt to take the lock waits for its holder to let go.
+constexpr std::chrono::milliseconds lockAttempt(100);
+// How long a look at whether anybody answers on a socket waits.
+constexpr int probeTimeoutMs = 500;
+
+// Whether an instance listens on serverName (without sending it anything
+// but an empty connection).
+bool isAnswered(const QString &serverName)
+{
+    QLocalSocket probe;
+    probe.connectToServer(serverName);
+    const bool answered = probe.waitForConnected(probeTimeoutMs);
+    probe.abort();
+    return answered;
+}
 
 QByteArray encode(const QStringList &paths)
 {
@@ -38,7 +55,14 @@ InstanceChannel::InstanceChannel(QString serverName, QObject *parent)
 {
 }
 
-InstanceChannel::~InstanceChannel() = default;
+InstanceChannel::~InstanceChannel()
+{
+    // The socket goes before the lock, so that a launch that takes the lock
+    // finds nobody answering.
+    delete m_server;
+    m_server = nullptr;
+    m_lock.reset();
+}
 
 QString InstanceChannel::defaultServerName()
 {
@@ -76,17 +100,49 @@ bool InstanceChannel::sendToRunningInstance(const QString &serverName, const QSt
     return true;
 }
 
-bool InstanceChannel::listen()
+InstanceChannel::Role InstanceChannel::start(const QStringList &paths, std::chrono::milliseconds patience)
 {
-    if (!m_server) {
-        m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, &InstanceChannel::acceptConnections);
+    Q_ASSERT(!m_lock);
+    m_lock = std::make_unique<QLockFile>(m_serverName + QStringLiteral(".lock"));
+    // The lock is held for the whole run, so its age says nothing: it is
+    // stale only once its process is gone.
+    m_lock->setStaleLockTime(std::chrono::milliseconds::zero());
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &InstanceChannel::acceptConnections);
+
+    const QDeadlineTimer deadline(patience);
+    for (;;) {
+        if (sendToRunningInstance(m_serverName, paths))
+            return Role::HandedOver;
+        if (m_lock->tryLock(lockAttempt)) {
+            if (listenHoldingLock())
+                return Role::Running;
+            m_lock->unlock();
+            // Somebody answers without holding the lock (a build that took
+            // none): the next round hands over to it.
+            if (!isAnswered(m_serverName))
+                return Role::Alone;
+        } else if (m_lock->error() != QLockFile::LockFailedError) {
+            // No lock file can be made here, so nothing can be guarded: listen
+            // if the socket is free, and take nobody's place.
+            return m_server->listen(m_serverName) ? Role::Running : Role::Alone;
+        }
+        // Else the holder is running; while it starts, it may not listen yet.
+        if (deadline.hasExpired())
+            return Role::Unanswered;
     }
+}
+
+bool InstanceChannel::listenHoldingLock()
+{
     if (m_server->listen(m_serverName))
         return true;
-    // Only a socket nobody answers on gets here: a running instance would
-    // have taken the message before this launch started listening.
+    // Every running instance holds the lock, so a socket file here was left
+    // by one that ended without removing it. Make sure nobody answers all
+    // the same before taking its place.
+    if (m_server->serverError() != QAbstractSocket::AddressInUseError || isAnswered(m_serverName))
+        return false;
     QLocalServer::removeServer(m_serverName);
     return m_server->listen(m_serverName);
 }

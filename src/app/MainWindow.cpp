@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QLayout>
 #include <QToolBar>
 
 namespace velorin::app {
@@ -68,18 +69,13 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     m_toggleSidebarAction->setObjectName(QStringLiteral("toggleSidebarAction"));
     m_toggleSidebarAction->setIcon(
         QIcon(look::icon(u"sidebar-left", look::secondaryTextColor(palette()), 18, devicePixelRatioF())));
-    connect(m_toggleSidebarAction, &QAction::triggered, this,
-            [this] { m_contentView->setSidebarShown(!m_contentView->isSidebarShown()); });
+    connect(m_toggleSidebarAction, &QAction::triggered, m_contentView, &ContentView::toggleSidebar);
     m_toolBar->addAction(m_toggleSidebarAction);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     setContextMenuPolicy(Qt::NoContextMenu); // no menu to hide the tool bar
 
-    // The sidebar button belongs to the split layout only.
-    const auto showToolBar = [this](ContentView::Content content) {
-        m_toolBar->setVisible(content == ContentView::Content::Split);
-    };
-    connect(m_contentView, &ContentView::contentChanged, this, showToolBar);
-    showToolBar(m_contentView->content());
+    connect(m_contentView, &ContentView::contentChanged, this, &MainWindow::showToolBarFor);
+    showToolBarFor(m_contentView->content());
 
     // Steps of a reverted or dropped file would bring back rules it no
     // longer has, or edit a file that is gone.
@@ -88,10 +84,13 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     m_commands = new WindowCommands(this, m_workspace.get(), m_undoManager);
 
     connect(m_workspace.get(), &workspace::Workspace::changed, this, &MainWindow::updateTitle);
-    updateTitle();
+    connect(m_workspace.get(), &workspace::Workspace::filesChanged, this, &MainWindow::watchFiles);
+    watchFiles();
 
-    setMinimumSize(minimumContentSize);
-    resize(defaultSize);
+    // The window's own minimum follows from the layout: the content's plus
+    // the menu bar's and tool bar's.
+    m_contentView->setMinimumSize(minimumContentSize);
+    resize(defaultContentSize);
 }
 
 MainWindow::~MainWindow()
@@ -114,6 +113,29 @@ void MainWindow::showEvent(QShowEvent *event)
     workspace::WorkspaceRegistry::shared().registerWorkspace(m_workspace);
     m_registered = true;
     openInitialFolder();
+    // The window is not on screen yet: it appears at this size. The folder
+    // opened above may have brought the tool bar.
+    fitContentSize(defaultContentSize);
+}
+
+void MainWindow::showToolBarFor(ContentView::Content content)
+{
+    const bool shown = content == ContentView::Content::Split;
+    if (m_toolBar->isHidden() != shown)
+        return;
+    const QSize contentSize = m_contentView->size();
+    m_toolBar->setVisible(shown);
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (m_shownOnce && normal)
+        fitContentSize(contentSize);
+}
+
+void MainWindow::fitContentSize(const QSize &contentSize)
+{
+    // Lay the window out now to learn what the bars above the content take.
+    layout()->invalidate();
+    layout()->activate();
+    resize(size() + contentSize - m_contentView->size());
 }
 
 void MainWindow::openInitialFolder()
@@ -162,7 +184,7 @@ bool MainWindow::mayClose()
         return true;
     switch (UnsavedChangesPrompt::ask(unsaved, UnsavedChangesPrompt::Occasion::Closing, this)) {
     case UnsavedChangesPrompt::Answer::Save: {
-        const QList<workspace::FileSaveFailure> failures = UnsavedChangesPrompt::save(unsaved);
+        const QList<workspace::FileSaveFailure> failures = UnsavedChangesPrompt::save(unsaved, this);
         if (failures.isEmpty())
             return true;
         UnsavedChangesPrompt::reportFailures(failures, UnsavedChangesPrompt::Occasion::Closing, this);
@@ -185,6 +207,18 @@ void MainWindow::leaveRegistry()
     // Also rewrites the saved session without this window, unless the
     // application is quitting.
     workspace::WorkspaceRegistry::shared().unregisterWorkspace(m_workspace.get());
+}
+
+void MainWindow::watchFiles()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_fileConnections))
+        disconnect(connection);
+    m_fileConnections.clear();
+    // Save All, a revert from the sidebar or an auto-save change files other
+    // than the selected one, whose changes alone the workspace relays.
+    for (const model::CSSFilePtr &file : m_workspace->files())
+        m_fileConnections.append(connect(file.get(), &model::CSSFile::dirtyChanged, this, &MainWindow::updateTitle));
+    updateTitle();
 }
 
 void MainWindow::updateTitle()

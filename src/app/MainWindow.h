@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentView.h"
 #include "WindowConfig.h"
 #include "workspace/Workspace.h"
 
@@ -18,7 +19,6 @@ class CanvasController;
 
 namespace velorin::app {
 
-class ContentView;
 class WindowCommands;
 
 // One window of the application, on its own workspace: the window owns the
@@ -26,11 +26,11 @@ class WindowCommands;
 // registry while it is open.
 //
 // The title is the selected file's name, marked as modified while any file
-// of the workspace has unsaved changes. Closing asks first about unsaved
-// files: "Save" writes them and closes (a file that cannot be written keeps
-// the window open and is reported), "Don't Save" closes and drops the edits,
-// "Cancel" keeps everything. Closing the last window quits the application
-// instead, so the session remembers it.
+// of the workspace, selected or not, has unsaved changes. Closing asks first
+// about unsaved files: "Save" writes them and closes (a file that cannot be
+// written keeps the window open and is reported), "Don't Save" closes and
+// drops the edits, "Cancel" keeps everything. Closing the last window quits
+// the application instead, so the session remembers it.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -51,8 +51,9 @@ public:
     canvas::CanvasController *canvasController() const { return m_canvasController; }
     WindowCommands *commands() const { return m_commands; }
 
-    // The content size of a new window, and the smallest it can be made.
-    static constexpr QSize defaultSize{1280, 800};
+    // The size of a new window's content area (below its menu bar and tool
+    // bar), and the smallest the content area can be made.
+    static constexpr QSize defaultContentSize{1280, 800};
     static constexpr QSize minimumContentSize{900, 600};
 
 protected:
@@ -65,7 +66,16 @@ private:
     // Asks about unsaved files; true when the window may close.
     bool mayClose();
     void leaveRegistry();
+    // Follows the dirty flag of every file of the workspace, not only the
+    // selected one that the workspace relays.
+    void watchFiles();
     void updateTitle();
+    // Shows the tool bar (with the sidebar button) in the split layout only.
+    // While the window is shown in its normal state, its height follows, so
+    // the content area keeps its size.
+    void showToolBarFor(ContentView::Content content);
+    // Resizes the window so that its content area is contentSize.
+    void fitContentSize(const QSize &contentSize);
 
     workspace::WorkspacePtr m_workspace; // owned (shared with the registry and deferred work)
     WindowConfig m_config;
@@ -75,6 +85,7 @@ private:
     platform::UndoManager *m_undoManager = nullptr; // owned (child)
     canvas::CanvasController *m_canvasController = nullptr; // owned (child)
     WindowCommands *m_commands = nullptr;       // owned (child)
+    QList<QMetaObject::Connection> m_fileConnections;
     bool m_shownOnce = false;
     bool m_registered = false;
 };

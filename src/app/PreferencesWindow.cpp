@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPointer>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -36,6 +37,10 @@ PreferencesWindow::PreferencesWindow(model::AppPreferences &preferences, QWidget
     layout->addWidget(general);
     layout->addWidget(canvas);
     layout->addStretch();
+
+    // A settings window with nothing to confirm closes like any other.
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 
     refresh();
     connect(m_restoreSession, &QCheckBox::toggled, this, [this](bool on) { m_preferences.setRestoreSession(on); });

@@ -12,7 +12,8 @@ namespace velorin::app {
 
 // The settings window: one check box per application preference. A flip is
 // written to the preferences (and so to the user defaults) at once; there is
-// nothing to confirm, and the boxes follow changes made elsewhere.
+// nothing to confirm, and the boxes follow changes made elsewhere. Ctrl+W
+// and Escape close it.
 class PreferencesWindow : public QWidget
 {
     Q_OBJECT

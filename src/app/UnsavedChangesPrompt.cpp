@@ -2,8 +2,6 @@
 
 #include "platform/Alerts.h"
 
-#include <QStringList>
-
 namespace velorin::app {
 
 UnsavedChangesPrompt::Answer UnsavedChangesPrompt::ask(const QList<model::CSSFilePtr> &files,
@@ -37,14 +35,10 @@ UnsavedChangesPrompt::Answer UnsavedChangesPrompt::ask(const QList<model::CSSFil
     }
 }
 
-QList<workspace::FileSaveFailure> UnsavedChangesPrompt::save(const QList<model::CSSFilePtr> &files)
+QList<workspace::FileSaveFailure> UnsavedChangesPrompt::save(const QList<model::CSSFilePtr> &files,
+                                                             QObject *window)
 {
-    QList<workspace::FileSaveFailure> failures;
-    for (const model::CSSFilePtr &file : files) {
-        if (std::optional<QString> error = file->save())
-            failures.append({file, std::move(*error)});
-    }
-    return failures;
+    return workspace::FileSaving::save(files, window);
 }
 
 void UnsavedChangesPrompt::discard(const QList<model::CSSFilePtr> &files)
@@ -56,26 +50,10 @@ void UnsavedChangesPrompt::discard(const QList<model::CSSFilePtr> &files)
 void UnsavedChangesPrompt::reportFailures(const QList<workspace::FileSaveFailure> &failures,
                                           Occasion occasion, QObject *window)
 {
-    platform::Alerts *alerts = platform::Alerts::current();
-    if (!alerts || failures.isEmpty())
-        return;
-    platform::AlertRequest request;
-    request.style = platform::AlertRequest::Style::Informational;
-    request.message = failures.size() == 1
-        ? tr("\"%1\" could not be saved.").arg(failures.first().file->name())
-        : tr("%1 files could not be saved.").arg(failures.size());
-    QStringList lines;
-    lines.reserve(failures.size() + 2);
-    for (const workspace::FileSaveFailure &failure : failures)
-        lines.append(tr("%1: %2").arg(failure.file->name(), failure.message));
-    lines.append(QString());
-    lines.append(occasion == Occasion::Closing
-                     ? tr("The window stays open so that your changes are not lost.")
-                     : tr("Velorin stays open so that your changes are not lost."));
-    request.informativeText = lines.join(u'\n');
-    request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};
-    request.window = window;
-    alerts->runAlert(request);
+    workspace::FileSaving::report(failures, window,
+                                  occasion == Occasion::Closing
+                                      ? tr("The window stays open so that your changes are not lost.")
+                                      : tr("Velorin stays open so that your changes are not lost."));
 }
 
 } // namespace velorin::app

@@ -23,8 +23,10 @@ public:
     // counts as Cancel.
     static Answer ask(const QList<model::CSSFilePtr> &files, Occasion occasion, QObject *window);
 
-    // Saves files in order, going on past failures; returns the failures.
-    static QList<workspace::FileSaveFailure> save(const QList<model::CSSFilePtr> &files);
+    // Saves files in order, going on past failures, asking in front of
+    // window before overwriting another program's change; returns the files
+    // not written.
+    static QList<workspace::FileSaveFailure> save(const QList<model::CSSFilePtr> &files, QObject *window);
 
     // Drops the files' pending auto-saves, so that edits the user chose to
     // throw away are not written a moment later.
@@ -32,6 +34,8 @@ public:
 
     // Names the files that could not be written and why, and says that the
     // window (or the application) stays open so their edits are not lost.
+    // Files the user chose not to overwrite are not named; with only those,
+    // nothing is shown.
     static void reportFailures(const QList<workspace::FileSaveFailure> &failures, Occasion occasion,
                                QObject *window);
 };

@@ -13,7 +13,6 @@ namespace velorin::app {
 
 namespace {
 
-constexpr QStringView defaultFeedUrl = u"https://velorin.example/updates/feed.xml";
 // A feed is a few kilobytes; anything far larger is not one.
 constexpr qint64 maxFeedBytes = 1024 * 1024;
 constexpr int transferTimeoutMs = 30'000;
@@ -32,27 +31,33 @@ UpdaterController::~UpdaterController() = default;
 
 QUrl UpdaterController::feedUrl()
 {
-    return QUrl(platform::UserDefaults::standard().string(u"updateFeedURL").value_or(defaultFeedUrl.toString()));
+    const QUrl url(platform::UserDefaults::standard().string(u"updateFeedURL").value_or(QString()).trimmed());
+    return url.isValid() && !url.isRelative() ? url : QUrl();
 }
 
-void UpdaterController::setCanCheckForUpdates(bool canCheck)
+bool UpdaterController::canCheckForUpdates() const
 {
-    if (m_canCheckForUpdates == canCheck)
+    return !m_checking && !feedUrl().isEmpty();
+}
+
+void UpdaterController::setChecking(bool checking)
+{
+    if (m_checking == checking)
         return;
-    m_canCheckForUpdates = canCheck;
-    Q_EMIT canCheckForUpdatesChanged(canCheck);
+    m_checking = checking;
+    Q_EMIT canCheckForUpdatesChanged(canCheckForUpdates());
 }
 
 void UpdaterController::checkForUpdates()
 {
-    if (!m_canCheckForUpdates)
+    if (!canCheckForUpdates())
         return;
     QNetworkRequest request(feedUrl());
     request.setTransferTimeout(transferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
-    setCanCheckForUpdates(false);
+    setChecking(true);
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
         if (received > maxFeedBytes)
             reply->abort();
@@ -65,7 +70,7 @@ void UpdaterController::finish(QNetworkReply *reply)
     reply->deleteLater();
     const bool read = reply->error() == QNetworkReply::NoError;
     const std::optional<Release> release = read ? newestRelease(reply->readAll()) : std::nullopt;
-    setCanCheckForUpdates(true);
+    setChecking(false);
 
     platform::Alerts *alerts = platform::Alerts::current();
     if (!alerts)

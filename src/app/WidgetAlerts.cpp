@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -51,9 +52,13 @@ std::optional<qsizetype> WidgetAlerts::runAlert(const platform::AlertRequest &re
                                                                          : QMessageBox::Information);
     box.setText(request.message);
     box.setInformativeText(request.informativeText);
-    // After both texts, so that it applies to the informative one as well:
-    // file names must never be read as markup.
+    // File names must never be read as markup. QMessageBox::setTextFormat()
+    // reaches the message label only, so set it on every label of the box,
+    // the informative one included.
     box.setTextFormat(Qt::PlainText);
+    const QList<QLabel *> labels = box.findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        label->setTextFormat(Qt::PlainText);
 
     QList<QAbstractButton *> buttons;
     buttons.reserve(request.buttons.size());

@@ -213,6 +213,9 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
         UpdaterController *updater = application->updater();
         m_checkForUpdates->setEnabled(updater->canCheckForUpdates());
         connect(updater, &UpdaterController::canCheckForUpdatesChanged, m_checkForUpdates, &QAction::setEnabled);
+        // A feed address can be configured while the application runs.
+        connect(helpMenu, &QMenu::aboutToShow, m_checkForUpdates,
+                [this, updater] { m_checkForUpdates->setEnabled(updater->canCheckForUpdates()); });
         connect(m_checkForUpdates, &QAction::triggered, updater, &UpdaterController::checkForUpdates);
     }
     m_about = makeAction(helpMenu, tr("About Velorin"), QKeySequence(), QStringLiteral("aboutAction"));
@@ -238,9 +241,20 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     connect(m_help, &QAction::triggered, this, [] { QDesktopServices::openUrl(helpUrl()); });
     connect(m_closeProject, &QAction::triggered, this, [this] { m_workspace->closeProject(); });
     connect(m_closeWindow, &QAction::triggered, this, [this] { m_window->close(); });
-    // A failed write leaves the file marked as unsaved; nothing is shown.
-    connect(m_save, &QAction::triggered, this, [this] { m_workspace->saveCurrentFile(); });
-    connect(m_saveAll, &QAction::triggered, this, [this] { m_workspace->saveAllFiles(); });
+    // A failed write leaves the file marked as unsaved and is reported. The
+    // save may ask about another program's change, while this window closes.
+    connect(m_save, &QAction::triggered, this, [this] {
+        const QPointer<WindowCommands> self(this);
+        const std::optional<workspace::FileSaveFailure> failure = m_workspace->saveCurrentFile();
+        if (self && failure)
+            workspace::FileSaving::report({*failure}, m_window);
+    });
+    connect(m_saveAll, &QAction::triggered, this, [this] {
+        const QPointer<WindowCommands> self(this);
+        const QList<workspace::FileSaveFailure> failures = m_workspace->saveAllFiles();
+        if (self)
+            workspace::FileSaving::report(failures, m_window);
+    });
     connect(m_revert, &QAction::triggered, this, &WindowCommands::confirmRevert);
     connect(m_quit, &QAction::triggered, this, [] {
         if (Application *application = Application::instance())

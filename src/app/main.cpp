@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QIcon>
 
+#include <cstdio>
+
 using namespace velorin;
 
 int main(int argc, char *argv[])
@@ -22,26 +24,31 @@ int main(int argc, char *argv[])
 
     const QStringList paths =
         app::InstanceChannel::absolutePaths(QApplication::arguments().mid(1), QDir::currentPath());
-    const QString serverName = app::InstanceChannel::defaultServerName();
-    if (app::InstanceChannel::sendToRunningInstance(serverName, paths))
+    // Lives until the end: this instance listens (and holds the lock) for
+    // its whole run.
+    app::InstanceChannel channel(app::InstanceChannel::defaultServerName());
+    switch (channel.start(paths)) {
+    case app::InstanceChannel::Role::HandedOver:
         return 0;
+    case app::InstanceChannel::Role::Unanswered:
+        std::fputs("Velorin is already running but does not answer.\n", stderr);
+        return 1;
+    case app::InstanceChannel::Role::Running:
+    case app::InstanceChannel::Role::Alone:
+        break;
+    }
 
     app::WidgetAlerts alerts;
     platform::Alerts::setCurrent(&alerts);
 
     app::Application application;
-    app::InstanceChannel channel(serverName);
-    if (channel.listen()) {
-        QObject::connect(&channel, &app::InstanceChannel::pathsReceived, &application,
-                         &app::Application::openPaths);
-    }
+    QObject::connect(&channel, &app::InstanceChannel::pathsReceived, &application, &app::Application::openPaths);
 
     // The launch window, without a folder of its own: the first folder or
     // stylesheet given, or else the first restored session window, goes in
     // it.
     application.openEmptyWindow();
-    application.openPaths(paths);
-    application.finishLaunching();
+    application.finishLaunching(paths);
 
     const int status = QApplication::exec();
     platform::Alerts::setCurrent(nullptr);

@@ -1,9 +1,10 @@
 #include "CanvasController.h"
 
-#include "MediaQuery.h"
 #include "RulesetEditor.h"
 #include "RulesetFilter.h"
-#include "StructureCheck.h"
+
+#include "model/CSSTextSafety.h"
+#include "model/MediaQueryText.h"
 
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
@@ -398,8 +399,8 @@ EditResult CanvasController::addRuleset(const QString &typedSelector, const QStr
         cancelNewRulesetSheet();
         return EditResult::Accepted;
     }
-    const QString mediaQuery = normalizeMediaQuery(typedMediaQuery);
-    if (changesStructure(selector, TextRole::Selector) || changesStructure(mediaQuery, TextRole::MediaCondition))
+    const QString mediaQuery = model::normalizeMediaQuery(typedMediaQuery);
+    if (model::changesStructureWhenWritten(selector, model::TextRole::Selector) || model::changesStructureWhenWritten(mediaQuery, model::TextRole::MediaCondition))
         return EditResult::Refused;
 
     CommandScope scope(this);
@@ -470,7 +471,7 @@ EditResult CanvasController::commitRenameRuleset(const RulesetId &id)
         return EditResult::Accepted;
     const CSSFilePtr file = this->file();
     const QString text = trimmed(m_state.editingRulesetText);
-    if (!text.isEmpty() && changesStructure(text, TextRole::Selector))
+    if (!text.isEmpty() && model::changesStructureWhenWritten(text, model::TextRole::Selector))
         return EditResult::Refused;
 
     CommandScope scope(this);
@@ -760,7 +761,7 @@ EditResult CanvasController::commitMediaQuerySheet()
         const QString text = trimmed(m_state.mediaQueryText);
         if (text.isEmpty())
             removeMediaQuery(id);
-        else if (setMediaQuery(normalizeMediaQuery(text), id) == EditResult::Refused)
+        else if (setMediaQuery(model::normalizeMediaQuery(text), id) == EditResult::Refused)
             return EditResult::Refused;
     }
     cancelMediaQuerySheet();
@@ -774,7 +775,7 @@ void CanvasController::cancelMediaQuerySheet()
 
 EditResult CanvasController::setMediaQuery(const QString &mediaQuery, const RulesetId &id)
 {
-    if (changesStructure(mediaQuery, TextRole::MediaCondition))
+    if (model::changesStructureWhenWritten(mediaQuery, model::TextRole::MediaCondition))
         return EditResult::Refused;
     const CSSFilePtr file = this->file();
     const qsizetype index = file ? RulesetEditor::indexOf(file->rulesets(), id) : -1;
@@ -843,8 +844,8 @@ EditResult CanvasController::addVariable(const QString &typedName, const QString
     QString selector = trimmed(m_state.newVariableSelector);
     if (selector.isEmpty())
         selector = QStringLiteral(":root");
-    if (changesStructure(name, TextRole::PropertyName) || changesStructure(value, TextRole::PropertyValue)
-        || changesStructure(selector, TextRole::Selector)) {
+    if (model::changesStructureWhenWritten(name, model::TextRole::PropertyName) || model::changesStructureWhenWritten(value, model::TextRole::PropertyValue)
+        || model::changesStructureWhenWritten(selector, model::TextRole::Selector)) {
         return EditResult::Refused;
     }
 

@@ -27,7 +27,7 @@ namespace velorin::canvas {
 enum class EditResult {
     Accepted, // applied, or nothing to do: the field or sheet closes
     Refused,  // the text would change the stylesheet's structure (see
-              // changesStructure()): nothing changes and the field or
+              // model::changesStructureWhenWritten()): nothing changes and the field or
               // sheet stays open for correction
 };
 

@@ -1,7 +1,8 @@
 #include "CardDelegate.h"
 
-#include "MediaQuery.h"
 #include "NodeSelector.h"
+
+#include "model/MediaQueryText.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -94,7 +95,7 @@ CardAppearance cardAppearance(const model::CSSRuleset &ruleset, const model::CSS
     appearance.displayName = selector.displayName();
     appearance.indentLevel = selector.indentLevel();
     if (const std::optional<QString> &media = ruleset.mediaQuery()) {
-        appearance.mediaBadge = stripOuterParens(*media);
+        appearance.mediaBadge = model::stripOuterParens(*media);
         appearance.offersMediaQuery = false;
         // An empty condition shows no badge, however it is displayed.
         if (media->isEmpty())

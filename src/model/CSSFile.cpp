@@ -6,12 +6,11 @@
 #include "platform/Text.h"
 #include "platform/Uuid.h"
 
+#include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 
 namespace velorin::model {
 
@@ -84,6 +83,37 @@ bool sameUnicodeText(QStringView a, QStringView b)
                                       b.sliced(prefix, b.size() - prefix - suffix));
 }
 
+// Whether the first line break of text is CR LF.
+bool breaksWithCrLf(QStringView text)
+{
+    const qsizetype lineFeed = text.indexOf(u'\n');
+    return lineFeed > 0 && text[lineFeed - 1] == u'\r';
+}
+
+// text with every LF that follows no CR made CR LF. The writer's own line
+// breaks are LF, while comments and raw blocks keep the CR LF they were read
+// with; both come out as CR LF.
+QString withCrLf(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 16);
+    const QStringView view(text);
+    qsizetype start = 0;
+    for (qsizetype lineFeed = view.indexOf(u'\n'); lineFeed >= 0; lineFeed = view.indexOf(u'\n', start)) {
+        result.append(view.sliced(start, lineFeed - start));
+        result.append(lineFeed > 0 && view[lineFeed - 1] == u'\r' ? QStringView(u"\n") : QStringView(u"\r\n"));
+        start = lineFeed + 1;
+    }
+    result.append(view.sliced(start));
+    return result;
+}
+
+// Anything at path, a link that leads nowhere excepted.
+bool somethingAt(const QString &path)
+{
+    return QFileInfo::exists(path);
+}
+
 } // namespace
 
 CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, QString originalContent)
@@ -91,12 +121,11 @@ CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, QString originalContent)
     , m_url(std::move(url))
     , m_rulesets(std::move(rulesets))
     , m_originalContent(std::move(originalContent))
+    , m_lineEnds(breaksWithCrLf(m_originalContent) ? LineEnds::CrLf : LineEnds::Lf)
 {
     m_autoSaveTimer.setSingleShot(true);
     m_autoSaveTimer.setInterval(autoSaveDelayMs);
-    // A failed auto-save leaves the file dirty; the next edit that finds it
-    // dirty tries again.
-    connect(&m_autoSaveTimer, &QTimer::timeout, this, [this] { std::ignore = save(); });
+    connect(&m_autoSaveTimer, &QTimer::timeout, this, &CSSFile::autoSave);
 }
 
 std::shared_ptr<CSSFile> CSSFile::load(const QUrl &url, const QString &content)
@@ -134,7 +163,11 @@ void CSSFile::setHasUnsavedChanges(bool hasUnsavedChanges)
 template<typename Function>
 quint64 CSSFile::queueStep(Function &&fn)
 {
-    platform::postToMain(this, std::forward<Function>(fn));
+    ++m_queuedSteps;
+    platform::postToMain(this, [this, fn = std::forward<Function>(fn)]() mutable {
+        --m_queuedSteps;
+        fn();
+    });
     return ++m_lastQueuedStep;
 }
 
@@ -152,7 +185,7 @@ void CSSFile::markChanged()
 
 void CSSFile::recomputeUnsavedChanges()
 {
-    const bool dirty = !sameUnicodeText(generateCSS(), m_originalContent);
+    const bool dirty = !sameUnicodeText(diskText(), m_originalContent);
     const QPointer<CSSFile> alive(this);
     setHasUnsavedChanges(dirty);
     if (!alive)
@@ -163,29 +196,131 @@ void CSSFile::recomputeUnsavedChanges()
         m_autoSaveTimer.start();
 }
 
+QString CSSFile::diskText() const
+{
+    if (m_lineEnds == LineEnds::CrLf)
+        return withCrLf(generateCSS());
+    return generateCSS();
+}
+
+void CSSFile::takeDiskVersion(platform::TextFile::Contents contents)
+{
+    m_originalContent = std::move(contents.text);
+    m_diskStamp = contents.stamp;
+    m_lineEnds = breaksWithCrLf(m_originalContent) ? LineEnds::CrLf : LineEnds::Lf;
+}
+
+bool CSSFile::mayDifferOnDisk(const std::optional<platform::FileStamp> &current) const
+{
+    return !current || !m_diskStamp || !current->sameVersion(*m_diskStamp) || m_diskStamp->recent;
+}
+
+CSSFile::DiskChange CSSFile::diskChange()
+{
+    const QString path = m_url.toLocalFile();
+    const std::optional<platform::FileStamp> current = platform::TextFile::stamp(path);
+    if (!current) {
+        // Something that is no file (a folder, say) cannot be overwritten:
+        // the write fails and says why.
+        if (somethingAt(path))
+            return DiskChange::None;
+        return m_diskStamp ? DiskChange::Removed : DiskChange::None;
+    }
+    if (!mayDifferOnDisk(current))
+        return DiskChange::None;
+    const std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
+    if (!contents || contents->text != m_originalContent)
+        return DiskChange::Modified;
+    // The same text under a new stamp: the next check needs no read.
+    m_diskStamp = contents->stamp;
+    return DiskChange::None;
+}
+
+bool CSSFile::reloadIfChangedOnDisk()
+{
+    if (hasPendingChanges())
+        return false;
+    const QString path = m_url.toLocalFile();
+    if (!mayDifferOnDisk(platform::TextFile::stamp(path)))
+        return false;
+    std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
+    if (!contents)
+        return false;
+    if (contents->text == m_originalContent) {
+        m_diskStamp = contents->stamp;
+        return false;
+    }
+    takeDiskVersion(std::move(*contents));
+    CSSParseResult parsed = CSSParser::parseFull(m_originalContent);
+    const QPointer<CSSFile> alive(this);
+    setRulesets(std::move(parsed.rulesets));
+    if (!alive)
+        return true;
+    setHeaderComments(std::move(parsed.headerComments));
+    if (!alive)
+        return true;
+    setTrailerComments(std::move(parsed.trailerComments));
+    if (alive)
+        Q_EMIT reverted();
+    return true;
+}
+
+void CSSFile::setMissingOnDisk(bool missing)
+{
+    if (m_missingOnDisk == missing)
+        return;
+    m_missingOnDisk = missing;
+    Q_EMIT changed();
+}
+
 std::optional<QString> CSSFile::save()
 {
-    const QString text = generateCSS();
-    const QByteArray bytes = text.toUtf8();
-
-    QSaveFile out(m_url.toLocalFile());
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    if (out.write(bytes) != bytes.size()) {
-        const QString error = out.errorString();
-        out.cancelWriting();
-        return error;
-    }
-    if (!out.commit())
-        return out.errorString();
+    const QString text = diskText();
+    const platform::TextFile::WriteResult written =
+        platform::TextFile::writeAtomically(m_url.toLocalFile(), text.toUtf8());
+    if (written.error)
+        return written.error;
 
     m_originalContent = text;
+    m_diskStamp = written.stamp;
+    m_autoSaveFailureReported = false;
     queueStep([this] { setHasUnsavedChanges(false); });
+    // Last: a slot may drop the file.
+    setMissingOnDisk(false);
     return std::nullopt;
+}
+
+void CSSFile::autoSave()
+{
+    QString reason;
+    switch (diskChange()) {
+    case DiskChange::Modified:
+        reason = tr("Another application changed the file. Auto-save does not overwrite that version.");
+        break;
+    case DiskChange::Removed:
+        reason = tr("Another application deleted or moved the file. Auto-save does not write it again.");
+        break;
+    case DiskChange::None:
+        // A failed write leaves the file dirty; the next edit that finds it
+        // dirty tries again.
+        if (std::optional<QString> error = save())
+            reason = std::move(*error);
+        else
+            return;
+        break;
+    }
+    if (m_autoSaveFailureReported)
+        return;
+    m_autoSaveFailureReported = true;
+    Q_EMIT autoSaveFailed(reason);
 }
 
 void CSSFile::revert()
 {
+    // The saved version is the one on disk, which another program may have
+    // changed since it was read.
+    if (std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(m_url.toLocalFile()))
+        takeDiskVersion(std::move(*contents));
     // Shared so the queued step stays copyable.
     auto parsed = std::make_shared<CSSParseResult>(CSSParser::parseFull(m_originalContent));
     queueStep([this, parsed] {

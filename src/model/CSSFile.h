@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CSSRuleset.h"
+#include "platform/TextFile.h"
 
 #include <QObject>
 #include <QStringList>
@@ -15,10 +16,13 @@ namespace velorin::model {
 // One stylesheet of the open folder. Held by std::shared_ptr.
 //
 // changed() is emitted once for every write of rulesets or
-// hasUnsavedChanges, after the value is stored. url, originalContent and the
-// comment lists are plain fields and announce nothing; changes inside a
-// ruleset are announced by the ruleset only. Writes of the rulesets and the
-// comment lists advance modelRevision().
+// hasUnsavedChanges and for every change of isMissingOnDisk, after the value
+// is stored. url, originalContent and the comment lists are plain fields and
+// announce nothing; changes inside a ruleset are announced by the ruleset
+// only. Writes of the rulesets and the comment lists advance modelRevision().
+//
+// The file keeps the line ends it was read with: a file whose first line
+// break is CR LF is written with CR LF throughout, any other with LF.
 //
 // Lifetime: the deferred work of markChanged(), save() and revert() and the
 // pending auto-save belong to the file; destroying the file drops them, so
@@ -28,6 +32,17 @@ class CSSFile : public QObject
     Q_OBJECT
 
 public:
+    // How the file at url stands against the version last read or written.
+    enum class DiskChange {
+        None,     // the same version; nothing there, and none known to
+                  // compare; or something that is no file and cannot be
+                  // written over anyway
+        Modified, // another version of the file
+        Removed,  // nothing there any more
+    };
+
+    // originalContent is the text as on disk; its line ends decide those the
+    // file is written with.
     CSSFile(QUrl url, CSSRulesetList rulesets, QString originalContent);
 
     // Parses content, which the caller has read from url. The file starts
@@ -62,6 +77,33 @@ public:
     // The text last loaded from or saved to disk, exactly as read or written.
     const QString &originalContent() const { return m_originalContent; }
 
+    // Unsaved changes, or a queued step that has not run yet (an edit's
+    // comparison, what follows a save or a revert): what must not be thrown
+    // away, nor raced, by reading the disk again.
+    bool hasPendingChanges() const { return m_hasUnsavedChanges || m_queuedSteps > 0; }
+
+    // The stamp of the version of the file that originalContent was read
+    // from; set by whoever read it. Without one, only the text tells whether
+    // the file on disk is still that version.
+    void setDiskStamp(std::optional<platform::FileStamp> stamp) { m_diskStamp = stamp; }
+
+    // Compares the file at url with the version last read or written: by
+    // stamp, and by text when the stamps differ or cannot be trusted. A file
+    // never read nor written (no stamp) that is absent counts as unchanged,
+    // so saving creates it.
+    DiskChange diskChange();
+
+    // When the file at url is another version that can be read and the file
+    // has no pending changes, takes that text as originalContent and its
+    // rules and comments as the model's (new objects; the dirty flag stays
+    // false) and returns true. Otherwise changes nothing and returns false.
+    bool reloadIfChangedOnDisk();
+
+    // Set by the workspace while the file, with its unsaved changes, is kept
+    // although it vanished from disk; a successful save clears it.
+    bool isMissingOnDisk() const { return m_missingOnDisk; }
+    void setMissingOnDisk(bool missing);
+
     const QStringList &headerComments() const { return m_headerComments; }
     void setHeaderComments(QStringList comments)
     {
@@ -76,31 +118,40 @@ public:
     }
 
     // To be called after every edit of the file or of one of its rulesets.
-    // Returns at once; on the next turn of the main event loop the generated
-    // text is compared with originalContent (as Unicode text: canonically
-    // equivalent texts are equal) and hasUnsavedChanges is written with the
-    // result. Calls made in one turn share one comparison. When auto-save is
-    // on (read at that moment) and the file is dirty, the one-shot auto-save
-    // timer is (re)started: the file saves itself one second after the last
-    // edit that left it dirty, and a failed write there is dropped (the file
-    // stays dirty). A pending timer is not stopped by an edit that makes the
-    // file clean again, nor by turning auto-save off.
+    // Returns at once; on the next turn of the main event loop the text the
+    // file would be saved with is compared with originalContent (as Unicode
+    // text: canonically equivalent texts are equal) and hasUnsavedChanges is
+    // written with the result. Calls made in one turn share one comparison.
+    // When auto-save is on (read at that moment) and the file is dirty, the
+    // one-shot auto-save timer is (re)started: the file saves itself one
+    // second after the last edit that left it dirty. A pending timer is not
+    // stopped by an edit that makes the file clean again, nor by turning
+    // auto-save off.
+    //
+    // Auto-save never overwrites another program's change: when the file on
+    // disk was changed or removed since it was last read or written, it
+    // writes nothing. Then, and when the write fails, the file stays dirty
+    // and autoSaveFailed() tells why, once until the file is next saved.
     void markChanged();
 
-    // Writes generateCSS() to url atomically (a temporary file that then
-    // replaces the target) as UTF-8 without a byte-order mark. Returns
-    // nullopt on success, else the file system's error message; then
-    // originalContent, hasUnsavedChanges and the model are unchanged. On
-    // success originalContent is the written text at once, while
-    // hasUnsavedChanges is cleared one turn of the main event loop later,
-    // after any markChanged() queued before the save has run.
+    // Writes generateCSS(), with the file's line ends, to url atomically (a
+    // temporary file, flushed and synced, that then replaces the target) as
+    // UTF-8 without a byte-order mark. Returns nullopt on success, else the
+    // file system's error message; then the file on disk, originalContent,
+    // hasUnsavedChanges and the model are unchanged. On success
+    // originalContent is the written text at once, while hasUnsavedChanges
+    // is cleared one turn of the main event loop later, after any
+    // markChanged() queued before the save has run. Overwrites whatever is
+    // at url: callers that must not, ask diskChange() first.
     [[nodiscard]] std::optional<QString> save();
 
-    // Throws the edits away: originalContent is parsed at once, and on the
-    // next turn of the main event loop the parsed rulesets (new objects, so
-    // a selection held by identity no longer matches) and comments replace
-    // the file's, hasUnsavedChanges is cleared and reverted() is emitted.
-    // url, originalContent and a pending auto-save stay as they are.
+    // Throws the edits away, going back to the file as it is on disk: the
+    // file at url is read again (when it cannot be, the text last read or
+    // written is used) and parsed at once, and on the next turn of the main
+    // event loop the parsed rulesets (new objects, so a selection held by
+    // identity no longer matches) and comments replace the file's,
+    // hasUnsavedChanges is cleared and reverted() is emitted. url and a
+    // pending auto-save stay as they are.
     void revert();
 
     // Stops the pending auto-save, if any, and keeps the file from ever
@@ -135,13 +186,27 @@ Q_SIGNALS:
     // Emitted after changed() when a write of hasUnsavedChanges actually
     // flips it, for views that only show the flag.
     void dirtyChanged(bool hasUnsavedChanges);
-    // After revert() has put the saved text's rulesets in place: undo steps
-    // made for the rulesets it replaced can no longer apply.
+    // An auto-save wrote nothing, for reason (the file system's message, or
+    // why it left another program's change alone). Emitted once until the
+    // file is next saved.
+    void autoSaveFailed(const QString &reason);
+    // After revert() (or a fresh read of the file from disk) has put the
+    // disk's rulesets in place: undo steps made for the rulesets it replaced
+    // can no longer apply.
     void reverted();
 
 private:
+    enum class LineEnds { Lf, CrLf };
+
     void setHasUnsavedChanges(bool hasUnsavedChanges);
     void recomputeUnsavedChanges();
+    void autoSave();
+    // generateCSS() with the file's line ends: the text save() writes.
+    QString diskText() const;
+    // Makes contents the version last read.
+    void takeDiskVersion(platform::TextFile::Contents contents);
+    // Whether the file on disk may not be the version last read or written.
+    bool mayDifferOnDisk(const std::optional<platform::FileStamp> &current) const;
     // Queues fn as the file's next deferred step; see m_lastQueuedStep.
     template<typename Function>
     quint64 queueStep(Function &&fn);
@@ -151,6 +216,10 @@ private:
     CSSRulesetList m_rulesets;
     bool m_hasUnsavedChanges = false;
     QString m_originalContent;
+    LineEnds m_lineEnds = LineEnds::Lf;
+    std::optional<platform::FileStamp> m_diskStamp;
+    bool m_missingOnDisk = false;
+    bool m_autoSaveFailureReported = false;
     QStringList m_headerComments;
     QStringList m_trailerComments;
 
@@ -164,6 +233,7 @@ private:
     // revert step must run after it, or it would be overwritten.
     quint64 m_lastQueuedStep = 0;
     quint64 m_queuedRecomputeStep = 0; // 0: none queued
+    int m_queuedSteps = 0;             // queued and not yet run
 
     mutable std::optional<quint64> m_variablesRevision;
     mutable CSSVariables m_variables;

@@ -4,10 +4,15 @@
 
 namespace velorin::model {
 
-bool changesStructureWhenWritten(QStringView text)
+bool changesStructureWhenWritten(QStringView text, TextRole role)
 {
-    CSSTokenizer tokenizer(text);
+    // The parser splits a declaration at its first colon, wherever it stands.
+    if (role == TextRole::PropertyName && text.contains(u':'))
+        return true;
+
     int parens = 0;
+    int textBraces = 0; // braces opened inside parentheses of a value
+    CSSTokenizer tokenizer(text);
     for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
         switch (token.kind) {
         case CSSTokenKind::Comment:
@@ -18,16 +23,29 @@ bool changesStructureWhenWritten(QStringView text)
                 return true;
             break;
         case CSSTokenKind::OpenParen:
-            ++parens;
+            if (textBraces == 0)
+                ++parens;
             break;
         case CSSTokenKind::CloseParen:
-            parens = qMax(0, parens - 1);
+            if (textBraces == 0 && parens > 0)
+                --parens;
             break;
-        case CSSTokenKind::OpenBrace:
-        case CSSTokenKind::CloseBrace:
         case CSSTokenKind::Semicolon:
             if (parens == 0)
                 return true;
+            break;
+        case CSSTokenKind::OpenBrace:
+            // In a rule body a brace inside parentheses opens a block that
+            // stays text up to its matching "}" (url(data:…{…})).
+            if (role != TextRole::PropertyValue || parens == 0)
+                return true;
+            ++textBraces;
+            break;
+        case CSSTokenKind::CloseBrace:
+            // Anything but the end of such a block closes the rule's.
+            if (role != TextRole::PropertyValue || textBraces == 0)
+                return true;
+            --textBraces;
             break;
         case CSSTokenKind::Other:
             if (token.end() == text.size() && endsWithUnpairedBackslash(tokenizer.textOf(token)))
@@ -37,7 +55,7 @@ bool changesStructureWhenWritten(QStringView text)
             break;
         }
     }
-    return false;
+    return textBraces > 0;
 }
 
 } // namespace velorin::model

@@ -1,10 +1,10 @@
 #include "PropertyEditorController.h"
 
 #include "DeclarationOrder.h"
-#include "MediaQueryText.h"
 #include "PropertyUndoSteps.h"
 
 #include "model/CSSTextSafety.h"
+#include "model/MediaQueryText.h"
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
 #include "platform/UndoManager.h"
@@ -56,9 +56,9 @@ qsizetype indexOfId(const QList<CSSProperty> &properties, const DeclarationId &i
 
 // A name or value the model may hold: not blank, and written into the file
 // it leaves the file's structure as it is.
-bool isStorable(const QString &text)
+bool isStorable(const QString &text, model::TextRole role)
 {
-    return !trimmedSpaces(text).isEmpty() && !model::changesStructureWhenWritten(text);
+    return !trimmedSpaces(text).isEmpty() && !model::changesStructureWhenWritten(text, role);
 }
 
 void markChanged(const std::weak_ptr<model::CSSFile> &file)
@@ -309,7 +309,7 @@ void PropertyEditorController::liveEdit(const DeclarationId &id, const QString &
         return;
     m_edit->name = name;
     m_edit->value = value;
-    if (!isStorable(name) || !isStorable(value))
+    if (!isStorable(name, model::TextRole::PropertyName) || !isStorable(value, model::TextRole::PropertyValue))
         return;
     if (writeTexts(m_edit->declarations, name, value))
         markChanged(m_edit->file);
@@ -369,7 +369,7 @@ EditCommit PropertyEditorController::finishEdit(EditEnd end)
 {
     const QString name = trimmedSpaces(m_edit->name).toString();
     const QString value = trimmedSpaces(m_edit->value).toString();
-    if (!isStorable(name) || !isStorable(value)) {
+    if (!isStorable(name, model::TextRole::PropertyName) || !isStorable(value, model::TextRole::PropertyValue)) {
         if (end == EditEnd::ReturnOrTab)
             return EditCommit::Refused;
         cancelOpenEdit();
@@ -425,7 +425,7 @@ void PropertyEditorController::pickerLiveChange(const DeclarationId &id, const Q
         m_picker = PickerSession{id, m_file, std::move(captured), kind};
     }
     m_picker->kind = kind;
-    if (isStorable(value) && writeValue(m_picker->declarations, value))
+    if (isStorable(value, model::TextRole::PropertyValue) && writeValue(m_picker->declarations, value))
         markChanged(m_picker->file);
 }
 
@@ -587,7 +587,8 @@ bool PropertyEditorController::commitNewProperty()
         cancelNewProperty();
         return false;
     }
-    if (model::changesStructureWhenWritten(name) || model::changesStructureWhenWritten(value) || !isShown())
+    if (model::changesStructureWhenWritten(name, model::TextRole::PropertyName)
+        || model::changesStructureWhenWritten(value, model::TextRole::PropertyValue) || !isShown())
         return false;
 
     const QList<CSSRulesetPtr> targets = isMultiSelect() ? allSelectedRulesets() : QList<CSSRulesetPtr>{m_ruleset};
@@ -674,7 +675,7 @@ bool PropertyEditorController::renameSelector(const CSSFilePtr &file, const CSSR
                                               const QString &text)
 {
     const QString selector = trimmedSpaces(text).toString();
-    if (model::changesStructureWhenWritten(selector))
+    if (model::changesStructureWhenWritten(selector, model::TextRole::Selector))
         return false;
     if (selector.isEmpty() || selector == ruleset->selector())
         return true;
@@ -738,8 +739,8 @@ bool PropertyEditorController::commitMediaQuerySheet()
     const QStringView trimmed = trimmedSpaces(m_mediaQueryText);
     std::optional<QString> query;
     if (!trimmed.isEmpty()) {
-        query = normalizedMediaQuery(trimmed);
-        if (model::changesStructureWhenWritten(*query))
+        query = model::normalizeMediaQuery(trimmed);
+        if (model::changesStructureWhenWritten(*query, model::TextRole::MediaCondition))
             return false;
     }
     setMediaQuery(query);

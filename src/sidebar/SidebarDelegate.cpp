@@ -134,7 +134,9 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         SidebarIcons::paintFolder(*painter, glyph.adjusted(1, 1, -1, -1), secondary);
     }
 
-    const QFont nameFont = fontOfPixels(option.font, nameFontPixels);
+    QFont nameFont = fontOfPixels(option.font, nameFontPixels);
+    // A file gone from disk, kept for its unsaved edits.
+    nameFont.setStrikeOut(isFile && index.data(SidebarModel::MissingRole).toBool());
     const QFontMetrics nameMetrics(nameFont);
     const int dotRoom = unsaved ? dotSpacing + dotSize : 0;
     const QString name = nameMetrics.elidedText(index.data().toString(), Qt::ElideRight,

@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QSet>
 
+#include <algorithm>
+
 namespace velorin::sidebar {
 
 namespace FilePaths = workspace::FilePaths;
@@ -260,7 +262,7 @@ void SidebarModel::fileChanged(const model::CSSFile *file)
         item->statisticsRevision = revision;
     }
     const QModelIndex index = createIndex(item->row, 0, item);
-    Q_EMIT dataChanged(index, index, {StatisticsRole, UnsavedRole});
+    Q_EMIT dataChanged(index, index, {StatisticsRole, UnsavedRole, MissingRole, Qt::ToolTipRole});
 }
 
 // Item model
@@ -329,6 +331,12 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
         return isFile ? QVariant(item->statistics.text()) : QVariant();
     case UnsavedRole:
         return isFile && item->file->hasUnsavedChanges();
+    case MissingRole:
+        return isFile && item->file->isMissingOnDisk();
+    case Qt::ToolTipRole:
+        if (isFile && item->file->isMissingOnDisk())
+            return tr("This file is no longer on disk. Save writes it again; Revert to Saved lets it go.");
+        return {};
     default:
         return {};
     }
@@ -429,6 +437,20 @@ Qt::DropActions SidebarModel::supportedDropActions() const
 
 Qt::DropActions SidebarModel::supportedDragActions() const
 {
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+Qt::DropActions SidebarModel::dragActions(const QModelIndex &index) const
+{
+    const auto holdsUnsavedChanges = [](const auto &self, const Item *item) -> bool {
+        if (item->kind == SidebarNode::Kind::File)
+            return item->file->hasUnsavedChanges();
+        return std::any_of(item->children.cbegin(), item->children.cend(),
+                           [&self](const std::unique_ptr<Item> &child) { return self(self, child.get()); });
+    };
+    const Item *item = itemAt(index);
+    if (item && holdsUnsavedChanges(holdsUnsavedChanges, item))
+        return Qt::CopyAction;
     return Qt::CopyAction | Qt::MoveAction;
 }
 

@@ -32,7 +32,8 @@ namespace velorin::sidebar {
 // Drops of local file URLs move the items into the folder dropped on (a
 // file row stands for the folder that holds it, empty space for the open
 // folder), one event-loop turn later, through Workspace::moveItem(). Rows
-// drag as their file URLs.
+// drag as their file URLs, offering other applications a copy first (see
+// dragActions()).
 class SidebarModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
         UrlRole,                     // QUrl, the item's current location
         StatisticsRole,              // QString, file rows: "1 ruleset · 2 vars"
         UnsavedRole,                 // bool, file rows: unsaved changes
+        MissingRole,                 // bool, file rows: gone from disk, kept for its edits
     };
 
     // workspace is not owned; the model shows nothing once it is gone.
@@ -68,6 +70,11 @@ public:
                       const QModelIndex &parent) override;
     Qt::DropActions supportedDropActions() const override;
     Qt::DropActions supportedDragActions() const override;
+    // What a drag of the row may do where it is dropped: copy, and move as
+    // well unless the row's file, or a file in the row's folder, has unsaved
+    // changes (a file manager moving it would take the file from under its
+    // edits). Copy is the action to propose.
+    Qt::DropActions dragActions(const QModelIndex &index) const;
 
     bool isFolder(const QModelIndex &index) const;
     // The file of a file row; null for a folder row or an invalid index.

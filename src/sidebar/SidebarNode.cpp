@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -95,37 +97,96 @@ public:
             m_filesByPath.insert(FilePaths::standardized(FilePaths::path(file->url())), file);
     }
 
+    // Adds to the top level nodes of root the loaded files that the walk
+    // did not meet (files gone from disk, kept for their unsaved edits),
+    // each where its path puts it, with the folders on the way that are
+    // gone too.
+    void addUnlisted(std::vector<SidebarNode> &nodes, const QString &root)
+    {
+        const QString prefix = FilePaths::standardized(root) + u'/';
+        for (auto it = m_filesByPath.cbegin(); it != m_filesByPath.cend(); ++it) {
+            if (m_listed.contains(it.key()) || !it.key().startsWith(prefix))
+                continue;
+            QStringList folders = it.key().sliced(prefix.size()).split(u'/', Qt::SkipEmptyParts);
+            if (folders.isEmpty())
+                continue;
+            folders.removeLast(); // the file's own name
+            insert(nodes, root, folders, it.value());
+        }
+    }
+
     std::vector<SidebarNode> children(const QString &directory)
     {
         const QDir dir(directory);
         // Without QDir::Hidden, names starting with "." are left out.
         const QFileInfoList entries =
             dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-        std::vector<SidebarNode> folders;
-        std::vector<SidebarNode> files;
+        std::vector<SidebarNode> nodes;
         for (const QFileInfo &entry : entries) {
             if (entry.isHidden())
                 continue;
             // A link is never followed, so a link to a parent cannot loop.
             if (entry.isDir() && !entry.isSymLink()) {
                 const QString path = entry.filePath();
-                folders.push_back(SidebarNode::folder(QUrl::fromLocalFile(path), children(path)));
+                nodes.push_back(SidebarNode::folder(QUrl::fromLocalFile(path), children(path)));
                 continue;
             }
             if (!FilePaths::hasStylesheetExtension(entry.fileName()))
                 continue;
-            const auto found = m_filesByPath.constFind(FilePaths::standardized(entry.filePath()));
-            if (found != m_filesByPath.cend())
-                files.push_back(SidebarNode::file(*found));
+            const QString path = FilePaths::standardized(entry.filePath());
+            const auto found = m_filesByPath.constFind(path);
+            if (found != m_filesByPath.cend()) {
+                nodes.push_back(SidebarNode::file(*found));
+                m_listed.insert(path);
+            }
         }
+        arrange(nodes);
+        return nodes;
+    }
+
+private:
+    // Folders first, then files, each in name order.
+    static void arrange(std::vector<SidebarNode> &nodes)
+    {
+        std::vector<SidebarNode> folders;
+        std::vector<SidebarNode> files;
+        for (SidebarNode &node : nodes)
+            (node.isFolder() ? folders : files).push_back(std::move(node));
         sortByName(folders, [](const SidebarNode &node) { return FilePaths::lastComponent(FilePaths::path(node.url())); });
         sortByName(files, [](const SidebarNode &node) { return node.cssFile()->name(); });
         folders.reserve(folders.size() + files.size());
         std::move(files.begin(), files.end(), std::back_inserter(folders));
-        return folders;
+        nodes = std::move(folders);
     }
 
-private:
+    // Puts file into level, the entries of the folder at levelPath, inside
+    // the chain of folders named by folders, making those that are missing.
+    static void insert(std::vector<SidebarNode> &level, const QString &levelPath, QStringList folders,
+                       const model::CSSFilePtr &file)
+    {
+        if (folders.isEmpty()) {
+            level.push_back(SidebarNode::file(file));
+            arrange(level);
+            return;
+        }
+        const QString path = levelPath + u'/' + folders.takeFirst();
+        const QString standardPath = FilePaths::standardized(path);
+        auto found = std::find_if(level.begin(), level.end(), [&standardPath](const SidebarNode &node) {
+            return node.isFolder() && FilePaths::standardized(FilePaths::path(node.url())) == standardPath;
+        });
+        if (found == level.end()) {
+            std::vector<SidebarNode> children;
+            insert(children, path, folders, file);
+            level.push_back(SidebarNode::folder(QUrl::fromLocalFile(path), std::move(children)));
+            arrange(level);
+            return;
+        }
+        const QUrl url = found->url();
+        std::vector<SidebarNode> children = found->takeChildren();
+        insert(children, FilePaths::path(url), folders, file);
+        *found = SidebarNode::folder(url, std::move(children));
+    }
+
     // The order file managers show: letters without regard to case, width
     // or accents, runs of digits by value.
     template<typename NameOf>
@@ -159,7 +220,8 @@ private:
         nodes = std::move(sorted);
     }
 
-    QHash<QString, model::CSSFilePtr> m_filesByPath;
+    QHash<QString, model::CSSFilePtr> m_filesByPath; // by standardized path
+    QSet<QString> m_listed;                           // the paths the walk met
 };
 
 } // namespace
@@ -167,7 +229,10 @@ private:
 std::vector<SidebarNode> buildSidebarTree(const QUrl &root, const QList<model::CSSFilePtr> &files)
 {
     TreeBuilder builder(files);
-    return builder.children(FilePaths::path(root));
+    const QString rootPath = FilePaths::path(root);
+    std::vector<SidebarNode> nodes = builder.children(rootPath);
+    builder.addUnlisted(nodes, rootPath);
+    return nodes;
 }
 
 } // namespace velorin::sidebar

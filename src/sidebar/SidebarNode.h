@@ -52,6 +52,9 @@ private:
 // The entries of root from a fresh listing of the disk: every folder that
 // is not hidden, at any depth, and every stylesheet (extension "css" in any
 // case) for which files holds a loaded object, matched by standardized path.
+// A loaded file below root that the listing does not find (gone from disk,
+// kept for its unsaved edits) is added where its path puts it, inside
+// folders made up for those of its path that are gone as well.
 // In every directory the folders come first, then the files, each sorted by
 // name the way file managers sort (letters without regard to case, width or
 // accents, runs of digits by value; names equal under that rule by code

@@ -179,8 +179,12 @@ void SidebarTreeView::startDrag(Qt::DropActions supportedActions)
     drag->setPixmap(viewport()->grab(rect));
     drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
     // Moves happen in the drop target (here through the model's drop); the
-    // view never removes rows after a drag.
-    drag->exec(supportedActions, Qt::MoveAction);
+    // view never removes rows after a drag. Other applications are offered a
+    // copy first, and only a copy of unsaved work.
+    Qt::DropActions actions = supportedActions;
+    if (const auto *sidebarModel = qobject_cast<const SidebarModel *>(model()))
+        actions &= sidebarModel->dragActions(index);
+    drag->exec(actions, Qt::CopyAction);
 }
 
 void SidebarTreeView::setDropTarget(const QModelIndex &index)
@@ -198,6 +202,13 @@ void SidebarTreeView::setDropTarget(const QModelIndex &index)
 void SidebarTreeView::dragMoveEvent(QDragMoveEvent *event)
 {
     QTreeView::dragMoveEvent(event);
+    // A row from a sidebar of this application moves (the drop moves it
+    // whatever the action): show it so where the drag allows a move.
+    if (event->isAccepted() && qobject_cast<const SidebarTreeView *>(event->source())
+        && event->possibleActions().testFlag(Qt::MoveAction)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    }
     QModelIndex target;
     if (event->isAccepted()) {
         target = indexAt(event->position().toPoint());

@@ -11,7 +11,8 @@ class SidebarDelegate;
 // The sidebar's tree view over a SidebarModel: single selection of file
 // rows only (a click on a folder row leaves the selection alone), folders
 // expanded when they first appear, expansion changed only by the user,
-// rows dragged as their file URLs, and the folder a drag would drop into
+// rows dragged as their file URLs (copy proposed; see
+// SidebarModel::dragActions()), and the folder a drag would drop into
 // highlighted. Renaming is asked for, not started: a click on the name of
 // the selected file row, or a double-click on a folder's name.
 class SidebarTreeView : public QTreeView

@@ -2,6 +2,7 @@
 
 #include "FilePaths.h"
 #include "model/CSSParser.h"
+#include "platform/TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +24,7 @@ namespace {
 struct ParsedStylesheet
 {
     QString path;
-    QString content;
+    platform::TextFile::Contents contents;
     model::CSSParseResult parsed;
 };
 
@@ -80,40 +81,10 @@ std::optional<FolderListing> list(const QString &root)
 
 std::optional<QString> readUtf8(const QString &path)
 {
-    // Opening a pipe or a device would block or never end.
-    if (!QFileInfo(path).isFile())
+    std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
+    if (!contents)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    // The bytes are dropped once decoded. Reusing one buffer per worker
-    // thread from file to file spares the page faults of fresh memory, which
-    // threads growing their heaps at once pay dearly for; a large file gets a
-    // buffer of its own, so no thread keeps much memory after a scan.
-    constexpr qint64 reusedBufferLimit = 4 * 1024 * 1024;
-    thread_local QByteArray reusedBuffer;
-    QByteArray ownBuffer;
-    const qint64 size = file.size();
-    QByteArray &buffer = size < reusedBufferLimit ? reusedBuffer : ownBuffer;
-    // One byte more than the size, so the end of the file is seen at once.
-    if (buffer.size() < size + 1)
-        buffer.resize(size + 1);
-    qint64 total = 0;
-    for (;;) {
-        if (total == buffer.size())
-            buffer.resize(buffer.size() * 2);
-        const qint64 count = file.read(buffer.data() + total, buffer.size() - total);
-        if (count < 0)
-            return std::nullopt;
-        if (count == 0)
-            break;
-        total += count;
-    }
-    const QByteArrayView bytes(buffer.constData(), total);
-    // Strict: no replacement characters for bad bytes, no encoded surrogates.
-    if (!bytes.isValidUtf8())
-        return std::nullopt;
-    return QString::fromUtf8(bytes);
+    return std::move(contents->text);
 }
 
 QList<model::CSSFilePtr> load(const QStringList &paths)
@@ -122,11 +93,11 @@ QList<model::CSSFilePtr> load(const QStringList &paths)
     QThread *const mainThread = QThread::currentThread();
 
     const auto readAndParse = [mainThread](const QString &path) -> std::optional<ParsedStylesheet> {
-        std::optional<QString> content = readUtf8(path);
-        if (!content)
+        std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
+        if (!contents)
             return std::nullopt;
-        ParsedStylesheet result{path, std::move(*content), {}};
-        result.parsed = model::CSSParser::parseFull(result.content);
+        ParsedStylesheet result{path, std::move(*contents), {}};
+        result.parsed = model::CSSParser::parseFull(result.contents.text);
         // The parser's rulesets belong to this worker thread; hand them to the
         // main thread, where the file that owns them lives.
         if (QThread::currentThread() != mainThread) {
@@ -146,7 +117,8 @@ QList<model::CSSFilePtr> load(const QStringList &paths)
             continue;
         auto file = std::make_shared<model::CSSFile>(QUrl::fromLocalFile(stylesheet->path),
                                                      std::move(stylesheet->parsed.rulesets),
-                                                     std::move(stylesheet->content));
+                                                     std::move(stylesheet->contents.text));
+        file->setDiskStamp(stylesheet->contents.stamp);
         file->setHeaderComments(std::move(stylesheet->parsed.headerComments));
         file->setTrailerComments(std::move(stylesheet->parsed.trailerComments));
         files.append(std::move(file));

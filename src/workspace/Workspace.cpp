@@ -8,6 +8,7 @@
 #include "platform/FileManager.h"
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -78,12 +79,14 @@ QString freeItemPath(const QString &directory, const QString &firstName, Numbere
 }
 
 // The typed name trimmed of spaces, or nullopt when it cannot name an item
-// beside the current one: empty, "." or "..", or holding a separator or a
-// NUL (which would move the item elsewhere, or out of the open folder).
+// beside the current one: empty; beginning with "." (".", "..", or a hidden
+// name, which the folder listing skips, so the item and its edits would
+// vanish at the next reload); or holding a separator or a NUL (which would
+// move the item elsewhere, or out of the open folder).
 std::optional<QString> usableName(const QString &typed)
 {
     const QString name = platform::trimmedSpaces(typed).toString();
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
+    if (name.isEmpty() || name.startsWith(u'.') || name.contains(u'/') || name.contains(QChar(0)))
         return std::nullopt;
     return name;
 }
@@ -216,29 +219,26 @@ void Workspace::setFolderUrl(std::optional<QUrl> url)
 
 void Workspace::setFiles(QList<CSSFilePtr> files)
 {
-    const auto identities = [](const QList<CSSFilePtr> &list) {
+    const QSet<const model::CSSFile *> kept = [&files] {
         QSet<const model::CSSFile *> set;
-        set.reserve(list.size());
-        for (const CSSFilePtr &file : list)
+        set.reserve(files.size());
+        for (const CSSFilePtr &file : std::as_const(files))
             set.insert(file.get());
         return set;
-    };
-    const QSet<const model::CSSFile *> kept = identities(files);
-    const QSet<const model::CSSFile *> previous = identities(m_files);
+    }();
     // Held across the announcements below.
     QList<CSSFilePtr> leaving;
     for (const CSSFilePtr &file : std::as_const(m_files)) {
         if (kept.contains(file.get()))
             continue;
         file->cancelAutoSave();
-        disconnect(file.get(), &model::CSSFile::reverted, this, nullptr);
+        for (const QMetaObject::Connection &connection : m_fileConnections.take(file.get()))
+            disconnect(connection);
         leaving.append(file);
     }
     for (const CSSFilePtr &file : std::as_const(files)) {
-        if (previous.contains(file.get()))
-            continue;
-        const model::CSSFile *joining = file.get();
-        connect(joining, &model::CSSFile::reverted, this, [this, joining] { Q_EMIT fileEditsDiscarded(joining); });
+        if (!m_fileConnections.contains(file.get()))
+            followFile(file);
     }
     m_files = std::move(files);
     Q_EMIT changed();
@@ -332,12 +332,15 @@ void Workspace::startWatching(const QUrl &root)
     stopWatching();
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &Workspace::scheduleReload);
+    // A write in place (as many editors save) changes no folder.
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &Workspace::scheduleReload);
 
     const QString rootPath = FilePaths::path(root);
     const std::optional<FolderListing> listing = FolderScanner::list(rootPath);
     const QStringList directories = listing ? listing->directories : QStringList{rootPath};
     for (const QString &directory : directories)
         attachWatcher(directory);
+    watchFiles();
 }
 
 void Workspace::stopWatching()
@@ -346,6 +349,61 @@ void Workspace::stopWatching()
     delete m_watcher; // its pending events go with it
     m_watcher = nullptr;
     m_watchedDirectoryPaths.clear();
+    m_watchedAncestorPath.clear();
+    m_unwatchableFiles.clear();
+}
+
+void Workspace::watchFiles()
+{
+    if (!m_watcher)
+        return;
+    const QStringList watchedList = m_watcher->files();
+    const QSet<QString> watched(watchedList.cbegin(), watchedList.cend());
+    QSet<QString> loaded;
+    loaded.reserve(m_files.size());
+    QStringList added;
+    for (const CSSFilePtr &file : std::as_const(m_files)) {
+        const QString path = FilePaths::path(file->url());
+        loaded.insert(path);
+        if (!watched.contains(path) && !m_unwatchableFiles.contains(path) && !file->isMissingOnDisk()
+            && QFileInfo(path).isFile()) {
+            added.append(path);
+        }
+    }
+    // Files renamed, moved or dropped since.
+    QStringList gone;
+    for (const QString &path : watched) {
+        if (!loaded.contains(path))
+            gone.append(path);
+    }
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    if (added.isEmpty())
+        return;
+    // A file that cannot be watched (the system's watches used up) is not
+    // tried again, which would fail, and warn, at every reload; another
+    // program's change to it is still caught before it is saved.
+    const QStringList failed = m_watcher->addPaths(added);
+    for (const QString &path : failed) {
+        if (QFileInfo(path).isFile())
+            m_unwatchableFiles.insert(path);
+    }
+}
+
+void Workspace::watchForFolder(const QString &missingPath)
+{
+    QString ancestor = missingPath;
+    while (!ancestor.isEmpty() && !QFileInfo(ancestor).isDir())
+        ancestor = FilePaths::removingLastComponent(ancestor);
+    if (!m_watcher)
+        return;
+    if (!ancestor.isEmpty() && ancestor == m_watchedAncestorPath && m_watcher->directories().contains(ancestor))
+        return;
+    if (!m_watchedAncestorPath.isEmpty())
+        m_watcher->removePath(m_watchedAncestorPath);
+    m_watchedAncestorPath.clear();
+    if (!ancestor.isEmpty() && m_watcher->addPath(ancestor))
+        m_watchedAncestorPath = ancestor;
 }
 
 void Workspace::attachWatcher(const QString &directoryPath)
@@ -368,9 +426,26 @@ void Workspace::reloadFiles()
 {
     if (!m_folderUrl)
         return;
-    const std::optional<FolderListing> listing = FolderScanner::list(FilePaths::path(*m_folderUrl));
-    if (!listing)
+    const QString rootPath = FilePaths::path(*m_folderUrl);
+    const std::optional<FolderListing> listing = FolderScanner::list(rootPath);
+    if (!listing) {
+        // The files stay while the folder cannot be read. When it is gone,
+        // so are its folders and their watches: the folder above it is
+        // watched instead, so that it is found, and watched again, when it
+        // returns.
+        if (QFileInfo(rootPath).isDir())
+            return;
+        watchForFolder(rootPath);
+        if (!m_watchedDirectoryPaths.isEmpty()) {
+            if (m_watcher)
+                m_watcher->removePaths(QStringList(m_watchedDirectoryPaths.cbegin(), m_watchedDirectoryPaths.cend()));
+            m_watchedDirectoryPaths.clear();
+            Q_EMIT changed();
+            Q_EMIT foldersChanged();
+        }
         return;
+    }
+    watchForFolder(QString());
 
     // Directories. The system drops the watch of a folder that is deleted or
     // moved away; forget it too, so that a folder made again at that path is
@@ -397,7 +472,8 @@ void Workspace::reloadFiles()
             m_watcher->removePath(directory);
     }
 
-    // Files: drop the vanished, read only the new.
+    // Files: drop the vanished (keeping those with unsaved edits), read the
+    // new, read again those another program changed.
     QSet<QString> loaded;
     loaded.reserve(m_files.size());
     for (const CSSFilePtr &file : std::as_const(m_files))
@@ -408,16 +484,25 @@ void Workspace::reloadFiles()
         if (!loaded.contains(path))
             added.append(path);
     }
-    const QSet<QString> removed = loaded - onDisk;
 
-    if (!removed.isEmpty() || !added.isEmpty()) {
-        // Hold the files across the selection handlers.
+    // Held across the handlers of the changes below, which may run any code.
+    const QList<CSSFilePtr> before = m_files;
+    QSet<const model::CSSFile *> dropped;
+    for (const CSSFilePtr &file : before) {
+        const bool vanished = !onDisk.contains(FilePaths::path(file->url()));
+        if (vanished && !file->hasPendingChanges())
+            dropped.insert(file.get());
+        else
+            file->setMissingOnDisk(vanished);
+    }
+
+    if (!dropped.isEmpty() || !added.isEmpty()) {
         QList<CSSFilePtr> files = m_files;
-        if (!removed.isEmpty()) {
-            if (m_selectedFile && removed.contains(FilePaths::path(m_selectedFile->url()))) {
+        if (!dropped.isEmpty()) {
+            if (m_selectedFile && dropped.contains(m_selectedFile.get())) {
                 CSSFilePtr next;
                 for (const CSSFilePtr &file : std::as_const(files)) {
-                    if (!removed.contains(FilePaths::path(file->url()))) {
+                    if (!dropped.contains(file.get())) {
                         next = file;
                         break;
                     }
@@ -425,9 +510,7 @@ void Workspace::reloadFiles()
                 setSelectedFile(std::move(next));
                 setSelectedRuleset(nullptr);
             }
-            files.removeIf([&removed](const CSSFilePtr &file) {
-                return removed.contains(FilePaths::path(file->url()));
-            });
+            files.removeIf([&dropped](const CSSFilePtr &file) { return dropped.contains(file.get()); });
         }
         if (!added.isEmpty()) {
             files.append(FolderScanner::load(added));
@@ -435,6 +518,23 @@ void Workspace::reloadFiles()
         }
         setFiles(std::move(files));
     }
+
+    QSet<const model::CSSFile *> listed;
+    listed.reserve(m_files.size());
+    for (const CSSFilePtr &file : std::as_const(m_files))
+        listed.insert(file.get());
+    bool selectedFileReloaded = false;
+    for (const CSSFilePtr &file : before) {
+        if (!listed.contains(file.get()) || file->isMissingOnDisk())
+            continue;
+        if (file->reloadIfChangedOnDisk() && file == m_selectedFile)
+            selectedFileReloaded = true;
+    }
+    // As after a revert: the file's rulesets are new objects.
+    if (selectedFileReloaded && m_selectedRuleset)
+        setSelectedRuleset(nullptr);
+
+    watchFiles();
 
     // The sidebar draws folders from the disk; tell it when they changed,
     // even if no stylesheet did.
@@ -444,25 +544,22 @@ void Workspace::reloadFiles()
     }
 }
 
-std::optional<QString> Workspace::saveCurrentFile()
+std::optional<FileSaveFailure> Workspace::saveCurrentFile()
 {
     const CSSFilePtr file = m_selectedFile;
     if (!file)
         return std::nullopt;
-    return file->save();
+    return FileSaving::save(file, m_window);
 }
 
 QList<FileSaveFailure> Workspace::saveAllFiles()
 {
-    QList<FileSaveFailure> failures;
-    const QList<CSSFilePtr> files = m_files;
-    for (const CSSFilePtr &file : files) {
-        if (!file->hasUnsavedChanges())
-            continue;
-        if (std::optional<QString> error = file->save())
-            failures.append({file, std::move(*error)});
+    QList<CSSFilePtr> unsaved;
+    for (const CSSFilePtr &file : std::as_const(m_files)) {
+        if (file->hasUnsavedChanges())
+            unsaved.append(file);
     }
-    return failures;
+    return FileSaving::save(unsaved, m_window);
 }
 
 void Workspace::revertCurrentFile()
@@ -537,10 +634,12 @@ void Workspace::createNewFile(const std::optional<QUrl> &directory)
         return QStringLiteral("untitled %1.css").arg(number);
     });
     // A file that cannot be made still joins the list: saving it makes it.
-    QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    const bool created = QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly);
 
     const CSSFilePtr file =
         std::make_shared<model::CSSFile>(QUrl::fromLocalFile(path), model::CSSRulesetList(), QString());
+    if (created)
+        file->setDiskStamp(platform::TextFile::stamp(path));
     QList<CSSFilePtr> files = m_files;
     files.append(file);
     setFilesSorted(std::move(files));
@@ -583,11 +682,12 @@ void Workspace::duplicateFile(const CSSFilePtr &file)
     // The copy holds the text on disk, not the unsaved edits.
     if (!QFile::copy(source, path))
         return;
-    const std::optional<QString> text = FolderScanner::readUtf8(path);
-    if (!text)
+    const std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
+    if (!contents)
         return;
 
-    const CSSFilePtr copy = model::CSSFile::load(QUrl::fromLocalFile(path), *text);
+    const CSSFilePtr copy = model::CSSFile::load(QUrl::fromLocalFile(path), contents->text);
+    copy->setDiskStamp(contents->stamp);
     QList<CSSFilePtr> files = m_files;
     files.append(copy);
     setFilesSorted(std::move(files));
@@ -679,8 +779,10 @@ void Workspace::deleteFile(const CSSFilePtr &file)
     const std::optional<qsizetype> answer = ask(request);
     if (!self || answer != 0)
         return;
-    if (!platform::FileManager::moveToTrash(FilePaths::path(held->url())))
+    if (const std::optional<QString> error = platform::FileManager::moveToTrash(FilePaths::path(held->url()))) {
+        reportTrashFailure(held->name(), *error);
         return;
+    }
 
     const QUuid id = held->id();
     const auto isDeleted = [id](const CSSFilePtr &candidate) { return candidate->id() == id; };
@@ -702,8 +804,10 @@ void Workspace::deleteFolder(const QUrl &folder)
     const std::optional<qsizetype> answer = ask(request);
     if (!self || answer != 0)
         return;
-    if (!platform::FileManager::moveToTrash(path))
+    if (const std::optional<QString> error = platform::FileManager::moveToTrash(path)) {
+        reportTrashFailure(FilePaths::lastComponent(path), *error);
         return;
+    }
 
     const QString prefix = path + u'/';
     QSet<QUuid> removed;
@@ -739,6 +843,23 @@ bool Workspace::moveItem(const QUrl &source, const QUrl &destinationFolder)
     const QString target = childPath(destinationPath, FilePaths::lastComponent(sourcePath));
     if (itemExists(target))
         return false;
+    // Another window would lose sight of its unsaved edits: it keeps them,
+    // but as a file gone from disk.
+    if (const QList<CSSFilePtr> held = unsavedFilesElsewhere(standardSource); !held.isEmpty()) {
+        platform::AlertRequest request;
+        request.style = platform::AlertRequest::Style::Informational;
+        request.message = held.size() == 1
+            ? tr("\"%1\" has unsaved changes in another window.").arg(held.first()->name())
+            : tr("%1 files in \"%2\" have unsaved changes in another window.")
+                  .arg(held.size())
+                  .arg(FilePaths::lastComponent(sourcePath));
+        request.informativeText = held.size() == 1
+            ? tr("Save or revert it in that window first, then move it.")
+            : tr("Save or revert them in that window first, then move the folder.");
+        request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};
+        ask(request);
+        return false;
+    }
     // A link moves as itself, like a file, whatever it points to.
     const QFileInfo info(sourcePath);
     const bool isDirectory = info.isDir() && !info.isSymLink();
@@ -795,15 +916,14 @@ void Workspace::closeProject()
         if (!self)
             return;
         if (answer == 0) {
-            QList<FileSaveFailure> failures;
-            for (const CSSFilePtr &file : std::as_const(unsaved)) {
-                if (std::optional<QString> error = file->save())
-                    failures.append({file, std::move(*error)});
-            }
-            // Closing now would throw away the edits that could not be
-            // written; the folder stays open so the user can act on them.
+            const QList<FileSaveFailure> failures = FileSaving::save(unsaved, m_window);
+            if (!self)
+                return;
+            // Closing now would throw away the edits that were not written;
+            // the folder stays open so the user can act on them.
             if (!failures.isEmpty()) {
-                reportUnsavedFiles(failures);
+                FileSaving::report(failures, m_window,
+                                   tr("The project stays open so that your changes are not lost."));
                 return;
             }
         } else if (answer != 1) {
@@ -823,22 +943,74 @@ void Workspace::closeProject()
     defaults.remove(lastSelectedRulesetSelectorKey());
 }
 
-void Workspace::reportUnsavedFiles(const QList<FileSaveFailure> &failures) const
+void Workspace::reportTrashFailure(const QString &name, const QString &reason) const
 {
     platform::AlertRequest request;
     request.style = platform::AlertRequest::Style::Informational;
-    request.message = failures.size() == 1
-        ? tr("\"%1\" could not be saved.").arg(failures.first().file->name())
-        : tr("%1 files could not be saved.").arg(failures.size());
-    QStringList lines;
-    lines.reserve(failures.size() + 2);
-    for (const FileSaveFailure &failure : failures)
-        lines.append(tr("%1: %2").arg(failure.file->name(), failure.message));
-    lines.append(QString());
-    lines.append(tr("The project stays open so that your changes are not lost."));
-    request.informativeText = lines.join(u'\n');
+    request.message = tr("\"%1\" could not be moved to the Trash.").arg(name);
+    request.informativeText = reason + u'\n' + u'\n' + tr("Nothing was deleted.");
     request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};
     ask(request);
+}
+
+QList<CSSFilePtr> Workspace::unsavedFilesElsewhere(const QString &path) const
+{
+    const QString prefix = childPath(path, QString());
+    QList<CSSFilePtr> held;
+    for (const WorkspacePtr &workspace : WorkspaceRegistry::shared().all()) {
+        if (workspace.get() == this)
+            continue;
+        for (const CSSFilePtr &file : workspace->files()) {
+            if (!file->hasUnsavedChanges())
+                continue;
+            const QString filePath = FilePaths::standardized(FilePaths::path(file->url()));
+            if (filePath == path || filePath.startsWith(prefix))
+                held.append(file);
+        }
+    }
+    return held;
+}
+
+// Following the loaded files
+
+void Workspace::followFile(const CSSFilePtr &file)
+{
+    const std::weak_ptr<model::CSSFile> weak = file;
+    QList<QMetaObject::Connection> connections;
+    connections.append(connect(file.get(), &model::CSSFile::autoSaveFailed, this,
+                               [this, weak](const QString &reason) {
+                                   if (const CSSFilePtr failed = weak.lock())
+                                       reportAutoSaveFailure(failed, reason);
+                               }));
+    // A file kept only for its unsaved edits goes once they are thrown away.
+    connections.append(connect(file.get(), &model::CSSFile::dirtyChanged, this, [this, weak](bool dirty) {
+        const CSSFilePtr changed = weak.lock();
+        if (!dirty && changed && changed->isMissingOnDisk())
+            scheduleReload();
+    }));
+    const model::CSSFile *followed = file.get();
+    connections.append(connect(followed, &model::CSSFile::reverted, this,
+                               [this, followed] { Q_EMIT fileEditsDiscarded(followed); }));
+    m_fileConnections.insert(file.get(), connections);
+}
+
+void Workspace::reportAutoSaveFailure(const CSSFilePtr &file, const QString &reason)
+{
+    // Not from inside the timer that saved: the alert runs its own event
+    // loop, and the user is shown it after what they are doing now.
+    const std::weak_ptr<model::CSSFile> weak = file;
+    platform::postToMain(this, [this, weak, reason] {
+        const CSSFilePtr failed = weak.lock();
+        if (!failed || !m_files.contains(failed))
+            return;
+        platform::AlertRequest request;
+        request.style = platform::AlertRequest::Style::Informational;
+        request.message = tr("\"%1\" could not be saved automatically.").arg(failed->name());
+        request.informativeText = tr("%1: %2").arg(failed->name(), reason) + u'\n' + u'\n'
+            + tr("Your changes are kept. Save the file to try again.");
+        request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};
+        ask(request);
+    });
 }
 
 // The saved session

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "CanvasTab.h"
+#include "FileSaving.h"
 #include "SessionWindow.h"
 #include "model/CSSFile.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -25,13 +27,6 @@ struct FolderPanelRequest;
 
 namespace velorin::workspace {
 
-// A file that Save All could not write, with the file system's message.
-struct FileSaveFailure
-{
-    model::CSSFilePtr file;
-    QString message;
-};
-
 // The model of one window: the open folder, its parsed stylesheets, the
 // selection (file, ruleset with the card multi-selection, custom property),
 // the editor tab, and the one-shot requests that a menu command or a pane
@@ -48,9 +43,19 @@ struct FileSaveFailure
 // action watches for the change to true, sets it back to false and acts. No
 // one else resets a flag.
 //
-// While a folder is open, it and every non-hidden folder below it are
-// watched; changes on disk are gathered for a short moment and then applied
-// by reloadFiles(). Files already loaded are never read again.
+// While a folder is open, it, every non-hidden folder below it and every
+// loaded file are watched; changes on disk are gathered for a short moment
+// and then applied by reloadFiles(). While the open folder itself is gone,
+// the nearest folder above it is watched, so that it is found again when it
+// comes back.
+//
+// Unsaved edits are never dropped because of the disk: a loaded file with
+// unsaved edits that vanishes from disk stays in files(), marked
+// isMissingOnDisk(), until it is saved (which writes it again) or reverted.
+// A file changed on disk by another program is read again when it has no
+// unsaved edits; one that has them keeps them, and saving it asks before it
+// overwrites the other version (see FileSaving). An auto-save that fails or
+// leaves another program's change alone is reported once in an alert.
 //
 // Every write of selectedFile() or selectedRuleset() saves the session at
 // once (see the session section below). A write of selectedFile() also
@@ -163,24 +168,27 @@ public:
     void selectFile(const QUrl &url);
 
     // Brings files() in step with the disk now: stylesheets that appeared are
-    // read and parsed (unreadable ones are tried again next time), loaded
-    // ones that vanished are dropped whatever their edits (moving the
-    // selection to the first file left when the selected one goes), and new
-    // folders are watched. Loaded files are never read again. The watchers
-    // call this after a burst of changes; it does nothing without a folder
-    // or when the folder cannot be read.
+    // read and parsed (unreadable ones are tried again next time); loaded
+    // ones that vanished are dropped, unless they have unsaved edits (then
+    // they stay, marked missing); the selection moves to the first file left
+    // when the selected one goes; loaded files without unsaved edits that
+    // another program changed are read again (their selected ruleset, if
+    // any, is cleared); new folders and files are watched. The watchers call
+    // this after a burst of changes; it does nothing without a folder or when
+    // the folder cannot be read (while it is gone, it is looked for).
     void reloadFiles();
 
-    // Saves the selected file, changed or not; nullopt when it was written or
-    // no file is selected, else the file system's message (the file stays
-    // marked as changed).
-    std::optional<QString> saveCurrentFile();
+    // Saves the selected file, changed or not, asking first when that would
+    // overwrite another program's change (FileSaving::save()); nullopt when
+    // it was written or no file is selected.
+    std::optional<FileSaveFailure> saveCurrentFile();
     // Saves every file with unsaved changes, in list order, going on past
-    // failures; returns the files that could not be written.
+    // failures; returns the files that were not written.
     QList<FileSaveFailure> saveAllFiles();
     // Clears the ruleset selection, then reverts the selected file to the
-    // text last loaded or saved (the new rulesets arrive on the next turn of
-    // the event loop). Does nothing without a selected file.
+    // text on disk, else the text last loaded or saved (the new rulesets
+    // arrive on the next turn of the event loop). Does nothing without a
+    // selected file.
     void revertCurrentFile();
     bool hasAnyUnsavedChanges() const;
 
@@ -207,8 +215,9 @@ public:
     void duplicateFile(const model::CSSFilePtr &file);
     // Renames file to name as typed: spaces trimmed from both ends, ".css"
     // appended unless it ends so in any letter case. Refused (nothing
-    // changes) when the name is empty, ".", "..", holds "/" or NUL, is the
-    // current name, or is taken on disk.
+    // changes) when the name is empty, begins with "." (a hidden item leaves
+    // the folder's listing), holds "/" or NUL, is the current name, or is
+    // taken on disk.
     void renameFile(const model::CSSFilePtr &file, const QString &name);
     // Renames the folder at folder to name as typed (trimmed; no extension
     // added), refused as for files. Loaded files under it follow, as the same
@@ -218,26 +227,31 @@ public:
     // Deleting, moving, revealing and closing.
 
     // After the user confirms, moves file to the trash and drops it, edits
-    // and all; when it was selected, selects the first other file.
+    // and all; when it was selected, selects the first other file. When the
+    // trash cannot take it, an alert says why and nothing changes.
     void deleteFile(const model::CSSFilePtr &file);
     // After the user confirms, moves the folder and everything in it to the
     // trash and drops the files under it; when one of them was selected,
-    // selects the first file left.
+    // selects the first file left. When the trash cannot take it, an alert
+    // says why and nothing changes.
     void deleteFolder(const QUrl &folder);
     // Moves the file or folder at source (inside the open folder or not)
     // into destinationFolder, keeping its name. Returns false, with nothing
     // changed, when it is already there, when destinationFolder is source or
-    // inside it, when the name is taken there, or when the move fails.
-    // Loaded files that move keep their objects; a stylesheet brought in
-    // from elsewhere joins files() on the next reload.
+    // inside it, when the name is taken there, or when the move fails; and,
+    // after an alert asking to save or revert them first, when another
+    // window holds unsaved edits of a file it would move (that window would
+    // lose sight of them). Loaded files that move keep their objects; a
+    // stylesheet brought in from elsewhere joins files() on the next reload.
     bool moveItem(const QUrl &source, const QUrl &destinationFolder);
     // Opens the desktop's file manager on the item.
     void showInFileManager(const model::CSSFilePtr &file);
     void showFolderInFileManager(const QUrl &folder);
     // Closes the open folder after asking about unsaved files: "Save" saves
-    // them first, "Don't Save" drops them (and their pending auto-saves),
-    // anything else keeps everything. When a file cannot be saved, the folder
-    // stays open and an alert names the files. Closing stops watching,
+    // them first (FileSaving::save()), "Don't Save" drops them (and their
+    // pending auto-saves), anything else keeps everything. When a file is
+    // not saved, the folder stays open, and an alert names the files that
+    // could not be written. Closing stops watching,
     // empties folder, files and selection, and removes the single-window
     // session keys; the workspace stays, without a folder.
     void closeProject();
@@ -307,6 +321,11 @@ private:
 
     void startWatching(const QUrl &root);
     void stopWatching();
+    // Watches the loaded files that are on disk and not watched yet.
+    void watchFiles();
+    // While the open folder is gone, watches the nearest folder above it
+    // that exists (and only that one); with an empty path, stops.
+    void watchForFolder(const QString &ancestorPath);
     // Watches directoryPath unless it is watched already; a folder that
     // cannot be watched (gone, or out of system watches) is not recorded, so
     // the next reload tries again.
@@ -334,8 +353,17 @@ private:
     // Asks request with this window; nullopt also when no Alerts are
     // installed.
     std::optional<qsizetype> ask(platform::AlertRequest request) const;
-    // Tells the user which files could not be saved, and why.
-    void reportUnsavedFiles(const QList<FileSaveFailure> &failures) const;
+    // Follows what the workspace needs of each loaded file besides its
+    // changes: failed auto-saves, and a missing file becoming clean.
+    void followFile(const model::CSSFilePtr &file);
+    // On the next turn of the event loop, tells the user that an auto-save
+    // of file wrote nothing, and why.
+    void reportAutoSaveFailure(const model::CSSFilePtr &file, const QString &reason);
+    // Tells the user an item could not go to the trash.
+    void reportTrashFailure(const QString &name, const QString &reason) const;
+    // The files with unsaved edits at path, or below it, in other
+    // workspaces.
+    QList<model::CSSFilePtr> unsavedFilesElsewhere(const QString &path) const;
 
     QPointer<QObject> m_window; // not owned
     std::optional<QUrl> m_folderUrl;
@@ -354,6 +382,13 @@ private:
     CanvasTab m_canvasTab = CanvasTab::Nodes;
     QFileSystemWatcher *m_watcher = nullptr; // owned (child); null while not watching
     QSet<QString> m_watchedDirectoryPaths;
+    // The folder above the open one watched while that is gone; empty
+    // otherwise.
+    QString m_watchedAncestorPath;
+    // Loaded files the system would not watch.
+    QSet<QString> m_unwatchableFiles;
+    // Per loaded file, the connections followFile() made.
+    QHash<const model::CSSFile *, QList<QMetaObject::Connection>> m_fileConnections;
     std::optional<QUuid> m_pendingRenameFileId;
     std::optional<QString> m_pendingRenameFolderPath;
     // Forwards the selected file's changed() as the workspace's.

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void sidebarOpensAFolderInANewWindow();
     void restore_data();
     void restore();
+    void launchArgumentKeepsTheSession_data();
+    void launchArgumentKeepsTheSession();
     void quitPrompt_data();
     void quitPrompt();
     void closingTheLastWindowQuitsAndKeepsTheSession();
@@ -179,7 +181,7 @@ void tst_Application::secondLaunchPathsAreResolvedInItsDirectory()
     QVERIFY(socketDir.isValid());
     const QString name = socketDir.filePath(QStringLiteral("velorin.socket"));
     app::InstanceChannel running(name);
-    QVERIFY(running.listen());
+    QCOMPARE(running.start({}), app::InstanceChannel::Role::Running);
     connect(&running, &app::InstanceChannel::pathsReceived, m_application.get(), &Application::openPaths);
     openWindows({QString()});
 
@@ -255,6 +257,69 @@ void tst_Application::restore()
 
     m_application->finishLaunching();
     QTRY_COMPARE(describeWindows(*m_application), expected);
+    // The restore brings no window forward: the windows it opens appear
+    // without taking the focus from the one the user has.
+    const QList<MainWindow *> all = m_application->windows();
+    for (qsizetype i = 0; i < all.size(); ++i)
+        QCOMPARE(all.at(i)->testAttribute(Qt::WA_ShowWithoutActivating), i >= windows.size());
+}
+
+void tst_Application::launchArgumentKeepsTheSession_data()
+{
+    QTest::addColumn<bool>("preference");
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList otherOnly = {QStringLiteral("other|other/f.css")};
+    QTest::newRow("folder argument") << true << otherOnly << QStringLiteral("site")
+                                     << QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:f.css")};
+    QTest::newRow("file argument") << true << otherOnly << QStringLiteral("site/b.css")
+                                   << QStringList{QStringLiteral("site:b.css"), QStringLiteral("other:f.css")};
+    QTest::newRow("argument that the session shows too")
+        << true << QStringList{QStringLiteral("site|site/b.css"), QStringLiteral("other|other/f.css")}
+        << QStringLiteral("site") << QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:f.css")};
+    QTest::newRow("preference off") << false << otherOnly << QStringLiteral("site")
+                                    << QStringList{QStringLiteral("site:a.css")};
+}
+
+void tst_Application::launchArgumentKeepsTheSession()
+{
+    QFETCH(bool, preference);
+    QFETCH(QStringList, saved);
+    QFETCH(QString, argument);
+    QFETCH(QStringList, expected);
+
+    QList<workspace::SessionWindow> session;
+    for (const QString &entry : saved) {
+        const QStringList parts = entry.split(u'|');
+        session.append(workspace::SessionWindow{path(parts.at(0)), path(parts.at(1)), {}});
+    }
+    platform::UserDefaults::standard().setBytes(QStringLiteral("sessionWindows"),
+                                                workspace::SessionWindow::encodeList(session));
+    model::AppPreferences::shared().setRestoreSession(preference);
+
+    // As main() does: the launch window, then the launch's own arguments.
+    openWindows({QString()});
+    m_application->finishLaunching({path(argument)});
+    QTRY_COMPARE(describeWindows(*m_application), expected);
+    // The argument's window came forward; the restored ones did not.
+    const QList<MainWindow *> all = m_application->windows();
+    QVERIFY(!all.first()->testAttribute(Qt::WA_ShowWithoutActivating));
+    for (const MainWindow *restored : all.mid(1))
+        QVERIFY(restored->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // The session now holds every window, the argument's included.
+    QStringList folders;
+    for (const QString &line : expected)
+        folders.append(path(line.section(u':', 0, 0)));
+    const auto savedFolders = [] {
+        QStringList found;
+        for (const workspace::SessionWindow &window : workspace::Workspace::readSessionWindowsList())
+            found.append(window.folder);
+        return found;
+    };
+    QTRY_COMPARE(savedFolders(), folders);
 }
 
 void tst_Application::quitPrompt_data()
@@ -287,8 +352,11 @@ void tst_Application::quitPrompt()
     editFirstValue(*inSite, QStringLiteral("lime"));
     editFirstValue(*inOther, QStringLiteral("lime"));
     QTRY_VERIFY(inSite->hasUnsavedChanges() && inOther->hasUnsavedChanges());
-    if (failWrite)
+    // A file in the folder's place: the file's folder cannot be made again.
+    if (failWrite) {
         QVERIFY(QDir(path(QStringLiteral("site/sub"))).removeRecursively());
+        QVERIFY(test::writeFile(path(QStringLiteral("site/sub")), "not a folder"));
+    }
 
     alerts.alertAnswers = {answer, std::optional<QString>(QStringLiteral("OK"))};
     QCOMPARE(m_application->quit(), quits);

@@ -1,13 +1,22 @@
 #include "InstanceChannel.h"
 
 #include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QSemaphore>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using velorin::app::InstanceChannel;
 
-// The hand-over from a later launch to the running one.
+Q_DECLARE_METATYPE(InstanceChannel::Role)
+
+// The hand-over from a later launch to the running one, and the guard that
+// leaves one running instance.
 class tst_InstanceChannel : public QObject
 {
     Q_OBJECT
@@ -18,7 +27,12 @@ private Q_SLOTS:
     void laterLaunchHandsOverItsPaths_data();
     void laterLaunchHandsOverItsPaths();
     void noRunningInstance();
-    void staleSocketIsReplaced();
+    void leftoversOfAnEndedInstanceAreReplaced_data();
+    void leftoversOfAnEndedInstanceAreReplaced();
+    void startingInstanceIsWaitedFor_data();
+    void startingInstanceIsWaitedFor();
+    void socketThatAnswersIsNeverTaken();
+    void simultaneousLaunchesLeaveOneRunning();
 };
 
 void tst_InstanceChannel::absolutePaths_data()
@@ -61,11 +75,13 @@ void tst_InstanceChannel::laterLaunchHandsOverItsPaths()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    InstanceChannel running(dir.filePath(QStringLiteral("velorin.socket")));
-    QVERIFY(running.listen());
+    const QString name = dir.filePath(QStringLiteral("velorin.socket"));
+    InstanceChannel running(name);
+    QCOMPARE(running.start({}), InstanceChannel::Role::Running);
     QSignalSpy received(&running, &InstanceChannel::pathsReceived);
 
-    QVERIFY(InstanceChannel::sendToRunningInstance(dir.filePath(QStringLiteral("velorin.socket")), paths));
+    InstanceChannel later(name);
+    QCOMPARE(later.start(paths), InstanceChannel::Role::HandedOver);
     QTRY_COMPARE(received.size(), 1);
     QCOMPARE(received.first().first().toStringList(), paths);
 }
@@ -78,24 +94,169 @@ void tst_InstanceChannel::noRunningInstance()
                                                     {QStringLiteral("/a.css")}));
 }
 
-void tst_InstanceChannel::staleSocketIsReplaced()
+void tst_InstanceChannel::leftoversOfAnEndedInstanceAreReplaced_data()
+{
+    QTest::addColumn<bool>("socketFile");
+    QTest::addColumn<bool>("lockFile");
+
+    QTest::newRow("socket file") << true << false;
+    QTest::newRow("lock file of a process that is gone") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void tst_InstanceChannel::leftoversOfAnEndedInstanceAreReplaced()
+{
+    QFETCH(bool, socketFile);
+    QFETCH(bool, lockFile);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("velorin.socket"));
+    if (socketFile) {
+        // A socket file nobody listens on, as a crash leaves it.
+        QFile stale(name);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+    }
+    if (lockFile) {
+        // The lock of a process that has ended.
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForStarted());
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        QFile stale(name + QStringLiteral(".lock"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray::number(pid) + "\nvelorin\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+
+    InstanceChannel running(name);
+    QCOMPARE(running.start({}), InstanceChannel::Role::Running);
+    QSignalSpy received(&running, &InstanceChannel::pathsReceived);
+    QVERIFY(InstanceChannel::sendToRunningInstance(name, {QStringLiteral("/b.css")}));
+    QTRY_COMPARE(received.size(), 1);
+}
+
+void tst_InstanceChannel::startingInstanceIsWaitedFor_data()
+{
+    QTest::addColumn<bool>("listens");
+    QTest::addColumn<InstanceChannel::Role>("role");
+
+    QTest::newRow("listens a moment later") << true << InstanceChannel::Role::HandedOver;
+    QTest::newRow("never listens") << false << InstanceChannel::Role::Unanswered;
+}
+
+void tst_InstanceChannel::startingInstanceIsWaitedFor()
+{
+    QFETCH(bool, listens);
+    QFETCH(InstanceChannel::Role, role);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("velorin.socket"));
+    // Another instance, on its own thread, that has taken the lock and is
+    // still starting: it listens a moment later, or never.
+    QSemaphore lockTaken;
+    QSemaphore laterGaveUp;
+    QByteArray message;
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        QLockFile lock(name + QStringLiteral(".lock"));
+        if (!lock.tryLock())
+            return;
+        lockTaken.release();
+        if (!listens) {
+            laterGaveUp.tryAcquire(1, 20'000);
+            return;
+        }
+        QThread::msleep(300);
+        QLocalServer server;
+        if (!server.listen(name) || !server.waitForNewConnection(10'000))
+            return;
+        QLocalSocket *socket = server.nextPendingConnection();
+        while (socket->waitForReadyRead(10'000))
+            message += socket->readAll();
+        message += socket->readAll();
+    }));
+    other->start();
+    QVERIFY(lockTaken.tryAcquire(1, 10'000));
+
+    InstanceChannel later(name);
+    QCOMPARE(later.start({QStringLiteral("/a.css")}, std::chrono::milliseconds(listens ? 10'000 : 300)), role);
+    if (!listens) {
+        // It did not listen in the other's place.
+        QVERIFY(!QFile::exists(name));
+        laterGaveUp.release();
+    }
+    QVERIFY(other->wait(20'000));
+    if (listens)
+        QCOMPARE(message, QByteArray("[\"/a.css\"]"));
+}
+
+void tst_InstanceChannel::socketThatAnswersIsNeverTaken()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString name = dir.filePath(QStringLiteral("velorin.socket"));
-    {
-        // An instance that went away without removing its socket file.
-        InstanceChannel gone(name);
-        QVERIFY(gone.listen());
+    // An instance that listens without holding the lock.
+    QLocalServer other;
+    QVERIFY(other.listen(name));
+    QSignalSpy connections(&other, &QLocalServer::newConnection);
+
+    InstanceChannel later(name);
+    QCOMPARE(later.start({QStringLiteral("/a.css")}), InstanceChannel::Role::HandedOver);
+    QVERIFY(connections.size() >= 1 || connections.wait());
+    QVERIFY(other.isListening());
+    QVERIFY(QFile::exists(name));
+}
+
+void tst_InstanceChannel::simultaneousLaunchesLeaveOneRunning()
+{
+    // Several launches, each in its own process, released at the same
+    // moment; a few rounds, since a race may or may not show in one.
+    constexpr int launches = 4;
+    for (int round = 0; round < 3; ++round) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString name = dir.filePath(QStringLiteral("velorin.socket"));
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < launches; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessChannelMode(QProcess::SeparateChannels);
+            process->start(QStringLiteral(VELORIN_INSTANCE_RACE_HELPER),
+                           {name, QStringLiteral("/site/%1.css").arg(i), QString::number(launches - 1)});
+            QVERIFY2(process->waitForStarted(), qPrintable(process->errorString()));
+            processes.push_back(std::move(process));
+        }
+        for (const auto &process : processes)
+            process->write("go\n");
+        for (const auto &process : processes)
+            QVERIFY(process->waitForBytesWritten());
+
+        int running = 0;
+        int handedOver = 0;
+        QStringList received;
+        QStringList handedPaths;
+        for (int i = 0; i < launches; ++i) {
+            QProcess &process = *processes.at(i);
+            QVERIFY(process.waitForFinished(90'000));
+            const QString stderrText = QString::fromLocal8Bit(process.readAllStandardError());
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(stderrText));
+            const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            QVERIFY(!lines.isEmpty());
+            if (lines.first() == u"running") {
+                ++running;
+                for (const QString &line : lines.mid(1))
+                    received.append(line.section(u' ', 1));
+            } else {
+                QCOMPARE(lines.first(), QStringLiteral("handed over"));
+                ++handedOver;
+                handedPaths.append(QStringLiteral("/site/%1.css").arg(i));
+            }
+        }
+        QCOMPARE(running, 1);
+        QCOMPARE(handedOver, launches - 1);
+        received.sort();
+        QCOMPARE(received, handedPaths);
     }
-    QFile stale(name);
-    if (!stale.exists())
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-    InstanceChannel running(name);
-    QVERIFY(running.listen());
-    QSignalSpy received(&running, &InstanceChannel::pathsReceived);
-    QVERIFY(InstanceChannel::sendToRunningInstance(name, {QStringLiteral("/b.css")}));
-    QTRY_COMPARE(received.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_InstanceChannel)

@@ -3,6 +3,8 @@
 
 #include "MainWindow.h"
 
+#include <QToolBar>
+
 using namespace velorin;
 using app::MainWindow;
 using test::editFirstValue;
@@ -25,7 +27,10 @@ private Q_SLOTS:
     void closePrompt();
     void dontSaveStopsPendingAutoSaves();
     void closingLeavesTheRegistryAndTheSession();
+    void opensAtItsSizes_data();
     void opensAtItsSizes();
+    void editedMarkFollowsEveryFile_data();
+    void editedMarkFollowsEveryFile();
 
 private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
@@ -96,7 +101,7 @@ void tst_MainWindow::closePrompt_data()
         << three << false << answer("Don't Save") << threeMessage << true << QStringList() << QString();
     QTest::newRow("three files, Cancel")
         << three << false << answer("Cancel") << threeMessage << false << QStringList() << QString();
-    // The file in the vanished folder cannot be written: the window stays
+    // The file whose folder is now a file cannot be written: the window stays
     // open with its edits, the others are written, and the user is told.
     QTest::newRow("failed write, Save")
         << three << true << answer("Save") << threeMessage << false
@@ -126,8 +131,11 @@ void tst_MainWindow::closePrompt()
         editFirstValue(*file, QStringLiteral("lime"));
         QTRY_VERIFY(file->hasUnsavedChanges());
     }
-    if (removeSubfolder)
+    // A file in the folder's place: the file's folder cannot be made again.
+    if (removeSubfolder) {
         QVERIFY(QDir(path(QStringLiteral("site/sub"))).removeRecursively());
+        QVERIFY(writeFile(path(QStringLiteral("site/sub")), "not a folder"));
+    }
 
     alerts.alertAnswers = {answer, std::optional<QString>(QStringLiteral("OK"))};
     QCOMPARE(window->close(), closed);
@@ -206,12 +214,87 @@ void tst_MainWindow::closingLeavesTheRegistryAndTheSession()
     QCOMPARE(session.first().folder, path(QStringLiteral("two")));
 }
 
+void tst_MainWindow::opensAtItsSizes_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("openedLater");
+
+    QTest::newRow("welcome screen") << QString() << QString();
+    QTest::newRow("folder, with the tool bar") << QStringLiteral("site") << QString();
+    QTest::newRow("folder opened after showing") << QString() << QStringLiteral("site");
+    QTest::newRow("folder without stylesheets") << QStringLiteral("empty") << QString();
+}
+
 void tst_MainWindow::opensAtItsSizes()
 {
-    MainWindow window;
+    QFETCH(QString, folder);
+    QFETCH(QString, openedLater);
+
+    QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
+    app::WindowConfig config;
+    if (!folder.isEmpty())
+        config.folderUrlPath = path(folder);
+    MainWindow window(config);
     window.show();
-    QCOMPARE(window.size(), QSize(1280, 800));
-    QCOMPARE(window.minimumSize(), QSize(900, 600));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget *content = window.centralWidget();
+    // The content area, below the menu bar and any tool bar, not the window.
+    QCOMPARE(content->size(), QSize(1280, 800));
+    if (!openedLater.isEmpty()) {
+        window.workspace()->openFolder(QUrl::fromLocalFile(path(openedLater)));
+        QVERIFY(!window.findChild<QToolBar *>()->isHidden());
+        QTRY_COMPARE(content->size(), QSize(1280, 800));
+    }
+
+    window.resize(1, 1);
+    QTRY_COMPARE(content->size(), QSize(900, 600));
+}
+
+void tst_MainWindow::editedMarkFollowsEveryFile_data()
+{
+    QTest::addColumn<QStringList>("edited");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("markStays");
+
+    const QStringList unselected = {QStringLiteral("b.css")};
+    const QStringList both = {QStringLiteral("a.css"), QStringLiteral("b.css")};
+    QTest::newRow("Save All") << unselected << QStringLiteral("save all") << false;
+    QTest::newRow("revert of a file not selected") << unselected << QStringLiteral("revert b") << false;
+    QTest::newRow("auto-save of a file not selected") << unselected << QStringLiteral("auto-save") << false;
+    QTest::newRow("revert of one of two edited files") << both << QStringLiteral("revert b") << true;
+}
+
+void tst_MainWindow::editedMarkFollowsEveryFile()
+{
+    QFETCH(QStringList, edited);
+    QFETCH(QString, action);
+    QFETCH(bool, markStays);
+
+    if (action == u"auto-save")
+        model::AppPreferences::shared().setAutoSave(true);
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    const QString root = path(QStringLiteral("site"));
+    QCOMPARE(workspace->selectedFile()->name(), QStringLiteral("a.css"));
+    QVERIFY(!window->isWindowModified());
+
+    for (const QString &relative : edited)
+        editFirstValue(*fileAt(*workspace, root, relative), QStringLiteral("lime"));
+    QTRY_VERIFY(window->isWindowModified());
+
+    const model::CSSFilePtr b = fileAt(*workspace, root, QStringLiteral("b.css"));
+    if (action == u"save all")
+        QVERIFY(workspace->saveAllFiles().isEmpty());
+    else if (action == u"revert b")
+        b->revert();
+    // An auto-save runs by itself.
+    QTRY_VERIFY(!b->hasUnsavedChanges());
+    if (markStays) {
+        test::drainMainQueue();
+        QVERIFY(window->isWindowModified());
+    } else {
+        QTRY_VERIFY(!window->isWindowModified());
+    }
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void flipIsStoredAtOnce_data();
     void flipIsStoredAtOnce();
     void followsChangesMadeElsewhere();
+    void closesFromTheKeyboard_data();
+    void closesFromTheKeyboard();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -105,6 +107,33 @@ void tst_PreferencesWindow::followsChangesMadeElsewhere()
     QVERIFY(window.autoSaveBox()->isChecked());
     QVERIFY(!window.showColorSwatchesBox()->isChecked());
     QCOMPARE(m_defaults->boolValue(u"pref.autoSave"), std::optional<bool>(true));
+}
+
+void tst_PreferencesWindow::closesFromTheKeyboard_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+
+    QTest::newRow("Ctrl+W") << QKeySequence(Qt::CTRL | Qt::Key_W);
+    QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape);
+}
+
+void tst_PreferencesWindow::closesFromTheKeyboard()
+{
+    QFETCH(QKeySequence, keys);
+
+    AppPreferences preferences(*m_defaults);
+    PreferencesWindow window(preferences);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The keys reach the window through the focused box, which has no use
+    // for them.
+    window.autoSaveBox()->setFocus();
+    QTRY_VERIFY(window.autoSaveBox()->hasFocus());
+
+    QTest::keySequence(&window, keys);
+    QTRY_VERIFY(!window.isVisible());
+    QVERIFY(!window.autoSaveBox()->isChecked());
 }
 
 QTEST_MAIN(tst_PreferencesWindow)

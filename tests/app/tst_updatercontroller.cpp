@@ -71,6 +71,8 @@ private Q_SLOTS:
     void check_data();
     void check();
     void unreachableFeed();
+    void noFeedConfigured_data();
+    void noFeedConfigured();
 
 public Q_SLOTS:
     void openedUrl(const QUrl &url) { m_openedUrls.append(url); }
@@ -174,6 +176,37 @@ void tst_UpdaterController::unreachableFeed()
     runCheck(updater, alerts);
 
     QCOMPARE(alerts.alertRequests.first().message, u"Update Error!"_qs);
+}
+
+void tst_UpdaterController::noFeedConfigured_data()
+{
+    QTest::addColumn<std::optional<QString>>("stored");
+
+    QTest::newRow("key absent (the default)") << std::optional<QString>();
+    QTest::newRow("empty") << std::optional<QString>(QString());
+    QTest::newRow("spaces") << std::optional<QString>(u"  "_qs);
+    QTest::newRow("relative address") << std::optional<QString>(u"feed.xml"_qs);
+}
+
+void tst_UpdaterController::noFeedConfigured()
+{
+    QFETCH(std::optional<QString>, stored);
+
+    platform::UserDefaults &defaults = platform::UserDefaults::standard();
+    if (stored)
+        defaults.setString(u"updateFeedURL", *stored);
+    else
+        defaults.remove(u"updateFeedURL");
+    test::ScriptedAlerts alerts;
+    UpdaterController updater(QVersionNumber(1, 2));
+    QSignalSpy canCheck(&updater, &UpdaterController::canCheckForUpdatesChanged);
+
+    QVERIFY(!updater.canCheckForUpdates());
+    updater.checkForUpdates();
+    QVERIFY(!updater.canCheckForUpdates());
+    QCOMPARE(canCheck.size(), 0);
+    QVERIFY(alerts.alertRequests.isEmpty());
+    defaults.remove(u"updateFeedURL");
 }
 
 QTEST_MAIN(tst_UpdaterController)

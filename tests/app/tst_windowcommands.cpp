@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "ScratchMount.h"
 #include "ScriptedAlerts.h"
 
 #include "Application.h"
@@ -15,6 +16,8 @@
 #include <QMenu>
 #include <QTcpServer>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 Q_DECLARE_METATYPE(velorin::workspace::CanvasTab)
@@ -66,6 +69,9 @@ private Q_SLOTS:
     void enabledStates_data();
     void enabledStates();
     void saveWritesTheSelectedFileOnly();
+    void failedSavesAreReported_data();
+    void failedSavesAreReported();
+    void keptOtherVersionIsNoFailure();
     void openFolder_data();
     void openFolder();
     void revert_data();
@@ -107,6 +113,7 @@ private:
 
 void tst_WindowCommands::initTestCase()
 {
+    test::ScratchMount::isolateMounts();
     QVERIFY(m_settingsDir.isValid());
     test::useTemporaryDefaults(m_settingsDir);
 }
@@ -209,6 +216,84 @@ void tst_WindowCommands::saveWritesTheSelectedFileOnly()
     window->commands()->saveAllAction()->trigger();
     QVERIFY(test::readFile(path(u"site/b.css"_qs)).contains("green"));
     QTRY_VERIFY(!window->commands()->saveAllAction()->isEnabled());
+}
+
+void tst_WindowCommands::failedSavesAreReported_data()
+{
+    QTest::addColumn<QString>("command");     // the action's object name
+    QTest::addColumn<bool>("prompts");        // the unsaved-changes question comes first
+    QTest::addColumn<QString>("consequence"); // the report's last line
+
+    QTest::newRow("Save") << u"saveAction"_qs << false << QString();
+    QTest::newRow("Save All") << u"saveAllAction"_qs << false << QString();
+    QTest::newRow("Close Window, Save") << u"closeWindowAction"_qs << true
+                                        << u"The window stays open so that your changes are not lost."_qs;
+    QTest::newRow("Close Project, Save") << u"closeProjectAction"_qs << true
+                                         << u"The project stays open so that your changes are not lost."_qs;
+    QTest::newRow("Quit, Save") << u"quitAction"_qs << true << u"Velorin stays open so that your changes are not lost."_qs;
+}
+
+void tst_WindowCommands::failedSavesAreReported()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, prompts);
+    QFETCH(QString, consequence);
+    test::ScratchMount disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    const QString root = disk.filePath(u"site"_qs);
+    QVERIFY(test::makeEntries(root, {u"a.css"_qs, u"b.css"_qs}));
+    // Another window, so that closing this one is not quitting.
+    windowOn(QString());
+    MainWindow *window = m_application->openWindow(QUrl::fromLocalFile(root), std::nullopt);
+    const model::CSSFilePtr a = fileAt(*window->workspace(), root, u"a.css"_qs);
+    QVERIFY(a);
+    window->workspace()->setSelectedFile(a);
+    editFirstValue(*a, QStringLiteral("blue"));
+    QTRY_VERIFY(a->hasUnsavedChanges());
+    QVERIFY(disk.fill());
+    test::ScriptedAlerts alerts;
+    alerts.alertAnswers = {prompts ? std::optional<QString>(u"Save"_qs) : std::optional<QString>(u"OK"_qs),
+                           std::optional<QString>(u"OK"_qs)};
+
+    window->findChild<QAction *>(command)->trigger();
+
+    QCOMPARE(alerts.alertRequests.size(), prompts ? 2 : 1);
+    const platform::AlertRequest &report = alerts.alertRequests.last();
+    QCOMPARE(report.message, u"\"a.css\" could not be saved."_qs);
+    QStringList lines{u"a.css: "_qs + QString::fromLocal8Bit(std::strerror(ENOSPC))};
+    if (!consequence.isEmpty())
+        lines << QString() << consequence;
+    QCOMPARE(report.informativeText, lines.join(u'\n'));
+    // Nothing was lost: the window, its folder and the edits are there.
+    QVERIFY(window->isVisible());
+    QVERIFY(window->workspace()->folderUrl());
+    QCOMPARE(m_quitRequests, 0);
+    QCOMPARE(test::readFile(QDir(root).filePath(u"a.css"_qs)), QByteArray("a{color:red}"));
+    test::drainMainQueue();
+    QVERIFY(a->hasUnsavedChanges());
+    QVERIFY(window->isWindowModified());
+}
+
+void tst_WindowCommands::keptOtherVersionIsNoFailure()
+{
+    MainWindow *window = windowOn(QStringLiteral("site"));
+    const model::CSSFilePtr a = window->workspace()->selectedFile();
+    QCOMPARE(a->name(), u"a.css"_qs);
+    editFirstValue(*a, QStringLiteral("blue"));
+    QTRY_VERIFY(window->commands()->saveAction()->isEnabled());
+    QVERIFY(test::writeFile(path(u"site/a.css"_qs), "x{margin:0}"));
+    test::ScriptedAlerts alerts;
+    alerts.alertAnswers = {u"Cancel"_qs, u"Cancel"_qs};
+
+    // The user's answer is the end of it: no report follows.
+    window->commands()->saveAction()->trigger();
+    QCOMPARE(alerts.alertRequests.size(), 1);
+    QCOMPARE(alerts.alertRequests.first().message, u"\u201ca.css\u201d was changed by another application."_qs);
+    window->commands()->saveAllAction()->trigger();
+    QCOMPARE(alerts.alertRequests.size(), 2);
+    QCOMPARE(test::readFile(path(u"site/a.css"_qs)), QByteArray("x{margin:0}"));
+    QVERIFY(a->hasUnsavedChanges());
 }
 
 void tst_WindowCommands::openFolder_data()
@@ -721,12 +806,22 @@ void tst_WindowCommands::checkForUpdatesFollowsTheUpdater()
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         port = closed.serverPort();
     }
-    platform::UserDefaults::standard().setString(u"updateFeedURL",
-                                                 QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(port));
     test::ScriptedAlerts alerts;
     MainWindow *window = windowOn(QString());
     QAction *check = window->commands()->checkForUpdatesAction();
     QCOMPARE(check->text(), u"Check for Updates\u2026"_qs);
+    // No feed is configured by default: there is nothing to check against.
+    platform::UserDefaults::standard().remove(u"updateFeedURL");
+    QMenu *helpMenu = window->findChild<QMenu *>(QStringLiteral("helpMenu"));
+    QVERIFY(helpMenu);
+    Q_EMIT helpMenu->aboutToShow();
+    QVERIFY(!check->isEnabled());
+    check->trigger();
+    QVERIFY(alerts.alertRequests.isEmpty());
+
+    platform::UserDefaults::standard().setString(u"updateFeedURL",
+                                                 QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(port));
+    Q_EMIT helpMenu->aboutToShow();
     QVERIFY(check->isEnabled());
 
     check->trigger();

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void panelComesBackAtItsWidth();
     void sidebarButtonHidesAndShowsTheSidebar();
     void sidebarKeepsItsWidthLimits();
+    void sidebarDraggedShutComesBackWithOneClick();
 
 private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
@@ -454,6 +455,35 @@ void tst_WindowLayout::sidebarKeepsItsWidthLimits()
     QTRY_COMPARE(sidebar->width(), 190);
     QCOMPARE(sidebar->minimumWidth(), 180);
     QVERIFY(window->contentView()->mainDetailView()->width() >= 400);
+}
+
+void tst_WindowLayout::sidebarDraggedShutComesBackWithOneClick()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    app::SplitView *split = window->contentView()->sidebarSplitView();
+    auto *sidebar = window->findChild<QWidget *>(QStringLiteral("sidebarColumn"));
+    QTRY_VERIFY(sidebar->isVisible() && sidebar->width() > 0);
+    const int width = sidebar->width();
+
+    // The user drags the divider all the way to the left.
+    QWidget *handle = split->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip - QPoint(width, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(width, 0));
+    QTRY_VERIFY(split->isPaneCollapsed());
+    QVERIFY(window->contentView()->isSidebarShown());
+
+    window->toggleSidebarAction()->trigger();
+    QTRY_VERIFY(!split->isPaneCollapsed());
+    QTRY_COMPARE(sidebar->width(), width);
+    QVERIFY(sidebar->isVisible());
+    QVERIFY(window->contentView()->isSidebarShown());
+
+    // And the next click hides it as usual.
+    window->toggleSidebarAction()->trigger();
+    QTRY_VERIFY(!sidebar->isVisible());
+    QVERIFY(!window->contentView()->isSidebarShown());
 }
 
 QTEST_MAIN(tst_WindowLayout)

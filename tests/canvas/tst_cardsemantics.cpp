@@ -1,11 +1,10 @@
-#include "canvas/MediaQuery.h"
 #include "canvas/NodeSelector.h"
 
 #include <QTest>
 
 using namespace velorin::canvas;
 
-// How a card reads its selector, and how it shows a media condition.
+// How a card reads its selector.
 class tst_CardSemantics : public QObject
 {
     Q_OBJECT
@@ -15,8 +14,6 @@ private Q_SLOTS:
     void selector();
     void elementKinds_data();
     void elementKinds();
-    void stripOuterParens_data();
-    void stripOuterParens();
 };
 
 void tst_CardSemantics::selector_data()
@@ -91,38 +88,6 @@ void tst_CardSemantics::elementKinds()
     QTEST(node.baseTag(), "baseTag");
     QTEST(node.isTextElement(), "text");
     QTEST(node.isWidgetElement(), "widget");
-}
-
-void tst_CardSemantics::stripOuterParens_data()
-{
-    QTest::addColumn<QString>("condition");
-    QTest::addColumn<QString>("shown");
-
-    QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("no parentheses") << u"screen"_qs << u"screen"_qs;
-    QTest::newRow("one group") << u"(min-width: 600px)"_qs << u"min-width: 600px"_qs;
-    QTest::newRow("after a media type") << u"screen and (min-width: 600px)"_qs << u"screen and min-width: 600px"_qs;
-    QTest::newRow("two groups") << u"(min-width: 600px) and (max-width: 900px)"_qs
-                                << u"min-width: 600px and max-width: 900px"_qs;
-    QTest::newRow("one level only") << u"((a))"_qs << u"(a)"_qs;
-    QTest::newRow("inner groups stay") << u"(a (b) c)"_qs << u"a (b) c"_qs;
-    QTest::newRow("empty group") << u"()"_qs << QString();
-    QTest::newRow("unclosed") << u"(a"_qs << u"(a"_qs;
-    QTest::newRow("stray closer") << u"a)"_qs << u"a)"_qs;
-    QTest::newRow("unclosed after a group") << u"(a) (b"_qs << u"a (b"_qs;
-    QTest::newRow("stray closer before a group") << u"x) (y)"_qs << u"x) y"_qs;
-    QTest::newRow("spaces around stay") << u" (a) "_qs << u" a "_qs;
-    QTest::newRow("unclosed protects the rest") << u"(a (b) (c)"_qs << u"(a (b) (c)"_qs;
-    // A parenthesis with a combining mark is another character.
-    QTest::newRow("combining mark") << u"(\u0301a) (b)"_qs << u"(\u0301a) b"_qs;
-    QTest::newRow("combining mark on the closer") << u"(a)\u0301 (b)"_qs << u"(a)\u0301 (b)"_qs;
-    QTest::newRow("non-ASCII inside") << u"(größe: 1)"_qs << u"größe: 1"_qs;
-}
-
-void tst_CardSemantics::stripOuterParens()
-{
-    QFETCH(QString, condition);
-    QTEST(velorin::canvas::stripOuterParens(condition), "shown");
 }
 
 QTEST_APPLESS_MAIN(tst_CardSemantics)

@@ -1,4 +1,5 @@
 #include "ModelDump.h"
+#include "ScratchMount.h"
 
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
@@ -12,11 +13,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace velorin::model;
+using velorin::platform::FileStamp;
 using velorin::platform::UserDefaults;
+namespace TextFile = velorin::platform::TextFile;
 using velorin::test::dump;
+using velorin::test::ScratchMount;
 
 namespace {
 
@@ -87,8 +93,16 @@ private Q_SLOTS:
     void saveReplacesTheWholeFile();
     void failedSaveKeepsTextAndFlag_data();
     void failedSaveKeepsTextAndFlag();
+    void saveOnAFullDiskKeepsTheOldText_data();
+    void saveOnAFullDiskKeepsTheOldText();
+    void lineEndsAreKept_data();
+    void lineEndsAreKept();
+
+    void diskChange_data();
+    void diskChange();
 
     void revertInstallsTheSavedTextOneTurnLater();
+    void revertReadsTheFileOnDisk();
     void markChangedQueuedAfterRevertSeesTheRevertedModel();
 
     void fiveEditsGiveOneAutoSave();
@@ -97,6 +111,9 @@ private Q_SLOTS:
     void turningAutoSaveOffKeepsThePendingSave();
     void autoSaveAfterRevertWritesTheRevertedModel();
     void failedAutoSaveIsRetriedByTheNextEdit();
+    void failedAutoSaveIsReportedOnce();
+    void autoSaveLeavesAnotherProgramsChange_data();
+    void autoSaveLeavesAnotherProgramsChange();
     void droppedFileIsNeverAutoSaved_data();
     void droppedFileIsNeverAutoSaved();
     void slotMayReleaseTheFile();
@@ -113,6 +130,7 @@ private:
 
 void tst_CSSFileLifecycle::initTestCase()
 {
+    ScratchMount::isolateMounts();
     QVERIFY(m_settingsDir.isValid());
     // Before the first use of AppPreferences::shared(), so the user's real
     // settings are never read or written.
@@ -152,8 +170,9 @@ void tst_CSSFileLifecycle::markChangedComparesOnTheNextTurn_data()
     QTest::newRow("writer layout with comments")
         << writerLayout(QStringLiteral("/* h */\n\n@media print{a{color:red/* v */}}\n/* t */")) << false;
     QTest::newRow("other layout, nothing edited") << QStringLiteral("a{color:red}") << true;
-    QTest::newRow("CRLF line ends") << writerLayout(QStringLiteral("a{color:red}")).replace(u'\n', QStringLiteral("\r\n"))
-                                    << true;
+    // Saved with CR LF line ends, as it was read: the same text.
+    QTest::newRow("writer layout with CRLF line ends")
+        << writerLayout(QStringLiteral("a{color:red}")).replace(u'\n', QStringLiteral("\r\n")) << false;
     QTest::newRow("empty saved text") << QString() << true;
 }
 
@@ -362,6 +381,165 @@ void tst_CSSFileLifecycle::failedSaveKeepsTextAndFlag()
              blocker.isEmpty() ? QStringList() : QStringList{blocker});
 }
 
+void tst_CSSFileLifecycle::saveOnAFullDiskKeepsTheOldText_data()
+{
+    QTest::addColumn<qint64>("room");
+    // The writer's text fits the write buffer, which only its last flush
+    // writes out.
+    QTest::newRow("disk full") << qint64(0);
+    QTest::newRow("room for part of the text") << qint64(4096);
+}
+
+void tst_CSSFileLifecycle::saveOnAFullDiskKeepsTheOldText()
+{
+    QFETCH(qint64, room);
+    ScratchMount disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    const QString target = disk.filePath(QStringLiteral("a.css"));
+    const QByteArray old = "a{color:red}";
+    QVERIFY(writeFile(target, old));
+    const auto file = loadAt(target, QString::fromUtf8(old));
+    // Longer than the room left.
+    file->modifyRulesets([](CSSRulesetList &rulesets) {
+        for (int i = 0; i < 400; ++i)
+            rulesets.append(std::make_shared<CSSRuleset>(QStringLiteral(".rule-%1").arg(i),
+                                                         QList<CSSProperty>{CSSProperty(QStringLiteral("margin"),
+                                                                                        QStringLiteral("0"))}));
+    });
+    file->markChanged();
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+    QVERIFY(disk.fill(room));
+
+    const std::optional<QString> error = file->save();
+
+    QCOMPARE(error, std::optional<QString>(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    QCOMPARE(readFile(target), old);
+    QCOMPARE(file->originalContent(), QString::fromUtf8(old));
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+}
+
+void tst_CSSFileLifecycle::lineEndsAreKept_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<bool>("crLf");
+
+    // Comments and a raw block keep the line breaks they were read with.
+    QTest::newRow("CR LF") << QByteArray("/* head\r\n   more */\r\n.a {\r\n    color: red; /* x\r\ny */\r\n}\r\n"
+                                         "@font-face {\r\n  font-family: f;\r\n}\r\n")
+                           << true;
+    QTest::newRow("LF") << QByteArray("/* head\n   more */\n.a {\n    color: red; /* x\ny */\n}\n"
+                                      "@font-face {\n  font-family: f;\n}\n")
+                        << false;
+    // The first line break decides.
+    QTest::newRow("CR LF first, then LF") << QByteArray("/* a */\r\n.a{color:red}\n.b{margin:0}\n") << true;
+}
+
+void tst_CSSFileLifecycle::lineEndsAreKept()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(bool, crLf);
+
+    const QString target = path(QStringLiteral("a.css"));
+    QVERIFY(writeFile(target, onDisk));
+    const std::optional<TextFile::Contents> read = TextFile::read(target);
+    QVERIFY(read);
+    const auto file = loadAt(target, read->text);
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+
+    QCOMPARE(file->save(), std::nullopt);
+
+    const QByteArray saved = readFile(target);
+    QString expected = file->generateCSS();
+    if (crLf) {
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        expected.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    }
+    QCOMPARE(saved, expected.toUtf8());
+    QCOMPARE(saved.count('\r'), crLf ? saved.count('\n') : qsizetype(0));
+    // Read back, it is the same model, and the file is clean, now and at
+    // the next comparison.
+    QCOMPARE(dump(CSSParser::parseFull(QString::fromUtf8(saved))), dump(*file));
+    QTRY_VERIFY(!file->hasUnsavedChanges());
+    file->markChanged();
+    drainMainQueue();
+    QVERIFY(!file->hasUnsavedChanges());
+}
+
+enum class DiskEvent { None, RewrittenInPlace, ReplacedByOtherText, ReplacedBySameText, Deleted,
+                       RecentSameStamp, TrustedSameStamp };
+Q_DECLARE_METATYPE(DiskEvent)
+Q_DECLARE_METATYPE(CSSFile::DiskChange)
+
+void tst_CSSFileLifecycle::diskChange_data()
+{
+    QTest::addColumn<DiskEvent>("event");
+    QTest::addColumn<CSSFile::DiskChange>("expected");
+
+    QTest::newRow("nothing happened") << DiskEvent::None << CSSFile::DiskChange::None;
+    QTest::newRow("rewritten in place") << DiskEvent::RewrittenInPlace << CSSFile::DiskChange::Modified;
+    QTest::newRow("replaced by another text") << DiskEvent::ReplacedByOtherText << CSSFile::DiskChange::Modified;
+    // Another file, but the same text: nothing to lose.
+    QTest::newRow("replaced by the same text") << DiskEvent::ReplacedBySameText << CSSFile::DiskChange::None;
+    QTest::newRow("deleted") << DiskEvent::Deleted << CSSFile::DiskChange::Removed;
+    // Equal stamps of a file changed just before they were taken prove
+    // nothing: the text decides.
+    QTest::newRow("same stamp, taken right after a change")
+        << DiskEvent::RecentSameStamp << CSSFile::DiskChange::Modified;
+    QTest::newRow("same stamp, taken long after the last change")
+        << DiskEvent::TrustedSameStamp << CSSFile::DiskChange::None;
+}
+
+void tst_CSSFileLifecycle::diskChange()
+{
+    QFETCH(DiskEvent, event);
+    QFETCH(CSSFile::DiskChange, expected);
+
+    const QString target = path(QStringLiteral("a.css"));
+    QVERIFY(writeFile(target, "a{color:red}"));
+    const std::optional<TextFile::Contents> read = TextFile::read(target);
+    QVERIFY(read);
+    auto file = loadAt(target, read->text);
+    file->setDiskStamp(read->stamp);
+
+    switch (event) {
+    case DiskEvent::None:
+        break;
+    case DiskEvent::RewrittenInPlace:
+        QVERIFY(writeFile(target, "a{color:blue}"));
+        break;
+    case DiskEvent::ReplacedByOtherText:
+    case DiskEvent::ReplacedBySameText:
+        QVERIFY(writeFile(path(QStringLiteral("new.css")),
+                          event == DiskEvent::ReplacedBySameText ? "a{color:red}" : "b{color:red}"));
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QFile::rename(path(QStringLiteral("new.css")), target));
+        break;
+    case DiskEvent::Deleted:
+        QVERIFY(QFile::remove(target));
+        break;
+    case DiskEvent::RecentSameStamp:
+    case DiskEvent::TrustedSameStamp: {
+        // A text that is not the one on disk under the stamp of the file on
+        // disk: only reading tells them apart.
+        file = loadAt(target, QStringLiteral("a{color:tan}"));
+        std::optional<FileStamp> stamp = TextFile::stamp(target);
+        QVERIFY(stamp);
+        stamp->recent = event == DiskEvent::RecentSameStamp;
+        file->setDiskStamp(stamp);
+        break;
+    }
+    }
+
+    QCOMPARE(file->diskChange(), expected);
+    // The check leaves the file alone.
+    QVERIFY(!file->hasUnsavedChanges());
+}
+
 void tst_CSSFileLifecycle::revertInstallsTheSavedTextOneTurnLater()
 {
     const QString saved = QStringLiteral("/* head */\n\na{color:red}\n@media print{b{margin:0}}\n/* tail */");
@@ -390,6 +568,27 @@ void tst_CSSFileLifecycle::revertInstallsTheSavedTextOneTurnLater()
     QCOMPARE(file->originalContent(), saved);
     QCOMPARE(spy.size(), 2); // the ruleset list, then the flag
     QCOMPARE(reverted.size(), 1);
+}
+
+void tst_CSSFileLifecycle::revertReadsTheFileOnDisk()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    QVERIFY(writeFile(target, "a{color:red}"));
+    const auto file = loadAt(target, QStringLiteral("a{color:red}"));
+    edit(*file, QStringLiteral("blue"));
+    // Another program's version is the saved one now.
+    QVERIFY(writeFile(target, "b{margin:0}\r\nc{margin:1}\r\n"));
+
+    file->revert();
+    drainMainQueue();
+
+    QCOMPARE(file->originalContent(), QStringLiteral("b{margin:0}\r\nc{margin:1}\r\n"));
+    QCOMPARE(dump(*file), dump(CSSParser::parseFull(file->originalContent())));
+    QVERIFY(!file->hasUnsavedChanges());
+    QCOMPARE(file->diskChange(), CSSFile::DiskChange::None);
+    // It is written with the line ends it was read with.
+    QCOMPARE(file->save(), std::nullopt);
+    QVERIFY(readFile(target).contains("}\r\n"));
 }
 
 void tst_CSSFileLifecycle::markChangedQueuedAfterRevertSeesTheRevertedModel()
@@ -449,8 +648,9 @@ void tst_CSSFileLifecycle::cleanAgainKeepsThePendingAutoSave()
 {
     AppPreferences::shared().setAutoSave(true);
     const QString target = path(QStringLiteral("a.css"));
-    QVERIFY(writeFile(target, "a{color:red}"));
-    const auto file = loadAt(target, writerLayout(QStringLiteral("a{color:red}")));
+    const QString saved = writerLayout(QStringLiteral("a{color:red}"));
+    QVERIFY(writeFile(target, saved.toUtf8()));
+    const auto file = loadAt(target, saved);
 
     edit(*file, QStringLiteral("blue"));
     drainMainQueue();
@@ -505,6 +705,76 @@ void tst_CSSFileLifecycle::failedAutoSaveIsRetriedByTheNextEdit()
     edit(*file, QStringLiteral("green"));
     QTRY_COMPARE_WITH_TIMEOUT(readFile(target), file->generateCSS().toUtf8(), 10000);
     QTRY_VERIFY(!file->hasUnsavedChanges());
+}
+
+void tst_CSSFileLifecycle::failedAutoSaveIsReportedOnce()
+{
+    ScratchMount disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    AppPreferences::shared().setAutoSave(true);
+    const QString target = disk.filePath(QStringLiteral("a.css"));
+    QVERIFY(writeFile(target, "a{color:red}"));
+    const auto file = loadAt(target, QStringLiteral("a{color:red}"));
+    QSignalSpy failed(file.get(), &CSSFile::autoSaveFailed);
+    QVERIFY(disk.fill());
+
+    edit(*file, QStringLiteral("blue"));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+    QCOMPARE(failed.first().first().toString(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    QCOMPARE(readFile(target), QByteArray("a{color:red}"));
+    QVERIFY(file->hasUnsavedChanges());
+
+    // Failing again is not reported again...
+    edit(*file, QStringLiteral("green"));
+    drainMainQueue();
+    QTRY_VERIFY_WITH_TIMEOUT(!file->isAutoSavePending(), 10000);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(file->hasUnsavedChanges());
+
+    // ...until the file has been saved once more.
+    QVERIFY(QFile::remove(disk.filePath(QStringLiteral(".fill"))));
+    edit(*file, QStringLiteral("navy"));
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(target), file->generateCSS().toUtf8(), 10000);
+    QVERIFY(disk.fill());
+    edit(*file, QStringLiteral("teal"));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, 10000);
+}
+
+void tst_CSSFileLifecycle::autoSaveLeavesAnotherProgramsChange_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("changed on disk") << false;
+    QTest::newRow("deleted on disk") << true;
+}
+
+void tst_CSSFileLifecycle::autoSaveLeavesAnotherProgramsChange()
+{
+    QFETCH(bool, deleted);
+    AppPreferences::shared().setAutoSave(true);
+    const QString target = path(QStringLiteral("a.css"));
+    QVERIFY(writeFile(target, "a{color:red}"));
+    const std::optional<TextFile::Contents> read = TextFile::read(target);
+    QVERIFY(read);
+    const auto file = loadAt(target, read->text);
+    file->setDiskStamp(read->stamp);
+    QSignalSpy failed(file.get(), &CSSFile::autoSaveFailed);
+
+    edit(*file, QStringLiteral("blue"));
+    if (deleted)
+        QVERIFY(QFile::remove(target));
+    else
+        QVERIFY(writeFile(target, "x{margin:0}"));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+
+    QCOMPARE(QFile::exists(target), !deleted);
+    if (!deleted)
+        QCOMPARE(readFile(target), QByteArray("x{margin:0}"));
+    QVERIFY(file->hasUnsavedChanges());
+    QCOMPARE(file->originalContent(), QStringLiteral("a{color:red}"));
+    // An explicit save still writes.
+    QCOMPARE(file->save(), std::nullopt);
+    QCOMPARE(readFile(target), file->generateCSS().toUtf8());
 }
 
 enum class Drop { DestroyWithTimerPending, CancelWithTimerPending, CancelBeforeComparison, EditAfterCancel };

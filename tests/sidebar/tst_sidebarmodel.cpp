@@ -69,6 +69,9 @@ private Q_SLOTS:
     void dropMovesLater();
     void dropWithoutFolderIsRefused();
     void rowsDragAsFileUrls();
+    void dragActions_data();
+    void dragActions();
+    void fileGoneFromDiskWithEditsShowsMarked();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -357,6 +360,68 @@ void tst_SidebarModel::rowsDragAsFileUrls()
     QVERIFY(data);
     QCOMPARE(data->urls(), (QList<QUrl>{folder.url(QStringLiteral("a")), folder.url(QStringLiteral("a/x.css"))}));
     QVERIFY(model.mimeTypes().contains(QStringLiteral("text/uri-list")));
+}
+
+void tst_SidebarModel::dragActions_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("edited"); // empty: none
+    QTest::addColumn<bool>("movable");
+
+    QTest::newRow("file") << "a/x.css" << "" << true;
+    QTest::newRow("file with unsaved edits") << "a/x.css" << "a/x.css" << false;
+    QTest::newRow("folder") << "a" << "" << true;
+    QTest::newRow("folder holding a file with unsaved edits, deep") << "a" << "a/b/y.css" << false;
+    QTest::newRow("file beside one with unsaved edits") << "a/x.css" << "a/b/y.css" << true;
+}
+
+void tst_SidebarModel::dragActions()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, edited);
+    QFETCH(bool, movable);
+    OpenedFolder folder;
+    QVERIFY(folder.open({{QStringLiteral("a/x.css"), "a{color:red}"}, {QStringLiteral("a/b/y.css"), "a{color:red}"}}));
+    SidebarModel model(folder.workspace.get());
+    if (!edited.isEmpty()) {
+        const CSSFilePtr file = folder.file(edited);
+        editFirstValue(*file, QStringLiteral("blue"));
+        QTRY_VERIFY(file->hasUnsavedChanges());
+    }
+
+    // Copy always; a move (by a file manager, say) only of what holds no
+    // unsaved work.
+    QCOMPARE(model.dragActions(rowAt(model, row)),
+             movable ? Qt::DropActions(Qt::CopyAction | Qt::MoveAction) : Qt::DropActions(Qt::CopyAction));
+}
+
+void tst_SidebarModel::fileGoneFromDiskWithEditsShowsMarked()
+{
+    OpenedFolder folder;
+    QVERIFY(folder.open({{QStringLiteral("a/x.css"), "a{color:red}"}, {QStringLiteral("top.css"), "a{}"}}));
+    SidebarModel model(folder.workspace.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const CSSFilePtr x = folder.file(QStringLiteral("a/x.css"));
+    folder.workspace->setSelectedFile(x);
+    editFirstValue(*x, QStringLiteral("blue"));
+    QTRY_VERIFY(x->hasUnsavedChanges());
+    QVERIFY(!rowAt(model, QStringLiteral("a/x.css")).data(SidebarModel::MissingRole).toBool());
+
+    // A branch switch takes the folder away.
+    QVERIFY(QDir(folder.path(QStringLiteral("a"))).removeRecursively());
+
+    QTRY_VERIFY(rowAt(model, QStringLiteral("a/x.css")).data(SidebarModel::MissingRole).toBool());
+    const QModelIndex row = rowAt(model, QStringLiteral("a/x.css"));
+    QCOMPARE(modelLines(model), (QStringList{QStringLiteral("a/"), QStringLiteral("  x.css"), QStringLiteral("top.css")}));
+    QVERIFY(row.data(SidebarModel::UnsavedRole).toBool());
+    QVERIFY(!row.data(Qt::ToolTipRole).toString().isEmpty());
+    QCOMPARE(model.file(row), x);
+
+    // Saving writes it again, and the mark goes.
+    ScriptedAlerts alerts;
+    QCOMPARE(folder.workspace->saveCurrentFile(), std::nullopt);
+    QVERIFY(!rowAt(model, QStringLiteral("a/x.css")).data(SidebarModel::MissingRole).toBool());
+    QVERIFY(rowAt(model, QStringLiteral("a/x.css")).data(Qt::ToolTipRole).isNull());
 }
 
 QTEST_GUILESS_MAIN(tst_SidebarModel)

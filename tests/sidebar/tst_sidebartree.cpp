@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void unreadableFolderIsEmpty();
     void unreadableRootGivesNoTree();
     void twoFilesWithOnePathStillGiveATree();
+    void filesGoneFromDiskStayWhereTheyWere_data();
+    void filesGoneFromDiskStayWhereTheyWere();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -199,6 +202,39 @@ void tst_SidebarTree::twoFilesWithOnePathStillGiveATree()
                                   std::make_shared<CSSFile>(url, velorin::model::CSSRulesetList(), QString())};
 
     QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), files)), QStringList{QStringLiteral("a.css")});
+}
+
+void tst_SidebarTree::filesGoneFromDiskStayWhereTheyWere_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("file deleted, in its name order")
+        << QStringList{"a.css", "b.css", "c.css"} << "b.css" << QStringList{"a.css", "b.css", "c.css"};
+    QTest::newRow("file deleted from a folder that stays")
+        << QStringList{"sub/b.css", "sub/d.css", "a.css"} << "sub/b.css"
+        << QStringList{"sub/", "  b.css", "  d.css", "a.css"};
+    QTest::newRow("folder deleted with it: the folder shows")
+        << QStringList{"sub/b.css", "a.css", "z/"} << "sub" << QStringList{"sub/", "  b.css", "z/", "a.css"};
+    QTest::newRow("nested folders deleted")
+        << QStringList{"x/y/z.css", "top.css"} << "x" << QStringList{"x/", "  y/", "    z.css", "top.css"};
+}
+
+void tst_SidebarTree::filesGoneFromDiskStayWhereTheyWere()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, removed);
+    QFETCH(QStringList, expected);
+    OpenedFolder folder;
+    QVERIFY(makeEntries(folder.root(), entries));
+    folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+    // Still loaded: the workspace keeps files with unsaved edits.
+    const QList<CSSFilePtr> files = folder.workspace->files();
+    const QString target = folder.path(removed);
+    QVERIFY(QFileInfo(target).isDir() ? QDir(target).removeRecursively() : QFile::remove(target));
+
+    QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), files)), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_SidebarTree)

@@ -7,6 +7,7 @@
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceRegistry.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,12 +78,17 @@ private Q_SLOTS:
     void movingAFolderKeepsItsFilesAndSelection();
     void movingANonStylesheetLeavesTheFiles();
     void stylesheetMovedInFromOutsideJoinsOnReload();
+    void moveOutOfAnotherWindowWithUnsavedEdits_data();
+    void moveOutOfAnotherWindowWithUnsavedEdits();
 
     void deleteFile_data();
     void deleteFile();
     void unconfirmedDeleteChangesNothing_data();
     void unconfirmedDeleteChangesNothing();
     void deleteThatCannotTrashChangesNothing();
+    void trashIsMadeWhereMissing_data();
+    void trashIsMadeWhereMissing();
+    void trashThatCannotBeMadeChangesNothing();
     void deletedFileIsNotAutoSavedAgain();
     void deleteFolderDropsTheFilesUnderIt();
 
@@ -387,6 +393,10 @@ void tst_FileOperations::renameFile_data()
     QTest::newRow("dot dot") << ".." << "";
     QTest::newRow("dot dot with spaces") << " .. " << "";
     QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "";
+    // A hidden file leaves the folder's listing, and its edits with it.
+    QTest::newRow("base name cleared") << ".css" << "";
+    QTest::newRow("hidden name") << ".theme" << "";
+    QTest::newRow("hidden name after spaces") << "  .theme.css" << "";
 }
 
 void tst_FileOperations::renameFile()
@@ -473,6 +483,7 @@ void tst_FileOperations::refusedFolderRename_data()
     QTest::newRow("dot") << ".";
     QTest::newRow("dot dot") << "..";
     QTest::newRow("NUL") << QStringLiteral("b") + QChar(0);
+    QTest::newRow("hidden name") << ".theme";
 }
 
 void tst_FileOperations::refusedFolderRename()
@@ -590,6 +601,59 @@ void tst_FileOperations::stylesheetMovedInFromOutsideJoinsOnReload()
     QTRY_COMPARE(relativePaths(*m_workspace, m_root), (QStringList{"a.css", "b/in.css"}));
 }
 
+void tst_FileOperations::moveOutOfAnotherWindowWithUnsavedEdits_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("moves");
+
+    QTest::newRow("file with unsaved edits") << "a/x.css" << true << false;
+    QTest::newRow("folder holding a file with unsaved edits") << "a" << true << false;
+    QTest::newRow("file without unsaved edits") << "a/x.css" << false << true;
+}
+
+void tst_FileOperations::moveOutOfAnotherWindowWithUnsavedEdits()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, edited);
+    QFETCH(bool, moves);
+    // Two windows: the user drags from one onto the other's sidebar.
+    QVERIFY(makeEntries(m_root, {QStringLiteral("a/x.css"), QStringLiteral("b/")}));
+    const QString otherRoot = m_dir->filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(otherRoot));
+    const auto owner = std::make_shared<Workspace>();
+    owner->openFolder(QUrl::fromLocalFile(m_root));
+    m_workspace->openFolder(QUrl::fromLocalFile(otherRoot));
+    WorkspaceRegistry::shared().registerWorkspace(owner);
+    const auto unregister = qScopeGuard([&owner] { WorkspaceRegistry::shared().unregisterWorkspace(owner.get()); });
+    WorkspaceRegistry::shared().registerWorkspace(m_workspace);
+    const CSSFilePtr x = fileAt(*owner, m_root, QStringLiteral("a/x.css"));
+    if (edited) {
+        editFirstValue(*x, QStringLiteral("blue"));
+        QTRY_VERIFY(x->hasUnsavedChanges());
+    }
+    m_alerts->alertAnswers = {QStringLiteral("OK")};
+
+    const bool moved = m_workspace->moveItem(url(source), QUrl::fromLocalFile(otherRoot));
+
+    QCOMPARE(moved, moves);
+    QCOMPARE(QFileInfo::exists(path(source)), !moves);
+    QCOMPARE(m_alerts->alertRequests.size(), moves ? 0 : 1);
+    if (!moves) {
+        const AlertRequest &alert = m_alerts->alertRequests.first();
+        QVERIFY(alert.message.contains(QStringLiteral("unsaved changes in another window")));
+        QVERIFY(alert.informativeText.startsWith(QStringLiteral("Save or revert")));
+        QVERIFY(x->hasUnsavedChanges());
+        QVERIFY(!x->isMissingOnDisk());
+    }
+    // Within its own window the file moves, edits and all.
+    if (edited && source == QStringLiteral("a/x.css")) {
+        QVERIFY(owner->moveItem(url(source), url(QStringLiteral("b"))));
+        QCOMPARE(x->url(), url(QStringLiteral("b/x.css")));
+        QVERIFY(x->hasUnsavedChanges());
+    }
+}
+
 // Deleting
 
 void tst_FileOperations::deleteFile_data()
@@ -680,9 +744,83 @@ void tst_FileOperations::deleteThatCannotTrashChangesNothing()
 
     m_workspace->deleteFile(a);
 
-    QCOMPARE(m_alerts->alertRequests.size(), 1);
+    // The user is told, after the question.
+    QCOMPARE(m_alerts->alertRequests.size(), 2);
+    QCOMPARE(m_alerts->alertRequests.at(1).message, QStringLiteral("\"a.css\" could not be moved to the Trash."));
     QCOMPARE(m_workspace->files(), files);
     QCOMPARE(m_workspace->selectedFile(), a);
+}
+
+void tst_FileOperations::trashIsMadeWhereMissing_data()
+{
+    QTest::addColumn<bool>("dataHomeSet");
+    // The desktop has never run for this user.
+    QTest::newRow("home without .local/share") << false;
+    QTest::newRow("XDG_DATA_HOME names a missing folder") << true;
+}
+
+void tst_FileOperations::trashIsMadeWhereMissing()
+{
+    QFETCH(bool, dataHomeSet);
+    const QString dataHome = dataHomeSet ? m_home->filePath(QStringLiteral("missing/data"))
+                                         : m_home->filePath(QStringLiteral(".local/share"));
+    if (dataHomeSet)
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    else
+        qunsetenv("XDG_DATA_HOME");
+    // Qt's own fallback trashes into the working directory.
+    QTemporaryDir workingDirectory;
+    QVERIFY(workingDirectory.isValid());
+    const QString previousDirectory = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workingDirectory.path()));
+    open({QStringLiteral("a.css"), QStringLiteral("b.css")});
+    const CSSFilePtr a = fileAt(*m_workspace, m_root, QStringLiteral("a.css"));
+    m_alerts->alertAnswers = {QStringLiteral("Delete")};
+
+    m_workspace->deleteFile(a);
+    QVERIFY(QDir::setCurrent(previousDirectory));
+
+    QCOMPARE(m_alerts->alertRequests.size(), 1);
+    QCOMPARE(relativePaths(*m_workspace, m_root), QStringList{QStringLiteral("b.css")});
+    QCOMPARE(readFile(dataHome + QStringLiteral("/Trash/files/a.css")), QByteArray("a{color:red}"));
+    QVERIFY(QFileInfo(dataHome + QStringLiteral("/Trash/info/a.css.trashinfo")).isFile());
+    QVERIFY(QDir(workingDirectory.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    // Made for the user alone, as the desktop makes them.
+    for (const QString &folder : {dataHome, dataHome + QStringLiteral("/Trash"),
+                                  dataHome + QStringLiteral("/Trash/files"),
+                                  dataHome + QStringLiteral("/Trash/info")}) {
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                                    | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                 QFile::Permissions());
+    }
+}
+
+void tst_FileOperations::trashThatCannotBeMadeChangesNothing()
+{
+    // A file where the data folder would have to be made.
+    QVERIFY(writeFile(m_home->filePath(QStringLiteral("blocker")), "not a folder"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("blocker/data"))));
+    QTemporaryDir workingDirectory;
+    QVERIFY(workingDirectory.isValid());
+    const QString previousDirectory = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workingDirectory.path()));
+    open({QStringLiteral("a.css"), QStringLiteral("sub/b.css")});
+    const QStringList diskBefore = entriesUnder(m_dir->path());
+    const QList<CSSFilePtr> files = m_workspace->files();
+    m_alerts->alertAnswers = {QStringLiteral("Delete"), QStringLiteral("OK"), QStringLiteral("Delete"),
+                              QStringLiteral("OK")};
+
+    m_workspace->deleteFile(fileAt(*m_workspace, m_root, QStringLiteral("a.css")));
+    m_workspace->deleteFolder(url(QStringLiteral("sub")));
+    QVERIFY(QDir::setCurrent(previousDirectory));
+
+    QCOMPARE(m_alerts->alertRequests.size(), 4);
+    QCOMPARE(m_alerts->alertRequests.at(1).message, QStringLiteral("\"a.css\" could not be moved to the Trash."));
+    QVERIFY(m_alerts->alertRequests.at(1).informativeText.endsWith(QStringLiteral("Nothing was deleted.")));
+    QCOMPARE(m_alerts->alertRequests.at(3).message, QStringLiteral("\"sub\" could not be moved to the Trash."));
+    QCOMPARE(entriesUnder(m_dir->path()), diskBefore);
+    QCOMPARE(m_workspace->files(), files);
+    QVERIFY(QDir(workingDirectory.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 void tst_FileOperations::deletedFileIsNotAutoSavedAgain()

@@ -1,4 +1,5 @@
 #include "FolderFixture.h"
+#include "ScriptedAlerts.h"
 
 #include "model/AppPreferences.h"
 #include "platform/UserDefaults.h"
@@ -17,7 +18,9 @@ using velorin::platform::UserDefaults;
 using velorin::test::drainMainQueue;
 using velorin::test::editFirstValue;
 using velorin::test::fileAt;
+using velorin::test::readFile;
 using velorin::test::relativePaths;
+using velorin::test::ScriptedAlerts;
 using velorin::test::selectedPath;
 using velorin::test::writeFile;
 
@@ -39,7 +42,14 @@ private Q_SLOTS:
     void deletedSelectedFileMovesTheSelection();
     void deletingEveryFileLeavesNoSelection();
     void renamedOnlyFileIsLoadedAnewWithoutSelection();
-    void loadedFileIsNeverReadAgain();
+    void vanishedFileWithEditsIsKept_data();
+    void vanishedFileWithEditsIsKept();
+    void keptFileThatComesBackIsNotOverwrittenUnseen();
+    void revertedKeptFileIsDropped();
+    void changedFileIsReadAgain_data();
+    void changedFileIsReadAgain();
+    void changedFileWithEditsKeepsThem();
+    void openFolderDeletedAndMadeAgainIsWatchedAgain();
     void hiddenEntriesAreIgnored();
     void folderDeletedAndMadeAgainIsWatchedAgain();
     void folderReplacedWithinOneReloadIsWatchedAgain();
@@ -144,20 +154,15 @@ void tst_FolderWatching::newFolderWithAStylesheetJoinsAtOnce()
 void tst_FolderWatching::deletedSelectedFileMovesTheSelection()
 {
     open({QStringLiteral("a.css"), QStringLiteral("b.css"), QStringLiteral("c.css")});
-    AppPreferences::shared().setAutoSave(true);
     const CSSFilePtr b = fileAt(*m_workspace, m_root, QStringLiteral("b.css"));
     m_workspace->setSelectedFile(b);
     m_workspace->setSelectedRuleset(b->rulesets().first());
-    editFirstValue(*b, QStringLiteral("blue"));
-    QTRY_VERIFY(b->isAutoSavePending());
 
     QVERIFY(QFile::remove(path(QStringLiteral("b.css"))));
 
     QTRY_COMPARE(relativePaths(*m_workspace, m_root), (QStringList{QStringLiteral("a.css"), QStringLiteral("c.css")}));
     QCOMPARE(selectedPath(*m_workspace, m_root), QStringLiteral("a.css"));
     QVERIFY(!m_workspace->selectedRuleset());
-    // Its edits are gone and will not bring the file back.
-    QVERIFY(!b->isAutoSavePending());
 }
 
 void tst_FolderWatching::deletingEveryFileLeavesNoSelection()
@@ -175,8 +180,6 @@ void tst_FolderWatching::renamedOnlyFileIsLoadedAnewWithoutSelection()
 {
     open({QStringLiteral("a.css")});
     const CSSFilePtr old = m_workspace->selectedFile();
-    editFirstValue(*old, QStringLiteral("blue"));
-    QTRY_VERIFY(old->hasUnsavedChanges());
 
     QVERIFY(QFile::rename(path(QStringLiteral("a.css")), path(QStringLiteral("z.css"))));
 
@@ -189,19 +192,182 @@ void tst_FolderWatching::renamedOnlyFileIsLoadedAnewWithoutSelection()
     QCOMPARE(renamed->rulesets().first()->properties().first().value, QStringLiteral("red"));
 }
 
-void tst_FolderWatching::loadedFileIsNeverReadAgain()
+enum class Vanishing { Deleted, Renamed, FolderDeleted, ReplacedByAFolder };
+Q_DECLARE_METATYPE(Vanishing)
+
+void tst_FolderWatching::vanishedFileWithEditsIsKept_data()
+{
+    QTest::addColumn<Vanishing>("vanishing");
+    QTest::addColumn<QStringList>("listed"); // after the reload
+    QTest::addColumn<bool>("saveWrites");
+
+    QTest::newRow("deleted") << Vanishing::Deleted << QStringList{"a.css", "sub/b.css"} << true;
+    QTest::newRow("renamed") << Vanishing::Renamed << QStringList{"a.css", "sub/b.css", "sub/renamed.css"} << true;
+    // As a branch switch does: the folder is made again by Save.
+    QTest::newRow("folder deleted") << Vanishing::FolderDeleted << QStringList{"a.css", "sub/b.css"} << true;
+    QTest::newRow("replaced by a folder") << Vanishing::ReplacedByAFolder << QStringList{"a.css", "sub/b.css"}
+                                          << false;
+}
+
+void tst_FolderWatching::vanishedFileWithEditsIsKept()
+{
+    QFETCH(Vanishing, vanishing);
+    QFETCH(QStringList, listed);
+    QFETCH(bool, saveWrites);
+    open({QStringLiteral("a.css"), QStringLiteral("sub/b.css")});
+    AppPreferences::shared().setAutoSave(true);
+    const CSSFilePtr b = fileAt(*m_workspace, m_root, QStringLiteral("sub/b.css"));
+    m_workspace->setSelectedFile(b);
+    m_workspace->setSelectedRuleset(b->rulesets().first());
+    editFirstValue(*b, QStringLiteral("blue"));
+    QTRY_VERIFY(b->isAutoSavePending());
+    const QString edited = b->generateCSS();
+    const QString target = path(QStringLiteral("sub/b.css"));
+
+    switch (vanishing) {
+    case Vanishing::Deleted:
+        QVERIFY(QFile::remove(target));
+        break;
+    case Vanishing::Renamed:
+        QVERIFY(QFile::rename(target, path(QStringLiteral("sub/renamed.css"))));
+        break;
+    case Vanishing::FolderDeleted:
+        QVERIFY(QDir(path(QStringLiteral("sub"))).removeRecursively());
+        break;
+    case Vanishing::ReplacedByAFolder:
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QDir(path(QStringLiteral("sub"))).mkdir(QStringLiteral("b.css")));
+        break;
+    }
+
+    QTRY_VERIFY(b->isMissingOnDisk());
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), listed);
+    QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("sub/b.css")), b);
+    QCOMPARE(m_workspace->selectedFile(), b);
+    QVERIFY(m_workspace->selectedRuleset());
+    QVERIFY(b->hasUnsavedChanges());
+    QCOMPARE(b->generateCSS(), edited);
+    // Auto-save does not bring back what another program took away.
+    QTRY_VERIFY_WITH_TIMEOUT(!b->isAutoSavePending(), 10000);
+    QVERIFY(!QFileInfo(target).isFile());
+
+    ScriptedAlerts alerts;
+    const std::optional<FileSaveFailure> failure = m_workspace->saveCurrentFile();
+    QVERIFY(alerts.alertRequests.isEmpty());
+    QCOMPARE(failure.has_value(), !saveWrites);
+    if (saveWrites) {
+        QCOMPARE(readFile(target), edited.toUtf8());
+        QVERIFY(!b->isMissingOnDisk());
+        QTRY_VERIFY(!b->hasUnsavedChanges());
+    } else {
+        QVERIFY(b->isMissingOnDisk());
+        QVERIFY(b->hasUnsavedChanges());
+    }
+}
+
+void tst_FolderWatching::keptFileThatComesBackIsNotOverwrittenUnseen()
+{
+    open({QStringLiteral("a.css"), QStringLiteral("b.css")});
+    const CSSFilePtr b = fileAt(*m_workspace, m_root, QStringLiteral("b.css"));
+    editFirstValue(*b, QStringLiteral("blue"));
+    QTRY_VERIFY(b->hasUnsavedChanges());
+    QVERIFY(QFile::remove(path(QStringLiteral("b.css"))));
+    QTRY_VERIFY(b->isMissingOnDisk());
+
+    write(QStringLiteral("b.css"), "x{margin:0}");
+
+    QTRY_VERIFY(!b->isMissingOnDisk());
+    QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("b.css")), b);
+    QVERIFY(b->hasUnsavedChanges());
+    ScriptedAlerts alerts;
+    alerts.alertAnswers = {QStringLiteral("Cancel")};
+    m_workspace->setSelectedFile(b);
+    const std::optional<FileSaveFailure> failure = m_workspace->saveCurrentFile();
+    QCOMPARE(alerts.alertRequests.size(), 1);
+    QCOMPARE(alerts.alertRequests.first().message, QStringLiteral("\u201cb.css\u201d was changed by another application."));
+    QVERIFY(failure);
+    QCOMPARE(failure->reason, FileSaveFailure::Reason::KeptOtherVersion);
+    QCOMPARE(readFile(path(QStringLiteral("b.css"))), QByteArray("x{margin:0}"));
+}
+
+void tst_FolderWatching::revertedKeptFileIsDropped()
+{
+    open({QStringLiteral("a.css"), QStringLiteral("b.css")});
+    const CSSFilePtr b = fileAt(*m_workspace, m_root, QStringLiteral("b.css"));
+    m_workspace->setSelectedFile(b);
+    editFirstValue(*b, QStringLiteral("blue"));
+    QTRY_VERIFY(b->hasUnsavedChanges());
+    QVERIFY(QFile::remove(path(QStringLiteral("b.css"))));
+    QTRY_VERIFY(b->isMissingOnDisk());
+
+    m_workspace->revertCurrentFile();
+
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), QStringList{QStringLiteral("a.css")});
+    QCOMPARE(selectedPath(*m_workspace, m_root), QStringLiteral("a.css"));
+}
+
+enum class Rewrite { InPlace, ByRename };
+Q_DECLARE_METATYPE(Rewrite)
+
+void tst_FolderWatching::changedFileIsReadAgain_data()
+{
+    QTest::addColumn<Rewrite>("rewrite");
+    // In place, as many editors save: no folder changes.
+    QTest::newRow("written in place") << Rewrite::InPlace;
+    QTest::newRow("replaced by a renamed file") << Rewrite::ByRename;
+}
+
+void tst_FolderWatching::changedFileIsReadAgain()
+{
+    QFETCH(Rewrite, rewrite);
+    open({QStringLiteral("a.css"), QStringLiteral("b.css")});
+    const CSSFilePtr a = fileAt(*m_workspace, m_root, QStringLiteral("a.css"));
+    m_workspace->setSelectedFile(a);
+    m_workspace->setSelectedRuleset(a->rulesets().first());
+    const QByteArray text = "x{margin:0}\ny{margin:1}\n";
+    // Undo steps made for the old rulesets must go with them.
+    QSignalSpy discarded(m_workspace.get(), &Workspace::fileEditsDiscarded);
+
+    if (rewrite == Rewrite::InPlace) {
+        write(QStringLiteral("a.css"), text);
+    } else {
+        QVERIFY(writeFile(m_dir->filePath(QStringLiteral("a.css.new")), text));
+        QVERIFY(QFile::remove(path(QStringLiteral("a.css"))));
+        QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("a.css.new")), path(QStringLiteral("a.css"))));
+    }
+
+    QTRY_COMPARE(a->originalContent(), QString::fromUtf8(text));
+    QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("a.css")), a);
+    QCOMPARE(a->rulesets().size(), 2);
+    QCOMPARE(a->rulesets().first()->selector(), QStringLiteral("x"));
+    QVERIFY(!a->hasUnsavedChanges());
+    QCOMPARE(m_workspace->selectedFile(), a);
+    // The selected ruleset was one of the old objects.
+    QVERIFY(!m_workspace->selectedRuleset());
+    QCOMPARE(discarded.size(), 1);
+    QCOMPARE(discarded.first().first().value<const velorin::model::CSSFile *>(), a.get());
+
+    // And again: the file is still watched.
+    write(QStringLiteral("a.css"), "z{margin:2}");
+    QTRY_COMPARE(a->originalContent(), QStringLiteral("z{margin:2}"));
+}
+
+void tst_FolderWatching::changedFileWithEditsKeepsThem()
 {
     open({QStringLiteral("a.css")});
     const CSSFilePtr a = m_workspace->selectedFile();
-    const auto ruleset = a->rulesets().first();
+    editFirstValue(*a, QStringLiteral("blue"));
+    QTRY_VERIFY(a->hasUnsavedChanges());
+    const QString edited = a->generateCSS();
 
     write(QStringLiteral("a.css"), "x{margin:0}");
     write(QStringLiteral("marker.css"));
-
     QTRY_COMPARE(relativePaths(*m_workspace, m_root).size(), 2);
-    QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("a.css")), a);
+
+    QCOMPARE(a->generateCSS(), edited);
     QCOMPARE(a->originalContent(), QStringLiteral("a{color:red}"));
-    QCOMPARE(a->rulesets().first(), ruleset);
+    QVERIFY(a->hasUnsavedChanges());
+    QCOMPARE(a->diskChange(), velorin::model::CSSFile::DiskChange::Modified);
 }
 
 void tst_FolderWatching::hiddenEntriesAreIgnored()
@@ -233,6 +399,29 @@ void tst_FolderWatching::folderDeletedAndMadeAgainIsWatchedAgain()
 
     QTRY_COMPARE(relativePaths(*m_workspace, m_root),
                  (QStringList{QStringLiteral("a.css"), QStringLiteral("sub/t.css")}));
+}
+
+void tst_FolderWatching::openFolderDeletedAndMadeAgainIsWatchedAgain()
+{
+    open({QStringLiteral("a.css")});
+    QSignalSpy folders(m_workspace.get(), &Workspace::foldersChanged);
+
+    QVERIFY(QDir(m_root).removeRecursively());
+    // The reload that finds the folder gone.
+    QTRY_VERIFY(folders.count() > 0);
+    folders.clear();
+    QCOMPARE(m_workspace->folderUrl(), QUrl::fromLocalFile(m_root));
+
+    QVERIFY(QDir().mkdir(m_root));
+    // Wait until a reload has seen the folder back (without a.css), so the
+    // next file can only be found through the folder's own new watch.
+    QTRY_VERIFY(folders.count() > 0);
+    QTRY_VERIFY(m_workspace->files().isEmpty());
+    write(QStringLiteral("n.css"));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), QStringList{QStringLiteral("n.css")});
+
+    write(QStringLiteral("sub/o.css"));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), (QStringList{QStringLiteral("n.css"), QStringLiteral("sub/o.css")}));
 }
 
 void tst_FolderWatching::folderReplacedWithinOneReloadIsWatchedAgain()

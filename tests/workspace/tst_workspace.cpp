@@ -1,4 +1,5 @@
 #include "FolderFixture.h"
+#include "ScratchMount.h"
 #include "ScriptedAlerts.h"
 
 #include "model/AppPreferences.h"
@@ -13,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -21,12 +24,15 @@ using velorin::model::AppPreferences;
 using velorin::model::CSSFile;
 using velorin::model::CSSFilePtr;
 using velorin::model::CSSRulesetPtr;
+using velorin::platform::AlertRequest;
 using velorin::platform::UserDefaults;
 using velorin::test::drainMainQueue;
 using velorin::test::editFirstValue;
 using velorin::test::fileAt;
 using velorin::test::readFile;
 using velorin::test::relativePaths;
+using velorin::test::ScratchMount;
+using velorin::test::ScriptedAlerts;
 using velorin::test::selectedPath;
 using velorin::test::writeFile;
 
@@ -34,6 +40,7 @@ using Write = std::function<void(Workspace &)>;
 using Check = std::function<bool(const Workspace &)>;
 Q_DECLARE_METATYPE(Write)
 Q_DECLARE_METATYPE(Check)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -72,6 +79,12 @@ private Q_SLOTS:
     void saveCurrentFileWritesAnUnchangedFile();
     void saveAllGoesOnPastAFailedWrite();
     void saveAllWithoutChangesWritesNothing();
+    void savingOnAFullDisk_data();
+    void savingOnAFullDisk();
+    void savingAsksBeforeOverwritingAnotherProgramsChange_data();
+    void savingAsksBeforeOverwritingAnotherProgramsChange();
+    void failedAutoSaveIsShownOnce_data();
+    void failedAutoSaveIsShownOnce();
     void revertClearsTheRulesetSelection();
     void discardedEditsAreAnnounced();
     void hasAnyUnsavedChanges();
@@ -88,6 +101,7 @@ private:
 
 void tst_Workspace::initTestCase()
 {
+    ScratchMount::isolateMounts();
     QVERIFY(m_settingsDir.isValid());
     // Before any use of the standard defaults, so that the user's real
     // settings, recent folders included, are never touched.
@@ -529,6 +543,182 @@ void tst_Workspace::saveAllWithoutChangesWritesNothing()
     QCOMPARE(readFile(QDir(root).filePath(QStringLiteral("b.css"))), QByteArray("a{color:red}"));
 }
 
+enum class SaveCommand { Save, SaveAll, CloseProject };
+Q_DECLARE_METATYPE(SaveCommand)
+
+void tst_Workspace::savingOnAFullDisk_data()
+{
+    QTest::addColumn<SaveCommand>("command");
+    QTest::newRow("Save") << SaveCommand::Save;
+    QTest::newRow("Save All") << SaveCommand::SaveAll;
+    QTest::newRow("Close Project, Save") << SaveCommand::CloseProject;
+}
+
+void tst_Workspace::savingOnAFullDisk()
+{
+    QFETCH(SaveCommand, command);
+    ScratchMount disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    const QString root = disk.filePath(QStringLiteral("site"));
+    writeStylesheets(root, {QStringLiteral("a.css")});
+    Workspace workspace;
+    workspace.openFolder(QUrl::fromLocalFile(root));
+    const CSSFilePtr a = workspace.selectedFile();
+    editFirstValue(*a, QStringLiteral("blue"));
+    QTRY_VERIFY(a->hasUnsavedChanges());
+    QVERIFY(disk.fill());
+    ScriptedAlerts alerts;
+    alerts.alertAnswers = {QStringLiteral("Save"), QStringLiteral("OK")};
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+
+    switch (command) {
+    case SaveCommand::Save: {
+        const std::optional<FileSaveFailure> failure = workspace.saveCurrentFile();
+        QVERIFY(failure);
+        QCOMPARE(failure->file, a);
+        QCOMPARE(failure->message, noSpace);
+        break;
+    }
+    case SaveCommand::SaveAll: {
+        const QList<FileSaveFailure> failures = workspace.saveAllFiles();
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().message, noSpace);
+        break;
+    }
+    case SaveCommand::CloseProject:
+        workspace.closeProject();
+        // The folder stays open with the edits, and the user is told why.
+        QCOMPARE(workspace.folderUrl(), QUrl::fromLocalFile(root));
+        QCOMPARE(workspace.files(), QList<CSSFilePtr>{a});
+        QCOMPARE(alerts.alertRequests.size(), 2);
+        QCOMPARE(alerts.alertRequests.at(1).message, QStringLiteral("\"a.css\" could not be saved."));
+        QVERIFY(alerts.alertRequests.at(1).informativeText.startsWith(QStringLiteral("a.css: ") + noSpace));
+        break;
+    }
+
+    QCOMPARE(readFile(QDir(root).filePath(QStringLiteral("a.css"))), QByteArray("a{color:red}"));
+    QCOMPARE(a->originalContent(), QStringLiteral("a{color:red}"));
+    drainMainQueue();
+    QVERIFY(a->hasUnsavedChanges());
+}
+
+void tst_Workspace::savingAsksBeforeOverwritingAnotherProgramsChange_data()
+{
+    QTest::addColumn<bool>("saveAll");
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("Save, Overwrite") << false << std::optional<QString>(QStringLiteral("Overwrite")) << true;
+    QTest::newRow("Save, Cancel") << false << std::optional<QString>(QStringLiteral("Cancel")) << false;
+    QTest::newRow("Save, dismissed") << false << std::optional<QString>() << false;
+    QTest::newRow("Save All, Overwrite") << true << std::optional<QString>(QStringLiteral("Overwrite")) << true;
+    QTest::newRow("Save All, Cancel") << true << std::optional<QString>(QStringLiteral("Cancel")) << false;
+}
+
+void tst_Workspace::savingAsksBeforeOverwritingAnotherProgramsChange()
+{
+    QFETCH(bool, saveAll);
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(bool, written);
+
+    const QString root = path(QStringLiteral("site"));
+    writeStylesheets(root, {QStringLiteral("a.css"), QStringLiteral("b.css")});
+    Workspace workspace;
+    workspace.openFolder(QUrl::fromLocalFile(root));
+    const CSSFilePtr a = fileAt(workspace, root, QStringLiteral("a.css"));
+    const CSSFilePtr b = fileAt(workspace, root, QStringLiteral("b.css"));
+    for (const CSSFilePtr &file : {a, b})
+        editFirstValue(*file, QStringLiteral("blue"));
+    QTRY_VERIFY(a->hasUnsavedChanges() && b->hasUnsavedChanges());
+    // Another program writes a.css; the save comes before the reload.
+    const QByteArray other = "a{color:tan}";
+    QVERIFY(writeFile(QDir(root).filePath(QStringLiteral("a.css")), other));
+    ScriptedAlerts alerts;
+    alerts.alertAnswers = {answer};
+
+    QList<FileSaveFailure> failures;
+    if (saveAll) {
+        failures = workspace.saveAllFiles();
+    } else if (std::optional<FileSaveFailure> failure = workspace.saveCurrentFile()) {
+        failures.append(*failure);
+    }
+
+    QCOMPARE(alerts.alertRequests.size(), 1);
+    const AlertRequest &question = alerts.alertRequests.first();
+    QCOMPARE(question.style, AlertRequest::Style::Warning);
+    QCOMPARE(question.message, QStringLiteral("\u201ca.css\u201d was changed by another application."));
+    QVERIFY(question.informativeText.contains(QStringLiteral("replaced")));
+    QCOMPARE(ScriptedAlerts::buttonTitles(question), (QStringList{"Overwrite", "Cancel"}));
+
+    const QString aPath = QDir(root).filePath(QStringLiteral("a.css"));
+    if (written) {
+        QVERIFY(failures.isEmpty());
+        QCOMPARE(readFile(aPath), a->generateCSS().toUtf8());
+        QTRY_VERIFY(!a->hasUnsavedChanges());
+    } else {
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().file, a);
+        QCOMPARE(failures.first().reason, FileSaveFailure::Reason::KeptOtherVersion);
+        QCOMPARE(readFile(aPath), other);
+        drainMainQueue();
+        QVERIFY(a->hasUnsavedChanges());
+    }
+    // The file nobody else touched is saved without a question.
+    if (saveAll)
+        QCOMPARE(readFile(QDir(root).filePath(QStringLiteral("b.css"))), b->generateCSS().toUtf8());
+}
+
+void tst_Workspace::failedAutoSaveIsShownOnce_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("disk full") << true << QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QTest::newRow("changed by another program") << false << QStringLiteral("Another application changed the file");
+}
+
+void tst_Workspace::failedAutoSaveIsShownOnce()
+{
+    QFETCH(bool, diskFull);
+    QFETCH(QString, reason);
+
+    ScratchMount disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    const QString root = disk.filePath(QStringLiteral("site"));
+    writeStylesheets(root, {QStringLiteral("a.css"), QStringLiteral("b.css")});
+    AppPreferences::shared().setAutoSave(true);
+    Workspace workspace;
+    workspace.openFolder(QUrl::fromLocalFile(root));
+    const CSSFilePtr a = fileAt(workspace, root, QStringLiteral("a.css"));
+    // Not the selected file: its failure is shown all the same.
+    workspace.setSelectedFile(fileAt(workspace, root, QStringLiteral("b.css")));
+    const QString aPath = QDir(root).filePath(QStringLiteral("a.css"));
+    if (diskFull) {
+        QVERIFY(disk.fill());
+    }
+    ScriptedAlerts alerts;
+
+    editFirstValue(*a, QStringLiteral("blue"));
+    if (!diskFull)
+        QVERIFY(writeFile(aPath, "x{margin:0}"));
+    QTRY_COMPARE_WITH_TIMEOUT(alerts.alertRequests.size(), 1, 10000);
+    const AlertRequest &alert = alerts.alertRequests.first();
+    QCOMPARE(alert.message, QStringLiteral("\"a.css\" could not be saved automatically."));
+    QVERIFY2(alert.informativeText.startsWith(QStringLiteral("a.css: ") + reason), qPrintable(alert.informativeText));
+    QVERIFY(a->hasUnsavedChanges());
+    QVERIFY(workspace.hasAnyUnsavedChanges());
+
+    // The next failed attempt is not shown again.
+    editFirstValue(*a, QStringLiteral("green"));
+    QTRY_VERIFY(a->isAutoSavePending());
+    QTRY_VERIFY_WITH_TIMEOUT(!a->isAutoSavePending(), 10000);
+    drainMainQueue();
+    QCOMPARE(alerts.alertRequests.size(), 1);
+    QVERIFY(a->hasUnsavedChanges());
+    QCOMPARE(readFile(aPath), diskFull ? QByteArray("a{color:red}") : QByteArray("x{margin:0}"));
+}
+
 void tst_Workspace::revertClearsTheRulesetSelection()
 {
     const QString root = path(QStringLiteral("site"));
@@ -538,10 +728,10 @@ void tst_Workspace::revertClearsTheRulesetSelection()
     const CSSFilePtr file = workspace.selectedFile();
     workspace.setSelectedRuleset(file->rulesets().at(1));
     editFirstValue(*file, QStringLiteral("blue"));
-    // Another program's change on disk is not what a revert brings back.
-    QVERIFY(writeFile(QDir(root).filePath(QStringLiteral("a.css")), ".z{color:black}"));
     QTRY_VERIFY(file->hasUnsavedChanges());
     const QString before = file->generateCSS();
+    // Another program's change on disk is what a revert brings back.
+    QVERIFY(writeFile(QDir(root).filePath(QStringLiteral("a.css")), ".z{color:black}"));
 
     workspace.revertCurrentFile();
 
@@ -549,9 +739,9 @@ void tst_Workspace::revertClearsTheRulesetSelection()
     QCOMPARE(workspace.selectedFile(), file);
     QTRY_VERIFY(!file->hasUnsavedChanges());
     QVERIFY(file->generateCSS() != before);
-    QCOMPARE(file->rulesets().size(), 2);
-    QCOMPARE(file->rulesets().first()->selector(), QStringLiteral(".a"));
-    QCOMPARE(file->rulesets().first()->properties().first().value, QStringLiteral("red"));
+    QCOMPARE(file->rulesets().size(), 1);
+    QCOMPARE(file->rulesets().first()->selector(), QStringLiteral(".z"));
+    QCOMPARE(file->originalContent(), QStringLiteral(".z{color:black}"));
 }
 
 void tst_Workspace::discardedEditsAreAnnounced()

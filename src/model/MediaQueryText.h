@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace velorin::canvas {
+namespace velorin::model {
 
 // The canonical form of a typed media condition, the form the canvas and the
 // property panel store: trimmed of spaces and tabs; every top-level "and"
@@ -30,4 +30,4 @@ QString normalizeMediaQuery(QStringView typed);
 // mark is no parenthesis. Linear in the length of the text.
 QString stripOuterParens(QStringView condition);
 
-} // namespace velorin::canvas
+} // namespace velorin::model

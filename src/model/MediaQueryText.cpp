@@ -1,13 +1,14 @@
-#include "MediaQuery.h"
+#include "MediaQueryText.h"
 
 #include "platform/Text.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <vector>
 
-namespace velorin::canvas {
+namespace velorin::model {
 
 namespace {
 
@@ -142,4 +143,4 @@ QString stripOuterParens(QStringView condition)
     return out;
 }
 
-} // namespace velorin::canvas
+} // namespace velorin::model

@@ -1,0 +1,147 @@
+#include "CSSColorPicker.h"
+
+#include "ColorPanel.h"
+#include "ColorPickerModel.h"
+#include "ColorPickerPopover.h"
+#include "ColorSwatchView.h"
+#include "Popover.h"
+#include "PopoverHost.h"
+
+#include "model/Color.h"
+
+#include <QPainter>
+
+namespace velorin::pickers {
+
+CSSColorPicker::CSSColorPicker(const QString &value, Callbacks callbacks, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_value(value)
+    , m_callbacks(std::move(callbacks))
+    , m_lists(ColorLists::all())
+    , m_model(new ColorPickerModel(value, this))
+    , m_panel(new ColorPanelObserver(this))
+    , m_holder(new PopoverHolder(this))
+{
+    setFixedSize(20, 20);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(tr("Color"));
+    connect(this, &QAbstractButton::clicked, this, [this] { openPopover(Route::Mouse); });
+}
+
+CSSColorPicker::~CSSColorPicker()
+{
+    // The popover shows this picker's model: it goes with the picker.
+    if (m_holder->popover)
+        m_holder->popover->close();
+    // The panel session ends before the members it writes through go.
+    delete m_panel;
+}
+
+void CSSColorPicker::setValue(const QString &value)
+{
+    m_value = value;
+    if (m_model->hexInput() != value)
+        m_model->setHexInput(value);
+    update();
+}
+
+void CSSColorPicker::write(const QString &text)
+{
+    setValue(text);
+    if (m_callbacks.writeValue)
+        m_callbacks.writeValue(text);
+}
+
+void CSSColorPicker::requestOpenFromKeyboard()
+{
+    openPopover(Route::Keyboard);
+}
+
+void CSSColorPicker::openPopover(Route route)
+{
+    QWidget *window = route == Route::Mouse ? this->window() : documentWindow();
+    if (!window)
+        return;
+    const QWidget *focus = window->focusWidget();
+    const QRect anchor = route == Route::Keyboard && focus ? anchorBelow(*focus) : anchorAtMouse();
+
+    // One popover per picker.
+    if (m_holder->popover)
+        m_holder->popover->close();
+    QObject::disconnect(m_holder->closeObserver);
+    m_holder->closeObserver = {};
+
+    auto *popover = new Popover(window);
+    QPointer<Popover> host(popover);
+    QPointer<CSSColorPicker> self(this);
+    // A choice: the value, its commit, then the popover closes.
+    const auto choose = [self, host, writeValue = m_callbacks.writeValue,
+                         onCommit = m_callbacks.onCommit](const QString &text) {
+        if (self)
+            self->setValue(text);
+        if (writeValue)
+            writeValue(text);
+        if (onCommit)
+            onCommit(text);
+        if (host)
+            host->close();
+    };
+    ColorPickerPopover::Callbacks callbacks;
+    callbacks.onPick = choose;
+    callbacks.onHexSubmit = choose;
+    callbacks.onOpenPanel = [self, host] {
+        if (!self)
+            return;
+        ColorPanelObserver *panel = self->m_panel;
+        panel->onChange = [self](const QString &text) {
+            if (!self)
+                return;
+            self->write(text); // the field's text follows the value
+            // The caller may have removed the picker while it took the value;
+            // its session then ended with a commit, after which no live
+            // change may follow.
+            if (self && self->m_callbacks.onLiveColorChange)
+                self->m_callbacks.onLiveColorChange(text);
+        };
+        panel->onClose = [onCommit = self->m_callbacks.onCommit](const QString &text) {
+            if (onCommit)
+                onCommit(text);
+        };
+        panel->open(self->m_model->hexInput());
+        if (host)
+            host->close();
+    };
+    popover->setContent(new ColorPickerPopover(m_model, route == Route::Keyboard, std::move(callbacks), m_lists));
+    popover->showAt(anchor, route == Route::Mouse ? Popover::Edge::Leading : Popover::Edge::Below,
+                    Popover::Focus::Frame);
+    m_holder->popover = popover;
+
+    if (m_callbacks.onDismiss) {
+        m_holder->closeObserver = QObject::connect(
+            popover, &Popover::closed, popover,
+            [holder = QPointer<PopoverHolder>(m_holder), onDismiss = m_callbacks.onDismiss] {
+                if (holder) {
+                    QObject::disconnect(holder->closeObserver);
+                    holder->closeObserver = {};
+                }
+                onDismiss();
+            });
+    }
+}
+
+void CSSColorPicker::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    std::optional<QColor> color;
+    if (const std::optional<model::Color> parsed = model::Color::fromCssString(m_value))
+        color = parsed->toQColor();
+    ColorSwatchView::paint(painter, QRectF(rect()), color, 3, 0.2);
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 2.5, 2.5);
+    }
+}
+
+} // namespace velorin::pickers

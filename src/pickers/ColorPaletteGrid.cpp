@@ -1,0 +1,183 @@
+#include "ColorPaletteGrid.h"
+
+#include "ColorPickerModel.h"
+#include "ColorSwatchView.h"
+#include "PickerIcons.h"
+#include "PickerLook.h"
+
+#include "model/Color.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velorin::pickers {
+
+namespace {
+
+constexpr int maximumEntries = 60;
+constexpr int perRow = 10;
+
+// A one-line label whose text, when too long, is cut at its end.
+class ElidedLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        painter.drawText(contentsRect(), int(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
+} // namespace
+
+PaletteSwatch::PaletteSwatch(const ColorList::Entry &entry, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_entry(entry)
+{
+    setFixedSize(20, 20);
+    setToolTip(entry.name);
+    setAccessibleName(entry.name);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QString PaletteSwatch::hex() const
+{
+    return model::Color::fromQColor(m_entry.color).cssHexString();
+}
+
+void PaletteSwatch::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // No checkerboard: a translucent colour shows the popover through it.
+    const QRectF area(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_entry.color);
+    painter.drawRoundedRect(area, 3, 3);
+    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.15), 0.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(area.adjusted(0.25, 0.25, -0.25, -0.25), 2.75, 2.75);
+    if (hasFocus()) {
+        painter.setPen(QPen(look::accentColor(palette()), 1.5));
+        painter.drawRoundedRect(area.adjusted(0.75, 0.75, -0.75, -0.75), 2.5, 2.5);
+    }
+}
+
+QString ColorPaletteGrid::titleOf(const QList<ColorList> &lists, int index)
+{
+    if (index < 0 || index >= lists.size())
+        return {};
+    const QString &name = lists.at(index).name;
+    return name.isEmpty() ? tr("Palette %1").arg(index + 1) : name;
+}
+
+ColorPaletteGrid::ColorPaletteGrid(ColorPickerModel *model, const QList<ColorList> &lists,
+                                   std::function<void(const QString &)> onPick, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_lists(lists)
+    , m_onPick(std::move(onPick))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    if (m_lists.size() > 1) {
+        m_header = new QWidget(this);
+        auto *header = new QHBoxLayout(m_header);
+        header->setContentsMargins(0, 0, 0, 0);
+        header->setSpacing(4);
+        const QColor secondary = look::secondaryTextColor(palette());
+        const auto chevron = [this, header, &secondary](PickerIcon icon, const QString &name) {
+            auto *button = new QToolButton(m_header);
+            button->setAutoRaise(true);
+            button->setIcon(makeIcon(icon, secondary, 10));
+            button->setIconSize(QSize(10, 10));
+            button->setAccessibleName(name);
+            button->setFocusPolicy(Qt::TabFocus);
+            header->addWidget(button);
+            return button;
+        };
+        m_previous = chevron(PickerIcon::ChevronLeft, tr("Previous palette"));
+        m_title = new ElidedLabel(m_header);
+        m_title->setAlignment(Qt::AlignCenter);
+        m_title->setFont(look::systemFont(11));
+        m_title->setMinimumWidth(10);
+        m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QPalette titleColors = m_title->palette();
+        titleColors.setColor(QPalette::WindowText, secondary);
+        m_title->setPalette(titleColors);
+        header->addWidget(m_title, 1);
+        m_next = chevron(PickerIcon::ChevronRight, tr("Next palette"));
+        layout->addWidget(m_header);
+
+        connect(m_previous, &QToolButton::clicked, this, [this] {
+            if (m_model)
+                m_model->setPaletteIndex(std::max(0, m_model->paletteIndex() - 1));
+        });
+        connect(m_next, &QToolButton::clicked, this, [this] {
+            if (m_model)
+                m_model->setPaletteIndex(std::min(int(m_lists.size()) - 1, m_model->paletteIndex() + 1));
+        });
+    }
+
+    m_grid = new QGridLayout;
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(4);
+    m_grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addLayout(m_grid);
+
+    if (m_model)
+        connect(m_model, &ColorPickerModel::changed, this, &ColorPaletteGrid::rebuild);
+    rebuild();
+}
+
+void ColorPaletteGrid::rebuild()
+{
+    const int index = m_model ? m_model->paletteIndex() : 0;
+    if (index == m_shownIndex)
+        return; // the field's text changed, not the list
+    m_shownIndex = index;
+
+    qDeleteAll(m_swatches);
+    m_swatches.clear();
+    if (index >= 0 && index < m_lists.size()) {
+        const QList<ColorList::Entry> &entries = m_lists.at(index).entries;
+        // At most the first 60; an invalid colour is skipped after the cut.
+        for (qsizetype i = 0; i < std::min<qsizetype>(entries.size(), maximumEntries); ++i) {
+            if (!entries[i].color.isValid())
+                continue;
+            auto *swatch = new PaletteSwatch(entries[i], this);
+            connect(swatch, &PaletteSwatch::clicked, this, [this, swatch] {
+                if (m_onPick)
+                    m_onPick(swatch->hex());
+            });
+            const int position = int(m_swatches.size());
+            m_grid->addWidget(swatch, position / perRow, position % perRow);
+            m_swatches.append(swatch);
+        }
+    }
+    if (m_header) {
+        const QString title = titleOf(m_lists, index);
+        m_title->setText(title);
+        m_title->setToolTip(title);
+        m_previous->setEnabled(index > 0);
+        m_next->setEnabled(index < m_lists.size() - 1);
+    }
+}
+
+} // namespace velorin::pickers
+
+#include "ColorPaletteGrid.moc"

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ColorLists.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QGridLayout;
+class QLabel;
+class QToolButton;
+
+namespace velorin::pickers {
+
+class ColorPickerModel;
+
+// One colour of the palette: a 20-pixel rounded swatch with the colour's
+// name as tooltip.
+class PaletteSwatch : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    PaletteSwatch(const ColorList::Entry &entry, QWidget *parent = nullptr);
+
+    const ColorList::Entry &entry() const { return m_entry; }
+    // The colour as CSS text: "#RRGGBB", or "#RRGGBBAA" when translucent.
+    QString hex() const;
+
+    QSize sizeHint() const override { return {20, 20}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ColorList::Entry m_entry;
+};
+
+// The palette of the colour popover: the colours of one list (at most its
+// first 60), ten to a row, under a header that steps from list to list when
+// there is more than one. The list shown is the model's palette index, so it
+// stays chosen from one popover of a picker to the next. A click reports the
+// colour's hex text through onPick and changes nothing.
+class ColorPaletteGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ColorPaletteGrid(ColorPickerModel *model, const QList<ColorList> &lists,
+                     std::function<void(const QString &)> onPick, QWidget *parent = nullptr);
+
+    QToolButton *previousButton() const { return m_previous; }
+    QToolButton *nextButton() const { return m_next; }
+    QLabel *title() const { return m_title; }
+    // Null when there is one list or none.
+    QWidget *header() const { return m_header; }
+    const QList<PaletteSwatch *> &swatches() const { return m_swatches; }
+
+    // The list's name, or "Palette N" (counting from 1) for a list without one.
+    static QString titleOf(const QList<ColorList> &lists, int index);
+
+private:
+    void rebuild();
+
+    QPointer<ColorPickerModel> m_model; // not owned: the picker's
+    QList<ColorList> m_lists;
+    std::function<void(const QString &)> m_onPick;
+    QWidget *m_header = nullptr;     // owned (child)
+    QToolButton *m_previous = nullptr; // in m_header
+    QToolButton *m_next = nullptr;     // in m_header
+    QLabel *m_title = nullptr;         // in m_header
+    QGridLayout *m_grid = nullptr;
+    QList<PaletteSwatch *> m_swatches; // owned (children), in list order
+    int m_shownIndex = -1;
+};
+
+} // namespace velorin::pickers

@@ -1,0 +1,159 @@
+#include "ColorPanel.h"
+
+#include "model/Color.h"
+
+#include <QColorDialog>
+#include <QEvent>
+
+namespace velorin::pickers {
+
+namespace {
+
+ColorPanel *shared = nullptr;
+
+} // namespace
+
+ColorPanel *ColorPanel::instance()
+{
+    return shared;
+}
+
+ColorPanel *ColorPanel::attach()
+{
+    if (!shared)
+        shared = new ColorPanel;
+    ++shared->m_observers;
+    return shared;
+}
+
+void ColorPanel::detach()
+{
+    if (--m_observers == 0) {
+        // Later: the last picker may go while the dialog reports a change.
+        shared = nullptr;
+        m_dialog->hide();
+        deleteLater();
+    }
+}
+
+ColorPanel::ColorPanel()
+{
+    m_dialog = new QColorDialog;
+    m_dialog->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons
+                         | QColorDialog::ShowAlphaChannel);
+    m_dialog->setModal(false);
+    m_dialog->setWindowTitle(tr("Colors"));
+    m_dialog->installEventFilter(this);
+    connect(m_dialog, &QColorDialog::currentColorChanged, this, [this](const QColor &color) {
+        if (!m_settingColor && m_owner)
+            m_owner->colorChanged(color);
+    });
+}
+
+ColorPanel::~ColorPanel()
+{
+    m_dialog->removeEventFilter(this);
+    delete m_dialog;
+}
+
+void ColorPanel::open(ColorPanelObserver *owner, const std::optional<QColor> &color)
+{
+    if (m_owner && m_owner != owner) {
+        // Hand over: the previous picker's session ends with its last colour.
+        QPointer<ColorPanelObserver> previous = m_owner;
+        m_owner = nullptr;
+        previous->sessionEnded();
+    }
+    m_owner = owner;
+    if (color) {
+        // Showing the starting colour is no change by the user.
+        m_settingColor = true;
+        m_dialog->setCurrentColor(*color);
+        m_settingColor = false;
+    }
+    m_dialog->show();
+    m_dialog->raise();
+    m_dialog->activateWindow();
+}
+
+void ColorPanel::close(ColorPanelObserver *owner)
+{
+    if (m_owner != owner)
+        return;
+    m_owner = nullptr;
+    m_dialog->hide();
+}
+
+bool ColorPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closed by its title bar, by Escape or by hide(): the owner's session
+    // ends.
+    if (watched == m_dialog && event->type() == QEvent::Hide && m_owner) {
+        QPointer<ColorPanelObserver> owner = m_owner;
+        m_owner = nullptr;
+        owner->sessionEnded();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+ColorPanelObserver::ColorPanelObserver(QObject *parent)
+    : QObject(parent)
+    , m_panel(ColorPanel::attach())
+{
+}
+
+ColorPanelObserver::~ColorPanelObserver()
+{
+    // The picker is going away mid-session: commit what the panel set, so
+    // no live change is left without its commit, and close the panel,
+    // which no longer writes anywhere.
+    if (m_panel->m_owner == this) {
+        m_panel->m_owner = nullptr;
+        sessionEnded();
+        m_panel->m_dialog->hide();
+    }
+    m_panel->detach();
+}
+
+void ColorPanelObserver::open(const QString &initialHex)
+{
+    m_currentHex = initialHex;
+    std::optional<QColor> color;
+    if (const std::optional<model::Color> parsed = model::Color::fromCssString(initialHex))
+        color = parsed->toQColor();
+    m_panel->open(this, color);
+    m_open = true;
+}
+
+void ColorPanelObserver::end()
+{
+    if (m_panel->m_owner != this)
+        return;
+    m_panel->close(this); // its hide no longer finds an owner
+    sessionEnded();
+}
+
+void ColorPanelObserver::colorChanged(const QColor &color)
+{
+    if (!m_open)
+        return;
+    m_currentHex = model::Color::fromQColor(color).cssHexString();
+    // Copies: the call may remove the picker, and this observer with it.
+    const auto change = onChange;
+    const QString text = m_currentHex;
+    if (change)
+        change(text);
+}
+
+void ColorPanelObserver::sessionEnded()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    const auto close = onClose; // the call may remove this observer
+    const QString text = m_currentHex;
+    if (close)
+        close(text);
+}
+
+} // namespace velorin::pickers

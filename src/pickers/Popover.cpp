@@ -1,0 +1,153 @@
+#include "Popover.h"
+
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velorin::pickers {
+
+namespace {
+
+// Brings start into [low, high - length]; a length larger than the range
+// starts at low, so the leading part stays visible.
+int clampedStart(int start, int length, int low, int high)
+{
+    return std::max(low, std::min(start, high - length));
+}
+
+// The first widget of content's tab chain that takes focus by Tab, so the
+// keyboard can work in the popover at once.
+QWidget *firstFocusable(QWidget *content)
+{
+    if (!content)
+        return nullptr;
+    QWidget *widget = content;
+    do {
+        if ((widget == content || content->isAncestorOf(widget)) && (widget->focusPolicy() & Qt::TabFocus)
+            && widget->isEnabled() && widget->isVisibleTo(content))
+            return widget;
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != content);
+    return nullptr;
+}
+
+} // namespace
+
+QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &available, Popover::Edge edge,
+                       int gap)
+{
+    const int availableRight = available.x() + available.width();
+    const int availableBottom = available.y() + available.height();
+    const int anchorRight = anchor.x() + anchor.width();
+    const int anchorBottom = anchor.y() + anchor.height();
+
+    if (edge == Popover::Edge::Below) {
+        const int below = anchorBottom + gap;
+        const int above = anchor.y() - gap - size.height();
+        int y = below;
+        if (below + size.height() > availableBottom) {
+            if (above >= available.y())
+                y = above;
+            else if (anchor.y() - available.y() > availableBottom - anchorBottom)
+                y = above; // neither fits: the side with more room
+        }
+        const int x = anchor.x() + anchor.width() / 2 - size.width() / 2;
+        return {clampedStart(x, size.width(), available.x(), availableRight),
+                clampedStart(y, size.height(), available.y(), availableBottom)};
+    }
+
+    const int leading = anchor.x() - gap - size.width();
+    const int trailing = anchorRight + gap;
+    int x = leading;
+    if (leading < available.x()) {
+        if (trailing + size.width() <= availableRight)
+            x = trailing;
+        else if (availableRight - anchorRight > anchor.x() - available.x())
+            x = trailing;
+    }
+    const int y = anchor.y() + anchor.height() / 2 - size.height() / 2;
+    return {clampedStart(x, size.width(), available.x(), availableRight),
+            clampedStart(y, size.height(), available.y(), availableBottom)};
+}
+
+Popover::Popover(QWidget *window)
+    : QFrame(window, Qt::Popup)
+{
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+    setForegroundRole(QPalette::Mid); // the frame line
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The frame follows the content's size hint, also while it grows.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+Popover::~Popover()
+{
+    // Destroyed while open (its window went away): still one report.
+    if (m_shown)
+        reportClosed();
+}
+
+void Popover::setContent(QWidget *content)
+{
+    Q_ASSERT(!m_content);
+    m_content = content;
+    layout()->addWidget(content);
+}
+
+void Popover::showAt(const QRect &anchor, Edge edge, Focus focus)
+{
+    m_anchor = anchor;
+    m_edge = edge;
+    adjustSize();
+    place();
+    m_shown = true;
+    show();
+    QWidget *first = focus == Focus::FirstControl ? firstFocusable(m_content) : nullptr;
+    if (first)
+        first->setFocus(Qt::PopupFocusReason);
+    else
+        setFocus(Qt::PopupFocusReason);
+}
+
+void Popover::place()
+{
+    const QScreen *screen = QGuiApplication::screenAt(m_anchor.center());
+    if (!screen)
+        screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(m_anchor.center(), size());
+    move(popoverPosition(m_anchor, size(), available, m_edge));
+}
+
+void Popover::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    if (!m_shown)
+        return;
+    reportClosed();
+    deleteLater();
+}
+
+void Popover::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (m_shown && !m_closeReported)
+        place();
+}
+
+void Popover::reportClosed()
+{
+    if (m_closeReported)
+        return;
+    m_closeReported = true;
+    Q_EMIT closed();
+}
+
+} // namespace velorin::pickers

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QRect>
+
+namespace velorin::pickers {
+
+// A transient frame that hosts one editor's content next to an anchor: a
+// Qt::Popup, so a click outside it or Escape closes it. It sizes itself to
+// its content (also when the content grows) and stays on the anchor's
+// screen.
+//
+// A popover is shown once. When it has closed, for whatever reason (a click
+// outside, Escape, close(), hide(), or its window going away), it reports
+// closed() exactly once and deletes itself on the next turn of the event
+// loop; hold it in a QPointer.
+class Popover : public QFrame
+{
+    Q_OBJECT
+
+public:
+    // Which side of the anchor the popover prefers; it takes the opposite
+    // side when the preferred one has no room on the screen.
+    enum class Edge {
+        Below,
+        Leading, // to the left
+    };
+
+    // window: the window it belongs to (not owned; the popover is its child
+    // and goes away with it).
+    explicit Popover(QWidget *window);
+    ~Popover() override;
+
+    // Takes ownership of content. Call once, before show().
+    void setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+
+    // Where the keyboard starts in a popover just shown.
+    enum class Focus {
+        FirstControl, // the content's first control, as when opened from the keyboard
+        Frame,        // the frame itself (Escape works, no control is marked)
+    };
+
+    // anchor: global coordinates, usually one pixel at the mouse or below the
+    // middle of a field.
+    void showAt(const QRect &anchor, Edge edge, Focus focus = Focus::FirstControl);
+
+    bool hasClosed() const { return m_closeReported; }
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void reportClosed();
+    void place();
+
+    QPointer<QWidget> m_content; // owned (child)
+    QRect m_anchor;
+    Edge m_edge = Edge::Below;
+    bool m_shown = false;
+    bool m_closeReported = false;
+};
+
+// Where a popover of `size` goes for `anchor` inside `available` (both in
+// global coordinates): on the preferred edge, `gap` pixels off the anchor,
+// centred on it along that edge; on the opposite edge when the preferred one
+// has no room but that one has; and always shifted into `available` as far
+// as the size allows.
+QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &available, Popover::Edge edge,
+                       int gap = 4);
+
+} // namespace velorin::pickers

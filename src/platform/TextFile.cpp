@@ -1,0 +1,194 @@
+#include "TextFile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velorin::platform {
+
+namespace {
+
+// The coarsest step in which a common file system records times (FAT).
+constexpr qint64 timestampStepNs = 2'000'000'000;
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileStamp stampOf(const struct stat &status)
+{
+    FileStamp stamp;
+    stamp.size = qint64(status.st_size);
+    stamp.modified = nanoseconds(status.st_mtim);
+    stamp.statusChanged = nanoseconds(status.st_ctim);
+    stamp.device = quint64(status.st_dev);
+    stamp.inode = quint64(status.st_ino);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    stamp.recent = std::max(stamp.modified, stamp.statusChanged) > nanoseconds(now) - timestampStepNs;
+    return stamp;
+}
+
+QString systemMessage(int error)
+{
+    return qt_error_string(error);
+}
+
+// Qt's message for a temporary file that could not be made beside path is
+// often only "not writable"; the system knows why.
+QString openFailure(const QString &path, const QString &qtMessage)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::access(native.constData(), W_OK) != 0 && errno != ENOENT)
+        return systemMessage(errno);
+    const QByteArray directory = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::access(directory.constData(), W_OK) != 0)
+        return systemMessage(errno);
+    return qtMessage;
+}
+
+// Writes all of bytes to descriptor; nullopt, or the errno of the failure.
+std::optional<int> writeAll(int descriptor, QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        // A write that takes nothing without an error would loop for ever;
+        // the only reason for it is a device with no room left.
+        if (written == 0)
+            return ENOSPC;
+        data += written;
+        left -= written;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool FileStamp::sameVersion(const FileStamp &other) const
+{
+    return size == other.size && modified == other.modified && statusChanged == other.statusChanged
+        && device == other.device && inode == other.inode;
+}
+
+namespace TextFile {
+
+std::optional<Contents> read(const QString &path)
+{
+    // Opening a pipe or a device would block or never end.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    struct stat status{};
+    if (::fstat(file.handle(), &status) != 0)
+        return std::nullopt;
+    Contents contents;
+    contents.stamp = stampOf(status);
+
+    // The bytes are dropped once decoded. Reusing one buffer per thread from
+    // file to file spares the page faults of fresh memory, which threads
+    // growing their heaps at once pay dearly for in a folder scan; a large
+    // file gets a buffer of its own, so no thread keeps much memory after.
+    constexpr qint64 reusedBufferLimit = 4 * 1024 * 1024;
+    thread_local QByteArray reusedBuffer;
+    QByteArray ownBuffer;
+    const qint64 size = status.st_size;
+    QByteArray &buffer = size < reusedBufferLimit ? reusedBuffer : ownBuffer;
+    // One byte more than the size, so the end of the file is seen at once.
+    if (buffer.size() < size + 1)
+        buffer.resize(size + 1);
+    qint64 total = 0;
+    for (;;) {
+        if (total == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const qint64 count = file.read(buffer.data() + total, buffer.size() - total);
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            break;
+        total += count;
+    }
+    QByteArrayView bytes(buffer.constData(), total);
+    // Strict: no replacement characters for bad bytes, no encoded surrogates.
+    if (!bytes.isValidUtf8())
+        return std::nullopt;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    contents.text = QString::fromUtf8(bytes);
+    return contents;
+}
+
+std::optional<FileStamp> stamp(const QString &path)
+{
+    struct stat status{};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return stampOf(status);
+}
+
+WriteResult writeAtomically(const QString &path, QByteArrayView bytes)
+{
+    WriteResult result;
+    // Unbuffered, and written through the descriptor: QSaveFile's own
+    // buffered write loses the error of its last flush, and then renames a
+    // cut-short file over the target (a full disk reads as success).
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        result.error = openFailure(path, out.errorString());
+        return result;
+    }
+    const int descriptor = out.handle();
+    std::optional<int> failure = writeAll(descriptor, bytes);
+    // Some file systems report a lack of room only when the data reaches
+    // the disk. A file system that cannot sync at all is no failure.
+    if (!failure && ::fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP)
+        failure = errno;
+    struct stat status{};
+    if (!failure && ::fstat(descriptor, &status) != 0)
+        failure = errno;
+    if (failure) {
+        out.cancelWriting();
+        result.error = systemMessage(*failure);
+        return result;
+    }
+    // The file written keeps its inode through the rename, which sets its
+    // status-change time: a second descriptor on it reads the stamp after
+    // the rename, and still this version's even if another program replaces
+    // the file at once.
+    const int written = ::dup(descriptor);
+    if (!out.commit()) {
+        if (written >= 0)
+            ::close(written);
+        result.error = out.errorString();
+        return result;
+    }
+    struct stat renamed = status;
+    if (written >= 0) {
+        if (::fstat(written, &renamed) != 0)
+            renamed = status;
+        ::close(written);
+    }
+    result.stamp = stampOf(renamed);
+    return result;
+}
+
+} // namespace TextFile
+
+} // namespace velorin::platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/CSSFile.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace velorin::workspace {
+
+// A file that a save the user asked for did not write.
+struct FileSaveFailure
+{
+    enum class Reason {
+        WriteFailed,      // message holds the file system's message
+        KeptOtherVersion, // the user chose not to overwrite another program's change
+    };
+
+    model::CSSFilePtr file;
+    QString message;
+    Reason reason = Reason::WriteFailed;
+};
+
+// Saving the files the user asked to save (Save, Save All, the Save answer
+// of the close and quit prompts), and telling them what failed.
+namespace FileSaving {
+
+// Saves file unless that would overwrite, unseen, another program's change:
+// when the file on disk is no longer the version last read or written, asks
+// whether to overwrite it ("Overwrite" or "Cancel", in front of window,
+// which may be null). A file that vanished from disk is written again, its
+// folders made anew when they went with it. Returns nullopt when the file
+// was written. Touches nothing but file after the question, so the window
+// may go while it is asked.
+std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window);
+
+// Saves every file in order, going on past failures; returns the failures.
+QList<FileSaveFailure> save(const QList<model::CSSFilePtr> &files, QObject *window);
+
+// Tells the user which files could not be written and why, each by name
+// with the file system's message, followed by consequence when given.
+// Files the user chose not to overwrite are not reported; with no other
+// failure, nothing is shown.
+void report(const QList<FileSaveFailure> &failures, QObject *window, const QString &consequence = {});
+
+// Whether failures holds a failed write (not only files kept by choice).
+bool hasWriteFailure(const QList<FileSaveFailure> &failures);
+
+} // namespace FileSaving
+
+} // namespace velorin::workspace

@@ -1,0 +1,83 @@
+#include "WidgetAlerts.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace velorin;
+
+// The production alerts, as the user sees them.
+class tst_WidgetAlerts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void textsAreShownAsWritten_data();
+    void textsAreShownAsWritten();
+};
+
+void tst_WidgetAlerts::textsAreShownAsWritten_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("informativeText");
+
+    QTest::newRow("markup in the message") << QStringLiteral("Save changes to \"<i>a.css\" before closing?")
+                                           << QStringLiteral("Your changes will be lost if you don't save.");
+    QTest::newRow("markup in the informative text")
+        << QStringLiteral("2 files could not be saved.")
+        << QStringLiteral("<b>a.css</b>: Permission denied\n<i>b.css: No space left on device");
+    QTest::newRow("link in the informative text")
+        << QStringLiteral("Delete?") << QStringLiteral("<a href=\"file:///etc\">x.css</a> will be moved to the trash.");
+    QTest::newRow("entity") << QStringLiteral("a &amp; b.css") << QStringLiteral("&lt;c&gt;.css");
+}
+
+void tst_WidgetAlerts::textsAreShownAsWritten()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, informativeText);
+
+    platform::AlertRequest request;
+    request.message = message;
+    request.informativeText = informativeText;
+    request.buttons = {{QStringLiteral("Save"), platform::AlertButton::Role::Default},
+                       {QStringLiteral("Don't Save"), platform::AlertButton::Role::Destructive},
+                       {QStringLiteral("Cancel"), platform::AlertButton::Role::Cancel}};
+
+    // The box runs its own event loop: look at it from there, then answer.
+    QStringList plainTexts;
+    QStringList otherTexts;
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || answered)
+            return;
+        answered = true;
+        for (const QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            (label->textFormat() == Qt::PlainText ? plainTexts : otherTexts).append(label->text());
+        }
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == u"Don't Save")
+                button->click();
+        }
+    });
+    poll.start();
+
+    app::WidgetAlerts alerts;
+    const std::optional<qsizetype> answer = alerts.runAlert(request);
+
+    QVERIFY(answered);
+    QCOMPARE(answer, std::optional<qsizetype>(1));
+    QCOMPARE(otherTexts, QStringList());
+    QVERIFY2(plainTexts.contains(message), qPrintable(plainTexts.join(u'|')));
+    QVERIFY2(plainTexts.contains(informativeText), qPrintable(plainTexts.join(u'|')));
+}
+
+QTEST_MAIN(tst_WidgetAlerts)
+#include "tst_widgetalerts.moc"

@@ -1,0 +1,228 @@
+#include "pickers/BoxShadowPickerButton.h"
+#include "pickers/BoxShadowPopover.h"
+#include "pickers/FlexOptionGrid.h"
+#include "pickers/FlexPickerButton.h"
+#include "pickers/FlexPropertyPopover.h"
+#include "pickers/NumberField.h"
+#include "pickers/PopoverHost.h"
+#include "pickers/ShadowRow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace velorin::pickers;
+
+namespace {
+
+// A main window with a value field, shown and active.
+struct Window
+{
+    std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
+    QLineEdit *field = new QLineEdit;
+    QVBoxLayout *layout = new QVBoxLayout;
+
+    Window()
+    {
+        auto *central = new QWidget;
+        central->setLayout(layout);
+        layout->addWidget(field);
+        window->setCentralWidget(central);
+    }
+
+    bool show()
+    {
+        window->setGeometry(40, 40, 500, 400);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        if (!QTest::qWaitForWindowActive(window.get()))
+            return false;
+        field->setFocus();
+        return QTest::qWaitFor([this] { return field->hasFocus(); });
+    }
+};
+
+// See tst_popover: wait until the offscreen platform has activated it.
+bool isActive(Popover *popover)
+{
+    if (!popover || !QTest::qWaitForWindowExposed(popover))
+        return false;
+    return QTest::qWaitFor([popover] {
+        return popover && QGuiApplication::focusWindow() == popover->windowHandle();
+    });
+}
+
+OptionCell *cellOf(Popover *popover, const QString &keyword)
+{
+    auto *content = qobject_cast<FlexPropertyPopover *>(popover->content());
+    if (!content || !content->grid())
+        return nullptr;
+    for (OptionCell *cell : content->grid()->cells()) {
+        if (cell->keyword() == keyword)
+            return cell;
+    }
+    return nullptr;
+}
+
+void typeInto(NumberField *field, const QString &text)
+{
+    QLineEdit *edit = field->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+} // namespace
+
+class tst_PickerButtons : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void buttons();
+    void flexButtonPicksAndCloses();
+    void clickingAgainStartsAfresh();
+    void shadowButtonStaysOpenWhileEditing();
+    void flexFromKeyboard();
+    void shadowFromKeyboard();
+};
+
+void tst_PickerButtons::buttons()
+{
+    BoxShadowPickerButton shadow(QStringLiteral("box-shadow"), QStringLiteral("none"), nullptr);
+    FlexPickerButton flex(QStringLiteral("flex-wrap"), QStringLiteral("wrap"), nullptr);
+    QCOMPARE(shadow.toolTip(), QStringLiteral("Shadow editor"));
+    QCOMPARE(flex.toolTip(), QStringLiteral("Visual controls"));
+    QVERIFY(!shadow.icon().isNull());
+    QVERIFY(!flex.icon().isNull());
+    QVERIFY(shadow.holder() && !shadow.holder()->popover);
+}
+
+void tst_PickerButtons::flexButtonPicksAndCloses()
+{
+    Window window;
+    QStringList picks;
+    auto *button = new FlexPickerButton(QStringLiteral("flex-direction"), QStringLiteral("row"),
+                                        [&picks](const QString &keyword) { picks.append(keyword); });
+    window.layout->addWidget(button);
+    QVERIFY(window.show());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QPointer<Popover> popover = button->holder()->popover;
+    QVERIFY(isActive(popover));
+    QVERIFY(cellOf(popover, QStringLiteral("row"))->isSelected());
+
+    QTest::mouseClick(cellOf(popover, QStringLiteral("column-reverse")), Qt::LeftButton);
+    QCOMPARE(picks, QStringList{"column-reverse"});
+    QTRY_VERIFY(popover.isNull());
+    QCOMPARE(picks.size(), 1);
+}
+
+void tst_PickerButtons::clickingAgainStartsAfresh()
+{
+    Window window;
+    auto *button = new FlexPickerButton(QStringLiteral("flex-wrap"), QStringLiteral("wrap"), nullptr);
+    window.layout->addWidget(button);
+    QVERIFY(window.show());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QPointer<Popover> first = button->holder()->popover;
+    QVERIFY(isActive(first));
+
+    button->setCurrentValue(QStringLiteral("nowrap"));
+    button->click(); // as a second click would, whether or not the first is still open
+    QPointer<Popover> second = button->holder()->popover;
+    QVERIFY(second && second != first);
+    QVERIFY(isActive(second));
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(cellOf(second, QStringLiteral("nowrap"))->isSelected());
+    QVERIFY(!cellOf(second, QStringLiteral("wrap"))->isSelected());
+    second->close();
+}
+
+void tst_PickerButtons::shadowButtonStaysOpenWhileEditing()
+{
+    Window window;
+    QStringList changes;
+    auto *button = new BoxShadowPickerButton(QStringLiteral("box-shadow"), QStringLiteral("1px 2px red"),
+                                             [&changes](const QString &value) { changes.append(value); });
+    window.layout->addWidget(button);
+    QVERIFY(window.show());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QPointer<Popover> popover = button->holder()->popover;
+    QVERIFY(isActive(popover));
+    auto *editor = qobject_cast<BoxShadowPopover *>(popover->content());
+    QVERIFY(editor);
+    QVERIFY(!button->holder()->closeObserver);
+
+    typeInto(editor->rows().first()->field(ShadowSpec::Field::Blur), QStringLiteral("6"));
+    QCOMPARE(changes, QStringList{"1px 2px 6px 0px red"});
+    QVERIFY(popover && popover->isVisible());
+
+    // The editor's callback survives the button.
+    delete button;
+    typeInto(editor->rows().first()->field(ShadowSpec::Field::X), QStringLiteral("3"));
+    QCOMPARE(changes.last(), QStringLiteral("3px 2px 6px 0px red"));
+    popover->close();
+    QTRY_VERIFY(popover.isNull());
+}
+
+void tst_PickerButtons::flexFromKeyboard()
+{
+    Window window;
+    QVERIFY(window.show());
+    PopoverHolder holder;
+    QStringList events;
+    QPointer<Popover> shown;
+    openFlexPopoverFromKeyboard(
+        QStringLiteral("justify-content"), QString(), holder, [&events] { events.append(QStringLiteral("dismiss")); },
+        [&events, &shown](const QString &keyword) {
+            events.append(keyword + (shown && shown->isVisible() ? QStringLiteral(" while open") : QStringLiteral(" after closing")));
+        });
+    shown = holder.popover;
+    QVERIFY(isActive(shown));
+    // Below the focused field.
+    QVERIFY(shown->geometry().top() > window.field->mapToGlobal(QPoint(0, window.field->height())).y());
+
+    QTest::mouseClick(cellOf(shown, QStringLiteral("space-evenly")), Qt::LeftButton);
+    QTRY_VERIFY(shown.isNull());
+    QCOMPARE(events, (QStringList{"space-evenly while open", "dismiss"}));
+}
+
+void tst_PickerButtons::shadowFromKeyboard()
+{
+    Window window;
+    QVERIFY(window.show());
+    PopoverHolder holder;
+    QStringList changes;
+    int dismissals = 0;
+    openBoxShadowPopoverFromKeyboard(
+        QStringLiteral("text-shadow"), QString(), holder, [&dismissals] { ++dismissals; },
+        [&changes](const QString &value) { changes.append(value); });
+    QPointer<Popover> popover = holder.popover;
+    QVERIFY(isActive(popover));
+    auto *editor = qobject_cast<BoxShadowPopover *>(popover->content());
+    QVERIFY(editor);
+    // From the keyboard the first control takes the focus.
+    QTRY_COMPARE(QApplication::focusWidget(), editor->addButton());
+
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    QCOMPARE(changes, QStringList{"0px 1px 3px rgba(0, 0, 0, 0.10)"});
+    QVERIFY(popover->isVisible());
+    QCOMPARE(dismissals, 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(popover.isNull());
+    QCOMPARE(dismissals, 1);
+}
+
+QTEST_MAIN(tst_PickerButtons)
+#include "tst_pickerbuttons.moc"

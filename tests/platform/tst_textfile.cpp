@@ -1,0 +1,139 @@
+#include "ScratchMount.h"
+
+#include "platform/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace velorin::platform;
+using velorin::test::ScratchMount;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+// Whole-file reads and atomic writes, on real file systems that fail.
+class tst_TextFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void writeAndReadBack();
+    void failedWriteKeepsTheOldFile_data();
+    void failedWriteKeepsTheOldFile();
+    void stampTellsVersionsApart();
+};
+
+void tst_TextFile::initTestCase()
+{
+    ScratchMount::isolateMounts();
+}
+
+void tst_TextFile::writeAndReadBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.css"));
+    const QByteArray bytes = "a {\r\n    content: \"\xc3\xa9\";\r\n}\r\n";
+
+    const TextFile::WriteResult written = TextFile::writeAtomically(path, bytes);
+    QCOMPARE(written.error, std::nullopt);
+    QCOMPARE(readBytes(path), bytes);
+    // The stamp of what was written is that of the file now on disk.
+    const std::optional<FileStamp> onDisk = TextFile::stamp(path);
+    QVERIFY(onDisk);
+    QVERIFY(written.stamp.sameVersion(*onDisk));
+
+    const std::optional<TextFile::Contents> read = TextFile::read(path);
+    QVERIFY(read);
+    QCOMPARE(read->text, QString::fromUtf8(bytes));
+    QVERIFY(read->stamp.sameVersion(*onDisk));
+    // Just written: equal stamps alone prove nothing yet.
+    QVERIFY(read->stamp.recent);
+}
+
+void tst_TextFile::failedWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<qint64>("room");     // bytes left free; -1: read-only
+    QTest::addColumn<QString>("message"); // the system's, naming the cause
+
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    // Small enough for the write buffer, which is flushed only at the end.
+    QTest::newRow("disk full") << qint64(0) << full;
+    // Part of the text fits: it must not replace the file cut short.
+    QTest::newRow("room for part of the text") << qint64(8192) << full;
+    QTest::newRow("read-only file system") << qint64(-1) << QString::fromLocal8Bit(std::strerror(EROFS));
+}
+
+void tst_TextFile::failedWriteKeepsTheOldFile()
+{
+    QFETCH(qint64, room);
+    QFETCH(QString, message);
+
+    ScratchMount disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    const QString path = disk.filePath(QStringLiteral("a.css"));
+    const QByteArray old = "a{color:red}";
+    QVERIFY(writeBytes(path, old));
+    QVERIFY(room < 0 ? disk.makeReadOnly() : disk.fill(room));
+
+    const QByteArray bytes(room > 0 ? 64 * 1024 : 10 * 1024, 'x');
+    const TextFile::WriteResult written = TextFile::writeAtomically(path, bytes);
+
+    QCOMPARE(written.error, std::optional<QString>(message));
+    QCOMPARE(readBytes(path), old);
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.css")});
+}
+
+void tst_TextFile::stampTellsVersionsApart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.css"));
+    QVERIFY(writeBytes(path, "a{color:red}"));
+    const std::optional<FileStamp> first = TextFile::stamp(path);
+    QVERIFY(first);
+
+    QVERIFY(TextFile::stamp(path)->sameVersion(*first));
+    // Same size, written in place: within one tick of the file system's
+    // clock the times may not move, but then the stamp says it is recent.
+    QVERIFY(writeBytes(path, "a{color:tan}"));
+    QVERIFY(!TextFile::stamp(path)->sameVersion(*first) || TextFile::stamp(path)->recent);
+    // Another file put in its place.
+    const std::optional<FileStamp> second = TextFile::stamp(path);
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("b.css")), "a{color:tan}"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(dir.filePath(QStringLiteral("b.css")), path));
+    QVERIFY(!TextFile::stamp(path)->sameVersion(*second));
+
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!TextFile::stamp(path));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.css")));
+    QVERIFY(!TextFile::stamp(path)); // a folder is no file
+}
+
+QTEST_GUILESS_MAIN(tst_TextFile)
+#include "tst_textfile.moc"
