@@ -229,7 +229,7 @@ bool CardColumnView::isSelected(const RulesetId &id) const
     return focused && focused->id() == id;
 }
 
-const CardAppearance &CardColumnView::appearance(int row) const
+CardAppearance CardColumnView::appearance(int row) const
 {
     const model::CSSRuleset &ruleset = *m_model->rulesets()[row];
     const RulesetId id = ruleset.id();
@@ -284,7 +284,7 @@ CardDelegate::State CardColumnView::cardState(int row) const
     if (m_selectionFade->state() == QAbstractAnimation::Running) {
         const bool was = m_fadingFrom.contains(id);
         if (was != isSelected(id)) {
-            const CardAppearance &look = appearance(row);
+            const CardAppearance look = appearance(row);
             state.fadingOutline = cardOutline(look.style, was ? CardSelection::Selected : CardSelection::Unselected,
                                               m_delegate.styling(), m_palette);
             state.outlineProgress = m_selectionFade->currentValue().toReal();
@@ -502,7 +502,7 @@ void CardColumnView::placeEditor()
     const int row = m_model->rowOf(*m_editorId);
     if (row < 0)
         return;
-    const CardAppearance &look = appearance(row);
+    const CardAppearance look = appearance(row);
     const CardDelegate::Geometry g = m_delegate.layout(look, rowRect(row), cardState(row));
     m_editor->setGeometry(g.editor.toAlignedRect());
     QPalette colors = m_editor->palette();

@@ -110,7 +110,8 @@ private:
     int rowAt(const QPointF &point) const;
     bool showsNoMatch() const;
     bool isSelected(const RulesetId &id) const;
-    const CardAppearance &appearance(int row) const;
+    // By value: a later lookup may move the cached entries.
+    CardAppearance appearance(int row) const;
     CardDelegate::State cardState(int row) const;
     CardButton buttonAt(int row, const QPointF &point) const;
 
