@@ -50,6 +50,8 @@ void setTextColor(QLabel *label, const QColor &color)
 // The "{}" mark, in the accent fading to 60 % towards its lower right.
 class BracesMark : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit BracesMark(QWidget *parent)
         : QWidget(parent)
@@ -87,6 +89,8 @@ private:
 // A symbol of the set, in the accent colour.
 class SymbolView : public QWidget
 {
+    Q_OBJECT
+
 public:
     SymbolView(CardSymbol symbol, QWidget *parent)
         : QWidget(parent)
@@ -113,6 +117,8 @@ private:
 // a plus and the title, large.
 class EmptyFileButton : public QAbstractButton
 {
+    Q_OBJECT
+
 public:
     enum class Kind { Prominent, Bordered };
 
@@ -297,3 +303,5 @@ void EmptyFileView::applyLook()
 }
 
 } // namespace velorin::canvas
+
+#include "EmptyFileView.moc"
