@@ -5,7 +5,12 @@
 //   watches;
 // - the rescan after one stylesheet was added, which walks the tree again
 //   but reads and parses only the new file;
-// - the walk alone, for scale.
+// - the walk alone, for scale;
+// - how long the main thread stalls at most while a 50 MB stylesheet loads
+//   (reading and parsing run on other threads);
+// - the main thread's time per change on disk in a tree of 18,000 folders
+//   (only the folders the watcher names are listed again, off the main
+//   thread).
 
 #include "StylesheetGenerator.h"
 
@@ -16,12 +21,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QUrl>
 
+#include <algorithm>
+#include <ctime>
+#include <functional>
 #include <memory>
 
 using namespace velorin;
@@ -44,6 +56,58 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Turns the event loop until done() holds, with a timer firing every
+// millisecond; returns the longest time between two turns, in milliseconds,
+// counted from the call.
+double longestStallUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (done())
+            loop.quit();
+    });
+    ticker.start();
+    if (!done())
+        loop.exec();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return double(longest) / 1e6;
+}
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The main thread's CPU seconds per second of longestStallUntil() with
+// nothing else to do: the cost of the measuring timer itself.
+double tickingCostPerSecond()
+{
+    static const double cost = [] {
+        QElapsedTimer clock;
+        clock.start();
+        const double start = threadSeconds();
+        longestStallUntil([&clock] { return clock.elapsed() >= 500; });
+        return (threadSeconds() - start) / (double(clock.nsecsElapsed()) / 1e9);
+    }();
+    return cost;
+}
+
+void waitForScans(const Workspace &workspace)
+{
+    longestStallUntil([&workspace] { return !workspace.hasScanPending(); });
 }
 
 const Site &site()
@@ -72,6 +136,7 @@ void BM_OpenFolder(benchmark::State &state)
     for (auto _ : state) {
         auto workspace = std::make_unique<Workspace>();
         workspace->openFolder(url);
+        waitForScans(*workspace);
         files = workspace->files().size();
         state.PauseTiming();
         workspace.reset();
@@ -90,6 +155,7 @@ void BM_RescanAfterOneFileAdded(benchmark::State &state)
     const Site &generated = site();
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(generated.root));
+    waitForScans(workspace);
     const QString added = QStringLiteral("%1/part07/added.css").arg(generated.root);
     const QByteArray text = bench::generateStylesheet(TotalBytes / FileCount, 4242).toUtf8();
     qsizetype files = 0;
@@ -99,11 +165,13 @@ void BM_RescanAfterOneFileAdded(benchmark::State &state)
         state.ResumeTiming();
 
         workspace.reloadFiles();
+        waitForScans(workspace);
 
         state.PauseTiming();
         files = workspace.files().size();
         QFile::remove(added);
         workspace.reloadFiles();
+        waitForScans(workspace);
         state.ResumeTiming();
     }
     if (files != FileCount + 1)
@@ -123,21 +191,120 @@ void BM_ListFolder(benchmark::State &state)
     state.counters["stylesheets"] = double(stylesheets);
 }
 
+void BM_OpenLargeFileResponsiveness(benchmark::State &state)
+{
+    static const std::unique_ptr<Site> large = [] {
+        auto site = std::make_unique<Site>();
+        site->root = site->dir.filePath(QStringLiteral("large"));
+        QDir().mkpath(site->root);
+        const QByteArray text = bench::generateStylesheet(TotalBytes, 50).toUtf8();
+        writeFile(site->root + QStringLiteral("/large.css"), text);
+        site->bytes = text.size();
+        return site;
+    }();
+    const QUrl url = QUrl::fromLocalFile(large->root);
+    double longestStall = 0;
+    double closing = 0;
+    double mainThread = 0;
+    for (auto _ : state) {
+        auto workspace = std::make_unique<Workspace>();
+        QElapsedTimer opening;
+        opening.start();
+        const double cpuStart = threadSeconds();
+        // The open call itself and every turn until the file is selected.
+        workspace->openFolder(url);
+        const double openCall = double(opening.nsecsElapsed()) / 1e6;
+        const double loading = longestStallUntil([&workspace] { return !workspace->hasScanPending(); });
+        longestStall = std::max({longestStall, openCall, loading});
+        mainThread += threadSeconds() - cpuStart
+            - tickingCostPerSecond() * double(opening.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        if (workspace->files().size() != 1)
+            state.SkipWithError("the stylesheet was not loaded");
+        QElapsedTimer closeClock;
+        closeClock.start();
+        workspace->closeProject();
+        closing = std::max(closing, double(closeClock.nsecsElapsed()) / 1e6);
+        workspace.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = longestStall;
+    state.counters["close_ms"] = closing;
+    // The main thread's CPU time for the whole load, less what the measuring
+    // timer alone costs.
+    state.counters["main_thread_ms"] = 1000 * mainThread / double(state.iterations());
+    state.counters["MB"] = double(large->bytes) / (1024 * 1024);
+}
+
+// 30 folders of 600 folders each (18,030 in all), a small stylesheet in
+// every tenth. Each iteration adds a stylesheet deep in the tree and waits
+// until the workspace holds it; the counters give the main thread's CPU
+// time for that change (less what the timer that measures stalls costs
+// alone) and its longest stall.
+void BM_RescanLargeTree(benchmark::State &state)
+{
+    constexpr int TopFolders = 30;
+    constexpr int LeafFolders = 600;
+    static const std::unique_ptr<Site> tree = [] {
+        auto site = std::make_unique<Site>();
+        site->root = site->dir.filePath(QStringLiteral("tree"));
+        for (int top = 0; top < TopFolders; ++top) {
+            for (int leaf = 0; leaf < LeafFolders; ++leaf) {
+                const QString folder = QStringLiteral("%1/t%2/l%3").arg(site->root).arg(top).arg(leaf);
+                QDir().mkpath(folder);
+                if (leaf % 10 == 0)
+                    writeFile(folder + QStringLiteral("/s.css"), "a { color: red; }\n");
+            }
+        }
+        return site;
+    }();
+    Workspace workspace;
+    workspace.openFolder(QUrl::fromLocalFile(tree->root));
+    waitForScans(workspace);
+    const qsizetype before = workspace.files().size();
+    const QString added = QStringLiteral("%1/t17/l433/added.css").arg(tree->root);
+    double mainThread = 0;
+    double longestStall = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const double start = threadSeconds();
+        writeFile(added, "b { color: blue; }\n");
+        longestStall = std::max(longestStall, longestStallUntil([&] { return workspace.files().size() == before + 1; }));
+        mainThread += threadSeconds() - start - tickingCostPerSecond() * double(clock.nsecsElapsed()) / 1e9;
+
+        state.PauseTiming();
+        QFile::remove(added);
+        longestStallUntil([&] { return workspace.files().size() == before; });
+        state.ResumeTiming();
+    }
+    state.counters["directories"] = double(TopFolders * (LeafFolders + 1));
+    state.counters["main_thread_ms"] = 1000 * mainThread / double(state.iterations());
+    state.counters["longest_stall_ms"] = longestStall;
+}
+
 // Each repetition opens the folder once in a new workspace. The first one is
 // a cold open, in which every page of the model is fresh memory; the later
 // ones reuse what the previous workspace freed.
 BENCHMARK(BM_OpenFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_RescanAfterOneFileAdded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenLargeFileResponsiveness)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RescanLargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     // The watches and the files' timers need an application; opening a
-    // folder writes the user defaults, kept here in a temporary file.
+    // folder writes the user defaults, kept here in a temporary file. Each
+    // write is synced to disk at once; on a busy disk that alone stalls the
+    // main thread for tens of milliseconds, whatever is loaded, so the file
+    // lives in memory where the system offers a place for it.
     QCoreApplication app(argc, argv);
-    QTemporaryDir settings;
+    const bool inMemory = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    QTemporaryDir settings(inMemory ? QStringLiteral("/dev/shm/velorin-bench-XXXXXX") : QString());
     platform::UserDefaults::setStandardFile(settings.filePath(QStringLiteral("settings.conf")));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -82,7 +82,7 @@ void ContentView::updateContent()
     Content content = Content::Split;
     if (!m_workspace->folderUrl())
         content = Content::Welcome;
-    else if (m_workspace->files().isEmpty())
+    else if (m_workspace->files().isEmpty() && !m_workspace->isLoading())
         content = Content::EmptyFolder;
     if (content == m_content && m_stack->currentIndex() == int(content))
         return;

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,6 +40,14 @@ SidebarView::SidebarView(workspace::Workspace *workspace, QWidget *parent)
     headerFont.setWeight(QFont::DemiBold);
     m_header->setFont(headerFont);
     m_header->setContentsMargins(10, 8, 10, 4);
+
+    // Thin, without text: it only says that the files are on their way.
+    m_progress = new QProgressBar(this);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(4);
+    m_progress->setContentsMargins(10, 0, 10, 0);
+    m_progress->setAccessibleName(tr("Loading"));
+    m_progress->hide();
 
     // The bottom bar: a divider, then the open-folder button, a spacer and
     // the New menu.
@@ -87,6 +96,7 @@ SidebarView::SidebarView(workspace::Workspace *workspace, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_header);
+    layout->addWidget(m_progress);
     layout->addWidget(m_treeView, 1);
     layout->addWidget(m_bottomBar);
 
@@ -100,8 +110,10 @@ SidebarView::SidebarView(workspace::Workspace *workspace, QWidget *parent)
 
     setAutoFillBackground(true);
     applyPalette();
-    if (workspace)
+    if (workspace) {
         connect(workspace, &workspace::Workspace::changed, this, &SidebarView::workspaceChanged);
+        connect(workspace, &workspace::Workspace::loadProgressChanged, this, &SidebarView::loadProgressChanged);
+    }
     workspaceChanged();
 }
 
@@ -114,6 +126,21 @@ void SidebarView::workspaceChanged()
     const bool hasFolder = m_workspace && m_workspace->folderUrl();
     m_header->setText(m_workspace ? m_workspace->folderName() : QString());
     m_newButton->setVisible(hasFolder);
+    const bool loading = m_workspace && m_workspace->isLoading();
+    if (loading != m_progress->isVisibleTo(this)) {
+        m_progress->setVisible(loading);
+        loadProgressChanged();
+    }
+}
+
+void SidebarView::loadProgressChanged()
+{
+    const std::optional<double> progress = m_workspace ? m_workspace->loadProgress() : std::nullopt;
+    // A range of zero shows a busy bar while the folder is still walked.
+    constexpr int steps = 1000;
+    m_progress->setRange(0, progress ? steps : 0);
+    if (progress)
+        m_progress->setValue(int(*progress * steps));
 }
 
 void SidebarView::chooseFolderForNewWindow()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QProgressBar;
 class QToolButton;
 
 namespace velorin::workspace {
@@ -19,7 +20,7 @@ class SidebarModel;
 class SidebarTreeView;
 
 // The left pane of a window with a folder: the folder's name as a header,
-// the tree of its folders and loaded stylesheets (whose selection is the
+// a progress bar under it while the folder loads, the tree of its folders and loaded stylesheets (whose selection is the
 // workspace's selected file), and a bottom bar with the button that opens
 // another folder in a new window and, while a folder is open, the New menu
 // ("New CSS File", "New Folder"). Files dropped anywhere on the tree move
@@ -40,6 +41,7 @@ public:
     QToolButton *openFolderButton() const { return m_openFolderButton; }
     QToolButton *newMenuButton() const { return m_newButton; }
     QLabel *headerLabel() const { return m_header; }
+    QProgressBar *loadProgressBar() const { return m_progress; }
 
     // Runs the folder chooser one event-loop turn later (after the click has
     // been handled); a chosen folder goes to the front of the recent folders
@@ -57,6 +59,7 @@ protected:
 
 private:
     void workspaceChanged();
+    void loadProgressChanged();
     void applyPalette();
 
     QPointer<workspace::Workspace> m_workspace; // not owned
@@ -65,6 +68,7 @@ private:
     SidebarTreeView *m_treeView = nullptr;       // owned (child)
     SidebarController *m_controller = nullptr;   // owned (child)
     QLabel *m_header = nullptr;                  // owned (child)
+    QProgressBar *m_progress = nullptr;          // owned (child)
     QWidget *m_bottomBar = nullptr;              // owned (child)
     QToolButton *m_openFolderButton = nullptr;   // owned (child)
     QToolButton *m_newButton = nullptr;          // owned (child)

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -20,19 +21,49 @@ namespace velorin::workspace::FolderScanner {
 
 namespace {
 
-// One stylesheet read and parsed on a worker thread.
-struct ParsedStylesheet
-{
-    QString path;
-    platform::TextFile::Contents contents;
-    model::CSSParseResult parsed;
-};
-
 QString joined(const QString &directory, const QString &name)
 {
     if (directory.endsWith(u'/'))
         return directory + name;
     return directory + u'/' + name;
+}
+
+// path up to its last separator ("/" for an entry of "/").
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash <= 0)
+        return QStringLiteral("/");
+    return path.first(slash);
+}
+
+// Whether path lies below one of directories.
+bool isBelowAny(const QString &path, const QSet<QString> &directories)
+{
+    if (directories.isEmpty())
+        return false;
+    for (QString parent = parentOf(path); parent.size() > 1; parent = parentOf(parent)) {
+        if (directories.contains(parent))
+            return true;
+    }
+    return false;
+}
+
+// Reads and parses one stylesheet, on any thread; nullopt when it cannot be
+// read. The parser's rulesets are handed to target, where the file that owns
+// them lives.
+std::optional<ScannedStylesheet> readAndParse(const QString &path, QThread *target)
+{
+    std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
+    if (!contents)
+        return std::nullopt;
+    ScannedStylesheet result{path, std::move(*contents), {}};
+    result.parsed = model::CSSParser::parseFull(result.contents.text);
+    if (target && QThread::currentThread() != target) {
+        for (const model::CSSRulesetPtr &ruleset : std::as_const(result.parsed.rulesets))
+            ruleset->moveToThread(target);
+    }
+    return result;
 }
 
 } // namespace
@@ -87,43 +118,175 @@ std::optional<QString> readUtf8(const QString &path)
     return std::move(contents->text);
 }
 
+model::CSSFilePtr makeFile(ScannedStylesheet &&stylesheet)
+{
+    // CSSFile owns a timer, so it is built on the main thread.
+    auto file = std::make_shared<model::CSSFile>(QUrl::fromLocalFile(stylesheet.path),
+                                                 std::move(stylesheet.parsed.rulesets),
+                                                 std::move(stylesheet.contents.text));
+    file->setDiskStamp(stylesheet.contents.stamp);
+    file->setHeaderComments(std::move(stylesheet.parsed.headerComments));
+    file->setTrailerComments(std::move(stylesheet.parsed.trailerComments));
+    return file;
+}
+
 QList<model::CSSFilePtr> load(const QStringList &paths)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     QThread *const mainThread = QThread::currentThread();
+    QList<std::optional<ScannedStylesheet>> parsed = QtConcurrent::blockingMapped<QList<std::optional<ScannedStylesheet>>>(
+        paths, [mainThread](const QString &path) { return readAndParse(path, mainThread); });
 
-    const auto readAndParse = [mainThread](const QString &path) -> std::optional<ParsedStylesheet> {
-        std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
-        if (!contents)
-            return std::nullopt;
-        ParsedStylesheet result{path, std::move(*contents), {}};
-        result.parsed = model::CSSParser::parseFull(result.contents.text);
-        // The parser's rulesets belong to this worker thread; hand them to the
-        // main thread, where the file that owns them lives.
-        if (QThread::currentThread() != mainThread) {
-            for (const model::CSSRulesetPtr &ruleset : std::as_const(result.parsed.rulesets))
-                ruleset->moveToThread(mainThread);
-        }
-        return result;
-    };
-    QList<std::optional<ParsedStylesheet>> parsed =
-        QtConcurrent::blockingMapped<QList<std::optional<ParsedStylesheet>>>(paths, readAndParse);
-
-    // CSSFile owns a timer, so it is built here on the main thread.
     QList<model::CSSFilePtr> files;
     files.reserve(parsed.size());
-    for (std::optional<ParsedStylesheet> &stylesheet : parsed) {
-        if (!stylesheet)
-            continue;
-        auto file = std::make_shared<model::CSSFile>(QUrl::fromLocalFile(stylesheet->path),
-                                                     std::move(stylesheet->parsed.rulesets),
-                                                     std::move(stylesheet->contents.text));
-        file->setDiskStamp(stylesheet->contents.stamp);
-        file->setHeaderComments(std::move(stylesheet->parsed.headerComments));
-        file->setTrailerComments(std::move(stylesheet->parsed.trailerComments));
-        files.append(std::move(file));
+    for (std::optional<ScannedStylesheet> &stylesheet : parsed) {
+        if (stylesheet)
+            files.append(makeFile(std::move(*stylesheet)));
     }
     return files;
+}
+
+ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qint64)> &progress)
+{
+    ScanResult result;
+    const QFileInfo rootInfo(request.root);
+    if (!rootInfo.isDir() || !rootInfo.isReadable())
+        return result;
+    result.rootListed = true;
+
+    // The stylesheets on disk in the listed directories and new subtrees.
+    QStringList found;
+    QSet<QString> foundSet;
+    const auto addSubtree = [&](const QString &directory) {
+        const std::optional<FolderListing> listing = list(directory);
+        if (!listing)
+            return;
+        for (const QString &path : listing->directories) {
+            if (!request.knownDirectories.contains(path))
+                result.addedDirectories.append(path);
+            result.listedDirectories.append(path);
+        }
+        for (const QString &path : listing->stylesheets) {
+            found.append(path);
+            foundSet.insert(path);
+        }
+    };
+
+    // Directories whose every stylesheet was seen (listed), and those gone.
+    QSet<QString> listed;
+    QSet<QString> gone;
+    if (request.directories.isEmpty()) {
+        addSubtree(request.root);
+        listed = QSet<QString>(result.listedDirectories.cbegin(), result.listedDirectories.cend());
+        for (const QString &known : request.knownDirectories) {
+            if (!listed.contains(known))
+                gone.insert(known);
+        }
+    } else {
+        constexpr QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+        QSet<QString> requested;
+        QSet<QString> seenSubdirectories;
+        for (const QString &directory : request.directories) {
+            if (requested.contains(directory))
+                continue;
+            requested.insert(directory);
+            const QFileInfo info(directory);
+            if (!info.isDir() || info.isSymLink()) {
+                gone.insert(directory);
+                continue;
+            }
+            if (!request.knownDirectories.contains(directory)) {
+                // Not seen before (made again after it was gone): all of it
+                // is new.
+                addSubtree(directory);
+                for (const QString &path : std::as_const(result.listedDirectories))
+                    listed.insert(path);
+                continue;
+            }
+            listed.insert(directory);
+            result.listedDirectories.append(directory);
+            QDirIterator entries(directory, filters);
+            while (entries.hasNext()) {
+                entries.next();
+                const QFileInfo entry = entries.fileInfo();
+                const QString path = joined(directory, entry.fileName());
+                if (entry.isDir() && !entry.isSymLink()) {
+                    seenSubdirectories.insert(path);
+                    if (!request.knownDirectories.contains(path)) {
+                        addSubtree(path);
+                        for (const QString &below : std::as_const(result.listedDirectories))
+                            listed.insert(below);
+                    }
+                } else if (FilePaths::hasStylesheetExtension(entry.fileName())) {
+                    found.append(path);
+                    foundSet.insert(path);
+                }
+            }
+        }
+        // Known folders that left a listed one are gone, with all below.
+        for (const QString &known : request.knownDirectories) {
+            const QString parent = parentOf(known);
+            if (listed.contains(parent) && !seenSubdirectories.contains(known) && !listed.contains(known))
+                gone.insert(known);
+        }
+        if (!gone.isEmpty()) {
+            for (const QString &known : request.knownDirectories) {
+                if (!gone.contains(known) && isBelowAny(known, gone))
+                    gone.insert(known);
+            }
+        }
+    }
+    for (const QString &directory : std::as_const(gone)) {
+        if (request.knownDirectories.contains(directory))
+            result.removedDirectories.append(directory);
+    }
+
+    for (const QString &path : request.loadedPaths) {
+        if (foundSet.contains(path))
+            result.presentPaths.append(path);
+        else if (listed.contains(parentOf(path)) || isBelowAny(path, gone))
+            result.vanishedPaths.append(path);
+    }
+
+    // Read what is not loaded: the new stylesheets and those that failed
+    // before, once each.
+    QStringList toRead;
+    QSet<QString> queued;
+    qint64 totalBytes = 0;
+    const auto queue = [&](const QString &path) {
+        if (request.loadedPaths.contains(path) || queued.contains(path))
+            return;
+        queued.insert(path);
+        toRead.append(path);
+        totalBytes += QFileInfo(path).size();
+    };
+    for (const QString &path : std::as_const(found))
+        queue(path);
+    for (const QString &path : request.retryPaths) {
+        // One whose folder was listed and that is no longer there is gone.
+        if (!listed.contains(parentOf(path)) || foundSet.contains(path))
+            queue(path);
+    }
+    if (progress)
+        progress(0, totalBytes);
+
+    std::atomic<qint64> doneBytes = 0;
+    QThread *const target = request.targetThread;
+    QList<std::optional<ScannedStylesheet>> parsed = QtConcurrent::blockingMapped<QList<std::optional<ScannedStylesheet>>>(
+        toRead, [&](const QString &path) {
+            std::optional<ScannedStylesheet> stylesheet = readAndParse(path, target);
+            const qint64 bytes = QFileInfo(path).size();
+            if (progress)
+                progress(doneBytes.fetch_add(bytes) + bytes, totalBytes);
+            return stylesheet;
+        });
+    for (qsizetype index = 0; index < parsed.size(); ++index) {
+        if (parsed[index])
+            result.stylesheets.push_back(std::move(*parsed[index]));
+        else
+            result.unreadablePaths.append(toRead[index]);
+    }
+    return result;
 }
 
 } // namespace velorin::workspace::FolderScanner

@@ -1,12 +1,19 @@
 #pragma once
 
 #include "model/CSSFile.h"
+#include "model/CSSParseResult.h"
+#include "platform/TextFile.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <vector>
+
+class QThread;
 
 namespace velorin::workspace {
 
@@ -20,6 +27,57 @@ struct FolderListing
     // Every other entry whose name ends in ".css" in any letter case, in walk
     // order. Nothing has been read yet: some may turn out unreadable.
     QStringList stylesheets;
+};
+
+// What a scan is to look at, taken on the main thread. The sets are copies
+// (shared until the main thread changes its own), read by the scan only.
+struct ScanRequest
+{
+    QString root;
+    // The directories to list again, one level deep; a folder found in one
+    // of them that knownDirectories lacks is walked whole. Empty: walk the
+    // whole tree from the root.
+    QStringList directories;
+    // The directories found by earlier scans.
+    QSet<QString> knownDirectories;
+    // The paths of the loaded files: these are not read.
+    QSet<QString> loadedPaths;
+    // Stylesheets that could not be read before, tried again wherever they are.
+    QStringList retryPaths;
+    // The thread the parsed rulesets are handed to (where the files that
+    // will own them live).
+    QThread *targetThread = nullptr;
+};
+
+// A stylesheet read and parsed by a scan.
+struct ScannedStylesheet
+{
+    QString path;
+    platform::TextFile::Contents contents;
+    model::CSSParseResult parsed;
+};
+
+// What a scan found, relative to its request.
+struct ScanResult
+{
+    // False when the root is not a directory that can be read; then nothing
+    // below is filled in.
+    bool rootListed = false;
+    // Directories not known before, in walk order (parents first).
+    QStringList addedDirectories;
+    // Known directories that are gone, and everything known below them.
+    QStringList removedDirectories;
+    // The existing directories whose entries were listed.
+    QStringList listedDirectories;
+    // Loaded paths that are no longer stylesheets on disk.
+    QStringList vanishedPaths;
+    // Loaded paths seen on disk in a listed directory.
+    QStringList presentPaths;
+    // Every stylesheet found that is not loaded and could be read, in walk
+    // order.
+    std::vector<ScannedStylesheet> stylesheets;
+    // Stylesheets found that could not be read.
+    QStringList unreadablePaths;
 };
 
 // Finding, reading and parsing the stylesheets of a folder.
@@ -43,6 +101,15 @@ std::optional<QString> readUtf8(const QString &path);
 // stylesheet, in the order of paths; unreadable ones are left out. Blocks
 // until all are done. Main thread only.
 QList<model::CSSFilePtr> load(const QStringList &paths);
+
+// Lists what request names, then reads and parses the new stylesheets in
+// parallel on the global thread pool, calling progress(bytesRead,
+// bytesToRead) from any thread as files are done. Blocks; meant to run off
+// the main thread (it touches no model object but those it makes).
+ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qint64)> &progress = {});
+
+// The file built from a scanned stylesheet. Main thread only.
+model::CSSFilePtr makeFile(ScannedStylesheet &&stylesheet);
 
 } // namespace FolderScanner
 

@@ -7,6 +7,7 @@
 #include "platform/Alerts.h"
 #include "platform/FileManager.h"
 #include "platform/MainQueue.h"
+#include "platform/Memory.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "platform/UserDefaults.h"
@@ -104,7 +105,7 @@ Workspace::Workspace()
 {
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(reloadDelayMs);
-    connect(&m_reloadTimer, &QTimer::timeout, this, &Workspace::reloadFiles);
+    connect(&m_reloadTimer, &QTimer::timeout, this, &Workspace::startRescan);
 }
 
 Workspace::~Workspace()
@@ -113,6 +114,7 @@ Workspace::~Workspace()
     // written once its window is gone.
     for (const CSSFilePtr &file : std::as_const(m_files))
         file->cancelAutoSave();
+    platform::returnFreedMemoryLater();
 }
 
 void Workspace::setSelectedFile(CSSFilePtr file)
@@ -241,6 +243,7 @@ void Workspace::setFiles(QList<CSSFilePtr> files)
             followFile(file);
     }
     m_files = std::move(files);
+    ++m_filesRevision;
     Q_EMIT changed();
     Q_EMIT filesChanged();
     for (const CSSFilePtr &file : std::as_const(leaving))
@@ -269,279 +272,6 @@ void Workspace::openFolderPanel()
         if (self && folder && !folder->isEmpty())
             openFolder(*folder);
     });
-}
-
-void Workspace::openFolder(const QUrl &url)
-{
-    setFolderUrl(url);
-    platform::UserDefaults::standard().setString(lastFolderPathKey(), FilePaths::path(url));
-    RecentFoldersStore::shared().record(url);
-    loadFiles(url, std::nullopt, std::nullopt);
-    startWatching(url);
-}
-
-void Workspace::loadFiles(const QUrl &folder, const std::optional<QString> &restoringFilePath,
-                          const std::optional<QString> &rulesetSelector)
-{
-    // A folder that cannot be read gives no files rather than keeping those
-    // of the folder open before, which would then be shown, watched and
-    // saved as if they belonged to this one.
-    const std::optional<FolderListing> listing = FolderScanner::list(FilePaths::path(folder));
-    QList<CSSFilePtr> files = listing ? FolderScanner::load(listing->stylesheets) : QList<CSSFilePtr>();
-    FilePaths::sortByPath(files);
-    setFiles(std::move(files));
-
-    // Keep the files alive across the selection handlers, which may run any
-    // code.
-    const QList<CSSFilePtr> loaded = m_files;
-    if (restoringFilePath) {
-        for (const CSSFilePtr &file : loaded) {
-            if (!platform::canonicallyEqual(FilePaths::path(file->url()), *restoringFilePath))
-                continue;
-            setSelectedFile(file);
-            CSSRulesetPtr ruleset;
-            if (rulesetSelector) {
-                for (const CSSRulesetPtr &candidate : file->rulesets()) {
-                    if (candidate->selector() == *rulesetSelector) {
-                        ruleset = candidate;
-                        break;
-                    }
-                }
-            }
-            setSelectedRuleset(std::move(ruleset));
-            return;
-        }
-    }
-    setSelectedFile(loaded.isEmpty() ? CSSFilePtr() : loaded.first());
-    setSelectedRuleset(nullptr);
-}
-
-void Workspace::selectFile(const QUrl &url)
-{
-    const QString wanted = FilePaths::standardized(FilePaths::path(url));
-    for (const CSSFilePtr &file : std::as_const(m_files)) {
-        if (FilePaths::standardized(FilePaths::path(file->url())) == wanted) {
-            setSelectedFile(file);
-            return;
-        }
-    }
-}
-
-void Workspace::startWatching(const QUrl &root)
-{
-    stopWatching();
-    m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &Workspace::scheduleReload);
-    // A write in place (as many editors save) changes no folder.
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &Workspace::scheduleReload);
-
-    const QString rootPath = FilePaths::path(root);
-    const std::optional<FolderListing> listing = FolderScanner::list(rootPath);
-    const QStringList directories = listing ? listing->directories : QStringList{rootPath};
-    for (const QString &directory : directories)
-        attachWatcher(directory);
-    watchFiles();
-}
-
-void Workspace::stopWatching()
-{
-    m_reloadTimer.stop();
-    delete m_watcher; // its pending events go with it
-    m_watcher = nullptr;
-    m_watchedDirectoryPaths.clear();
-    m_watchedAncestorPath.clear();
-    m_unwatchableFiles.clear();
-}
-
-void Workspace::watchFiles()
-{
-    if (!m_watcher)
-        return;
-    const QStringList watchedList = m_watcher->files();
-    const QSet<QString> watched(watchedList.cbegin(), watchedList.cend());
-    QSet<QString> loaded;
-    loaded.reserve(m_files.size());
-    QStringList added;
-    for (const CSSFilePtr &file : std::as_const(m_files)) {
-        const QString path = FilePaths::path(file->url());
-        loaded.insert(path);
-        if (!watched.contains(path) && !m_unwatchableFiles.contains(path) && !file->isMissingOnDisk()
-            && QFileInfo(path).isFile()) {
-            added.append(path);
-        }
-    }
-    // Files renamed, moved or dropped since.
-    QStringList gone;
-    for (const QString &path : watched) {
-        if (!loaded.contains(path))
-            gone.append(path);
-    }
-    if (!gone.isEmpty())
-        m_watcher->removePaths(gone);
-    if (added.isEmpty())
-        return;
-    // A file that cannot be watched (the system's watches used up) is not
-    // tried again, which would fail, and warn, at every reload; another
-    // program's change to it is still caught before it is saved.
-    const QStringList failed = m_watcher->addPaths(added);
-    for (const QString &path : failed) {
-        if (QFileInfo(path).isFile())
-            m_unwatchableFiles.insert(path);
-    }
-}
-
-void Workspace::watchForFolder(const QString &missingPath)
-{
-    QString ancestor = missingPath;
-    while (!ancestor.isEmpty() && !QFileInfo(ancestor).isDir())
-        ancestor = FilePaths::removingLastComponent(ancestor);
-    if (!m_watcher)
-        return;
-    if (!ancestor.isEmpty() && ancestor == m_watchedAncestorPath && m_watcher->directories().contains(ancestor))
-        return;
-    if (!m_watchedAncestorPath.isEmpty())
-        m_watcher->removePath(m_watchedAncestorPath);
-    m_watchedAncestorPath.clear();
-    if (!ancestor.isEmpty() && m_watcher->addPath(ancestor))
-        m_watchedAncestorPath = ancestor;
-}
-
-void Workspace::attachWatcher(const QString &directoryPath)
-{
-    if (!m_watcher || m_watchedDirectoryPaths.contains(directoryPath))
-        return;
-    if (m_watcher->addPath(directoryPath))
-        m_watchedDirectoryPaths.insert(directoryPath);
-}
-
-void Workspace::scheduleReload()
-{
-    // Started by the first event of a burst and not pushed back by later
-    // ones, so a folder written to without pause is still reloaded.
-    if (!m_reloadTimer.isActive())
-        m_reloadTimer.start();
-}
-
-void Workspace::reloadFiles()
-{
-    if (!m_folderUrl)
-        return;
-    const QString rootPath = FilePaths::path(*m_folderUrl);
-    const std::optional<FolderListing> listing = FolderScanner::list(rootPath);
-    if (!listing) {
-        // The files stay while the folder cannot be read. When it is gone,
-        // so are its folders and their watches: the folder above it is
-        // watched instead, so that it is found, and watched again, when it
-        // returns.
-        if (QFileInfo(rootPath).isDir())
-            return;
-        watchForFolder(rootPath);
-        if (!m_watchedDirectoryPaths.isEmpty()) {
-            if (m_watcher)
-                m_watcher->removePaths(QStringList(m_watchedDirectoryPaths.cbegin(), m_watchedDirectoryPaths.cend()));
-            m_watchedDirectoryPaths.clear();
-            Q_EMIT changed();
-            Q_EMIT foldersChanged();
-        }
-        return;
-    }
-    watchForFolder(QString());
-
-    // Directories. The system drops the watch of a folder that is deleted or
-    // moved away; forget it too, so that a folder made again at that path is
-    // watched anew.
-    const QSet<QString> previouslyWatched = m_watchedDirectoryPaths;
-    if (m_watcher) {
-        const QStringList live = m_watcher->directories();
-        m_watchedDirectoryPaths.intersect(QSet<QString>(live.cbegin(), live.cend()));
-    }
-    const QSet<QString> current(listing->directories.cbegin(), listing->directories.cend());
-    bool directoriesChanged = false;
-    for (const QString &directory : std::as_const(listing->directories)) {
-        if (!m_watchedDirectoryPaths.contains(directory)) {
-            directoriesChanged = true;
-            attachWatcher(directory);
-        }
-    }
-    for (const QString &directory : previouslyWatched) {
-        if (current.contains(directory))
-            continue;
-        directoriesChanged = true;
-        m_watchedDirectoryPaths.remove(directory);
-        if (m_watcher)
-            m_watcher->removePath(directory);
-    }
-
-    // Files: drop the vanished (keeping those with unsaved edits), read the
-    // new, read again those another program changed.
-    QSet<QString> loaded;
-    loaded.reserve(m_files.size());
-    for (const CSSFilePtr &file : std::as_const(m_files))
-        loaded.insert(FilePaths::path(file->url()));
-    const QSet<QString> onDisk(listing->stylesheets.cbegin(), listing->stylesheets.cend());
-    QStringList added;
-    for (const QString &path : std::as_const(listing->stylesheets)) {
-        if (!loaded.contains(path))
-            added.append(path);
-    }
-
-    // Held across the handlers of the changes below, which may run any code.
-    const QList<CSSFilePtr> before = m_files;
-    QSet<const model::CSSFile *> dropped;
-    for (const CSSFilePtr &file : before) {
-        const bool vanished = !onDisk.contains(FilePaths::path(file->url()));
-        if (vanished && !file->hasPendingChanges())
-            dropped.insert(file.get());
-        else
-            file->setMissingOnDisk(vanished);
-    }
-
-    if (!dropped.isEmpty() || !added.isEmpty()) {
-        QList<CSSFilePtr> files = m_files;
-        if (!dropped.isEmpty()) {
-            if (m_selectedFile && dropped.contains(m_selectedFile.get())) {
-                CSSFilePtr next;
-                for (const CSSFilePtr &file : std::as_const(files)) {
-                    if (!dropped.contains(file.get())) {
-                        next = file;
-                        break;
-                    }
-                }
-                setSelectedFile(std::move(next));
-                setSelectedRuleset(nullptr);
-            }
-            files.removeIf([&dropped](const CSSFilePtr &file) { return dropped.contains(file.get()); });
-        }
-        if (!added.isEmpty()) {
-            files.append(FolderScanner::load(added));
-            FilePaths::sortByPath(files);
-        }
-        setFiles(std::move(files));
-    }
-
-    QSet<const model::CSSFile *> listed;
-    listed.reserve(m_files.size());
-    for (const CSSFilePtr &file : std::as_const(m_files))
-        listed.insert(file.get());
-    bool selectedFileReloaded = false;
-    for (const CSSFilePtr &file : before) {
-        if (!listed.contains(file.get()) || file->isMissingOnDisk())
-            continue;
-        if (file->reloadIfChangedOnDisk() && file == m_selectedFile)
-            selectedFileReloaded = true;
-    }
-    // As after a revert: the file's rulesets are new objects.
-    if (selectedFileReloaded && m_selectedRuleset)
-        setSelectedRuleset(nullptr);
-
-    watchFiles();
-
-    // The sidebar draws folders from the disk; tell it when they changed,
-    // even if no stylesheet did.
-    if (directoriesChanged) {
-        Q_EMIT changed();
-        Q_EMIT foldersChanged();
-    }
 }
 
 std::optional<FileSaveFailure> Workspace::saveCurrentFile()
@@ -931,11 +661,20 @@ void Workspace::closeProject()
         }
     }
 
+    ++m_scanGeneration; // drops what an open or a rescan has in flight
+    m_rescanRunning = false;
+    m_knownDirectories.clear();
+    m_unreadablePaths.clear();
+    m_pendingSelection.reset();
+    m_restoringFilePath.reset();
+    m_restoringSelector.reset();
     stopWatching();
     setFolderUrl(std::nullopt);
+    setLoading(false);
     setFiles({}); // also stops the dropped files' pending auto-saves
     setSelectedFile(nullptr);
     setSelectedRuleset(nullptr);
+    platform::returnFreedMemoryLater();
     // The session writes above keep "lastFolderPath" when there is no folder.
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     defaults.remove(lastFolderPathKey());
@@ -986,7 +725,7 @@ void Workspace::followFile(const CSSFilePtr &file)
     connections.append(connect(file.get(), &model::CSSFile::dirtyChanged, this, [this, weak](bool dirty) {
         const CSSFilePtr changed = weak.lock();
         if (!dirty && changed && changed->isMissingOnDisk())
-            scheduleReload();
+            scheduleRescanOf(FilePaths::removingLastComponent(FilePaths::path(changed->url())));
     }));
     const model::CSSFile *followed = file.get();
     connections.append(connect(followed, &model::CSSFile::reverted, this,
@@ -1088,18 +827,6 @@ bool Workspace::isTerminating()
 void Workspace::setTerminating(bool isTerminating)
 {
     terminating = isTerminating;
-}
-
-void Workspace::loadSessionEntry(const SessionWindow &entry)
-{
-    if (entry.folder.isEmpty() || !itemExists(entry.folder))
-        return;
-    const QUrl url = QUrl::fromLocalFile(entry.folder);
-    if (WorkspaceRegistry::shared().workspaceForFolder(url))
-        return;
-    setFolderUrl(url);
-    loadFiles(url, entry.selectedFile, entry.selectedRuleset);
-    startWatching(url);
 }
 
 } // namespace velorin::workspace

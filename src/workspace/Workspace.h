@@ -27,6 +27,8 @@ struct FolderPanelRequest;
 
 namespace velorin::workspace {
 
+struct ScanResult;
+
 // The model of one window: the open folder, its parsed stylesheets, the
 // selection (file, ruleset with the card multi-selection, custom property),
 // the editor tab, and the one-shot requests that a menu command or a pane
@@ -43,9 +45,15 @@ namespace velorin::workspace {
 // action watches for the change to true, sets it back to false and acts. No
 // one else resets a flag.
 //
+// Opening a folder returns at once: the walk, the reading and the parsing
+// run on other threads while isLoading() is true, and the files join
+// files() on a later turn of the event loop, announced by filesLoaded().
+//
 // While a folder is open, it, every non-hidden folder below it and every
-// loaded file are watched; changes on disk are gathered for a short moment
-// and then applied by reloadFiles(). While the open folder itself is gone,
+// loaded file are watched; changes on disk are gathered for a short moment,
+// then the folders the system named are listed again (one level deep, and
+// new folders whole) off the main thread, and the difference is applied,
+// as reloadFiles() describes. While the open folder itself is gone,
 // the nearest folder above it is watched, so that it is found again when it
 // comes back.
 //
@@ -155,27 +163,48 @@ public:
     void openFolderPanel();
 
     // Makes url the open folder: stores it, writes it to the user defaults as
-    // "lastFolderPath", records it in the recent folders, scans it and
-    // watches it. Returns with files() complete and the first file selected.
-    // The files of a previous folder are dropped without asking, unsaved
-    // edits and all; their pending auto-saves are cancelled. A folder that
-    // cannot be read leaves files() empty.
+    // "lastFolderPath", records it in the recent folders, and starts loading
+    // it. The files of a previous folder are dropped at once without asking,
+    // unsaved edits and all; their pending auto-saves are cancelled, and so
+    // is what an earlier open or rescan still has in flight. When the load
+    // is done, files() holds the folder's stylesheets, the first one is
+    // selected (or the one a selectFile() made meanwhile asked for), the
+    // folder is watched, and filesLoaded() is emitted. A folder that cannot
+    // be read leaves files() empty.
     void openFolder(const QUrl &url);
+
+    // True from openFolder() or loadSessionEntry() until the files are in
+    // files(), or the folder is closed. changed() and loadingChanged() follow
+    // each flip.
+    bool isLoading() const { return m_loading; }
+    // How much of the loading's reading and parsing is done, from 0 to 1, by
+    // bytes; nullopt while that is not known yet (the folder is still being
+    // walked) or nothing loads.
+    std::optional<double> loadProgress() const { return m_loadProgress; }
+    // True while a load or a rescan runs, or one is gathering the watchers'
+    // events: files() may be about to change from the disk.
+    bool hasScanPending() const
+    {
+        return m_loading || m_rescanRunning || m_pendingWholeTree || !m_pendingDirectories.isEmpty();
+    }
 
     // Selects the loaded file whose path, standardized, equals url's
     // standardized; does nothing when none does. The ruleset selection is
-    // left as it is.
+    // left as it is. While the folder loads, the request is kept and carried
+    // out once the files are there (the last request wins).
     void selectFile(const QUrl &url);
 
-    // Brings files() in step with the disk now: stylesheets that appeared are
+    // Brings files() in step with the whole tree on disk, on a later turn of
+    // the event loop (filesLoaded() follows): stylesheets that appeared are
     // read and parsed (unreadable ones are tried again next time); loaded
     // ones that vanished are dropped, unless they have unsaved edits (then
     // they stay, marked missing); the selection moves to the first file left
     // when the selected one goes; loaded files without unsaved edits that
     // another program changed are read again (their selected ruleset, if
-    // any, is cleared); new folders and files are watched. The watchers call
-    // this after a burst of changes; it does nothing without a folder or when
-    // the folder cannot be read (while it is gone, it is looked for).
+    // any, is cleared); new folders and files are watched. The watchers do
+    // the same for the folders they name. Does nothing without a folder or
+    // while it loads; when the folder cannot be read, the files stay (while
+    // it is gone, it is looked for).
     void reloadFiles();
 
     // Saves the selected file, changed or not, asking first when that would
@@ -304,6 +333,12 @@ Q_SIGNALS:
     // it left files() (its folder closed, trashed, gone from disk). Undo
     // steps that target it can no longer apply and are to be dropped.
     void fileEditsDiscarded(const model::CSSFile *file);
+    // After changed(), when isLoading() flips.
+    void loadingChanged();
+    // When loadProgress() moved on.
+    void loadProgressChanged();
+    // After the files of an open, or what a rescan found, were applied.
+    void filesLoaded();
 
 private:
     void setFolderUrl(std::optional<QUrl> url);
@@ -313,13 +348,30 @@ private:
     // files that join it.
     void setFiles(QList<model::CSSFilePtr> files);
 
-    // Scans folder into files() and selects restoringFilePath's file (and the
-    // first ruleset with rulesetSelector) when given and found, else the first
-    // file and no ruleset.
+    // Drops the files shown and starts loading folder; once loaded, selects
+    // restoringFilePath's file (and the first ruleset with rulesetSelector)
+    // when given and found, else the first file and no ruleset.
     void loadFiles(const QUrl &folder, const std::optional<QString> &restoringFilePath,
                    const std::optional<QString> &rulesetSelector);
+    void finishLoading(ScanResult result);
+    void setLoading(bool loading);
 
-    void startWatching(const QUrl &root);
+    // What a rescan in flight was asked, to apply or repeat it.
+    struct RunningRescan
+    {
+        bool wholeTree = false;
+        QSet<QString> directories;
+        QSet<QString> retryPaths;
+        quint64 filesRevision = 0;
+    };
+    // Starts a rescan of what the watchers named, unless one runs or the
+    // folder loads.
+    void startRescan();
+    void applyRescan(ScanResult result, const RunningRescan &running);
+    // Lists directory again after the usual short gathering.
+    void scheduleRescanOf(const QString &directory);
+
+    void startWatching(const QStringList &directories);
     void stopWatching();
     // Watches the loaded files that are on disk and not watched yet.
     void watchFiles();
@@ -394,8 +446,28 @@ private:
     // Forwards the selected file's changed() as the workspace's.
     QMetaObject::Connection m_selectedFileRelay;
 
-    // Gathers the watchers' events into one reload. Single-shot, owned.
+    // Gathers the watchers' events into one rescan. Single-shot, owned.
     QTimer m_reloadTimer;
+
+    // Bumped by every open and close: a scan started before belongs to what
+    // was shown then, and its result is dropped.
+    quint64 m_scanGeneration = 0;
+    // Bumped by every write of files(): a rescan that ran across one is
+    // repeated.
+    quint64 m_filesRevision = 0;
+    bool m_loading = false;
+    std::optional<double> m_loadProgress;
+    std::optional<QString> m_restoringFilePath;
+    std::optional<QString> m_restoringSelector;
+    std::optional<QUrl> m_pendingSelection;
+    // Every non-hidden directory of the open folder found by the scans.
+    QSet<QString> m_knownDirectories;
+    // Stylesheets found that could not be read; every rescan tries them again.
+    QSet<QString> m_unreadablePaths;
+    // What the watchers named since the last rescan started.
+    QSet<QString> m_pendingDirectories;
+    bool m_pendingWholeTree = false;
+    bool m_rescanRunning = false;
 };
 
 using WorkspacePtr = std::shared_ptr<Workspace>;

@@ -1,3 +1,4 @@
+#include "ScanWaiting.h"
 #include "AppFixture.h"
 #include "ScriptedAlerts.h"
 
@@ -102,6 +103,8 @@ void tst_Application::openWindows(const QStringList &folders)
         else
             m_application->openWindow(QUrl::fromLocalFile(path(folder)), std::nullopt);
     }
+    for (const MainWindow *window : m_application->windows())
+        QVERIFY(test::waitForScans(*window->workspace()));
 }
 
 void tst_Application::handedOverFiles_data()
@@ -155,7 +158,7 @@ void tst_Application::handedOverFiles()
         QTimer::singleShot(250, window->workspace().get(), [&done] { done = true; });
         QTRY_VERIFY(done);
     }
-    QCOMPARE(describeWindows(*m_application), expected);
+    QTRY_COMPARE(describeWindows(*m_application), expected);
 }
 
 void tst_Application::fileBeforeAnyWindowWaitsForTheFirstEmptyOne()
@@ -172,7 +175,7 @@ void tst_Application::fileBeforeAnyWindowWaitsForTheFirstEmptyOne()
     QVERIFY(!m_application->pendingFileUrl());
     QTRY_COMPARE(describeWindows(*m_application), (QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:f.css")}));
     openWindows({QString()});
-    QCOMPARE(describeWindows(*m_application).last(), QStringLiteral("-:-"));
+    QTRY_COMPARE(describeWindows(*m_application).last(), QStringLiteral("-:-"));
 }
 
 void tst_Application::secondLaunchPathsAreResolvedInItsDirectory()
@@ -195,7 +198,7 @@ void tst_Application::folderArgumentOpensInTheEmptyWindow()
 {
     openWindows({QStringLiteral("site"), QString()});
     m_application->openPaths({path(QStringLiteral("other"))});
-    QCOMPARE(describeWindows(*m_application), (QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:c.css")}));
+    QTRY_COMPARE(describeWindows(*m_application), (QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:c.css")}));
     // A folder that a window shows already opens nowhere else.
     m_application->openPaths({path(QStringLiteral("site"))});
     QCOMPARE(m_application->windows().size(), 2);

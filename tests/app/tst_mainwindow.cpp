@@ -1,3 +1,4 @@
+#include "ScanWaiting.h"
 #include "AppFixture.h"
 #include "ScriptedAlerts.h"
 
@@ -67,6 +68,7 @@ MainWindow *tst_MainWindow::windowOn(const QString &folder)
     config.folderUrlPath = folder;
     auto *window = new MainWindow(config);
     window->show();
+    test::waitForScans(*window->workspace());
     return window;
 }
 
@@ -237,11 +239,13 @@ void tst_MainWindow::opensAtItsSizes()
     MainWindow window(config);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(test::waitForScans(*window.workspace()));
     QWidget *content = window.centralWidget();
     // The content area, below the menu bar and any tool bar, not the window.
     QCOMPARE(content->size(), QSize(1280, 800));
     if (!openedLater.isEmpty()) {
         window.workspace()->openFolder(QUrl::fromLocalFile(path(openedLater)));
+        QVERIFY(velorin::test::waitForScans(*window.workspace()));
         QVERIFY(!window.findChild<QToolBar *>()->isHidden());
         QTRY_COMPARE(content->size(), QSize(1280, 800));
     }

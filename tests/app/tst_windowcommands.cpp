@@ -1,3 +1,4 @@
+#include "ScanWaiting.h"
 #include "AppFixture.h"
 #include "ScratchMount.h"
 #include "ScriptedAlerts.h"
@@ -145,7 +146,10 @@ MainWindow *tst_WindowCommands::windowOn(const QString &folder)
 {
     if (folder.isEmpty())
         return m_application->openEmptyWindow();
-    return m_application->openWindow(QUrl::fromLocalFile(path(folder)), std::nullopt);
+    MainWindow *window = m_application->openWindow(QUrl::fromLocalFile(path(folder)), std::nullopt);
+    if (window)
+        test::waitForScans(*window->workspace());
+    return window;
 }
 
 void tst_WindowCommands::enabledStates_data()
@@ -246,6 +250,7 @@ void tst_WindowCommands::failedSavesAreReported()
     // Another window, so that closing this one is not quitting.
     windowOn(QString());
     MainWindow *window = m_application->openWindow(QUrl::fromLocalFile(root), std::nullopt);
+    QVERIFY(test::waitForScans(*window->workspace()));
     const model::CSSFilePtr a = fileAt(*window->workspace(), root, u"a.css"_qs);
     QVERIFY(a);
     window->workspace()->setSelectedFile(a);

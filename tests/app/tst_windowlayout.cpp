@@ -1,3 +1,4 @@
+#include "ScanWaiting.h"
 #include "sidebar/SidebarView.h"
 #include "AppFixture.h"
 #include "ScriptedAlerts.h"
@@ -121,6 +122,7 @@ MainWindow *tst_WindowLayout::windowOn(const QString &folder)
     config.folderUrlPath = folder;
     auto *window = new MainWindow(config);
     window->show();
+    test::waitForScans(*window->workspace());
     return window;
 }
 
@@ -265,7 +267,7 @@ void tst_WindowLayout::emptyFolderScreenNamesTheFolder()
     alerts.folderAnswers = {QUrl::fromLocalFile(path(QStringLiteral("bare")))};
     QTest::mouseClick(empty->openDifferentFolderButton(), Qt::LeftButton);
     QTRY_COMPARE(empty->messageLabel()->text(), QStringLiteral("\"bare\" doesn't contain any CSS files."));
-    QCOMPARE(window->contentView()->content(), ContentView::Content::EmptyFolder);
+    QTRY_COMPARE(window->contentView()->content(), ContentView::Content::EmptyFolder);
 }
 
 void tst_WindowLayout::newFileLeavesTheEmptyFolderScreen()

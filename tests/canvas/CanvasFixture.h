@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScanWaiting.h"
 #include "canvas/CanvasController.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
@@ -74,7 +75,7 @@ public:
         controller = std::make_unique<canvas::CanvasController>(
             &workspace, undo == Undo::Available ? &undoManager : nullptr);
         workspace.openFolder(QUrl::fromLocalFile(m_dir.path()));
-        m_ok = workspace.selectedFile() != nullptr;
+        m_ok = velorin::test::waitForScans(workspace) && workspace.selectedFile() != nullptr;
     }
     explicit CanvasBench(const QByteArray &css, Undo undo = Undo::Available)
         : CanvasBench({{QStringLiteral("site.css"), css}}, undo)

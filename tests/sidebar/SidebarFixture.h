@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScanWaiting.h"
 #include "FolderFixture.h"
 
 #include "platform/UserDefaults.h"
@@ -100,7 +101,7 @@ struct OpenedFolder
                 return false;
         }
         workspace->openFolder(QUrl::fromLocalFile(dir.path()));
-        return true;
+        return velorin::test::waitForScans(*workspace);
     }
 
     model::CSSFilePtr file(const QString &relative) const { return fileAt(*workspace, root(), relative); }

@@ -1,3 +1,4 @@
+#include "ScanWaiting.h"
 #include "SidebarFixture.h"
 #include "ScriptedAlerts.h"
 
@@ -250,6 +251,7 @@ void tst_SidebarModel::foldersFoundByReloadAppear()
 
     QVERIFY(QDir().mkpath(folder.path(QStringLiteral("made/elsewhere"))));
     folder.workspace->reloadFiles();
+    QVERIFY(velorin::test::waitForScans(*folder.workspace));
     QTRY_COMPARE(modelLines(model), (QStringList{QStringLiteral("made/"), QStringLiteral("  elsewhere/"),
                                                  QStringLiteral("top.css")}));
 }
@@ -265,8 +267,9 @@ void tst_SidebarModel::newFolderResetsTheModel()
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
     first.workspace->openFolder(QUrl::fromLocalFile(second.root()));
-    QTRY_COMPARE(reset.size(), 1);
-    QCOMPARE(modelLines(model), (QStringList{QStringLiteral("sub/"), QStringLiteral("two.css")}));
+    QVERIFY(velorin::test::waitForScans(*first.workspace));
+    QTRY_COMPARE(modelLines(model), (QStringList{QStringLiteral("sub/"), QStringLiteral("two.css")}));
+    QVERIFY(reset.size() >= 1);
 
     first.workspace->closeProject();
     QTRY_COMPARE(reset.size(), 2);

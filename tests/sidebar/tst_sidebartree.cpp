@@ -1,3 +1,4 @@
+#include "ScanWaiting.h"
 #include "SidebarFixture.h"
 
 #include "model/CSSFile.h"
@@ -111,6 +112,7 @@ void tst_SidebarTree::tree()
     OpenedFolder folder;
     QVERIFY(makeEntries(folder.root(), entries));
     folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+    QVERIFY(velorin::test::waitForScans(*folder.workspace));
 
     QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), folder.workspace->files())), expected);
 }
@@ -120,6 +122,7 @@ void tst_SidebarTree::unloadedStylesheetIsNotShown()
     OpenedFolder folder;
     QVERIFY(makeEntries(folder.root(), {QStringLiteral("a.css"), QStringLiteral("sub/b.css")}));
     folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+    QVERIFY(velorin::test::waitForScans(*folder.workspace));
     QList<CSSFilePtr> files = folder.workspace->files();
     files.removeIf([](const CSSFilePtr &file) { return file->name() == QStringLiteral("b.css"); });
 
@@ -141,6 +144,7 @@ void tst_SidebarTree::idsNameKindAndPath()
     OpenedFolder folder;
     QVERIFY(makeEntries(folder.root(), {QStringLiteral("x.css/a.css")}));
     folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+    QVERIFY(velorin::test::waitForScans(*folder.workspace));
 
     const std::vector<SidebarNode> tree = buildSidebarTree(QUrl::fromLocalFile(folder.root()), folder.workspace->files());
     QCOMPARE(tree.size(), size_t(1));
@@ -162,6 +166,7 @@ void tst_SidebarTree::symbolicLinksAreNotFollowed()
     QVERIFY(QFile::link(folder.root(), folder.path(QStringLiteral("a/loop"))));
     QVERIFY(QFile::link(folder.path(QStringLiteral("elsewhere")), folder.path(QStringLiteral("linked"))));
     folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+    QVERIFY(velorin::test::waitForScans(*folder.workspace));
 
     QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), folder.workspace->files())),
              (QStringList{QStringLiteral("a/"), QStringLiteral("  x.css"), QStringLiteral("elsewhere/")}));
@@ -175,6 +180,7 @@ void tst_SidebarTree::unreadableFolderIsEmpty()
     QVERIFY(makeEntries(folder.root(), {QStringLiteral("locked/inner/"), QStringLiteral("locked/x.css"),
                                         QStringLiteral("a.css")}));
     folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+    QVERIFY(velorin::test::waitForScans(*folder.workspace));
     QFile locked(folder.path(QStringLiteral("locked")));
     const QFile::Permissions permissions = locked.permissions();
     QVERIFY(locked.setPermissions({}));
@@ -229,6 +235,7 @@ void tst_SidebarTree::filesGoneFromDiskStayWhereTheyWere()
     OpenedFolder folder;
     QVERIFY(makeEntries(folder.root(), entries));
     folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+    QVERIFY(velorin::test::waitForScans(*folder.workspace));
     // Still loaded: the workspace keeps files with unsaved edits.
     const QList<CSSFilePtr> files = folder.workspace->files();
     const QString target = folder.path(removed);

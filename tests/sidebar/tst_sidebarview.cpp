@@ -18,7 +18,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -112,6 +114,7 @@ class tst_SidebarView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void eventLoopTurnsWhileALargeFileLoads();
     void initTestCase();
 
     void headerShowsTheFolderName();
@@ -151,6 +154,45 @@ void tst_SidebarView::initTestCase()
 {
     QVERIFY(m_settingsDir.isValid());
     UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+}
+
+// Reading and parsing run off the main thread: while a large stylesheet
+// loads, timers keep firing, the bar under the header shows, and the file
+// arrives selected once parsed.
+void tst_SidebarView::eventLoopTurnsWhileALargeFileLoads()
+{
+    QByteArray css;
+    for (int rule = 0; rule < 60000; ++rule)
+        css += ".rule" + QByteArray::number(rule) + " { color: red; margin: 0 auto; }\n";
+    OpenedFolder folder;
+    QVERIFY(velorin::test::writeFile(folder.path(QStringLiteral("large.css")), css));
+    SidebarView view(folder.workspace.get());
+    view.resize(280, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    int ticksWhileLoading = 0;
+    bool barShownWhileLoading = false;
+    QTimer ticker;
+    ticker.setInterval(1);
+    connect(&ticker, &QTimer::timeout, &view, [&] {
+        if (!folder.workspace->isLoading())
+            return;
+        ++ticksWhileLoading;
+        barShownWhileLoading = barShownWhileLoading || view.loadProgressBar()->isVisible();
+    });
+    ticker.start();
+    folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+    QVERIFY(folder.workspace->isLoading());
+    QVERIFY(folder.workspace->files().isEmpty());
+
+    QVERIFY(velorin::test::waitForScans(*folder.workspace));
+    QVERIFY2(ticksWhileLoading >= 2, qPrintable(QString::number(ticksWhileLoading)));
+    QVERIFY(barShownWhileLoading);
+    QVERIFY(!view.loadProgressBar()->isVisible());
+    QCOMPARE(folder.workspace->files().size(), 1);
+    QCOMPARE(folder.workspace->selectedFile(), folder.workspace->files().first());
+    QCOMPARE(folder.workspace->selectedFile()->rulesets().size(), 60000);
 }
 
 void tst_SidebarView::headerShowsTheFolderName()

@@ -1,3 +1,4 @@
+#include "ScanWaiting.h"
 #include "FolderFixture.h"
 #include "ScriptedAlerts.h"
 
@@ -156,6 +157,7 @@ void tst_FileOperations::open(const QStringList &entries)
 {
     QVERIFY(makeEntries(m_root, entries));
     m_workspace->openFolder(QUrl::fromLocalFile(m_root));
+    QVERIFY(velorin::test::waitForScans(*m_workspace));
 }
 
 // Creating and duplicating
@@ -274,6 +276,7 @@ void tst_FileOperations::newFileGoesBesideTheSelectedFile()
     QVERIFY(makeEntries(m_root, {QStringLiteral("a.css"), QStringLiteral("sub/deep/b.css")}));
     if (openFolder)
         m_workspace->openFolder(QUrl::fromLocalFile(m_root));
+        QVERIFY(velorin::test::waitForScans(*m_workspace));
     m_workspace->setSelectedFile(selected.isEmpty() ? nullptr : fileAt(*m_workspace, m_root, selected));
     const QStringList before = entriesUnder(m_root);
 
@@ -431,6 +434,7 @@ void tst_FileOperations::renameFile()
     QCOMPARE(relativePaths(*m_workspace, m_root), expectedPaths);
     // The reload that the rename causes on disk finds the file where it is.
     m_workspace->reloadFiles();
+    QVERIFY(velorin::test::waitForScans(*m_workspace));
     QCOMPARE(fileAt(*m_workspace, m_root, expected), theme);
 }
 
@@ -463,6 +467,7 @@ void tst_FileOperations::renamingAFolderMovesTheFilesUnderIt()
 
     // The reload that the move causes keeps the same objects.
     m_workspace->reloadFiles();
+    QVERIFY(velorin::test::waitForScans(*m_workspace));
     QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("c/deep/y.css")), y);
     QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("c/x.css")), x);
     QCOMPARE(m_workspace->files().size(), 4);
@@ -573,6 +578,7 @@ void tst_FileOperations::movingAFolderKeepsItsFilesAndSelection()
     QCOMPARE(m_workspace->selectedFile(), y);
     QVERIFY(y->hasUnsavedChanges());
     m_workspace->reloadFiles();
+    QVERIFY(velorin::test::waitForScans(*m_workspace));
     QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("b/a/deep/y.css")), y);
     QCOMPARE(m_workspace->files().size(), 3);
 }
@@ -623,7 +629,9 @@ void tst_FileOperations::moveOutOfAnotherWindowWithUnsavedEdits()
     QVERIFY(QDir().mkpath(otherRoot));
     const auto owner = std::make_shared<Workspace>();
     owner->openFolder(QUrl::fromLocalFile(m_root));
+    QVERIFY(velorin::test::waitForScans(*owner));
     m_workspace->openFolder(QUrl::fromLocalFile(otherRoot));
+    QVERIFY(velorin::test::waitForScans(*m_workspace));
     WorkspaceRegistry::shared().registerWorkspace(owner);
     const auto unregister = qScopeGuard([&owner] { WorkspaceRegistry::shared().unregisterWorkspace(owner.get()); });
     WorkspaceRegistry::shared().registerWorkspace(m_workspace);

@@ -1,3 +1,4 @@
+#include "ScanWaiting.h"
 #include "FolderFixture.h"
 #include "ScriptedAlerts.h"
 
@@ -97,6 +98,7 @@ void tst_FolderWatching::open(const QStringList &names)
     for (const QString &name : names)
         write(name);
     m_workspace->openFolder(QUrl::fromLocalFile(m_root));
+    QVERIFY(velorin::test::waitForScans(*m_workspace));
     QCOMPARE(relativePaths(*m_workspace, m_root).size(), names.size());
 }
 

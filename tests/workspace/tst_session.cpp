@@ -1,3 +1,4 @@
+#include "ScanWaiting.h"
 #include "FolderFixture.h"
 
 #include "model/AppPreferences.h"
@@ -134,6 +135,7 @@ WorkspacePtr tst_Session::openRegistered(const QString &folder)
     auto workspace = std::make_shared<Workspace>();
     WorkspaceRegistry::shared().registerWorkspace(workspace);
     workspace->openFolder(QUrl::fromLocalFile(folder));
+    velorin::test::waitForScans(*workspace);
     return workspace;
 }
 
@@ -346,6 +348,7 @@ void tst_Session::loadSessionEntryRestoresTheSelection()
     RecentFoldersStore::shared().clear();
 
     workspace->loadSessionEntry({m_root, path(QStringLiteral("sub/b.css")), QStringLiteral(".b")});
+    QVERIFY(velorin::test::waitForScans(*workspace));
 
     QCOMPARE(workspace->folderUrl(), QUrl::fromLocalFile(m_root));
     QCOMPARE(workspace->files().size(), 2);
@@ -364,6 +367,7 @@ void tst_Session::loadSessionEntryFallsBackToTheFirstFile()
     Workspace workspace;
 
     workspace.loadSessionEntry({m_root, path(QStringLiteral("gone.css")), QStringLiteral(".b")});
+    QVERIFY(velorin::test::waitForScans(workspace));
 
     QCOMPARE(selectedPath(workspace, m_root), QStringLiteral("a.css"));
     QVERIFY(!workspace.selectedRuleset());
@@ -391,6 +395,7 @@ void tst_Session::loadSessionEntrySkips()
     QSignalSpy changed(workspace.get(), &Workspace::changed);
 
     workspace->loadSessionEntry({folder.isEmpty() ? QString() : m_dir->filePath(folder), {}, {}});
+    QVERIFY(velorin::test::waitForScans(*workspace));
 
     QVERIFY(!workspace->folderUrl());
     QVERIFY(workspace->files().isEmpty());
@@ -491,6 +496,7 @@ void tst_Session::releasedWorkspaceIsNotKeptAlive()
 {
     auto workspace = std::make_shared<Workspace>();
     workspace->openFolder(QUrl::fromLocalFile(m_root));
+    QVERIFY(velorin::test::waitForScans(*workspace));
     const CSSFilePtr a = workspace->selectedFile();
     const std::weak_ptr<Workspace> weak = workspace;
 

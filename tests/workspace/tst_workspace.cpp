@@ -1,3 +1,4 @@
+#include "ScanWaiting.h"
 #include "FolderFixture.h"
 #include "ScratchMount.h"
 #include "ScriptedAlerts.h"
@@ -68,6 +69,9 @@ private Q_SLOTS:
     void openingAFolderWithoutStylesheets();
     void openingAnotherFolderReplacesTheFiles();
     void openingAFolderThatCannotBeReadDropsTheOldFiles();
+    void loadStartedEarlierIsDropped_data();
+    void loadStartedEarlierIsDropped();
+    void selectionAskedWhileLoadingIsKept();
     void destroyedWorkspaceLeavesNoAutoSave();
     void selectFileByUrl_data();
     void selectFileByUrl();
@@ -253,6 +257,7 @@ void tst_Workspace::folderNameIsTheLastComponent()
     Workspace workspace;
 
     workspace.openFolder(url(QStringLiteral("site")));
+    QVERIFY(velorin::test::waitForScans(workspace));
 
     QCOMPARE(workspace.folderName(), QStringLiteral("site"));
 }
@@ -280,6 +285,7 @@ void tst_Workspace::scanListsReadableStylesheetsInPathOrder()
 
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
 
     const QStringList expected{
         QStringLiteral("B.css"),     QStringLiteral("a b.css"),  QStringLiteral("a.css"),
@@ -300,6 +306,7 @@ void tst_Workspace::scannedFileHoldsTheTextOnDisk()
 
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
 
     QCOMPARE(workspace.files().size(), 1);
     const CSSFilePtr file = workspace.files().first();
@@ -319,6 +326,7 @@ void tst_Workspace::openingRecordsTheFolder()
     QSignalSpy changed(&workspace, &Workspace::changed);
 
     workspace.openFolder(url(QStringLiteral("site")));
+    QVERIFY(velorin::test::waitForScans(workspace));
 
     QCOMPARE(workspace.folderUrl(), url(QStringLiteral("site")));
     QCOMPARE(UserDefaults::standard().string(lastFolderPathKey), path(QStringLiteral("site")));
@@ -332,6 +340,7 @@ void tst_Workspace::openingAFolderWithoutStylesheets()
     Workspace workspace;
 
     workspace.openFolder(url(QStringLiteral("empty")));
+    QVERIFY(velorin::test::waitForScans(workspace));
 
     QCOMPARE(workspace.folderUrl(), url(QStringLiteral("empty")));
     QVERIFY(workspace.files().isEmpty());
@@ -343,6 +352,49 @@ void tst_Workspace::openingAFolderWithoutStylesheets()
     QTRY_COMPARE(relativePaths(workspace, path(QStringLiteral("empty"))), QStringList{QStringLiteral("late.css")});
 }
 
+void tst_Workspace::loadStartedEarlierIsDropped_data()
+{
+    QTest::addColumn<bool>("closeInstead");
+    QTest::newRow("another folder opened") << false;
+    QTest::newRow("folder closed") << true;
+}
+
+// An open returns before its files are there; what it finds must not land
+// in a workspace that has moved on.
+void tst_Workspace::loadStartedEarlierIsDropped()
+{
+    QFETCH(bool, closeInstead);
+    writeStylesheets(path(QStringLiteral("one")), {QStringLiteral("a.css")});
+    writeStylesheets(path(QStringLiteral("two")), {QStringLiteral("b.css")});
+    Workspace workspace;
+    QSignalSpy loaded(&workspace, &Workspace::filesLoaded);
+    workspace.openFolder(url(QStringLiteral("one")));
+    QVERIFY(workspace.isLoading());
+    QVERIFY(workspace.files().isEmpty());
+    if (closeInstead)
+        workspace.closeProject();
+    else
+        workspace.openFolder(url(QStringLiteral("two")));
+    QVERIFY(velorin::test::waitForScans(workspace));
+    velorin::test::drainMainQueue();
+
+    QVERIFY(!workspace.isLoading());
+    QCOMPARE(loaded.size(), closeInstead ? 0 : 1);
+    QCOMPARE(relativePaths(workspace, path(QStringLiteral("two"))),
+             closeInstead ? QStringList() : QStringList{QStringLiteral("b.css")});
+}
+
+// The application selects a handed-over file right after opening its folder.
+void tst_Workspace::selectionAskedWhileLoadingIsKept()
+{
+    writeStylesheets(path(QStringLiteral("one")), {QStringLiteral("a.css"), QStringLiteral("b.css")});
+    Workspace workspace;
+    workspace.openFolder(url(QStringLiteral("one")));
+    workspace.selectFile(url(QStringLiteral("one/b.css")));
+    QVERIFY(velorin::test::waitForScans(workspace));
+    QCOMPARE(selectedPath(workspace, path(QStringLiteral("one"))), QStringLiteral("b.css"));
+}
+
 void tst_Workspace::openingAnotherFolderReplacesTheFiles()
 {
     writeStylesheets(path(QStringLiteral("one")), {QStringLiteral("a.css")});
@@ -350,11 +402,13 @@ void tst_Workspace::openingAnotherFolderReplacesTheFiles()
     AppPreferences::shared().setAutoSave(true);
     Workspace workspace;
     workspace.openFolder(url(QStringLiteral("one")));
+    QVERIFY(velorin::test::waitForScans(workspace));
     const CSSFilePtr old = workspace.files().first();
     editFirstValue(*old, QStringLiteral("blue"));
     QTRY_VERIFY(old->isAutoSavePending());
 
     workspace.openFolder(url(QStringLiteral("two")));
+    QVERIFY(velorin::test::waitForScans(workspace));
 
     QCOMPARE(relativePaths(workspace, path(QStringLiteral("two"))),
              (QStringList{QStringLiteral("b.css"), QStringLiteral("c.css")}));
@@ -373,11 +427,13 @@ void tst_Workspace::openingAFolderThatCannotBeReadDropsTheOldFiles()
     AppPreferences::shared().setAutoSave(true);
     Workspace workspace;
     workspace.openFolder(url(QStringLiteral("one")));
+    QVERIFY(velorin::test::waitForScans(workspace));
     const CSSFilePtr old = workspace.files().first();
     editFirstValue(*old, QStringLiteral("blue"));
     QTRY_VERIFY(old->isAutoSavePending());
 
     workspace.openFolder(url(QStringLiteral("missing")));
+    QVERIFY(velorin::test::waitForScans(workspace));
 
     QCOMPARE(workspace.folderUrl(), url(QStringLiteral("missing")));
     QVERIFY(workspace.files().isEmpty());
@@ -392,6 +448,7 @@ void tst_Workspace::destroyedWorkspaceLeavesNoAutoSave()
     AppPreferences::shared().setAutoSave(true);
     auto workspace = std::make_unique<Workspace>();
     workspace->openFolder(url(QStringLiteral("one")));
+    QVERIFY(velorin::test::waitForScans(*workspace));
     // A view that outlives the window for a moment still holds the file.
     const CSSFilePtr held = workspace->files().first();
     editFirstValue(*held, QStringLiteral("blue"));
@@ -423,6 +480,7 @@ void tst_Workspace::selectFileByUrl()
     writeStylesheets(root, {QStringLiteral("a/a.css"), QStringLiteral("sub/b.css"), QStringLiteral(".h.css")});
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
     const CSSRulesetPtr ruleset = workspace.files().first()->rulesets().first();
     workspace.setSelectedRuleset(ruleset);
 
@@ -445,7 +503,7 @@ void tst_Workspace::folderPanelOpensTheChosenFolder()
 
     QVERIFY(alerts.folderRequests.isEmpty()); // shown on the next turn
     QTRY_COMPARE(workspace.folderUrl(), url(QStringLiteral("site")));
-    QCOMPARE(relativePaths(workspace, path(QStringLiteral("site"))), QStringList{QStringLiteral("a.css")});
+    QTRY_COMPARE(relativePaths(workspace, path(QStringLiteral("site"))), QStringList{QStringLiteral("a.css")});
     QCOMPARE(alerts.folderRequests.size(), 1);
     QCOMPARE(alerts.folderRequests.first().prompt, QStringLiteral("Open Folder"));
     QCOMPARE(alerts.folderRequests.first().message, QStringLiteral("Choose a folder containing CSS files"));
@@ -459,6 +517,7 @@ void tst_Workspace::cancelledFolderPanelChangesNothing()
     alerts.folderAnswers.append(std::nullopt);
     Workspace workspace;
     workspace.openFolder(url(QStringLiteral("site")));
+    QVERIFY(velorin::test::waitForScans(workspace));
     const QList<CSSFilePtr> files = workspace.files();
     UserDefaults::standard().setString(lastFolderPathKey, QStringLiteral("/marker"));
     const QList<QUrl> recent = RecentFoldersStore::shared().folders();
@@ -489,6 +548,7 @@ void tst_Workspace::saveCurrentFileWritesAnUnchangedFile()
     writeStylesheets(path(QStringLiteral("site")), {QStringLiteral("a.css")});
     Workspace workspace;
     workspace.openFolder(url(QStringLiteral("site")));
+    QVERIFY(velorin::test::waitForScans(workspace));
     const CSSFilePtr file = workspace.selectedFile();
     QVERIFY(!file->hasUnsavedChanges());
 
@@ -506,6 +566,7 @@ void tst_Workspace::saveAllGoesOnPastAFailedWrite()
                             QStringLiteral("d.css")});
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
     const CSSFilePtr a = fileAt(workspace, root, QStringLiteral("a.css"));
     const CSSFilePtr b = fileAt(workspace, root, QStringLiteral("b.css"));
     const CSSFilePtr c = fileAt(workspace, root, QStringLiteral("c.css"));
@@ -536,6 +597,7 @@ void tst_Workspace::saveAllWithoutChangesWritesNothing()
     writeStylesheets(root, {QStringLiteral("a.css"), QStringLiteral("b.css")});
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
 
     QVERIFY(workspace.saveAllFiles().isEmpty());
 
@@ -564,6 +626,7 @@ void tst_Workspace::savingOnAFullDisk()
     writeStylesheets(root, {QStringLiteral("a.css")});
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
     const CSSFilePtr a = workspace.selectedFile();
     editFirstValue(*a, QStringLiteral("blue"));
     QTRY_VERIFY(a->hasUnsavedChanges());
@@ -626,6 +689,7 @@ void tst_Workspace::savingAsksBeforeOverwritingAnotherProgramsChange()
     writeStylesheets(root, {QStringLiteral("a.css"), QStringLiteral("b.css")});
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
     const CSSFilePtr a = fileAt(workspace, root, QStringLiteral("a.css"));
     const CSSFilePtr b = fileAt(workspace, root, QStringLiteral("b.css"));
     for (const CSSFilePtr &file : {a, b})
@@ -690,6 +754,7 @@ void tst_Workspace::failedAutoSaveIsShownOnce()
     AppPreferences::shared().setAutoSave(true);
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
     const CSSFilePtr a = fileAt(workspace, root, QStringLiteral("a.css"));
     // Not the selected file: its failure is shown all the same.
     workspace.setSelectedFile(fileAt(workspace, root, QStringLiteral("b.css")));
@@ -725,6 +790,7 @@ void tst_Workspace::revertClearsTheRulesetSelection()
     QVERIFY(writeFile(QDir(root).filePath(QStringLiteral("a.css")), ".a{color:red}\n.b{margin:0}"));
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
     const CSSFilePtr file = workspace.selectedFile();
     workspace.setSelectedRuleset(file->rulesets().at(1));
     editFirstValue(*file, QStringLiteral("blue"));
@@ -750,6 +816,7 @@ void tst_Workspace::discardedEditsAreAnnounced()
     writeStylesheets(root, {QStringLiteral("a.css"), QStringLiteral("b.css"), QStringLiteral("c.css")});
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
     const CSSFilePtr a = fileAt(workspace, root, QStringLiteral("a.css"));
     const CSSFilePtr b = fileAt(workspace, root, QStringLiteral("b.css"));
     const CSSFilePtr c = fileAt(workspace, root, QStringLiteral("c.css"));
@@ -774,6 +841,7 @@ void tst_Workspace::discardedEditsAreAnnounced()
     // A file gone from disk; its later reverts are no longer the window's.
     QVERIFY(QFile::remove(QDir(root).filePath(QStringLiteral("c.css"))));
     workspace.reloadFiles();
+    QVERIFY(velorin::test::waitForScans(workspace));
     QCOMPARE(announced(), QList<const CSSFile *>{c.get()});
     c->revert();
     drainMainQueue();
@@ -789,6 +857,7 @@ void tst_Workspace::hasAnyUnsavedChanges()
     writeStylesheets(root, {QStringLiteral("a.css"), QStringLiteral("b.css")});
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
     QVERIFY(!workspace.hasAnyUnsavedChanges());
 
     editFirstValue(*fileAt(workspace, root, QStringLiteral("b.css")), QStringLiteral("blue"));

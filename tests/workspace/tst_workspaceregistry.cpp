@@ -1,3 +1,4 @@
+#include "ScanWaiting.h"
 #include "FolderFixture.h"
 
 #include "model/AppPreferences.h"
@@ -74,6 +75,8 @@ WorkspacePtr tst_WorkspaceRegistry::openWorkspace(const QString &folder)
 {
     auto workspace = std::make_shared<Workspace>();
     workspace->openFolder(QUrl::fromLocalFile(m_dir->filePath(folder)));
+    if (!velorin::test::waitForScans(*workspace))
+        return nullptr;
     return workspace;
 }
 
@@ -143,6 +146,7 @@ void tst_WorkspaceRegistry::folderLookupStandardizesBothSides()
     registry().registerWorkspace(std::make_shared<Workspace>());
     const auto workspace = std::make_shared<Workspace>();
     workspace->openFolder(QUrl::fromLocalFile(base + opened));
+    QVERIFY(velorin::test::waitForScans(*workspace));
     registry().registerWorkspace(workspace);
 
     const WorkspacePtr result = registry().workspaceForFolder(QUrl::fromLocalFile(base + looked));
