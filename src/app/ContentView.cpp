@@ -24,7 +24,8 @@ constexpr int minimumDetailWidth = 400;
 
 } // namespace
 
-ContentView::ContentView(workspace::Workspace *workspace, QWidget *parent)
+ContentView::ContentView(workspace::Workspace *workspace, canvas::CanvasController *canvasController,
+                         QWidget *parent)
     : QWidget(parent)
     , m_workspace(workspace)
 {
@@ -53,7 +54,7 @@ ContentView::ContentView(workspace::Workspace *workspace, QWidget *parent)
     connect(sidebar, &sidebar::SidebarView::openFolderInNewWindowRequested, this,
             &ContentView::openFolderInNewWindowRequested);
 
-    m_detail = new MainDetailView(workspace);
+    m_detail = new MainDetailView(workspace, canvasController);
     m_detail->setMinimumWidth(minimumDetailWidth);
     m_sidebarSplit = new SplitView(sidebarColumn, m_detail, SplitView::Pane::First, initialSidebarWidth, m_stack);
     m_sidebarSplit->setObjectName(QStringLiteral("sidebarSplit"));

@@ -9,6 +9,10 @@ namespace velorin::workspace {
 class Workspace;
 }
 
+namespace velorin::canvas {
+class CanvasController;
+}
+
 namespace velorin::app {
 
 class EmptyFolderView;
@@ -27,8 +31,10 @@ class ContentView : public QWidget
 public:
     enum class Content { Welcome, EmptyFolder, Split };
 
-    // workspace: not owned; must outlive this view.
-    explicit ContentView(workspace::Workspace *workspace, QWidget *parent = nullptr);
+    // workspace and canvasController (the window's): not owned; must
+    // outlive this view.
+    ContentView(workspace::Workspace *workspace, canvas::CanvasController *canvasController,
+                QWidget *parent = nullptr);
 
     Content content() const { return m_content; }
 

@@ -3,6 +3,7 @@
 #include "Look.h"
 #include "SplitView.h"
 #include "WelcomeView.h"
+#include "canvas/NodeCanvasView.h"
 #include "platform/UndoManager.h"
 #include "properties/PropertyEditorView.h"
 #include "workspace/Workspace.h"
@@ -29,7 +30,8 @@ class ContentColumnView : public ThemedWidget
     Q_OBJECT
 
 public:
-    explicit ContentColumnView(workspace::Workspace *workspace, QWidget *parent = nullptr)
+    ContentColumnView(workspace::Workspace *workspace, canvas::CanvasController *canvasController,
+                      QWidget *parent = nullptr)
         : ThemedWidget(parent)
         , m_workspace(workspace)
     {
@@ -64,11 +66,7 @@ public:
         headerLayout->addStretch(1);
         editorLayout->addWidget(header);
 
-        // The canvas takes this place when it lands.
-        m_canvas = new QWidget(m_editor);
-        m_canvas->setObjectName(QStringLiteral("canvasPlaceholder"));
-        m_canvas->setAutoFillBackground(true);
-        m_canvas->setBackgroundRole(QPalette::Base);
+        m_canvas = new canvas::NodeCanvasView(canvasController, m_editor);
         editorLayout->addWidget(m_canvas, 1);
         m_stack->addWidget(m_editor);
 
@@ -102,7 +100,7 @@ private:
     QWidget *m_editor = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_edited = nullptr;
-    QWidget *m_canvas = nullptr;
+    canvas::NodeCanvasView *m_canvas = nullptr;
 };
 
 // The property column: the selected ruleset's panel, or "Select a Node".
@@ -187,7 +185,8 @@ private:
 
 } // namespace
 
-MainDetailView::MainDetailView(workspace::Workspace *workspace, QWidget *parent)
+MainDetailView::MainDetailView(workspace::Workspace *workspace, canvas::CanvasController *canvasController,
+                               QWidget *parent)
     : QWidget(parent)
     , m_workspace(workspace)
     , m_lastShouldAddProperty(workspace->shouldAddProperty())
@@ -195,7 +194,7 @@ MainDetailView::MainDetailView(workspace::Workspace *workspace, QWidget *parent)
     setObjectName(QStringLiteral("mainDetailView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_split = new SplitView(new ContentColumnView(workspace), new DetailColumnView(workspace),
+    m_split = new SplitView(new ContentColumnView(workspace, canvasController), new DetailColumnView(workspace),
                             SplitView::Pane::Second, initialPanelWidth, this);
     m_split->setObjectName(QStringLiteral("contentPanelSplit"));
     layout->addWidget(m_split);

@@ -6,6 +6,10 @@ namespace velorin::workspace {
 class Workspace;
 }
 
+namespace velorin::canvas {
+class CanvasController;
+}
+
 namespace velorin::app {
 
 class SplitView;
@@ -22,8 +26,10 @@ class MainDetailView : public QWidget
     Q_OBJECT
 
 public:
-    // workspace: not owned; must outlive this view.
-    explicit MainDetailView(workspace::Workspace *workspace, QWidget *parent = nullptr);
+    // workspace and canvasController (the window's): not owned; must
+    // outlive this view.
+    MainDetailView(workspace::Workspace *workspace, canvas::CanvasController *canvasController,
+                   QWidget *parent = nullptr);
 
     SplitView *splitView() const { return m_split; }
     bool showsPropertyPanel() const;

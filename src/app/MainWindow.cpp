@@ -5,6 +5,7 @@
 #include "Look.h"
 #include "UnsavedChangesPrompt.h"
 #include "WindowCommands.h"
+#include "canvas/CanvasController.h"
 #include "platform/MainQueue.h"
 #include "platform/UndoManager.h"
 #include "workspace/WorkspaceRegistry.h"
@@ -53,8 +54,9 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     // longer has, or edit a file that is gone.
     connect(m_workspace.get(), &workspace::Workspace::fileEditsDiscarded, m_undoManager,
             [undoManager = m_undoManager](const model::CSSFile *file) { undoManager->removeAllActions(file); });
+    m_canvasController = new canvas::CanvasController(m_workspace.get(), m_undoManager, this);
 
-    m_contentView = new ContentView(m_workspace.get(), this);
+    m_contentView = new ContentView(m_workspace.get(), m_canvasController, this);
     setCentralWidget(m_contentView);
     // The sidebar's button opens another window on the chosen folder, even
     // when a window already shows it.
@@ -98,8 +100,10 @@ MainWindow::~MainWindow()
     // The commands follow the focus, which moves while the children go.
     delete m_commands;
     leaveRegistry();
-    // The views read the workspace until they are gone.
+    // The views read the canvas and the workspace until they are gone, and
+    // the canvas reads the workspace.
     delete takeCentralWidget();
+    delete m_canvasController;
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -13,6 +13,10 @@ namespace velorin::platform {
 class UndoManager;
 }
 
+namespace velorin::canvas {
+class CanvasController;
+}
+
 namespace velorin::app {
 
 class WindowCommands;
@@ -43,6 +47,8 @@ public:
     QAction *toggleSidebarAction() const { return m_toggleSidebarAction; }
     // The window's undo history, on which edits register their steps.
     platform::UndoManager *undoManager() const { return m_undoManager; }
+    // The state and commands of the window's canvas.
+    canvas::CanvasController *canvasController() const { return m_canvasController; }
     WindowCommands *commands() const { return m_commands; }
 
     // The size of a new window's content area (below its menu bar and tool
@@ -77,6 +83,7 @@ private:
     QToolBar *m_toolBar = nullptr;              // owned (child)
     QAction *m_toggleSidebarAction = nullptr;   // owned (child)
     platform::UndoManager *m_undoManager = nullptr; // owned (child)
+    canvas::CanvasController *m_canvasController = nullptr; // owned (child)
     WindowCommands *m_commands = nullptr;       // owned (child)
     QList<QMetaObject::Connection> m_fileConnections;
     bool m_shownOnce = false;

@@ -11,6 +11,9 @@
 #include "platform/UndoManager.h"
 #include "workspace/Workspace.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace velorin::canvas {
 
 using model::CSSFilePtr;
@@ -502,6 +505,139 @@ void CanvasController::cancelRulesetEdit(const RulesetId &id)
     modifyState([](CanvasState &state) { state.editingRulesetId.reset(); });
     if (m_pendingRuleset && m_pendingRuleset->id() == id)
         dropPendingRuleset();
+}
+
+// Clicks and drags on cards
+
+namespace {
+
+// How close a second plain click on a card follows the first to rename it.
+constexpr auto renameClickInterval = std::chrono::milliseconds(350);
+// The drag distance from one slot to the next.
+constexpr double dropSlotPitch = 54.0;
+
+qsizetype positionIn(const CSSRulesetList &shown, const RulesetId &id)
+{
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i]->id() == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+qsizetype dropSlot(qsizetype position, double dy, qsizetype count)
+{
+    if (!std::isfinite(dy))
+        return position;
+    const double slot = std::round(double(position) + dy / dropSlotPitch);
+    return qsizetype(std::clamp(slot, 0.0, double(count)));
+}
+
+void CanvasController::clickCard(const RulesetId &id, const CSSRulesetList &shown, Qt::KeyboardModifiers modifiers,
+                                 std::chrono::steady_clock::time_point now)
+{
+    const qsizetype position = positionIn(shown, id);
+    if (position < 0 || !file())
+        return;
+    const CSSRulesetPtr clicked = shown[position];
+
+    if (modifiers.testFlag(Qt::ShiftModifier)) {
+        const qsizetype anchor = focusedId() ? positionIn(shown, *focusedId()) : -1;
+        if (anchor >= 0) {
+            QSet<RulesetId> range;
+            for (qsizetype i = std::min(anchor, position); i <= std::max(anchor, position); ++i)
+                range.insert(shown[i]->id());
+            m_workspace->setSelectedRulesetIds(std::move(range));
+            return;
+        }
+    }
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        if (m_workspace->selectedRulesetIds().contains(id)) {
+            m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.remove(id); });
+            if (focusedId() == id) {
+                CSSRulesetPtr next;
+                for (const CSSRulesetPtr &card : shown) {
+                    if (m_workspace->selectedRulesetIds().contains(card->id())) {
+                        next = card;
+                        break;
+                    }
+                }
+                focus(next);
+            }
+        } else {
+            m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.insert(id); });
+            focus(clicked);
+        }
+        return;
+    }
+
+    // The edit opens before the focus moves, so that the focus change finds
+    // it on this card and commits nothing.
+    if (m_state.lastTapTime && now - *m_state.lastTapTime < renameClickInterval && m_state.lastTapRulesetId == id)
+        beginRenameRuleset(id);
+    m_workspace->setSelectedRulesetIds({id});
+    focus(clicked);
+    modifyState([&](CanvasState &state) {
+        state.lastTapTime = now;
+        state.lastTapRulesetId = id;
+        state.searchFocused = false;
+    });
+}
+
+void CanvasController::renameFromCardMenu(const RulesetId &id)
+{
+    const CSSRulesetPtr target = ruleset(id);
+    if (!target)
+        return;
+    beginRenameRuleset(id);
+    focus(target);
+}
+
+void CanvasController::dragCard(const RulesetId &id, const CSSRulesetList &shown, double dy)
+{
+    if (!m_state.searchText.isEmpty())
+        return;
+    const bool claims = !m_state.draggingRulesetId;
+    const qsizetype position = positionIn(shown, id);
+    if (!claims && m_state.draggingRulesetId != id)
+        return;
+    const std::optional<qsizetype> slot =
+        position < 0 ? m_state.dropTargetIndex : std::optional(dropSlot(position, dy, shown.size()));
+    if (!claims && slot == m_state.dropTargetIndex)
+        return;
+    modifyState([&](CanvasState &state) {
+        state.draggingRulesetId = id;
+        state.dropTargetIndex = slot;
+    });
+}
+
+void CanvasController::endCardDrag(const RulesetId &id, const CSSRulesetList &shown)
+{
+    if (const std::optional<qsizetype> slot = m_state.dropTargetIndex; slot && m_state.draggingRulesetId == id) {
+        const QSet<RulesetId> &selected = m_workspace->selectedRulesetIds();
+        if (selected.size() > 1 && selected.contains(id)) {
+            // Selected cards are skipped: the block is taken out of the file
+            // before its place is looked up.
+            std::optional<RulesetId> before;
+            for (qsizetype i = *slot; i < shown.size(); ++i) {
+                if (!selected.contains(shown[i]->id())) {
+                    before = shown[i]->id();
+                    break;
+                }
+            }
+            moveSelectedRulesets(before);
+        } else {
+            moveRuleset(id, *slot < shown.size() ? std::optional(shown[*slot]->id()) : std::nullopt);
+        }
+    }
+    if (m_state.draggingRulesetId || m_state.dropTargetIndex) {
+        modifyState([](CanvasState &state) {
+            state.draggingRulesetId.reset();
+            state.dropTargetIndex.reset();
+        });
+    }
 }
 
 // Duplicating and deleting

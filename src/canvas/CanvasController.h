@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,11 @@ enum class EditResult {
               // model::changesStructureWhenWritten()): nothing changes and the field or
               // sheet stays open for correction
 };
+
+// The slot, among count shown cards, that a card shown at position lands in
+// when dragged dy pixels down: one slot per 54 pixels, the sum rounded half
+// away from zero, clamped to 0 through count (count: after the last card).
+qsizetype dropSlot(qsizetype position, double dy, qsizetype count);
 
 // The canvas without its pixels: the view state of a window's editor area,
 // the lists it shows, and every ruleset command with its undo step, for the
@@ -141,6 +147,33 @@ public:
     // edit moved to another card) changes nothing.
     EditResult commitRenameRuleset(const RulesetId &id);
     void cancelRulesetEdit(const RulesetId &id);
+
+    // A primary click on the card of ruleset id; shown is the list of cards
+    // in the order shown, and now the time of the click. Shift selects the
+    // cards from the focused one (which stays focused) through this one;
+    // without a focused card in shown it counts as not held. Ctrl adds the
+    // card to the selection and focuses it, or takes it out (the focus then
+    // goes to the first selected card shown, or none). A plain click selects
+    // and focuses the card alone and takes the focus from the filter field;
+    // a second plain click on the same card less than 350 ms after the
+    // first opens its inline edit. Only plain clicks count towards a second
+    // click.
+    void clickCard(const RulesetId &id, const model::CSSRulesetList &shown, Qt::KeyboardModifiers modifiers,
+                   std::chrono::steady_clock::time_point now);
+    // The card menu's "Rename": opens the edit on ruleset id and focuses it.
+    void renameFromCardMenu(const RulesetId &id);
+
+    // Dragging the card of ruleset id dy pixels down (negative: up) from
+    // where the drag began, in the list shown: the first card moved claims
+    // the drag, and the slot it would land in follows the pointer (see
+    // dropSlot()). Nothing happens while the filter field holds any text.
+    void dragCard(const RulesetId &id, const model::CSSRulesetList &shown, double dy);
+    // Releasing that card: moves it before the card in its slot (the end of
+    // the file for the slot after the last card), or the whole selection as
+    // one block when it is part of a selection of two or more (before the
+    // first card at or after the slot that is not selected). The drag state
+    // is cleared in every case.
+    void endCardDrag(const RulesetId &id, const model::CSSRulesetList &shown);
 
     // "Duplicate Ruleset" (focuses and scrolls to the copy), "Delete
     // Ruleset" and, for the multi-selection or else the focused ruleset,

@@ -3,6 +3,10 @@
 #include "platform/Text.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <vector>
 
 namespace velorin::model {
 
@@ -81,34 +85,62 @@ QString normalizeMediaQuery(QStringView typed)
 
 QString stripOuterParens(QStringView condition)
 {
-    QString shown;
-    shown.reserve(condition.size());
-    qsizetype at = 0;
-    while (at < condition.size()) {
-        const QChar ch = condition[at];
-        if (ch.unicode() != u'(') {
-            shown.append(ch);
-            ++at;
-            continue;
-        }
-        // At the top level: a "(" and its partner go, the text between stays.
-        int depth = 1;
-        qsizetype partner = at + 1;
-        for (; partner < condition.size(); ++partner) {
-            const char16_t c = condition[partner].unicode();
-            if (c == u'(')
-                ++depth;
-            else if (c == u')' && --depth == 0)
-                break;
-        }
-        if (partner == condition.size()) {
-            shown.append(condition.sliced(at));
+    // Where each user-perceived character starts, and the end.
+    std::vector<qsizetype> starts;
+    starts.reserve(size_t(condition.size()) + 1);
+    bool ascii = true;
+    for (const QChar ch : condition) {
+        if (ch.unicode() >= 0x80) {
+            ascii = false;
             break;
         }
-        shown.append(condition.sliced(at + 1, partner - at - 1));
-        at = partner + 1;
     }
-    return shown;
+    if (ascii) {
+        for (qsizetype i = 0; i <= condition.size(); ++i)
+            starts.push_back(i);
+    } else {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, condition);
+        for (qsizetype at = 0; at >= 0; at = finder.toNextBoundary())
+            starts.push_back(at);
+        if (starts.back() != condition.size())
+            starts.push_back(condition.size());
+    }
+    const qsizetype count = qsizetype(starts.size()) - 1;
+    const auto is = [&](qsizetype character, char16_t paren) {
+        return starts[character + 1] - starts[character] == 1 && condition[starts[character]] == paren;
+    };
+    const auto slice = [&](qsizetype from, qsizetype to) {
+        return condition.sliced(starts[from], starts[to] - starts[from]);
+    };
+
+    QString out;
+    out.reserve(condition.size());
+    int depth = 0;
+    qsizetype at = 0;
+    while (at < count) {
+        if (depth == 0 && is(at, u'(')) {
+            int level = 1;
+            qsizetype partner = at + 1;
+            for (; partner < count; ++partner) {
+                if (is(partner, u'('))
+                    ++level;
+                else if (is(partner, u')') && --level == 0)
+                    break;
+            }
+            if (partner < count) {
+                out.append(slice(at + 1, partner));
+                at = partner + 1;
+                continue;
+            }
+        }
+        if (is(at, u'('))
+            ++depth;
+        else if (is(at, u')'))
+            depth = std::max(0, depth - 1);
+        out.append(slice(at, at + 1));
+        ++at;
+    }
+    return out;
 }
 
 } // namespace velorin::model

@@ -20,12 +20,14 @@ namespace velorin::model {
 // Blank input gives the empty text.
 QString normalizeMediaQuery(QStringView typed);
 
-// The display form of a stored media condition: each top-level
-// parenthesised group loses its own parentheses and keeps its contents as
-// they are, so "screen and (min-width: 600px)" shows as "screen and
-// min-width: 600px" and "((a) or (b))" as "(a) or (b)". A stray ")" stays; a
-// "(" without a partner stays, and so does everything after it. Nothing is
-// trimmed or changes case.
+// The display form of a stored media condition: the parentheses around each
+// top-level parenthesised group are dropped and its contents kept as they
+// are, so "(min-width: 600px) and (max-width: 900px)" shows as "min-width:
+// 600px and max-width: 900px". One level only: "((a))" shows as "(a)". A
+// "(" without a partner is kept, and so is everything after it; a stray ")"
+// is kept. Nothing else changes (no trimming, no change of case).
+// Characters are user-perceived ones, so a parenthesis carrying a combining
+// mark is no parenthesis. Linear in the length of the text.
 QString stripOuterParens(QStringView condition);
 
 } // namespace velorin::model

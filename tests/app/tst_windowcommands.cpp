@@ -542,10 +542,12 @@ void tst_WindowCommands::requestsAndTabs_data()
     QTest::addColumn<workspace::CanvasTab>("tab");
 
     using workspace::CanvasTab;
-    QTest::newRow("New Ruleset") << u"newRulesetAction"_qs << u"newRuleset"_qs << CanvasTab::Nodes;
+    // The window's canvas answers (and lowers) the requests for sheets and
+    // the filter field at once; the property panel's is still waiting.
+    QTest::newRow("New Ruleset") << u"newRulesetAction"_qs << QString() << CanvasTab::Nodes;
     QTest::newRow("New Property") << u"newPropertyAction"_qs << u"addProperty"_qs << CanvasTab::Nodes;
-    QTest::newRow("New Variable") << u"newVariableAction"_qs << u"addVariable"_qs << CanvasTab::Nodes;
-    QTest::newRow("Filter") << u"filterAction"_qs << u"focusSearch"_qs << CanvasTab::Nodes;
+    QTest::newRow("New Variable") << u"newVariableAction"_qs << QString() << CanvasTab::Variables;
+    QTest::newRow("Filter") << u"filterAction"_qs << QString() << CanvasTab::Nodes;
     QTest::newRow("Variables") << u"variablesTabAction"_qs << QString() << CanvasTab::Variables;
     QTest::newRow("Code") << u"codeTabAction"_qs << QString() << CanvasTab::Code;
 }
@@ -600,7 +602,7 @@ void tst_WindowCommands::requestsWorkAgainOnceConsumed()
 
     MainWindow *window = windowOn(QStringLiteral("site"));
     const workspace::WorkspacePtr workspace = window->workspace();
-    canvas::CanvasController canvas(workspace.get(), window->undoManager());
+    canvas::CanvasController &canvas = *window->canvasController();
     auto *item = window->findChild<QAction *>(action);
     QVERIFY(item);
 
@@ -623,7 +625,7 @@ void tst_WindowCommands::revertedOrClosedFilesLeaveNoUndo()
     MainWindow *window = windowOn(QStringLiteral("site"));
     const workspace::WorkspacePtr workspace = window->workspace();
     platform::UndoManager *undo = window->undoManager();
-    canvas::CanvasController canvas(workspace.get(), undo);
+    canvas::CanvasController &canvas = *window->canvasController();
     const model::CSSFilePtr a = fileAt(*workspace, path(u"site"_qs), u"a.css"_qs);
     const model::CSSFilePtr b = fileAt(*workspace, path(u"site"_qs), u"b.css"_qs);
     QCOMPARE(workspace->selectedFile(), a);

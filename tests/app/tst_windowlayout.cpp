@@ -1,6 +1,5 @@
-#include "ScanWaiting.h"
-#include "sidebar/SidebarView.h"
 #include "AppFixture.h"
+#include "ScanWaiting.h"
 #include "ScriptedAlerts.h"
 
 #include "ContentView.h"
@@ -11,6 +10,13 @@
 #include "ProminentButton.h"
 #include "SplitView.h"
 #include "WelcomeView.h"
+
+#include "canvas/CanvasController.h"
+#include "canvas/CardColumnView.h"
+#include "canvas/CardListModel.h"
+#include "canvas/NodeCanvasView.h"
+#include "properties/PropertyEditorView.h"
+#include "sidebar/SidebarView.h"
 
 #include <QAction>
 #include <QLabel>
@@ -68,6 +74,7 @@ private Q_SLOTS:
     void emptyFolderScreenNamesTheFolder();
     void newFileLeavesTheEmptyFolderScreen();
     void columnHeaderShowsTheFileAndItsEditedMark();
+    void canvasShowsTheSelectedFilesCards();
     void secondaryTextFollowsAPaletteChange();
     void propertyPanelFollowsTabAndFile_data();
     void propertyPanelFollowsTabAndFile();
@@ -298,6 +305,31 @@ void tst_WindowLayout::columnHeaderShowsTheFileAndItsEditedMark()
     window->workspace()->setSelectedFile(file);
     QTRY_VERIFY(!window->isWindowModified());
     QCOMPARE(labelText(column, "editedLabel"), QString());
+}
+
+// The centre column's canvas belongs to the window: its cards are the
+// selected file's, and a click selects in the window's own workspace.
+void tst_WindowLayout::canvasShowsTheSelectedFilesCards()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    auto *canvas = window->findChild<canvas::NodeCanvasView *>(QStringLiteral("nodeCanvas"));
+    QVERIFY(canvas);
+    QVERIFY(canvas->isVisible());
+    QCOMPARE(window->canvasController()->workspace(), workspace.get());
+    QTRY_COMPARE(canvas->cardModel()->rowCount(), 1);
+    QCOMPARE(canvas->cardModel()->rulesets().first(), workspace->selectedFile()->rulesets().first());
+
+    workspace->setSelectedFile(workspace->files().at(1));
+    QTRY_COMPARE(canvas->cardModel()->rulesets().first(), workspace->selectedFile()->rulesets().first());
+    const model::CSSRulesetPtr card = canvas->cardModel()->rulesets().first();
+    QWidget *viewport = canvas->cardColumn()->viewport();
+    const QPoint center = canvas->cardColumn()->cardBodyRect(card->id()).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, center);
+    QCOMPARE(workspace->selectedRuleset(), card);
+    QTRY_VERIFY(window->findChild<properties::PropertyEditorView *>());
+    QTRY_VERIFY(window->findChild<properties::PropertyEditorView *>()->isVisible());
 }
 
 void tst_WindowLayout::secondaryTextFollowsAPaletteChange()

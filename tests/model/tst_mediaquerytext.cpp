@@ -3,7 +3,7 @@
 #include <QTest>
 
 // The canonical form in which the canvas and the property panel store a
-// typed media condition.
+// typed media condition, and the form in which they show a stored one.
 class tst_MediaQueryText : public QObject
 {
     Q_OBJECT
@@ -62,30 +62,44 @@ void tst_MediaQueryText::normalize()
     QTEST(velorin::model::normalizeMediaQuery(typed), "canonical");
 }
 
-// The form in which the card and the panel's media row show a condition.
 void tst_MediaQueryText::stripOuterParens_data()
 {
-    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("condition");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("empty") << u""_qs << u""_qs;
-    QTest::newRow("one group") << u"(max-width: 600px)"_qs << u"max-width: 600px"_qs;
-    QTest::newRow("type and group") << u"screen and (max-width: 600px)"_qs << u"screen and max-width: 600px"_qs;
-    QTest::newRow("two groups") << u"screen and (min-width: 600px) and (max-width: 900px)"_qs
-                                << u"screen and min-width: 600px and max-width: 900px"_qs;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("no parentheses") << u"screen"_qs << u"screen"_qs;
+    QTest::newRow("one group") << u"(min-width: 600px)"_qs << u"min-width: 600px"_qs;
+    QTest::newRow("after a media type") << u"screen and (min-width: 600px)"_qs << u"screen and min-width: 600px"_qs;
+    QTest::newRow("two groups") << u"(min-width: 600px) and (max-width: 900px)"_qs
+                                << u"min-width: 600px and max-width: 900px"_qs;
+    QTest::newRow("one level only") << u"((a))"_qs << u"(a)"_qs;
+    QTest::newRow("inner groups stay") << u"(a (b) c)"_qs << u"a (b) c"_qs;
+    QTest::newRow("empty group") << u"()"_qs << QString();
+    QTest::newRow("unclosed") << u"(a"_qs << u"(a"_qs;
+    QTest::newRow("stray closer") << u"a)"_qs << u"a)"_qs;
+    QTest::newRow("unclosed after a group") << u"(a) (b"_qs << u"a (b"_qs;
+    QTest::newRow("stray closer before a group") << u"x) (y)"_qs << u"x) y"_qs;
+    QTest::newRow("spaces around stay") << u" (a) "_qs << u" a "_qs;
+    QTest::newRow("unclosed protects the rest") << u"(a (b) (c)"_qs << u"(a (b) (c)"_qs;
+    // A parenthesis with a combining mark is another character.
+    QTest::newRow("combining mark") << u"(\u0301a) (b)"_qs << u"(\u0301a) b"_qs;
+    QTest::newRow("combining mark on the closer") << u"(a)\u0301 (b)"_qs << u"(a)\u0301 (b)"_qs;
+    QTest::newRow("non-ASCII inside") << u"(größe: 1)"_qs << u"größe: 1"_qs;
+    QTest::newRow("type and two groups") << u"screen and (min-width: 600px) and (max-width: 900px)"_qs
+                                         << u"screen and min-width: 600px and max-width: 900px"_qs;
     QTest::newRow("nested groups keep theirs") << u"((a) or (b))"_qs << u"(a) or (b)"_qs;
     QTest::newRow("a function inside a group") << u"(min-width: calc(1px + 2em))"_qs
                                                << u"min-width: calc(1px + 2em)"_qs;
-    QTest::newRow("stray closing parenthesis") << u"print) and (a)"_qs << u"print) and a"_qs;
-    QTest::newRow("unmatched opening parenthesis") << u"(a) and (b"_qs << u"a and (b"_qs;
-    QTest::newRow("spaces stay") << u"  ( a )  "_qs << u"   a   "_qs;
+    QTest::newRow("stray closer before and") << u"print) and (a)"_qs << u"print) and a"_qs;
+    QTest::newRow("unclosed after and") << u"(a) and (b"_qs << u"a and (b"_qs;
+    QTest::newRow("spaces inside and around stay") << u"  ( a )  "_qs << u"   a   "_qs;
 }
 
 void tst_MediaQueryText::stripOuterParens()
 {
-    QFETCH(QString, stored);
-    QFETCH(QString, shown);
-    QCOMPARE(velorin::model::stripOuterParens(stored), shown);
+    QFETCH(QString, condition);
+    QTEST(velorin::model::stripOuterParens(condition), "shown");
 }
 
 QTEST_GUILESS_MAIN(tst_MediaQueryText)

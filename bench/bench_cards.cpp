@@ -1,0 +1,152 @@
+// The nodes tab on a file of 10,000 rulesets (the first 10,000 of a
+// generated stylesheet: @media runs, nested rules, raw at-rules, custom
+// properties, data URIs), in a window-sized view on the offscreen platform:
+// - from selecting the file to the first screen of cards painted into an
+//   image (the cards' order, the column's layout and every visible card's
+//   style computed afresh);
+// - one scroll step: the view scrolled by one step and every visible card
+//   painted again.
+
+#include "StylesheetGenerator.h"
+
+#include "canvas/CanvasController.h"
+#include "canvas/CardColumnView.h"
+#include "canvas/CardListModel.h"
+#include "canvas/ImageCache.h"
+#include "canvas/NodeCanvasView.h"
+#include "model/CSSFile.h"
+#include "platform/UndoManager.h"
+#include "platform/UserDefaults.h"
+#include "workspace/Workspace.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+using namespace velorin;
+using model::CSSFile;
+
+namespace {
+
+constexpr qsizetype TenThousandRulesets = 10000;
+const QSize windowContent(800, 760);
+
+std::shared_ptr<CSSFile> tenThousandRulesetFile()
+{
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/bench/site.css"));
+    qsizetype bytes = 1024 * 1024;
+    for (;;) {
+        const auto file = CSSFile::load(url, bench::generateStylesheet(bytes));
+        if (file->rulesets().size() >= TenThousandRulesets) {
+            file->setRulesets(file->rulesets().first(TenThousandRulesets));
+            return file;
+        }
+        bytes *= 2;
+    }
+}
+
+// One window's canvas, without a file until one is selected.
+struct Canvas
+{
+    Canvas()
+        : controller(&workspace, &undoManager)
+        , view(&controller, nullptr, &images)
+    {
+        view.resize(windowContent);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+
+    QImage paint()
+    {
+        QWidget *viewport = view.cardColumn()->viewport();
+        QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        viewport->render(&image);
+        return image;
+    }
+
+    workspace::Workspace workspace;
+    platform::UndoManager undoManager;
+    canvas::CanvasController controller;
+    canvas::ImageCache images;
+    canvas::NodeCanvasView view;
+};
+
+void BM_CardsFirstScreen10000(benchmark::State &state)
+{
+    const auto file = tenThousandRulesetFile();
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            auto canvas = std::make_unique<Canvas>();
+            state.ResumeTiming();
+
+            canvas->workspace.setSelectedFile(file);
+            // The cards follow on the next turn of the event loop.
+            QCoreApplication::processEvents();
+            const QImage image = canvas->paint();
+            benchmark::DoNotOptimize(image.constBits());
+
+            state.PauseTiming();
+            rows = canvas->view.cardModel()->rowCount();
+            canvas->images.waitForReads();
+        }
+        state.ResumeTiming();
+    }
+    if (rows == 0)
+        state.SkipWithError("no cards were shown");
+    state.counters["cards"] = rows;
+}
+
+void BM_CardsScrollFrame(benchmark::State &state)
+{
+    const auto file = tenThousandRulesetFile();
+    Canvas canvas;
+    canvas.workspace.setSelectedFile(file);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = canvas.view.cardColumn()->verticalScrollBar();
+    // From the middle of the file, downwards.
+    const int start = bar->maximum() / 2;
+    bar->setValue(start);
+    canvas.paint();
+    for (auto _ : state) {
+        int next = bar->value() + bar->singleStep();
+        if (next > bar->maximum())
+            next = start;
+        bar->setValue(next);
+        const QImage image = canvas.paint();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    canvas.images.waitForReads();
+    state.counters["cards"] = canvas.view.cardModel()->rowCount();
+    state.counters["step"] = bar->singleStep();
+}
+
+BENCHMARK(BM_CardsFirstScreen10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardsScrollFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Widgets without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir settings;
+    platform::UserDefaults::setStandardFile(settings.filePath(QStringLiteral("settings.conf")));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

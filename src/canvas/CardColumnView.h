@@ -1,0 +1,160 @@
+#pragma once
+
+#include "CardDelegate.h"
+#include "RulesetId.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <optional>
+
+class QMenu;
+class QVariantAnimation;
+
+namespace velorin::model {
+class AppPreferences;
+}
+
+namespace velorin::canvas {
+
+class CanvasController;
+class CardListModel;
+
+// The column of ruleset cards on the nodes tab: a scrolling view that
+// paints the cards of a CardListModel (only those in sight), one below the
+// other, and forwards what the user does to the CanvasController.
+//
+// Clicks select (Shift for a range, Ctrl to add or remove one card, a
+// quick second click to rename), a secondary click opens the card's menu,
+// a drag of 8 pixels or more moves the card or the selection it belongs to,
+// a click below the last card starts a new ruleset, and every click takes
+// the focus from the filter field. The card being renamed is the only one
+// with a widget: a line edit over its marker and name. The view follows
+// the controller's scroll requests, bringing the card named to the top.
+//
+// A filter that hides every card shows "No rulesets match" instead.
+class CardColumnView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    // controller, model, images and preferences: not owned; they must
+    // outlive the view.
+    CardColumnView(CanvasController *controller, CardListModel *model, ImageCache *images,
+                   model::AppPreferences *preferences, QWidget *parent = nullptr);
+    ~CardColumnView() override;
+
+    CardListModel *cardModel() const { return m_model; }
+
+    // Where the card of ruleset id lies, in viewport coordinates: the whole
+    // row with its indent, and the card's body; empty when it has no card.
+    QRect cardRect(const RulesetId &id) const;
+    QRect cardBodyRect(const RulesetId &id) const;
+    // A hover button of that card (shown while the pointer is over it).
+    QRect buttonRect(const RulesetId &id, CardButton button) const;
+    // The empty area below the last card, in viewport coordinates.
+    QRect fillerRect() const;
+    // The line edit of the card being renamed, or null.
+    QLineEdit *selectorEditor() const { return m_editor; }
+    // The card whose hover buttons show.
+    std::optional<RulesetId> hoveredId() const { return m_hoverId; }
+
+    // The text shown when the filter hides every card; empty otherwise.
+    QString noMatchText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Press
+    {
+        QPointF position;      // viewport coordinates
+        int scrollValue = 0;   // the scroll position at the press
+        std::optional<RulesetId> id;
+        CardButton button = CardButton::None;
+        model::CSSRulesetList shown; // the cards as they were pressed
+        bool dragging = false;
+    };
+    // The selection as drawn: the multi-selection and the focused card.
+    struct Selection
+    {
+        QSet<RulesetId> ids;
+        std::optional<RulesetId> focused;
+        bool contains(const RulesetId &id) const { return ids.isEmpty() ? focused == id : ids.contains(id); }
+    };
+    struct CachedAppearance
+    {
+        CardAppearance appearance;
+        quint64 revision = 0;
+        int paletteGeneration = 0;
+        CardStyling styling = CardStyling::Preview;
+        bool selected = false;
+    };
+
+    qreal pitch() const;
+    qreal cardsBottom() const; // content coordinates, below the last card
+    qreal contentHeight() const;
+    QRectF rowRect(int row) const; // viewport coordinates
+    int rowAt(const QPointF &point) const;
+    bool showsNoMatch() const;
+    bool isSelected(const RulesetId &id) const;
+    // By value: a later lookup may move the cached entries.
+    CardAppearance appearance(int row) const;
+    CardDelegate::State cardState(int row) const;
+    CardButton buttonAt(int row, const QPointF &point) const;
+
+    void workspaceChanged();
+    void modelUpdated();
+    void stateChanged();
+    void preferencesChanged();
+    void updateScrollRange();
+    void applyScrollRequest();
+    void setHovered(const std::optional<RulesetId> &id);
+    void syncEditor();
+    void placeEditor();
+    void dropEditor();
+    void handlePress(QMouseEvent *event);
+    void pressButton(const RulesetId &id, CardButton button);
+    void showMenu(const RulesetId &id, const QPoint &globalPosition);
+
+    CanvasController *m_controller;        // not owned
+    CardListModel *m_model;                // not owned
+    ImageCache *m_images;                  // not owned
+    model::AppPreferences *m_preferences;  // not owned
+    CardDelegate m_delegate;
+    mutable QHash<RulesetId, CachedAppearance> m_appearances;
+    int m_paletteGeneration = 0;
+    CardPalette m_palette;
+
+    std::optional<Press> m_press;
+    std::optional<RulesetId> m_hoverId;
+    std::optional<RulesetId> m_leavingHoverId;
+    QVariantAnimation *m_hoverIn = nullptr;  // owned (child)
+    QVariantAnimation *m_hoverOut = nullptr; // owned (child)
+
+    // A change of the focused card fades the outlines from how they were.
+    Selection m_drawnSelection;
+    Selection m_fadingFrom;
+    QVariantAnimation *m_selectionFade = nullptr; // owned (child)
+
+    QPointer<QLineEdit> m_editor; // owned (child of the viewport)
+    std::optional<RulesetId> m_editorId;
+
+    std::optional<RulesetId> m_lastScrollToId;
+    std::optional<RulesetId> m_pendingScrollId;
+    const void *m_shownFile = nullptr; // identity only
+};
+
+} // namespace velorin::canvas

@@ -1,0 +1,102 @@
+#include "CardListModel.h"
+
+#include "CanvasController.h"
+
+#include "model/ModelRevision.h"
+#include "platform/MainQueue.h"
+#include "workspace/Workspace.h"
+
+namespace velorin::canvas {
+
+CardListModel::CardListModel(CanvasController *controller, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_controller(controller)
+{
+    // The workspace relays its selected file's changes, which every edit
+    // of the file or of one of its rulesets ends in (through markChanged()).
+    connect(m_controller->workspace(), &workspace::Workspace::changed, this, &CardListModel::scheduleUpdate);
+    connect(m_controller, &CanvasController::stateChanged, this, &CardListModel::scheduleUpdate);
+    update();
+}
+
+int CardListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_order.list.size());
+}
+
+QVariant CardListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const model::CSSRulesetPtr &ruleset = m_order.list[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return ruleset->selector();
+    case IdRole:
+        return QVariant::fromValue(ruleset->id());
+    case ExtraIndentRole:
+        return m_order.mediaChildIds.contains(ruleset->id()) ? 1 : 0;
+    default:
+        return {};
+    }
+}
+
+bool CardListModel::isFollower(int row) const
+{
+    return row >= 0 && row < m_order.list.size() && m_order.mediaChildIds.contains(m_order.list[row]->id());
+}
+
+int CardListModel::rowOf(const RulesetId &id) const
+{
+    return m_rows.value(id, -1);
+}
+
+void CardListModel::scheduleUpdate()
+{
+    if (m_updatePending)
+        return;
+    m_updatePending = true;
+    platform::postToMain(this, [this] { update(); });
+}
+
+void CardListModel::update()
+{
+    m_updatePending = false;
+    const model::CSSFilePtr &file = m_controller->file();
+    const model::CSSRulesetPtr &pending = m_controller->pendingRuleset();
+    Key key{file.get(), model::modelRevision(), m_controller->state().searchText, pending.get()};
+    if (m_key == key) {
+        Q_EMIT updated();
+        return;
+    }
+    m_key = std::move(key);
+
+    DisplayOrder order = m_controller->shownRulesets();
+    bool fileEmpty = !pending;
+    if (file && fileEmpty) {
+        for (const model::CSSRulesetPtr &ruleset : file->rulesets()) {
+            if (!ruleset->rawBlock()) {
+                fileEmpty = false;
+                break;
+            }
+        }
+    }
+    m_fileEmpty = fileEmpty;
+
+    const bool sameRows = order.list == m_order.list && order.mediaChildIds == m_order.mediaChildIds;
+    if (sameRows) {
+        if (!m_order.list.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_order.list.size()) - 1));
+    } else {
+        beginResetModel();
+        m_order = std::move(order);
+        m_rows.clear();
+        m_rows.reserve(m_order.list.size());
+        for (int row = 0; row < m_order.list.size(); ++row)
+            m_rows.insert(m_order.list[row]->id(), row);
+        endResetModel();
+    }
+    Q_EMIT updated();
+}
+
+} // namespace velorin::canvas

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "DisplayOrder.h"
+#include "RulesetId.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+
+#include <optional>
+
+namespace velorin::canvas {
+
+class CanvasController;
+
+// The cards of the nodes tab: one row per shown ruleset (the filtered
+// rulesets in display order, see CanvasController::shownRulesets()).
+//
+// It follows the controller's file, filter and pending ruleset, and every
+// change of the model, recomputing on the next turn of the event loop at
+// most once however many changes came in that turn. A recomputation that
+// leaves the same rulesets in the same order only reports the rows' data
+// as changed; any other resets the model.
+class CardListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1, // RulesetId
+        ExtraIndentRole,           // int: 1 for a ruleset placed after its base
+    };
+
+    // controller: not owned; must outlive the model.
+    explicit CardListModel(CanvasController *controller, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    // Display: the selector as stored.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // The rulesets of the rows, in order. The rulesets stay alive while
+    // listed here, also after they left the file, until the next update.
+    const model::CSSRulesetList &rulesets() const { return m_order.list; }
+    bool isFollower(int row) const;
+    // The row of ruleset id, or -1.
+    int rowOf(const RulesetId &id) const;
+    // The file has nothing to show as a card, whatever the filter: no
+    // ruleset but raw at-rule blocks, and no ruleset being named inline.
+    bool isFileEmpty() const { return m_fileEmpty; }
+
+    // Recomputes now when something changed since the last time; tests and
+    // benchmarks call it instead of waiting a turn.
+    void update();
+    bool isUpdatePending() const { return m_updatePending; }
+
+Q_SIGNALS:
+    // After every update that ran, changed or not.
+    void updated();
+
+private:
+    void scheduleUpdate();
+
+    struct Key
+    {
+        const void *file = nullptr;
+        quint64 revision = 0;
+        QString searchText;
+        const void *pending = nullptr;
+        friend bool operator==(const Key &, const Key &) = default;
+    };
+
+    CanvasController *m_controller; // not owned
+    DisplayOrder m_order;
+    QHash<RulesetId, int> m_rows;
+    std::optional<Key> m_key;
+    bool m_fileEmpty = true;
+    bool m_updatePending = false;
+};
+
+} // namespace velorin::canvas

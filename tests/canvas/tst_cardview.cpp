@@ -1,0 +1,664 @@
+#include "CanvasFixture.h"
+
+#include "canvas/CardColumnView.h"
+#include "canvas/CardListModel.h"
+#include "canvas/EmptyFileView.h"
+#include "canvas/ImageCache.h"
+#include "canvas/NodeCanvasView.h"
+
+#include "model/AppPreferences.h"
+#include "platform/UserDefaults.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace velorin::canvas;
+using velorin::test::CanvasBench;
+using velorin::test::finishTurn;
+
+namespace {
+
+// A window's nodes tab on a bench's canvas.
+struct CardsOnScreen
+{
+    explicit CardsOnScreen(CanvasBench &bench, QSize size = QSize(600, 400))
+        : view(bench.controller.get(), nullptr, &images)
+    {
+        view.resize(size);
+        view.show();
+        view.activateWindow();
+    }
+    bool ready()
+    {
+        if (!QTest::qWaitForWindowActive(&view))
+            return false;
+        finishTurn();
+        return true;
+    }
+
+    CardColumnView *column() const { return view.cardColumn(); }
+    QWidget *viewport() const { return view.cardColumn()->viewport(); }
+    QPoint centerOf(const RulesetId &id) const { return column()->cardBodyRect(id).center(); }
+
+    void click(const RulesetId &id, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(viewport(), Qt::LeftButton, modifiers, centerOf(id));
+    }
+    // Sends a move with the left button held.
+    void dragTo(const QPoint &position)
+    {
+        QMouseEvent move(QEvent::MouseMove, position, viewport()->mapToGlobal(position), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &move);
+    }
+    QMenu *openMenu(const RulesetId &id)
+    {
+        const QPoint position = centerOf(id);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, position, viewport()->mapToGlobal(position));
+        QApplication::sendEvent(viewport(), &event);
+        return column()->findChild<QMenu *>(u"cardMenu"_qs);
+    }
+    QColor pixel(const QPoint &at)
+    {
+        return viewport()->grab().toImage().pixelColor(at * viewport()->devicePixelRatioF());
+    }
+
+    ImageCache images;
+    NodeCanvasView view;
+};
+
+QStringList texts(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *action : menu->actions())
+        out.append(action->isSeparator() ? u"-"_qs : action->text());
+    return out;
+}
+
+QByteArray manyRulesets(int count)
+{
+    QByteArray css;
+    for (int i = 0; i < count; ++i)
+        css += ".r" + QByteArray::number(i) + " { color: red; }\n";
+    return css;
+}
+
+} // namespace
+
+// The card column and the empty-file screen, driven as a user does.
+class tst_CardView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cardsInDisplayOrder();
+    void onlyTheRenamedCardHasAWidget();
+    void selectedLook();
+    void stylingPreferenceChangesEveryCard();
+
+    void clicksSelect();
+    void quickSecondClickRenames();
+    void inlineRename_data();
+    void inlineRename();
+    void editMovedToAnotherCardCommitsNothingThere();
+    void refusedTextKeepsTheFieldOpen();
+
+    void contextMenu_data();
+    void contextMenu();
+    void hoverButtons();
+
+    void dragMovesTheCard();
+    void shortMovementIsAClick();
+    void noDragWhileFiltering();
+
+    void clickBelowTheCardsStartsANewRuleset();
+    void noMatch();
+    void scrollRequestBringsTheCardToTheTop();
+
+    void emptyFile_data();
+    void emptyFile();
+    void emptyFileButtons();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void tst_CardView::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(u"settings.conf"_qs));
+}
+
+void tst_CardView::init()
+{
+    velorin::model::AppPreferences::shared().setAutoSave(false);
+    velorin::model::AppPreferences::shared().setShowNodeStyling(true);
+}
+
+void tst_CardView::cleanup()
+{
+    finishTurn();
+}
+
+void tst_CardView::cardsInDisplayOrder()
+{
+    CanvasBench bench("A{} B{} @media (min-width: 600px) { A{} } C{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    const CardListModel *model = screen.view.cardModel();
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown.append(model->data(model->index(row)).toString() + u'/'
+                     + model->data(model->index(row), CardListModel::ExtraIndentRole).toString());
+    QCOMPARE(shown, QStringList({u"A/0"_qs, u"A/1"_qs, u"B/0"_qs, u"C/0"_qs}));
+
+    // The follower is indented by one step, inside its row.
+    const auto &rulesets = model->rulesets();
+    const QRect base = screen.column()->cardBodyRect(rulesets[0]->id());
+    const QRect follower = screen.column()->cardBodyRect(rulesets[1]->id());
+    QCOMPARE(follower.left() - base.left(), 20);
+    QCOMPARE(screen.column()->cardRect(rulesets[1]->id()).left(), screen.column()->cardRect(rulesets[0]->id()).left());
+    QVERIFY(follower.top() > base.bottom());
+    QVERIFY(!screen.view.showsEmptyFile());
+}
+
+void tst_CardView::onlyTheRenamedCardHasAWidget()
+{
+    CanvasBench bench(manyRulesets(2000));
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    QCOMPARE(screen.view.cardModel()->rowCount(), 2000);
+    QVERIFY(screen.viewport()->findChildren<QWidget *>().isEmpty());
+
+    bench.controller->beginRenameRuleset(bench.idOf(u".r5"));
+    QTRY_VERIFY(screen.column()->selectorEditor());
+    QCOMPARE(screen.viewport()->findChildren<QWidget *>().size(), 1);
+    QCOMPARE(screen.column()->selectorEditor()->text(), u".r5"_qs);
+    QTRY_VERIFY(screen.column()->selectorEditor()->hasFocus());
+}
+
+void tst_CardView::selectedLook()
+{
+    CanvasBench bench("A{} B{} C{} D{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    const QColor accent = screen.column()->palette().color(QPalette::Active, QPalette::Highlight);
+    // The left edge of a card's outline, halfway down. A new focus fades
+    // the outlines in and out for a moment.
+    const auto outlined = [&](QStringView selector) {
+        const QRect body = screen.column()->cardBodyRect(bench.idOf(selector));
+        return screen.pixel(QPoint(body.left() + 1, body.center().y())) == accent;
+    };
+
+    bench.focus(u"C");
+    bench.select({u"A"_qs, u"B"_qs});
+    finishTurn();
+    QTRY_VERIFY(outlined(u"A"));
+    QTRY_VERIFY(outlined(u"B"));
+    QTRY_VERIFY(!outlined(u"C"));
+
+    bench.workspace.setSelectedRulesetIds({});
+    finishTurn();
+    QTRY_VERIFY(!outlined(u"A"));
+    QTRY_VERIFY(outlined(u"C"));
+
+    bench.focus(QStringView());
+    finishTurn();
+    QTRY_VERIFY(!outlined(u"C"));
+}
+
+void tst_CardView::stylingPreferenceChangesEveryCard()
+{
+    CanvasBench bench("A{} B{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    const int styled = screen.column()->cardRect(bench.idOf(u"B")).height();
+    velorin::model::AppPreferences::shared().setShowNodeStyling(false);
+    QCOMPARE(screen.column()->cardRect(bench.idOf(u"B")).height(), styled - 8);
+    velorin::model::AppPreferences::shared().setShowNodeStyling(true);
+    QCOMPARE(screen.column()->cardRect(bench.idOf(u"B")).height(), styled);
+}
+
+void tst_CardView::clicksSelect()
+{
+    CanvasBench bench("A{} B{} C{} D{} E{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    bench.controller->modifyState([](CanvasState &state) { state.searchFocused = true; });
+
+    screen.click(bench.idOf(u"B"));
+    QCOMPARE(bench.focused(), u"B"_qs);
+    QCOMPARE(bench.selection(), QStringList({u"B"_qs}));
+    QVERIFY(!bench.controller->state().searchFocused);
+
+    screen.click(bench.idOf(u"D"), Qt::ShiftModifier);
+    QCOMPARE(bench.selection(), QStringList({u"B"_qs, u"C"_qs, u"D"_qs}));
+    QCOMPARE(bench.focused(), u"B"_qs);
+
+    screen.click(bench.idOf(u"C"), Qt::ControlModifier);
+    QCOMPARE(bench.selection(), QStringList({u"B"_qs, u"D"_qs}));
+    screen.click(bench.idOf(u"E"), Qt::ControlModifier);
+    QCOMPARE(bench.selection(), QStringList({u"B"_qs, u"D"_qs, u"E"_qs}));
+    QCOMPARE(bench.focused(), u"E"_qs);
+
+    // A click between two cards only takes the focus from the filter.
+    bench.controller->modifyState([](CanvasState &state) { state.searchFocused = true; });
+    const QRect d = screen.column()->cardBodyRect(bench.idOf(u"D"));
+    QTest::mouseClick(screen.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(d.center().x(), d.bottom() + 4));
+    QVERIFY(!bench.controller->state().searchFocused);
+    QCOMPARE(bench.selection(), QStringList({u"B"_qs, u"D"_qs, u"E"_qs}));
+    QVERIFY(!bench.controller->state().editingRulesetId);
+}
+
+void tst_CardView::quickSecondClickRenames()
+{
+    CanvasBench bench("A{} B{} C{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    screen.click(bench.idOf(u"B"));
+    QVERIFY(!bench.controller->state().editingRulesetId);
+    screen.click(bench.idOf(u"B"));
+    QCOMPARE(bench.controller->state().editingRulesetId, bench.idOf(u"B"));
+    QTRY_VERIFY(screen.column()->selectorEditor());
+    QCOMPARE(screen.column()->selectorEditor()->text(), u"B"_qs);
+    QCOMPARE(screen.column()->selectorEditor()->placeholderText(), u"selector"_qs);
+}
+
+void tst_CardView::inlineRename_data()
+{
+    QTest::addColumn<QString>("ending"); // how the edit ends
+    QTest::addColumn<QString>("after");  // the selectors afterwards
+
+    QTest::newRow("Return commits") << u"return"_qs << u"A B.typed C"_qs;
+    QTest::newRow("Escape drops the text") << u"escape"_qs << u"A B C"_qs;
+    QTest::newRow("a click on another card commits") << u"click"_qs << u"A B.typed C"_qs;
+}
+
+void tst_CardView::inlineRename()
+{
+    QFETCH(QString, ending);
+    CanvasBench bench("A{} B{} C{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    bench.focus(u"B");
+    bench.controller->beginRenameRuleset(bench.idOf(u"B"));
+    QTRY_VERIFY(screen.column()->selectorEditor() && screen.column()->selectorEditor()->hasFocus());
+    QLineEdit *editor = screen.column()->selectorEditor();
+    QTest::keyClicks(editor, u".typed"_qs);
+    QCOMPARE(bench.controller->state().editingRulesetText, u"B.typed"_qs);
+
+    if (ending == u"return")
+        QTest::keyClick(editor, Qt::Key_Return);
+    else if (ending == u"escape")
+        QTest::keyClick(editor, Qt::Key_Escape);
+    else
+        screen.click(bench.idOf(u"C"));
+
+    QTRY_VERIFY(!screen.column()->selectorEditor());
+    QVERIFY(!bench.controller->state().editingRulesetId);
+    QTEST(bench.describe(), "after");
+    if (ending == u"click")
+        QCOMPARE(bench.focused(), u"C"_qs);
+}
+
+// Moving the edit to another card must not write one card's text into the
+// other, whichever field reports last.
+void tst_CardView::editMovedToAnotherCardCommitsNothingThere()
+{
+    CanvasBench bench("A{} B{} C{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    screen.click(bench.idOf(u"B"));
+    screen.click(bench.idOf(u"B"));
+    QTRY_VERIFY(screen.column()->selectorEditor() && screen.column()->selectorEditor()->hasFocus());
+    QPointer<QLineEdit> first = screen.column()->selectorEditor();
+    QTest::keyClicks(first, u"-typed"_qs);
+
+    // "Rename" from C's menu while B's field is open.
+    QMenu *menu = screen.openMenu(bench.idOf(u"C"));
+    QVERIFY(menu);
+    menu->actions().first()->trigger();
+    menu->close();
+    // B's field lingers until the event loop takes it away; whatever it
+    // reports now changes nothing.
+    QVERIFY(first);
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(first, &out);
+    QTest::keyClicks(first, u"-late"_qs);
+    QTest::keyClick(first, Qt::Key_Return);
+    QCOMPARE(bench.describe(), u"A B C"_qs);
+    QCOMPARE(bench.controller->state().editingRulesetId, bench.idOf(u"C"));
+    QCOMPARE(bench.controller->state().editingRulesetText, u"C"_qs);
+
+    QTRY_VERIFY(screen.column()->selectorEditor() && screen.column()->selectorEditor() != first);
+    QLineEdit *second = screen.column()->selectorEditor();
+    QTRY_VERIFY(second->hasFocus());
+    QCOMPARE(second->text(), u"C"_qs);
+    QCOMPARE(bench.focused(), u"C"_qs);
+    QTRY_VERIFY(!first);
+    QCOMPARE(bench.describe(), u"A B C"_qs);
+
+    QTest::keyClicks(second, u".x"_qs);
+    QTest::keyClick(second, Qt::Key_Return);
+    QCOMPARE(bench.describe(), u"A B C.x"_qs);
+    finishTurn();
+    QCOMPARE(bench.undoManager.undoActionName(), u"Rename Ruleset"_qs);
+}
+
+void tst_CardView::refusedTextKeepsTheFieldOpen()
+{
+    CanvasBench bench("A{} B{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    bench.controller->beginRenameRuleset(bench.idOf(u"B"));
+    QTRY_VERIFY(screen.column()->selectorEditor() && screen.column()->selectorEditor()->hasFocus());
+    QLineEdit *editor = screen.column()->selectorEditor();
+    editor->selectAll();
+    QTest::keyClicks(editor, u"x { y"_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    finishTurn();
+    QCOMPARE(screen.column()->selectorEditor(), editor);
+    QCOMPARE(bench.describe(), u"A B"_qs);
+}
+
+void tst_CardView::contextMenu_data()
+{
+    QTest::addColumn<QByteArray>("css");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("after");
+
+    const QStringList plain = {u"Rename"_qs,   u"Duplicate"_qs, u"-"_qs, u"Wrap in Media Query\u2026"_qs,
+                               u"-"_qs,        u"Delete"_qs};
+    const QStringList inMedia = {u"Rename"_qs, u"Duplicate"_qs, u"-"_qs, u"Edit Media Query\u2026"_qs,
+                                 u"Remove Media Query"_qs, u"-"_qs, u"Delete"_qs};
+    QTest::newRow("delete this card only") << QByteArray("A{} B{} C{}") << plain << u"Delete"_qs << u"A C"_qs;
+    QTest::newRow("duplicate") << QByteArray("A{} B{} C{}") << plain << u"Duplicate"_qs << u"A B B C"_qs;
+    QTest::newRow("wrap") << QByteArray("A{} B{} C{}") << plain << u"Wrap in Media Query\u2026"_qs << u"sheet"_qs;
+    QTest::newRow("edit") << QByteArray("A{} @media print { B{} } C{}") << inMedia << u"Edit Media Query\u2026"_qs
+                          << u"sheet"_qs;
+    QTest::newRow("remove") << QByteArray("A{} @media print { B{} } C{}") << inMedia << u"Remove Media Query"_qs
+                            << u"A B C"_qs;
+    QTest::newRow("rename") << QByteArray("A{} B{} C{}") << plain << u"Rename"_qs << u"editing"_qs;
+}
+
+void tst_CardView::contextMenu()
+{
+    QFETCH(QByteArray, css);
+    QFETCH(QString, chosen);
+    CanvasBench bench(css);
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    // B is one of three selected cards, not the focused one.
+    bench.focus(u"A");
+    bench.select({u"A"_qs, u"B"_qs, u"C"_qs});
+
+    QMenu *menu = screen.openMenu(bench.idOf(u"B"));
+    QVERIFY(menu);
+    QTEST(texts(menu), "items");
+    // Opening the menu selects nothing.
+    QCOMPARE(bench.focused(), u"A"_qs);
+    for (QAction *action : menu->actions()) {
+        if (action->text() == chosen)
+            action->trigger();
+    }
+    menu->close();
+
+    QFETCH(QString, after);
+    if (after == u"sheet") {
+        QVERIFY(bench.controller->state().showMediaQuerySheet);
+        QCOMPARE(bench.controller->state().mediaQueryTargetId, bench.idOf(u"B"));
+    } else if (after == u"editing") {
+        QCOMPARE(bench.controller->state().editingRulesetId, bench.idOf(u"B"));
+        QCOMPARE(bench.focused(), u"B"_qs);
+        QTRY_VERIFY(screen.column()->selectorEditor());
+    } else {
+        QCOMPARE(bench.describe(), after);
+    }
+}
+
+void tst_CardView::hoverButtons()
+{
+    CanvasBench bench("A{} @media print { B{} } C{}");
+    QVERIFY(bench.ok());
+    bench.named(u"C")->setMediaQuery(QString(u""_qs));
+    bench.file()->markChanged();
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    const auto hover = [&](QStringView selector) {
+        QTest::mouseMove(screen.viewport(), screen.centerOf(bench.idOf(selector)));
+        return screen.column()->hoveredId() == bench.idOf(selector);
+    };
+
+    QVERIFY(hover(u"A"));
+    const QRect wrap = screen.column()->buttonRect(bench.idOf(u"A"), CardButton::WrapInMediaQuery);
+    QVERIFY(!wrap.isEmpty());
+    QTest::mouseClick(screen.viewport(), Qt::LeftButton, Qt::NoModifier, wrap.center());
+    QVERIFY(bench.controller->state().showMediaQuerySheet);
+    QCOMPARE(bench.controller->state().mediaQueryTargetId, bench.idOf(u"A"));
+    // The button is no click on the card.
+    QVERIFY(bench.focused().isNull());
+
+    // A card with a media condition, even an empty one, offers only "plus".
+    for (const QStringView selector : {u"B", u"C"}) {
+        QVERIFY(hover(selector));
+        QVERIFY(screen.column()->buttonRect(bench.idOf(selector), CardButton::WrapInMediaQuery).isEmpty());
+    }
+    const QRect plus = screen.column()->buttonRect(bench.idOf(u"B"), CardButton::AddRelatedRuleset);
+    // Hidden buttons take no clicks.
+    QTest::mouseClick(screen.viewport(), Qt::LeftButton, Qt::NoModifier, plus.center());
+    QVERIFY(!bench.controller->state().showNewRulesetSheet);
+    QCOMPARE(bench.focused(), u"B"_qs);
+    QVERIFY(hover(u"B"));
+    QTest::mouseClick(screen.viewport(), Qt::LeftButton, Qt::NoModifier, plus.center());
+    QVERIFY(bench.controller->state().showNewRulesetSheet);
+    QCOMPARE(bench.controller->state().newRulesetSourceId, bench.idOf(u"B"));
+    QCOMPARE(bench.controller->state().newSelectorText, u"B "_qs);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(screen.viewport(), &leave);
+    QVERIFY(!screen.column()->hoveredId());
+}
+
+void tst_CardView::dragMovesTheCard()
+{
+    CanvasBench bench("A{} B{} C{} D{} E{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    const QPoint start = screen.centerOf(bench.idOf(u"C"));
+    QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    screen.dragTo(start + QPoint(0, 40));
+    screen.dragTo(start + QPoint(0, 81));
+    QCOMPARE(bench.controller->state().draggingRulesetId, bench.idOf(u"C"));
+    QCOMPARE(bench.controller->state().dropTargetIndex, qsizetype(4));
+    QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 81));
+    QCOMPARE(bench.describe(), u"A B D C E"_qs);
+    QVERIFY(!bench.controller->state().draggingRulesetId);
+    // A drag is no click.
+    QVERIFY(bench.focused().isNull());
+}
+
+void tst_CardView::shortMovementIsAClick()
+{
+    CanvasBench bench("A{} B{} C{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    const QPoint start = screen.centerOf(bench.idOf(u"B"));
+    QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    screen.dragTo(start + QPoint(5, 5));
+    QVERIFY(!bench.controller->state().draggingRulesetId);
+    QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(5, 5));
+    QCOMPARE(bench.focused(), u"B"_qs);
+    QCOMPARE(bench.describe(), u"A B C"_qs);
+}
+
+void tst_CardView::noDragWhileFiltering()
+{
+    CanvasBench bench("A{} B{} C{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    bench.controller->modifyState([](CanvasState &state) { state.searchText = u" "_qs; });
+    finishTurn();
+    const QPoint start = screen.centerOf(bench.idOf(u"A"));
+    QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    screen.dragTo(start + QPoint(0, 200));
+    QVERIFY(!bench.controller->state().draggingRulesetId);
+    QVERIFY(!bench.controller->state().dropTargetIndex);
+    QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 200));
+    QCOMPARE(bench.describe(), u"A B C"_qs);
+}
+
+void tst_CardView::clickBelowTheCardsStartsANewRuleset()
+{
+    CanvasBench bench("A{} B{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    const QRect filler = screen.column()->fillerRect();
+    QVERIFY(filler.height() > 40);
+    QCOMPARE(filler.bottom(), screen.viewport()->height() - 1);
+    QTest::mouseClick(screen.viewport(), Qt::LeftButton, Qt::NoModifier, filler.center());
+    QTRY_VERIFY(screen.column()->selectorEditor() && screen.column()->selectorEditor()->hasFocus());
+    QCOMPARE(screen.view.cardModel()->rowCount(), 3);
+    QTest::keyClicks(screen.column()->selectorEditor(), u".new"_qs);
+    QTest::keyClick(screen.column()->selectorEditor(), Qt::Key_Return);
+    QCOMPARE(bench.describe(), u"A B .new"_qs);
+
+    // With more cards than room, the area is a strip at the end.
+    CanvasBench many(manyRulesets(50));
+    QVERIFY(many.ok());
+    CardsOnScreen tall(many);
+    QVERIFY(tall.ready());
+    tall.column()->verticalScrollBar()->setValue(tall.column()->verticalScrollBar()->maximum());
+    QCOMPARE(tall.column()->fillerRect().height(), 40);
+}
+
+void tst_CardView::noMatch()
+{
+    CanvasBench bench("A{} B{}");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    bench.controller->modifyState([](CanvasState &state) { state.searchText = u" zzz "_qs; });
+    finishTurn();
+    QCOMPARE(screen.column()->noMatchText(), u"No rulesets match \" zzz \""_qs);
+    QVERIFY(!screen.view.showsEmptyFile());
+    QVERIFY(screen.column()->fillerRect().isEmpty());
+    bench.controller->modifyState([](CanvasState &state) { state.searchText.clear(); });
+    finishTurn();
+    QVERIFY(screen.column()->noMatchText().isEmpty());
+    QCOMPARE(screen.view.cardModel()->rowCount(), 2);
+}
+
+void tst_CardView::scrollRequestBringsTheCardToTheTop()
+{
+    CanvasBench bench(manyRulesets(100));
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    const RulesetId target = bench.idOf(u".r40");
+    bench.controller->modifyState([&target](CanvasState &state) { state.scrollToId = target; });
+    QTRY_COMPARE(screen.column()->cardRect(target).top(), 0);
+
+    // The same id again scrolls nothing.
+    screen.column()->verticalScrollBar()->setValue(0);
+    bench.controller->modifyState([&target](CanvasState &state) { state.scrollToId = target; });
+    finishTurn();
+    QCOMPARE(screen.column()->verticalScrollBar()->value(), 0);
+
+    // A new card is scrolled to once it shows.
+    bench.controller->duplicateRuleset(bench.idOf(u".r70"));
+    const RulesetId copy = bench.workspace.selectedRuleset()->id();
+    QTRY_COMPARE(screen.column()->cardRect(copy).top(), 0);
+}
+
+void tst_CardView::emptyFile_data()
+{
+    QTest::addColumn<QByteArray>("css");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<bool>("variablesOffered");
+
+    QTest::newRow("empty") << QByteArray() << QString() << u"This file is empty."_qs << true;
+    QTest::newRow("only an import") << QByteArray("@import url(a.css);") << QString() << u"This file is empty."_qs
+                                    << true;
+    QTest::newRow("filter left over") << QByteArray("") << u"zzz"_qs << u"This file is empty."_qs << true;
+}
+
+void tst_CardView::emptyFile()
+{
+    QFETCH(QByteArray, css);
+    QFETCH(QString, filter);
+    CanvasBench bench({{u"empty.css"_qs, css}});
+    QVERIFY(bench.ok());
+    bench.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    QVERIFY(screen.view.showsEmptyFile());
+    EmptyFileView *empty = screen.view.emptyFileView();
+    QCOMPARE(empty->findChild<QLabel *>(u"emptyFileName"_qs)->text(), u"empty.css"_qs);
+    QTEST(empty->findChild<QLabel *>(u"emptyFileSubtitle"_qs)->text(), "subtitle");
+    QTEST(empty->findChild<QWidget *>(u"variablesFeature"_qs)->isVisible(), "variablesOffered");
+    QTEST(empty->findChild<QAbstractButton *>(u"newVariableButton"_qs)->isVisible(), "variablesOffered");
+    QVERIFY(empty->findChild<QAbstractButton *>(u"newRulesetButton"_qs)->isVisible());
+    QStringList labels;
+    for (const QLabel *label : empty->findChildren<QLabel *>())
+        labels.append(label->text());
+    QVERIFY(labels.contains(u"Rulesets"_qs));
+    QVERIFY(labels.contains(u"Group properties under a CSS selector. Each ruleset becomes a node on the canvas."_qs));
+    QVERIFY(labels.contains(
+        u"Define CSS custom properties that can be reused and resolved live across your stylesheet."_qs));
+}
+
+void tst_CardView::emptyFileButtons()
+{
+    CanvasBench bench({{u"empty.css"_qs, QByteArray("@import url(a.css);")}});
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    EmptyFileView *empty = screen.view.emptyFileView();
+
+    QTest::mouseClick(empty->findChild<QAbstractButton *>(u"newRulesetButton"_qs), Qt::LeftButton);
+    QVERIFY(bench.controller->state().showNewRulesetSheet);
+    QVERIFY(bench.controller->state().newSelectorText.isEmpty());
+    QCOMPARE(bench.workspace.canvasTab(), velorin::workspace::CanvasTab::Nodes);
+    bench.controller->cancelNewRulesetSheet();
+
+    QTest::mouseClick(empty->findChild<QAbstractButton *>(u"newVariableButton"_qs), Qt::LeftButton);
+    QCOMPARE(bench.workspace.canvasTab(), velorin::workspace::CanvasTab::Variables);
+    QVERIFY(bench.controller->state().showNewVariableSheet);
+    QCOMPARE(bench.controller->state().newVariableName, u"--"_qs);
+    // The first ruleset is the import, whose selector is empty.
+    QCOMPARE(bench.controller->state().newVariableSelector, QString());
+
+    // The first card replaces the screen.
+    bench.controller->addRuleset(u".first"_qs, QString(), std::nullopt);
+    QTRY_VERIFY(!screen.view.showsEmptyFile());
+}
+
+QTEST_MAIN(tst_CardView)
+
+#include "tst_cardview.moc"
