@@ -4,24 +4,35 @@
 //  - one save is a fixed point: generate(parse(g1)) equals g1 exactly;
 //  - no non-whitespace character that the parser keeps is changed: reading
 //    g1 gives the model that reading x gave: the same rulesets in the same
-//    order, raw blocks, selectors, media conditions, declarations and
-//    comments, compared with all whitespace removed. The writer may only
+//    order, raw blocks, selectors, media conditions, enclosing at-rules,
+//    declarations, kept statements and comments, compared with all
+//    whitespace removed. The writer may only
 //      - write a nested rule flat (it then reads back without a parent),
+//      - write a rule inside at-rule blocks within a rule, which it cannot
+//        write in its parent's block, in that block opened again or in a
+//        block of its own selector (it reads back after empty rules for the
+//        blocks opened, with itself as parent in a block of its own), or
+//        wrapped in its at-rules at the top level (it reads back as verbatim
+//        text; from there on only the loss check below applies),
 //      - append closers to text that the end of the input left open: "*/",
 //        a quote, ")" or "}" (and a line break or a space, which do not
-//        count), and ";" after an at-rule statement with none,
+//        count), and ";" after an at-rule statement with none; a nested
+//        rule near the length limit that these closers, added to an
+//        ancestor, push past it reads back as text kept in its parent (only
+//        the loss check applies),
 //      - put a backslash before a brace or semicolon of a selector or media
 //        condition, which only one read nested can hold and which would end
 //        it early when written flat.
 //    Text that leaves nothing open has to come back exactly.
 //  - nothing is lost, wherever the writer put it: every declaration, kept
 //    statement and comment of the input's model is in the first save's
-//    model too, as often (compared with whitespace and closers at the end
-//    removed).
+//    model too, as often, or in the verbatim text of a raw block or a kept
+//    rule there (compared with whitespace and closers at the end removed).
 // A failed check prints the input, the saves and the text that differs, and
 // aborts, which libFuzzer reports as a crash and saves the input.
 
 #include "model/CSSFile.h"
+#include "model/CSSNesting.h"
 #include "platform/Text.h"
 
 #include "ModelDump.h"
@@ -40,6 +51,7 @@
 using namespace velorin;
 using namespace velorin::model;
 using velorin::test::quoted;
+using velorin::model::CSSNesting::MaxResolvedSelectorLength;
 
 namespace {
 
@@ -343,11 +355,16 @@ void checkNothingLost(const Texts &texts, const CSSFile &input, const CSSFile &f
     const QHash<QString, int> before = contentsOf(input);
     const QHash<QString, int> after = contentsOf(firstSave);
     // What the writer wrapped in at-rule blocks at the top level reads back
-    // verbatim inside a raw block.
+    // verbatim inside a raw block, and a nested rule whose resolved selector
+    // the writer's closers make too long, as text kept in its parent.
     QString rawText;
     for (const CSSRulesetPtr &ruleset : firstSave.rulesets()) {
         if (ruleset->rawBlock())
             rawText += withoutWhitespace(*ruleset->rawBlock());
+        for (const CSSProperty &property : ruleset->properties()) {
+            if (property.isKeptText())
+                rawText += withoutWhitespace(property.value);
+        }
     }
     for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
         const int found = after.value(it.key());
@@ -384,6 +401,14 @@ public:
                             QStringLiteral("trailer comments"));
         }
         markOpenAncestors(before);
+        // The closers the writer adds to an ancestor's selector lengthen the
+        // selectors resolved under it: one near the length limit may pass it
+        // and come back as text kept in its parent. Then only the loss check
+        // applies.
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            if (m_openSelectorAncestor[i] && before[i]->selector().size() > MaxResolvedSelectorLength / 2)
+                return;
+        }
         qsizetype j = 0;
         for (qsizetype i = 0; i < before.size(); ++i, ++j) {
             j = pastReopenedBlocks(*before[i], after, j);

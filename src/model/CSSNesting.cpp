@@ -376,7 +376,8 @@ std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView pa
     // Each "&" stands for at least the whole parent (a parent list for its
     // parts, every combination of them, or ":is(parent)"), so this many
     // ampersands give a longer selector than allowed.
-    if (!parent.isEmpty() && nestedSelector.contains(u'&')) {
+    if (!parent.isEmpty() && nestedSelector.size() > MaxResolvedSelectorLength / parent.size()
+        && nestedSelector.contains(u'&')) {
         qsizetype ampersands = 0;
         scanSelector(nestedSelector, [](qsizetype) {}, [&](qsizetype) { ++ampersands; });
         if (ampersands > MaxResolvedSelectorLength / parent.size())
@@ -686,6 +687,8 @@ bool isGroupingPrelude(QStringView prelude)
 
 std::optional<NestedAtRule> nestedAtRule(QStringView prelude, const std::optional<QString> &outerMedia)
 {
+    if (!prelude.startsWith(u'@'))
+        return std::nullopt;
     if (isMediaPrelude(prelude)) {
         const std::optional<QString> condition = mediaConditionOf(prelude);
         if (!condition)

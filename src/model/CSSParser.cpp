@@ -180,7 +180,7 @@ private:
         addProperty(frame, CSSProperty(QString(), text.toString()));
     }
 
-    void addProperty(Frame &frame, CSSProperty property)
+    void addProperty(Frame &frame, CSSProperty &&property)
     {
         property.leadingComments = std::move(frame.pending);
         frame.pending.clear();

@@ -141,13 +141,19 @@ public:
     static std::optional<double> cssLength(QStringView text);
 
     // The writer's note of how this rule is written inside the block of a
-    // parent with the selector parentSelector (nothing: it cannot be), valid
-    // while the rule's selector is still selector. Keeps the check off the
-    // path of every save and dirty recomputation.
+    // parent with the selector parentSelector, media condition parentMedia
+    // and enclosing at-rules parentAtRules (nothing: it cannot be), valid
+    // while the rule's own selector, media condition and enclosing at-rules
+    // are still those noted. Keeps the check off the path of every save and
+    // dirty recomputation.
     struct NestedFormMemo
     {
         QString selector;
         QString parentSelector;
+        std::optional<QString> media;
+        std::optional<QString> parentMedia;
+        QStringList atRules;
+        QStringList parentAtRules;
         std::optional<QString> form;
     };
     std::optional<NestedFormMemo> &nestedFormMemo() const { return m_nestedFormMemo; }

@@ -232,16 +232,18 @@ inline std::optional<CSSTokenizer::UrlExtent> CSSTokenizer::url(QStringView text
             return std::nullopt;
     }
     const qsizetype size = text.size();
+    const QChar *chars = text.data();
     qsizetype pos = openParen + 1;
-    while (pos < size && isWhitespace(text[pos].unicode()))
+    while (pos < size && isWhitespace(chars[pos].unicode()))
         ++pos;
-    if (pos < size && (text[pos] == u'"' || text[pos] == u'\''))
+    if (pos < size && (chars[pos] == u'"' || chars[pos] == u'\''))
         return std::nullopt; // a function whose argument is a string
-    while (pos < size) {
-        const char16_t c = text[pos].unicode();
+    for (; pos < size; ++pos) {
+        const char16_t c = chars[pos].unicode();
         if (c == u')')
             return UrlExtent{pos + 1, true};
-        pos += (c == u'\\' && pos + 1 < size && !isStringBreak(text[pos + 1].unicode())) ? 2 : 1;
+        if (c == u'\\' && pos + 1 < size && !isStringBreak(chars[pos + 1].unicode()))
+            ++pos;
     }
     return UrlExtent{size, false};
 }

@@ -6,8 +6,6 @@
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <QHash>
-
 #include <array>
 #include <vector>
 
@@ -192,7 +190,8 @@ bool closesEverything(QStringView text)
             }
             break;
         case u'(':
-            if (const std::optional<CSSTokenizer::UrlExtent> url = CSSTokenizer::url(text, i)) {
+            if (const std::optional<CSSTokenizer::UrlExtent> url =
+                    i >= 3 && (chars[i - 1].unicode() | 0x20) == u'l' ? CSSTokenizer::url(text, i) : std::nullopt) {
                 if (!url->terminated)
                     return false;
                 i = url->end - 1;
@@ -361,7 +360,7 @@ public:
         while (i < count) {
             const CSSRuleset &ruleset = *m_rulesets[i];
             beginPart();
-            const std::optional<EnclosedForm> enclosed = enclosedForm(i);
+            const std::optional<EnclosedForm> enclosed = isEnclosed(i) ? enclosedForm(i) : std::nullopt;
             if (enclosed && enclosed->kind == EnclosedForm::Kind::Wrapped) {
                 i = writeWrapped(i);
                 continue;
@@ -489,17 +488,23 @@ private:
         QString header;      // its own header: innermost at-rule or nested selector
     };
 
-    std::optional<EnclosedForm> enclosedForm(qsizetype index)
+    bool isEnclosed(qsizetype index) const
     {
         const CSSRuleset &ruleset = *m_rulesets[index];
-        const QStringList &atRules = ruleset.enclosingAtRules();
-        if (ruleset.rawBlock() || atRules.isEmpty())
+        return !ruleset.enclosingAtRules().isEmpty() && !ruleset.rawBlock();
+    }
+
+    std::optional<EnclosedForm> enclosedForm(qsizetype index)
+    {
+        if (!isEnclosed(index))
             return std::nullopt;
+        const CSSRuleset &ruleset = *m_rulesets[index];
+        const QStringList &atRules = ruleset.enclosingAtRules();
         const bool atRulesReadBack = std::all_of(atRules.begin(), atRules.end(), [&](const QString &prelude) {
             return readsBackAsAtRule(prelude, ruleset.mediaQuery());
         });
         const std::optional<QString> &parent = ruleset.nestedParent();
-        if (atRulesReadBack && parent && !parent->isEmpty() && firstIndexOf(*parent) < index) {
+        if (atRulesReadBack && parent && !parent->isEmpty() && parentStandsBefore(index, *parent)) {
             if (ruleset.selector() == *parent)
                 return EnclosedForm{EnclosedForm::Kind::Reopened, *parent, atRules.first(atRules.size() - 1),
                                     atRules.last()};
@@ -525,6 +530,8 @@ private:
 
     bool isWrapped(qsizetype index)
     {
+        if (!isEnclosed(index))
+            return false;
         const std::optional<EnclosedForm> form = enclosedForm(index);
         return form && form->kind == EnclosedForm::Kind::Wrapped;
     }
@@ -548,9 +555,9 @@ private:
     // writes those it wraps with writeWrapped()).
     qsizetype writeFlat(qsizetype index, int level, bool takeChildren)
     {
-        const std::optional<EnclosedForm> form = enclosedForm(index);
-        if (!form)
+        if (!isEnclosed(index))
             return writeBlock(index, level, 0, std::nullopt, takeChildren);
+        const std::optional<EnclosedForm> form = enclosedForm(index);
         Q_ASSERT(form->kind != EnclosedForm::Kind::Wrapped);
         indent(level);
         writeFlatPrelude(form->outer);
@@ -593,18 +600,25 @@ private:
         return next;
     }
 
-    // The index of the first rule with this selector; the end of the list
-    // when there is none. The table is made once per text, when first asked.
-    qsizetype firstIndexOf(const QString &selector)
+    // Whether the rule nestedParent names stands before index, among the
+    // rules nested in the same top-level rule (a moved rule's parent is not
+    // looked for further up). The last answer is kept: rules that are not
+    // written in their parent's block follow each other.
+    bool parentStandsBefore(qsizetype index, const QString &parent)
     {
-        if (!m_firstIndexBuilt) {
-            for (qsizetype i = m_rulesets.size() - 1; i >= 0; --i) {
-                if (!m_rulesets[i]->rawBlock())
-                    m_firstIndex.insert(m_rulesets[i]->selector(), i);
+        if (m_lastParentIndex >= 0 && m_lastParentIndex < index && m_lastParent == parent)
+            return true;
+        for (qsizetype i = index - 1; i >= 0; --i) {
+            const CSSRuleset &ruleset = *m_rulesets[i];
+            if (!ruleset.rawBlock() && ruleset.selector() == parent) {
+                m_lastParent = parent;
+                m_lastParentIndex = i;
+                return true;
             }
-            m_firstIndexBuilt = true;
+            if (!ruleset.nestedParent())
+                return false;
         }
-        return m_firstIndex.value(selector, m_rulesets.size());
+        return false;
     }
 
     // A selector or at-rule prelude outside any rule, with what would end
@@ -724,20 +738,56 @@ private:
             || child.selector().size() > CSSNesting::MaxResolvedSelectorLength) {
             return std::nullopt;
         }
+        // A rule is tried against the rules before it until its parent takes
+        // it; the quick tests keep those tries from replacing the note of
+        // how its parent writes it.
+        const QStringView childMedia = orEmpty(child.mediaQuery());
+        const QStringView parentMedia = orEmpty(parent.mediaQuery());
+        const QStringList &childAtRules = child.enclosingAtRules();
+        const QStringList &parentAtRules = parent.enclosingAtRules();
+        if (childMedia != parentMedia || childAtRules != parentAtRules) {
+            if (child.selector() != parent.selector())
+                return std::nullopt;
+            const bool oneMoreAtRule = childMedia == parentMedia && childAtRules.size() == parentAtRules.size() + 1;
+            const bool furtherMedia = childAtRules == parentAtRules && mayCombine(parentMedia, childMedia);
+            if (!oneMoreAtRule && !furtherMedia)
+                return std::nullopt;
+        }
+        std::optional<CSSRuleset::NestedFormMemo> &memo = child.nestedFormMemo();
+        if (!memo || memo->selector != child.selector() || memo->parentSelector != parent.selector()
+            || memo->media != child.mediaQuery() || memo->parentMedia != parent.mediaQuery()
+            || memo->atRules != child.enclosingAtRules() || memo->parentAtRules != parent.enclosingAtRules()) {
+            memo = CSSRuleset::NestedFormMemo{child.selector(),         parent.selector(),
+                                              child.mediaQuery(),       parent.mediaQuery(),
+                                              child.enclosingAtRules(), parent.enclosingAtRules(),
+                                              computeNestedHeader(child, parent)};
+        }
+        return memo->form;
+    }
+
+    // Whether combined can be the condition outer joined with another: it
+    // begins with the first query of outer, as it is or in parentheses.
+    static bool mayCombine(QStringView outer, QStringView combined)
+    {
+        if (combined.isEmpty())
+            return false;
+        const qsizetype comma = outer.indexOf(u',');
+        const QStringView first = comma < 0 ? outer : outer.first(comma);
+        return combined.startsWith(first) || (combined.front() == u'(' && combined.sliced(1).startsWith(first));
+    }
+
+    static std::optional<QString> computeNestedHeader(const CSSRuleset &child, const CSSRuleset &parent)
+    {
         const QStringView childMedia = orEmpty(child.mediaQuery());
         const QStringView parentMedia = orEmpty(parent.mediaQuery());
         const QStringList &childAtRules = child.enclosingAtRules();
         const QStringList &parentAtRules = parent.enclosingAtRules();
 
         if (childMedia == parentMedia && childAtRules == parentAtRules) {
-            std::optional<CSSRuleset::NestedFormMemo> &memo = child.nestedFormMemo();
-            if (!memo || memo->selector != child.selector() || memo->parentSelector != parent.selector()) {
-                std::optional<QString> form = CSSNesting::exactNestedForm(child.selector(), parent.selector());
-                if (form && !bodySafe(*form))
-                    form.reset();
-                memo = CSSRuleset::NestedFormMemo{child.selector(), parent.selector(), std::move(form)};
-            }
-            return memo->form;
+            std::optional<QString> form = CSSNesting::exactNestedForm(child.selector(), parent.selector());
+            if (form && !bodySafe(*form))
+                form.reset();
+            return form;
         }
 
         // The parent's own selector under a further condition or in a
@@ -774,8 +824,8 @@ private:
 
     TextBuffer &m_out;
     const CSSRulesetList &m_rulesets;
-    QHash<QString, qsizetype> m_firstIndex;
-    bool m_firstIndexBuilt = false;
+    QString m_lastParent;
+    qsizetype m_lastParentIndex = -1;
 };
 
 } // namespace
