@@ -16,23 +16,19 @@
 //        text; from there on only the loss check below applies),
 //      - append closers to text that the end of the input left open: "*/",
 //        a quote, ")" or "}" (and a line break or a space, which do not
-//        count), and ";" after an at-rule statement with none; a nested
-//        rule near the length limit that these closers, added to an
-//        ancestor, push past it reads back as text kept in its parent (only
-//        the loss check applies),
+//        count), and ";" after an at-rule statement with none,
 //      - put a backslash before a brace or semicolon of a selector or media
 //        condition, which only one read nested can hold and which would end
 //        it early when written flat.
 //    Text that leaves nothing open has to come back exactly.
 //  - nothing is lost, wherever the writer put it: every declaration, kept
 //    statement and comment of the input's model is in the first save's
-//    model too, as often, or in the verbatim text of a raw block or a kept
-//    rule there (compared with whitespace and closers at the end removed).
+//    model too, as often, or in the verbatim text of a raw block there
+//    (compared with whitespace and closers at the end removed).
 // A failed check prints the input, the saves and the text that differs, and
 // aborts, which libFuzzer reports as a crash and saves the input.
 
 #include "model/CSSFile.h"
-#include "model/CSSNesting.h"
 #include "platform/Text.h"
 
 #include "ModelDump.h"
@@ -51,7 +47,6 @@
 using namespace velorin;
 using namespace velorin::model;
 using velorin::test::quoted;
-using velorin::model::CSSNesting::MaxResolvedSelectorLength;
 
 namespace {
 
@@ -355,16 +350,11 @@ void checkNothingLost(const Texts &texts, const CSSFile &input, const CSSFile &f
     const QHash<QString, int> before = contentsOf(input);
     const QHash<QString, int> after = contentsOf(firstSave);
     // What the writer wrapped in at-rule blocks at the top level reads back
-    // verbatim inside a raw block, and a nested rule whose resolved selector
-    // the writer's closers make too long, as text kept in its parent.
+    // verbatim inside a raw block.
     QString rawText;
     for (const CSSRulesetPtr &ruleset : firstSave.rulesets()) {
         if (ruleset->rawBlock())
             rawText += withoutWhitespace(*ruleset->rawBlock());
-        for (const CSSProperty &property : ruleset->properties()) {
-            if (property.isKeptText())
-                rawText += withoutWhitespace(property.value);
-        }
     }
     for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
         const int found = after.value(it.key());
@@ -401,14 +391,6 @@ public:
                             QStringLiteral("trailer comments"));
         }
         markOpenAncestors(before);
-        // The closers the writer adds to an ancestor's selector lengthen the
-        // selectors resolved under it: one near the length limit may pass it
-        // and come back as text kept in its parent. Then only the loss check
-        // applies.
-        for (qsizetype i = 0; i < before.size(); ++i) {
-            if (m_openSelectorAncestor[i] && before[i]->selector().size() > MaxResolvedSelectorLength / 2)
-                return;
-        }
         qsizetype j = 0;
         for (qsizetype i = 0; i < before.size(); ++i, ++j) {
             j = pastReopenedBlocks(*before[i], after, j);

@@ -316,6 +316,31 @@ QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces str
     return result;
 }
 
+QString closeParentheses(QString text)
+{
+    if (!text.contains(u'('))
+        return text;
+    int parens = 0;
+    CSSToken last;
+    CSSTokenizer tokenizer(text);
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        if (token.kind == CSSTokenKind::OpenParen)
+            ++parens;
+        else if (token.kind == CSSTokenKind::CloseParen)
+            parens = qMax(0, parens - 1);
+        last = token;
+    }
+    if (last.kind == CSSTokenKind::Url && !last.terminated) {
+        // A backslash at the end would escape the ")": it escapes a space.
+        if (endsWithUnpairedBackslash(QStringView(text).sliced(last.offset, last.length)))
+            text += u' ';
+        text += u')';
+    }
+    for (int i = 0; i < parens; ++i)
+        text += u')';
+    return text;
+}
+
 QList<QStringView> splitList(QStringView list)
 {
     QList<QStringView> parts;

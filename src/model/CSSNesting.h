@@ -32,6 +32,13 @@ enum class StrayBraces { Keep, Drop };
 QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces strayBraces,
                             QStringList *droppedComments = nullptr);
 
+// text with the parentheses (and a url) it leaves open closed at its end, as
+// the writer closes a selector or media condition. A prelude at the top level
+// can leave them open where its "{" stands, since parentheses do not protect
+// braces there; closed when read, it resolves the rules nested in it the same
+// way on every read.
+QString closeParentheses(QString text);
+
 // The parts of a selector or media-query list, split at the commas that stand
 // outside parentheses, brackets and strings, each trimmed of spaces.
 QList<QStringView> splitList(QStringView list);

@@ -478,7 +478,7 @@ private:
                                                        &dropped);
         if (atRuleComments && preludeIsAtRule())
             *atRuleComments = std::move(dropped);
-        return text;
+        return CSSNesting::closeParentheses(std::move(text));
     }
 
     void openBrace(const CSSToken &brace)

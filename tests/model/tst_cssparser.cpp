@@ -105,6 +105,14 @@ void tst_CSSParser::documentLevel_data()
          {"/* c */\n@import a\n\nb;", {R"~(raw "@import a\n\nb;" lead ["/* c */"])~"}}},
         {"raw block counts as the first block",
          {"/* c */\n\n@import x;", {R"~(header "/* c */")~", R"~(raw "@import x;")~"}}},
+        // A "{" in parentheses still opens the block at this level; the
+        // parentheses are closed, as the writer closes them, so that nested
+        // rules resolve against the same selector on every read.
+        {"parenthesis left open by a selector is closed",
+         {"a:is(b { x: y; & c { z: w } }",
+          {R"~(rule "a:is(b)")~", R"~(  decl "x" "y")~", R"~(rule "a:is(b) c" parent "a:is(b)")~", R"~(  decl "z" "w")~"}}},
+        {"parenthesis left open by a media condition is closed",
+         {"@media (x { .a {} }", {R"~(rule ".a" media "(x)")~"}}},
         {"only comments are trailer comments",
          {"/* a */\n/* b */", {R"~(trailer "/* a */")~", R"~(trailer "/* b */")~"}}},
     });
