@@ -318,8 +318,6 @@ QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces str
 
 QString closeParentheses(QString text)
 {
-    if (!text.contains(u'('))
-        return text;
     int parens = 0;
     CSSToken last;
     CSSTokenizer tokenizer(text);

@@ -478,7 +478,9 @@ private:
                                                        &dropped);
         if (atRuleComments && preludeIsAtRule())
             *atRuleComments = std::move(dropped);
-        return CSSNesting::closeParentheses(std::move(text));
+        if (m_preludeParens > 0)
+            text = CSSNesting::closeParentheses(std::move(text));
+        return text;
     }
 
     void openBrace(const CSSToken &brace)
