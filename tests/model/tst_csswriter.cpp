@@ -307,36 +307,42 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
 void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent_data()
 {
     QTest::addColumn<QString>("input");
-    QTest::addColumn<bool>("renameParent");
+    QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("expected");
+    const QString none;
+    const QString renameParent = QStringLiteral("rename the first rule");
+    const QString moveFirst = QStringLiteral("move the last rule first");
 
     // Renamed parent: the at-rule block around the rule's own selector.
     QTest::newRow("supports block around the selector")
-        << QStringLiteral(".a { x: y; @supports (display: grid) { display: grid } }") << true
+        << QStringLiteral(".a { x: y; @supports (display: grid) { display: grid } }") << renameParent
         << QStringLiteral(".b {\n    x: y;\n}\n\n@supports (display: grid) {\n    .a {\n        display: grid;\n    }\n}\n");
     QTest::newRow("layer block outside the media condition")
-        << QStringLiteral("@media print { .a { @layer base { x: y } } }") << true
+        << QStringLiteral("@media print { .a { @layer base { x: y } } }") << renameParent
         << QStringLiteral("@media print {\n    .b {\n    }\n}\n\n@layer base {\n    @media print {\n        .a {\n"
                           "            x: y;\n        }\n    }\n}\n");
     // A rule in that block has a rule of its parent's selector before it.
     QTest::newRow("rule nested in a supports block")
-        << QStringLiteral(".a { @supports (x) { .c { y: z } } }") << true
+        << QStringLiteral(".a { @supports (x) { .c { y: z } } }") << renameParent
         << QStringLiteral(".b {\n}\n\n@supports (x) {\n    .a {\n    }\n}\n\n.a {\n    @supports (x) {\n        .c {\n"
                           "            y: z;\n        }\n    }\n}\n");
     // Only @media blocks: nested in a block of its own selector, which
     // reads back.
     QTest::newRow("media that does not join in a block of the rule's selector")
-        << QStringLiteral("@media screen { .a { @media not print { x: y } } }") << true
+        << QStringLiteral("@media screen { .a { @media not print { x: y } } }") << renameParent
         << QStringLiteral("@media screen {\n    .b {\n    }\n\n    .a {\n        @media not print {\n"
                           "            x: y;\n        }\n    }\n}\n");
     // Parent standing before it, its block ended by a rule written flat:
     // the parent's block opened again.
     QTest::newRow("parent block opened again after a flat rule")
-        << QStringLiteral(".card { .dark & { x: y } @supports (a) { z: w; .t { v: u } } }") << false
+        << QStringLiteral(".card { .dark & { x: y } @supports (a) { z: w; .t { v: u } } }") << none
         << QStringLiteral(".card {\n}\n\n.dark .card {\n    x: y;\n}\n\n.card {\n    @supports (a) {\n        z: w;\n"
                           "        .t {\n            v: u;\n        }\n    }\n}\n");
+    QTest::newRow("moved before its parent")
+        << QStringLiteral(".a { x: y; @container c (min-width: 1px) { z: w } }") << moveFirst
+        << QStringLiteral("@container c (min-width: 1px) {\n    .a {\n        z: w;\n    }\n}\n\n.a {\n    x: y;\n}\n");
     QTest::newRow("parent block opened again for a rule inside the at-rule")
-        << QStringLiteral(".card { @layer l { .dark & { x: y } .t { v: u } } }") << false
+        << QStringLiteral(".card { @layer l { .dark & { x: y } .t { v: u } } }") << none
         << QStringLiteral(".card {\n    @layer l {\n    }\n}\n\n@layer l {\n    .dark .card {\n        x: y;\n    }\n}\n\n"
                           ".card {\n    @layer l {\n        .t {\n            v: u;\n        }\n    }\n}\n");
 }
@@ -344,11 +350,13 @@ void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent_data()
 void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent()
 {
     QFETCH(QString, input);
-    QFETCH(bool, renameParent);
+    QFETCH(QString, edit);
     QFETCH(QString, expected);
     const auto file = CSSFile::load(QUrl(), input);
-    if (renameParent)
+    if (edit == QStringLiteral("rename the first rule"))
         file->rulesets().first()->setSelector(QStringLiteral(".b"));
+    else if (edit == QStringLiteral("move the last rule first"))
+        file->modifyRulesets([](CSSRulesetList &rulesets) { rulesets.move(rulesets.size() - 1, 0); });
     const QString once = file->generateCSS();
     QCOMPARE(once, expected);
     // The text is a fixed point and holds no selector made of an at-rule.
