@@ -4,9 +4,16 @@
 //  - one save is a fixed point: generate(parse(g1)) equals g1 exactly;
 //  - no non-whitespace character that the parser keeps is changed: reading
 //    g1 gives the model that reading x gave: the same rulesets in the same
-//    order, raw blocks, selectors, media conditions, declarations and
-//    comments, compared with all whitespace removed. The writer may only
+//    order, raw blocks, selectors, media conditions, enclosing at-rules,
+//    declarations, kept statements and comments, compared with all
+//    whitespace removed. The writer may only
 //      - write a nested rule flat (it then reads back without a parent),
+//      - write a rule inside at-rule blocks within a rule, which it cannot
+//        write in its parent's block, in that block opened again or in a
+//        block of its own selector (it reads back after empty rules for the
+//        blocks opened, with itself as parent in a block of its own), or
+//        wrapped in its at-rules at the top level (it reads back as verbatim
+//        text; from there on only the loss check below applies),
 //      - append closers to text that the end of the input left open: "*/",
 //        a quote, ")" or "}" (and a line break or a space, which do not
 //        count), and ";" after an at-rule statement with none,
@@ -14,6 +21,10 @@
 //        condition, which only one read nested can hold and which would end
 //        it early when written flat.
 //    Text that leaves nothing open has to come back exactly.
+//  - nothing is lost, wherever the writer put it: every declaration, kept
+//    statement and comment of the input's model is in the first save's
+//    model too, as often, or in the verbatim text of a raw block there
+//    (compared with whitespace and closers at the end removed).
 // A failed check prints the input, the saves and the text that differs, and
 // aborts, which libFuzzer reports as a crash and saves the input.
 
@@ -23,7 +34,11 @@
 #include "ModelDump.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QUrl>
+
+#include <algorithm>
+#include <optional>
 
 #include <cstdint>
 #include <cstdio>
@@ -62,9 +77,43 @@ struct LexicalSummary
     bool opensBlock = false;
 };
 
+// When the "(" at i follows the name "url" (any case, no other name
+// character before it) and no quote follows it (after whitespace), a url
+// runs from it to the next ")" that no backslash escapes: the offset of that
+// ")", or -1 when the text ends first. Nothing when no url starts there.
+std::optional<qsizetype> urlEnd(QStringView text, qsizetype i)
+{
+    if (i < 3 || text.sliced(i - 3, 3).compare(u"url", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    if (i > 3) {
+        const QChar before = text[i - 4];
+        if (before.unicode() >= 0x80 || before.isLetterOrNumber() || before == u'-' || before == u'_' || before == u'\\')
+            return std::nullopt;
+        qsizetype backslashes = 0;
+        while (i - 5 - backslashes >= 0 && text[i - 5 - backslashes] == u'\\')
+            ++backslashes;
+        if (backslashes % 2 == 1)
+            return std::nullopt;
+    }
+    qsizetype j = i + 1;
+    while (j < text.size() && (text[j] == u' ' || text[j] == u'\t' || text[j] == u'\n' || text[j] == u'\r'))
+        ++j;
+    if (j < text.size() && (text[j] == u'"' || text[j] == u'\''))
+        return std::nullopt;
+    for (; j < text.size(); ++j) {
+        if (text[j] == u')')
+            return j;
+        if (text[j] == u'\\' && j + 1 < text.size() && text[j + 1] != u'\n' && text[j + 1] != u'\r'
+            && text[j + 1] != u'\f') {
+            ++j;
+        }
+    }
+    return -1;
+}
+
 // Parentheses protect braces: a brace inside them opens a block of plain
 // text that only its matching brace closes, whatever parentheses stand in
-// it (url(data:…<style>a{b:c}</style>)).
+// it (url(data:…<style>a{b:c}</style>)). An unquoted url is text to its ")".
 LexicalSummary summaryOf(QStringView text)
 {
     LexicalSummary summary;
@@ -102,6 +151,15 @@ LexicalSummary summaryOf(QStringView text)
                 ++i;
             }
             break;
+        case u'(':
+            if (const std::optional<qsizetype> end = urlEnd(text, i)) {
+                if (*end < 0)
+                    summary.leavesOpen = true;
+                i = *end < 0 ? size : *end;
+                break;
+            }
+            parens += textBraces == 0;
+            break;
         case u'"':
         case u'\'':
             string = true;
@@ -111,9 +169,6 @@ LexicalSummary summaryOf(QStringView text)
             if (i + 1 >= size)
                 summary.leavesOpen = true;
             ++i;
-            break;
-        case u'(':
-            parens += textBraces == 0;
             break;
         case u')':
             if (textBraces == 0)
@@ -144,9 +199,10 @@ enum class Field {
     Comment,
     Selector,
     // The full selector of a rule nested in one whose selector the input
-    // left open, or a media condition that the input left open (it may
-    // combine an outer condition with a nested one): the closers the writer
-    // appends to the parent's part stand inside it.
+    // left open or holds braces or semicolons, or a media condition that the
+    // input left open (it may combine an outer condition with a nested one):
+    // the closers and escapes the writer adds to the parent's part stand
+    // inside it.
     ResolvedSelector,
     Name,
     Value,
@@ -246,6 +302,72 @@ bool keptUnchanged(QStringView before, QStringView after, Field field, QStringVi
     return std::all_of(appended.begin(), appended.end(), [&](QChar ch) { return closers.contains(ch); });
 }
 
+// Text as the loss check compares it: no whitespace, and none of the
+// closers the writer may append at the end.
+QString lossKey(QStringView text)
+{
+    QString key = withoutWhitespace(text);
+    while (!key.isEmpty() && QStringView(u"*/\"')};").contains(key.back()))
+        key.chop(1);
+    return key;
+}
+
+bool isEmptyRule(const CSSRuleset &ruleset)
+{
+    return !ruleset.rawBlock() && ruleset.properties().isEmpty() && ruleset.leadingComments().isEmpty()
+        && ruleset.footerComments().isEmpty();
+}
+
+// Every declaration, kept statement and comment of a model, as loss keys
+// with how often each occurs.
+QHash<QString, int> contentsOf(const CSSFile &file)
+{
+    QHash<QString, int> contents;
+    const auto addComments = [&](const QStringList &comments) {
+        for (const QString &comment : comments)
+            ++contents[QStringLiteral("comment ") + lossKey(comment)];
+    };
+    addComments(file.headerComments());
+    addComments(file.trailerComments());
+    for (const CSSRulesetPtr &ruleset : file.rulesets()) {
+        addComments(ruleset->leadingComments());
+        addComments(ruleset->footerComments());
+        for (const CSSProperty &property : ruleset->properties()) {
+            addComments(property.leadingComments);
+            if (property.trailingComment)
+                addComments({*property.trailingComment});
+            const QString key = property.isKeptText()
+                ? QStringLiteral("kept ") + lossKey(property.value)
+                : platform::concat({u"declaration ", withoutWhitespace(property.name), u":", lossKey(property.value)});
+            ++contents[key];
+        }
+    }
+    return contents;
+}
+
+void checkNothingLost(const Texts &texts, const CSSFile &input, const CSSFile &firstSave)
+{
+    const QHash<QString, int> before = contentsOf(input);
+    const QHash<QString, int> after = contentsOf(firstSave);
+    // What the writer wrapped in at-rule blocks at the top level reads back
+    // verbatim inside a raw block.
+    QString rawText;
+    for (const CSSRulesetPtr &ruleset : firstSave.rulesets()) {
+        if (ruleset->rawBlock())
+            rawText += withoutWhitespace(*ruleset->rawBlock());
+    }
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        const int found = after.value(it.key());
+        const QStringView text = QStringView(it.key()).sliced(it.key().indexOf(u' ') + 1);
+        if (found < it.value() && !rawText.contains(text)) {
+            fail(texts, QStringLiteral("the first save lost %1 of %2 times %3")
+                            .arg(it.value() - found)
+                            .arg(it.value())
+                            .arg(quoted(it.key())));
+        }
+    }
+}
+
 class ModelComparison
 {
 public:
@@ -258,11 +380,6 @@ public:
     {
         const CSSRulesetList &before = input.rulesets();
         const CSSRulesetList &after = firstSave.rulesets();
-        if (before.size() != after.size()) {
-            fail(m_texts, QStringLiteral("the first save reads back as %1 rulesets, the input as %2")
-                              .arg(after.size())
-                              .arg(before.size()));
-        }
         if (before.isEmpty()) {
             // Comments before and after nothing are one list; the writer puts
             // them in one place.
@@ -274,11 +391,62 @@ public:
                             QStringLiteral("trailer comments"));
         }
         markOpenAncestors(before);
-        for (qsizetype i = 0; i < before.size(); ++i)
-            compareRuleset(i, *before[i], *after[i], QStringLiteral("ruleset %1").arg(i));
+        qsizetype j = 0;
+        for (qsizetype i = 0; i < before.size(); ++i, ++j) {
+            j = pastReopenedBlocks(*before[i], after, j);
+            if (j >= after.size()) {
+                fail(m_texts, QStringLiteral("the first save reads back as %1 rulesets, the input as %2")
+                                  .arg(after.size())
+                                  .arg(before.size()));
+            }
+            // One that the writer had to wrap in its at-rule blocks at the
+            // top level reads back as a verbatim block, or as rules named like
+            // its at-rules: from there on only the loss check applies.
+            if (!before[i]->enclosingAtRules().isEmpty() && !after[j]->rawBlock()
+                && after[j]->enclosingAtRules().size() == before[i]->enclosingAtRules().size()) {
+                compareRuleset(i, *before[i], *after[j], QStringLiteral("ruleset %1").arg(i));
+                continue;
+            }
+            if (!before[i]->enclosingAtRules().isEmpty())
+                return;
+            compareRuleset(i, *before[i], *after[j], QStringLiteral("ruleset %1").arg(i));
+        }
+        if (j != after.size()) {
+            fail(m_texts, QStringLiteral("the first save reads back as %1 rulesets, the input as %2")
+                              .arg(after.size())
+                              .arg(before.size()));
+        }
     }
 
 private:
+    // A rule inside at-rule blocks within a rule that the writer wrote in
+    // its parent's block opened again reads back after empty rules for those
+    // blocks: one of the parent's selector, then one for each at-rule opened
+    // in it. Where the rule itself stands in after, from j.
+    static qsizetype pastReopenedBlocks(const CSSRuleset &rule, const CSSRulesetList &after, qsizetype j)
+    {
+        const qsizetype atRules = rule.enclosingAtRules().size();
+        if (atRules == 0)
+            return j;
+        qsizetype k = j;
+        while (k < after.size() && k - j <= atRules && isEmptyRule(*after[k])
+               && after[k]->enclosingAtRules().size() == k - j && after[k]->selector() == after[j]->selector()) {
+            ++k;
+        }
+        const auto isTheRule = [&](qsizetype index) {
+            return index > j && index < after.size() && !after[index]->rawBlock()
+                && after[index]->enclosingAtRules().size() == atRules
+                && keptUnchanged(rule.selector(), after[index]->selector(), Field::ResolvedSelector,
+                                 rule.selector());
+        };
+        // The rule ends the run of empty rules when it is empty itself.
+        if (isTheRule(k - 1))
+            return k - 1;
+        if (isTheRule(k))
+            return k;
+        return j;
+    }
+
     void check(QStringView before, QStringView after, Field field, const QString &where,
                QStringView written = {})
     {
@@ -326,11 +494,20 @@ private:
                    && (rulesets[parent]->rawBlock() || rulesets[parent]->selector() != *parentSelector)) {
                 --parent;
             }
-            m_openSelectorAncestor[i] = summaryOf(*parentSelector).leavesOpen
+            // A parent written flat with the rules nested in it (in a block
+            // opened again) has its braces and semicolons escaped, and what
+            // that leaves open closed.
+            const bool escapable = std::any_of(parentSelector->begin(), parentSelector->end(), [](QChar ch) {
+                return ch == u'{' || ch == u'}' || ch == u';';
+            });
+            m_openSelectorAncestor[i] = summaryOf(*parentSelector).leavesOpen || escapable
                 || (parent >= 0 && m_openSelectorAncestor[parent]);
             if (parent >= 0) {
                 const std::optional<QString> &parentMedia = rulesets[parent]->mediaQuery();
+                const QStringList &parentAtRules = rulesets[parent]->enclosingAtRules();
                 m_openMediaAncestor[i] = (parentMedia && summaryOf(*parentMedia).leavesOpen)
+                    || std::any_of(parentAtRules.begin(), parentAtRules.end(),
+                                   [](const QString &prelude) { return summaryOf(prelude).leavesOpen; })
                     || m_openMediaAncestor[parent];
             }
         }
@@ -352,8 +529,25 @@ private:
                   where + QStringLiteral(" media"));
         }
 
-        // A nested rule may come back flat, never the other way round.
-        if (after.nestedParent()) {
+        const QStringList &beforeAtRules = before.enclosingAtRules();
+        const QStringList &afterAtRules = after.enclosingAtRules();
+        if (beforeAtRules.size() != afterAtRules.size()) {
+            fail(m_texts, QStringLiteral("%1: %2 enclosing at-rules read back as %3")
+                              .arg(where)
+                              .arg(beforeAtRules.size())
+                              .arg(afterAtRules.size()));
+        }
+        for (qsizetype k = 0; k < beforeAtRules.size(); ++k) {
+            const bool open = m_openMediaAncestor[index] || summaryOf(beforeAtRules[k]).leavesOpen;
+            check(beforeAtRules[k], afterAtRules[k], open ? Field::ResolvedSelector : Field::Selector,
+                  where + QStringLiteral(" enclosing at-rule"));
+        }
+
+        // A nested rule may come back flat, never the other way round. One
+        // inside @media blocks within a rule that the writer wrote in a block
+        // of its own selector comes back with itself as parent.
+        const bool ownBlock = !before.enclosingAtRules().isEmpty() && after.nestedParent() == after.selector();
+        if (after.nestedParent() && !ownBlock) {
             if (!before.nestedParent())
                 fail(m_texts, where + QStringLiteral(": a flat rule reads back nested"));
             check(*before.nestedParent(), *after.nestedParent(), selectorField, where + QStringLiteral(" parent"));
@@ -374,10 +568,12 @@ private:
             const CSSProperty &b = beforeProperties[k];
             const CSSProperty &a = afterProperties[k];
             const QString declaration = where + QStringLiteral(" declaration %1").arg(k);
+            checkPresence(b.isKeptText(), a.isKeptText(), declaration + QStringLiteral(" kept as text"));
             check(b.name, a.name, Field::Name, declaration);
             // A string or comment left open in the name runs on through the
             // value, so the writer closes it after the value.
-            check(b.value, a.value, Field::Value, declaration, platform::concat({b.name, u": ", b.value}));
+            check(b.value, a.value, Field::Value, declaration,
+                  b.isKeptText() ? QStringView(b.value) : QStringView(platform::concat({b.name, u": ", b.value})));
             compareComments(b.leadingComments, a.leadingComments, declaration + QStringLiteral(" leading"));
             checkPresence(b.trailingComment.has_value(), a.trailingComment.has_value(),
                           declaration + QStringLiteral(" trailing comment"));
@@ -416,6 +612,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (texts.secondSave != texts.firstSave)
         fail(texts, QStringLiteral("the second save differs from the first"));
+    checkNothingLost(texts, *input, *firstSave);
     ModelComparison(texts).compare(*input, *firstSave);
     return 0;
 }

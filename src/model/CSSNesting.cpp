@@ -316,6 +316,29 @@ QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces str
     return result;
 }
 
+QString closeParentheses(QString text)
+{
+    int parens = 0;
+    CSSToken last;
+    CSSTokenizer tokenizer(text);
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        if (token.kind == CSSTokenKind::OpenParen)
+            ++parens;
+        else if (token.kind == CSSTokenKind::CloseParen)
+            parens = qMax(0, parens - 1);
+        last = token;
+    }
+    if (last.kind == CSSTokenKind::Url && !last.terminated) {
+        // A backslash at the end would escape the ")": it escapes a space.
+        if (endsWithUnpairedBackslash(QStringView(text).sliced(last.offset, last.length)))
+            text += u' ';
+        text += u')';
+    }
+    for (int i = 0; i < parens; ++i)
+        text += u')';
+    return text;
+}
+
 QList<QStringView> splitList(QStringView list)
 {
     QList<QStringView> parts;
@@ -369,6 +392,24 @@ QString desugar(QStringView nestedSelector, QStringView parent)
     const QString joined =
         expandedParts(nestedPartsOf(splitList(nestedSelector)), parent, splitList(parent)).join(u", ");
     return trimmedKeepingEscapes(joined).toString();
+}
+
+std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView parent)
+{
+    // Each "&" stands for at least the whole parent (a parent list for its
+    // parts, every combination of them, or ":is(parent)"), so this many
+    // ampersands give a longer selector than allowed.
+    if (!parent.isEmpty() && nestedSelector.size() > MaxResolvedSelectorLength / parent.size()
+        && nestedSelector.contains(u'&')) {
+        qsizetype ampersands = 0;
+        scanSelector(nestedSelector, [](qsizetype) {}, [&](qsizetype) { ++ampersands; });
+        if (ampersands > MaxResolvedSelectorLength / parent.size())
+            return std::nullopt;
+    }
+    QString selector = desugar(nestedSelector, parent);
+    if (selector.size() > MaxResolvedSelectorLength)
+        return std::nullopt;
+    return selector;
 }
 
 namespace {
@@ -444,13 +485,14 @@ std::optional<QString> exactNestedForm(QStringView childSelector, QStringView pa
     const QString form = forms.join(u", ");
     // Read back inside a body, the form must stay the same list: the same
     // parts (an open parenthesis in the parent can hide a comma of the child,
-    // and a part may not begin or end with what splitting trims), no comment (it would be taken out), no "@media" (it would be a
-    // condition) and nothing that normalising would change.
+    // and a part may not begin or end with what splitting trims), no comment
+    // (it would be taken out), no at-rule prelude such as "@media" (it would
+    // be a condition) and nothing that normalising would change.
     const QList<QStringView> reread = splitList(form);
     const bool sameParts = reread.size() == forms.size()
         && std::equal(reread.begin(), reread.end(), forms.begin(),
                       [](QStringView a, const QString &b) { return a == b; });
-    if (!exact || !sameParts || form.contains(u"/*") || isMediaPrelude(form)
+    if (!exact || !sameParts || form.contains(u"/*") || nestedAtRule(form, std::nullopt)
         || normalizeWhitespace(form, Comments::Keep, StrayBraces::Keep) != form) {
         return std::nullopt;
     }
@@ -458,7 +500,134 @@ std::optional<QString> exactNestedForm(QStringView childSelector, QStringView pa
     return form;
 }
 
-QString combineMediaConditions(const std::optional<QString> &outer, QStringView inner)
+namespace {
+
+// The shape of one media query, enough to tell whether two join into one.
+enum class QueryShape {
+    Empty,
+    AndConditions, // "(a)", "(a) and (b)"
+    Condition,     // "(a) or (b)", "not (a)": joined only in parentheses
+    TypeQuery,     // "screen", "only screen and (a)": a condition may follow after " and "
+    Other,         // anything else, "not screen" included
+};
+
+bool isIdentifier(QStringView word)
+{
+    if (word.isEmpty() || (word.front() >= u'0' && word.front() <= u'9'))
+        return false;
+    return std::all_of(word.begin(), word.end(), [](QChar ch) {
+        const char16_t c = ch.unicode();
+        const char16_t letter = c | 0x20;
+        return (letter >= u'a' && letter <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+    });
+}
+
+struct QueryWord
+{
+    QStringView text;
+    bool group = false; // one parenthesised group: "(" … its own ")"
+};
+
+// The words of a query: runs of text split at whitespace outside
+// parentheses, strings and urls.
+QList<QueryWord> queryWords(QStringView query)
+{
+    QList<QueryWord> words;
+    CSSTokenizer tokenizer(query);
+    qsizetype wordStart = -1;
+    int depth = 0;
+    bool group = false;
+    const auto endWord = [&](qsizetype end) {
+        if (wordStart >= 0)
+            words.append(QueryWord{query.sliced(wordStart, end - wordStart), group && depth == 0});
+        wordStart = -1;
+    };
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        if (token.kind == CSSTokenKind::Whitespace && depth == 0) {
+            endWord(token.offset);
+            continue;
+        }
+        if (wordStart < 0) {
+            wordStart = token.offset;
+            group = token.kind == CSSTokenKind::OpenParen;
+        } else if (depth == 0) {
+            group = false; // more text after the group closed
+        }
+        if (token.kind == CSSTokenKind::OpenParen)
+            ++depth;
+        else if (token.kind == CSSTokenKind::CloseParen && depth > 0)
+            --depth;
+    }
+    endWord(query.size());
+    return words;
+}
+
+QueryShape shapeOf(QStringView query)
+{
+    const QList<QueryWord> words = queryWords(query);
+    if (words.isEmpty())
+        return QueryShape::Empty;
+    const auto keyword = [&](qsizetype i, QStringView name) {
+        return i < words.size() && words[i].text.compare(name, Qt::CaseInsensitive) == 0;
+    };
+    // After `from`: nothing, or " and (…)" repeated.
+    const auto andGroupsFrom = [&](qsizetype from) {
+        if ((words.size() - from) % 2 != 0)
+            return false;
+        for (qsizetype i = from; i < words.size(); i += 2) {
+            if (!keyword(i, u"and") || !words[i + 1].group)
+                return false;
+        }
+        return true;
+    };
+    if (keyword(0, u"not"))
+        return words.size() == 2 && words[1].group ? QueryShape::Condition : QueryShape::Other;
+    if (words[0].group) {
+        if (andGroupsFrom(1))
+            return QueryShape::AndConditions;
+        for (qsizetype i = 1; i < words.size(); i += 2) {
+            if (!keyword(i, u"or") || i + 1 >= words.size() || !words[i + 1].group)
+                return QueryShape::Other;
+        }
+        return QueryShape::Condition;
+    }
+    const qsizetype type = keyword(0, u"only") ? 1 : 0;
+    if (type >= words.size() || !isIdentifier(words[type].text))
+        return QueryShape::Other;
+    for (QStringView reserved : {u"not", u"only", u"and", u"or", u"layer"}) {
+        if (keyword(type, reserved))
+            return QueryShape::Other;
+    }
+    return andGroupsFrom(type + 1) ? QueryShape::TypeQuery : QueryShape::Other;
+}
+
+// One query of each side joined into one query, or nothing.
+std::optional<QString> combineQueries(QStringView outer, QStringView inner)
+{
+    const QueryShape outerShape = shapeOf(outer);
+    const QueryShape innerShape = shapeOf(inner);
+    if (outerShape == QueryShape::Empty)
+        return inner.toString();
+    if (innerShape == QueryShape::Empty)
+        return outer.toString();
+    if (innerShape != QueryShape::AndConditions && innerShape != QueryShape::Condition)
+        return std::nullopt;
+    const auto side = [](QStringView query, QueryShape shape) {
+        return shape == QueryShape::Condition ? concat({u"(", query, u")"}) : query.toString();
+    };
+    switch (outerShape) {
+    case QueryShape::AndConditions:
+    case QueryShape::Condition:
+    case QueryShape::TypeQuery:
+        return concat({side(outer, outerShape), u" and ", side(inner, innerShape)});
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<QString> combineMediaConditions(const std::optional<QString> &outer, QStringView inner)
 {
     if (!outer || outer->isEmpty())
         return inner.toString();
@@ -468,13 +637,92 @@ QString combineMediaConditions(const std::optional<QString> &outer, QStringView 
     const QList<QStringView> innerParts = splitList(inner);
     for (QStringView outerPart : splitList(*outer)) {
         for (QStringView innerPart : innerParts) {
-            if (outerPart.isEmpty() || innerPart.isEmpty())
-                combined.append((outerPart.isEmpty() ? innerPart : outerPart).toString());
-            else
-                combined.append(concat({outerPart, u" and ", innerPart}));
+            std::optional<QString> query = combineQueries(outerPart, innerPart);
+            if (!query)
+                return std::nullopt;
+            combined.append(std::move(*query));
         }
     }
     return normalizeWhitespace(combined.join(u", "), Comments::Keep, StrayBraces::Keep);
+}
+
+std::optional<QString> innerMediaCondition(const std::optional<QString> &outer, QStringView combined)
+{
+    if (!outer || outer->isEmpty())
+        return combined.toString();
+    // Each query of the outer list is joined with every inner query, in
+    // order: the first len(inner) queries of combined come from the first
+    // outer query.
+    const QList<QStringView> outerParts = splitList(*outer);
+    const QList<QStringView> combinedParts = splitList(combined);
+    if (combinedParts.size() % outerParts.size() != 0)
+        return std::nullopt;
+    const QStringView first = outerParts.first();
+    const QString prefixes[] = {concat({first, u" and "}), concat({u"(", first, u") and "})};
+    QStringList innerParts;
+    for (qsizetype j = 0; j < combinedParts.size() / outerParts.size(); ++j) {
+        const QStringView part = combinedParts[j];
+        std::optional<QString> found;
+        for (const QString &prefix : prefixes) {
+            if (found || !part.startsWith(prefix))
+                continue;
+            const QStringView rest = part.sliced(prefix.size());
+            // The inner query as written, or put in parentheses by the join.
+            QList<QStringView> candidates;
+            if (rest.size() >= 2 && rest.front() == u'(' && rest.back() == u')')
+                candidates.append(rest.sliced(1, rest.size() - 2));
+            candidates.append(rest);
+            for (QStringView candidate : std::as_const(candidates)) {
+                if (combineQueries(first, candidate) == part) {
+                    found = candidate.toString();
+                    break;
+                }
+            }
+        }
+        if (!found)
+            return std::nullopt;
+        innerParts.append(std::move(*found));
+    }
+    QString inner = innerParts.join(u", ");
+    if (combineMediaConditions(outer, inner) != combined)
+        return std::nullopt;
+    return inner;
+}
+
+namespace {
+
+// At-rules that, written inside a rule, hold the rule's own declarations
+// and nested rules under a condition or in a group.
+bool isGroupingPrelude(QStringView prelude)
+{
+    for (QStringView keyword : {u"@supports", u"@container", u"@layer", u"@scope", u"@starting-style"}) {
+        if (!prelude.startsWith(keyword, Qt::CaseInsensitive))
+            continue;
+        if (prelude.size() == keyword.size())
+            return true;
+        const char16_t next = prelude[keyword.size()].unicode();
+        return next == u' ' || next == u'(';
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<NestedAtRule> nestedAtRule(QStringView prelude, const std::optional<QString> &outerMedia)
+{
+    if (!prelude.startsWith(u'@'))
+        return std::nullopt;
+    if (isMediaPrelude(prelude)) {
+        const std::optional<QString> condition = mediaConditionOf(prelude);
+        if (!condition)
+            return NestedAtRule{outerMedia, std::nullopt};
+        if (std::optional<QString> combined = combineMediaConditions(outerMedia, *condition))
+            return NestedAtRule{std::move(combined), std::nullopt};
+        return NestedAtRule{outerMedia, prelude.toString()};
+    }
+    if (isGroupingPrelude(prelude))
+        return NestedAtRule{outerMedia, prelude.toString()};
+    return std::nullopt;
 }
 
 bool isMediaPrelude(QStringView prelude)

@@ -11,9 +11,10 @@
 // so that what the writer nests is exactly what the parser un-nests.
 namespace velorin::model::CSSNesting {
 
-// A nested rule deeper than MaxNestingDepth rules, or whose resolved
-// selector would be longer than MaxResolvedSelectorLength, stands alone: its
-// selector is its own text, with no parent selector put in front. Resolved
+// A nested rule deeper than MaxNestingDepth rules stands alone: its selector
+// is its own text, with no parent selector put in front. One whose resolved
+// selector would be longer than MaxResolvedSelectorLength stays in its
+// parent's body as written, with all that is nested in it. Resolved
 // selectors grow with each level (and double with each "& &"), so this bounds
 // time and memory on hostile input. The writer nests no deeper and no longer,
 // so what it writes reads back the same.
@@ -30,6 +31,13 @@ enum class StrayBraces { Keep, Drop };
 // given.
 QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces strayBraces,
                             QStringList *droppedComments = nullptr);
+
+// text with the parentheses (and a url) it leaves open closed at its end, as
+// the writer closes a selector or media condition. A prelude at the top level
+// can leave them open where its "{" stands, since parentheses do not protect
+// braces there; closed when read, it resolves the rules nested in it the same
+// way on every read.
+QString closeParentheses(QString text);
 
 // The parts of a selector or media-query list, split at the commas that stand
 // outside parentheses, brackets and strings, each trimmed of spaces.
@@ -50,9 +58,39 @@ QString nestedForm(QStringView childSelector, QStringView parent);
 // part has no such form; then the rule is written flat.
 std::optional<QString> exactNestedForm(QStringView childSelector, QStringView parent);
 
+// desugar() when its result is at most MaxResolvedSelectorLength long;
+// nothing otherwise. A result far too long is recognised before it is built.
+std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView parent);
+
 // The media condition of a nested @media block (inner) inside a rule that
-// already has the condition outer.
-QString combineMediaConditions(const std::optional<QString> &outer, QStringView inner);
+// already has the condition outer: both must hold. Each query of one list is
+// joined with each of the other by " and ", a side put in parentheses where
+// it holds "or" or "not". Nothing when some pair cannot be joined into one
+// query of the same meaning (a media type on the inner side, "not" before a
+// media type, two media types, text that is no media query).
+std::optional<QString> combineMediaConditions(const std::optional<QString> &outer, QStringView inner);
+
+// The condition inner of an @media block for which
+// combineMediaConditions(outer, inner) gives combined; nothing when there is
+// none this can find.
+std::optional<QString> innerMediaCondition(const std::optional<QString> &outer, QStringView combined);
+
+// What an at-rule block written inside a rule does to the declarations and
+// rules in it, which stay the rule's own: an @media block adds its condition
+// to the rule's media condition when the two combine; any other conditional
+// or grouping block (@supports, @container, @layer, @scope,
+// @starting-style), and an @media block whose condition does not combine,
+// encloses them as written.
+struct NestedAtRule
+{
+    std::optional<QString> media;     // the media condition inside the block
+    std::optional<QString> enclosing; // the prelude that encloses them, if any
+};
+
+// How a block with this prelude (normalised, comments taken out), written
+// inside a rule whose media condition is outerMedia, is read; nothing when
+// the prelude is no such at-rule, so that it is a selector.
+std::optional<NestedAtRule> nestedAtRule(QStringView prelude, const std::optional<QString> &outerMedia);
 
 // True when a prelude names an @media block (the keyword in any case).
 bool isMediaPrelude(QStringView prelude);

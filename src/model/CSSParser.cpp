@@ -17,7 +17,6 @@ using platform::trimmedSpacesAndLineBreaks;
 namespace {
 
 using CSSNesting::MaxNestingDepth;
-using CSSNesting::MaxResolvedSelectorLength;
 
 bool isBlank(QStringView text)
 {
@@ -41,6 +40,11 @@ QStringView rightTrimmed(QStringView text)
 // rules nested in it, flattened in document order. Nested blocks are followed
 // with an explicit stack, so nesting depth costs no call depth, and the text
 // is read once.
+//
+// Order within a body is kept where it can matter: declarations that follow
+// a nested rule holding declarations go, as the run they form, into a rule of
+// the body's own selector placed after that nested rule (written "& { … }"),
+// so a later declaration still comes later in the cascade.
 class BodyParser
 {
 public:
@@ -64,7 +68,8 @@ public:
     {
         m_frames.clear();
         m_nested.clear();
-        m_frames.emplace_back(selector, media, nullptr);
+        m_keptRule.clear();
+        m_frames.emplace_back(selector, media, QStringList(), nullptr);
     }
 
     void read(const CSSToken &token);
@@ -73,6 +78,10 @@ public:
     // of the text); whatever is still open inside it closes there.
     Result finish(qsizetype end)
     {
+        if (!m_keptRule.empty()) {
+            addKeptText(m_frames.back(), m_keptRuleStart, end);
+            m_keptRule.clear();
+        }
         while (m_frames.size() > 1)
             closeFrame(end);
         Frame &top = m_frames.back();
@@ -86,20 +95,25 @@ public:
 private:
     struct Frame
     {
-        Frame(QString selector, std::optional<QString> media, CSSRulesetPtr ruleset)
+        Frame(QString selector, std::optional<QString> media, QStringList enclosing, CSSRulesetPtr ruleset)
             : selector(std::move(selector))
             , media(std::move(media))
+            , enclosing(std::move(enclosing))
             , ruleset(std::move(ruleset))
         {
         }
 
         QString selector; // full selector of the rule this body belongs to
         std::optional<QString> media;
+        QStringList enclosing; // at-rule blocks within rules around this body
         CSSRulesetPtr ruleset; // the nested rule being read; null for the outer body
         qsizetype declarationStart = -1; // first character of the current declaration
         CSSBodyScanner scanner;
         QStringList pending; // comments waiting for the next declaration or rule
         QList<CSSProperty> properties;
+        bool holdsDeclarations = false; // this body, or one nested in it, has one
+        bool afterNestedRule = false;   // a nested rule holding declarations has closed
+        CSSRulesetPtr laterDeclarations; // where declarations after that rule go, until the next rule
     };
 
     QString shared(QStringView text)
@@ -135,23 +149,63 @@ private:
             trimmedSpacesAndLineBreaks(m_text.sliced(frame.declarationStart, end - frame.declarationStart));
         frame.declarationStart = -1;
         const qsizetype colon = text.indexOf(u':');
-        if (colon < 0)
+        if (colon < 0) {
+            // Not a declaration ("@apply px-4;", a lone identifier): kept as
+            // written, in its place.
+            if (text.isEmpty())
+                return;
+            CSSProperty kept(QString(), text.toString());
+            kept.trailingComment = std::move(trailing);
+            addProperty(frame, std::move(kept));
             return;
+        }
         const QStringView name = trimmedSpaces(text.first(colon));
         const QStringView value = trimmedSpaces(text.sliced(colon + 1));
         // A custom property may be empty ("--x: ;"); any other needs a value.
         if (name.isEmpty() || (value.isEmpty() && !name.startsWith(u"--")))
             return;
         CSSProperty property(shared(name), shared(value));
+        property.trailingComment = std::move(trailing);
+        addProperty(frame, std::move(property));
+    }
+
+    // A rule kept as written, from its first character up to end (its
+    // closing brace included, or the end of the text).
+    void addKeptText(Frame &frame, qsizetype from, qsizetype end)
+    {
+        QStringView text = rightTrimmed(m_text.sliced(from, end - from));
+        // A backslash at the end keeps the character it escapes.
+        if (endsWithUnpairedBackslash(text) && from + text.size() < end)
+            text = m_text.sliced(from, text.size() + 1);
+        addProperty(frame, CSSProperty(QString(), text.toString()));
+    }
+
+    void addProperty(Frame &frame, CSSProperty &&property)
+    {
         property.leadingComments = std::move(frame.pending);
         frame.pending.clear();
-        property.trailingComment = std::move(trailing);
-        frame.properties.append(std::move(property));
+        frame.holdsDeclarations = true;
+        if (!frame.afterNestedRule || frame.selector.isEmpty()) {
+            frame.properties.append(std::move(property));
+            return;
+        }
+        if (!frame.laterDeclarations) {
+            auto ruleset = std::make_shared<CSSRuleset>(frame.selector, QList<CSSProperty>());
+            ruleset->setNestedParent(frame.selector);
+            ruleset->setMediaQuery(frame.media);
+            ruleset->setEnclosingAtRules(frame.enclosing);
+            m_nested.append(ruleset);
+            frame.laterDeclarations = std::move(ruleset);
+        }
+        frame.laterDeclarations->modifyProperties([&](QList<CSSProperty> &properties) {
+            properties.append(std::move(property));
+        });
     }
 
     void openFrame(const CSSToken &brace)
     {
         Frame &parent = m_frames.back();
+        const qsizetype start = parent.declarationStart >= 0 ? parent.declarationStart : brace.offset;
         QStringList selectorComments;
         QString selectorText;
         if (parent.declarationStart >= 0) {
@@ -160,24 +214,40 @@ private:
                 CSSNesting::Comments::Drop, CSSNesting::StrayBraces::Keep, &selectorComments);
         }
         parent.declarationStart = -1;
+        parent.laterDeclarations.reset();
 
-        QString selector;
+        std::optional<QString> selector;
         std::optional<QString> media = parent.media;
-        bool standsAlone = m_frames.size() > MaxNestingDepth;
-        if (!standsAlone && !parent.selector.isEmpty() && CSSNesting::isMediaPrelude(selectorText)) {
-            // "@media (…) { … }" inside a rule applies the rule's own
-            // selector under that condition.
-            selector = parent.selector;
-            if (const std::optional<QString> condition = CSSNesting::mediaConditionOf(selectorText))
-                media = CSSNesting::combineMediaConditions(parent.media, *condition);
-        } else if (!standsAlone) {
-            selector = CSSNesting::desugar(selectorText, parent.selector);
-            standsAlone = selector.size() > MaxResolvedSelectorLength;
-        }
-        if (standsAlone)
+        QStringList enclosing = parent.enclosing;
+        // Deeper than nesting is followed, a rule stands alone: its selector
+        // is its own text.
+        const bool standsAlone = m_frames.size() > MaxNestingDepth;
+        std::optional<CSSNesting::NestedAtRule> atRule;
+        if (!standsAlone && !parent.selector.isEmpty())
+            atRule = CSSNesting::nestedAtRule(selectorText, parent.media);
+        if (standsAlone) {
             selector = selectorText.isEmpty() ? parent.selector : selectorText;
+        } else if (atRule) {
+            // "@media (…) { … }" or "@supports (…) { … }" inside a rule
+            // applies the rule's own selector under that condition.
+            selector = parent.selector;
+            media = std::move(atRule->media);
+            if (atRule->enclosing)
+                enclosing.append(std::move(*atRule->enclosing));
+        } else {
+            selector = CSSNesting::boundedDesugar(selectorText, parent.selector);
+        }
+        if (!selector) {
+            // A resolved selector longer than nesting is followed for: the
+            // rule and everything nested in it stay in the body as written,
+            // which bounds time and memory on hostile input ("& &" doubles
+            // the selector at each level), and keeps its meaning.
+            m_keptRuleStart = start;
+            m_keptRule.emplace_back();
+            return;
+        }
 
-        auto ruleset = std::make_shared<CSSRuleset>(selector, QList<CSSProperty>());
+        auto ruleset = std::make_shared<CSSRuleset>(*selector, QList<CSSProperty>());
         QStringList leading = std::move(parent.pending);
         parent.pending.clear();
         leading.append(selectorComments);
@@ -185,8 +255,9 @@ private:
         if (!parent.selector.isEmpty() && !standsAlone)
             ruleset->setNestedParent(parent.selector);
         ruleset->setMediaQuery(media);
+        ruleset->setEnclosingAtRules(enclosing);
         m_nested.append(ruleset);
-        m_frames.emplace_back(std::move(selector), std::move(media), std::move(ruleset));
+        m_frames.emplace_back(std::move(*selector), std::move(media), std::move(enclosing), std::move(ruleset));
     }
 
     void closeFrame(qsizetype end)
@@ -195,7 +266,31 @@ private:
         flushDeclaration(frame, end, std::nullopt);
         frame.ruleset->setProperties(std::move(frame.properties));
         frame.ruleset->setFooterComments(std::move(frame.pending));
+        const bool holdsDeclarations = frame.holdsDeclarations;
         m_frames.pop_back();
+        if (holdsDeclarations) {
+            m_frames.back().holdsDeclarations = true;
+            m_frames.back().afterNestedRule = true;
+        }
+    }
+
+    // Inside a rule kept as written only its end is looked for, with the
+    // body's rules for braces at every level.
+    void readKeptRule(const CSSToken &token)
+    {
+        switch (m_keptRule.back().feed(token.kind)) {
+        case CSSBodyScanner::Effect::OpenRule:
+            m_keptRule.emplace_back();
+            return;
+        case CSSBodyScanner::Effect::CloseBlock:
+            m_keptRule.pop_back();
+            if (m_keptRule.empty())
+                addKeptText(m_frames.back(), m_keptRuleStart, token.end());
+            return;
+        case CSSBodyScanner::Effect::EndDeclaration:
+        case CSSBodyScanner::Effect::Text:
+            return;
+        }
     }
 
     QStringView m_text;
@@ -205,13 +300,20 @@ private:
     // repeated names and values share one copy.
     QHash<QStringView, QString> m_sharedTexts;
     std::vector<Frame> m_frames;
+    // While a rule is kept as written: a scanner for each block open in it.
+    std::vector<CSSBodyScanner> m_keptRule;
+    qsizetype m_keptRuleStart = -1;
 };
 
 void BodyParser::read(const CSSToken &token)
 {
-    Frame &frame = m_frames.back();
     if (token.kind == CSSTokenKind::Whitespace)
         return;
+    if (!m_keptRule.empty()) {
+        readKeptRule(token);
+        return;
+    }
+    Frame &frame = m_frames.back();
     switch (frame.scanner.feed(token.kind)) {
     case CSSBodyScanner::Effect::EndDeclaration:
         endDeclaration(frame, token);
@@ -376,6 +478,8 @@ private:
                                                        &dropped);
         if (atRuleComments && preludeIsAtRule())
             *atRuleComments = std::move(dropped);
+        if (m_preludeParens > 0)
+            text = CSSNesting::closeParentheses(std::move(text));
         return text;
     }
 
@@ -453,6 +557,10 @@ private:
     {
         auto ruleset = std::make_shared<CSSRuleset>(QString(), QList<CSSProperty>());
         ruleset->setRawBlock(m_text.sliced(from, end - from).toString());
+        // A statement inside an @media block ("@layer a;", "@import …;")
+        // holds under its condition and is written back inside the block.
+        if (m_mediaMode)
+            ruleset->setMediaQuery(m_mediaCondition);
         takePendingComments(*ruleset);
         m_rulesets.append(std::move(ruleset));
     }

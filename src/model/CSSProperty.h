@@ -11,11 +11,20 @@ namespace velorin::model {
 
 // One declaration of a rule: a value copied wherever it goes; an edit finds
 // its declaration again by id.
+//
+// One with an empty name is kept text: a statement of the rule body that is
+// no declaration ("@apply px-4 py-2", a lone identifier: no colon), or a
+// nested rule kept as written because it stands deeper or resolves longer
+// than nesting is followed. value holds its text, without a closing ";";
+// the writer puts it back in its place. With no name, no lookup by
+// property name finds it.
 struct CSSProperty
 {
     CSSProperty(QString name, QString value);
     CSSProperty(QUuid id, QString name, QString value, QStringList leadingComments = {},
                 std::optional<QString> trailingComment = std::nullopt);
+
+    bool isKeptText() const { return name.isEmpty(); }
 
     QUuid id;
     QString name;

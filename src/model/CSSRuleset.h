@@ -23,8 +23,8 @@ using CSSVariables = QHash<QString, QString>;
 //
 // changed() is emitted once for every write of selector, properties,
 // mediaQuery or nestedParent, after the value is stored, also when the new
-// value equals the old one. The comment lists and rawBlock are plain fields
-// and announce nothing. A change here is not announced by the file: whoever
+// value equals the old one. The comment lists, enclosingAtRules and rawBlock
+// are plain fields and announce nothing. A change here is not announced by the file: whoever
 // changes a ruleset calls CSSFile::markChanged() afterwards. Every write, of a
 // published or a plain field, advances modelRevision().
 class CSSRuleset : public QObject
@@ -61,6 +61,19 @@ public:
     // The full selector of the rule this one was written nested in.
     const std::optional<QString> &nestedParent() const { return m_nestedParent; }
     void setNestedParent(std::optional<QString> nestedParent);
+
+    // For a rule written inside an at-rule block within another rule, other
+    // than an @media block whose condition mediaQuery holds combined: the
+    // preludes of those blocks as written, outermost first ("@supports
+    // (display: grid)", "@layer base", "@media not print"); empty otherwise.
+    // Such a rule holds its parent's own declarations under that condition
+    // or in that group.
+    const QStringList &enclosingAtRules() const { return m_enclosingAtRules; }
+    void setEnclosingAtRules(QStringList preludes)
+    {
+        m_enclosingAtRules = std::move(preludes);
+        advanceModelRevision();
+    }
 
     const QStringList &leadingComments() const { return m_leadingComments; }
     void setLeadingComments(QStringList comments)
@@ -128,13 +141,19 @@ public:
     static std::optional<double> cssLength(QStringView text);
 
     // The writer's note of how this rule is written inside the block of a
-    // parent with the selector parentSelector (nothing: it cannot be), valid
-    // while the rule's selector is still selector. Keeps the check off the
-    // path of every save and dirty recomputation.
+    // parent with the selector parentSelector, media condition parentMedia
+    // and enclosing at-rules parentAtRules (nothing: it cannot be), valid
+    // while the rule's own selector, media condition and enclosing at-rules
+    // are still those noted. Keeps the check off the path of every save and
+    // dirty recomputation.
     struct NestedFormMemo
     {
         QString selector;
         QString parentSelector;
+        std::optional<QString> media;
+        std::optional<QString> parentMedia;
+        QStringList atRules;
+        QStringList parentAtRules;
         std::optional<QString> form;
     };
     std::optional<NestedFormMemo> &nestedFormMemo() const { return m_nestedFormMemo; }
@@ -148,6 +167,7 @@ private:
     QList<CSSProperty> m_properties;
     std::optional<QString> m_mediaQuery;
     std::optional<QString> m_nestedParent;
+    QStringList m_enclosingAtRules;
     QStringList m_leadingComments;
     QStringList m_footerComments;
     std::optional<QString> m_rawBlock;

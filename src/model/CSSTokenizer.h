@@ -3,6 +3,7 @@
 #include <QStringView>
 
 #include <array>
+#include <optional>
 
 namespace velorin::model {
 
@@ -16,14 +17,18 @@ enum class CSSTokenKind : quint8 {
     Semicolon,
     OpenParen,
     CloseParen,
+    // The parenthesised part of an unquoted url(…): "(" through the first
+    // ")" that no backslash escapes, or to the end of the text. What stands
+    // in it ("/*", quotes, braces, semicolons) is text.
+    Url,
     Other, // a run of any other characters; a backslash escape stays inside it
 };
 
 struct CSSToken
 {
     CSSTokenKind kind = CSSTokenKind::End;
-    // A comment closed by "*/", a string closed by its quote. An unclosed
-    // string ends before a line break or at the end of the text.
+    // A comment closed by "*/", a string closed by its quote, a url by ")".
+    // An unclosed string ends before a line break or at the end of the text.
     bool terminated = true;
     int lineFeeds = 0; // LF characters in a whitespace run
     qsizetype offset = 0; // UTF-16 units from the start of the text
@@ -41,7 +46,9 @@ struct CSSToken
 // string runs from its quote to the same quote not escaped, or stops before
 // an unescaped line break (LF, CR, FF) or at the end; a backslash escapes the
 // next character (inside a string also a line break; outside, a line break
-// is not escaped).
+// is not escaped). An identifier "url" (any letter case) directly followed by
+// "(" and then, after optional whitespace, by anything but a quote is a url:
+// everything up to its ")" is one token.
 class CSSTokenizer
 {
 public:
@@ -59,6 +66,16 @@ public:
     QStringView textOf(const CSSToken &token) const { return m_text.sliced(token.offset, token.length); }
 
     Q_ALWAYS_INLINE CSSToken next();
+
+    // The url whose "(" stands at openParen: where it ends (past its ")",
+    // or at the end of the text) and whether a ")" closed it. Nothing when
+    // that "(" opens no url.
+    struct UrlExtent
+    {
+        qsizetype end;
+        bool terminated;
+    };
+    static std::optional<UrlExtent> url(QStringView text, qsizetype openParen);
 
 private:
     static bool isWhitespace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
@@ -145,8 +162,18 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
         return single(CSSTokenKind::CloseBrace);
     case u';':
         return single(CSSTokenKind::Semicolon);
-    case u'(':
-        return single(CSSTokenKind::OpenParen);
+    case u'(': {
+        // Most parentheses follow no "url".
+        if (pos < 3 || (chars[pos - 1].unicode() | 0x20) != u'l')
+            return single(CSSTokenKind::OpenParen);
+        const std::optional<UrlExtent> extent = url(m_text, pos);
+        if (!extent)
+            return single(CSSTokenKind::OpenParen);
+        token.kind = CSSTokenKind::Url;
+        token.terminated = extent->terminated;
+        pos = extent->end;
+        break;
+    }
     case u')':
         return single(CSSTokenKind::CloseParen);
     default:
@@ -180,6 +207,45 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
     token.length = pos - token.offset;
     m_position = pos;
     return token;
+}
+
+inline std::optional<CSSTokenizer::UrlExtent> CSSTokenizer::url(QStringView text, qsizetype openParen)
+{
+    if (openParen < 3)
+        return std::nullopt;
+    const auto lower = [&](qsizetype i) { return char16_t(text[i].unicode() | 0x20); };
+    if (lower(openParen - 3) != u'u' || lower(openParen - 2) != u'r' || lower(openParen - 1) != u'l')
+        return std::nullopt;
+    // "url" must be the whole name before the parenthesis: "myurl(", "-url("
+    // or an escaped character before it make a function of another name.
+    if (openParen > 3) {
+        const char16_t before = text[openParen - 4].unicode();
+        const char16_t letter = before | 0x20;
+        if (before >= 0x80 || before == u'-' || before == u'_' || before == u'\\' || (before >= u'0' && before <= u'9')
+            || (letter >= u'a' && letter <= u'z')) {
+            return std::nullopt;
+        }
+        qsizetype backslashes = 0;
+        while (openParen - 5 - backslashes >= 0 && text[openParen - 5 - backslashes] == u'\\')
+            ++backslashes;
+        if (backslashes % 2 == 1)
+            return std::nullopt;
+    }
+    const qsizetype size = text.size();
+    const QChar *chars = text.data();
+    qsizetype pos = openParen + 1;
+    while (pos < size && isWhitespace(chars[pos].unicode()))
+        ++pos;
+    if (pos < size && (chars[pos] == u'"' || chars[pos] == u'\''))
+        return std::nullopt; // a function whose argument is a string
+    for (; pos < size; ++pos) {
+        const char16_t c = chars[pos].unicode();
+        if (c == u')')
+            return UrlExtent{pos + 1, true};
+        if (c == u'\\' && pos + 1 < size && !isStringBreak(chars[pos + 1].unicode()))
+            ++pos;
+    }
+    return UrlExtent{size, false};
 }
 
 } // namespace velorin::model

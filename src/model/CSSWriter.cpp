@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace velorin::model {
 
@@ -78,12 +79,6 @@ private:
     QChar *m_end = nullptr;
 };
 
-QStringView mediaConditionOf(const CSSRuleset &ruleset)
-{
-    const std::optional<QString> &media = ruleset.mediaQuery();
-    return media ? QStringView(*media) : QStringView();
-}
-
 // What is still open at the end of a text, read with the parser's lexical
 // rules.
 struct OpenConstructs
@@ -132,6 +127,11 @@ QString lexicalClosers(QStringView text, const OpenConstructs &open)
         closers += text[last.offset];
         return closers;
     }
+    if (last.kind == CSSTokenKind::Url && !last.terminated) {
+        // A backslash at the end would escape the ")": it escapes a space.
+        return endsWithUnpairedBackslash(text.sliced(last.offset, last.length)) ? QStringLiteral(" )")
+                                                                                : QStringLiteral(")");
+    }
     if (last.kind == CSSTokenKind::Other && atEnd && endsWithUnpairedBackslash(text.sliced(last.offset, last.length)))
         return QStringLiteral(" ");
     return {};
@@ -139,14 +139,14 @@ QString lexicalClosers(QStringView text, const OpenConstructs &open)
 
 enum class Braces { Close, Leave };
 
-// True when text leaves nothing open: every string and comment closes, no
-// escape or brace is left waiting, and its parentheses pair up. Most
-// declarations pass this quick look without being tokenized.
+// True when text leaves nothing open (every string, comment and url closes,
+// no escape is left waiting, its parentheses pair up) and holds no brace or
+// semicolon. Most declarations pass this quick look without being tokenized.
 bool closesEverything(QStringView text)
 {
     static constexpr auto interesting = [] {
         std::array<bool, 128> table{};
-        for (char c : {'"', '\'', '\\', '{', '}', '/', '(', ')'})
+        for (char c : {'"', '\'', '\\', '{', '}', ';', '/', '(', ')'})
             table[size_t(c)] = true;
         return table;
     }();
@@ -179,6 +179,7 @@ bool closesEverything(QStringView text)
             break;
         case u'{':
         case u'}':
+        case u';':
             return false;
         case u'/':
             if (i + 1 < size && chars[i + 1] == u'*') {
@@ -189,6 +190,13 @@ bool closesEverything(QStringView text)
             }
             break;
         case u'(':
+            if (const std::optional<CSSTokenizer::UrlExtent> url =
+                    i >= 3 && (chars[i - 1].unicode() | 0x20) == u'l' ? CSSTokenizer::url(text, i) : std::nullopt) {
+                if (!url->terminated)
+                    return false;
+                i = url->end - 1;
+                break;
+            }
             ++parens;
             break;
         case u')':
@@ -265,6 +273,66 @@ void escapeStructure(TextBuffer &out, qsizetype from)
         out.insert(from + offsets[i], u'\\');
 }
 
+// A declaration or kept statement (the characters written since `from`)
+// gets a backslash before each brace or semicolon that would end it or open a
+// block when the body is read back, and then what it leaves open closed. A
+// parsed one holds none; a name or value typed in can.
+void finishStatement(TextBuffer &out, qsizetype from)
+{
+    const QStringView text = out.sliced(from);
+    if (closesEverything(text))
+        return;
+    QList<qsizetype> offsets;
+    CSSTokenizer tokenizer(text);
+    CSSBodyScanner scanner;
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        if (scanner.feed(token.kind) != CSSBodyScanner::Effect::Text)
+            offsets.append(token.offset);
+    }
+    for (qsizetype i = offsets.size() - 1; i >= 0; --i)
+        out.insert(from + offsets[i], u'\\');
+    closeOpenConstructs(out, from);
+}
+
+// Whether kept text is a whole nested rule (read back as one, it opens a
+// block and ends where that block closes, or inside it) rather than a
+// statement.
+bool isKeptRule(QStringView text)
+{
+    CSSTokenizer tokenizer(text);
+    std::vector<CSSBodyScanner> blocks(1);
+    bool opened = false;
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        if (token.kind == CSSTokenKind::Whitespace)
+            continue;
+        if (opened && blocks.size() == 1)
+            return false; // text after the rule's end
+        switch (blocks.back().feed(token.kind)) {
+        case CSSBodyScanner::Effect::OpenRule:
+            opened = true;
+            blocks.emplace_back();
+            break;
+        case CSSBodyScanner::Effect::CloseBlock:
+            if (blocks.size() == 1)
+                return false;
+            blocks.pop_back();
+            break;
+        case CSSBodyScanner::Effect::EndDeclaration:
+            if (!opened)
+                return false;
+            break;
+        case CSSBodyScanner::Effect::Text:
+            break;
+        }
+    }
+    return opened;
+}
+
+QStringView orEmpty(const std::optional<QString> &text)
+{
+    return text ? QStringView(*text) : QStringView();
+}
+
 class Writer
 {
 public:
@@ -292,17 +360,23 @@ public:
         while (i < count) {
             const CSSRuleset &ruleset = *m_rulesets[i];
             beginPart();
-            const QStringView media = mediaConditionOf(ruleset);
-            if (media.isEmpty() && !ruleset.rawBlock() && ruleset.selector().startsWith(u'@')) {
+            const std::optional<EnclosedForm> enclosed = isEnclosed(i) ? enclosedForm(i) : std::nullopt;
+            if (enclosed && enclosed->kind == EnclosedForm::Kind::Wrapped) {
+                i = writeWrapped(i);
+                continue;
+            }
+            const QStringView media = orEmpty(ruleset.mediaQuery());
+            if (media.isEmpty() && !ruleset.rawBlock()
+                && (enclosed ? enclosed->outer : ruleset.selector()).startsWith(u'@')) {
                 // A rule named like an at-rule (read inside "@media { … }")
                 // would read back as that at-rule at the top level.
                 m_out += u"@media {\n";
-                i = writeBlock(i, 1, 0, std::nullopt, !ruleset.nestedParent());
+                i = writeFlat(i, 1, !ruleset.nestedParent());
                 m_out += u"\n}";
                 continue;
             }
             if (media.isEmpty()) {
-                i = writeBlock(i, 0, 0, std::nullopt, !ruleset.nestedParent());
+                i = writeFlat(i, 0, !ruleset.nestedParent());
                 continue;
             }
             // One @media block for the run of rules with exactly this condition.
@@ -314,12 +388,13 @@ public:
             closeOpenConstructs(m_out, conditionStart, Braces::Leave);
             m_out += u" {\n";
             bool firstItem = true;
-            while (i < count && m_rulesets[i]->mediaQuery() == condition) {
+            while (i < count && m_rulesets[i]->mediaQuery() == condition
+                   && !isWrapped(i)) {
                 if (!firstItem)
                     m_out += u"\n\n";
                 firstItem = false;
                 const bool orphan = m_rulesets[i]->nestedParent().has_value();
-                i = writeBlock(i, 1, 0, std::nullopt, !orphan);
+                i = writeFlat(i, 1, !orphan);
             }
             m_out += u"\n}";
         }
@@ -364,31 +439,199 @@ private:
         }
     }
 
+    // The raw text as it was read, indented on its first line only: read
+    // back, the text runs from its first character, so an indent put before
+    // a later line would become part of it.
     void writeRawBlock(const QString &raw, int level)
     {
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype lineFeed = raw.indexOf(u'\n', from);
-            const QStringView piece = QStringView(raw).sliced(from, (lineFeed < 0 ? raw.size() : lineFeed) - from);
-            if (!piece.isEmpty())
-                indent(level);
-            m_out += piece;
-            if (lineFeed < 0)
-                break;
-            m_out += u'\n';
-            from = lineFeed + 1;
-        }
+        if (!raw.isEmpty())
+            indent(level);
+        m_out += raw;
         // A block cut off by the end of its file is closed here; complete
-        // text passes unchanged.
+        // text passes unchanged. A statement gets its parentheses closed
+        // before its ";", which they would protect.
         const OpenConstructs open = openConstructsOf(raw);
         m_out += lexicalClosers(raw, open);
         if (open.sawBrace) {
             for (int i = 0; i < open.braces; ++i)
                 m_out += u"\n}";
-        } else if (open.last.kind != CSSTokenKind::Semicolon) {
-            m_out += u';';
+        } else {
+            for (int i = 0; i < open.body.openParens(); ++i)
+                m_out += u')';
+            if (open.last.kind != CSSTokenKind::Semicolon || open.body.openParens() > 0)
+                m_out += u';';
         }
     }
+
+    // How a rule inside at-rule blocks within another rule is written when
+    // it is not written inside its parent's block:
+    //  - Reopened, when the parent stands before it (an earlier rule of the
+    //    parent's block could not be written there, so the block ended): in
+    //    a block of the parent's selector opened again,
+    //    "P { @supports (…) { … } }". Read back, that is the rule again,
+    //    after empty rules for the blocks opened around it.
+    //  - Wrapped, otherwise (the parent was renamed, the rule moved): at the
+    //    top level inside its at-rule blocks and its media condition,
+    //    "@supports (…) { .a { … } }", an at-rule other than @media
+    //    outermost (the order of conditions does not change their meaning),
+    //    so that it reads back as one verbatim block.
+    //  - OwnBlock, when its at-rules are all @media blocks, which could not
+    //    be read back wrapped: in a block of its own selector,
+    //    "@media q { .a { @media not print { … } } }". Read back, that is the
+    //    rule again with itself as parent, after empty rules for the blocks.
+    struct EnclosedForm
+    {
+        enum class Kind { Reopened, Wrapped, OwnBlock };
+        Kind kind;
+        QString outer;       // the selector of the block opened around it
+        QStringList atRules; // the at-rule blocks opened inside that one
+        QString header;      // its own header: innermost at-rule or nested selector
+    };
+
+    bool isEnclosed(qsizetype index) const
+    {
+        const CSSRuleset &ruleset = *m_rulesets[index];
+        return !ruleset.enclosingAtRules().isEmpty() && !ruleset.rawBlock();
+    }
+
+    std::optional<EnclosedForm> enclosedForm(qsizetype index)
+    {
+        if (!isEnclosed(index))
+            return std::nullopt;
+        const CSSRuleset &ruleset = *m_rulesets[index];
+        const QStringList &atRules = ruleset.enclosingAtRules();
+        const bool atRulesReadBack = std::all_of(atRules.begin(), atRules.end(), [&](const QString &prelude) {
+            return readsBackAsAtRule(prelude, ruleset.mediaQuery());
+        });
+        const std::optional<QString> &parent = ruleset.nestedParent();
+        if (atRulesReadBack && parent && !parent->isEmpty() && parentStandsBefore(index, *parent)) {
+            if (ruleset.selector() == *parent)
+                return EnclosedForm{EnclosedForm::Kind::Reopened, *parent, atRules.first(atRules.size() - 1),
+                                    atRules.last()};
+            if (ruleset.selector().size() <= CSSNesting::MaxResolvedSelectorLength) {
+                std::optional<QString> form = CSSNesting::exactNestedForm(ruleset.selector(), *parent);
+                if (form && bodySafe(*form))
+                    return EnclosedForm{EnclosedForm::Kind::Reopened, *parent, atRules, std::move(*form)};
+            }
+        }
+        const auto isMedia = [](const QString &prelude) { return CSSNesting::isMediaPrelude(prelude); };
+        const auto other = std::find_if_not(atRules.begin(), atRules.end(), isMedia);
+        if (other == atRules.end() && atRulesReadBack && !ruleset.selector().isEmpty()) {
+            return EnclosedForm{EnclosedForm::Kind::OwnBlock, ruleset.selector(), atRules.first(atRules.size() - 1),
+                                atRules.last()};
+        }
+        QStringList blocks = atRules;
+        if (other != atRules.end())
+            blocks.move(other - atRules.begin(), 0);
+        if (const QStringView media = orEmpty(ruleset.mediaQuery()); !media.isEmpty())
+            blocks.append(platform::concat({u"@media ", media}));
+        return EnclosedForm{EnclosedForm::Kind::Wrapped, QString(), std::move(blocks), QString()};
+    }
+
+    bool isWrapped(qsizetype index)
+    {
+        if (!isEnclosed(index))
+            return false;
+        const std::optional<EnclosedForm> form = enclosedForm(index);
+        return form && form->kind == EnclosedForm::Kind::Wrapped;
+    }
+
+    // Whether an at-rule prelude written inside a rule with the media
+    // condition media reads back as that enclosing at-rule, the condition
+    // unchanged.
+    static bool readsBackAsAtRule(const QString &prelude, const std::optional<QString> &media)
+    {
+        QStringList comments;
+        const QString reread = CSSNesting::normalizeWhitespace(prelude, CSSNesting::Comments::Drop,
+                                                               CSSNesting::StrayBraces::Keep, &comments);
+        if (!comments.isEmpty() || reread != prelude || !bodySafe(prelude))
+            return false;
+        const std::optional<CSSNesting::NestedAtRule> atRule = CSSNesting::nestedAtRule(reread, media);
+        return atRule && atRule->enclosing == prelude && orEmpty(atRule->media) == orEmpty(media);
+    }
+
+    // Writes the ruleset at index outside any rule, and one inside at-rule
+    // blocks within a rule reopened or in a block of its own (the walk
+    // writes those it wraps with writeWrapped()).
+    qsizetype writeFlat(qsizetype index, int level, bool takeChildren)
+    {
+        if (!isEnclosed(index))
+            return writeBlock(index, level, 0, std::nullopt, takeChildren);
+        const std::optional<EnclosedForm> form = enclosedForm(index);
+        Q_ASSERT(form->kind != EnclosedForm::Kind::Wrapped);
+        indent(level);
+        writeFlatPrelude(form->outer);
+        m_out += u" {";
+        for (qsizetype i = 0; i < form->atRules.size(); ++i) {
+            m_out += u'\n';
+            indent(level + 1 + int(i));
+            m_out += form->atRules[i];
+            m_out += u" {";
+        }
+        const int inner = level + 1 + int(form->atRules.size());
+        m_out += u'\n';
+        const qsizetype next = writeBlock(index, inner, inner - level, form->header, true);
+        for (int i = inner - 1; i >= level; --i) {
+            m_out += u'\n';
+            indent(i);
+            m_out += u'}';
+        }
+        return next;
+    }
+
+    // Writes the ruleset at index wrapped in its blocks at the top level.
+    qsizetype writeWrapped(qsizetype index)
+    {
+        const CSSRuleset &ruleset = *m_rulesets[index];
+        const QStringList blocks = enclosedForm(index)->atRules;
+        writeLeadingComments(ruleset.leadingComments(), 0);
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            indent(int(i));
+            writeFlatPrelude(blocks[i]);
+            m_out += u" {\n";
+        }
+        const qsizetype next = writeBlock(index, int(blocks.size()), 0, std::nullopt, !ruleset.nestedParent(),
+                                          LeadingComments::Written);
+        for (qsizetype i = blocks.size() - 1; i >= 0; --i) {
+            m_out += u'\n';
+            indent(int(i));
+            m_out += u'}';
+        }
+        return next;
+    }
+
+    // Whether the rule nestedParent names stands before index, among the
+    // rules nested in the same top-level rule (a moved rule's parent is not
+    // looked for further up). The last answer is kept: rules that are not
+    // written in their parent's block follow each other.
+    bool parentStandsBefore(qsizetype index, const QString &parent)
+    {
+        if (m_lastParentIndex >= 0 && m_lastParentIndex < index && m_lastParent == parent)
+            return true;
+        for (qsizetype i = index - 1; i >= 0; --i) {
+            const CSSRuleset &ruleset = *m_rulesets[i];
+            if (!ruleset.rawBlock() && ruleset.selector() == parent) {
+                m_lastParent = parent;
+                m_lastParentIndex = i;
+                return true;
+            }
+            if (!ruleset.nestedParent())
+                return false;
+        }
+        return false;
+    }
+
+    // A selector or at-rule prelude outside any rule, with what would end
+    // it early escaped and what it leaves open closed.
+    void writeFlatPrelude(QStringView text)
+    {
+        const qsizetype start = m_out.size();
+        m_out += text;
+        escapeStructure(m_out, start);
+        closeOpenConstructs(m_out, start, Braces::Leave);
+    }
+
+    enum class LeadingComments { Write, Written };
 
     // Writes the ruleset at index with its leading comments, and, when
     // takeChildren is set, the rules nested in it that read back the same.
@@ -396,10 +639,11 @@ private:
     // level counts indents; depth counts the rules around this one, which
     // the parser limits.
     qsizetype writeBlock(qsizetype index, int level, qsizetype depth, const std::optional<QString> &header,
-                         bool takeChildren)
+                         bool takeChildren, LeadingComments leadingComments = LeadingComments::Write)
     {
         const CSSRuleset &ruleset = *m_rulesets[index];
-        writeLeadingComments(ruleset.leadingComments(), level);
+        if (leadingComments == LeadingComments::Write)
+            writeLeadingComments(ruleset.leadingComments(), level);
         if (const std::optional<QString> &raw = ruleset.rawBlock()) {
             writeRawBlock(*raw, level);
             return index + 1;
@@ -425,11 +669,19 @@ private:
             m_out += u'\n';
             indent(level + 1);
             const qsizetype declarationStart = m_out.size();
-            m_out += property.name;
-            m_out += u": ";
-            m_out += property.value;
-            closeOpenConstructs(m_out, declarationStart);
-            m_out += u';';
+            if (property.isKeptText() && isKeptRule(property.value)) {
+                // A rule kept as written goes back as it was read.
+                m_out += property.value;
+                closeOpenConstructs(m_out, declarationStart);
+            } else {
+                if (!property.isKeptText()) {
+                    m_out += property.name;
+                    m_out += u": ";
+                }
+                m_out += property.value;
+                finishStatement(m_out, declarationStart);
+                m_out += u';';
+            }
             if (property.trailingComment) {
                 m_out += u' ';
                 writeComment(*property.trailingComment);
@@ -444,7 +696,12 @@ private:
                 if (!childHeader)
                     break;
                 m_out += u'\n';
-                next = writeBlock(next, level + 1, depth + 1, childHeader, true);
+                // A rule of the parent's own selector ("& { … }", as for
+                // declarations that follow a nested rule) leaves the rules
+                // after it to the parent: read back, a rule nested in either
+                // is the same rule, and this keeps them in their order.
+                const bool ownSelector = *childHeader == u"&";
+                next = writeBlock(next, level + 1, depth + 1, childHeader, !ownSelector);
             }
         }
 
@@ -473,53 +730,102 @@ private:
 
     // How child is written inside parent's block, or nothing when it is not
     // a child of parent or cannot be written nested so that reading the text
-    // back gives its selector and media condition; then it is written flat
-    // after the parent, with the same meaning.
+    // back gives its selector, media condition and enclosing at-rules; then
+    // it is written flat after the parent, with the same meaning.
     static std::optional<QString> nestedHeader(const CSSRuleset &child, const CSSRuleset &parent)
     {
         if (child.rawBlock() || child.nestedParent() != parent.selector()
             || child.selector().size() > CSSNesting::MaxResolvedSelectorLength) {
             return std::nullopt;
         }
-        const QStringView childMedia = mediaConditionOf(child);
-        const QStringView parentMedia = mediaConditionOf(parent);
-
-        if (childMedia == parentMedia) {
-            std::optional<CSSRuleset::NestedFormMemo> &memo = child.nestedFormMemo();
-            if (!memo || memo->selector != child.selector() || memo->parentSelector != parent.selector()) {
-                std::optional<QString> form = CSSNesting::exactNestedForm(child.selector(), parent.selector());
-                if (form && !bodySafe(*form))
-                    form.reset();
-                memo = CSSRuleset::NestedFormMemo{child.selector(), parent.selector(), std::move(form)};
-            }
-            return memo->form;
-        }
-
-        // The parent's own selector under a further condition: a nested
-        // @media block.
-        if (child.selector() != parent.selector() || childMedia.isEmpty())
-            return std::nullopt;
-        QStringView inner = childMedia;
-        if (!parentMedia.isEmpty()) {
-            const QString prefix = platform::concat({parentMedia, u" and "});
-            if (!childMedia.startsWith(prefix))
+        // A rule is tried against the rules before it until its parent takes
+        // it; the quick tests keep those tries from replacing the note of
+        // how its parent writes it.
+        const QStringView childMedia = orEmpty(child.mediaQuery());
+        const QStringView parentMedia = orEmpty(parent.mediaQuery());
+        const QStringList &childAtRules = child.enclosingAtRules();
+        const QStringList &parentAtRules = parent.enclosingAtRules();
+        if (childMedia != parentMedia || childAtRules != parentAtRules) {
+            if (child.selector() != parent.selector())
                 return std::nullopt;
-            inner = childMedia.sliced(prefix.size());
+            const bool oneMoreAtRule = childMedia == parentMedia && childAtRules.size() == parentAtRules.size() + 1;
+            const bool furtherMedia = childAtRules == parentAtRules && mayCombine(parentMedia, childMedia);
+            if (!oneMoreAtRule && !furtherMedia)
+                return std::nullopt;
         }
-        const QString header = platform::concat({u"@media ", inner});
+        std::optional<CSSRuleset::NestedFormMemo> &memo = child.nestedFormMemo();
+        if (!memo || memo->selector != child.selector() || memo->parentSelector != parent.selector()
+            || memo->media != child.mediaQuery() || memo->parentMedia != parent.mediaQuery()
+            || memo->atRules != child.enclosingAtRules() || memo->parentAtRules != parent.enclosingAtRules()) {
+            memo = CSSRuleset::NestedFormMemo{child.selector(),         parent.selector(),
+                                              child.mediaQuery(),       parent.mediaQuery(),
+                                              child.enclosingAtRules(), parent.enclosingAtRules(),
+                                              computeNestedHeader(child, parent)};
+        }
+        return memo->form;
+    }
+
+    // Whether combined can be the condition outer joined with another: it
+    // begins with the first query of outer, as it is or in parentheses.
+    static bool mayCombine(QStringView outer, QStringView combined)
+    {
+        if (combined.isEmpty())
+            return false;
+        const qsizetype comma = outer.indexOf(u',');
+        const QStringView first = comma < 0 ? outer : outer.first(comma);
+        return combined.startsWith(first) || (combined.front() == u'(' && combined.sliced(1).startsWith(first));
+    }
+
+    static std::optional<QString> computeNestedHeader(const CSSRuleset &child, const CSSRuleset &parent)
+    {
+        const QStringView childMedia = orEmpty(child.mediaQuery());
+        const QStringView parentMedia = orEmpty(parent.mediaQuery());
+        const QStringList &childAtRules = child.enclosingAtRules();
+        const QStringList &parentAtRules = parent.enclosingAtRules();
+
+        if (childMedia == parentMedia && childAtRules == parentAtRules) {
+            std::optional<QString> form = CSSNesting::exactNestedForm(child.selector(), parent.selector());
+            if (form && !bodySafe(*form))
+                form.reset();
+            return form;
+        }
+
+        // The parent's own selector under a further condition or in a
+        // group: a nested at-rule block.
+        if (child.selector() != parent.selector())
+            return std::nullopt;
+        QString header;
+        if (childMedia == parentMedia && childAtRules.size() == parentAtRules.size() + 1
+            && std::equal(parentAtRules.begin(), parentAtRules.end(), childAtRules.begin())) {
+            header = childAtRules.last();
+        } else if (childAtRules == parentAtRules && !childMedia.isEmpty()) {
+            const std::optional<QString> inner = CSSNesting::innerMediaCondition(parent.mediaQuery(), childMedia);
+            if (!inner)
+                return std::nullopt;
+            header = platform::concat({u"@media ", *inner});
+        } else {
+            return std::nullopt;
+        }
         QStringList comments;
         const QString reread = CSSNesting::normalizeWhitespace(header, CSSNesting::Comments::Drop,
                                                                CSSNesting::StrayBraces::Keep, &comments);
-        const std::optional<QString> condition = CSSNesting::mediaConditionOf(reread);
-        if (!comments.isEmpty() || !condition || !bodySafe(header)
-            || CSSNesting::combineMediaConditions(parent.mediaQuery(), *condition) != childMedia) {
+        if (!comments.isEmpty() || reread != header || !bodySafe(header))
             return std::nullopt;
-        }
+        const std::optional<CSSNesting::NestedAtRule> atRule = CSSNesting::nestedAtRule(reread, parent.mediaQuery());
+        if (!atRule || orEmpty(atRule->media) != childMedia)
+            return std::nullopt;
+        const bool sameAtRules = atRule->enclosing
+            ? childAtRules.size() == parentAtRules.size() + 1 && childAtRules.last() == *atRule->enclosing
+            : childAtRules.size() == parentAtRules.size();
+        if (!sameAtRules)
+            return std::nullopt;
         return header;
     }
 
     TextBuffer &m_out;
     const CSSRulesetList &m_rulesets;
+    QString m_lastParent;
+    qsizetype m_lastParentIndex = -1;
 };
 
 } // namespace

@@ -93,9 +93,10 @@ void tst_CSSParser::documentLevel_data()
         {"at-rule with a block inside media is read as a rule",
          {"@media print { @page { margin: 0 } }",
           {R"~(rule "@page" media "print")~", R"~(  decl "margin" "0")~"}}},
-        {"at-rule statement inside media is raw without a condition",
-         {"@media print { .a{} @import x; .b{} }",
-          {R"~(rule ".a" media "print")~", R"~(raw "@import x;")~", R"~(rule ".b" media "print")~"}}},
+        // It holds under the condition, and is written back inside the block.
+        {"at-rule statement inside media is raw with the condition",
+         {"@media print { .a{} @layer x; .b{} }",
+          {R"~(rule ".a" media "print")~", R"~(raw "@layer x;" media "print")~", R"~(rule ".b" media "print")~"}}},
         {"declaration at top level is dropped", {"color: red; .a{}", {R"~(rule ".a")~"}}},
         {"stray closing brace ignored", {".a{}}.b{}", {R"~(rule ".a")~", R"~(rule ".b")~"}}},
         {"rule with empty selector dropped, its comment kept",
@@ -104,6 +105,14 @@ void tst_CSSParser::documentLevel_data()
          {"/* c */\n@import a\n\nb;", {R"~(raw "@import a\n\nb;" lead ["/* c */"])~"}}},
         {"raw block counts as the first block",
          {"/* c */\n\n@import x;", {R"~(header "/* c */")~", R"~(raw "@import x;")~"}}},
+        // A "{" in parentheses still opens the block at this level; the
+        // parentheses are closed, as the writer closes them, so that nested
+        // rules resolve against the same selector on every read.
+        {"parenthesis left open by a selector is closed",
+         {"a:is(b { x: y; & c { z: w } }",
+          {R"~(rule "a:is(b)")~", R"~(  decl "x" "y")~", R"~(rule "a:is(b) c" parent "a:is(b)")~", R"~(  decl "z" "w")~"}}},
+        {"parenthesis left open by a media condition is closed",
+         {"@media (x { .a {} }", {R"~(rule ".a" media "(x)")~"}}},
         {"only comments are trailer comments",
          {"/* a */\n/* b */", {R"~(trailer "/* a */")~", R"~(trailer "/* b */")~"}}},
     });
@@ -138,8 +147,15 @@ void tst_CSSParser::ruleBodies_data()
          {"a{/* a */\n/* b */\ncolor: red;}", {R"~(rule "a")~", R"~(  decl "color" "red" lead ["/* a */", "/* b */"])~"}}},
         {"comment inside a value", {"a{color: red /* why */;}", {R"~(rule "a")~", R"~(  decl "color" "red /* why */")~"}}},
         {"footer comment", {"a{color: red;\n/* end */}", {R"~(rule "a" foot ["/* end */"])~", R"~(  decl "color" "red")~"}}},
-        {"declaration without colon dropped with its trailing comment",
-         {"a{foo; /* x */ color: red;}", {R"~(rule "a")~", R"~(  decl "color" "red")~"}}},
+        // A statement that is no declaration stays in its place, as written.
+        {"statement without a colon kept with its trailing comment",
+         {"a{foo; /* x */ color: red;}", {R"~(rule "a")~", R"~(  kept "foo" trail "/* x */")~", R"~(  decl "color" "red")~"}}},
+        {"at-rule statement kept between declarations",
+         {"a{color: red; @apply px-4  py-2; /* a */\n/* b */\n@include m; x: y}",
+          {R"~(rule "a")~", R"~(  decl "color" "red")~", R"~(  kept "@apply px-4  py-2" trail "/* a */")~",
+           R"~(  kept "@include m" lead ["/* b */"])~", R"~(  decl "x" "y")~"}}},
+        {"statement without a colon at the end of the body",
+         {"a{x: y; --mixin\n}", {R"~(rule "a")~", R"~(  decl "x" "y")~", R"~(  kept "--mixin")~"}}},
         {"value over several lines keeps its line breaks",
          {"a{grid-template-areas:\n  'a b'\n  'c d';}", {R"~(rule "a")~", R"~(  decl "grid-template-areas" "\n  'a b'\n  'c d'")~"}}},
         {"empty value dropped", {"a{color: ; x: y}", {R"~(rule "a")~", R"~(  decl "x" "y")~"}}},
@@ -158,6 +174,7 @@ void tst_CSSParser::ruleBodies()
 
 void tst_CSSParser::nesting_data()
 {
+    const QString longClass = QStringLiteral(".") + QString(3000, u'a');
     addRows({
         {"ampersand pseudo-class",
          {".card { &:hover { color: blue } }",
@@ -200,9 +217,74 @@ void tst_CSSParser::nesting_data()
          {"@media screen { .a { @media (min-width: 1px) { .b { x: y } } } }",
           {R"~(rule ".a" media "screen")~", R"~(rule ".a" media "screen and (min-width: 1px)" parent ".a")~",
            R"~(rule ".a .b" media "screen and (min-width: 1px)" parent ".a")~", R"~(  decl "x" "y")~"}}},
-        {"other at-rule nested in a rule",
+        // Other conditional and grouping at-rules are kept as what they are.
+        {"supports nested in a rule",
          {".a { @supports (x) { color: red } }",
-          {R"~(rule ".a")~", R"~(rule ".a @supports (x)" parent ".a")~", R"~(  decl "color" "red")~"}}},
+          {R"~(rule ".a")~", R"~(rule ".a" parent ".a" within ["@supports (x)"])~", R"~(  decl "color" "red")~"}}},
+        {"rules nested in a nested at-rule",
+         {".a { @container card (min-width: 1px) { .b { x: y } } }",
+          {R"~(rule ".a")~", R"~(rule ".a" parent ".a" within ["@container card (min-width: 1px)"])~",
+           R"~(rule ".a .b" parent ".a" within ["@container card (min-width: 1px)"])~", R"~(  decl "x" "y")~"}}},
+        {"grouping at-rules nest in each other and in media",
+         {"@media print { .a { @LAYER base { @starting-style { @scope (.x) { @media (y) { o: 0 } } } } } }",
+          {R"~(rule ".a" media "print")~", R"~(rule ".a" media "print" parent ".a" within ["@LAYER base"])~",
+           R"~(rule ".a" media "print" parent ".a" within ["@LAYER base", "@starting-style"])~",
+           R"~(rule ".a" media "print" parent ".a" within ["@LAYER base", "@starting-style", "@scope (.x)"])~",
+           R"~(rule ".a" media "print and (y)" parent ".a" within ["@LAYER base", "@starting-style", "@scope (.x)"])~",
+           R"~(  decl "o" "0")~"}}},
+        {"anonymous layer", {".a { @layer { x: y } }", {R"~(rule ".a")~", R"~(rule ".a" parent ".a" within ["@layer"])~", R"~(  decl "x" "y")~"}}},
+        {"a name that only begins like an at-rule is a selector",
+         {".a { @supportsx { x: y } }", {R"~(rule ".a")~", R"~(rule ".a @supportsx" parent ".a")~", R"~(  decl "x" "y")~"}}},
+        // Nested @media conditions join with the outer one only where the
+        // joined query means the same; otherwise the block encloses the rule.
+        {"media type and condition join",
+         {"@media only screen { .a { @media (x) or (y) { z: w } } }",
+          {R"~(rule ".a" media "only screen")~", R"~(rule ".a" media "only screen and ((x) or (y))" parent ".a")~",
+           R"~(  decl "z" "w")~"}}},
+        {"conditions with or and not are put in parentheses",
+         {"@media (a) or (b) { .a { @media not (c) { z: w } } }",
+          {R"~(rule ".a" media "(a) or (b)")~", R"~(rule ".a" media "((a) or (b)) and (not (c))" parent ".a")~",
+           R"~(  decl "z" "w")~"}}},
+        {"query lists join query by query",
+         {"@media print, (a) { .a { @media (b), (c) { z: w } } }",
+          {R"~(rule ".a" media "print, (a)")~",
+           R"~(rule ".a" media "print and (b), print and (c), (a) and (b), (a) and (c)" parent ".a")~",
+           R"~(  decl "z" "w")~"}}},
+        {"a negated media type does not join",
+         {"@media screen { .a { @media not print { z: w } } }",
+          {R"~(rule ".a" media "screen")~", R"~(rule ".a" media "screen" parent ".a" within ["@media not print"])~",
+           R"~(  decl "z" "w")~"}}},
+        {"an inner media type does not join a condition",
+         {"@media (a) { .a { @media print { z: w } } }",
+          {R"~(rule ".a" media "(a)")~", R"~(rule ".a" media "(a)" parent ".a" within ["@media print"])~",
+           R"~(  decl "z" "w")~"}}},
+        {"a type query ending in not does not take more",
+         {"@media screen and not (a) { .a { @media (b) { z: w } } }",
+          {R"~(rule ".a" media "screen and not (a)")~",
+           R"~(rule ".a" media "screen and not (a)" parent ".a" within ["@media (b)"])~", R"~(  decl "z" "w")~"}}},
+        // Declarations after a nested rule stay after it.
+        {"declarations after a nested rule",
+         {".a { & { color: blue } color: red; x: y }",
+          {R"~(rule ".a")~", R"~(rule ".a" parent ".a")~", R"~(  decl "color" "blue")~", R"~(rule ".a" parent ".a")~",
+           R"~(  decl "color" "red")~", R"~(  decl "x" "y")~"}}},
+        {"each run of declarations after its nested rule",
+         {".a { a: 1; &:hover { b: 2 } /* c */ c: 3; @media (x) { d: 4 } e: 5;\n/* f */ }",
+          {R"~(rule ".a" foot ["/* f */"])~", R"~(  decl "a" "1")~", R"~(rule ".a:hover" parent ".a")~", R"~(  decl "b" "2")~",
+           R"~(rule ".a" parent ".a")~", R"~(  decl "c" "3" lead ["/* c */"])~", R"~(rule ".a" media "(x)" parent ".a")~",
+           R"~(  decl "d" "4")~", R"~(rule ".a" parent ".a")~", R"~(  decl "e" "5")~"}}},
+        {"declarations after an empty nested rule stay in the rule",
+         {".a { .b { } x: y; .c { .d { } } z: w }",
+          {R"~(rule ".a")~", R"~(  decl "x" "y")~", R"~(  decl "z" "w")~", R"~(rule ".a .b" parent ".a")~",
+           R"~(rule ".a .c" parent ".a")~", R"~(rule ".a .c .d" parent ".a .c")~"}}},
+        {"a statement after a nested rule stays after it",
+         {".a { .b { x: y } @apply z; }",
+          {R"~(rule ".a")~", R"~(rule ".a .b" parent ".a")~", R"~(  decl "x" "y")~", R"~(rule ".a" parent ".a")~",
+           R"~(  kept "@apply z")~"}}},
+        // A resolved selector past the length limit: the rule stays as written.
+        {"rule with an over-long resolved selector kept in its parent",
+         {longClass + QStringLiteral(" { x: y; & & & { z: w; & { v: u } } t: s }"),
+          {QStringLiteral("rule \"%1\"").arg(longClass), R"~(  decl "x" "y")~",
+           R"~(  kept "& & & { z: w; & { v: u } }")~", R"~(  decl "t" "s")~"}}},
     });
 }
 
@@ -244,7 +326,22 @@ void tst_CSSParser::structureInsideStringsAndComments_data()
          {"/* c */ @import x;", {R"~(raw "@import x;" lead ["/* c */"])~"}}},
         {"brace in a string of a nested rule",
          {".a { .b { content: \"}\" } x: y }",
-          {R"~(rule ".a")~", R"~(  decl "x" "y")~", R"~(rule ".a .b" parent ".a")~", R"~(  decl "content" "\"}\"")~"}}},
+          {R"~(rule ".a")~", R"~(rule ".a .b" parent ".a")~", R"~(  decl "content" "\"}\"")~", R"~(rule ".a" parent ".a")~",
+           R"~(  decl "x" "y")~"}}},
+        // An unquoted url() is one token up to its ")".
+        {"comment start inside an unquoted url",
+         {".a { background: url(http://x.org/*.png); color: red } .b { x: y }",
+          {R"~(rule ".a")~", R"~(  decl "background" "url(http://x.org/*.png)")~", R"~(  decl "color" "red")~",
+           R"~(rule ".b")~", R"~(  decl "x" "y")~"}}},
+        {"quotes, braces and semicolons inside an unquoted url",
+         {".a { b: URL( a'b{c;d\\)e ); f: g }", {R"~(rule ".a")~", R"~(  decl "b" "URL( a'b{c;d\\)e )")~", R"~(  decl "f" "g")~"}}},
+        {"unquoted url in an import",
+         {"@import url(http://x.org/*.css) print; .b {}", {R"~(raw "@import url(http://x.org/*.css) print;")~", R"~(rule ".b")~"}}},
+        {"url in a selector", {"a[x=url(/*)] { y: z }", {R"~(rule "a[x=url(/*)]")~", R"~(  decl "y" "z")~"}}},
+        {"quoted url is a function with a string",
+         {".a { b: url( \"x;y\" ); c: d }", {R"~(rule ".a")~", R"~(  decl "b" "url( \"x;y\" )")~", R"~(  decl "c" "d")~"}}},
+        {"comment inside other parentheses stays a comment",
+         {".a { b: my-url(/* ) */ x); c: d }", {R"~(rule ".a")~", R"~(  decl "b" "my-url(/* ) */ x)")~", R"~(  decl "c" "d")~"}}},
         {"semicolon inside parentheses of an at-rule",
          {"@import url(data:text/css;base64,eA==) print; .b {}",
           {R"~(raw "@import url(data:text/css;base64,eA==) print;")~", R"~(rule ".b")~"}}},
@@ -281,6 +378,7 @@ void tst_CSSParser::endOfTextClosesWhatIsOpen_data()
         {"unfinished at-rule statement", {".a{}\n@import url(x.css)  ", {R"~(rule ".a")~", R"~(raw "@import url(x.css)")~"}}},
         {"unclosed comment is a trailer comment", {".a{}\n/* open", {R"~(rule ".a")~", R"~(trailer "/* open")~"}}},
         {"unclosed nested rule takes the rest", {".a { .b { x: y", {R"~(rule ".a")~", R"~(rule ".a .b" parent ".a")~", R"~(  decl "x" "y")~"}}},
+        {"unclosed url runs to the end", {".a { b: url(x; c: d }", {R"~(rule ".a")~", R"~(  decl "b" "url(x; c: d }")~"}}},
         {"selector without a block is dropped", {".a{}\n.b", {R"~(rule ".a")~"}}},
     });
 }
@@ -333,18 +431,21 @@ void tst_CSSParser::deepNestingStaysBounded()
     QCOMPARE(deep.rulesets.last()->selector(), QStringLiteral(".b"));
     QCOMPARE(deep.rulesets.last()->properties().size(), 1);
 
-    // "& &" doubles the resolved selector at every level.
+    // "& &" doubles the resolved selector at every level: the first level
+    // past the length limit stays in its parent's body as written, with
+    // everything nested in it.
     QString doubling = QStringLiteral(".a { ");
     for (int i = 0; i < 40; ++i)
         doubling += QStringLiteral("& & { ");
     const CSSParseResult doubled = CSSParser::parseFull(doubling);
-    QCOMPARE(doubled.rulesets.size(), 41);
-    qsizetype standingAlone = 0;
-    for (const CSSRulesetPtr &ruleset : doubled.rulesets) {
+    QVERIFY(doubled.rulesets.size() < 41);
+    for (const CSSRulesetPtr &ruleset : doubled.rulesets)
         QVERIFY(ruleset->selector().size() <= 8192);
-        standingAlone += ruleset != doubled.rulesets.first() && !ruleset->nestedParent();
-    }
-    QVERIFY(standingAlone > 0);
+    const QList<CSSProperty> &kept = doubled.rulesets.last()->properties();
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(kept.first().isKeptText());
+    QVERIFY(doubling.trimmed().endsWith(kept.first().value));
+    QVERIFY(kept.first().value.startsWith(QStringLiteral("& & {")));
 }
 
 QTEST_GUILESS_MAIN(tst_CSSParser)

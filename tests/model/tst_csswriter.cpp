@@ -23,6 +23,10 @@ private Q_SLOTS:
     void nestingFollowsEdits();
     void textCutOffByTheEndIsClosed_data();
     void textCutOffByTheEndIsClosed();
+    void nestedAtRulesWrittenOutsideTheirParent_data();
+    void nestedAtRulesWrittenOutsideTheirParent();
+    void typedTextKeepsTheStructure_data();
+    void typedTextKeepsTheStructure();
 };
 
 namespace {
@@ -158,6 +162,38 @@ void tst_CSSWriter::layout_data()
     QTest::newRow("child without a nested form is written flat after its parent")
         << QStringLiteral(".card { .dark & { x: y } }")
         << QStringLiteral(".card {\n}\n\n.dark .card {\n    x: y;\n}\n");
+    QTest::newRow("unquoted url holding a comment start")
+        << QStringLiteral(".a { b: url(x/*y); c: d }") << QStringLiteral(".a {\n    b: url(x/*y);\n    c: d;\n}\n");
+    QTest::newRow("nested supports stays nested")
+        << QStringLiteral(".a { x: y; @supports (display: grid) { display: grid; .b { gap: 0 } } }")
+        << QStringLiteral(".a {\n    x: y;\n    @supports (display: grid) {\n        display: grid;\n        .b {\n"
+                          "            gap: 0;\n        }\n    }\n}\n");
+    QTest::newRow("media that does not join stays nested as written")
+        << QStringLiteral("@media screen { .a { @media not print { x: y } } }")
+        << QStringLiteral("@media screen {\n    .a {\n        @media not print {\n            x: y;\n        }\n    }\n}\n");
+    QTest::newRow("inner condition written without the parentheses of the join")
+        << QStringLiteral("@media (a) or (b) { .a { @media (c) or (d) { x: y } } }")
+        << QStringLiteral("@media (a) or (b) {\n    .a {\n        @media (c) or (d) {\n            x: y;\n        }\n    }\n}\n");
+    QTest::newRow("nested media under a query list stays nested")
+        << QStringLiteral("@media print, (a) { .a { @media (b), (c) { x: y } } }")
+        << QStringLiteral("@media print, (a) {\n    .a {\n        @media (b), (c) {\n            x: y;\n        }\n    }\n}\n");
+    QTest::newRow("statements without a colon in their place")
+        << QStringLiteral(".a { x: y; @apply p-4; z: w; foo }")
+        << QStringLiteral(".a {\n    x: y;\n    @apply p-4;\n    z: w;\n    foo;\n}\n");
+    QTest::newRow("declarations after a nested rule stay after it")
+        << QStringLiteral(".a { & { color: blue } color: red; }")
+        << QStringLiteral(".a {\n    & {\n        color: blue;\n    }\n    & {\n        color: red;\n    }\n}\n");
+    QTest::newRow("declarations after an empty nested rule go first")
+        << QStringLiteral(".a { .b { } color: red; }") << QStringLiteral(".a {\n    color: red;\n    .b {\n    }\n}\n");
+    const QString longClass = QStringLiteral(".") + QString(3000, u'a');
+    QTest::newRow("rule with an over-long resolved selector written back as read")
+        << longClass + QStringLiteral(" { x: y; & & &  {z: w;\n  & { v: u } } }")
+        << longClass + QStringLiteral(" {\n    x: y;\n    & & &  {z: w;\n  & { v: u } }\n}\n");
+    QTest::newRow("statement inside media written back inside it")
+        << QStringLiteral("@media print { .a {} @layer x; }")
+        << QStringLiteral("@media print {\n    .a {\n    }\n\n    @layer x;\n}\n");
+    QTest::newRow("statement inside media over two lines keeps its lines")
+        << QStringLiteral("@media print { @layer a,\n  b; }") << QStringLiteral("@media print {\n    @layer a,\n  b;\n}\n");
 }
 
 void tst_CSSWriter::layout()
@@ -258,6 +294,123 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
         << QStringLiteral(".a { b: url(x") << QStringLiteral(".a {\n    b: url(x);\n}\n");
     QTest::newRow("string cut at a line break")
         << QStringLiteral(".a { content: \"abc\n; d: e }") << QStringLiteral(".a {\n    content: \"abc\";\n    d: e;\n}\n");
+    QTest::newRow("unclosed url in a value")
+        << QStringLiteral(".a { b: url(x") << QStringLiteral(".a {\n    b: url(x);\n}\n");
+    QTest::newRow("url opened at the very end")
+        << QStringLiteral(".a { b: url(") << QStringLiteral(".a {\n    b: url();\n}\n");
+    QTest::newRow("unfinished statement with an open parenthesis")
+        << QStringLiteral("@import foo(x;") << QStringLiteral("@import foo(x;);\n");
+    QTest::newRow("kept statement cut off")
+        << QStringLiteral(".a { @apply \"x") << QStringLiteral(".a {\n    @apply \"x\";\n}\n");
+}
+
+void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("expected");
+    const QString none;
+    const QString renameParent = QStringLiteral("rename the first rule");
+    const QString moveFirst = QStringLiteral("move the last rule first");
+
+    // Renamed parent: the at-rule block around the rule's own selector.
+    QTest::newRow("supports block around the selector")
+        << QStringLiteral(".a { x: y; @supports (display: grid) { display: grid } }") << renameParent
+        << QStringLiteral(".b {\n    x: y;\n}\n\n@supports (display: grid) {\n    .a {\n        display: grid;\n    }\n}\n");
+    QTest::newRow("layer block outside the media condition")
+        << QStringLiteral("@media print { .a { @layer base { x: y } } }") << renameParent
+        << QStringLiteral("@media print {\n    .b {\n    }\n}\n\n@layer base {\n    @media print {\n        .a {\n"
+                          "            x: y;\n        }\n    }\n}\n");
+    // A rule in that block has a rule of its parent's selector before it.
+    QTest::newRow("rule nested in a supports block")
+        << QStringLiteral(".a { @supports (x) { .c { y: z } } }") << renameParent
+        << QStringLiteral(".b {\n}\n\n@supports (x) {\n    .a {\n    }\n}\n\n.a {\n    @supports (x) {\n        .c {\n"
+                          "            y: z;\n        }\n    }\n}\n");
+    // Only @media blocks: nested in a block of its own selector, which
+    // reads back.
+    QTest::newRow("media that does not join in a block of the rule's selector")
+        << QStringLiteral("@media screen { .a { @media not print { x: y } } }") << renameParent
+        << QStringLiteral("@media screen {\n    .b {\n    }\n\n    .a {\n        @media not print {\n"
+                          "            x: y;\n        }\n    }\n}\n");
+    // Parent standing before it, its block ended by a rule written flat:
+    // the parent's block opened again.
+    QTest::newRow("parent block opened again after a flat rule")
+        << QStringLiteral(".card { .dark & { x: y } @supports (a) { z: w; .t { v: u } } }") << none
+        << QStringLiteral(".card {\n}\n\n.dark .card {\n    x: y;\n}\n\n.card {\n    @supports (a) {\n        z: w;\n"
+                          "        .t {\n            v: u;\n        }\n    }\n}\n");
+    QTest::newRow("moved before its parent")
+        << QStringLiteral(".a { x: y; @container c (min-width: 1px) { z: w } }") << moveFirst
+        << QStringLiteral("@container c (min-width: 1px) {\n    .a {\n        z: w;\n    }\n}\n\n.a {\n    x: y;\n}\n");
+    QTest::newRow("parent block opened again for a rule inside the at-rule")
+        << QStringLiteral(".card { @layer l { .dark & { x: y } .t { v: u } } }") << none
+        << QStringLiteral(".card {\n    @layer l {\n    }\n}\n\n@layer l {\n    .dark .card {\n        x: y;\n    }\n}\n\n"
+                          ".card {\n    @layer l {\n        .t {\n            v: u;\n        }\n    }\n}\n");
+}
+
+void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, edit);
+    QFETCH(QString, expected);
+    const auto file = CSSFile::load(QUrl(), input);
+    if (edit == QStringLiteral("rename the first rule"))
+        file->rulesets().first()->setSelector(QStringLiteral(".b"));
+    else if (edit == QStringLiteral("move the last rule first"))
+        file->modifyRulesets([](CSSRulesetList &rulesets) { rulesets.move(rulesets.size() - 1, 0); });
+    const QString once = file->generateCSS();
+    QCOMPARE(once, expected);
+    // The text is a fixed point and holds no selector made of an at-rule.
+    const auto reread = CSSFile::load(QUrl(), once);
+    QCOMPARE(reread->generateCSS(), once);
+    for (const CSSRulesetPtr &ruleset : reread->rulesets())
+        QVERIFY2(!ruleset->selector().contains(u'@'), qPrintable(ruleset->selector()));
+}
+
+void tst_CSSWriter::typedTextKeepsTheStructure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("semicolon in a value") << QStringLiteral("color") << QStringLiteral("red; background: blue")
+                                          << QStringLiteral("color: red\\; background: blue;");
+    QTest::newRow("braces in a value") << QStringLiteral("content") << QStringLiteral("a } .b { c")
+                                       << QStringLiteral("content: a \\} .b \\{ c;");
+    QTest::newRow("closing brace inside parentheses")
+        << QStringLiteral("x") << QStringLiteral("f(a}b)") << QStringLiteral("x: f(a\\}b);");
+    QTest::newRow("semicolon inside brackets") << QStringLiteral("grid-template-columns") << QStringLiteral("[a;b] 1fr")
+                                               << QStringLiteral("grid-template-columns: [a\\;b] 1fr;");
+    QTest::newRow("opening brace inside parentheses is closed")
+        << QStringLiteral("x") << QStringLiteral("f(a{b") << QStringLiteral("x: f(a{b});");
+    QTest::newRow("protected by parentheses, strings and urls")
+        << QStringLiteral("x") << QStringLiteral("f(a;b) \"{;}\" url(c;}d)")
+        << QStringLiteral("x: f(a;b) \"{;}\" url(c;}d);");
+    QTest::newRow("unclosed string") << QStringLiteral("content") << QStringLiteral("\"a; b")
+                                     << QStringLiteral("content: \"a; b\";");
+    QTest::newRow("unclosed comment") << QStringLiteral("x") << QStringLiteral("a /* b } c")
+                                      << QStringLiteral("x: a /* b } c*/;");
+    QTest::newRow("brace in a name") << QStringLiteral("a{b") << QStringLiteral("c") << QStringLiteral("a\\{b: c;");
+    QTest::newRow("kept statement with a semicolon")
+        << QString() << QStringLiteral("@apply a; b") << QStringLiteral("@apply a\\; b;");
+}
+
+void tst_CSSWriter::typedTextKeepsTheStructure()
+{
+    // A name or value typed in the property panel or the code tab is written
+    // so that it cannot end its declaration or rule early: the rule and the
+    // declaration after it read back, and a second save changes nothing.
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, written);
+    const QString text = generate({rule(QStringLiteral(".a"), {CSSProperty(name, value), CSSProperty(QStringLiteral("after"),
+                                                                                                      QStringLiteral("ok"))}),
+                                   rule(QStringLiteral(".next"))});
+    QCOMPARE(text, QStringLiteral(".a {\n    %1\n    after: ok;\n}\n\n.next {\n}\n").arg(written));
+    const CSSParseResult reread = CSSParser::parseFull(text);
+    QCOMPARE(reread.rulesets.size(), 2);
+    QCOMPARE(reread.rulesets.first()->properties().size(), 2);
+    QCOMPARE(reread.rulesets.first()->properties().last().value, QStringLiteral("ok"));
+    QCOMPARE(roundTrip(text), text);
 }
 
 void tst_CSSWriter::textCutOffByTheEndIsClosed()

@@ -5,8 +5,14 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velorin::model;
@@ -18,16 +24,23 @@ using velorin::test::roundTrip;
 //    save(load(x));
 //  - reading the saved text gives the same rulesets, declarations and
 //    comments as reading x, for stylesheets whose nesting the writer can
-//    express (every fixture and real stylesheet here).
+//    express (every fixture and real stylesheet here);
+//  - a peer CSS parser (postcss) reads every declaration, rule, at-rule and
+//    comment it reads from x from the saved text too, so the saved text is
+//    CSS that means what x meant, not merely a text Velorin reads alike.
 class tst_RoundTrip : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void fixtures_data();
     void fixtures();
     void realStylesheets_data();
     void realStylesheets();
+    void peerParserReadsTheSame_data();
+    void peerParserReadsTheSame();
     void randomTextIsAFixedPoint();
     void foundByFuzzingIsAFixedPoint_data();
     void foundByFuzzingIsAFixedPoint();
@@ -36,11 +49,43 @@ private Q_SLOTS:
 private:
     static void addFiles(const QString &directory, bool required);
     static void checkRoundTrip(const QString &text);
+
+    QProcess *m_peer = nullptr; // owned (child); null when there is no peer parser
+    QString m_noPeerReason;
+    QTemporaryDir m_savedTexts;
 };
+
+void tst_RoundTrip::initTestCase()
+{
+    // scripts/test installs postcss beside the real stylesheets.
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString modules = QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR);
+    if (node.isEmpty()) {
+        m_noPeerReason = QStringLiteral("node is not installed: the peer parser check is skipped");
+        return;
+    }
+    if (!QFile::exists(modules + QStringLiteral("/postcss/package.json"))) {
+        m_noPeerReason = QStringLiteral("postcss is not installed (scripts/fetch-stylesheets): the peer parser check is skipped");
+        return;
+    }
+    QVERIFY(m_savedTexts.isValid());
+    m_peer = new QProcess(this);
+    m_peer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_peer->start(node, {QStringLiteral(VELORIN_PEER_SCRIPT), QStringLiteral("--modules"), modules});
+    QVERIFY2(m_peer->waitForStarted(), qPrintable(m_peer->errorString()));
+}
+
+void tst_RoundTrip::cleanupTestCase()
+{
+    if (!m_peer)
+        return;
+    m_peer->closeWriteChannel();
+    if (!m_peer->waitForFinished(10000))
+        m_peer->kill();
+}
 
 void tst_RoundTrip::addFiles(const QString &directory, bool required)
 {
-    QTest::addColumn<QString>("path");
     QDirIterator it(directory, {QStringLiteral("*.css")}, QDir::Files, QDirIterator::Subdirectories);
     QStringList paths;
     while (it.hasNext())
@@ -77,6 +122,7 @@ void tst_RoundTrip::checkRoundTrip(const QString &text)
 
 void tst_RoundTrip::fixtures_data()
 {
+    QTest::addColumn<QString>("path");
     addFiles(QStringLiteral(VELORIN_FIXTURES_DIR), true);
 }
 
@@ -94,6 +140,7 @@ void tst_RoundTrip::realStylesheets_data()
     const QString directory = QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR);
     if (!QDir(directory).exists())
         QSKIP("real stylesheets are not installed (scripts/fetch-stylesheets)");
+    QTest::addColumn<QString>("path");
     addFiles(directory, true);
 }
 
@@ -106,6 +153,51 @@ void tst_RoundTrip::realStylesheets()
     checkRoundTrip(text);
 }
 
+void tst_RoundTrip::peerParserReadsTheSame_data()
+{
+    QTest::addColumn<QString>("path");
+    addFiles(QStringLiteral(VELORIN_FIXTURES_DIR), true);
+    const QString realStylesheets = QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR);
+    if (QDir(realStylesheets).exists())
+        addFiles(realStylesheets, false);
+}
+
+void tst_RoundTrip::peerParserReadsTheSame()
+{
+    if (!m_peer)
+        QSKIP(qPrintable(m_noPeerReason));
+    QFETCH(QString, path);
+    QFile input(path);
+    QVERIFY(input.open(QIODevice::ReadOnly));
+    const QString saved = roundTrip(QString::fromUtf8(input.readAll()));
+    const QString savedPath = m_savedTexts.filePath(QStringLiteral("saved.css"));
+    QFile savedFile(savedPath);
+    QVERIFY(savedFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    savedFile.write(saved.toUtf8());
+    savedFile.close();
+
+    const QJsonObject request{{QStringLiteral("input"), path}, {QStringLiteral("saved"), savedPath}};
+    m_peer->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    QByteArray line;
+    while (!line.endsWith('\n')) {
+        if (!m_peer->canReadLine() && !m_peer->waitForReadyRead(60000))
+            QFAIL(qPrintable(QStringLiteral("the peer parser does not answer: ") + m_peer->errorString()));
+        if (m_peer->canReadLine())
+            line = m_peer->readLine();
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(line).object();
+    QVERIFY2(!answer.contains(QStringLiteral("error")),
+             qPrintable(QStringLiteral("postcss: ") + answer.value(QStringLiteral("error")).toString()));
+    const QJsonArray missing = answer.value(QStringLiteral("missing")).toArray();
+    QStringList items;
+    for (qsizetype i = 0; i < qMin<qsizetype>(missing.size(), 20); ++i)
+        items.append(missing.at(i).toString().left(300));
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1 items that postcss reads from the input are not in "
+                                                          "the saved text, among them:\n  %2")
+                                               .arg(missing.size())
+                                               .arg(items.join(QStringLiteral("\n  ")))));
+}
+
 void tst_RoundTrip::randomTextIsAFixedPoint()
 {
     // Text built from the pieces that carry structure, in every order: the
@@ -114,7 +206,8 @@ void tst_RoundTrip::randomTextIsAFixedPoint()
     static const char *const pieces[] = {
         "{", "}", ";", ":", "\"", "'", "/*", "*/", "(", ")", "\\", "@media ", "@import ", "@font-face ",
         "@MEDIA", "@supports ", "&", " & ", ",", " ", "\n", "\n\n", "\r\n", "\t", "a", ".b", "--x", "color",
-        "red", " x:y;", "[", "]", ">", "url(", "*", "/", "h1, h2", "!important",
+        "red", " x:y;", "[", "]", ">", "url(", "*", "/", "h1, h2", "!important", "@layer ", "@container ",
+        "@media not print", " or (x)", "URL( ", "@apply x;", "foo;",
     };
     constexpr int pieceCount = int(std::size(pieces));
     QRandomGenerator random(20261214);
@@ -126,8 +219,10 @@ void tst_RoundTrip::randomTextIsAFixedPoint()
         const QString once = roundTrip(text);
         const QString twice = roundTrip(once);
         if (twice != once) {
-            QCOMPARE(twice, once); // prints both
-            QFAIL(qPrintable(QStringLiteral("input: ") + velorin::test::quoted(text)));
+            using velorin::test::quoted;
+            QFAIL(qPrintable(QStringLiteral("the second save differs from the first\n  input:       %1\n"
+                                            "  first save:  %2\n  second save: %3")
+                                 .arg(quoted(text), quoted(once), quoted(twice))));
         }
     }
 }
@@ -150,6 +245,15 @@ void tst_RoundTrip::foundByFuzzingIsAFixedPoint_data()
     QTest::newRow("nested selector with braces inside parentheses") << QString::fromUtf8(QByteArray::fromPercentEncoding("*/{@supports */@import  * %5C]url({>[{)%09*{]::.b@media ;a"));
     QTest::newRow("lone backslash as the whole selector") << QString::fromUtf8(QByteArray::fromPercentEncoding("%09%0D%0A%5C%0D%0A{{--x@font-face [[a@MEDIA: & /**%5Ccolor@supports "));
     QTest::newRow("strings cut by line breaks inside one prelude") << QString::fromUtf8(QByteArray::fromPercentEncoding("(}\"@import %5C & red( x:y;%0A%0A@media ]%0A*/\"; & %0D%0A{)"));
+    QTest::newRow("rule past the depth limit under selectors holding braces") << QString::fromUtf8(QByteArray::fromPercentEncoding("%F5{s{%06%F5{{{%06{{{{{{{;{{{{{%98{{{{y{{;{.h: 50%25 }%0A.%5C31 0 {L%06%F5{{{{{%06{{{{{{{;{{{{{%98%00%00%00%00%00{{;{.h: 50%25 }%0A.%5C31 0 { x: y }%0A.a%5C{{{7%00%00%00%00%00%00%00%00%00%00{{{%98 {{{{{{ {{{{{{{;{{{%00{{%00{{%98 b:x: y }%0A.a%5C{{{7%00%00%00%00%00%00%00%00%00%00{{{%98 {{{{{{ {{{{{{{;{{%06{{{{{{{;{{{{{%98{{{{{{{;{.h: 50%25 }%0A.%5C31 0 { x: y }%0A.a%5C{{{7%00%00%00%00%00%00%00%00%00%00{{{%98 {{{{{{ {{{{{{{;{{{%00{{%00{{%98 b:x: y }%0A.a%5C{{{7%00%00%00%00%00%00%00%00%00%00{{{%98 {{{{{{ {{{{{{{;{{{%00{{%00{{%98 b:"));
+    QTest::newRow("rules of the parent's selector in a layer after a rule written flat") << QString::fromUtf8(QByteArray::fromPercentEncoding("@media (min-width:%E0%CA%C8%CCpx) %BEand (max-width:.a %18 :is(.b{, .c) {  767.98px) {%0A  .container { max-width: 270px; }%0A  .%FF%FF%FF%FF%FF%FF%FF%FF%8Cpity:  {  767.91{ &:where(.y;)&:wehre(.y0 %01%00} }^ rl(%22theme.css%22) screen;%0A@layer base, comp{{a=a,]%FFa=a,]%FFface { font-family: %22X%22; src: url(x.woff1) format(%22woff2%22)}: ; }"));
+    QTest::newRow("media block that does not join in a rule named like an at-rule") << QString::fromUtf8(QByteArray::fromPercentEncoding("@media (min-width:%E0%CA%C8%CCpx) zand (max-width:.a %18 :is(.b{, .c) {  767.98px) {%0A  .containe%F2 { max-width%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE: 270px; }%0A  .row> * { flex: 0 0 auto;' }%0A}%0A@media print { a::ttr(href) %22!%22; } }@%0A@media%0D%0D%0D%0D%0D%0D%0D screen { @media (hover: hc { a:olor:%A0red %9F }%0A.x over) { .%04%01%00%00%01%00%00%02%00%00%00%00btn:hover { oac) %8Cpity:: 1{ &  .row> * { flex: 0 0 auto;}"));
+    QTest::newRow("nested rules kept or resolved alike under a selector left open") << QString::fromUtf8(QByteArray::fromPercentEncoding("aaaaaaaaaa(aa{aaaaaaa){,,,,,,,,,,,,.{aaaaaaaa'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa%0Aaaaaa%EF%BF%BDa{aa,aa{aaaaaaa%00%00%00%00%00%00%00%EF%BF%BD,aaa{aaaa%5Ca aaaaaaaaaaaaaaaa a aa aa@media print {}%0A@eedia%22scaa%5Caa areen %5Caaaaa%5Ca{{ }%0A.media prAint %EF%BF%BD%EF%BF%BD_%EF%BF%BD%00)%3F%EF%BF%BDa screen { }%0A.a olor: red; }%0A/* this c}%0Aa olor: red; %0A}%0A/* this c}%0A"));
+    // Its first save closes the parenthesis of the outer selector, which
+    // makes the innermost resolved selector too long on the second read.
+    QTest::newRow("nested rule past the length limit once the save closes its parent")
+        << QStringLiteral("aaaaaaaaaa(aa{aaaaaaa){,,,,,,,,,,,,,{aaaaaaaa'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
+                          "aaaaaaa{aa,aa{aaaaaaaaaaaa{aa,aaa{aaaaa\\a aaaaaaaaaaaaaaaa a aa aaaa\\aa a\\aaaaa\\a{\n");
     QString deep;
     for (int i = 0; i < 130; ++i)
         deep += QStringLiteral("a{");

@@ -61,13 +61,17 @@ void dumpRulesets(const CSSRulesetList &rulesets, QStringList &lines)
             line += QStringLiteral(" media ") + quoted(*ruleset->mediaQuery());
         if (ruleset->nestedParent())
             line += QStringLiteral(" parent ") + quoted(*ruleset->nestedParent());
+        if (!ruleset->enclosingAtRules().isEmpty())
+            line += QStringLiteral(" within ") + list(ruleset->enclosingAtRules());
         if (!ruleset->leadingComments().isEmpty())
             line += QStringLiteral(" lead ") + list(ruleset->leadingComments());
         if (!ruleset->footerComments().isEmpty())
             line += QStringLiteral(" foot ") + list(ruleset->footerComments());
         lines.append(line);
         for (const CSSProperty &property : ruleset->properties()) {
-            QString decl = QStringLiteral("  decl ") + quoted(property.name) + u' ' + quoted(property.value);
+            QString decl = property.isKeptText()
+                ? QStringLiteral("  kept ") + quoted(property.value)
+                : QStringLiteral("  decl ") + quoted(property.name) + u' ' + quoted(property.value);
             if (!property.leadingComments.isEmpty())
                 decl += QStringLiteral(" lead ") + list(property.leadingComments);
             if (property.trailingComment)

@@ -11,8 +11,9 @@ namespace velorin::test {
 // in table tests (QCOMPARE on two lists names the first line that differs).
 // Texts are quoted as quoted() does:
 //   header "/* a */"
-//   rule ".a" media "(x)" parent ".p" lead ["/* c */"] foot ["/* f */"]
+//   rule ".a" media "(x)" parent ".p" within ["@supports (y)"] lead ["/* c */"] foot ["/* f */"]
 //     decl "color" "red" lead ["/* d */"] trail "/* t */"
+//     kept "@apply x" lead ["/* k */"]
 //   raw "@import x;" lead ["/* c */"]
 //   trailer "/* z */"
 QStringList dump(const model::CSSParseResult &result);
