@@ -11,6 +11,7 @@
 #include "workspace/Workspace.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace velorin::properties {
@@ -120,8 +121,18 @@ QList<CSSProperty> PropertyEditorController::displayProperties() const
 {
     if (!m_ruleset)
         return {};
-    if (!isMultiSelect())
-        return m_ruleset->properties();
+    // A statement kept without a colon (such as "@apply px-4;") is held as a
+    // declaration without a name; it is written back but is no row.
+    const auto isStatement = [](const CSSProperty &property) { return property.name.isEmpty(); };
+    if (!isMultiSelect()) {
+        const QList<CSSProperty> &properties = m_ruleset->properties();
+        if (std::none_of(properties.begin(), properties.end(), isStatement))
+            return properties;
+        QList<CSSProperty> shown;
+        std::copy_if(properties.begin(), properties.end(), std::back_inserter(shown),
+                     [&isStatement](const CSSProperty &property) { return !isStatement(property); });
+        return shown;
+    }
 
     const QList<CSSRulesetPtr> selected = allSelectedRulesets();
     QSet<QString> common;
@@ -136,7 +147,7 @@ QList<CSSProperty> PropertyEditorController::displayProperties() const
     }
     QList<CSSProperty> shown;
     for (const CSSProperty &property : m_ruleset->properties()) {
-        if (common.contains(canonicalKey(property.name)))
+        if (!isStatement(property) && common.contains(canonicalKey(property.name)))
             shown.append(property);
     }
     return shown;

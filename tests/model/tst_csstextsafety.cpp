@@ -36,8 +36,11 @@ void tst_CSSTextSafety::changesStructure_data()
     QTest::newRow("semicolon inside parentheses") << u"url(data:image/png;base64,AA==)"_qs << value << false;
     QTest::newRow("brace pair inside parentheses") << u"url(data:a{b})"_qs << value << false;
     QTest::newRow("brace pair with a colon inside parentheses") << u"url(data:a{b:c})"_qs << value << false;
-    QTest::newRow("unpaired brace inside parentheses") << u"url(data:a{b)"_qs << value << true;
-    QTest::newRow("closing brace inside parentheses") << u"url(})"_qs << value << true;
+    QTest::newRow("unpaired brace inside parentheses") << u"image-set(a{b)"_qs << value << true;
+    QTest::newRow("closing brace inside parentheses") << u"image-set(})"_qs << value << true;
+    // An unquoted url() is one token up to its ")": braces in it are text.
+    QTest::newRow("unpaired brace inside an unquoted url") << u"url(data:a{b)"_qs << value << false;
+    QTest::newRow("closing brace inside an unquoted url") << u"url(})"_qs << value << false;
     QTest::newRow("semicolon after the parentheses close") << u"f(a) ; b"_qs << value << true;
     QTest::newRow("an unmatched closing parenthesis protects nothing") << u"a) ; b"_qs << value << true;
     QTest::newRow("semicolon inside a string") << u"\"a;b}\""_qs << value << false;

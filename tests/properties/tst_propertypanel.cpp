@@ -31,6 +31,7 @@ private Q_SLOTS:
     void listing();
     void existingMediaQueries();
     void followsTheWorkspace();
+    void keptStatementsAreNoRows();
 
     void addToThreeSelectedRulesets();
     void addSingle_data();
@@ -154,6 +155,17 @@ void tst_PropertyPanel::followsTheWorkspace()
     fixture.workspace.setSelectedRuleset(fixture.rule(0));
     QVERIFY(!fixture.panel->isAddingProperty());
     QCOMPARE(fixture.panel->newPropertyName(), QString());
+}
+
+// "@apply px-4;" is kept in the file as a declaration without a name; the
+// panel lists only real declarations, alone or in a multi-selection.
+void tst_PropertyPanel::keptStatementsAreNoRows()
+{
+    PanelFixture fixture(QStringLiteral(".a{@apply px-4;color:red} .b{color:blue;@apply py-2}"), {}, 0);
+    QCOMPARE(fixture.shownNames(), QStringList{"color"});
+    fixture.workspace.setSelectedRulesetIds({fixture.rule(0)->id(), fixture.rule(1)->id()});
+    QCOMPARE(fixture.shownNames(), QStringList{"color"});
+    QCOMPARE(fixture.rule(0)->properties().size(), 2);
 }
 
 void tst_PropertyPanel::addToThreeSelectedRulesets()
