@@ -4,7 +4,8 @@
 //   and then Undo do (selection, focus and undo step included);
 // - ordering the cards for display.
 
-#include "StylesheetGenerator.h"
+#include "BenchMain.h"
+#include "GeneratedFile.h"
 
 #include "canvas/CanvasController.h"
 #include "canvas/DisplayOrder.h"
@@ -30,23 +31,9 @@ namespace {
 constexpr qsizetype TenThousandRulesets = 10000;
 constexpr qsizetype SelectedRulesets = 1000;
 
-std::shared_ptr<CSSFile> tenThousandRulesetFile()
-{
-    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/bench/site.css"));
-    qsizetype bytes = 1024 * 1024;
-    for (;;) {
-        const auto file = CSSFile::load(url, bench::generateStylesheet(bytes));
-        if (file->rulesets().size() >= TenThousandRulesets) {
-            file->setRulesets(file->rulesets().first(TenThousandRulesets));
-            return file;
-        }
-        bytes *= 2;
-    }
-}
-
 void BM_DeleteSelected1000Of10000(benchmark::State &state)
 {
-    const auto file = tenThousandRulesetFile();
+    const auto file = bench::generatedFileOfRulesets(TenThousandRulesets);
     workspace::Workspace workspace;
     platform::UndoManager undoManager;
     canvas::CanvasController controller(&workspace, &undoManager);
@@ -79,7 +66,7 @@ void BM_DeleteSelected1000Of10000(benchmark::State &state)
 
 void BM_ArrangeForDisplay10000(benchmark::State &state)
 {
-    const auto file = tenThousandRulesetFile();
+    const auto file = bench::generatedFileOfRulesets(TenThousandRulesets);
     const model::CSSRulesetList cards = canvas::visibleRulesets(file->rulesets());
     qsizetype followers = 0;
     for (auto _ : state) {
@@ -98,15 +85,5 @@ BENCHMARK(BM_ArrangeForDisplay10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The commands post their deferred work to the event loop.
-    QCoreApplication app(argc, argv);
-    // Selections are written to the session; keep them off the user's.
-    QTemporaryDir settings;
-    platform::UserDefaults::setStandardFile(settings.filePath(QStringLiteral("settings.conf")));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velorin::bench::runBenchmarks<QCoreApplication>(argc, argv);
 }

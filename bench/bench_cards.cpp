@@ -7,7 +7,8 @@
 // - one scroll step: the view scrolled by one step and every visible card
 //   painted again.
 
-#include "StylesheetGenerator.h"
+#include "BenchMain.h"
+#include "GeneratedFile.h"
 
 #include "canvas/CanvasController.h"
 #include "canvas/CardColumnView.h"
@@ -38,20 +39,6 @@ namespace {
 constexpr qsizetype TenThousandRulesets = 10000;
 const QSize windowContent(800, 760);
 
-std::shared_ptr<CSSFile> tenThousandRulesetFile()
-{
-    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/bench/site.css"));
-    qsizetype bytes = 1024 * 1024;
-    for (;;) {
-        const auto file = CSSFile::load(url, bench::generateStylesheet(bytes));
-        if (file->rulesets().size() >= TenThousandRulesets) {
-            file->setRulesets(file->rulesets().first(TenThousandRulesets));
-            return file;
-        }
-        bytes *= 2;
-    }
-}
-
 // One window's canvas, without a file until one is selected.
 struct Canvas
 {
@@ -81,7 +68,7 @@ struct Canvas
 
 void BM_CardsFirstScreen10000(benchmark::State &state)
 {
-    const auto file = tenThousandRulesetFile();
+    const auto file = bench::generatedFileOfRulesets(TenThousandRulesets);
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -108,7 +95,7 @@ void BM_CardsFirstScreen10000(benchmark::State &state)
 
 void BM_CardsScrollFrame(benchmark::State &state)
 {
-    const auto file = tenThousandRulesetFile();
+    const auto file = bench::generatedFileOfRulesets(TenThousandRulesets);
     Canvas canvas;
     canvas.workspace.setSelectedFile(file);
     QCoreApplication::processEvents();
@@ -137,16 +124,5 @@ BENCHMARK(BM_CardsScrollFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // Widgets without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir settings;
-    platform::UserDefaults::setStandardFile(settings.filePath(QStringLiteral("settings.conf")));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velorin::bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 // changed; the dirty recomputation that follows on the next turn of the event
 // loop is not part of it (BM_MarkChangedRecompute measures that).
 
+#include "BenchMain.h"
 #include "StylesheetGenerator.h"
 
 #include "model/CSSFile.h"
@@ -100,15 +101,5 @@ BENCHMARK(BM_PanelKeystroke10Of10000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    // markChanged() posts its work to the event loop; selecting a file
-    // writes the session, kept away from the user's settings.
-    QCoreApplication app(argc, argv);
-    QTemporaryDir settings;
-    platform::UserDefaults::setStandardFile(settings.filePath(QStringLiteral("settings.conf")));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velorin::bench::runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -7,6 +7,7 @@
 //   folder is moved away from its path while typing, so a keystroke that
 //   listed the disk would empty the tree and fail the run.
 
+#include "BenchMain.h"
 #include "StylesheetGenerator.h"
 
 #include "model/CSSFile.h"
@@ -159,13 +160,5 @@ BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir settings;
-    platform::UserDefaults::setStandardFile(settings.filePath(QStringLiteral("settings.conf")));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velorin::bench::runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -12,6 +12,7 @@
 //   (only the folders the watcher names are listed again, off the main
 //   thread).
 
+#include "BenchMain.h"
 #include "StylesheetGenerator.h"
 
 #include "platform/UserDefaults.h"
@@ -297,19 +298,5 @@ BENCHMARK(BM_RescanLargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char **argv)
 {
-    // The watches and the files' timers need an application; opening a
-    // folder writes the user defaults, kept here in a temporary file. Each
-    // write is synced to disk at once; on a busy disk that alone stalls the
-    // main thread for tens of milliseconds, whatever is loaded, so the file
-    // lives in memory where the system offers a place for it.
-    QCoreApplication app(argc, argv);
-    const bool inMemory = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
-    QTemporaryDir settings(inMemory ? QStringLiteral("/dev/shm/velorin-bench-XXXXXX") : QString());
-    platform::UserDefaults::setStandardFile(settings.filePath(QStringLiteral("settings.conf")));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velorin::bench::runBenchmarks<QCoreApplication>(argc, argv);
 }
