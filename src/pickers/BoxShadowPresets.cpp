@@ -6,14 +6,14 @@ namespace {
 
 ShadowSpec layer(bool inset, double x, double y, double blur, double spread, const char16_t *color)
 {
-    ShadowSpec spec;
-    spec.inset = inset;
-    spec.offsetX = x;
-    spec.offsetY = y;
-    spec.blur = blur;
-    spec.spread = spread;
-    spec.color = QString::fromUtf16(color);
-    return spec;
+    ShadowSpec shadow;
+    shadow.inset = inset;
+    shadow.offsetX = x;
+    shadow.offsetY = y;
+    shadow.blur = blur;
+    shadow.spread = spread;
+    shadow.color = QString::fromUtf16(color);
+    return shadow;
 }
 
 } // namespace
