@@ -384,22 +384,29 @@ bool RulesetEditor::moveRulesets(const QSet<RulesetId> &ids, const std::optional
     return true;
 }
 
+void RulesetEditor::registerMediaQueryUndo(const CSSRulesetPtr &ruleset, const std::optional<QString> &old,
+                                           const QString &actionName)
+{
+    platform::UndoManager *manager = m_undoManager;
+    if (!manager)
+        return;
+    const WeakFile weakFile = m_file;
+    const WeakRuleset weakRuleset = ruleset;
+    manager->registerUndo(m_file.get(), [weakFile, weakRuleset, old] {
+        const CSSRulesetPtr target = weakRuleset.lock();
+        if (!target)
+            return;
+        target->setMediaQuery(old);
+        if (const CSSFilePtr file = weakFile.lock())
+            file->markChanged();
+    });
+    manager->setActionName(actionName);
+}
+
 void RulesetEditor::setMediaQuery(const CSSRulesetPtr &ruleset, const QString &mediaQuery)
 {
     const std::optional<QString> old = ruleset->mediaQuery();
-    if (platform::UndoManager *manager = m_undoManager) {
-        const WeakFile weakFile = m_file;
-        const WeakRuleset weakRuleset = ruleset;
-        manager->registerUndo(m_file.get(), [weakFile, weakRuleset, old] {
-            const CSSRulesetPtr target = weakRuleset.lock();
-            if (!target)
-                return;
-            target->setMediaQuery(old);
-            if (const CSSFilePtr file = weakFile.lock())
-                file->markChanged();
-        });
-        manager->setActionName(old ? tr("Edit Media Query") : tr("Wrap in Media Query"));
-    }
+    registerMediaQueryUndo(ruleset, old, old ? tr("Edit Media Query") : tr("Wrap in Media Query"));
     ruleset->setMediaQuery(mediaQuery);
     m_file->markChanged();
 }
@@ -409,19 +416,7 @@ bool RulesetEditor::removeMediaQuery(const CSSRulesetPtr &ruleset)
     const std::optional<QString> old = ruleset->mediaQuery();
     if (!old)
         return false;
-    if (platform::UndoManager *manager = m_undoManager) {
-        const WeakFile weakFile = m_file;
-        const WeakRuleset weakRuleset = ruleset;
-        manager->registerUndo(m_file.get(), [weakFile, weakRuleset, old] {
-            const CSSRulesetPtr target = weakRuleset.lock();
-            if (!target)
-                return;
-            target->setMediaQuery(old);
-            if (const CSSFilePtr file = weakFile.lock())
-                file->markChanged();
-        });
-        manager->setActionName(tr("Remove Media Query"));
-    }
+    registerMediaQueryUndo(ruleset, old, tr("Remove Media Query"));
     ruleset->setMediaQuery(std::nullopt);
     m_file->markChanged();
     return true;

@@ -113,6 +113,9 @@ public:
     AddedVariable addVariable(const QString &targetSelector, const QString &name, const QString &value);
 
 private:
+    // Puts old back as ruleset's media condition on undo, under actionName.
+    void registerMediaQueryUndo(const model::CSSRulesetPtr &ruleset, const std::optional<QString> &old,
+                                const QString &actionName);
     model::CSSFilePtr m_file;
     platform::UndoManager *m_undoManager; // not owned; may be null
 };
