@@ -1,0 +1,51 @@
+#pragma once
+
+#include "CodeCursorBridge.h"
+#include "RulesetId.h"
+
+#include "model/CSSFile.h"
+#include "model/CSSRuleset.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace velorin::canvas {
+
+class CanvasController;
+
+// What the canvas frame hands the code tab when it shows it and again on
+// every later change of these values while it is shown.
+struct CodeTabInputs
+{
+    // The file shown; every edit typed afterwards goes into this file only.
+    model::CSSFilePtr file;
+    // The focused ruleset, or null.
+    model::CSSRulesetPtr selectedRuleset;
+    // The variable to put the caret on when the tab was entered from the
+    // variables tab; absent otherwise.
+    std::optional<RulesetId> variableJumpRulesetId;
+    std::optional<PropertyId> variableJumpPropertyId;
+    // The canvas's own; never null.
+    CodeCursorBridge *cursorBridge = nullptr;
+};
+
+// The code tab as the frame sees it. A new one is made for every visit to
+// the tab and destroyed when the tab is left.
+class CodeTabView : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    virtual void setInputs(const CodeTabInputs &inputs) = 0;
+};
+
+// How the frame makes the views of the variables and code tabs, which live
+// in libraries above the canvas. The variables tab reads and writes what it
+// needs through the controller (its file, undo manager, workspace, filter
+// text, scroll request and collapsed groups) and opens the new-variable
+// sheet through CanvasController::openNewVariableSheet().
+using VariablesTabFactory = std::function<QWidget *(CanvasController *controller, QWidget *parent)>;
+using CodeTabFactory = std::function<CodeTabView *(QWidget *parent)>;
+
+} // namespace velorin::canvas
