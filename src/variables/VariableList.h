@@ -1,0 +1,73 @@
+#pragma once
+
+#include "VariableEntry.h"
+
+#include "model/CSSRuleset.h"
+
+#include <QList>
+#include <QSet>
+#include <QStringView>
+
+namespace velorin::variables {
+
+// Whether a declaration name counts as a custom property: it begins with
+// "--", exactly as stored (no trimming, no case folding).
+bool isCustomPropertyName(QStringView name);
+
+// One ruleset's section of the variables list.
+struct VarGroup
+{
+    struct Item
+    {
+        qsizetype flatIndex; // the entry's position in filteredEntries
+        VariableEntry entry;
+
+        friend bool operator==(const Item &, const Item &) = default;
+    };
+
+    canvas::RulesetId id; // the ruleset's; two rulesets with one selector make two groups
+    QString selector;
+    // The ruleset's custom properties that pass the search, counted whether
+    // or not the group is collapsed; at least 1.
+    qsizetype totalCount = 0;
+    // In declaration order; empty while the group is collapsed, else exactly
+    // totalCount items.
+    QList<Item> items;
+
+    friend bool operator==(const VarGroup &, const VarGroup &) = default;
+};
+
+// The lists the variables tab shows, derived in one pass from a file's
+// rulesets, the tab's search text and its collapsed groups. Nothing is
+// cached: derive them again whenever any input may have changed.
+struct VariableLists
+{
+    // How many custom properties the file declares at all; the tab shows its
+    // empty state when there are none, whatever the search and collapsing.
+    qsizetype entryCount = 0;
+    // The entries that pass the search, without those of collapsed groups,
+    // in document order (rulesets, then declarations).
+    QList<VariableEntry> filteredEntries;
+    // One group per ruleset with at least one entry passing the search, in
+    // document order; the flat indexes of the expanded groups' items run
+    // 0, 1, … without gaps and match filteredEntries.
+    QList<VarGroup> filteredGroups;
+};
+
+// Every custom property of rulesets, in document order: each declaration
+// whose name begins with "--" gives its own entry, also a name declared
+// twice.
+QList<VariableEntry> variableEntries(const model::CSSRulesetList &rulesets);
+
+// Whether entry passes the search for query (already trimmed of spaces and
+// tabs, not empty): query occurs in its name or else its value, ignoring
+// letter case; canonically equivalent texts match.
+bool matchesSearch(const VariableEntry &entry, QStringView query);
+
+// searchText is trimmed of spaces and tabs first (line breaks stay); a
+// blank text lets every entry pass. Ids in collapsedGroups that name no
+// ruleset have no effect.
+VariableLists deriveVariableLists(const model::CSSRulesetList &rulesets, QStringView searchText,
+                                  const QSet<canvas::RulesetId> &collapsedGroups);
+
+} // namespace velorin::variables

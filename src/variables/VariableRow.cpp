@@ -1,0 +1,379 @@
+#include "VariableRow.h"
+
+#include "VariableRowLook.h"
+
+#include "model/Color.h"
+#include "pickers/CSSColorPicker.h"
+#include "platform/MainQueue.h"
+#include "platform/Text.h"
+#include "properties/AutocompleteField.h"
+
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+
+#include <utility>
+
+namespace velorin::variables {
+
+namespace {
+
+constexpr int focusDelayMs = 50;
+
+QLineEdit *makeField(const QString &placeholder, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setFrame(false);
+    field->setPlaceholderText(placeholder);
+    field->setFont(look::monospacedBody());
+    field->setTextMargins(0, 0, 0, 0);
+    field->setStyleSheet(u"QLineEdit { background: transparent; border: none; padding: 0px; }"_qs);
+    field->hide();
+    return field;
+}
+
+bool isColor(const QString &value)
+{
+    return model::Color::fromCssString(value).has_value();
+}
+
+} // namespace
+
+VariableRow::VariableRow(const VariableEntry &entry, Callbacks callbacks, QWidget *parent)
+    : QWidget(parent)
+    , m_entry(entry)
+    , m_callbacks(std::move(callbacks))
+    , m_localName(entry.name)
+    , m_localValue(entry.value)
+{
+    setObjectName(u"variableRow"_qs);
+    setFocusPolicy(Qt::NoFocus);
+    m_nameField = makeField(tr("--name"), this);
+    m_nameField->setObjectName(u"variableNameField"_qs);
+    m_valueField = makeField(tr("value"), this);
+    m_valueField->setObjectName(u"variableValueField"_qs);
+    m_nameField->installEventFilter(this);
+    m_valueField->installEventFilter(this);
+    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString &text) { m_localName = text; });
+    connect(m_valueField, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_localValue = text;
+        syncSwatch();
+        update();
+    });
+    syncSwatch();
+}
+
+VariableRow::~VariableRow() = default;
+
+QSize VariableRow::sizeHint() const
+{
+    return {320, look::rowPitch};
+}
+
+void VariableRow::setEntry(const VariableEntry &entry)
+{
+    const VariableEntry old = std::exchange(m_entry, entry);
+    if (old.value != entry.value && !m_editingValue)
+        setLocalValue(entry.value);
+    if (old.name != entry.name && !m_renaming)
+        m_localName = entry.name;
+    update();
+}
+
+void VariableRow::setRenamingName(bool renaming)
+{
+    if (renaming == m_renaming)
+        return;
+    m_renaming = renaming;
+    if (renaming) {
+        // Whatever an abandoned rename left is dropped.
+        m_localName = m_entry.name;
+        m_nameField->setText(m_localName);
+        m_nameField->show();
+        m_nameField->setFocus(Qt::OtherFocusReason);
+        m_nameField->selectAll();
+    } else {
+        m_nameField->hide();
+    }
+    update();
+    Q_EMIT editingChanged();
+}
+
+void VariableRow::tapName()
+{
+    if (m_callbacks.onSelect)
+        m_callbacks.onSelect();
+    if (m_callbacks.onBeginRename)
+        m_callbacks.onBeginRename();
+}
+
+void VariableRow::tapValue()
+{
+    if (m_callbacks.onSelect)
+        m_callbacks.onSelect();
+    openValueField();
+}
+
+void VariableRow::openValueField()
+{
+    setLocalValue(m_entry.value);
+    setEditingValue(true);
+    focusValueFieldSoon();
+}
+
+void VariableRow::focusValueFieldSoon()
+{
+    platform::postToMain(this, focusDelayMs, [this] {
+        if (m_editingValue)
+            m_valueField->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void VariableRow::commitRenameAndEditValue()
+{
+    QString name = platform::trimmedSpaces(m_localName).toString();
+    if (name.isEmpty()) {
+        if (m_callbacks.onCancelRename)
+            m_callbacks.onCancelRename();
+        return;
+    }
+    if (!name.startsWith(u"--"))
+        name.prepend(u"--");
+    if (name.size() < 3) {
+        if (m_callbacks.onCancelRename)
+            m_callbacks.onCancelRename();
+        return;
+    }
+    // The value field counts as open before the list hears of the rename,
+    // so that the end of rename mode it answers with does not close the row.
+    const bool wasEditingValue = m_editingValue;
+    const QString previousValue = m_localValue;
+    m_editingValue = true;
+    setLocalValue(m_entry.value);
+    const bool accepted = !m_callbacks.onRename || m_callbacks.onRename(name);
+    if (!accepted) {
+        m_editingValue = wasEditingValue;
+        setLocalValue(previousValue);
+        return;
+    }
+    m_editingValue = false;
+    setEditingValue(true);
+    focusValueFieldSoon();
+}
+
+bool VariableRow::commitValue()
+{
+    const QString value = platform::trimmedSpaces(m_localValue).toString();
+    if (!value.isEmpty() && m_callbacks.onChange && !m_callbacks.onChange(value))
+        return false;
+    setEditingValue(false);
+    if (m_valueField->hasFocus())
+        m_valueField->clearFocus();
+    return true;
+}
+
+void VariableRow::cancelValue()
+{
+    setLocalValue(m_entry.value);
+    setEditingValue(false);
+    if (m_valueField->hasFocus())
+        m_valueField->clearFocus();
+}
+
+bool VariableRow::nudge(QKeyEvent *event)
+{
+    const auto direction = event->key() == Qt::Key_Up ? properties::NudgeDirection::Up : properties::NudgeDirection::Down;
+    const std::optional<QString> nudged =
+        properties::AutocompleteField::nudgeNumeric(m_localValue, direction, event->modifiers());
+    if (!nudged)
+        return false;
+    setLocalValue(*nudged);
+    if (m_callbacks.onChange)
+        m_callbacks.onChange(*nudged);
+    return true;
+}
+
+void VariableRow::setEditingValue(bool editing)
+{
+    if (editing == m_editingValue)
+        return;
+    m_editingValue = editing;
+    m_valueField->setVisible(editing);
+    update();
+    Q_EMIT editingChanged();
+}
+
+void VariableRow::setLocalValue(const QString &value)
+{
+    m_localValue = value;
+    if (m_valueField->text() != value)
+        m_valueField->setText(value);
+    syncSwatch();
+    update();
+}
+
+void VariableRow::syncSwatch()
+{
+    const bool color = isColor(m_localValue);
+    if (color && !m_swatch) {
+        pickers::CSSColorPicker::Callbacks callbacks;
+        // The panel's colour changes show live and are stored once, when
+        // the picker commits.
+        callbacks.writeValue = [this](const QString &text) { setLocalValue(text); };
+        callbacks.onCommit = [this](const QString &text) {
+            setLocalValue(text);
+            if (m_callbacks.onChange)
+                m_callbacks.onChange(text);
+        };
+        m_swatch = new pickers::CSSColorPicker(m_localValue, std::move(callbacks), this);
+        m_swatch->setObjectName(u"variableSwatch"_qs);
+        m_swatch->show();
+    } else if (!color && m_swatch) {
+        // A popover or panel session of the swatch ends with it.
+        m_swatch->hide();
+        m_swatch->deleteLater();
+        m_swatch = nullptr;
+    } else if (m_swatch && m_swatch->value() != m_localValue) {
+        m_swatch->setValue(m_localValue);
+    }
+    layoutParts();
+}
+
+void VariableRow::layoutParts()
+{
+    const look::RowGeometry geometry = look::rowGeometry(rect(), m_swatch != nullptr);
+    const int fieldHeight = qMin(geometry.nameText.height(), m_nameField->sizeHint().height());
+    const auto centred = [fieldHeight](const QRect &area) {
+        return QRect(area.x(), area.y() + (area.height() - fieldHeight) / 2, area.width(), fieldHeight);
+    };
+    m_nameField->setGeometry(centred(geometry.nameText));
+    m_valueField->setGeometry(centred(geometry.valueText));
+    if (m_swatch)
+        m_swatch->setGeometry(geometry.swatch);
+}
+
+void VariableRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+void VariableRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    look::paintRowBackground(painter, rect(), palette(), isEditing());
+    const look::RowGeometry geometry = look::rowGeometry(rect(), m_swatch != nullptr);
+    const QFont body = look::monospacedBody();
+    const QColor secondary = look::secondaryText(palette());
+    if (!m_renaming) {
+        painter.setFont(body);
+        painter.setPen(secondary);
+        painter.drawText(geometry.nameText, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(body).elidedText(m_entry.name, Qt::ElideRight, geometry.nameText.width()));
+    }
+    painter.setFont(look::separatorFont());
+    painter.setPen(secondary);
+    painter.drawText(geometry.separator, Qt::AlignCenter, u":"_qs);
+    if (!m_editingValue) {
+        painter.setFont(body);
+        painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
+        painter.drawText(geometry.valueText, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(body).elidedText(m_localValue, Qt::ElideRight, geometry.valueText.width()));
+    }
+}
+
+void VariableRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    const look::RowGeometry geometry = look::rowGeometry(rect(), m_swatch != nullptr);
+    const QPoint at = event->position().toPoint();
+    if (geometry.nameArea.contains(at) && !m_renaming)
+        tapName();
+    else if (geometry.valueArea.contains(at))
+        tapValue();
+}
+
+void VariableRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QMenu *VariableRow::makeContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->addAction(tr("Rename"), this, [this] { tapName(); });
+    menu->addAction(tr("Duplicate"), this, [this] {
+        if (m_callbacks.onDuplicate)
+            m_callbacks.onDuplicate();
+    });
+    menu->addSeparator();
+    menu->addAction(tr("Delete"), this, [this] {
+        if (m_callbacks.onDelete)
+            m_callbacks.onDelete();
+    });
+    return menu;
+}
+
+bool VariableRow::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool name = watched == m_nameField;
+    const bool value = watched == m_valueField;
+    if (!name && !value)
+        return QWidget::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // These keys belong to the field, never to a window shortcut.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter
+            || (value && (key == Qt::Key_Up || key == Qt::Key_Down))) {
+            event->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::KeyPress: {
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
+        if (name) {
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
+                commitRenameAndEditValue();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                if (m_callbacks.onCancelRename)
+                    m_callbacks.onCancelRename();
+                return true;
+            }
+        } else {
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                commitValue();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                cancelValue();
+                return true;
+            }
+            if ((key == Qt::Key_Up || key == Qt::Key_Down) && nudge(keyEvent))
+                return true;
+        }
+        break;
+    }
+    case QEvent::FocusOut:
+        // The field's own context menu takes the focus only for a moment.
+        if (value && m_editingValue && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            commitValue();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velorin::variables

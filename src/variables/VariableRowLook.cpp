@@ -1,0 +1,76 @@
+#include "VariableRowLook.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPalette>
+
+namespace velorin::variables::look {
+
+QFont monospacedBody()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(13);
+    return font;
+}
+
+QFont separatorFont()
+{
+    return systemFont(13);
+}
+
+QFont systemFont(int pixelSize, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor secondaryText(const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const qreal share = window.lightnessF() < 0.5 ? 0.55 : 0.5;
+    return QColor::fromRgbF(text.redF() * share + window.redF() * (1 - share),
+                            text.greenF() * share + window.greenF() * (1 - share),
+                            text.blueF() * share + window.blueF() * (1 - share));
+}
+
+QColor accent(const QPalette &palette)
+{
+    return palette.color(QPalette::Active, QPalette::Highlight);
+}
+
+RowGeometry rowGeometry(const QRect &rect, bool hasSwatch)
+{
+    const QRect line(rect.x(), rect.y(), rect.width(), rowHeight);
+    const int separatorWidth = QFontMetrics(separatorFont()).horizontalAdvance(u':') + 2 * separatorPadding;
+    const int half = qMax(0, (line.width() - separatorWidth) / 2);
+    RowGeometry geometry;
+    geometry.nameArea = QRect(line.x(), line.y(), half, line.height());
+    geometry.nameText = geometry.nameArea.adjusted(sidePadding, 0, 0, 0);
+    geometry.separator = QRect(line.x() + half, line.y(), separatorWidth, line.height());
+    geometry.valueArea = QRect(geometry.separator.right() + 1, line.y(),
+                               qMax(0, line.right() - geometry.separator.right()), line.height());
+    const QRect valueContent = geometry.valueArea.adjusted(0, 0, -sidePadding, 0);
+    geometry.swatch = QRect(valueContent.x(), line.y() + (line.height() - swatchSize) / 2, swatchSize, swatchSize);
+    geometry.valueText = hasSwatch ? valueContent.adjusted(swatchSize + swatchSpacing, 0, 0, 0) : valueContent;
+    return geometry;
+}
+
+void paintRowBackground(QPainter &painter, const QRect &rect, const QPalette &palette, bool editing)
+{
+    painter.fillRect(rect, palette.color(QPalette::Active, QPalette::Window));
+    if (editing) {
+        QColor tint = accent(palette);
+        tint.setAlphaF(0.06);
+        painter.fillRect(QRect(rect.x(), rect.y(), rect.width(), rowHeight), tint);
+    }
+    QColor divider = palette.color(QPalette::Active, QPalette::WindowText);
+    divider.setAlphaF(0.12);
+    painter.fillRect(QRect(rect.x() + dividerInset, rect.y() + rowHeight, qMax(0, rect.width() - dividerInset), 1),
+                     divider);
+}
+
+} // namespace velorin::variables::look

@@ -1,0 +1,98 @@
+#include "VariablesListModel.h"
+
+namespace velorin::variables {
+
+namespace {
+
+// Whether two derivations show the same rows: the same groups with the same
+// items in the same order, and the same no-matches line.
+bool sameShape(const VariableLists &a, const VariableLists &b)
+{
+    if (a.filteredGroups.size() != b.filteredGroups.size() || a.filteredEntries.size() != b.filteredEntries.size())
+        return false;
+    for (qsizetype g = 0; g < a.filteredGroups.size(); ++g) {
+        const VarGroup &x = a.filteredGroups[g];
+        const VarGroup &y = b.filteredGroups[g];
+        if (x.id != y.id || x.items.size() != y.items.size())
+            return false;
+        for (qsizetype i = 0; i < x.items.size(); ++i) {
+            if (x.items[i].entry.propertyId != y.items[i].entry.propertyId)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+VariablesListModel::VariablesListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void VariablesListModel::setLists(VariableLists lists, const QString &query)
+{
+    const bool noMatches = !query.isEmpty() && lists.filteredEntries.isEmpty();
+    const bool hadNoMatches = !m_rows.isEmpty() && m_rows.last().kind == Kind::NoMatches;
+    if (sameShape(m_lists, lists) && noMatches == hadNoMatches && !m_rows.isEmpty()) {
+        m_lists = std::move(lists);
+        m_query = query;
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+        return;
+    }
+
+    beginResetModel();
+    m_lists = std::move(lists);
+    m_query = query;
+    m_rows.clear();
+    m_rowOfVariable.clear();
+    m_rowOfFlat.clear();
+    m_rows.reserve(m_lists.filteredGroups.size() + m_lists.filteredEntries.size() + 1);
+    m_rowOfVariable.reserve(m_lists.filteredEntries.size());
+    m_rowOfFlat.reserve(m_lists.filteredEntries.size());
+    for (qsizetype g = 0; g < m_lists.filteredGroups.size(); ++g) {
+        m_rows.append({Kind::Header, g, -1});
+        const QList<VarGroup::Item> &items = m_lists.filteredGroups[g].items;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const int row = int(m_rows.size());
+            m_rowOfVariable.insert(items[i].entry.propertyId, row);
+            m_rowOfFlat.append(row);
+            m_rows.append({Kind::Variable, g, i});
+        }
+    }
+    if (noMatches)
+        m_rows.append({Kind::NoMatches, -1, -1});
+    endResetModel();
+}
+
+int VariablesListModel::rowOfFlatIndex(qsizetype flatIndex) const
+{
+    return flatIndex >= 0 && flatIndex < m_rowOfFlat.size() ? m_rowOfFlat[flatIndex] : -1;
+}
+
+QString VariablesListModel::noMatchesText() const
+{
+    return tr("No matches for ") + u'"' + m_query + u'"';
+}
+
+int VariablesListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant VariablesListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::DisplayRole)
+        return {};
+    switch (m_rows[index.row()].kind) {
+    case Kind::Header:
+        return group(index.row()).selector;
+    case Kind::Variable:
+        return item(index.row()).entry.name;
+    case Kind::NoMatches:
+        return noMatchesText();
+    }
+    return {};
+}
+
+} // namespace velorin::variables

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "VariableList.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+
+namespace velorin::variables {
+
+// The variables list as rows of a list view: per group its header and then
+// its shown variables, and at the end the line that says a search found
+// nothing. It holds the lists it was last given; the panel derives them
+// again on every change and hands them over with setLists().
+class VariablesListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { Header, Variable, NoMatches };
+    struct Row
+    {
+        Kind kind;
+        qsizetype group; // index in groups(); -1 for NoMatches
+        qsizetype item;  // index in that group's items; -1 for a header
+
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+
+    explicit VariablesListModel(QObject *parent = nullptr);
+
+    // Takes the lists; query is the trimmed search text. When the rows stay
+    // the same groups, variables and line in the same order, only their
+    // texts are announced as changed (views keep their scroll position and
+    // anything placed over a row); otherwise the model is reset.
+    void setLists(VariableLists lists, const QString &query);
+
+    const VariableLists &lists() const { return m_lists; }
+    const QString &query() const { return m_query; }
+    const Row &row(int row) const { return m_rows[row]; }
+    const VarGroup &group(int row) const { return m_lists.filteredGroups[m_rows[row].group]; }
+    // For a Variable row.
+    const VarGroup::Item &item(int row) const { return group(row).items[m_rows[row].item]; }
+
+    // The row of a shown variable, or -1.
+    int rowOfVariable(const canvas::PropertyId &id) const { return m_rowOfVariable.value(id, -1); }
+    // The row of the variable at flat index, or -1.
+    int rowOfFlatIndex(qsizetype flatIndex) const;
+    QString noMatchesText() const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    // The text a row shows (selector, name, no-matches line), for
+    // accessibility and tests; the delegate paints from the lists.
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    VariableLists m_lists;
+    QString m_query;
+    QList<Row> m_rows;
+    QHash<canvas::PropertyId, int> m_rowOfVariable;
+    QList<int> m_rowOfFlat;
+};
+
+} // namespace velorin::variables

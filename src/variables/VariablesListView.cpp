@@ -1,0 +1,459 @@
+#include "VariablesListView.h"
+
+#include "VariableDelegate.h"
+#include "VariableEditor.h"
+#include "VariableRowLook.h"
+#include "VariablesListModel.h"
+
+#include "canvas/CanvasController.h"
+#include "model/Color.h"
+#include "pickers/CSSColorPicker.h"
+#include "platform/MainQueue.h"
+#include "platform/Text.h"
+#include "workspace/Workspace.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace velorin::variables {
+
+using canvas::PropertyId;
+using canvas::RulesetId;
+
+namespace {
+
+constexpr int dragThreshold = 8;
+constexpr int chevronTurnMs = 150;
+constexpr int indicatorHeight = 2;
+
+void paintIndicator(QPainter &painter, int y, int width, const QColor &color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const QRectF bar(look::sidePadding, y, qMax(0, width - 2 * look::sidePadding), indicatorHeight);
+    painter.drawRoundedRect(bar, indicatorHeight / 2.0, indicatorHeight / 2.0);
+    painter.restore();
+}
+
+} // namespace
+
+VariablesListView::VariablesListView(canvas::CanvasController *controller, QWidget *parent)
+    : QListView(parent)
+    , m_controller(controller)
+    , m_model(new VariablesListModel(this))
+{
+    setObjectName(u"variablesList"_qs);
+    setModel(m_model);
+    setItemDelegate(new VariableDelegate(this));
+    setUniformItemSizes(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(false);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setBackgroundRole(QPalette::Window);
+    verticalScrollBar()->setSingleStep(look::rowPitch / 2);
+}
+
+VariablesListView::~VariablesListView() = default;
+
+void VariablesListView::setLists(VariableLists lists, const QString &query)
+{
+    m_model->setLists(std::move(lists), query);
+    // Row widgets follow the stored texts; those whose variable is no longer
+    // shown go.
+    const QList<PropertyId> ids = m_rows.keys();
+    for (const PropertyId &id : ids) {
+        const int row = m_model->rowOfVariable(id);
+        if (row < 0)
+            dropRow(id);
+        else
+            m_rows.value(id)->setEntry(m_model->item(row).entry);
+    }
+    if (m_renamingId && m_model->rowOfVariable(*m_renamingId) < 0)
+        m_renamingId.reset();
+    // A drag whose slots changed under it ends without a move.
+    if (m_dropTargetIndex && *m_dropTargetIndex > m_model->lists().filteredEntries.size())
+        endDrag();
+    placeRows();
+    viewport()->update();
+}
+
+void VariablesListView::scrollToVariable(const PropertyId &id)
+{
+    const int row = m_model->rowOfVariable(id);
+    if (row < 0)
+        return;
+    executeDelayedItemsLayout();
+    scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
+}
+
+QRect VariablesListView::variableRect(const PropertyId &id) const
+{
+    const int row = m_model->rowOfVariable(id);
+    if (row < 0)
+        return {};
+    QRect rect = visualRect(m_model->index(row));
+    rect.setLeft(0);
+    rect.setRight(viewport()->width() - 1);
+    return rect;
+}
+
+QRect VariablesListView::headerRect(const RulesetId &id) const
+{
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->row(row).kind == VariablesListModel::Kind::Header && m_model->group(row).id == id) {
+            QRect rect = visualRect(m_model->index(row));
+            rect.setLeft(0);
+            rect.setRight(viewport()->width() - 1);
+            return rect;
+        }
+    }
+    return {};
+}
+
+qreal VariablesListView::chevronAngle(const RulesetId &id) const
+{
+    if (const auto turn = m_turns.constFind(id); turn != m_turns.cend())
+        return turn->angle;
+    return m_controller->state().collapsedGroups.contains(id) ? 0 : 90;
+}
+
+qsizetype VariablesListView::dropSlot(qsizetype flatIndex, double dy, qsizetype count)
+{
+    const double slot = std::round(double(flatIndex) + dy / look::rowPitch); // halves away from zero
+    return qsizetype(qBound(0.0, slot, double(count)));
+}
+
+const VariableEntry *VariablesListView::entryAt(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount() || m_model->row(row).kind != VariablesListModel::Kind::Variable)
+        return nullptr;
+    return &m_model->item(row).entry;
+}
+
+std::optional<VariableEditor> VariablesListView::editor() const
+{
+    const model::CSSFilePtr &file = m_controller->file();
+    if (!file)
+        return std::nullopt;
+    return VariableEditor(file, m_controller->undoManager(), m_controller->workspace());
+}
+
+void VariablesListView::select(const VariableEntry &entry)
+{
+    workspace::Workspace *workspace = m_controller->workspace();
+    workspace->setSelectedVariablePropertyId(entry.propertyId);
+    workspace->setSelectedVariableRulesetId(entry.rulesetId);
+}
+
+VariableRow::Callbacks VariablesListView::callbacksFor(const VariableEntry &entry)
+{
+    // Each callback holds the two ids as they were when the row was made;
+    // the edits look them up again.
+    const PropertyId id = entry.propertyId;
+    const RulesetId rulesetId = entry.rulesetId;
+    VariableRow::Callbacks callbacks;
+    callbacks.onSelect = [this, entry] { select(entry); };
+    callbacks.onChange = [this, id, rulesetId](const QString &value) {
+        std::optional<VariableEditor> edits = editor();
+        return !edits || edits->updateVariable(id, rulesetId, value) == EditResult::Accepted;
+    };
+    callbacks.onRename = [this, id, rulesetId](const QString &name) {
+        std::optional<VariableEditor> edits = editor();
+        if (edits && edits->renameVariable(id, rulesetId, name) == EditResult::Refused)
+            return false;
+        endRename(id);
+        return true;
+    };
+    callbacks.onBeginRename = [this, entry] { beginRename(entry); };
+    callbacks.onCancelRename = [this, id] { endRename(id); };
+    callbacks.onDuplicate = [this, id, rulesetId] {
+        if (std::optional<VariableEditor> edits = editor())
+            edits->duplicateVariable(id, rulesetId);
+    };
+    callbacks.onDelete = [this, id, rulesetId] {
+        if (std::optional<VariableEditor> edits = editor())
+            edits->deleteVariable(id, rulesetId);
+    };
+    return callbacks;
+}
+
+void VariablesListView::beginRename(const VariableEntry &entry)
+{
+    if (m_renamingId && *m_renamingId != entry.propertyId) {
+        // The other row leaves rename mode without committing.
+        const PropertyId previous = *m_renamingId;
+        m_renamingId.reset();
+        if (VariableRow *row = m_rows.value(previous))
+            row->setRenamingName(false);
+    }
+    m_renamingId = entry.propertyId;
+    openRow(entry)->setRenamingName(true);
+}
+
+void VariablesListView::endRename(const PropertyId &id)
+{
+    if (m_renamingId == id)
+        m_renamingId.reset();
+    if (VariableRow *row = m_rows.value(id))
+        row->setRenamingName(false);
+}
+
+VariableRow *VariablesListView::openRow(const VariableEntry &entry)
+{
+    VariableRow *row = m_rows.value(entry.propertyId);
+    if (!row) {
+        row = new VariableRow(entry, callbacksFor(entry), viewport());
+        m_rows.insert(entry.propertyId, row);
+        connect(row, &VariableRow::editingChanged, this, [this, row] { rowEditingChanged(row); });
+    }
+    if (m_idleRowId && *m_idleRowId != entry.propertyId) {
+        if (VariableRow *idle = m_rows.value(*m_idleRowId); idle && !idle->isEditing())
+            dropRow(*m_idleRowId);
+    }
+    m_idleRowId = entry.propertyId;
+    placeRows();
+    return row;
+}
+
+void VariablesListView::rowEditingChanged(VariableRow *row)
+{
+    const PropertyId id = row->entry().propertyId;
+    if (row->isEditing() || m_idleRowId == id)
+        return;
+    // A row whose fields both closed is painted again, unless it is the
+    // one last opened.
+    dropRow(id);
+}
+
+void VariablesListView::placeRows()
+{
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const QRect rect = variableRect(it.key());
+        if (rect.isEmpty())
+            continue;
+        if (it.value()->geometry() != rect)
+            it.value()->setGeometry(rect);
+        if (!it.value()->isVisible())
+            it.value()->show();
+    }
+}
+
+void VariablesListView::dropRow(const PropertyId &id)
+{
+    VariableRow *row = m_rows.take(id);
+    if (!row)
+        return;
+    if (m_idleRowId == id)
+        m_idleRowId.reset();
+    if (m_renamingId == id)
+        m_renamingId.reset();
+    // Hiding it moves the focus away, which commits an open value field; on
+    // the next turn, away from whatever edit is running now.
+    platform::postToMain(row, [row] {
+        row->hide();
+        row->deleteLater();
+    });
+}
+
+void VariablesListView::toggleGroup(const RulesetId &id)
+{
+    const bool collapsing = !m_controller->state().collapsedGroups.contains(id);
+    const qreal from = chevronAngle(id);
+    const qreal to = collapsing ? 0 : 90;
+    m_controller->modifyState([&id, collapsing](canvas::CanvasState &state) {
+        if (collapsing)
+            state.collapsedGroups.insert(id);
+        else
+            state.collapsedGroups.remove(id);
+    });
+    Turn &turn = m_turns[id];
+    if (turn.animation)
+        turn.animation->stop();
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(chevronTurnMs);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    turn.animation = animation;
+    turn.angle = from;
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, id, animation](const QVariant &value) {
+        auto it = m_turns.find(id);
+        if (it != m_turns.end() && it->animation == animation) {
+            it->angle = value.toReal();
+            viewport()->update();
+        }
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, id, animation] {
+        auto it = m_turns.find(id);
+        if (it != m_turns.end() && it->animation == animation)
+            m_turns.erase(it);
+        viewport()->update();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void VariablesListView::tapVariable(int row, const QPoint &at)
+{
+    const VariableEntry entry = *entryAt(row);
+    const bool colour = model::Color::fromCssString(entry.value).has_value();
+    const look::RowGeometry geometry = look::rowGeometry(variableRect(entry.propertyId), colour);
+    if (geometry.nameArea.contains(at)) {
+        select(entry);
+        beginRename(entry);
+    } else if (colour && geometry.swatch.contains(at)) {
+        VariableRow *widget = openRow(entry);
+        if (pickers::CSSColorPicker *swatch = widget->swatch())
+            swatch->click();
+    } else if (geometry.valueArea.contains(at)) {
+        openRow(entry)->tapValue();
+    }
+}
+
+bool VariablesListView::searchIsBlank() const
+{
+    return platform::trimmedSpaces(m_controller->state().variableSearchText).isEmpty();
+}
+
+void VariablesListView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    // A click on the list takes the focus, so an open value field commits.
+    setFocus(Qt::MouseFocusReason);
+    m_pressPos = event->position().toPoint();
+    m_pressRow = indexAt(*m_pressPos).row();
+    event->accept();
+}
+
+void VariablesListView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressPos || !(event->buttons() & Qt::LeftButton))
+        return;
+    const VariableEntry *entry = entryAt(m_pressRow);
+    if (!entry)
+        return;
+    const QPoint delta = event->position().toPoint() - *m_pressPos;
+    if (!m_draggingId && std::hypot(delta.x(), delta.y()) < dragThreshold)
+        return;
+    if (!searchIsBlank())
+        return;
+    if (!m_draggingId)
+        m_draggingId = entry->propertyId;
+    const qsizetype flatIndex = m_model->item(m_pressRow).flatIndex;
+    m_dropTargetIndex = dropSlot(flatIndex, delta.y(), m_model->lists().filteredEntries.size());
+    viewport()->update();
+}
+
+void VariablesListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressPos)
+        return;
+    const QPoint pressPos = *m_pressPos;
+    const int pressRow = m_pressRow;
+    m_pressPos.reset();
+    m_pressRow = -1;
+
+    if (m_draggingId || std::hypot((event->position().toPoint() - pressPos).x(),
+                                   (event->position().toPoint() - pressPos).y()) >= dragThreshold) {
+        endDrag();
+        return;
+    }
+    if (pressRow < 0 || indexAt(event->position().toPoint()).row() != pressRow)
+        return;
+    switch (m_model->row(pressRow).kind) {
+    case VariablesListModel::Kind::Header:
+        toggleGroup(m_model->group(pressRow).id);
+        break;
+    case VariablesListModel::Kind::Variable:
+        tapVariable(pressRow, event->position().toPoint());
+        break;
+    case VariablesListModel::Kind::NoMatches:
+        break;
+    }
+}
+
+void VariablesListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Two taps, each its own.
+    mousePressEvent(event);
+}
+
+void VariablesListView::endDrag()
+{
+    const std::optional<PropertyId> dragged = std::exchange(m_draggingId, std::nullopt);
+    const std::optional<qsizetype> target = std::exchange(m_dropTargetIndex, std::nullopt);
+    viewport()->update();
+    if (!dragged || !target)
+        return;
+    const QList<VariableEntry> &entries = m_model->lists().filteredEntries;
+    std::optional<PropertyId> before;
+    if (*target < entries.size())
+        before = entries[*target].propertyId;
+    if (std::optional<VariableEditor> edits = editor())
+        edits->moveVariable(*dragged, before);
+}
+
+void VariablesListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const VariableEntry *entry = entryAt(indexAt(event->pos()).row());
+    if (!entry)
+        return;
+    const VariableEntry shown = *entry;
+    // The menu acts on the row as a widget would, so it opens one.
+    QMenu *menu = openRow(shown)->makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void VariablesListView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (!m_dropTargetIndex)
+        return;
+    QPainter painter(viewport());
+    const QColor color = look::accent(palette());
+    const qsizetype count = m_model->lists().filteredEntries.size();
+    if (*m_dropTargetIndex < count) {
+        const int row = m_model->rowOfFlatIndex(*m_dropTargetIndex);
+        const VariableEntry *entry = entryAt(row);
+        if (entry && entry->propertyId != m_draggingId)
+            paintIndicator(painter, visualRect(m_model->index(row)).top() - 1, viewport()->width(), color);
+        return;
+    }
+    // After the last group: below its last row, or its header when it is
+    // collapsed.
+    int last = m_model->rowCount() - 1;
+    if (last >= 0 && m_model->row(last).kind == VariablesListModel::Kind::NoMatches)
+        --last;
+    if (last >= 0)
+        paintIndicator(painter, visualRect(m_model->index(last)).bottom() + 1, viewport()->width(), color);
+}
+
+void VariablesListView::updateGeometries()
+{
+    QListView::updateGeometries();
+    placeRows();
+}
+
+void VariablesListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    placeRows();
+}
+
+} // namespace velorin::variables

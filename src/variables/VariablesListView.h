@@ -1,0 +1,129 @@
+#pragma once
+
+#include "VariableList.h"
+#include "VariableRow.h"
+
+#include <QHash>
+#include <QListView>
+#include <QPointer>
+
+#include <optional>
+
+class QVariantAnimation;
+
+namespace velorin::canvas {
+class CanvasController;
+}
+
+namespace velorin::variables {
+
+class VariableEditor;
+class VariablesListModel;
+
+// The scrolling list of the variables tab: a header per group, which
+// collapses and expands it, and a row per shown variable, painted. Only a
+// variable whose name or value is being edited (and the one last clicked,
+// whose swatch may have a popover open) gets a VariableRow widget, laid
+// over its painted row; rows keep their widget while the list shows them.
+//
+// Taps: on a header, collapse or expand its group (the canvas keeps the
+// set); on a variable's name, select it and open its rename field (at most
+// one is open); on its value, select it and open its value field; on its
+// swatch, open the colour popover. A right click offers "Rename",
+// "Duplicate" and "Delete". Selecting writes the workspace's selected
+// variable and its ruleset, nothing else.
+//
+// Dragging a variable row 8 pixels or more while the search text is blank
+// reorders: the drop slot follows the pointer at one slot per 43 pixels
+// (the flat index plus the distance, rounded half away from zero, clamped
+// to the shown variables), marked by a bar; releasing moves the variable
+// before the variable in that slot ("Move Variable").
+//
+// Every edit goes through a VariableEditor on the controller's file, undo
+// manager and workspace.
+class VariablesListView : public QListView
+{
+    Q_OBJECT
+
+public:
+    // controller: not owned; must outlive the list.
+    explicit VariablesListView(canvas::CanvasController *controller, QWidget *parent = nullptr);
+    ~VariablesListView() override;
+
+    VariablesListModel *listModel() const { return m_model; }
+    // Shows lists, derived from the controller's file and state; query is
+    // the trimmed search text.
+    void setLists(VariableLists lists, const QString &query);
+
+    // Brings the variable's row to the vertical centre; nothing when the
+    // list does not show it.
+    void scrollToVariable(const canvas::PropertyId &id);
+
+    const std::optional<canvas::PropertyId> &renamingId() const { return m_renamingId; }
+    const std::optional<canvas::PropertyId> &draggingId() const { return m_draggingId; }
+    const std::optional<qsizetype> &dropTargetIndex() const { return m_dropTargetIndex; }
+    // The widget over the variable's row, or null.
+    VariableRow *rowWidget(const canvas::PropertyId &id) const { return m_rows.value(id); }
+    // The variable's row in viewport coordinates; empty when not shown.
+    QRect variableRect(const canvas::PropertyId &id) const;
+    QRect headerRect(const canvas::RulesetId &id) const;
+    // The chevron's turn in degrees: 0 collapsed, 90 expanded, in between
+    // while it turns.
+    qreal chevronAngle(const canvas::RulesetId &id) const;
+
+    // The drop-slot rule of dragging, for a row at flatIndex dragged dy
+    // pixels down among count shown variables.
+    static qsizetype dropSlot(qsizetype flatIndex, double dy, qsizetype count);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    const VariableEntry *entryAt(int row) const;
+    VariableRow::Callbacks callbacksFor(const VariableEntry &entry);
+    std::optional<VariableEditor> editor() const;
+    void select(const VariableEntry &entry);
+    void beginRename(const VariableEntry &entry);
+    void endRename(const canvas::PropertyId &id);
+    // The widget for entry, made when it has none; it becomes the one row
+    // kept without an open field, and the previous such row goes.
+    VariableRow *openRow(const VariableEntry &entry);
+    void rowEditingChanged(VariableRow *row);
+    void placeRows();
+    // Takes a row widget away on the next turn (its field commits on the
+    // way out, as on any loss of focus).
+    void dropRow(const canvas::PropertyId &id);
+    void toggleGroup(const canvas::RulesetId &id);
+    void tapVariable(int row, const QPoint &at);
+    void endDrag();
+    bool searchIsBlank() const;
+
+    canvas::CanvasController *m_controller; // not owned
+    VariablesListModel *m_model;            // owned (child)
+
+    QHash<canvas::PropertyId, VariableRow *> m_rows; // owned (viewport children)
+    std::optional<canvas::PropertyId> m_idleRowId;   // the row kept without an open field
+    std::optional<canvas::PropertyId> m_renamingId;
+
+    // The press that may become a tap or a drag.
+    std::optional<QPoint> m_pressPos;
+    int m_pressRow = -1;
+    std::optional<canvas::PropertyId> m_draggingId;
+    std::optional<qsizetype> m_dropTargetIndex;
+
+    struct Turn
+    {
+        QPointer<QVariantAnimation> animation;
+        qreal angle = 0;
+    };
+    QHash<canvas::RulesetId, Turn> m_turns; // chevrons turning now
+};
+
+} // namespace velorin::variables
