@@ -57,8 +57,8 @@ VariableRow::VariableRow(const VariableEntry &entry, Callbacks callbacks, QWidge
     m_valueField->setObjectName(u"variableValueField"_qs);
     m_nameField->installEventFilter(this);
     m_valueField->installEventFilter(this);
-    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString &text) { m_localName = text; });
-    connect(m_valueField, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(m_nameField, &QLineEdit::textChanged, this, [this](const QString &text) { m_localName = text; });
+    connect(m_valueField, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_localValue = text;
         syncSwatch();
         update();
@@ -66,7 +66,24 @@ VariableRow::VariableRow(const VariableEntry &entry, Callbacks callbacks, QWidge
     syncSwatch();
 }
 
-VariableRow::~VariableRow() = default;
+VariableRow::~VariableRow()
+{
+    // The fields outlive this part of the row while it is destroyed.
+    m_nameField->removeEventFilter(this);
+    m_valueField->removeEventFilter(this);
+}
+
+void VariableRow::finish()
+{
+    if (m_editingValue) {
+        const QString value = platform::trimmedSpaces(m_localValue).toString();
+        if (!value.isEmpty() && m_callbacks.onChange)
+            m_callbacks.onChange(value);
+    }
+    m_callbacks = {};
+    m_nameField->removeEventFilter(this);
+    m_valueField->removeEventFilter(this);
+}
 
 QSize VariableRow::sizeHint() const
 {

@@ -86,6 +86,10 @@ public:
     // the caller owns the menu.
     QMenu *makeContextMenu(QWidget *parent);
 
+    // For the list going away: an open value field commits as on a loss of
+    // the focus, then the row reports nothing more.
+    void finish();
+
     QSize sizeHint() const override;
 
 Q_SIGNALS:

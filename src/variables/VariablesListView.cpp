@@ -66,7 +66,13 @@ VariablesListView::VariablesListView(canvas::CanvasController *controller, QWidg
     verticalScrollBar()->setSingleStep(look::rowPitch / 2);
 }
 
-VariablesListView::~VariablesListView() = default;
+VariablesListView::~VariablesListView()
+{
+    // The rows die after this part of the list, with the viewport: a value
+    // being typed is stored now, while the edits can still be made.
+    for (VariableRow *row : std::as_const(m_rows))
+        row->finish();
+}
 
 void VariablesListView::setLists(VariableLists lists, const QString &query)
 {
@@ -260,8 +266,9 @@ void VariablesListView::dropRow(const PropertyId &id)
         m_idleRowId.reset();
     if (m_renamingId == id)
         m_renamingId.reset();
-    // Hiding it moves the focus away, which commits an open value field; on
-    // the next turn, away from whatever edit is running now.
+    // What is typed in its value field is stored as on a loss of the focus;
+    // the widget goes on the next turn, away from whatever event is running.
+    row->finish();
     platform::postToMain(row, [row] {
         row->hide();
         row->deleteLater();

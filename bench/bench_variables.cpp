@@ -1,0 +1,155 @@
+// The variables tab on a design-token sheet of 5,000 custom properties
+// (colours, spacing, type scale and references between them, in a light
+// :root block and a dark theme block), in a window-sized panel on the
+// offscreen platform:
+// - opening the tab: from making the panel to its first screen painted;
+// - one keystroke in its filter field: the lists derived again and the
+//   screen painted.
+
+#include "BenchMain.h"
+
+#include "canvas/CanvasController.h"
+#include "model/AppPreferences.h"
+#include "model/CSSFile.h"
+#include "platform/UndoManager.h"
+#include "variables/VariablesListView.h"
+#include "variables/VariablesPanel.h"
+#include "workspace/Workspace.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QUrl>
+
+#include <memory>
+
+using namespace velorin;
+
+namespace {
+
+constexpr int tokenCount = 5000;
+const QSize panelSize(800, 760);
+
+QString designTokens()
+{
+    static const char16_t *const hues[] = {u"red", u"orange", u"amber", u"green", u"teal", u"blue", u"indigo",
+                                          u"violet", u"pink", u"gray"};
+    QString css;
+    css.reserve(tokenCount * 48);
+    const auto token = [&css](int i) {
+        const int hue = i % 10;
+        const int step = (i / 10) % 10;
+        switch (i % 4) {
+        case 0:
+            css += QStringLiteral("--color-%1-%2-%3: #%4;").arg(QStringView(hues[hue])).arg(step * 100).arg(i)
+                       .arg(i * 2654435761u % 0xFFFFFF, 6, 16, QLatin1Char('0'));
+            break;
+        case 1:
+            css += QStringLiteral("--space-%1: %2rem;").arg(i).arg(i % 64 * 0.25);
+            break;
+        case 2:
+            css += QStringLiteral("--text-%1: var(--color-%2-%3-%4, currentColor);")
+                       .arg(i).arg(QStringView(hues[hue])).arg(step * 100).arg(i - 2);
+            break;
+        default:
+            css += QStringLiteral("--font-size-%1: calc(1rem + %2px);").arg(i).arg(i % 12);
+            break;
+        }
+    };
+    css += u":root {"_qs;
+    for (int i = 0; i < 4000; ++i)
+        token(i);
+    css += u"}\n[data-theme=\"dark\"] {"_qs;
+    for (int i = 4000; i < tokenCount; ++i)
+        token(i);
+    css += u"}\n.button { color: var(--text-2); padding: var(--space-1); }\n"_qs;
+    return css;
+}
+
+struct Window
+{
+    Window()
+        : controller(&workspace, &undoManager)
+    {
+        model::AppPreferences::shared().setAutoSave(false);
+    }
+
+    workspace::Workspace workspace;
+    platform::UndoManager undoManager;
+    canvas::CanvasController controller;
+};
+
+QImage paint(variables::VariablesPanel &panel)
+{
+    QWidget *viewport = panel.listView()->viewport();
+    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    viewport->render(&image);
+    return image;
+}
+
+void BM_VariablesTab5000(benchmark::State &state)
+{
+    const model::CSSFilePtr file =
+        model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/tokens.css")), designTokens());
+    Window window;
+    window.workspace.setSelectedFile(file);
+    QCoreApplication::processEvents();
+    int rows = 0;
+    for (auto _ : state) {
+        auto panel = std::make_unique<variables::VariablesPanel>(&window.controller);
+        panel->resize(panelSize);
+        panel->show();
+        QCoreApplication::processEvents();
+        const QImage image = paint(*panel);
+        benchmark::DoNotOptimize(image.constBits());
+        state.PauseTiming();
+        rows = panel->listView()->model()->rowCount();
+        panel.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (rows < tokenCount)
+        state.SkipWithError("the list does not show every variable");
+    state.counters["rows"] = rows;
+}
+
+void BM_VariablesFilter5000(benchmark::State &state)
+{
+    const model::CSSFilePtr file =
+        model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/tokens.css")), designTokens());
+    Window window;
+    window.workspace.setSelectedFile(file);
+    variables::VariablesPanel panel(&window.controller);
+    panel.resize(panelSize);
+    panel.show();
+    QCoreApplication::processEvents();
+
+    // Typing "color-blue" and deleting it again, one key at a time.
+    const QString word = QStringLiteral("color-blue");
+    QStringList texts;
+    for (qsizetype i = 1; i <= word.size(); ++i)
+        texts.append(word.first(i));
+    for (qsizetype i = word.size() - 1; i >= 0; --i)
+        texts.append(word.first(i));
+    qsizetype next = 0;
+    for (auto _ : state) {
+        const QString &text = texts[next];
+        next = (next + 1) % texts.size();
+        window.controller.modifyState([&text](canvas::CanvasState &s) { s.variableSearchText = text; });
+        QCoreApplication::processEvents();
+        const QImage image = paint(panel);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["rows"] = panel.listView()->model()->rowCount();
+}
+
+} // namespace
+
+BENCHMARK(BM_VariablesTab5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VariablesFilter5000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    return bench::runBenchmarks<QApplication>(argc, argv);
+}

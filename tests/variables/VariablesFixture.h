@@ -1,0 +1,120 @@
+#pragma once
+
+#include "model/AppPreferences.h"
+#include "model/CSSFile.h"
+#include "platform/UndoManager.h"
+#include "platform/UserDefaults.h"
+#include "variables/VariableEditor.h"
+#include "workspace/Workspace.h"
+
+#include "canvas/CanvasController.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+// One window's variables tab without widgets: a file parsed from text (never
+// written), its workspace, undo manager and canvas controller.
+namespace velorin::test {
+
+// Lets everything already queued on the event loop run, so that the undo
+// entry of the turn is closed and markChanged() has been applied.
+inline void finishTurn()
+{
+    bool reached = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&reached] { reached = true; });
+    QTRY_VERIFY(reached);
+}
+
+// Keeps the user defaults in a temporary file and auto-save off.
+class Settings
+{
+public:
+    Settings()
+    {
+        platform::UserDefaults::setStandardFile(m_dir.filePath(QStringLiteral("settings.conf")));
+        model::AppPreferences::shared().setAutoSave(false);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The declarations of every ruleset as "selector{name:value;...}", rulesets
+// joined by spaces; raw at-rule blocks as their text.
+inline QString describe(const model::CSSRulesetList &rulesets)
+{
+    QStringList out;
+    for (const model::CSSRulesetPtr &ruleset : rulesets) {
+        if (ruleset->rawBlock()) {
+            out.append(*ruleset->rawBlock());
+            continue;
+        }
+        QString text = ruleset->selector() + u'{';
+        for (const model::CSSProperty &property : ruleset->properties())
+            text += property.name + u':' + property.value + u';';
+        out.append(text + u'}');
+    }
+    return out.join(u' ');
+}
+
+class VariablesBench
+{
+public:
+    enum class Undo { Available, Absent };
+
+    explicit VariablesBench(const QString &css, Undo undo = Undo::Available)
+        : file(model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/velorin-test/site.css")), css))
+        , controller(&workspace, undo == Undo::Available ? &undoManager : nullptr)
+    {
+        workspace.setSelectedFile(file);
+    }
+
+    QString text() const { return describe(file->rulesets()); }
+
+    // The nth ruleset with selector.
+    model::CSSRulesetPtr ruleset(QStringView selector, int nth = 0) const
+    {
+        for (const model::CSSRulesetPtr &ruleset : file->rulesets()) {
+            if (ruleset->selector() == selector && nth-- == 0)
+                return ruleset;
+        }
+        qFatal("no such ruleset");
+    }
+
+    // The nth declaration named name in the file, and its ruleset.
+    struct Declaration
+    {
+        canvas::PropertyId id;
+        canvas::RulesetId rulesetId;
+    };
+    Declaration declaration(QStringView name, int nth = 0) const
+    {
+        for (const model::CSSRulesetPtr &ruleset : file->rulesets()) {
+            for (const model::CSSProperty &property : ruleset->properties()) {
+                if (property.name == name && nth-- == 0)
+                    return {property.id, ruleset->id()};
+            }
+        }
+        qFatal("no such declaration");
+    }
+
+    variables::VariableEditor editor()
+    {
+        return variables::VariableEditor(file, controller.undoManager(), &workspace);
+    }
+
+    Settings settings; // first, so that the workspace writes there
+    model::CSSFilePtr file;
+    workspace::Workspace workspace;
+    platform::UndoManager undoManager;
+    canvas::CanvasController controller;
+};
+
+} // namespace velorin::test

@@ -1,0 +1,321 @@
+// One variable row as a widget: the keys of its rename and value fields,
+// its swatch and its context menu, each reported through its callbacks.
+
+#include "model/CSSRuleset.h"
+#include "pickers/CSSColorPicker.h"
+#include "variables/VariableNames.h"
+#include "variables/VariableRow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace velorin;
+using variables::VariableEntry;
+using variables::VariableRow;
+
+namespace {
+
+// A row in a window, with a second field to move the focus to, acting as
+// the list does: rename mode follows onBeginRename, onRename (when
+// accepted) and onCancelRename; names are refused as the edits refuse
+// them; values are refused when they hold a ";".
+struct RowBench
+{
+    explicit RowBench(const QString &value, const QString &name = u"--space"_qs)
+    {
+        const model::CSSProperty property(name, value);
+        const model::CSSRuleset ruleset(u".x"_qs, {property});
+        entry = VariableEntry{property.id, ruleset.id(), name, value};
+        VariableRow::Callbacks callbacks;
+        callbacks.onSelect = [this] { log.append(u"select"_qs); };
+        callbacks.onChange = [this](const QString &text) {
+            log.append(u"change:"_qs + text);
+            return !text.contains(u';');
+        };
+        callbacks.onRename = [this](const QString &text) {
+            log.append(u"rename:"_qs + text);
+            if (!variables::isValidVariableName(text))
+                return false;
+            row->setRenamingName(false);
+            return true;
+        };
+        callbacks.onBeginRename = [this] {
+            log.append(u"beginRename"_qs);
+            row->setRenamingName(true);
+        };
+        callbacks.onCancelRename = [this] {
+            log.append(u"cancelRename"_qs);
+            row->setRenamingName(false);
+        };
+        callbacks.onDuplicate = [this] { log.append(u"duplicate"_qs); };
+        callbacks.onDelete = [this] { log.append(u"delete"_qs); };
+
+        auto *layout = new QVBoxLayout(&window);
+        row = new VariableRow(entry, callbacks, &window);
+        row->setFixedSize(420, 43);
+        layout->addWidget(row);
+        elsewhere = new QLineEdit(&window);
+        layout->addWidget(elsewhere);
+        window.show();
+        window.activateWindow();
+    }
+
+    QStringList log; // first, so that it outlives the window
+    QWidget window;
+    VariableEntry entry;
+    VariableRow *row = nullptr;
+    QLineEdit *elsewhere = nullptr;
+};
+
+} // namespace
+
+class tst_VariableRow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void renameKeys_data();
+    void renameKeys();
+    void renameFocusLossDoesNothing();
+    void abandonedRenameStartsFromStoredName();
+    void valueKeys_data();
+    void valueKeys();
+    void valueFocusLossCommits();
+    void storedValueChangeKeepsTypedText();
+    void swatchFollowsTypedText();
+    void contextMenu();
+};
+
+void tst_VariableRow::renameKeys_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<bool>("renameOpen");
+    QTest::addColumn<bool>("valueOpen");
+
+    const QStringList begin{u"select"_qs, u"beginRename"_qs};
+    QTest::newRow("name without dashes") << u"x"_qs << int(Qt::Key_Return) << begin + QStringList{u"rename:--x"_qs}
+                                         << false << true;
+    QTest::newRow("blanks trimmed") << u"  --a  "_qs << int(Qt::Key_Return) << begin + QStringList{u"rename:--a"_qs}
+                                    << false << true;
+    QTest::newRow("one dash gets two more") << u"-a"_qs << int(Qt::Key_Return)
+                                            << begin + QStringList{u"rename:---a"_qs} << false << true;
+    QTest::newRow("a lone dash") << u"-"_qs << int(Qt::Key_Return) << begin + QStringList{u"rename:---"_qs} << false
+                                 << true;
+    QTest::newRow("unchanged name is still reported") << u"--space"_qs << int(Qt::Key_Return)
+                                                      << begin + QStringList{u"rename:--space"_qs} << false << true;
+    QTest::newRow("empty cancels") << QString() << int(Qt::Key_Return) << begin + QStringList{u"cancelRename"_qs}
+                                   << false << false;
+    QTest::newRow("blank cancels") << u"   "_qs << int(Qt::Key_Return) << begin + QStringList{u"cancelRename"_qs}
+                                   << false << false;
+    QTest::newRow("dashes alone cancel") << u"--"_qs << int(Qt::Key_Return)
+                                         << begin + QStringList{u"cancelRename"_qs} << false << false;
+    QTest::newRow("tab acts as return") << u"x"_qs << int(Qt::Key_Tab) << begin + QStringList{u"rename:--x"_qs}
+                                        << false << true;
+    QTest::newRow("escape cancels") << u"x"_qs << int(Qt::Key_Escape) << begin + QStringList{u"cancelRename"_qs}
+                                    << false << false;
+    QTest::newRow("refused name keeps the field open")
+        << u"--a b"_qs << int(Qt::Key_Return) << begin + QStringList{u"rename:--a b"_qs} << true << false;
+}
+
+void tst_VariableRow::renameKeys()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(bool, renameOpen);
+    QFETCH(bool, valueOpen);
+
+    RowBench bench(u"12px"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+    bench.row->tapName();
+    QVERIFY(bench.row->isRenamingName());
+    QTRY_VERIFY(bench.row->nameField()->hasFocus());
+    QCOMPARE(bench.row->nameField()->text(), u"--space"_qs);
+    bench.row->nameField()->clear();
+    QTest::keyClicks(bench.row->nameField(), typed);
+    QTest::keyClick(bench.row->nameField(), Qt::Key(key));
+
+    QTEST(bench.log, "log");
+    QCOMPARE(bench.row->isRenamingName(), renameOpen);
+    QCOMPARE(bench.row->isEditingValue(), valueOpen);
+    if (renameOpen) {
+        QCOMPARE(bench.row->nameField()->text(), typed);
+        QVERIFY(bench.row->nameField()->hasFocus());
+    }
+    if (valueOpen) {
+        // The stored value, focused a moment later.
+        QCOMPARE(bench.row->valueField()->text(), u"12px"_qs);
+        QTRY_VERIFY(bench.row->valueField()->hasFocus());
+    }
+}
+
+void tst_VariableRow::renameFocusLossDoesNothing()
+{
+    RowBench bench(u"1"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+    bench.row->tapName();
+    QTRY_VERIFY(bench.row->nameField()->hasFocus());
+    QTest::keyClicks(bench.row->nameField(), u"x"_qs);
+    bench.elsewhere->setFocus();
+    QTRY_VERIFY(bench.elsewhere->hasFocus());
+    QCOMPARE(bench.log, (QStringList{u"select"_qs, u"beginRename"_qs}));
+    QVERIFY(bench.row->isRenamingName());
+}
+
+void tst_VariableRow::abandonedRenameStartsFromStoredName()
+{
+    RowBench bench(u"1"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+    bench.row->tapName();
+    QTest::keyClicks(bench.row->nameField(), u"abandoned"_qs);
+    QTest::keyClick(bench.row->nameField(), Qt::Key_Escape);
+    QCOMPARE(bench.row->localName(), u"abandoned"_qs);
+    bench.row->tapName();
+    QCOMPARE(bench.row->nameField()->text(), u"--space"_qs);
+}
+
+void tst_VariableRow::valueKeys_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed"); // replaces the text when not null
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("open");
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("return reports trimmed") << u"1px"_qs << u"  12px  "_qs << int(Qt::Key_Return) << none
+                                            << QStringList{u"change:12px"_qs} << u"  12px  "_qs << false;
+    QTest::newRow("return with blank reports nothing") << u"1px"_qs << u"  "_qs << int(Qt::Key_Return) << none
+                                                       << QStringList() << u"  "_qs << false;
+    QTest::newRow("escape restores the stored value") << u"1px"_qs << u"abc"_qs << int(Qt::Key_Escape) << none
+                                                      << QStringList() << u"1px"_qs << false;
+    QTest::newRow("refused value keeps the field open") << u"1px"_qs << u"2px; color: red"_qs
+                                                        << int(Qt::Key_Return) << none
+                                                        << QStringList{u"change:2px; color: red"_qs}
+                                                        << u"2px; color: red"_qs << true;
+    QTest::newRow("up steps by one") << u"10px"_qs << QString() << int(Qt::Key_Up) << none
+                                     << QStringList{u"change:11px"_qs} << u"11px"_qs << true;
+    QTest::newRow("shift up steps by ten") << u"10px"_qs << QString() << int(Qt::Key_Up) << int(Qt::ShiftModifier)
+                                           << QStringList{u"change:20px"_qs} << u"20px"_qs << true;
+    QTest::newRow("alt down steps by a tenth") << u"1.5rem"_qs << QString() << int(Qt::Key_Down)
+                                               << int(Qt::AltModifier) << QStringList{u"change:1.4rem"_qs}
+                                               << u"1.4rem"_qs << true;
+    QTest::newRow("hex colour is not stepped") << u"#3b82f6"_qs << QString() << int(Qt::Key_Up) << none
+                                               << QStringList() << u"#3b82f6"_qs << true;
+    QTest::newRow("keyword is not stepped") << u"auto"_qs << QString() << int(Qt::Key_Up) << none << QStringList()
+                                            << u"auto"_qs << true;
+}
+
+void tst_VariableRow::valueKeys()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, log);
+    QFETCH(bool, open);
+
+    RowBench bench(stored);
+    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+    bench.row->tapValue();
+    QVERIFY(bench.row->isEditingValue());
+    QTRY_VERIFY(bench.row->valueField()->hasFocus());
+    if (!typed.isNull()) {
+        bench.row->valueField()->selectAll();
+        QTest::keyClicks(bench.row->valueField(), typed);
+    }
+    QTest::keyClick(bench.row->valueField(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(bench.log, QStringList{u"select"_qs} + log);
+    QTEST(bench.row->localValue(), "text");
+    QCOMPARE(bench.row->isEditingValue(), open);
+    if (open)
+        QCOMPARE(bench.row->valueField()->text(), bench.row->localValue());
+}
+
+void tst_VariableRow::valueFocusLossCommits()
+{
+    RowBench bench(u"1px"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+    bench.row->tapValue();
+    QTRY_VERIFY(bench.row->valueField()->hasFocus());
+    bench.row->valueField()->selectAll();
+    QTest::keyClicks(bench.row->valueField(), u"5px"_qs);
+    // Held keys repeat the step, each reported.
+    QTest::keyClick(bench.row->valueField(), Qt::Key_Up);
+    QTest::keyClick(bench.row->valueField(), Qt::Key_Up);
+    bench.elsewhere->setFocus();
+    QTRY_VERIFY(!bench.row->isEditingValue());
+    QCOMPARE(bench.log, (QStringList{u"select"_qs, u"change:6px"_qs, u"change:7px"_qs, u"change:7px"_qs}));
+}
+
+void tst_VariableRow::storedValueChangeKeepsTypedText()
+{
+    RowBench bench(u"1px"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+    bench.row->tapValue();
+    QTRY_VERIFY(bench.row->valueField()->hasFocus());
+    bench.row->valueField()->selectAll();
+    QTest::keyClicks(bench.row->valueField(), u"9px"_qs);
+
+    VariableEntry changed = bench.entry;
+    changed.value = u"3px"_qs;
+    bench.row->setEntry(changed);
+    QCOMPARE(bench.row->valueField()->text(), u"9px"_qs);
+    QTest::keyClick(bench.row->valueField(), Qt::Key_Escape);
+    QCOMPARE(bench.row->localValue(), u"3px"_qs);
+
+    // A closed field shows the stored value at once.
+    changed.value = u"4px"_qs;
+    bench.row->setEntry(changed);
+    QCOMPARE(bench.row->localValue(), u"4px"_qs);
+}
+
+void tst_VariableRow::swatchFollowsTypedText()
+{
+    RowBench bench(u"red"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+    QVERIFY(bench.row->swatch());
+    bench.row->tapValue();
+    QTRY_VERIFY(bench.row->valueField()->hasFocus());
+    bench.row->valueField()->selectAll();
+    QTest::keyClicks(bench.row->valueField(), u"var(--x)"_qs);
+    QVERIFY(!bench.row->swatch());
+    bench.row->valueField()->selectAll();
+    QTest::keyClicks(bench.row->valueField(), u"#fff"_qs);
+    QVERIFY(bench.row->swatch());
+    QCOMPARE(bench.row->swatch()->value(), u"#fff"_qs);
+    QCOMPARE(bench.log, QStringList{u"select"_qs});
+
+    for (const QString &value : {u"inherit"_qs, u"currentColor"_qs, u"transparent"_qs}) {
+        RowBench other(value);
+        QCOMPARE(other.row->swatch() != nullptr, value == u"transparent");
+    }
+}
+
+void tst_VariableRow::contextMenu()
+{
+    RowBench bench(u"1"_qs);
+    std::unique_ptr<QMenu> menu(bench.row->makeContextMenu(nullptr));
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles.append(action->isSeparator() ? u"|"_qs : action->text());
+    QCOMPARE(titles, (QStringList{u"Rename"_qs, u"Duplicate"_qs, u"|"_qs, u"Delete"_qs}));
+    menu->actions().at(0)->trigger();
+    menu->actions().at(1)->trigger();
+    menu->actions().at(3)->trigger();
+    QCOMPARE(bench.log, (QStringList{u"select"_qs, u"beginRename"_qs, u"duplicate"_qs, u"delete"_qs}));
+    QVERIFY(bench.row->isRenamingName());
+}
+
+QTEST_MAIN(tst_VariableRow)
+#include "tst_variablerow.moc"

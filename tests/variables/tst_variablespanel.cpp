@@ -1,0 +1,415 @@
+// The variables tab as the frame shows it: the empty state, the grouped
+// list with its headers, search and scroll requests, and the edits its rows
+// and drags make in the file.
+
+#include "VariablesFixture.h"
+
+#include "variables/VariableDelegate.h"
+#include "variables/VariableRow.h"
+#include "variables/VariableRowLook.h"
+#include "variables/VariablesEmptyState.h"
+#include "variables/VariablesListModel.h"
+#include "variables/VariablesListView.h"
+#include "variables/VariablesPanel.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+using namespace velorin;
+using test::VariablesBench;
+using variables::VariablesListModel;
+using variables::VariablesPanel;
+
+namespace {
+
+struct PanelBench : VariablesBench
+{
+    explicit PanelBench(const QString &css)
+        : VariablesBench(css)
+        , panel(std::make_unique<VariablesPanel>(&controller, nullptr))
+    {
+        tester = std::make_unique<QAbstractItemModelTester>(list()->listModel());
+        panel->resize(480, 400);
+        panel->show();
+        panel->activateWindow();
+    }
+
+    variables::VariablesListView *list() const { return panel->listView(); }
+    QWidget *viewport() const { return list()->viewport(); }
+
+    // The list's rows as "#selector (count)", "name: value" and the no-matches line.
+    QStringList rows() const
+    {
+        QStringList out;
+        const VariablesListModel *model = list()->listModel();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            switch (model->row(row).kind) {
+            case VariablesListModel::Kind::Header:
+                out.append(u'#' + model->group(row).selector + u" ("_qs
+                           + variables::VariableDelegate::countText(model->group(row).totalCount) + u')');
+                break;
+            case VariablesListModel::Kind::Variable:
+                out.append(model->item(row).entry.name + u": "_qs + model->item(row).entry.value);
+                break;
+            case VariablesListModel::Kind::NoMatches:
+                out.append(model->noMatchesText());
+                break;
+            }
+        }
+        return out;
+    }
+
+    void setSearch(const QString &text)
+    {
+        controller.modifyState([&text](canvas::CanvasState &state) { state.variableSearchText = text; });
+        panel->refreshNow();
+    }
+
+    void click(const QPoint &at)
+    {
+        QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    QPoint nameAt(QStringView name, int nth = 0) const
+    {
+        const QRect rect = list()->variableRect(declaration(name, nth).id);
+        return variables::look::rowGeometry(rect, false).nameText.center();
+    }
+    QPoint valueAt(QStringView name) const
+    {
+        const QRect rect = list()->variableRect(declaration(name).id);
+        return variables::look::rowGeometry(rect, false).valueText.topRight() + QPoint(-4, 20);
+    }
+
+    void sendMouse(QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, QPointF(at), viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &event);
+    }
+
+    std::unique_ptr<VariablesPanel> panel;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+} // namespace
+
+class tst_VariablesPanel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyState_data();
+    void emptyState();
+    void emptyStateButtons();
+    void emptyStateFollowsTheFile();
+    void groupedList_data();
+    void groupedList();
+    void headerTogglesGroup();
+    void selectingAVariable();
+    void renameThroughTheRow();
+    void refusedRenameKeepsFieldOpen();
+    void valueEditThroughTheRow();
+    void scrollRequest();
+    void scrollRequestForCollapsedVariable();
+    void dragReorders();
+    void dragNeedsBlankSearch();
+    void dropSlots_data();
+    void dropSlots();
+};
+
+void tst_VariablesPanel::emptyState_data()
+{
+    QTest::addColumn<QString>("css");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<bool>("offersRulesets");
+
+    QTest::newRow("no rulesets") << QString() << u"This file is empty."_qs << true;
+    QTest::newRow("rulesets without variables") << u".a{color:red}"_qs << u"This file has no variables yet."_qs
+                                                << false;
+}
+
+void tst_VariablesPanel::emptyState()
+{
+    QFETCH(QString, css);
+    QFETCH(bool, offersRulesets);
+    PanelBench bench(css);
+    QVERIFY(bench.panel->isShowingEmptyState());
+    QTEST(bench.panel->findChild<QLabel *>(u"variablesEmptySubtitle"_qs)->text(), "subtitle");
+    QCOMPARE(bench.panel->findChild<QLabel *>(u"variablesEmptyName"_qs)->text(), u"site.css"_qs);
+    QCOMPARE(bench.panel->emptyState()->newRulesetButton()->isVisible(), offersRulesets);
+    QCOMPARE(bench.panel->findChild<QWidget *>(u"rulesetsFeature"_qs)->isVisible(), offersRulesets);
+    QVERIFY(bench.panel->emptyState()->newVariableButton()->isVisible());
+}
+
+void tst_VariablesPanel::emptyStateButtons()
+{
+    PanelBench bench{QString()};
+    QTest::mouseClick(bench.panel->emptyState()->newRulesetButton(), Qt::LeftButton);
+    // The canvas answers the request with its sheet and lowers the flag.
+    QTRY_VERIFY(bench.controller.state().showNewRulesetSheet);
+    QVERIFY(!bench.workspace.shouldShowNewRulesetSheet());
+    QVERIFY(bench.file->rulesets().isEmpty());
+
+    QTest::mouseClick(bench.panel->emptyState()->newVariableButton(), Qt::LeftButton);
+    QVERIFY(bench.controller.state().showNewVariableSheet);
+    QCOMPARE(bench.controller.state().newVariableSelector, u":root"_qs);
+}
+
+void tst_VariablesPanel::emptyStateFollowsTheFile()
+{
+    PanelBench bench(u".a{color:red}"_qs);
+    QVERIFY(bench.panel->isShowingEmptyState());
+    bench.controller.modifyState([](canvas::CanvasState &state) { state.newVariableSelector = u".a"_qs; });
+    QCOMPARE(bench.controller.addVariable(u"--x"_qs, u"1"_qs), canvas::EditResult::Accepted);
+    QTRY_VERIFY(!bench.panel->isShowingEmptyState());
+    QCOMPARE(bench.rows(), (QStringList{u"#.a (1 var)"_qs, u"--x: 1"_qs}));
+
+    // Searching or collapsing everything keeps the list.
+    bench.setSearch(u"nothing like it"_qs);
+    QVERIFY(!bench.panel->isShowingEmptyState());
+
+    const auto x = bench.declaration(u"--x");
+    bench.editor().deleteVariable(x.id, x.rulesetId);
+    QTRY_VERIFY(bench.panel->isShowingEmptyState());
+}
+
+void tst_VariablesPanel::groupedList_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("collapseRoot");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("all") << QString() << false
+                         << QStringList{u"#:root (2 vars)"_qs, u"--brand: #2f7cf6"_qs, u"--gap: 4px"_qs,
+                                        u"#.card (1 var)"_qs, u"--radius: 8px"_qs};
+    QTest::newRow("blank search") << u"  \t"_qs << false
+                                  << QStringList{u"#:root (2 vars)"_qs, u"--brand: #2f7cf6"_qs, u"--gap: 4px"_qs,
+                                                 u"#.card (1 var)"_qs, u"--radius: 8px"_qs};
+    QTest::newRow("collapsed group") << QString() << true
+                                     << QStringList{u"#:root (2 vars)"_qs, u"#.card (1 var)"_qs, u"--radius: 8px"_qs};
+    QTest::newRow("search") << u" GAP "_qs << false << QStringList{u"#:root (1 var)"_qs, u"--gap: 4px"_qs};
+    QTest::newRow("no matches") << u" abc "_qs << false << QStringList{u"No matches for \"abc\""_qs};
+    QTest::newRow("every match collapsed") << u"2f7"_qs << true
+                                           << QStringList{u"#:root (1 var)"_qs, u"No matches for \"2f7\""_qs};
+}
+
+void tst_VariablesPanel::groupedList()
+{
+    QFETCH(QString, search);
+    QFETCH(bool, collapseRoot);
+    PanelBench bench(u":root{--brand:#2f7cf6;--gap:4px} .card{--radius:8px;color:red} .x{color:blue}"_qs);
+    if (collapseRoot) {
+        const canvas::RulesetId root = bench.ruleset(u":root")->id();
+        bench.controller.modifyState([&root](canvas::CanvasState &state) { state.collapsedGroups.insert(root); });
+    }
+    bench.setSearch(search);
+    QTEST(bench.rows(), "rows");
+}
+
+void tst_VariablesPanel::headerTogglesGroup()
+{
+    PanelBench bench(u":root{--a:1;--b:2} .c{--c:3}"_qs);
+    QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
+    const canvas::RulesetId root = bench.ruleset(u":root")->id();
+    QCOMPARE(bench.list()->chevronAngle(root), 90.0);
+    // Anywhere in the header, the space between selector and count too.
+    bench.click(bench.list()->headerRect(root).center());
+    QVERIFY(bench.controller.state().collapsedGroups.contains(root));
+    QTRY_COMPARE(bench.rows(), (QStringList{u"#:root (2 vars)"_qs, u"#.c (1 var)"_qs, u"--c: 3"_qs}));
+    QTRY_COMPARE(bench.list()->chevronAngle(root), 0.0);
+
+    bench.click(bench.list()->headerRect(root).center());
+    QTRY_COMPARE(bench.rows().size(), 5);
+    QVERIFY(bench.controller.state().collapsedGroups.isEmpty());
+}
+
+void tst_VariablesPanel::selectingAVariable()
+{
+    PanelBench bench(u":root{--a:1} .c{--c:3}"_qs);
+    QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
+    const model::CSSRulesetPtr focused = bench.ruleset(u".c");
+    bench.workspace.setSelectedRuleset(focused);
+    bench.click(bench.valueAt(u"--c"));
+    const auto c = bench.declaration(u"--c");
+    QCOMPARE(bench.workspace.selectedVariablePropertyId(), std::optional(c.id));
+    QCOMPARE(bench.workspace.selectedVariableRulesetId(), std::optional(c.rulesetId));
+    QCOMPARE(bench.workspace.selectedRuleset(), focused);
+}
+
+void tst_VariablesPanel::renameThroughTheRow()
+{
+    PanelBench bench(u":root{--a:red} .c{color:var(--a)} .d{--a:blue}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(bench.panel.get()));
+    const auto a = bench.declaration(u"--a");
+    bench.click(bench.nameAt(u"--a"));
+    variables::VariableRow *row = bench.list()->rowWidget(a.id);
+    QVERIFY(row && row->isRenamingName());
+    QCOMPARE(bench.list()->renamingId(), std::optional(a.id));
+    QTRY_VERIFY(row->nameField()->hasFocus());
+
+    // A rename begun on another row ends this one without a commit.
+    bench.click(bench.nameAt(u"--a", 1));
+    QVERIFY(!row->isRenamingName());
+    QCOMPARE(bench.file->rulesets().at(0)->properties().at(0).name, u"--a"_qs);
+
+    bench.click(bench.nameAt(u"--a"));
+    row = bench.list()->rowWidget(a.id);
+    QTRY_VERIFY(row->nameField()->hasFocus());
+    row->nameField()->selectAll();
+    QTest::keyClicks(row->nameField(), u"brand"_qs);
+    QTest::keyClick(row->nameField(), Qt::Key_Return);
+    QCOMPARE(bench.text(), u":root{--brand:red;} .c{color:var(--brand);} .d{--brand:blue;}"_qs);
+    QVERIFY(!bench.list()->renamingId());
+    QTRY_VERIFY(row->valueField()->hasFocus());
+    QTRY_COMPARE(bench.rows().at(1), u"--brand: red"_qs);
+
+    QTest::keyClick(row->valueField(), Qt::Key_Escape);
+    test::finishTurn();
+    QCOMPARE(bench.undoManager.undoActionName(), u"Rename Variable"_qs);
+    bench.undoManager.undo();
+    QCOMPARE(bench.text(), u":root{--a:red;} .c{color:var(--a);} .d{--a:blue;}"_qs);
+}
+
+void tst_VariablesPanel::refusedRenameKeepsFieldOpen()
+{
+    PanelBench bench(u":root{--a:red}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(bench.panel.get()));
+    const auto a = bench.declaration(u"--a");
+    bench.click(bench.nameAt(u"--a"));
+    variables::VariableRow *row = bench.list()->rowWidget(a.id);
+    QTRY_VERIFY(row->nameField()->hasFocus());
+    row->nameField()->selectAll();
+    QTest::keyClicks(row->nameField(), u"--a{b"_qs);
+    QTest::keyClick(row->nameField(), Qt::Key_Return);
+    QVERIFY(row->isRenamingName());
+    QCOMPARE(row->nameField()->text(), u"--a{b"_qs);
+    QCOMPARE(bench.list()->renamingId(), std::optional(a.id));
+    QCOMPARE(bench.text(), u":root{--a:red;}"_qs);
+    QVERIFY(!bench.undoManager.canUndo());
+}
+
+void tst_VariablesPanel::valueEditThroughTheRow()
+{
+    PanelBench bench(u":root{--gap:4px;--b:1}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(bench.panel.get()));
+    const auto gap = bench.declaration(u"--gap");
+    bench.click(bench.valueAt(u"--gap"));
+    variables::VariableRow *row = bench.list()->rowWidget(gap.id);
+    QVERIFY(row && row->isEditingValue());
+    QTRY_VERIFY(row->valueField()->hasFocus());
+    QTest::keyClick(row->valueField(), Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(bench.text(), u":root{--gap:14px;--b:1;}"_qs);
+    test::finishTurn();
+    row->valueField()->selectAll();
+    QTest::keyClicks(row->valueField(), u" 2rem "_qs);
+    QTest::keyClick(row->valueField(), Qt::Key_Return);
+    QCOMPARE(bench.text(), u":root{--gap:2rem;--b:1;}"_qs);
+    QTRY_COMPARE(bench.rows().at(1), u"--gap: 2rem"_qs);
+    test::finishTurn();
+    QCOMPARE(bench.undoManager.undoActionName(), u"Edit Variable"_qs);
+    bench.undoManager.undo();
+    bench.undoManager.undo();
+    QCOMPARE(bench.text(), u":root{--gap:4px;--b:1;}"_qs);
+    // The row follows the model.
+    QTRY_COMPARE(row->localValue(), u"4px"_qs);
+}
+
+void tst_VariablesPanel::scrollRequest()
+{
+    QString css = u":root{"_qs;
+    for (int i = 0; i < 200; ++i)
+        css += u"--v"_qs + QString::number(i) + u":1px;"_qs;
+    PanelBench bench(css + u'}');
+    QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
+    const canvas::PropertyId target = bench.declaration(u"--v150").id;
+    bench.controller.modifyState([&target](canvas::CanvasState &state) { state.variableScrollToPropertyId = target; });
+    QTRY_VERIFY(!bench.controller.state().variableScrollToPropertyId);
+    QTRY_VERIFY(qAbs(bench.list()->variableRect(target).center().y() - bench.viewport()->height() / 2)
+                <= variables::look::rowPitch);
+}
+
+void tst_VariablesPanel::scrollRequestForCollapsedVariable()
+{
+    QString css = u":root{"_qs;
+    for (int i = 0; i < 100; ++i)
+        css += u"--v"_qs + QString::number(i) + u":1px;"_qs;
+    PanelBench bench(css + u"} .z{--z:1}"_qs);
+    QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
+    const canvas::RulesetId z = bench.ruleset(u".z")->id();
+    const canvas::PropertyId target = bench.declaration(u"--z").id;
+    bench.controller.modifyState([&](canvas::CanvasState &state) {
+        state.collapsedGroups.insert(z);
+        state.variableScrollToPropertyId = target;
+    });
+    QTRY_VERIFY(!bench.controller.state().variableScrollToPropertyId);
+    test::finishTurn();
+    QTest::qWait(100); // past the 50 ms of a scroll that must not come
+    QCOMPARE(bench.list()->verticalScrollBar()->value(), 0);
+    QVERIFY(bench.controller.state().collapsedGroups.contains(z));
+}
+
+void tst_VariablesPanel::dragReorders()
+{
+    PanelBench bench(u":root{--a:1;--b:2;--c:3}"_qs);
+    QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
+    const auto a = bench.declaration(u"--a");
+    const QPoint start = bench.list()->variableRect(a.id).center();
+    bench.sendMouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    bench.sendMouse(QEvent::MouseMove, start + QPoint(0, 5), Qt::LeftButton);
+    QVERIFY(!bench.list()->draggingId());
+    // Two rows and a bit down: before the third.
+    bench.sendMouse(QEvent::MouseMove, start + QPoint(0, 2 * variables::look::rowPitch + 10), Qt::LeftButton);
+    QCOMPARE(bench.list()->draggingId(), std::optional(a.id));
+    QCOMPARE(bench.list()->dropTargetIndex(), std::optional(qsizetype(2)));
+    bench.sendMouse(QEvent::MouseButtonRelease, start + QPoint(0, 2 * variables::look::rowPitch + 10), Qt::NoButton);
+    QVERIFY(!bench.list()->draggingId());
+    QVERIFY(!bench.list()->dropTargetIndex());
+    QCOMPARE(bench.text(), u":root{--b:2;--a:1;--c:3;}"_qs);
+    QCOMPARE(bench.undoManager.undoActionName(), u"Move Variable"_qs);
+    QTRY_COMPARE(bench.rows().at(2), u"--a: 1"_qs);
+}
+
+void tst_VariablesPanel::dragNeedsBlankSearch()
+{
+    PanelBench bench(u":root{--a:1;--b:2;--c:3}"_qs);
+    QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
+    bench.setSearch(u"-"_qs);
+    const QPoint start = bench.list()->variableRect(bench.declaration(u"--a").id).center();
+    bench.sendMouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    bench.sendMouse(QEvent::MouseMove, start + QPoint(0, 100), Qt::LeftButton);
+    QVERIFY(!bench.list()->draggingId());
+    bench.sendMouse(QEvent::MouseButtonRelease, start + QPoint(0, 100), Qt::NoButton);
+    QCOMPARE(bench.text(), u":root{--a:1;--b:2;--c:3;}"_qs);
+}
+
+void tst_VariablesPanel::dropSlots_data()
+{
+    QTest::addColumn<qsizetype>("flatIndex");
+    QTest::addColumn<double>("dy");
+    QTest::addColumn<qsizetype>("count");
+    QTest::addColumn<qsizetype>("slot");
+    QTest::newRow("half up rounds away from zero") << qsizetype(3) << -21.5 << qsizetype(5) << qsizetype(3);
+    QTest::newRow("half down") << qsizetype(3) << 21.5 << qsizetype(5) << qsizetype(4);
+    QTest::newRow("far down clamps to the end") << qsizetype(3) << 1000.0 << qsizetype(5) << qsizetype(5);
+    QTest::newRow("far up clamps to the start") << qsizetype(3) << -1000.0 << qsizetype(5) << qsizetype(0);
+}
+
+void tst_VariablesPanel::dropSlots()
+{
+    QFETCH(qsizetype, flatIndex);
+    QFETCH(double, dy);
+    QFETCH(qsizetype, count);
+    QTEST(variables::VariablesListView::dropSlot(flatIndex, dy, count), "slot");
+}
+
+QTEST_MAIN(tst_VariablesPanel)
+#include "tst_variablespanel.moc"
