@@ -149,9 +149,9 @@ const VariableEntry *VariablesListView::entryAt(int row) const
     return &m_model->item(row).entry;
 }
 
-std::optional<VariableEditor> VariablesListView::editor() const
+std::optional<VariableEditor> VariablesListView::editor(const std::weak_ptr<model::CSSFile> &weakFile) const
 {
-    const model::CSSFilePtr &file = m_controller->file();
+    const model::CSSFilePtr file = weakFile.lock();
     if (!file)
         return std::nullopt;
     return VariableEditor(file, m_controller->undoManager(), m_controller->workspace());
@@ -168,16 +168,19 @@ VariableRow::Callbacks VariablesListView::callbacksFor(const VariableEntry &entr
 {
     // Each callback holds the two ids as they were when the row was made;
     // the edits look them up again.
+    // They also hold the file the row was made for: what a row stores
+    // never goes into a file selected since.
     const PropertyId id = entry.propertyId;
     const RulesetId rulesetId = entry.rulesetId;
+    const std::weak_ptr<model::CSSFile> file = m_controller->file();
     VariableRow::Callbacks callbacks;
     callbacks.onSelect = [this, entry] { select(entry); };
-    callbacks.onChange = [this, id, rulesetId](const QString &value) {
-        std::optional<VariableEditor> edits = editor();
+    callbacks.onChange = [this, file, id, rulesetId](const QString &value) {
+        std::optional<VariableEditor> edits = editor(file);
         return !edits || edits->updateVariable(id, rulesetId, value) == EditResult::Accepted;
     };
-    callbacks.onRename = [this, id, rulesetId](const QString &name) {
-        std::optional<VariableEditor> edits = editor();
+    callbacks.onRename = [this, file, id, rulesetId](const QString &name) {
+        std::optional<VariableEditor> edits = editor(file);
         if (edits && edits->renameVariable(id, rulesetId, name) == EditResult::Refused)
             return false;
         endRename(id);
@@ -185,12 +188,12 @@ VariableRow::Callbacks VariablesListView::callbacksFor(const VariableEntry &entr
     };
     callbacks.onBeginRename = [this, entry] { beginRename(entry); };
     callbacks.onCancelRename = [this, id] { endRename(id); };
-    callbacks.onDuplicate = [this, id, rulesetId] {
-        if (std::optional<VariableEditor> edits = editor())
+    callbacks.onDuplicate = [this, file, id, rulesetId] {
+        if (std::optional<VariableEditor> edits = editor(file))
             edits->duplicateVariable(id, rulesetId);
     };
-    callbacks.onDelete = [this, id, rulesetId] {
-        if (std::optional<VariableEditor> edits = editor())
+    callbacks.onDelete = [this, file, id, rulesetId] {
+        if (std::optional<VariableEditor> edits = editor(file))
             edits->deleteVariable(id, rulesetId);
     };
     return callbacks;
@@ -411,7 +414,7 @@ void VariablesListView::endDrag()
     std::optional<PropertyId> before;
     if (*target < entries.size())
         before = entries[*target].propertyId;
-    if (std::optional<VariableEditor> edits = editor())
+    if (std::optional<VariableEditor> edits = editor(m_controller->file()))
         edits->moveVariable(*dragged, before);
 }
 

@@ -3,10 +3,13 @@
 #include "VariableList.h"
 #include "VariableRow.h"
 
+#include "model/CSSFile.h"
+
 #include <QHash>
 #include <QListView>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QVariantAnimation;
@@ -88,7 +91,7 @@ protected:
 private:
     const VariableEntry *entryAt(int row) const;
     VariableRow::Callbacks callbacksFor(const VariableEntry &entry);
-    std::optional<VariableEditor> editor() const;
+    std::optional<VariableEditor> editor(const std::weak_ptr<model::CSSFile> &file) const;
     void select(const VariableEntry &entry);
     void beginRename(const VariableEntry &entry);
     void endRename(const canvas::PropertyId &id);

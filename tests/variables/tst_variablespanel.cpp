@@ -4,6 +4,9 @@
 
 #include "VariablesFixture.h"
 
+#include "pickers/CSSColorPicker.h"
+#include "pickers/Popover.h"
+#include "pickers/PopoverHost.h"
 #include "variables/VariableDelegate.h"
 #include "variables/VariableRow.h"
 #include "variables/VariableRowLook.h"
@@ -118,6 +121,8 @@ private Q_SLOTS:
     void renameThroughTheRow();
     void refusedRenameKeepsFieldOpen();
     void valueEditThroughTheRow();
+    void typedValueSurvivesLeavingTheTab();
+    void swatchOpensColorPicker();
     void scrollRequest();
     void scrollRequestForCollapsedVariable();
     void dragReorders();
@@ -321,6 +326,40 @@ void tst_VariablesPanel::valueEditThroughTheRow()
     QCOMPARE(bench.text(), u":root{--gap:4px;--b:1;}"_qs);
     // The row follows the model.
     QTRY_COMPARE(row->localValue(), u"4px"_qs);
+}
+
+void tst_VariablesPanel::typedValueSurvivesLeavingTheTab()
+{
+    PanelBench bench(u":root{--gap:4px}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(bench.panel.get()));
+    const auto gap = bench.declaration(u"--gap");
+    bench.click(bench.valueAt(u"--gap"));
+    variables::VariableRow *row = bench.list()->rowWidget(gap.id);
+    QTRY_VERIFY(row->valueField()->hasFocus());
+    row->valueField()->selectAll();
+    QTest::keyClicks(row->valueField(), u"6px"_qs);
+    // The frame drops the panel when another tab is chosen.
+    bench.tester.reset();
+    bench.panel.reset();
+    QCOMPARE(bench.text(), u":root{--gap:6px;}"_qs);
+    QCOMPARE(bench.undoManager.undoActionName(), u"Edit Variable"_qs);
+}
+
+void tst_VariablesPanel::swatchOpensColorPicker()
+{
+    PanelBench bench(u":root{--brand:#2f7cf6;--gap:4px}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(bench.panel.get()));
+    const auto brand = bench.declaration(u"--brand");
+    const QRect rect = bench.list()->variableRect(brand.id);
+    bench.click(variables::look::rowGeometry(rect, true).swatch.center());
+    variables::VariableRow *row = bench.list()->rowWidget(brand.id);
+    QVERIFY(row && row->swatch());
+    QTRY_VERIFY(row->swatch()->holder()->popover);
+    QTRY_VERIFY(row->swatch()->holder()->popover->isVisible());
+    // A click on the swatch selects nothing and opens no field.
+    QVERIFY(!bench.workspace.selectedVariablePropertyId());
+    QVERIFY(!row->isEditing());
+    row->swatch()->holder()->popover->close();
 }
 
 void tst_VariablesPanel::scrollRequest()
