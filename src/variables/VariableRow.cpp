@@ -73,14 +73,20 @@ VariableRow::~VariableRow()
     m_valueField->removeEventFilter(this);
 }
 
+const VariableRow::Callbacks &VariableRow::live() const
+{
+    static const Callbacks none;
+    return m_finished ? none : m_callbacks;
+}
+
 void VariableRow::finish()
 {
     if (m_editingValue) {
         const QString value = platform::trimmedSpaces(m_localValue).toString();
-        if (!value.isEmpty() && m_callbacks.onChange)
-            m_callbacks.onChange(value);
+        if (!value.isEmpty() && live().onChange)
+            live().onChange(value);
     }
-    m_callbacks = {};
+    m_finished = true;
     m_nameField->removeEventFilter(this);
     m_valueField->removeEventFilter(this);
 }
@@ -121,16 +127,16 @@ void VariableRow::setRenamingName(bool renaming)
 
 void VariableRow::tapName()
 {
-    if (m_callbacks.onSelect)
-        m_callbacks.onSelect();
-    if (m_callbacks.onBeginRename)
-        m_callbacks.onBeginRename();
+    if (live().onSelect)
+        live().onSelect();
+    if (live().onBeginRename)
+        live().onBeginRename();
 }
 
 void VariableRow::tapValue()
 {
-    if (m_callbacks.onSelect)
-        m_callbacks.onSelect();
+    if (live().onSelect)
+        live().onSelect();
     openValueField();
 }
 
@@ -153,15 +159,15 @@ void VariableRow::commitRenameAndEditValue()
 {
     QString name = platform::trimmedSpaces(m_localName).toString();
     if (name.isEmpty()) {
-        if (m_callbacks.onCancelRename)
-            m_callbacks.onCancelRename();
+        if (live().onCancelRename)
+            live().onCancelRename();
         return;
     }
     if (!name.startsWith(u"--"))
         name.prepend(u"--");
     if (name.size() < 3) {
-        if (m_callbacks.onCancelRename)
-            m_callbacks.onCancelRename();
+        if (live().onCancelRename)
+            live().onCancelRename();
         return;
     }
     // The value field counts as open before the list hears of the rename,
@@ -170,7 +176,7 @@ void VariableRow::commitRenameAndEditValue()
     const QString previousValue = m_localValue;
     m_editingValue = true;
     setLocalValue(m_entry.value);
-    const bool accepted = !m_callbacks.onRename || m_callbacks.onRename(name);
+    const bool accepted = !live().onRename || live().onRename(name);
     if (!accepted) {
         m_editingValue = wasEditingValue;
         setLocalValue(previousValue);
@@ -184,7 +190,7 @@ void VariableRow::commitRenameAndEditValue()
 bool VariableRow::commitValue()
 {
     const QString value = platform::trimmedSpaces(m_localValue).toString();
-    if (!value.isEmpty() && m_callbacks.onChange && !m_callbacks.onChange(value))
+    if (!value.isEmpty() && live().onChange && !live().onChange(value))
         return false;
     setEditingValue(false);
     if (m_valueField->hasFocus())
@@ -208,8 +214,8 @@ bool VariableRow::nudge(QKeyEvent *event)
     if (!nudged)
         return false;
     setLocalValue(*nudged);
-    if (m_callbacks.onChange)
-        m_callbacks.onChange(*nudged);
+    if (live().onChange)
+        live().onChange(*nudged);
     return true;
 }
 
@@ -242,8 +248,8 @@ void VariableRow::syncSwatch()
         callbacks.writeValue = [this](const QString &text) { setLocalValue(text); };
         callbacks.onCommit = [this](const QString &text) {
             setLocalValue(text);
-            if (m_callbacks.onChange)
-                m_callbacks.onChange(text);
+            if (live().onChange)
+                live().onChange(text);
         };
         m_swatch = new pickers::CSSColorPicker(m_localValue, std::move(callbacks), this);
         m_swatch->setObjectName(u"variableSwatch"_qs);
@@ -326,13 +332,13 @@ QMenu *VariableRow::makeContextMenu(QWidget *parent)
     auto *menu = new QMenu(parent);
     menu->addAction(tr("Rename"), this, [this] { tapName(); });
     menu->addAction(tr("Duplicate"), this, [this] {
-        if (m_callbacks.onDuplicate)
-            m_callbacks.onDuplicate();
+        if (live().onDuplicate)
+            live().onDuplicate();
     });
     menu->addSeparator();
     menu->addAction(tr("Delete"), this, [this] {
-        if (m_callbacks.onDelete)
-            m_callbacks.onDelete();
+        if (live().onDelete)
+            live().onDelete();
     });
     return menu;
 }
@@ -364,8 +370,8 @@ bool VariableRow::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             if (key == Qt::Key_Escape) {
-                if (m_callbacks.onCancelRename)
-                    m_callbacks.onCancelRename();
+                if (live().onCancelRename)
+                    live().onCancelRename();
                 return true;
             }
         } else {

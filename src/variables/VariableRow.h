@@ -104,6 +104,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The callbacks, or none once the row is finished: a callback may be
+    // running when the list finishes the row, so they are never cleared.
+    const Callbacks &live() const;
     void commitRenameAndEditValue();
     void openValueField();
     // false when the value was refused and the field stays open.
@@ -122,6 +125,7 @@ private:
     QString m_localValue;
     bool m_renaming = false;
     bool m_editingValue = false;
+    bool m_finished = false;
 
     QLineEdit *m_nameField;                    // owned (child)
     QLineEdit *m_valueField;                   // owned (child)

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void scrollRequestForCollapsedVariable();
     void dragReorders();
     void dragNeedsBlankSearch();
+    void dragStartsOnAnEditedRow();
     void dropSlots_data();
     void dropSlots();
 };
@@ -390,8 +391,12 @@ void tst_VariablesPanel::scrollRequestForCollapsedVariable()
         state.variableScrollToPropertyId = target;
     });
     QTRY_VERIFY(!bench.controller.state().variableScrollToPropertyId);
-    test::finishTurn();
-    QTest::qWait(100); // past the 50 ms of a scroll that must not come
+    // Past the moment the scroll would come, 50 ms after the request was
+    // taken: a timer started now fires after it.
+    bool past = false;
+    QObject context;
+    QTimer::singleShot(51, &context, [&past] { past = true; });
+    QTRY_VERIFY(past);
     QCOMPARE(bench.list()->verticalScrollBar()->value(), 0);
     QVERIFY(bench.controller.state().collapsedGroups.contains(z));
 }
@@ -428,6 +433,30 @@ void tst_VariablesPanel::dragNeedsBlankSearch()
     QVERIFY(!bench.list()->draggingId());
     bench.sendMouse(QEvent::MouseButtonRelease, start + QPoint(0, 100), Qt::NoButton);
     QCOMPARE(bench.text(), u":root{--a:1;--b:2;--c:3;}"_qs);
+}
+
+void tst_VariablesPanel::dragStartsOnAnEditedRow()
+{
+    // The row last edited keeps its widget; a press on it, outside its
+    // fields, still starts a drag of the list.
+    PanelBench bench(u":root{--a:1;--b:2;--c:3}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(bench.panel.get()));
+    const auto c = bench.declaration(u"--c");
+    bench.click(bench.valueAt(u"--c"));
+    variables::VariableRow *row = bench.list()->rowWidget(c.id);
+    QTRY_VERIFY(row->valueField()->hasFocus());
+    QTest::keyClick(row->valueField(), Qt::Key_Escape);
+    QVERIFY(!row->isEditing());
+    QVERIFY(bench.list()->rowWidget(c.id));
+
+    const QPoint start = bench.nameAt(u"--c");
+    QCOMPARE(bench.viewport()->childAt(start), row);
+    QTest::mousePress(bench.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(bench.viewport(), start - QPoint(0, 2 * variables::look::rowPitch));
+    QCOMPARE(bench.list()->draggingId(), std::optional(c.id));
+    QTest::mouseRelease(bench.viewport(), Qt::LeftButton, Qt::NoModifier,
+                        start - QPoint(0, 2 * variables::look::rowPitch));
+    QCOMPARE(bench.text(), u":root{--c:3;--a:1;--b:2;}"_qs);
 }
 
 void tst_VariablesPanel::dropSlots_data()

@@ -135,6 +135,22 @@ int main(int argc, char **argv)
             QApplication::sendEvent(list->viewport(), &release2);
         }
         shoot(panel, folder, u"editing"_qs);
+
+        // A drag in progress: the fourth row two and a half rows down.
+        if (shown.size() >= 6) {
+            const QRect dragged = list->variableRect(shown[3].id);
+            const QPointF start(dragged.x() + 40, dragged.center().y());
+            const QPointF end = start + QPointF(0, 2.5 * 43);
+            QMouseEvent press(QEvent::MouseButtonPress, start, QPointF(), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, end, QPointF(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &press);
+            QApplication::sendEvent(list->viewport(), &move);
+            shoot(panel, folder, u"drag"_qs);
+            QMouseEvent release(QEvent::MouseButtonRelease, end, QPointF(), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &release);
+        }
     }
 
     const model::CSSFilePtr empty = model::CSSFile::load(QUrl::fromLocalFile(u"/gallery/empty.css"_qs), QString());
