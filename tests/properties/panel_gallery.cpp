@@ -122,7 +122,9 @@ int main(int argc, char **argv)
     workspace.setSelectedRuleset(button);
     properties::PropertyEditorView panel(&workspace, &undo);
     panel.setValueEditorHooks(pickers::valueEditorHooks());
-    panel.move(40, 40);
+    // Where a window shows it, at the right, so that the colour popover has
+    // room on its leading side.
+    panel.move(400, 40);
     panel.resize(340, 520);
     panel.show();
     QApplication::setActiveWindow(&panel);
@@ -177,6 +179,25 @@ int main(int argc, char **argv)
         auto *opener = qobject_cast<pickers::PickerButton *>(shadow->editorButton());
         saveWithPopover(panel, opener, opener ? opener->holder() : nullptr, folder,
                         QStringLiteral("panel-shadow-editor") + suffix);
+    }
+    // The add row on a colour: Tab on the blank value opens the colour
+    // popover below the value field.
+    panel.controller()->beginAddingProperty();
+    QTest::qWait(100);
+    if (properties::AddPropertyRow *adding = panel.listView()->addRow()) {
+        QTest::keyClicks(adding->nameField(), QStringLiteral("border-color"));
+        QTest::keyClick(adding->nameField(), Qt::Key_Return);
+        QTest::qWait(100);
+        QTest::keyClick(adding->valueField(), Qt::Key_Tab);
+        QTest::qWait(400);
+        QRect area = panel.frameGeometry();
+        for (pickers::Popover *popover : panel.findChildren<pickers::Popover *>()) {
+            if (popover->isVisible())
+                area = area.united(popover->frameGeometry());
+        }
+        panel.screen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(QDir(folder).filePath(QStringLiteral("panel-adding-color") + suffix + QStringLiteral(".png")));
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "pickers/BoxShadowPopover.h"
 #include "pickers/CSSColorPicker.h"
 #include "pickers/ColorPaletteGrid.h"
+#include "pickers/ColorPanel.h"
 #include "pickers/ColorPickerPopover.h"
 #include "pickers/FlexOptionGrid.h"
 #include "pickers/FlexPickerButton.h"
@@ -25,9 +26,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -201,6 +204,8 @@ private Q_SLOTS:
     void pickingAColour();
     void aColourPickedInAnEditEndsIt();
     void aPickAgainOfTheSameColourRecordsNothing();
+    void colourPanelChangesAreOneStep();
+    void aRecycledRowLeavesItsEditorsBehind();
     void shadowPreset_data();
     void shadowPreset();
     void flexboxOption();
@@ -421,6 +426,77 @@ void tst_ValueEditors::aPickAgainOfTheSameColourRecordsNothing()
     QTRY_VERIFY(!popover || popover->hasClosed());
     QVERIFY(finishTurn());
     QCOMPARE(panel.values(u"color"), QStringList{u"red"_qs});
+    QVERIFY(!panel.undo.canUndo());
+}
+
+// The colour panel's changes are written as they come; its closing makes
+// them one step, from the value before the first change to the last colour.
+void tst_ValueEditors::colourPanelChangesAreOneStep()
+{
+    ShownPanel panel(u".a{color:red} .b{color:red}"_qs, {0, 1}, 0);
+    QVERIFY(panel.show());
+    QTest::mouseClick(panel.swatch(u"color"), Qt::LeftButton);
+    QPointer<Popover> popover = openedBy(panel.swatch(u"color"));
+    QVERIFY(popover);
+    QTest::mouseClick(qobject_cast<pickers::ColorPickerPopover *>(popover->content())->panelButton(), Qt::LeftButton);
+    QTRY_VERIFY(!popover || popover->hasClosed());
+    QColorDialog *dialog = pickers::ColorPanel::instance()->dialog();
+    QVERIFY(dialog && dialog->isVisible());
+    dialog->setCurrentColor(QColor(0x11, 0x22, 0x33));
+    QCOMPARE(panel.values(u"color"), (QStringList{u"#112233"_qs, u"#112233"_qs}));
+    QVERIFY(finishTurn());
+    dialog->setCurrentColor(QColor(0x44, 0x55, 0x66));
+    QVERIFY(finishTurn());
+    // Nothing is recorded while the panel is open.
+    QVERIFY(!panel.undo.canUndo());
+    dialog->close();
+    QCOMPARE(panel.values(u"color"), (QStringList{u"#445566"_qs, u"#445566"_qs}));
+    QVERIFY(finishTurn());
+    QCOMPARE(panel.undo.undoActionName(), u"Edit Color"_qs);
+    panel.undo.undo();
+    QCOMPARE(panel.values(u"color"), (QStringList{u"red"_qs, u"red"_qs}));
+    QVERIFY(!panel.undo.canUndo());
+    panel.undo.redo();
+    QCOMPARE(panel.values(u"color"), (QStringList{u"#445566"_qs, u"#445566"_qs}));
+}
+
+// A row widget that scrolls out of view is bound to another declaration:
+// what the editors it placed still report belongs to the one they were
+// opened on.
+void tst_ValueEditors::aRecycledRowLeavesItsEditorsBehind()
+{
+    QString css = QStringLiteral(".long{");
+    for (int i = 0; i < 40; ++i)
+        css += QStringLiteral("--c%1:#000000;").arg(i);
+    ShownPanel panel(css + u'}', {0}, 0);
+    QVERIFY(panel.show());
+    PropertyRowView *row = panel.row(u"--c0");
+    QVERIFY(row && panel.swatch(u"--c0"));
+    QTest::mouseClick(panel.swatch(u"--c0"), Qt::LeftButton);
+    QPointer<Popover> popover = openedBy(panel.swatch(u"--c0"));
+    QVERIFY(popover);
+    QTest::mouseClick(qobject_cast<pickers::ColorPickerPopover *>(popover->content())->panelButton(), Qt::LeftButton);
+    QColorDialog *dialog = pickers::ColorPanel::instance()->dialog();
+    dialog->setCurrentColor(QColor(0x11, 0x22, 0x33));
+
+    QScrollBar *scroll = panel.view->listView()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    QVERIFY(!panel.row(u"--c0"));
+    QVERIFY(row->isVisible() && row->property().name != u"--c0");
+    // The panel's session ended with the row's commit; the panel follows
+    // nobody now.
+    dialog->setCurrentColor(QColor(0x44, 0x55, 0x66));
+    dialog->close();
+    QVERIFY(finishTurn());
+    QStringList changed;
+    for (const model::CSSProperty &property : panel.file->rulesets().first()->properties()) {
+        if (property.value != u"#000000")
+            changed.append(property.name + u':' + property.value);
+    }
+    QCOMPARE(changed, QStringList{u"--c0:#112233"_qs});
+    QCOMPARE(panel.undo.undoActionName(), u"Edit Color"_qs);
+    panel.undo.undo();
+    QCOMPARE(panel.values(u"--c0"), QStringList{u"#000000"_qs});
     QVERIFY(!panel.undo.canUndo());
 }
 
