@@ -30,7 +30,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -460,43 +459,37 @@ void tst_ValueEditors::colourPanelChangesAreOneStep()
     QCOMPARE(panel.values(u"color"), (QStringList{u"#445566"_qs, u"#445566"_qs}));
 }
 
-// A row widget that scrolls out of view is bound to another declaration:
-// what the editors it placed still report belongs to the one they were
-// opened on.
+// A row widget is bound to another declaration when the panel shows
+// another ruleset: the colour panel that followed its swatch commits to the
+// declaration it was opened on, and follows nobody afterwards.
 void tst_ValueEditors::aRecycledRowLeavesItsEditorsBehind()
 {
-    QString css = QStringLiteral(".long{");
-    for (int i = 0; i < 40; ++i)
-        css += QStringLiteral("--c%1:#000000;").arg(i);
-    ShownPanel panel(css + u'}', {0}, 0);
+    ShownPanel panel(u".a{--c:#000000} .b{--d:#000000}"_qs, {0}, 0);
     QVERIFY(panel.show());
-    PropertyRowView *row = panel.row(u"--c0");
-    QVERIFY(row && panel.swatch(u"--c0"));
-    QTest::mouseClick(panel.swatch(u"--c0"), Qt::LeftButton);
-    QPointer<Popover> popover = openedBy(panel.swatch(u"--c0"));
+    PropertyRowView *row = panel.row(u"--c");
+    QVERIFY(row && panel.swatch(u"--c"));
+    QTest::mouseClick(panel.swatch(u"--c"), Qt::LeftButton);
+    QPointer<Popover> popover = openedBy(panel.swatch(u"--c"));
     QVERIFY(popover);
     QTest::mouseClick(qobject_cast<pickers::ColorPickerPopover *>(popover->content())->panelButton(), Qt::LeftButton);
     QColorDialog *dialog = pickers::ColorPanel::instance()->dialog();
     dialog->setCurrentColor(QColor(0x11, 0x22, 0x33));
 
-    QScrollBar *scroll = panel.view->listView()->verticalScrollBar();
-    scroll->setValue(scroll->maximum());
-    QVERIFY(!panel.row(u"--c0"));
-    QVERIFY(row->isVisible() && row->property().name != u"--c0");
-    // The panel's session ended with the row's commit; the panel follows
-    // nobody now.
+    const model::CSSRulesetPtr other = panel.file->rulesets().at(1);
+    panel.workspace.setSelectedRulesetIds({other->id()});
+    panel.workspace.setSelectedRuleset(other);
+    panel.view->listView()->refreshNow();
+    // The one row widget now shows the other ruleset's declaration.
+    QCOMPARE(panel.view->listView()->rowFor(other->properties().first().id), row);
+    QCOMPARE(pickers::ColorPanel::instance()->owner(), nullptr);
     dialog->setCurrentColor(QColor(0x44, 0x55, 0x66));
     dialog->close();
     QVERIFY(finishTurn());
-    QStringList changed;
-    for (const model::CSSProperty &property : panel.file->rulesets().first()->properties()) {
-        if (property.value != u"#000000")
-            changed.append(property.name + u':' + property.value);
-    }
-    QCOMPARE(changed, QStringList{u"--c0:#112233"_qs});
+    QCOMPARE(panel.values(u"--c"), QStringList{u"#112233"_qs});
+    QCOMPARE(panel.values(u"--d"), QStringList{u"#000000"_qs});
     QCOMPARE(panel.undo.undoActionName(), u"Edit Color"_qs);
     panel.undo.undo();
-    QCOMPARE(panel.values(u"--c0"), QStringList{u"#000000"_qs});
+    QCOMPARE(panel.values(u"--c"), QStringList{u"#000000"_qs});
     QVERIFY(!panel.undo.canUndo());
 }
 
