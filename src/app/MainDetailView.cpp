@@ -4,6 +4,7 @@
 #include "SplitView.h"
 #include "WelcomeView.h"
 #include "canvas/NodeCanvasView.h"
+#include "pickers/PickerHooks.h"
 #include "platform/UndoManager.h"
 #include "properties/PropertyEditorView.h"
 #include "workspace/Workspace.h"
@@ -168,6 +169,7 @@ private:
             // The window's undo manager is a direct child of the window.
             auto *undoManager = window()->findChild<platform::UndoManager *>(QString(), Qt::FindDirectChildrenOnly);
             m_panel = new properties::PropertyEditorView(m_workspace, undoManager, m_panelPage);
+            m_panel->setValueEditorHooks(pickers::valueEditorHooks());
             m_panelPage->layout()->addWidget(m_panel);
         }
         m_stack->setCurrentWidget(showsPanel ? m_panelPage : m_placeholder);

@@ -31,13 +31,35 @@ void ColorPanel::detach()
     if (--m_observers == 0) {
         // Later: the last picker may go while the dialog reports a change.
         shared = nullptr;
-        m_dialog->hide();
+        if (m_dialog)
+            m_dialog->hide();
         deleteLater();
     }
 }
 
 ColorPanel::ColorPanel()
 {
+    ensureDialog();
+}
+
+ColorPanel::~ColorPanel()
+{
+    if (m_dialog) {
+        m_dialog->removeEventFilter(this);
+        disconnect(m_dialog, nullptr, this, nullptr);
+        delete m_dialog;
+    }
+}
+
+QColorDialog *ColorPanel::dialog() const
+{
+    return m_dialog;
+}
+
+QColorDialog *ColorPanel::ensureDialog()
+{
+    if (m_dialog)
+        return m_dialog;
     m_dialog = new QColorDialog;
     m_dialog->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons
                          | QColorDialog::ShowAlphaChannel);
@@ -48,12 +70,22 @@ ColorPanel::ColorPanel()
         if (!m_settingColor && m_owner)
             m_owner->colorChanged(color);
     });
+    // A parentless window: whoever deletes every top-level window deletes it
+    // too. That ends the session as a closing would.
+    connect(m_dialog, &QObject::destroyed, this, [this] {
+        m_dialog = nullptr;
+        endOwnersSession();
+    });
+    return m_dialog;
 }
 
-ColorPanel::~ColorPanel()
+void ColorPanel::endOwnersSession()
 {
-    m_dialog->removeEventFilter(this);
-    delete m_dialog;
+    if (!m_owner)
+        return;
+    QPointer<ColorPanelObserver> owner = m_owner;
+    m_owner = nullptr;
+    owner->sessionEnded();
 }
 
 void ColorPanel::open(ColorPanelObserver *owner, const std::optional<QColor> &color)
@@ -65,15 +97,16 @@ void ColorPanel::open(ColorPanelObserver *owner, const std::optional<QColor> &co
         previous->sessionEnded();
     }
     m_owner = owner;
+    QColorDialog *dialog = ensureDialog();
     if (color) {
         // Showing the starting colour is no change by the user.
         m_settingColor = true;
-        m_dialog->setCurrentColor(*color);
+        dialog->setCurrentColor(*color);
         m_settingColor = false;
     }
-    m_dialog->show();
-    m_dialog->raise();
-    m_dialog->activateWindow();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void ColorPanel::close(ColorPanelObserver *owner)
@@ -81,18 +114,16 @@ void ColorPanel::close(ColorPanelObserver *owner)
     if (m_owner != owner)
         return;
     m_owner = nullptr;
-    m_dialog->hide();
+    if (m_dialog)
+        m_dialog->hide();
 }
 
 bool ColorPanel::eventFilter(QObject *watched, QEvent *event)
 {
     // Closed by its title bar, by Escape or by hide(): the owner's session
     // ends.
-    if (watched == m_dialog && event->type() == QEvent::Hide && m_owner) {
-        QPointer<ColorPanelObserver> owner = m_owner;
-        m_owner = nullptr;
-        owner->sessionEnded();
-    }
+    if (watched == m_dialog && event->type() == QEvent::Hide)
+        endOwnersSession();
     return QObject::eventFilter(watched, event);
 }
 
@@ -110,7 +141,8 @@ ColorPanelObserver::~ColorPanelObserver()
     if (m_panel->m_owner == this) {
         m_panel->m_owner = nullptr;
         sessionEnded();
-        m_panel->m_dialog->hide();
+        if (m_panel->m_dialog)
+            m_panel->m_dialog->hide();
     }
     m_panel->detach();
 }

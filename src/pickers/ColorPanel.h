@@ -28,7 +28,9 @@ public:
     // The panel, made on first use; null when no picker exists.
     static ColorPanel *instance();
 
-    QColorDialog *dialog() const { return m_dialog; }
+    // Null only while someone else has deleted it (closing every top-level
+    // window does); the next opening makes a new one.
+    QColorDialog *dialog() const;
     ColorPanelObserver *owner() const { return m_owner; }
 
 private:
@@ -42,8 +44,14 @@ private:
     void open(ColorPanelObserver *owner, const std::optional<QColor> &color);
     void close(ColorPanelObserver *owner);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    QColorDialog *ensureDialog();
+    // The dialog's session ends: the owner commits its last colour.
+    void endOwnersSession();
 
-    QColorDialog *m_dialog = nullptr; // owned
+    // Owned (a window of its own); cleared when it is destroyed, whoever
+    // deletes it. Not a QPointer: the events of its own destruction still
+    // reach the filter, and must be compared without a cast.
+    QColorDialog *m_dialog = nullptr;
     QPointer<ColorPanelObserver> m_owner;
     int m_observers = 0;
     bool m_settingColor = false;

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 namespace velorin::properties {
 
@@ -60,7 +61,7 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
 
     auto *valueGroup = new QHBoxLayout;
     valueGroup->setSpacing(4);
-    // The colour swatch goes here once the colour editor exists.
+    // The colour swatch, for colour and custom properties.
     m_swatchPlace = new QHBoxLayout;
     m_swatchPlace->setContentsMargins(0, 0, 0, 0);
     valueGroup->addLayout(m_swatchPlace);
@@ -79,7 +80,7 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
     m_variableButton = new GlyphButton(PanelLook::Glyph::CurlyBraces, 10, this);
     m_variableButton->setGlyphWeight(1.1);
     buttons->addWidget(m_variableButton);
-    // The flexbox and box-shadow editors' buttons go here once they exist.
+    // The flexbox or box-shadow editor's button, when the name has one.
     m_editorButtonPlace = new QHBoxLayout;
     m_editorButtonPlace->setContentsMargins(0, 0, 0, 0);
     m_editorButtonPlace->setSpacing(10);
@@ -105,6 +106,40 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
 AddPropertyRow::~AddPropertyRow()
 {
     closeVariablePicker();
+    // What the controls report on their way out is not passed on.
+    blockSignals(true);
+    discardControl(m_swatch);
+    discardControl(m_editorButton);
+}
+
+void AddPropertyRow::setValueEditorHooks(const ValueEditorHooks &hooks)
+{
+    discardControl(m_swatch);
+    discardControl(m_editorButton);
+    m_hooks = hooks;
+    refreshTools();
+}
+
+void AddPropertyRow::discardControl(ValueEditorControl *&control)
+{
+    ValueEditorControl *dropped = std::exchange(control, nullptr);
+    if (!dropped)
+        return;
+    // A colour panel that followed the swatch commits its last colour into
+    // the value as the swatch goes; that must not place a new one.
+    QScopedValueRollback<bool> guard(m_droppingControls, true);
+    dropped->closePopover();
+    delete dropped;
+}
+
+QWidget *AddPropertyRow::colorSwatch() const
+{
+    return m_swatch ? m_swatch->widget() : nullptr;
+}
+
+QWidget *AddPropertyRow::editorButton() const
+{
+    return m_editorButton ? m_editorButton->widget() : nullptr;
 }
 
 void AddPropertyRow::setTexts(const QString &name, const QString &value)
@@ -152,8 +187,7 @@ QList<AddPropertyRow::Pick> AddPropertyRow::availablePicks() const
 {
     const QString typed = name();
     QList<Pick> picks;
-    if (m_hooks.openColor
-        && (model::CSSPropertyDatabase::isColorProperty(typed) || typed.startsWith(QStringLiteral("--"))))
+    if (offersColor())
         picks.append(Pick::Color);
     if (m_hooks.openFlexbox && m_hooks.offersFlexbox && m_hooks.offersFlexbox(typed))
         picks.append(Pick::Flexbox);
@@ -190,13 +224,16 @@ void AddPropertyRow::openPickerForCurrentProperty(bool forward)
     };
     switch (picks[m_currentPickerIndex]) {
     case Pick::Color:
-        m_hooks.openColor(m_valueField, name(), value(), report, dismiss);
+        // The swatch shows exactly while the colour pick is offered; its own
+        // dismissal gives the focus back.
+        if (m_swatch)
+            m_swatch->openFromKeyboard();
         break;
     case Pick::Flexbox:
-        m_hooks.openFlexbox(m_valueField, name(), value(), report, dismiss);
+        m_hooks.openFlexbox(this, name(), value(), report, dismiss);
         break;
     case Pick::BoxShadow:
-        m_hooks.openBoxShadow(m_valueField, name(), value(), report, dismiss);
+        m_hooks.openBoxShadow(this, name(), value(), report, dismiss);
         break;
     case Pick::Variable:
         openVariablePicker(true);
@@ -264,6 +301,61 @@ void AddPropertyRow::refreshTools()
     m_variableButton->setVisible(hasCompatibleVariables(name(), m_variables));
     m_variableButton->setGlyphColor(activeVarName() ? PanelLook::accentColor(palette())
                                                     : PanelLook::secondaryTextColor(palette()));
+    syncEditorControls();
+}
+
+bool AddPropertyRow::offersColor() const
+{
+    const QString typed = name();
+    return m_hooks.makeColorSwatch
+        && (model::CSSPropertyDatabase::isColorProperty(typed) || typed.startsWith(QStringLiteral("--")));
+}
+
+void AddPropertyRow::syncEditorControls()
+{
+    if (m_droppingControls)
+        return;
+    const QPointer<AddPropertyRow> self(this);
+    const auto intoValue = [self](const QString &text) {
+        if (self)
+            self->setValue(text);
+    };
+
+    if (offersColor() && !m_swatch) {
+        ValueEditorHooks::Reports reports;
+        reports.liveChange = intoValue;
+        reports.commit = intoValue;
+        reports.dismiss = [self] {
+            if (self)
+                self->returnFocusToValue();
+        };
+        m_swatch = m_hooks.makeColorSwatch(this, std::move(reports));
+        m_swatchPlace->addWidget(m_swatch->widget());
+        m_swatch->widget()->show();
+    } else if (!offersColor()) {
+        discardControl(m_swatch);
+    }
+    if (m_swatch)
+        m_swatch->setTarget(name(), value());
+
+    const QString typed = name();
+    std::optional<PickerKind> kind;
+    if (m_hooks.makeEditorButton && m_hooks.offersFlexbox && m_hooks.offersFlexbox(typed))
+        kind = PickerKind::Flexbox;
+    else if (m_hooks.makeEditorButton && m_hooks.offersBoxShadow && m_hooks.offersBoxShadow(typed))
+        kind = PickerKind::BoxShadow;
+    if (m_editorButton && (!kind || *kind != m_editorButtonKind))
+        discardControl(m_editorButton);
+    if (kind && !m_editorButton) {
+        ValueEditorHooks::Reports reports;
+        reports.commit = intoValue;
+        m_editorButtonKind = *kind;
+        m_editorButton = m_hooks.makeEditorButton(*kind, this, std::move(reports));
+        m_editorButtonPlace->addWidget(m_editorButton->widget());
+        m_editorButton->widget()->show();
+    }
+    if (m_editorButton)
+        m_editorButton->setTarget(typed, value());
 }
 
 void AddPropertyRow::applyLook()

@@ -30,7 +30,13 @@ class VariablePickerPopup;
 // the pickers that fit the typed name in turn while the value is blank
 // (colour, flexbox, box-shadow, variable; the first three once their
 // editors are handed in), and Tab commits and continues once it holds text.
-// A picker that closes gives the keyboard back to the value field.
+// A picker opened from the keyboard, and the colour swatch's popover however
+// it was opened, give the keyboard back to the value field when they close.
+//
+// With the editors handed in, a colour or custom property gets the colour
+// swatch before the value field, and a flexbox or box-shadow property the
+// editor's button before the commit mark; every value they set replaces the
+// typed value.
 //
 // The name field takes the focus when the row is first shown.
 class AddPropertyRow : public QWidget
@@ -47,13 +53,16 @@ public:
     QString name() const;
     QString value() const;
     void setVariables(const model::CSSVariables &variables);
-    void setValueEditorHooks(const ValueEditorHooks &hooks) { m_hooks = hooks; }
+    void setValueEditorHooks(const ValueEditorHooks &hooks);
 
     AutocompleteField *nameField() const { return m_nameField; }
     AutocompleteField *valueField() const { return m_valueField; }
     GlyphButton *variableButton() const { return m_variableButton; }
     GlyphButton *commitButton() const { return m_commitButton; }
     GlyphButton *cancelButton() const { return m_cancelButton; }
+    // The colour swatch and the flexbox or box-shadow button while shown.
+    QWidget *colorSwatch() const;
+    QWidget *editorButton() const;
     VariablePickerPopup *variablePicker() const;
 
     // The variables offered for the typed name, and the one the typed value
@@ -92,6 +101,9 @@ private:
     void returnFocusToValue();
     void closeVariablePicker();
     void refreshTools();
+    void syncEditorControls();
+    void discardControl(ValueEditorControl *&control);
+    bool offersColor() const;
     void applyLook();
 
     ValueEditorHooks m_hooks;
@@ -105,6 +117,10 @@ private:
     ElidedLabel *m_separator = nullptr;
     QBoxLayout *m_swatchPlace = nullptr;
     QBoxLayout *m_editorButtonPlace = nullptr;
+    ValueEditorControl *m_swatch = nullptr;       // owned (child widget)
+    ValueEditorControl *m_editorButton = nullptr; // owned (child widget)
+    PickerKind m_editorButtonKind = PickerKind::Flexbox;
+    bool m_droppingControls = false;
     GlyphButton *m_variableButton = nullptr;
     GlyphButton *m_commitButton = nullptr;
     GlyphButton *m_cancelButton = nullptr;

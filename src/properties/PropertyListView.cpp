@@ -129,6 +129,8 @@ PropertyListView::~PropertyListView()
 void PropertyListView::setValueEditorHooks(const ValueEditorHooks &hooks)
 {
     m_hooks = hooks;
+    for (PropertyRowView *row : std::as_const(m_rows))
+        row->setValueEditorHooks(hooks);
     if (m_addRow)
         m_addRow->setValueEditorHooks(hooks);
 }
@@ -308,6 +310,7 @@ PropertyRowView *PropertyListView::acquireRow()
         return m_free.takeLast();
     auto *row = new PropertyRowView(m_content);
     m_rows.append(row);
+    row->setValueEditorHooks(m_hooks);
     // Each report names the declaration the row shows at that moment.
     connect(row, &PropertyRowView::editStarted, this, [this, row] { m_controller->beginEdit(row->declarationId()); });
     connect(row, &PropertyRowView::liveChanged, this, [this, row](const QString &name, const QString &value) {

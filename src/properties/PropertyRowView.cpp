@@ -5,7 +5,9 @@
 #include "PanelLook.h"
 #include "VariablePickerPopover.h"
 
+#include "model/AppPreferences.h"
 #include "model/CSSPropertyDatabase.h"
+#include "model/Color.h"
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
 
@@ -14,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 namespace velorin::properties {
 
@@ -69,7 +72,7 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     auto *valueLayout = new QHBoxLayout(m_valueArea);
     valueLayout->setContentsMargins(0, 0, 0, 0);
     valueLayout->setSpacing(4);
-    // The colour swatch goes here once the colour editor exists.
+    // The colour swatch, when there is one, stands before the value.
     m_swatchPlace = new QHBoxLayout;
     m_swatchPlace->setContentsMargins(0, 0, 0, 0);
     valueLayout->addLayout(m_swatchPlace);
@@ -84,7 +87,7 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     m_variableButton = new GlyphButton(PanelLook::Glyph::CurlyBraces, 10, this);
     m_variableButton->setGlyphWeight(1.1);
     tools->addWidget(m_variableButton);
-    // The flexbox and box-shadow editors' buttons go here once they exist.
+    // The flexbox or box-shadow editor's button, when the name has one.
     m_editorButtonPlace = new QHBoxLayout;
     m_editorButtonPlace->setContentsMargins(0, 0, 0, 0);
     m_editorButtonPlace->setSpacing(10);
@@ -103,11 +106,33 @@ PropertyRowView::~PropertyRowView()
 {
     if (m_variablePicker)
         m_variablePicker->close();
+    // The controls' last reports (a colour panel's closing commit) find a row
+    // on its way out: they are dropped, and the panel, which goes with its
+    // rows, ends its own picker session.
+    blockSignals(true);
+    dropEditorControls();
+}
+
+void PropertyRowView::setValueEditorHooks(const ValueEditorHooks &hooks)
+{
+    dropEditorControls();
+    m_hooks = hooks;
+    if (m_hooks.makeColorSwatch && !m_followsPreferences) {
+        // The preference is read only by rows that can show a swatch.
+        m_followsPreferences = true;
+        connect(&model::AppPreferences::shared(), &model::AppPreferences::changed, this,
+                &PropertyRowView::refreshDisplay);
+    }
+    refreshDisplay();
 }
 
 void PropertyRowView::bind(const model::CSSProperty &property, bool mixed, const model::CSSVariables &variables)
 {
     const bool sameDeclaration = m_bound && property.id == m_property.id;
+    // Before the row takes the other declaration: what the old one's editors
+    // still report goes to the old one.
+    if (!sameDeclaration)
+        dropEditorControls();
     m_property = property;
     m_mixed = mixed;
     m_variables = variables;
@@ -404,6 +429,102 @@ void PropertyRowView::refreshDisplay()
         m_valueField->setSuggestions(model::CSSPropertyDatabase::values(m_localName));
     m_variableButton->setVisible(hasCompatibleVariables(m_property.name, m_variables));
     m_variableButton->setGlyphColor(activeVarName() ? PanelLook::accentColor(palette()) : secondary);
+    syncEditorControls();
+}
+
+bool PropertyRowView::wantsColorSwatch() const
+{
+    if (!m_hooks.makeColorSwatch || m_mixed || !model::AppPreferences::shared().showColorSwatches())
+        return false;
+    if (!model::CSSPropertyDatabase::isColorProperty(m_localName) && !m_localName.startsWith(u"--"))
+        return false;
+    // In an edit a colour can be picked for any text, also none yet.
+    return m_editing || model::Color::fromCssString(m_localValue).has_value();
+}
+
+void PropertyRowView::syncEditorControls()
+{
+    if (m_droppingControls)
+        return;
+    const QPointer<PropertyRowView> self(this);
+    const DeclarationId id = m_property.id;
+    // Reports reach the row only while it shows the declaration they were
+    // made for.
+    const auto forThisDeclaration = [self, id](auto apply) {
+        return [self, id, apply](const QString &text) {
+            if (self && self->m_property.id == id)
+                apply(*self, text);
+        };
+    };
+
+    if (wantsColorSwatch()) {
+        if (!m_swatch) {
+            ValueEditorHooks::Reports reports;
+            reports.liveChange = forThisDeclaration(
+                [](PropertyRowView &row, const QString &color) { row.applyColorLiveChange(color); });
+            reports.commit = forThisDeclaration(
+                [](PropertyRowView &row, const QString &color) { row.applyColorCommit(color); });
+            m_swatch = m_hooks.makeColorSwatch(m_valueArea, std::move(reports));
+            m_swatch->setTarget(m_localName, m_localValue);
+            m_swatchPlace->addWidget(m_swatch->widget());
+            m_swatch->widget()->show();
+        } else {
+            m_swatch->setTarget(m_localName, m_localValue);
+        }
+    } else {
+        discardControl(m_swatch);
+    }
+
+    std::optional<PickerKind> kind;
+    if (m_hooks.makeEditorButton && m_hooks.offersFlexbox && m_hooks.offersFlexbox(m_localName))
+        kind = PickerKind::Flexbox;
+    else if (m_hooks.makeEditorButton && m_hooks.offersBoxShadow && m_hooks.offersBoxShadow(m_localName))
+        kind = PickerKind::BoxShadow;
+    if (m_editorButton && (!kind || *kind != m_editorButtonKind))
+        discardControl(m_editorButton);
+    if (kind && !m_editorButton) {
+        ValueEditorHooks::Reports reports;
+        reports.commit = forThisDeclaration(
+            [kind = *kind](PropertyRowView &row, const QString &value) { row.applyEditorValue(value, kind); });
+        m_editorButtonKind = *kind;
+        m_editorButton = m_hooks.makeEditorButton(*kind, this, std::move(reports));
+        m_editorButtonPlace->addWidget(m_editorButton->widget());
+        m_editorButton->widget()->show();
+    }
+    if (m_editorButton)
+        m_editorButton->setTarget(m_localName, m_localValue);
+}
+
+void PropertyRowView::dropEditorControls()
+{
+    discardControl(m_swatch);
+    discardControl(m_editorButton);
+}
+
+void PropertyRowView::discardControl(ValueEditorControl *&control)
+{
+    ValueEditorControl *dropped = std::exchange(control, nullptr);
+    if (!dropped)
+        return;
+    // What it reports on its way out must not place it again.
+    QScopedValueRollback<bool> guard(m_droppingControls, true);
+    dropped->closePopover();
+    delete dropped;
+}
+
+QWidget *PropertyRowView::colorSwatch() const
+{
+    return m_swatch ? m_swatch->widget() : nullptr;
+}
+
+QWidget *PropertyRowView::editorButton() const
+{
+    return m_editorButton ? m_editorButton->widget() : nullptr;
+}
+
+std::optional<PickerKind> PropertyRowView::editorButtonKind() const
+{
+    return m_editorButton ? std::optional(m_editorButtonKind) : std::nullopt;
 }
 
 void PropertyRowView::applyLook()

@@ -2,6 +2,7 @@
 
 #include "PropertyEditorController.h"
 #include "PropertyField.h"
+#include "ValueEditorHooks.h"
 #include "VariableReferences.h"
 
 #include "model/CSSProperty.h"
@@ -69,6 +70,10 @@ public:
     // focused, as a click on it does.
     void startEdit(PropertyField field);
 
+    // The value editors' swatch and buttons; without them the row places
+    // neither.
+    void setValueEditorHooks(const ValueEditorHooks &hooks);
+
     // Drawn faded while the panel drags it.
     void setDragged(bool dragged);
 
@@ -79,6 +84,11 @@ public:
     AutocompleteField *valueField() const { return m_valueField; }
     GlyphButton *variableButton() const { return m_variableButton; }
     GlyphButton *deleteButton() const { return m_deleteButton; }
+    // The colour swatch beside the value, and the flexbox or box-shadow
+    // button of the tool strip, while the row places them; else null.
+    QWidget *colorSwatch() const;
+    QWidget *editorButton() const;
+    std::optional<PickerKind> editorButtonKind() const;
     // The variable picker while it is shown.
     VariablePickerPopup *variablePicker() const;
     // Where the name and value are shown outside an edit.
@@ -135,6 +145,14 @@ private:
     void useRawValue();
     void reportPickedValue(const QString &value);
     void refreshDisplay();
+    // Places, retargets or removes the swatch and the editor button as the
+    // name, the value and the edit mode now ask.
+    void syncEditorControls();
+    // Removes both; a colour panel that was following the swatch ends its
+    // session with a commit for the declaration the row still shows.
+    void dropEditorControls();
+    void discardControl(ValueEditorControl *&control);
+    bool wantsColorSwatch() const;
     void applyLook();
     std::optional<PropertyField> fieldAt(const QPoint &position) const;
 
@@ -169,6 +187,13 @@ private:
     GlyphButton *m_variableButton = nullptr;
     GlyphButton *m_deleteButton = nullptr;
     QPointer<VariablePickerPopup> m_variablePicker;
+
+    ValueEditorHooks m_hooks;
+    ValueEditorControl *m_swatch = nullptr;       // owned (child widget)
+    ValueEditorControl *m_editorButton = nullptr; // owned (child widget)
+    PickerKind m_editorButtonKind = PickerKind::Flexbox;
+    bool m_droppingControls = false;
+    bool m_followsPreferences = false;
 };
 
 } // namespace velorin::properties

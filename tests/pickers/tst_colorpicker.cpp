@@ -164,6 +164,7 @@ private Q_SLOTS:
     void panelIgnoresOtherWindows();
     void panelHandOver();
     void panelOwnerGoesAway();
+    void panelDeletedBySomeoneElse();
     void panelAfterItsSession();
     void ownerRemovedByItsOwnChange();
 };
@@ -645,6 +646,35 @@ void tst_ColorPicker::panelHandOver()
     dialog->close();
     QCOMPARE(first.events.size(), 3);
     QCOMPARE(second.events, (QStringList{"write #112233", "live #112233", "commit #112233"}));
+}
+
+// Closing every top-level window deletes the panel's dialog too: the
+// session ends with its commit, and the next opening has a dialog again.
+void tst_ColorPicker::panelDeletedBySomeoneElse()
+{
+    PickerWindow shown(QStringLiteral("red"), false);
+    QVERIFY(shown.show());
+    ColorPickerPopover *content = shown.open();
+    QVERIFY(content);
+    QTest::mouseClick(content->panelButton(), Qt::LeftButton);
+    panelDialog()->setCurrentColor(QColor(0x44, 0x55, 0x66));
+    delete panelDialog();
+    QCOMPARE(shown.events, (QStringList{"write #445566", "live #445566", "commit #445566"}));
+    QCOMPARE(panelDialog(), nullptr);
+    QVERIFY(!shown.picker->panel()->isOpen());
+
+    shown.events.clear();
+    // The offscreen platform leaves no window focused after the one that had
+    // the focus was deleted.
+    shown.window->windowHandle()->requestActivate();
+    QVERIFY(shown.show());
+    content = shown.open();
+    QVERIFY(content);
+    QTest::mouseClick(content->panelButton(), Qt::LeftButton);
+    QVERIFY(panelDialog() && panelDialog()->isVisible());
+    panelDialog()->setCurrentColor(QColor(0x77, 0x88, 0x99));
+    panelDialog()->close();
+    QCOMPARE(shown.events, (QStringList{"write #778899", "live #778899", "commit #778899"}));
 }
 
 void tst_ColorPicker::panelOwnerGoesAway()

@@ -19,6 +19,29 @@ using Pick = AddPropertyRow::Pick;
 
 namespace {
 
+// A stand-in for an editor's control: logs the keyboard opening of its
+// popover.
+class FakeControl : public QWidget, public velorin::properties::ValueEditorControl
+{
+    Q_OBJECT
+
+public:
+    FakeControl(QWidget *parent, std::function<void()> onOpen)
+        : QWidget(parent)
+        , m_onOpen(std::move(onOpen))
+    {
+        setFixedSize(20, 20);
+    }
+
+    QWidget *widget() override { return this; }
+    void setTarget(const QString &, const QString &) override {}
+    void openFromKeyboard() override { m_onOpen(); }
+    void closePopover() override {}
+
+private:
+    std::function<void()> m_onOpen;
+};
+
 // The add row in a window, its actions logged. Editors handed in through
 // the hooks are stand-ins that log their opening and hand back a value only
 // when asked.
@@ -36,14 +59,21 @@ struct AddRowUnderTest
             hooks.offersFlexbox = [](QStringView name) { return name == u"justify-content"; };
             hooks.offersBoxShadow = [](QStringView name) { return name == u"box-shadow"; };
             const auto opener = [this](const QString &what) {
-                return [this, what](QWidget *, const QString &, const QString &,
+                return [this, what](QWidget *owner, const QString &, const QString &,
                                     std::function<void(const QString &)> report, std::function<void()> onDismiss) {
+                    QCOMPARE(owner, row);
                     log.append(QStringLiteral("open ") + what);
                     lastReport = std::move(report);
                     lastDismiss = std::move(onDismiss);
                 };
             };
-            hooks.openColor = opener(QStringLiteral("color"));
+            hooks.makeColorSwatch = [this](QWidget *parent, ValueEditorHooks::Reports reports) {
+                return new FakeControl(parent, [this, reports] {
+                    log.append(QStringLiteral("open color"));
+                    lastReport = reports.commit;
+                    lastDismiss = reports.dismiss;
+                });
+            };
             hooks.openFlexbox = opener(QStringLiteral("flex"));
             hooks.openBoxShadow = opener(QStringLiteral("shadow"));
             row->setValueEditorHooks(hooks);
