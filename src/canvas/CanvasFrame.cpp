@@ -97,6 +97,26 @@ CanvasFrame::~CanvasFrame()
     delete m_mediaQuerySheet.data();
 }
 
+CanvasToolBar *CanvasFrame::toolBar() const
+{
+    return m_toolBar;
+}
+
+NewRulesetSheet *CanvasFrame::newRulesetSheet() const
+{
+    return m_newRulesetSheet;
+}
+
+NewVariableSheet *CanvasFrame::newVariableSheet() const
+{
+    return m_newVariableSheet;
+}
+
+MediaQuerySheet *CanvasFrame::mediaQuerySheet() const
+{
+    return m_mediaQuerySheet;
+}
+
 void CanvasFrame::setVariablesTabFactory(VariablesTabFactory factory)
 {
     m_variablesFactory = std::move(factory);

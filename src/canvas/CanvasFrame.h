@@ -54,11 +54,12 @@ public:
     CodeTabView *codeTab() const { return dynamic_cast<CodeTabView *>(m_tabView.data()); }
     // The canvas's tool bar items, to be placed in the window's tool bar
     // (which then holds it); the frame deletes it when it goes.
-    CanvasToolBar *toolBar() const { return m_toolBar; }
+    CanvasToolBar *toolBar() const;
 
-    NewRulesetSheet *newRulesetSheet() const { return m_newRulesetSheet; }
-    NewVariableSheet *newVariableSheet() const { return m_newVariableSheet; }
-    MediaQuerySheet *mediaQuerySheet() const { return m_mediaQuerySheet; }
+    // The sheets while they are presented, else null.
+    NewRulesetSheet *newRulesetSheet() const;
+    NewVariableSheet *newVariableSheet() const;
+    MediaQuerySheet *mediaQuerySheet() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

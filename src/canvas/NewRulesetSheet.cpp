@@ -78,6 +78,8 @@ void NewRulesetSheet::reject()
 void NewRulesetSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The caret after a selector given to build on (".card ").
+    sheet::placeCaretAtEndOnFocus(m_selector);
     m_selector->setFocus(Qt::OtherFocusReason);
 }
 

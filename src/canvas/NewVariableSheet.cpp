@@ -119,10 +119,12 @@ void NewVariableSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // With the ruleset box, neither text field starts with the caret.
-    if (m_ruleset)
+    if (m_ruleset) {
         m_ruleset->setFocus(Qt::OtherFocusReason);
-    else
+    } else {
+        sheet::placeCaretAtEndOnFocus(m_name); // typing goes after the "--"
         m_name->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool NewVariableSheet::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,9 @@
 #include "SheetParts.h"
 
+#include "platform/MainQueue.h"
+
 #include <QDialog>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +33,41 @@ QColor secondaryText(const QPalette &palette)
                             text.blueF() * share + window.blueF() * (1 - share));
 }
 
+// Waits for its field's next focus and then moves the caret to the end,
+// after the field's own focus handling has selected its text.
+class CaretAtEnd : public QObject
+{
+public:
+    explicit CaretAtEnd(QLineEdit *field)
+        : QObject(field)
+        , m_field(field)
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_field && event->type() == QEvent::FocusIn) {
+            m_field->removeEventFilter(this);
+            platform::postToMain(this, [this] {
+                m_field->end(false);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *m_field; // the parent
+};
+
 } // namespace
+
+void placeCaretAtEndOnFocus(QLineEdit *field)
+{
+    new CaretAtEnd(field);
+}
 
 void setUp(QDialog *dialog, int width)
 {

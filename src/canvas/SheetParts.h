@@ -22,6 +22,10 @@ QLabel *title(const QString &text, QWidget *parent);
 QLabel *caption(const QString &text, QWidget *parent);
 // A single-line field in the body size with a monospaced face.
 QLineEdit *monospacedField(const QString &placeholder, QWidget *parent);
+// The next time field takes the focus, the caret goes to the end of its
+// text instead of the whole text being selected (which the first key press
+// would replace).
+void placeCaretAtEndOnFocus(QLineEdit *field);
 // The trailing button row: cancel (Escape) and the primary button, which
 // Return presses while it is enabled.
 QLayout *buttonRow(QPushButton *cancel, QPushButton *primary);

@@ -20,6 +20,7 @@
 #include "canvas/ComboBox.h"
 #include "canvas/MediaQuerySheet.h"
 #include "canvas/NodeCanvasView.h"
+#include "canvas/ToolbarTextField.h"
 #include "properties/PropertyEditorController.h"
 #include "properties/PropertyEditorView.h"
 #include "sidebar/SidebarView.h"

@@ -21,7 +21,7 @@ bool save(QDialog *sheet, const QString &folder, const QString &name)
     if (!QTest::qWaitForWindowExposed(sheet))
         return false;
     QTest::qWait(200); // let the focus frame and the caret settle
-    const bool saved = sheet->grab().save(QDir(folder).filePath(name + u".png"));
+    const bool saved = sheet->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
     sheet->hide();
     return saved;
 }
