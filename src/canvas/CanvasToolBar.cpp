@@ -15,6 +15,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace velorin::canvas {
 
 using workspace::CanvasTab;
@@ -162,6 +164,14 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
     m_add->setAutoRaise(true);
     m_add->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_add);
+
+    // One height whatever is shown, so the window's content area keeps its
+    // size when a file comes or the tab changes.
+    m_content->setMinimumHeight(std::max({tabs->sizeHint().height(), m_rulesetGroup.group->sizeHint().height(),
+                                          m_add->sizeHint().height()}));
+    QSizePolicy policy = m_content->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_content->setSizePolicy(policy);
 
     connect(m_rulesetFilter, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_controller->modifyState([&text](CanvasState &state) { state.searchText = text; });
