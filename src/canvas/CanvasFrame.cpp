@@ -12,6 +12,8 @@
 #include "workspace/Workspace.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QStackedLayout>
 
 namespace velorin::canvas {
@@ -28,6 +30,30 @@ QWidget *placeholder(const QString &name, QWidget *parent)
     widget->setAutoFillBackground(true);
     widget->setBackgroundRole(QPalette::Window);
     return widget;
+}
+
+// How long the view of a newly shown tab takes to fade in.
+constexpr int tabFadeMs = 150;
+
+// Fades view in from transparent; input reaches it meanwhile as usual.
+void fadeIn(QWidget *view)
+{
+    if (!view->isVisible())
+        return;
+    auto *effect = new QGraphicsOpacityEffect(view);
+    effect->setOpacity(0);
+    view->setGraphicsEffect(effect); // owns it; a later fade replaces it
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(tabFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    // Drawn without the effect once it is opaque again.
+    QObject::connect(fade, &QPropertyAnimation::finished, view, [view, effect] {
+        if (view->graphicsEffect() == effect)
+            view->setGraphicsEffect(nullptr);
+    });
+    fade->start();
 }
 
 bool sameInputs(const CodeTabInputs &a, const CodeTabInputs &b)
@@ -160,6 +186,7 @@ void CanvasFrame::rebuildTabView()
     m_codeInputs = {};
     if (!m_tabViewTab) {
         m_stack->setCurrentWidget(m_nodes);
+        fadeIn(m_nodes);
         return;
     }
     QWidget *view = nullptr;
@@ -176,6 +203,7 @@ void CanvasFrame::rebuildTabView()
     m_stack->addWidget(view);
     m_stack->setCurrentWidget(view);
     syncCodeInputs();
+    fadeIn(view);
 }
 
 void CanvasFrame::syncCodeInputs()

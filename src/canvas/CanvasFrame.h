@@ -29,7 +29,8 @@ class NodeCanvasView;
 // and destroyed when it is left (after the controller has read the code
 // tab's caret); without a factory a tab shows an empty placeholder. The
 // code tab is given its inputs when it is made and again whenever the file,
-// the focused ruleset or the caret target changes.
+// the focused ruleset or the caret target changes. A newly shown tab fades
+// in over 150 ms; it takes input from the start.
 //
 // A sheet is presented, window-modal, while the controller's state asks
 // for it and the frame is on screen (also when that was asked before the
