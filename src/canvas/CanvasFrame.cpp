@@ -226,6 +226,8 @@ void CanvasFrame::syncCodeInputs()
 
 void CanvasFrame::syncSheets()
 {
+    // The live state: presenting a sheet can move the focus, which writes
+    // the state again before this returns.
     const CanvasState &state = m_controller->state();
     // Presented only on screen, where the window they belong to is.
     const bool onScreen = isVisible();
@@ -237,10 +239,10 @@ void CanvasFrame::syncSheets()
             auto *sheet = new NewRulesetSheet(m_controller->existingMediaQueries(), window());
             m_newRulesetSheet = sheet;
             connect(sheet, &NewRulesetSheet::selectorEdited, m_controller, [this](const QString &text) {
-                m_controller->modifyState([&text](CanvasState &state) { state.newSelectorText = text; });
+                m_controller->modifyState([&text](CanvasState &fields) { fields.newSelectorText = text; });
             });
             connect(sheet, &NewRulesetSheet::mediaQueryEdited, m_controller, [this](const QString &text) {
-                m_controller->modifyState([&text](CanvasState &state) { state.newRulesetMediaQuery = text; });
+                m_controller->modifyState([&text](CanvasState &fields) { fields.newRulesetMediaQuery = text; });
             });
             connect(sheet, &NewRulesetSheet::commitRequested, m_controller,
                     [this] { beepIfRefused(m_controller->commitNewRulesetSheet()); });
@@ -252,7 +254,7 @@ void CanvasFrame::syncSheets()
         }
     }
 
-    if (!m_controller->state().showMediaQuerySheet) {
+    if (!state.showMediaQuerySheet) {
         dismiss(m_mediaQuerySheet);
     } else if (onScreen) {
         if (!m_mediaQuerySheet) {
@@ -260,41 +262,40 @@ void CanvasFrame::syncSheets()
                                               m_controller->existingMediaQueries(), window());
             m_mediaQuerySheet = sheet;
             connect(sheet, &MediaQuerySheet::textEdited, m_controller, [this](const QString &text) {
-                m_controller->modifyState([&text](CanvasState &state) { state.mediaQueryText = text; });
+                m_controller->modifyState([&text](CanvasState &fields) { fields.mediaQueryText = text; });
             });
             connect(sheet, &MediaQuerySheet::commitRequested, m_controller,
                     [this] { beepIfRefused(m_controller->commitMediaQuerySheet()); });
             connect(sheet, &MediaQuerySheet::cancelRequested, m_controller, &CanvasController::cancelMediaQuerySheet);
-            sheet->setText(m_controller->state().mediaQueryText);
+            sheet->setText(state.mediaQueryText);
             sheet->open();
         } else {
-            m_mediaQuerySheet->setText(m_controller->state().mediaQueryText);
+            m_mediaQuerySheet->setText(state.mediaQueryText);
         }
     }
 
-    const CanvasState &now = m_controller->state();
-    if (!now.showNewVariableSheet) {
+    if (!state.showNewVariableSheet) {
         dismiss(m_newVariableSheet);
     } else if (onScreen) {
         if (!m_newVariableSheet) {
             auto *sheet = new NewVariableSheet(m_controller->newVariableRulesetSelectors(), window());
             m_newVariableSheet = sheet;
             connect(sheet, &NewVariableSheet::nameEdited, m_controller, [this](const QString &text) {
-                m_controller->modifyState([&text](CanvasState &state) { state.newVariableName = text; });
+                m_controller->modifyState([&text](CanvasState &fields) { fields.newVariableName = text; });
             });
             connect(sheet, &NewVariableSheet::valueEdited, m_controller, [this](const QString &text) {
-                m_controller->modifyState([&text](CanvasState &state) { state.newVariableValue = text; });
+                m_controller->modifyState([&text](CanvasState &fields) { fields.newVariableValue = text; });
             });
             connect(sheet, &NewVariableSheet::selectorEdited, m_controller, [this](const QString &text) {
-                m_controller->modifyState([&text](CanvasState &state) { state.newVariableSelector = text; });
+                m_controller->modifyState([&text](CanvasState &fields) { fields.newVariableSelector = text; });
             });
             connect(sheet, &NewVariableSheet::commitRequested, m_controller,
                     [this] { beepIfRefused(m_controller->commitNewVariableSheet()); });
             connect(sheet, &NewVariableSheet::cancelRequested, m_controller, &CanvasController::cancelNewVariableSheet);
-            sheet->setTexts(now.newVariableName, now.newVariableValue, now.newVariableSelector);
+            sheet->setTexts(state.newVariableName, state.newVariableValue, state.newVariableSelector);
             sheet->open();
         } else {
-            m_newVariableSheet->setTexts(now.newVariableName, now.newVariableValue, now.newVariableSelector);
+            m_newVariableSheet->setTexts(state.newVariableName, state.newVariableValue, state.newVariableSelector);
         }
     }
 }

@@ -14,10 +14,8 @@ ComboBox::ComboBox(const QStringList &options, const QString &text, const std::o
     setEditable(true);
     // Return takes the sheet's default button; it never adds a choice.
     setInsertPolicy(QComboBox::NoInsert);
-    if (QCompleter *completer = this->completer()) {
+    if (QCompleter *completer = this->completer())
         completer->setCompletionMode(QCompleter::InlineCompletion);
-        completer->setCaseSensitivity(Qt::CaseSensitive);
-    }
     setCurrentIndex(-1);
     setBoundText(text);
     if (placeholder)
