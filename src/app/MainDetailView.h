@@ -42,7 +42,7 @@ private:
 
     workspace::Workspace *m_workspace; // not owned
     SplitView *m_split = nullptr;      // owned (child)
-    canvas::CanvasFrame *m_canvasFrame = nullptr; // owned (grandchild)
+    canvas::CanvasFrame *m_canvasFrame = nullptr; // owned (a descendant)
     // The add-declaration request as last seen, to act on its rise only.
     bool m_lastShouldAddProperty = false;
 };

@@ -287,8 +287,9 @@ void CanvasController::reverseCodeJump(CanvasTab to)
         if (!place.propertyId)
             return;
         const QList<model::CSSProperty> &properties = ruleset->properties();
-        const auto found = std::find_if(properties.cbegin(), properties.cend(),
-                                        [&place](const model::CSSProperty &property) { return property.id == *place.propertyId; });
+        const auto found =
+            std::find_if(properties.cbegin(), properties.cend(),
+                         [&place](const model::CSSProperty &property) { return property.id == *place.propertyId; });
         if (found == properties.cend() || !found->name.startsWith(u"--"))
             return;
         m_workspace->setSelectedVariableRulesetId(ruleset->id());

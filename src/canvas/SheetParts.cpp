@@ -80,7 +80,8 @@ void setUp(QDialog *dialog, int width)
         return;
     layout->setContentsMargins(20, 20, 20, 20);
     layout->activate();
-    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
     dialog->setFixedHeight(height);
 }
 
