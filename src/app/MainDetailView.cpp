@@ -3,12 +3,16 @@
 #include "Look.h"
 #include "SplitView.h"
 #include "WelcomeView.h"
-#include "canvas/NodeCanvasView.h"
+#include "canvas/CanvasFrame.h"
+#include "canvas/MediaQuerySheet.h"
 #include "pickers/PickerHooks.h"
 #include "platform/UndoManager.h"
+#include "properties/PropertyEditorController.h"
 #include "properties/PropertyEditorView.h"
+#include "variables/VariablesPanel.h"
 #include "workspace/Workspace.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +27,33 @@ namespace {
 constexpr int initialPanelWidth = 300;
 constexpr int minimumContentWidth = 400;
 constexpr int minimumPanelWidth = 260;
+
+// The property panel's media-query sheet, over the panel's window while the
+// panel's controller asks for it.
+void presentMediaQuerySheet(properties::PropertyEditorController *controller, QWidget *panel)
+{
+    auto *sheet = new canvas::MediaQuerySheet(controller->mediaQuerySheetEdits(), controller->existingMediaQueries(),
+                                              panel->window());
+    sheet->setText(controller->mediaQueryText());
+    QObject::connect(sheet, &canvas::MediaQuerySheet::textEdited, controller,
+                     &properties::PropertyEditorController::setMediaQueryText);
+    QObject::connect(sheet, &canvas::MediaQuerySheet::commitRequested, controller, [controller] {
+        if (!controller->commitMediaQuerySheet())
+            QApplication::beep(); // refused: stays open for correction
+    });
+    QObject::connect(sheet, &canvas::MediaQuerySheet::cancelRequested, controller,
+                     &properties::PropertyEditorController::cancelMediaQuerySheet);
+    QObject::connect(controller, &properties::PropertyEditorController::changed, sheet, [controller, sheet] {
+        if (controller->showsMediaQuerySheet()) {
+            sheet->setText(controller->mediaQueryText());
+        } else if (sheet->isVisible()) {
+            sheet->hide();
+            sheet->deleteLater();
+        }
+    });
+    QObject::connect(controller, &QObject::destroyed, sheet, &QObject::deleteLater);
+    sheet->open();
+}
 
 // The centre column: the selected file's name, "Edited" while it has unsaved
 // changes, and its canvas; the welcome screen while no file is selected.
@@ -67,7 +98,10 @@ public:
         headerLayout->addStretch(1);
         editorLayout->addWidget(header);
 
-        m_canvas = new canvas::NodeCanvasView(canvasController, m_editor);
+        m_canvas = new canvas::CanvasFrame(canvasController, m_editor);
+        m_canvas->setVariablesTabFactory([](canvas::CanvasController *controller, QWidget *parent) {
+            return new variables::VariablesPanel(controller, parent);
+        });
         editorLayout->addWidget(m_canvas, 1);
         m_stack->addWidget(m_editor);
 
@@ -75,6 +109,8 @@ public:
         lookReady();
         refresh();
     }
+
+    canvas::CanvasFrame *canvasFrame() const { return m_canvas; }
 
 private:
     void applyLook() override { look::setColor(m_edited, QPalette::WindowText, look::secondaryTextColor(palette())); }
@@ -101,7 +137,7 @@ private:
     QWidget *m_editor = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_edited = nullptr;
-    canvas::NodeCanvasView *m_canvas = nullptr;
+    canvas::CanvasFrame *m_canvas = nullptr;
 };
 
 // The property column: the selected ruleset's panel, or "Select a Node".
@@ -170,6 +206,7 @@ private:
             auto *undoManager = window()->findChild<platform::UndoManager *>(QString(), Qt::FindDirectChildrenOnly);
             m_panel = new properties::PropertyEditorView(m_workspace, undoManager, m_panelPage);
             m_panel->setValueEditorHooks(pickers::valueEditorHooks());
+            m_panel->setMediaQuerySheetPresenter(&presentMediaQuerySheet);
             m_panelPage->layout()->addWidget(m_panel);
         }
         m_stack->setCurrentWidget(showsPanel ? m_panelPage : m_placeholder);
@@ -196,7 +233,9 @@ MainDetailView::MainDetailView(workspace::Workspace *workspace, canvas::CanvasCo
     setObjectName(QStringLiteral("mainDetailView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_split = new SplitView(new ContentColumnView(workspace, canvasController), new DetailColumnView(workspace),
+    auto *content = new ContentColumnView(workspace, canvasController);
+    m_canvasFrame = content->canvasFrame();
+    m_split = new SplitView(content, new DetailColumnView(workspace),
                             SplitView::Pane::Second, initialPanelWidth, this);
     m_split->setObjectName(QStringLiteral("contentPanelSplit"));
     layout->addWidget(m_split);

@@ -8,6 +8,7 @@ class Workspace;
 
 namespace velorin::canvas {
 class CanvasController;
+class CanvasFrame;
 }
 
 namespace velorin::app {
@@ -32,6 +33,8 @@ public:
                    QWidget *parent = nullptr);
 
     SplitView *splitView() const { return m_split; }
+    // The canvas in the centre column.
+    canvas::CanvasFrame *canvasFrame() const { return m_canvasFrame; }
     bool showsPropertyPanel() const;
 
 private:
@@ -39,6 +42,7 @@ private:
 
     workspace::Workspace *m_workspace; // not owned
     SplitView *m_split = nullptr;      // owned (child)
+    canvas::CanvasFrame *m_canvasFrame = nullptr; // owned (a descendant)
     // The add-declaration request as last seen, to act on its rise only.
     bool m_lastShouldAddProperty = false;
 };

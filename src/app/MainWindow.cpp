@@ -3,9 +3,12 @@
 #include "Application.h"
 #include "ContentView.h"
 #include "Look.h"
+#include "MainDetailView.h"
 #include "UnsavedChangesPrompt.h"
 #include "WindowCommands.h"
 #include "canvas/CanvasController.h"
+#include "canvas/CanvasFrame.h"
+#include "canvas/CanvasToolBar.h"
 #include "platform/MainQueue.h"
 #include "platform/UndoManager.h"
 #include "workspace/WorkspaceRegistry.h"
@@ -77,6 +80,8 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
         QIcon(look::icon(u"sidebar-left", look::secondaryTextColor(palette()), 18, devicePixelRatioF())));
     connect(m_toggleSidebarAction, &QAction::triggered, m_contentView, &ContentView::toggleSidebar);
     m_toolBar->addAction(m_toggleSidebarAction);
+    // The canvas's tab buttons, filter field and add button.
+    m_toolBar->addWidget(m_contentView->mainDetailView()->canvasFrame()->toolBar());
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     setContextMenuPolicy(Qt::NoContextMenu); // no menu to hide the tool bar
 

@@ -27,6 +27,9 @@ namespace {
 // How long after a ruleset was added the property panel is asked to begin
 // its first declaration, so that the panel shows the new ruleset first.
 constexpr int firstPropertyDelayMs = 150;
+// How long after the nodes tab came back its focused card is scrolled to,
+// so that the column has been laid out again first.
+constexpr int scrollBackDelayMs = 100;
 
 QString trimmed(const QString &text)
 {
@@ -85,6 +88,7 @@ CanvasController::CanvasController(workspace::Workspace *workspace, platform::Un
     m_lastFocusSearch = m_workspace->shouldFocusSearch();
     m_lastAddVariable = m_workspace->shouldAddVariable();
     m_lastDeleteRuleset = m_workspace->shouldDeleteRuleset();
+    m_lastTab = m_workspace->canvasTab();
 
     connect(m_workspace, &workspace::Workspace::selectedFileChanged, this, &CanvasController::selectedFileDidChange);
     connect(m_workspace, &workspace::Workspace::selectedRulesetChanged, this, &CanvasController::focusDidChange);
@@ -130,6 +134,8 @@ void CanvasController::selectedFileDidChange()
     m_fileConnection = connect(file.get(), &model::CSSFile::changed, this, &CanvasController::fileDidChange);
     if (!m_showsFile) {
         m_showsFile = true;
+        // The tab the canvas comes up on is no change of tab.
+        m_lastTab = m_workspace->canvasTab();
         lowerRaisedRequests();
     }
     repairSelection();
@@ -184,6 +190,12 @@ void CanvasController::requestsDidChange()
     };
     const bool shown = file() != nullptr;
 
+    if (const CanvasTab tab = m_workspace->canvasTab(); tab != m_lastTab) {
+        const CanvasTab previous = std::exchange(m_lastTab, tab);
+        if (shown)
+            tabDidChange(previous, tab);
+        Q_EMIT tabChanged(previous, tab);
+    }
     if (rose(m_workspace->shouldShowNewRulesetSheet(), m_lastShowNewRulesetSheet) && shown) {
         openNewRulesetSheet();
         m_workspace->setShouldShowNewRulesetSheet(false);
@@ -210,6 +222,83 @@ void CanvasController::requestsDidChange()
     if (rose(m_workspace->shouldDeleteRuleset(), m_lastDeleteRuleset) && shown) {
         m_workspace->setShouldDeleteRuleset(false);
         deleteSelectedRulesets();
+    }
+}
+
+void CanvasController::tabDidChange(CanvasTab previous, CanvasTab current)
+{
+    if (current == CanvasTab::Code)
+        captureCodeJump(previous);
+    if (previous == CanvasTab::Code) {
+        reverseCodeJump(current);
+        // Typing steps of the text view must not be undone from another tab;
+        // the model's own steps stay.
+        m_codeCursorBridge.clearUndoHistory();
+    }
+    if (current == CanvasTab::Nodes) {
+        if (const std::optional<RulesetId> id = focusedId()) {
+            // Cleared first, so that the later write is a change even when it
+            // names the same card.
+            modifyState([](CanvasState &state) { state.scrollToId.reset(); });
+            platform::postToMain(this, scrollBackDelayMs, [this, id] {
+                if (file())
+                    modifyState([&id](CanvasState &state) { state.scrollToId = id; });
+            });
+        }
+    }
+}
+
+void CanvasController::showTab(CanvasTab tab)
+{
+    if (tab == CanvasTab::Code)
+        captureCodeJump(m_workspace->canvasTab());
+    m_workspace->setCanvasTab(tab);
+}
+
+void CanvasController::captureCodeJump(CanvasTab from)
+{
+    std::optional<RulesetId> rulesetId;
+    std::optional<PropertyId> propertyId;
+    if (from == CanvasTab::Variables) {
+        rulesetId = m_workspace->selectedVariableRulesetId();
+        propertyId = m_workspace->selectedVariablePropertyId();
+    }
+    modifyState([&](CanvasState &state) {
+        state.codeJumpRulesetId = rulesetId;
+        state.codeJumpPropertyId = propertyId;
+    });
+}
+
+void CanvasController::reverseCodeJump(CanvasTab to)
+{
+    const CodeCaretPlace place = m_codeCursorBridge.rulesetAndPropAtCursor();
+    const CSSFilePtr file = this->file();
+    if (!file || !place.rulesetId)
+        return;
+    const qsizetype index = RulesetEditor::indexOf(file->rulesets(), *place.rulesetId);
+    if (index < 0)
+        return;
+    const CSSRulesetPtr ruleset = file->rulesets()[index];
+    switch (to) {
+    case CanvasTab::Nodes:
+        focus(ruleset);
+        break;
+    case CanvasTab::Variables: {
+        if (!place.propertyId)
+            return;
+        const QList<model::CSSProperty> &properties = ruleset->properties();
+        const auto found =
+            std::find_if(properties.cbegin(), properties.cend(),
+                         [&place](const model::CSSProperty &property) { return property.id == *place.propertyId; });
+        if (found == properties.cend() || !found->name.startsWith(u"--"))
+            return;
+        m_workspace->setSelectedVariableRulesetId(ruleset->id());
+        m_workspace->setSelectedVariablePropertyId(found->id);
+        modifyState([&found](CanvasState &state) { state.variableScrollToPropertyId = found->id; });
+        break;
+    }
+    case CanvasTab::Code:
+        break;
     }
 }
 

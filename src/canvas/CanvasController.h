@@ -1,10 +1,12 @@
 #pragma once
 
 #include "CanvasState.h"
+#include "CodeCursorBridge.h"
 #include "DisplayOrder.h"
 #include "RulesetId.h"
 
 #include "model/CSSFile.h"
+#include "workspace/CanvasTab.h"
 
 #include <QObject>
 #include <QStringList>
@@ -109,6 +111,24 @@ public:
     model::CSSRulesetPtr ruleset(const RulesetId &id) const;
     // The empty ruleset being named inline, or null.
     const model::CSSRulesetPtr &pendingRuleset() const { return m_pendingRuleset; }
+
+    // The canvas's link to the code tab's caret; each code tab links itself
+    // to it while it is shown.
+    CodeCursorBridge &codeCursorBridge() { return m_codeCursorBridge; }
+
+    // The tab buttons: shows tab. "Code" first takes the caret target from
+    // the tab being left (also when the code tab is shown already, which
+    // then only clears it). Setting the workspace's tab directly (the menu
+    // commands) runs the same hand-over, without that first capture.
+    void showTab(workspace::CanvasTab tab);
+    // Where the code tab puts its caret when it is entered from tab from:
+    // on the variables tab's selected variable, else (no jump ids) on the
+    // focused ruleset.
+    void captureCodeJump(workspace::CanvasTab from);
+    // Selects on tab to what the code tab's caret stands on: the ruleset
+    // becomes the focused one (nodes), a custom property the selected
+    // variable, scrolled to (variables). Anything else changes nothing.
+    void reverseCodeJump(workspace::CanvasTab to);
 
     // Whether Return, Tab and Delete belong to the canvas: on the nodes tab,
     // with a focused ruleset, while no inline edit is open and the filter
@@ -219,6 +239,11 @@ public:
 Q_SIGNALS:
     // After every write of state().
     void stateChanged();
+    // After the workspace's tab changed from previous to current and, while
+    // a file is shown, the hand-over with the code tab ran: the code tab
+    // being left has been read and its typing undo steps dropped, so the
+    // view that shows it may go now.
+    void tabChanged(workspace::CanvasTab previous, workspace::CanvasTab current);
 
 private:
     class CommandScope;
@@ -226,6 +251,7 @@ private:
     void selectedFileDidChange();
     void focusDidChange();
     void requestsDidChange();
+    void tabDidChange(workspace::CanvasTab previous, workspace::CanvasTab current);
     void lowerRaisedRequests();
     // Restores the invariants above after the shown file's ruleset list
     // changed; held off while a command of ours runs, which ends with it.
@@ -239,6 +265,7 @@ private:
     workspace::Workspace *m_workspace;    // not owned
     platform::UndoManager *m_undoManager; // not owned; may be null
     CanvasState m_state;
+    CodeCursorBridge m_codeCursorBridge;
 
     model::CSSRulesetPtr m_pendingRuleset; // not in any file
     std::weak_ptr<model::CSSFile> m_pendingFile;
@@ -253,6 +280,7 @@ private:
     bool m_lastFocusSearch = false;
     bool m_lastAddVariable = false;
     bool m_lastDeleteRuleset = false;
+    workspace::CanvasTab m_lastTab = workspace::CanvasTab::Nodes;
 };
 
 } // namespace velorin::canvas

@@ -10,11 +10,18 @@
 #include "ProminentButton.h"
 #include "SplitView.h"
 #include "WelcomeView.h"
+#include "WindowCommands.h"
 
 #include "canvas/CanvasController.h"
 #include "canvas/CardColumnView.h"
 #include "canvas/CardListModel.h"
+#include "canvas/CanvasFrame.h"
+#include "canvas/CanvasToolBar.h"
+#include "canvas/ComboBox.h"
+#include "canvas/MediaQuerySheet.h"
 #include "canvas/NodeCanvasView.h"
+#include "canvas/ToolbarTextField.h"
+#include "properties/PropertyEditorController.h"
 #include "properties/PropertyEditorView.h"
 #include "sidebar/SidebarView.h"
 
@@ -79,6 +86,8 @@ private Q_SLOTS:
     void propertyPanelFollowsTabAndFile_data();
     void propertyPanelFollowsTabAndFile();
     void addPropertyRequestSwitchesToTheNodesTab();
+    void canvasToolBarSitsInTheWindowToolBar();
+    void panelMediaQuerySheet();
     void panelComesBackAtItsWidth();
     void sidebarButtonHidesAndShowsTheSidebar();
     void sidebarKeepsItsWidthLimits();
@@ -405,6 +414,59 @@ void tst_WindowLayout::addPropertyRequestSwitchesToTheNodesTab()
     workspace->setCanvasTab(workspace::CanvasTab::Variables);
     workspace->setShouldAddProperty(false);
     QCOMPARE(workspace->canvasTab(), workspace::CanvasTab::Variables);
+}
+
+void tst_WindowLayout::canvasToolBarSitsInTheWindowToolBar()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *toolBar = window->findChild<QToolBar *>(QStringLiteral("windowToolBar"));
+    canvas::CanvasToolBar *canvasBar = window->contentView()->mainDetailView()->canvasFrame()->toolBar();
+    QCOMPARE(canvasBar->parentWidget(), toolBar);
+    QTRY_VERIFY(canvasBar->tabButton(workspace::CanvasTab::Code)->isVisible());
+
+    // A tab button switches the window's tab; the menu's Filter focuses its field.
+    QTest::mouseClick(canvasBar->tabButton(workspace::CanvasTab::Variables), Qt::LeftButton);
+    QCOMPARE(window->workspace()->canvasTab(), workspace::CanvasTab::Variables);
+    QTest::mouseClick(canvasBar->tabButton(workspace::CanvasTab::Nodes), Qt::LeftButton);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->commands()->filterAction()->trigger();
+    QTRY_VERIFY(canvasBar->rulesetFilter()->hasFocus());
+}
+
+void tst_WindowLayout::panelMediaQuerySheet()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    QTRY_VERIFY(workspace->selectedFile() && !workspace->selectedFile()->rulesets().isEmpty());
+    const model::CSSRulesetPtr ruleset = workspace->selectedFile()->rulesets().first();
+    workspace->setSelectedRuleset(ruleset);
+    QTRY_VERIFY(window->findChild<properties::PropertyEditorView *>());
+    properties::PropertyEditorController *panel = window->findChild<properties::PropertyEditorView *>()->controller();
+
+    panel->promptMediaQuery();
+    canvas::MediaQuerySheet *sheet = nullptr;
+    QTRY_VERIFY((sheet = window->findChild<canvas::MediaQuerySheet *>()) && sheet->isVisible());
+    QCOMPARE(sheet->windowTitle(), QStringLiteral("Wrap in Media Query"));
+    QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+    sheet->conditionBox()->setFocus();
+    QTest::keyClicks(sheet->conditionBox(), QStringLiteral("print "));
+    QCOMPARE(panel->mediaQueryText(), QStringLiteral("print "));
+    QTest::mouseClick(sheet->applyButton(), Qt::LeftButton);
+    QVERIFY(!panel->showsMediaQuerySheet());
+    QTRY_VERIFY(!window->findChild<canvas::MediaQuerySheet *>());
+    QCOMPARE(ruleset->mediaQuery(), std::optional(QStringLiteral("print")));
+
+    // Cancel closes it and changes nothing.
+    panel->promptMediaQuery();
+    QTRY_VERIFY((sheet = window->findChild<canvas::MediaQuerySheet *>()) && sheet->isVisible());
+    QCOMPARE(sheet->windowTitle(), QStringLiteral("Edit Media Query"));
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QVERIFY(!panel->showsMediaQuerySheet());
+    QTRY_VERIFY(!window->findChild<canvas::MediaQuerySheet *>());
+    QCOMPARE(ruleset->mediaQuery(), std::optional(QStringLiteral("print")));
 }
 
 void tst_WindowLayout::panelComesBackAtItsWidth()

@@ -1,0 +1,303 @@
+#include "CanvasFrame.h"
+
+#include "CanvasController.h"
+#include "CanvasToolBar.h"
+#include "ComboBox.h"
+#include "KeyInterceptBox.h"
+#include "MediaQuerySheet.h"
+#include "NewRulesetSheet.h"
+#include "NewVariableSheet.h"
+#include "NodeCanvasView.h"
+
+#include "workspace/Workspace.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QStackedLayout>
+
+namespace velorin::canvas {
+
+using workspace::CanvasTab;
+
+namespace {
+
+// What a tab without its view shows: the window's background.
+QWidget *placeholder(const QString &name, QWidget *parent)
+{
+    auto *widget = new QWidget(parent);
+    widget->setObjectName(name);
+    widget->setAutoFillBackground(true);
+    widget->setBackgroundRole(QPalette::Window);
+    return widget;
+}
+
+// How long the view of a newly shown tab takes to fade in.
+constexpr int tabFadeMs = 150;
+
+// Fades view in from transparent; input reaches it meanwhile as usual.
+void fadeIn(QWidget *view)
+{
+    if (!view->isVisible())
+        return;
+    auto *effect = new QGraphicsOpacityEffect(view);
+    effect->setOpacity(0);
+    view->setGraphicsEffect(effect); // owns it; a later fade replaces it
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(tabFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    // Drawn without the effect once it is opaque again.
+    QObject::connect(fade, &QPropertyAnimation::finished, view, [view, effect] {
+        if (view->graphicsEffect() == effect)
+            view->setGraphicsEffect(nullptr);
+    });
+    fade->start();
+}
+
+bool sameInputs(const CodeTabInputs &a, const CodeTabInputs &b)
+{
+    return a.file == b.file && a.selectedRuleset == b.selectedRuleset
+        && a.variableJumpRulesetId == b.variableJumpRulesetId && a.variableJumpPropertyId == b.variableJumpPropertyId
+        && a.cursorBridge == b.cursorBridge;
+}
+
+// Closes and drops a sheet; it may be the one whose button is being handled.
+template<typename Sheet>
+void dismiss(QPointer<Sheet> &sheet)
+{
+    if (Sheet *shown = sheet.data()) {
+        sheet = nullptr;
+        shown->hide();
+        shown->deleteLater();
+    }
+}
+
+// A refused text leaves the sheet open for correction.
+void beepIfRefused(EditResult result)
+{
+    if (result == EditResult::Refused)
+        QApplication::beep();
+}
+
+} // namespace
+
+CanvasFrame::CanvasFrame(CanvasController *controller, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("canvasFrame"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_nodes = new NodeCanvasView(controller, this);
+    m_stack->addWidget(m_nodes);
+    m_toolBar = new CanvasToolBar(controller);
+
+    workspace::Workspace *workspace = controller->workspace();
+    m_keys = new KeyInterceptBox(this, this);
+    m_keys->setup(
+        [this] { return isVisible() && m_controller->isKeyHandlingActive(); },
+        [workspace] { workspace->setShouldFocusPropertyPanel(true); },
+        [workspace] { workspace->setShouldDeleteRuleset(true); });
+
+    // The controller reads the code tab's caret on its own signal from the
+    // workspace, before the frame hears of the new tab here.
+    connect(controller, &CanvasController::tabChanged, this, &CanvasFrame::syncTab);
+    connect(workspace, &workspace::Workspace::selectedFileChanged, this, &CanvasFrame::syncTab);
+    connect(workspace, &workspace::Workspace::changed, this, &CanvasFrame::syncCodeInputs);
+    connect(controller, &CanvasController::stateChanged, this, [this] {
+        syncCodeInputs();
+        syncSheets();
+    });
+    syncTab();
+}
+
+CanvasFrame::~CanvasFrame()
+{
+    // The tool bar and the sheets live in the window; they go with the
+    // canvas they report to.
+    delete m_toolBar.data();
+    delete m_newRulesetSheet.data();
+    delete m_newVariableSheet.data();
+    delete m_mediaQuerySheet.data();
+}
+
+CanvasToolBar *CanvasFrame::toolBar() const
+{
+    return m_toolBar;
+}
+
+NewRulesetSheet *CanvasFrame::newRulesetSheet() const
+{
+    return m_newRulesetSheet;
+}
+
+NewVariableSheet *CanvasFrame::newVariableSheet() const
+{
+    return m_newVariableSheet;
+}
+
+MediaQuerySheet *CanvasFrame::mediaQuerySheet() const
+{
+    return m_mediaQuerySheet;
+}
+
+void CanvasFrame::setVariablesTabFactory(VariablesTabFactory factory)
+{
+    m_variablesFactory = std::move(factory);
+    if (m_tabViewTab == int(CanvasTab::Variables))
+        rebuildTabView();
+}
+
+void CanvasFrame::setCodeTabFactory(CodeTabFactory factory)
+{
+    m_codeFactory = std::move(factory);
+    if (m_tabViewTab == int(CanvasTab::Code))
+        rebuildTabView();
+}
+
+void CanvasFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    syncSheets();
+}
+
+void CanvasFrame::syncTab()
+{
+    // Without a file the frame is off screen: no tab view is kept.
+    const std::optional<int> wanted = m_controller->file() && m_controller->workspace()->canvasTab() != CanvasTab::Nodes
+        ? std::optional(int(m_controller->workspace()->canvasTab()))
+        : std::nullopt;
+    if (wanted == m_tabViewTab && (m_tabView || !wanted))
+        return;
+    m_tabViewTab = wanted;
+    rebuildTabView();
+}
+
+void CanvasFrame::rebuildTabView()
+{
+    if (QWidget *old = m_tabView.data()) {
+        m_tabView = nullptr;
+        m_stack->removeWidget(old);
+        // The code tab unlinks itself from the bridge as it goes.
+        delete old;
+    }
+    m_codeInputs = {};
+    if (!m_tabViewTab) {
+        m_stack->setCurrentWidget(m_nodes);
+        fadeIn(m_nodes);
+        return;
+    }
+    QWidget *view = nullptr;
+    if (*m_tabViewTab == int(CanvasTab::Variables)) {
+        view = m_variablesFactory ? m_variablesFactory(m_controller, this) : nullptr;
+        if (!view)
+            view = placeholder(QStringLiteral("variablesPlaceholder"), this);
+    } else {
+        view = m_codeFactory ? m_codeFactory(this) : nullptr;
+        if (!view)
+            view = placeholder(QStringLiteral("codePlaceholder"), this);
+    }
+    m_tabView = view;
+    m_stack->addWidget(view);
+    m_stack->setCurrentWidget(view);
+    syncCodeInputs();
+    fadeIn(view);
+}
+
+void CanvasFrame::syncCodeInputs()
+{
+    CodeTabView *code = codeTab();
+    if (!code)
+        return;
+    const CanvasState &state = m_controller->state();
+    CodeTabInputs inputs;
+    inputs.file = m_controller->file();
+    inputs.selectedRuleset = m_controller->workspace()->selectedRuleset();
+    inputs.variableJumpRulesetId = state.codeJumpRulesetId;
+    inputs.variableJumpPropertyId = state.codeJumpPropertyId;
+    inputs.cursorBridge = &m_controller->codeCursorBridge();
+    if (!inputs.file || sameInputs(inputs, m_codeInputs))
+        return;
+    m_codeInputs = inputs;
+    code->setInputs(inputs);
+}
+
+void CanvasFrame::syncSheets()
+{
+    // The live state: presenting a sheet can move the focus, which writes
+    // the state again before this returns.
+    const CanvasState &state = m_controller->state();
+    // Presented only on screen, where the window they belong to is.
+    const bool onScreen = isVisible();
+
+    if (!state.showNewRulesetSheet) {
+        dismiss(m_newRulesetSheet);
+    } else if (onScreen) {
+        if (!m_newRulesetSheet) {
+            auto *sheet = new NewRulesetSheet(m_controller->existingMediaQueries(), window());
+            m_newRulesetSheet = sheet;
+            connect(sheet, &NewRulesetSheet::selectorEdited, m_controller, [this](const QString &text) {
+                m_controller->modifyState([&text](CanvasState &fields) { fields.newSelectorText = text; });
+            });
+            connect(sheet, &NewRulesetSheet::mediaQueryEdited, m_controller, [this](const QString &text) {
+                m_controller->modifyState([&text](CanvasState &fields) { fields.newRulesetMediaQuery = text; });
+            });
+            connect(sheet, &NewRulesetSheet::commitRequested, m_controller,
+                    [this] { beepIfRefused(m_controller->commitNewRulesetSheet()); });
+            connect(sheet, &NewRulesetSheet::cancelRequested, m_controller, &CanvasController::cancelNewRulesetSheet);
+            sheet->setTexts(state.newSelectorText, state.newRulesetMediaQuery);
+            sheet->open();
+        } else {
+            m_newRulesetSheet->setTexts(state.newSelectorText, state.newRulesetMediaQuery);
+        }
+    }
+
+    if (!state.showMediaQuerySheet) {
+        dismiss(m_mediaQuerySheet);
+    } else if (onScreen) {
+        if (!m_mediaQuerySheet) {
+            auto *sheet = new MediaQuerySheet(m_controller->isMediaQuerySheetEditing(),
+                                              m_controller->existingMediaQueries(), window());
+            m_mediaQuerySheet = sheet;
+            connect(sheet, &MediaQuerySheet::textEdited, m_controller, [this](const QString &text) {
+                m_controller->modifyState([&text](CanvasState &fields) { fields.mediaQueryText = text; });
+            });
+            connect(sheet, &MediaQuerySheet::commitRequested, m_controller,
+                    [this] { beepIfRefused(m_controller->commitMediaQuerySheet()); });
+            connect(sheet, &MediaQuerySheet::cancelRequested, m_controller, &CanvasController::cancelMediaQuerySheet);
+            sheet->setText(state.mediaQueryText);
+            sheet->open();
+        } else {
+            m_mediaQuerySheet->setText(state.mediaQueryText);
+        }
+    }
+
+    if (!state.showNewVariableSheet) {
+        dismiss(m_newVariableSheet);
+    } else if (onScreen) {
+        if (!m_newVariableSheet) {
+            auto *sheet = new NewVariableSheet(m_controller->newVariableRulesetSelectors(), window());
+            m_newVariableSheet = sheet;
+            connect(sheet, &NewVariableSheet::nameEdited, m_controller, [this](const QString &text) {
+                m_controller->modifyState([&text](CanvasState &fields) { fields.newVariableName = text; });
+            });
+            connect(sheet, &NewVariableSheet::valueEdited, m_controller, [this](const QString &text) {
+                m_controller->modifyState([&text](CanvasState &fields) { fields.newVariableValue = text; });
+            });
+            connect(sheet, &NewVariableSheet::selectorEdited, m_controller, [this](const QString &text) {
+                m_controller->modifyState([&text](CanvasState &fields) { fields.newVariableSelector = text; });
+            });
+            connect(sheet, &NewVariableSheet::commitRequested, m_controller,
+                    [this] { beepIfRefused(m_controller->commitNewVariableSheet()); });
+            connect(sheet, &NewVariableSheet::cancelRequested, m_controller, &CanvasController::cancelNewVariableSheet);
+            sheet->setTexts(state.newVariableName, state.newVariableValue, state.newVariableSelector);
+            sheet->open();
+        } else {
+            m_newVariableSheet->setTexts(state.newVariableName, state.newVariableValue, state.newVariableSelector);
+        }
+    }
+}
+
+} // namespace velorin::canvas

@@ -1,0 +1,308 @@
+#include "CanvasToolBar.h"
+
+#include "CanvasController.h"
+#include "CardSymbols.h"
+#include "ToolbarTextField.h"
+
+#include "workspace/Workspace.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace velorin::canvas {
+
+using workspace::CanvasTab;
+
+namespace {
+
+constexpr int symbolSize = 11;
+constexpr int filterFieldWidth = 120;
+
+QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor secondaryText(const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const qreal share = window.lightnessF() < 0.5 ? 0.55 : 0.5;
+    return QColor::fromRgbF(text.redF() * share + window.redF() * (1 - share),
+                            text.greenF() * share + window.greenF() * (1 - share),
+                            text.blueF() * share + window.blueF() * (1 - share));
+}
+
+enum class Glyph { MagnifyingGlass, ClearMark, Plus };
+
+QPixmap glyph(Glyph which, const QColor &color, int size, qreal devicePixelRatio)
+{
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, size, size);
+    switch (which) {
+    case Glyph::MagnifyingGlass:
+        paintSymbol(painter, CardSymbol::MagnifyingGlass, box, color, 1.3);
+        break;
+    case Glyph::Plus:
+        paintSymbol(painter, CardSymbol::Plus, box, color, 1.6);
+        break;
+    case Glyph::ClearMark: {
+        // A filled disc with a cross cut out of it.
+        QPainterPath disc;
+        disc.addEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        QPainterPath cross;
+        const qreal inset = size * 0.32;
+        const QRectF inner = box.adjusted(inset, inset, -inset, -inset);
+        QPainterPathStroker stroker;
+        stroker.setWidth(1.4);
+        stroker.setCapStyle(Qt::RoundCap);
+        QPainterPath lines;
+        lines.moveTo(inner.topLeft());
+        lines.lineTo(inner.bottomRight());
+        lines.moveTo(inner.topRight());
+        lines.lineTo(inner.bottomLeft());
+        painter.fillPath(disc.subtracted(stroker.createStroke(lines)), color);
+        break;
+    }
+    }
+    return pixmap;
+}
+
+// A tab's title as plain text: semibold in the text colour when selected,
+// regular in the secondary colour otherwise; nothing else marks it.
+class TabButton : public QAbstractButton
+{
+public:
+    TabButton(const QString &title, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setText(title);
+        setCheckable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+    }
+
+    QSize sizeHint() const override
+    {
+        // As wide as the semibold title, so the row does not shift.
+        const QFontMetrics metrics(systemFont(12, QFont::DemiBold));
+        return QSize(metrics.horizontalAdvance(text()) + 20, metrics.height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(systemFont(12, isChecked() ? QFont::DemiBold : QFont::Normal));
+        painter.setPen(isChecked() ? palette().color(QPalette::WindowText) : secondaryText(palette()));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("canvasToolBar"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_content = new QWidget(this);
+    outer->addWidget(m_content);
+    auto *layout = new QHBoxLayout(m_content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    auto *tabs = new QWidget(m_content);
+    tabs->setObjectName(QStringLiteral("canvasTabs"));
+    auto *tabLayout = new QHBoxLayout(tabs);
+    tabLayout->setContentsMargins(6, 0, 6, 0);
+    tabLayout->setSpacing(0);
+    const std::pair<QString, CanvasTab> titles[] = {
+        {tr("Rulesets"), CanvasTab::Nodes}, {tr("Variables"), CanvasTab::Variables}, {tr("Code"), CanvasTab::Code}};
+    for (const auto &[title, tab] : titles) {
+        auto *button = new TabButton(title, tabs);
+        tabLayout->addWidget(button);
+        m_tabButtons.append(button);
+        connect(button, &QAbstractButton::clicked, this, [this, tab = tab] {
+            m_controller->showTab(tab);
+            refresh(); // a click on the shown tab changes nothing else
+        });
+    }
+    layout->addStretch(1);
+    layout->addWidget(tabs);
+    layout->addStretch(1);
+
+    m_rulesetGroup = makeFilterGroup(tr("Filter rulesets"));
+    m_rulesetFilter = m_rulesetGroup.field;
+    m_rulesetFilter->setObjectName(QStringLiteral("rulesetFilter"));
+    layout->addWidget(m_rulesetGroup.group);
+    m_variableGroup = makeFilterGroup(tr("Filter variables"));
+    m_variableFilter = m_variableGroup.field;
+    m_variableFilter->setObjectName(QStringLiteral("variableFilter"));
+    layout->addWidget(m_variableGroup.group);
+
+    m_add = new QToolButton(m_content);
+    m_add->setObjectName(QStringLiteral("canvasAddButton"));
+    m_add->setAutoRaise(true);
+    m_add->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_add);
+
+    // One height whatever is shown, so the window's content area keeps its
+    // size when a file comes or the tab changes.
+    m_content->setMinimumHeight(std::max({tabs->sizeHint().height(), m_rulesetGroup.group->sizeHint().height(),
+                                          m_add->sizeHint().height()}));
+    QSizePolicy policy = m_content->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_content->setSizePolicy(policy);
+
+    connect(m_rulesetFilter, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_controller->modifyState([&text](CanvasState &state) { state.searchText = text; });
+    });
+    connect(m_rulesetFilter, &ToolbarTextField::focusedChanged, this, [this](bool focused) {
+        if (m_controller->state().searchFocused != focused)
+            m_controller->modifyState([focused](CanvasState &state) { state.searchFocused = focused; });
+    });
+    connect(m_rulesetGroup.clear, &QToolButton::clicked, this,
+            [this] { m_controller->modifyState([](CanvasState &state) { state.searchText.clear(); }); });
+    connect(m_variableFilter, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_controller->modifyState([&text](CanvasState &state) { state.variableSearchText = text; });
+    });
+    connect(m_variableFilter, &ToolbarTextField::focusedChanged, this, [this](bool focused) {
+        if (m_controller->state().variableSearchFocused != focused)
+            m_controller->modifyState([focused](CanvasState &state) { state.variableSearchFocused = focused; });
+    });
+    connect(m_variableGroup.clear, &QToolButton::clicked, this,
+            [this] { m_controller->modifyState([](CanvasState &state) { state.variableSearchText.clear(); }); });
+    connect(m_add, &QToolButton::clicked, this, [this] {
+        switch (m_controller->workspace()->canvasTab()) {
+        case CanvasTab::Nodes:
+            m_controller->openNewRulesetSheet();
+            break;
+        case CanvasTab::Variables:
+            m_controller->openNewVariableSheet();
+            break;
+        case CanvasTab::Code:
+            break;
+        }
+    });
+
+    connect(m_controller, &CanvasController::stateChanged, this, &CanvasToolBar::refresh);
+    connect(m_controller->workspace(), &workspace::Workspace::changed, this, &CanvasToolBar::refresh);
+    applyLook();
+    refresh();
+}
+
+CanvasToolBar::FilterGroup CanvasToolBar::makeFilterGroup(const QString &placeholder)
+{
+    FilterGroup group;
+    group.group = new QWidget(m_content);
+    auto *layout = new QHBoxLayout(group.group);
+    layout->setContentsMargins(8, 3, 8, 3);
+    layout->setSpacing(4);
+    auto *icon = new QLabel(group.group);
+    icon->setObjectName(QStringLiteral("magnifyingGlass"));
+    layout->addWidget(icon);
+    m_icons.append(icon);
+    group.field = new ToolbarTextField(placeholder, group.group);
+    group.field->setFixedWidth(filterFieldWidth);
+    layout->addWidget(group.field);
+    group.clear = new QToolButton(group.group);
+    group.clear->setAutoRaise(true);
+    group.clear->setFocusPolicy(Qt::NoFocus); // the focus stays where it is
+    layout->addWidget(group.clear);
+    return group;
+}
+
+QAbstractButton *CanvasToolBar::tabButton(CanvasTab tab) const
+{
+    return m_tabButtons.value(int(tab));
+}
+
+QAbstractButton *CanvasToolBar::rulesetClearButton() const
+{
+    return m_rulesetGroup.clear;
+}
+
+QAbstractButton *CanvasToolBar::variableClearButton() const
+{
+    return m_variableGroup.clear;
+}
+
+QAbstractButton *CanvasToolBar::addButton() const
+{
+    return m_add;
+}
+
+QStringList CanvasToolBar::trailingItems() const
+{
+    QStringList items;
+    if (!m_content->isHidden()) {
+        if (!m_rulesetGroup.group->isHidden() || !m_variableGroup.group->isHidden())
+            items.append(QStringLiteral("filter"));
+        if (!m_add->isHidden())
+            items.append(QStringLiteral("add"));
+    }
+    return items;
+}
+
+void CanvasToolBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_add)
+        applyLook();
+}
+
+void CanvasToolBar::applyLook()
+{
+    const QColor secondary = secondaryText(palette());
+    const qreal ratio = devicePixelRatioF();
+    for (QWidget *icon : std::as_const(m_icons))
+        static_cast<QLabel *>(icon)->setPixmap(glyph(Glyph::MagnifyingGlass, secondary, symbolSize, ratio));
+    const QIcon clear(glyph(Glyph::ClearMark, secondary, symbolSize, ratio));
+    m_rulesetGroup.clear->setIcon(clear);
+    m_variableGroup.clear->setIcon(clear);
+    m_add->setIcon(QIcon(glyph(Glyph::Plus, palette().color(QPalette::WindowText), 14, ratio)));
+}
+
+void CanvasToolBar::refresh()
+{
+    const model::CSSFilePtr &file = m_controller->file();
+    m_content->setVisible(file != nullptr);
+    if (!file)
+        return;
+    const CanvasTab tab = m_controller->workspace()->canvasTab();
+    for (int i = 0; i < m_tabButtons.size(); ++i) {
+        QAbstractButton *button = m_tabButtons[i];
+        if (button->isChecked() != (int(tab) == i))
+            button->setChecked(int(tab) == i);
+    }
+
+    const CanvasState &state = m_controller->state();
+    m_rulesetGroup.group->setVisible(tab == CanvasTab::Nodes && !file->rulesets().isEmpty());
+    m_variableGroup.group->setVisible(tab == CanvasTab::Variables && m_controller->hasVariables());
+    m_add->setVisible(tab != CanvasTab::Code);
+    m_rulesetGroup.clear->setVisible(!state.searchText.isEmpty());
+    m_variableGroup.clear->setVisible(!state.variableSearchText.isEmpty());
+    m_rulesetFilter->sync(state.searchText, state.searchFocused);
+    m_variableFilter->sync(state.variableSearchText, state.variableSearchFocused);
+}
+
+} // namespace velorin::canvas

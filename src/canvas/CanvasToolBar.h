@@ -1,0 +1,66 @@
+#pragma once
+
+#include "workspace/CanvasTab.h"
+
+#include <QWidget>
+
+class QAbstractButton;
+class QToolButton;
+
+namespace velorin::canvas {
+
+class CanvasController;
+class ToolbarTextField;
+
+// The canvas's part of the window tool bar: the tab buttons "Rulesets",
+// "Variables" and "Code" in the middle, and at the trailing end the current
+// tab's filter field (while there is something to filter) and add button;
+// nothing there on the code tab. Empty while no file is shown.
+//
+// The filter fields are bound to the canvas's filter texts and focus flags;
+// each tab keeps its own text, also while its field is away.
+class CanvasToolBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // controller: not owned; must outlive the tool bar.
+    explicit CanvasToolBar(CanvasController *controller, QWidget *parent = nullptr);
+
+    QAbstractButton *tabButton(workspace::CanvasTab tab) const;
+    ToolbarTextField *rulesetFilter() const { return m_rulesetFilter; }
+    ToolbarTextField *variableFilter() const { return m_variableFilter; }
+    QAbstractButton *rulesetClearButton() const;
+    QAbstractButton *variableClearButton() const;
+    QAbstractButton *addButton() const;
+
+    // The trailing group as shown now, in order: "filter" for a filter
+    // field, "add" for the add button.
+    QStringList trailingItems() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct FilterGroup
+    {
+        QWidget *group = nullptr;
+        ToolbarTextField *field = nullptr;
+        QToolButton *clear = nullptr;
+    };
+    FilterGroup makeFilterGroup(const QString &placeholder);
+    void refresh();
+    void applyLook();
+
+    CanvasController *m_controller; // not owned
+    QWidget *m_content = nullptr;   // owned (children), as are the rest
+    QList<QAbstractButton *> m_tabButtons;
+    FilterGroup m_rulesetGroup;
+    FilterGroup m_variableGroup;
+    ToolbarTextField *m_rulesetFilter = nullptr;
+    ToolbarTextField *m_variableFilter = nullptr;
+    QToolButton *m_add = nullptr;
+    QList<QWidget *> m_icons;
+};
+
+} // namespace velorin::canvas

@@ -1,0 +1,105 @@
+#include "KeyInterceptBox.h"
+
+#include "platform/MainQueue.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace velorin::canvas {
+
+KeyInterceptBox::KeyInterceptBox(QWidget *canvas, QObject *parent)
+    : QObject(parent)
+    , m_canvas(canvas)
+{
+    qApp->installEventFilter(this);
+}
+
+KeyInterceptBox::~KeyInterceptBox()
+{
+    qApp->removeEventFilter(this);
+}
+
+void KeyInterceptBox::setup(std::function<bool()> isActive, std::function<void()> onAdvance,
+                            std::function<void()> onDelete)
+{
+    m_isActive = std::move(isActive);
+    m_onAdvance = std::move(onAdvance);
+    m_onDelete = std::move(onDelete);
+}
+
+bool KeyInterceptBox::isTextInput(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
+        return true;
+    if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
+        return !edit->isReadOnly();
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(widget))
+        return !edit->isReadOnly();
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    return false;
+}
+
+KeyInterceptBox::Action KeyInterceptBox::actionFor(const QKeyEvent &event)
+{
+    switch (event.key()) {
+    case Qt::Key_Return: // the keypad's Enter is Key_Enter
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: // Shift-Tab
+        return Action::Advance;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        // The keypad flag says where the key is, not that one is held.
+        return (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier ? Action::Delete : Action::None;
+    default:
+        return Action::None;
+    }
+}
+
+bool KeyInterceptBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyRelease)
+        m_lastPress = nullptr;
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    // A key goes to the window, then to the focus widget, then up through
+    // the parents the widgets below left it to, as one event. Only its first
+    // sight shows the state it was typed in: a field below may have acted on
+    // it meanwhile (Return ending an inline edit). Events of one turn can
+    // share an address (a modifier's press, then the key's), hence the key.
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (event == m_lastPress && key == m_lastKey)
+        return false;
+    m_lastPress = event;
+    m_lastKey = key;
+    platform::postToMain(this, [this, event] {
+        if (m_lastPress == event)
+            m_lastPress = nullptr;
+    });
+    const Action action = actionFor(*static_cast<QKeyEvent *>(event));
+    if (action == Action::None || !m_canvas || !m_isActive || !m_isActive())
+        return false;
+    // Each window's canvas takes only the keys typed in its own window.
+    QWidget *active = QApplication::activeWindow();
+    if (!active || active != m_canvas->window() || !m_canvas->isVisible())
+        return false;
+    if (isTextInput(QApplication::focusWidget()) || QApplication::activeModalWidget())
+        return false;
+
+    platform::postToMain(this, [this, action] {
+        // A copy: the action may set up the box anew while it runs.
+        const std::function<void()> run = action == Action::Advance ? m_onAdvance : m_onDelete;
+        if (run)
+            run();
+    });
+    return true;
+}
+
+} // namespace velorin::canvas

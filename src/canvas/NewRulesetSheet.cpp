@@ -1,0 +1,91 @@
+#include "NewRulesetSheet.h"
+
+#include "ComboBox.h"
+#include "SheetParts.h"
+
+#include "platform/Text.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velorin::canvas {
+
+NewRulesetSheet::NewRulesetSheet(const QStringList &existingMediaQueries, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("newRulesetSheet"));
+    setWindowTitle(tr("New Ruleset"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(16);
+    layout->addWidget(sheet::title(tr("New Ruleset"), this));
+
+    auto *selectorGroup = new QVBoxLayout;
+    selectorGroup->setSpacing(6);
+    selectorGroup->addWidget(sheet::caption(tr("Selector"), this));
+    m_selector = sheet::monospacedField(tr("e.g. .button, #header, h1"), this);
+    m_selector->setObjectName(QStringLiteral("selectorField"));
+    selectorGroup->addWidget(m_selector);
+    layout->addLayout(selectorGroup);
+
+    auto *mediaGroup = new QVBoxLayout;
+    mediaGroup->setSpacing(6);
+    mediaGroup->addWidget(sheet::caption(tr("Media Query (optional)"), this));
+    m_mediaQuery = new ComboBox(existingMediaQueries, QString(), std::nullopt, this);
+    m_mediaQuery->setObjectName(QStringLiteral("mediaQueryBox"));
+    mediaGroup->addWidget(m_mediaQuery);
+    layout->addLayout(mediaGroup);
+
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_add = new QPushButton(tr("Add"), this);
+    layout->addLayout(sheet::buttonRow(m_cancel, m_add));
+    sheet::setUp(this, 360);
+
+    connect(m_selector, &QLineEdit::textEdited, this, [this](const QString &text) {
+        updateAddButton();
+        Q_EMIT selectorEdited(text);
+    });
+    connect(m_mediaQuery, &ComboBox::textEdited, this, &NewRulesetSheet::mediaQueryEdited);
+    connect(m_cancel, &QPushButton::clicked, this, &NewRulesetSheet::cancelRequested);
+    connect(m_add, &QPushButton::clicked, this, [this] {
+        // The default button's Return arrives here too; only a present
+        // selector commits.
+        if (isSelectorPresent(m_selector->text()))
+            Q_EMIT commitRequested();
+    });
+    updateAddButton();
+}
+
+void NewRulesetSheet::setTexts(const QString &selector, const QString &mediaQuery)
+{
+    if (m_selector->text() != selector)
+        m_selector->setText(selector);
+    m_mediaQuery->setBoundText(mediaQuery);
+    updateAddButton();
+}
+
+bool NewRulesetSheet::isSelectorPresent(QStringView selector)
+{
+    return !platform::trimmedSpaces(selector).isEmpty();
+}
+
+void NewRulesetSheet::reject()
+{
+    Q_EMIT cancelRequested();
+}
+
+void NewRulesetSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The caret after a selector given to build on (".card ").
+    sheet::placeCaretAtEndOnFocus(m_selector);
+    m_selector->setFocus(Qt::OtherFocusReason);
+}
+
+void NewRulesetSheet::updateAddButton()
+{
+    m_add->setEnabled(isSelectorPresent(m_selector->text()));
+}
+
+} // namespace velorin::canvas

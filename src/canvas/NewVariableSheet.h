@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+namespace velorin::canvas {
+
+class ComboBox;
+
+// The sheet in which a custom property is added: its name, its value and
+// the selector of the ruleset that receives it. It owns no model data: the
+// texts belong to its presenter (setTexts(), the edited signals); the sheet
+// reports Add and Cancel and never closes itself.
+//
+// "Add" (and Return in the value field) is enabled while isValid(). Return
+// and Tab in the name field move to the value field and never commit; Tab
+// in the ruleset box moves to the name field. Escape and "Cancel" cancel.
+// The ruleset box is left out when there are no selectors to offer, and
+// the caret then starts in the name field.
+class NewVariableSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // rulesetSelectors: the ruleset box's choices, as given (repeats too).
+    explicit NewVariableSheet(const QStringList &rulesetSelectors, QWidget *parent = nullptr);
+
+    void setTexts(const QString &name, const QString &value, const QString &selector);
+
+    // Valid when, trimmed of spaces and tabs, the value is not empty and
+    // the name with "--" put in front (unless it starts so) is longer than
+    // two characters as the user sees them.
+    static bool isValid(QStringView name, QStringView value);
+
+    ComboBox *rulesetBox() const { return m_ruleset; } // null without choices
+    QLineEdit *nameField() const { return m_name; }
+    QLineEdit *valueField() const { return m_value; }
+    QPushButton *addButton() const { return m_add; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+Q_SIGNALS:
+    void nameEdited(const QString &name);
+    void valueEdited(const QString &value);
+    void selectorEdited(const QString &selector);
+    void commitRequested();
+    void cancelRequested();
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateAddButton();
+
+    ComboBox *m_ruleset = nullptr; // owned (children), as are the rest
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_value = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_add = nullptr;
+};
+
+} // namespace velorin::canvas

@@ -1,0 +1,131 @@
+#include "SheetParts.h"
+
+#include "platform/MainQueue.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace velorin::canvas::sheet {
+
+namespace {
+
+QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor secondaryText(const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const qreal share = window.lightnessF() < 0.5 ? 0.55 : 0.5;
+    return QColor::fromRgbF(text.redF() * share + window.redF() * (1 - share),
+                            text.greenF() * share + window.greenF() * (1 - share),
+                            text.blueF() * share + window.blueF() * (1 - share));
+}
+
+// Waits for its field's next focus and then moves the caret to the end,
+// after the field's own focus handling has selected its text.
+class CaretAtEnd : public QObject
+{
+public:
+    explicit CaretAtEnd(QLineEdit *field)
+        : QObject(field)
+        , m_field(field)
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_field && event->type() == QEvent::FocusIn) {
+            m_field->removeEventFilter(this);
+            platform::postToMain(this, [this] {
+                m_field->end(false);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *m_field; // the parent
+};
+
+} // namespace
+
+void placeCaretAtEndOnFocus(QLineEdit *field)
+{
+    new CaretAtEnd(field);
+}
+
+void setUp(QDialog *dialog, int width)
+{
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setModal(true);
+    dialog->setSizeGripEnabled(false);
+    dialog->setFixedWidth(width);
+    QLayout *layout = dialog->layout();
+    if (!layout)
+        return;
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->activate();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    dialog->setFixedHeight(height);
+}
+
+QLabel *title(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("sheetTitle"));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(systemFont(13, QFont::Bold));
+    return label;
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(systemFont(10));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, secondaryText(parent->palette()));
+    label->setPalette(palette);
+    return label;
+}
+
+QLineEdit *monospacedField(const QString &placeholder, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(13);
+    field->setFont(font);
+    return field;
+}
+
+QLayout *buttonRow(QPushButton *cancel, QPushButton *primary)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    cancel->setAutoDefault(false);
+    row->addWidget(cancel);
+    primary->setAutoDefault(false);
+    primary->setDefault(true);
+    row->addWidget(primary);
+    return row;
+}
+
+} // namespace velorin::canvas::sheet

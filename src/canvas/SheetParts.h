@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The common parts of the canvas's sheets: one look for titles, field
+// labels, text fields and the button row. Internal to the sheets.
+namespace velorin::canvas::sheet {
+
+// Makes dialog, whose layout is complete, a window-modal sheet width
+// pixels wide (padding included) and as high as its content, with 20 pixels
+// of padding.
+void setUp(QDialog *dialog, int width);
+QLabel *title(const QString &text, QWidget *parent);
+// A field's caption, small and in the secondary colour.
+QLabel *caption(const QString &text, QWidget *parent);
+// A single-line field in the body size with a monospaced face.
+QLineEdit *monospacedField(const QString &placeholder, QWidget *parent);
+// The next time field takes the focus, the caret goes to the end of its
+// text instead of the whole text being selected (which the first key press
+// would replace).
+void placeCaretAtEndOnFocus(QLineEdit *field);
+// The trailing button row: cancel (Escape) and the primary button, which
+// Return presses while it is enabled.
+QLayout *buttonRow(QPushButton *cancel, QPushButton *primary);
+
+} // namespace velorin::canvas::sheet

@@ -1,0 +1,717 @@
+#include "CanvasFixture.h"
+
+#include "canvas/CanvasFrame.h"
+#include "canvas/CanvasToolBar.h"
+#include "canvas/CardColumnView.h"
+#include "canvas/ComboBox.h"
+#include "canvas/MediaQuerySheet.h"
+#include "canvas/NewRulesetSheet.h"
+#include "canvas/NewVariableSheet.h"
+#include "canvas/NodeCanvasView.h"
+#include "canvas/ToolbarTextField.h"
+
+#include "model/AppPreferences.h"
+#include "platform/UserDefaults.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace velorin::canvas;
+using velorin::test::CanvasBench;
+using velorin::test::finishTurn;
+using velorin::workspace::CanvasTab;
+
+namespace {
+
+const QByteArray sheetCss = ":root { --brand: #333; } .a { color: red; } .b { color: blue; }";
+
+// What the code tabs made by a test saw and did; outlives the tabs.
+struct CodeTabLog
+{
+    int made = 0;
+    int destroyed = 0;
+    int undoCleared = 0;
+    CodeCaretPlace caret; // where every code tab's caret stands
+    QList<CodeTabInputs> inputs;
+};
+
+// A code tab that links itself to the bridge when it gets its inputs, as
+// the real one does when it makes its text view.
+class FakeCodeTab : public CodeTabView
+{
+public:
+    FakeCodeTab(CodeTabLog *log, QWidget *parent)
+        : CodeTabView(parent)
+        , m_log(log)
+    {
+        setObjectName(u"fakeCodeTab"_qs);
+        ++m_log->made;
+    }
+    ~FakeCodeTab() override
+    {
+        ++m_log->destroyed;
+        if (m_bridge)
+            m_bridge->unlink(this);
+    }
+    void setInputs(const CodeTabInputs &inputs) override
+    {
+        m_log->inputs.append(inputs);
+        if (!m_bridge) {
+            m_bridge = inputs.cursorBridge;
+            CodeTabLog *log = m_log;
+            m_bridge->link(this, [log] { return log->caret; }, [log] { ++log->undoCleared; });
+        }
+    }
+
+private:
+    CodeTabLog *m_log;
+    CodeCursorBridge *m_bridge = nullptr;
+};
+
+// A window holding a bench's canvas frame under its tool bar, and a text
+// field of another pane.
+struct FrameOnScreen
+{
+    explicit FrameOnScreen(CanvasBench &bench)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        frame = new CanvasFrame(bench.controller.get());
+        layout->addWidget(frame->toolBar());
+        layout->addWidget(frame, 1);
+        otherField = new QLineEdit(&window);
+        otherField->setObjectName(u"otherField"_qs);
+        layout->addWidget(otherField);
+        frame->setCodeTabFactory([this](QWidget *parent) { return new FakeCodeTab(&log, parent); });
+        window.resize(700, 500);
+    }
+    bool show()
+    {
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        finishTurn();
+        return true;
+    }
+    CanvasToolBar *toolBar() const { return frame->toolBar(); }
+    CardColumnView *column() const { return frame->nodeCanvas()->cardColumn(); }
+    // The key as typed: into the focused widget, else the active window.
+    static void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QVERIFY(target);
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    CodeTabLog log;
+    QWidget window;
+    CanvasFrame *frame = nullptr;
+    QLineEdit *otherField = nullptr;
+};
+
+} // namespace
+
+class tst_CanvasFrame : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void requests_data();
+    void requests();
+    void requestRaisedBeforeTheCanvasAppears();
+    void sheetAskedForBeforeTheFrameAppears();
+    void sheetsCommitAndCancelThroughTheController();
+
+    void keys_data();
+    void keys();
+    void returnInATextFieldReachesIt();
+
+    void trailingGroup_data();
+    void trailingGroup();
+    void filterField();
+
+    void nodesAndCodeHandOver();
+    void variablesAndCodeHandOver();
+    void codeButtonOnTheCodeTab();
+    void codeTabFollowsTheFile();
+    void tabsWithoutFactories();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void tst_CanvasFrame::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(u"settings.conf"_qs));
+}
+
+void tst_CanvasFrame::init()
+{
+    velorin::model::AppPreferences::shared().setAutoSave(false);
+}
+
+enum class Request { NewRuleset, FocusSearch, AddVariable, DeleteRuleset };
+
+void tst_CanvasFrame::requests_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("request");
+    QTest::addColumn<int>("expectedTab");
+    QTest::addColumn<QString>("expectedSheet"); // object name, or empty
+    QTest::addColumn<QString>("expectedFocus"); // object name, or empty
+    QTest::addColumn<QString>("expectedRulesets");
+
+    const QString all = u":root{--brand:#333;} .a{color:red;} .b{color:blue;}"_qs;
+    QTest::newRow("new ruleset over the code tab")
+        << int(CanvasTab::Code) << int(Request::NewRuleset) << int(CanvasTab::Code) << u"newRulesetSheet"_qs
+        << u"selectorField"_qs << all;
+    QTest::newRow("filter on the nodes tab")
+        << int(CanvasTab::Nodes) << int(Request::FocusSearch) << int(CanvasTab::Nodes) << QString()
+        << u"rulesetFilter"_qs << all;
+    QTest::newRow("filter on the variables tab")
+        << int(CanvasTab::Variables) << int(Request::FocusSearch) << int(CanvasTab::Variables) << QString()
+        << u"variableFilter"_qs << all;
+    QTest::newRow("filter on the code tab goes to the nodes tab")
+        << int(CanvasTab::Code) << int(Request::FocusSearch) << int(CanvasTab::Nodes) << QString()
+        << u"rulesetFilter"_qs << all;
+    QTest::newRow("new variable from the nodes tab")
+        << int(CanvasTab::Nodes) << int(Request::AddVariable) << int(CanvasTab::Variables) << u"newVariableSheet"_qs
+        << u"rulesetBox"_qs << all;
+    QTest::newRow("delete")
+        << int(CanvasTab::Nodes) << int(Request::DeleteRuleset) << int(CanvasTab::Nodes) << QString() << QString()
+        << u":root{--brand:#333;} .b{color:blue;}"_qs;
+}
+
+void tst_CanvasFrame::requests()
+{
+    QFETCH(int, tab);
+    QFETCH(int, request);
+    QFETCH(int, expectedTab);
+    QFETCH(QString, expectedSheet);
+    QFETCH(QString, expectedFocus);
+    QFETCH(QString, expectedRulesets);
+
+    CanvasBench bench(sheetCss);
+    QVERIFY(bench.ok());
+    FrameOnScreen screen(bench);
+    QVERIFY(screen.show());
+    bench.focus(u".a");
+    bench.workspace.setCanvasTab(CanvasTab(tab));
+    finishTurn();
+
+    velorin::workspace::Workspace &workspace = bench.workspace;
+    switch (Request(request)) {
+    case Request::NewRuleset:
+        workspace.setShouldShowNewRulesetSheet(true);
+        QVERIFY(!workspace.shouldShowNewRulesetSheet());
+        break;
+    case Request::FocusSearch:
+        workspace.setShouldFocusSearch(true);
+        QVERIFY(!workspace.shouldFocusSearch());
+        break;
+    case Request::AddVariable:
+        workspace.setShouldAddVariable(true);
+        QVERIFY(!workspace.shouldAddVariable());
+        break;
+    case Request::DeleteRuleset:
+        workspace.setShouldDeleteRuleset(true);
+        QVERIFY(!workspace.shouldDeleteRuleset());
+        break;
+    }
+
+    QCOMPARE(int(workspace.canvasTab()), expectedTab);
+    QDialog *sheets[] = {screen.frame->newRulesetSheet(), screen.frame->newVariableSheet(),
+                         screen.frame->mediaQuerySheet()};
+    for (QDialog *sheet : sheets) {
+        if (sheet)
+            QCOMPARE(sheet->objectName(), expectedSheet);
+    }
+    if (!expectedSheet.isEmpty()) {
+        QDialog *shown = nullptr;
+        for (QDialog *sheet : sheets)
+            shown = sheet ? sheet : shown;
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QCOMPARE(shown->parentWidget(), &screen.window);
+        QCOMPARE(shown->windowModality(), Qt::WindowModal);
+    }
+    if (!expectedFocus.isEmpty())
+        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), expectedFocus);
+    QCOMPARE(bench.describe(), expectedRulesets);
+
+    if (Request(request) == Request::AddVariable) {
+        NewVariableSheet *sheet = screen.frame->newVariableSheet();
+        QCOMPARE(sheet->nameField()->text(), u"--"_qs);
+        QCOMPARE(sheet->valueField()->text(), QString());
+        QCOMPARE(sheet->rulesetBox()->currentText(), u":root"_qs);
+    }
+}
+
+void tst_CanvasFrame::requestRaisedBeforeTheCanvasAppears()
+{
+    CanvasBench bench(sheetCss);
+    QVERIFY(bench.ok());
+    const velorin::model::CSSFilePtr file = bench.file();
+    bench.workspace.setSelectedFile(nullptr);
+    FrameOnScreen screen(bench);
+    QVERIFY(screen.show());
+
+    // Raised while no file is shown: not carried out when one comes.
+    bench.workspace.setShouldShowNewRulesetSheet(true);
+    bench.workspace.setShouldAddVariable(true);
+    bench.workspace.setSelectedFile(file);
+    finishTurn();
+    QVERIFY(!bench.workspace.shouldShowNewRulesetSheet());
+    QVERIFY(!bench.workspace.shouldAddVariable());
+    QVERIFY(!screen.frame->newRulesetSheet());
+    QVERIFY(!screen.frame->newVariableSheet());
+    QCOMPARE(bench.workspace.canvasTab(), CanvasTab::Nodes);
+
+    // The next raise is seen again.
+    bench.workspace.setShouldShowNewRulesetSheet(true);
+    QVERIFY(screen.frame->newRulesetSheet());
+}
+
+void tst_CanvasFrame::sheetAskedForBeforeTheFrameAppears()
+{
+    CanvasBench bench(sheetCss);
+    QVERIFY(bench.ok());
+    bench.workspace.setShouldAddVariable(true); // the canvas state asks for the sheet
+    QVERIFY(bench.controller->state().showNewVariableSheet);
+
+    FrameOnScreen screen(bench);
+    QVERIFY(!screen.frame->newVariableSheet()); // not on screen yet
+    QVERIFY(screen.show());
+    QVERIFY(screen.frame->newVariableSheet());
+    QTRY_VERIFY(screen.frame->newVariableSheet()->isVisible());
+}
+
+void tst_CanvasFrame::sheetsCommitAndCancelThroughTheController()
+{
+    CanvasBench bench(sheetCss);
+    QVERIFY(bench.ok());
+    FrameOnScreen screen(bench);
+    QVERIFY(screen.show());
+
+    // New ruleset: typed into the sheet, added with Return.
+    bench.controller->openNewRulesetSheet();
+    NewRulesetSheet *rulesetSheet = screen.frame->newRulesetSheet();
+    QVERIFY(rulesetSheet);
+    QTRY_VERIFY(rulesetSheet->isActiveWindow());
+    QTRY_VERIFY(rulesetSheet->selectorField()->hasFocus());
+    QTest::keyClicks(rulesetSheet->selectorField(), u" .c "_qs);
+    QCOMPARE(bench.controller->state().newSelectorText, u" .c "_qs);
+    QTest::keyClick(rulesetSheet->selectorField(), Qt::Key_Return);
+    QCOMPARE(bench.describe(), u":root{--brand:#333;} .a{color:red;} .b{color:blue;} .c"_qs);
+    QVERIFY(!bench.controller->state().showNewRulesetSheet);
+    QVERIFY(!screen.frame->newRulesetSheet());
+
+    // New variable: Escape cancels and changes nothing.
+    bench.controller->openNewVariableSheet();
+    NewVariableSheet *variableSheet = screen.frame->newVariableSheet();
+    QVERIFY(variableSheet);
+    QTRY_VERIFY(variableSheet->isActiveWindow());
+    QTest::keyClick(variableSheet->nameField(), Qt::Key_Escape);
+    QVERIFY(!bench.controller->state().showNewVariableSheet);
+    QVERIFY(!screen.frame->newVariableSheet());
+    QCOMPARE(bench.describe(), u":root{--brand:#333;} .a{color:red;} .b{color:blue;} .c"_qs);
+
+    // Media query: an empty condition is applied as "remove".
+    bench.controller->promptMediaQuery(bench.idOf(u".a"));
+    MediaQuerySheet *mediaSheet = screen.frame->mediaQuerySheet();
+    QVERIFY(mediaSheet);
+    QCOMPARE(mediaSheet->windowTitle(), u"Wrap in Media Query"_qs);
+    mediaSheet->conditionBox()->setFocus();
+    QTest::keyClicks(mediaSheet->conditionBox(), u"max-width: 600px"_qs);
+    QTest::mouseClick(mediaSheet->applyButton(), Qt::LeftButton);
+    QVERIFY(!screen.frame->mediaQuerySheet());
+    QCOMPARE(bench.named(u".a")->mediaQuery(), std::optional(u"(max-width: 600px)"_qs));
+    bench.controller->promptMediaQuery(bench.idOf(u".a"));
+    QCOMPARE(screen.frame->mediaQuerySheet()->windowTitle(), u"Edit Media Query"_qs);
+}
+
+enum class Condition { Active, VariablesTab, InlineEdit, FilterFocused, NoFocusedRuleset, TextField, Modal, OtherWindow };
+
+void tst_CanvasFrame::keys_data()
+{
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected"); // "advance", "delete" or "none"
+
+    const int none = int(Qt::NoModifier);
+    const int active = int(Condition::Active);
+    QTest::newRow("Return") << active << int(Qt::Key_Return) << none << u"advance"_qs;
+    QTest::newRow("Tab") << active << int(Qt::Key_Tab) << none << u"advance"_qs;
+    QTest::newRow("Shift-Tab") << active << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << u"advance"_qs;
+    QTest::newRow("Alt-Return") << active << int(Qt::Key_Return) << int(Qt::AltModifier) << u"advance"_qs;
+    QTest::newRow("keypad Enter") << active << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << u"none"_qs;
+    QTest::newRow("Backspace") << active << int(Qt::Key_Backspace) << none << u"delete"_qs;
+    QTest::newRow("Delete") << active << int(Qt::Key_Delete) << none << u"delete"_qs;
+    QTest::newRow("Ctrl-Backspace") << active << int(Qt::Key_Backspace) << int(Qt::ControlModifier) << u"none"_qs;
+    QTest::newRow("Shift-Delete") << active << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << u"none"_qs;
+    QTest::newRow("Alt-Backspace") << active << int(Qt::Key_Backspace) << int(Qt::AltModifier) << u"none"_qs;
+    QTest::newRow("letter") << active << int(Qt::Key_A) << none << u"none"_qs;
+
+    const std::pair<const char *, Condition> passing[] = {
+        {"variables tab", Condition::VariablesTab},     {"inline edit", Condition::InlineEdit},
+        {"filter focused", Condition::FilterFocused},   {"no focused ruleset", Condition::NoFocusedRuleset},
+        {"text field focused", Condition::TextField},   {"modal dialog", Condition::Modal},
+        {"another window active", Condition::OtherWindow}};
+    for (const auto &[name, condition] : passing) {
+        QTest::addRow("%s: Return", name) << int(condition) << int(Qt::Key_Return) << none << u"none"_qs;
+        QTest::addRow("%s: Delete", name) << int(condition) << int(Qt::Key_Delete) << none << u"none"_qs;
+    }
+}
+
+void tst_CanvasFrame::keys()
+{
+    QFETCH(int, condition);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+
+    CanvasBench bench(sheetCss);
+    QVERIFY(bench.ok());
+    FrameOnScreen screen(bench);
+    QVERIFY(screen.show());
+    bench.focus(u".a");
+    screen.column()->setFocus();
+    finishTurn();
+
+    QWidget other;
+    QDialog modal(&screen.window);
+    switch (Condition(condition)) {
+    case Condition::Active:
+        break;
+    case Condition::VariablesTab:
+        bench.workspace.setCanvasTab(CanvasTab::Variables);
+        break;
+    case Condition::InlineEdit:
+        bench.controller->beginRenameRuleset(bench.idOf(u".a"));
+        break;
+    case Condition::FilterFocused:
+        bench.controller->modifyState([](CanvasState &state) { state.searchFocused = true; });
+        QTRY_VERIFY(screen.toolBar()->rulesetFilter()->hasFocus());
+        break;
+    case Condition::NoFocusedRuleset:
+        bench.focus(QStringView());
+        break;
+    case Condition::TextField:
+        screen.otherField->setFocus();
+        QTRY_VERIFY(screen.otherField->hasFocus());
+        break;
+    case Condition::Modal:
+        modal.setModal(true);
+        modal.show();
+        QVERIFY(QTest::qWaitForWindowActive(&modal));
+        break;
+    case Condition::OtherWindow:
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        break;
+    }
+    finishTurn();
+    if (Condition(condition) != Condition::FilterFocused && Condition(condition) != Condition::InlineEdit)
+        QVERIFY(!screen.toolBar()->rulesetFilter()->hasFocus());
+
+    const QString before = bench.describe();
+    FrameOnScreen::type(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    finishTurn();
+
+    QCOMPARE(bench.workspace.shouldFocusPropertyPanel(), expected == u"advance");
+    QCOMPARE(bench.describe() != before, expected == u"delete");
+    QVERIFY(!bench.workspace.shouldDeleteRuleset()); // lowered by the canvas
+}
+
+void tst_CanvasFrame::returnInATextFieldReachesIt()
+{
+    CanvasBench bench(sheetCss);
+    QVERIFY(bench.ok());
+    FrameOnScreen screen(bench);
+    QVERIFY(screen.show());
+    bench.focus(u".a");
+    QVERIFY(bench.controller->isKeyHandlingActive());
+    screen.otherField->setFocus();
+    QTRY_VERIFY(screen.otherField->hasFocus());
+    screen.otherField->setText(u"abc"_qs);
+
+    QSignalSpy returned(screen.otherField, &QLineEdit::returnPressed);
+    QTest::keyClick(screen.otherField, Qt::Key_Return);
+    QTest::keyClick(screen.otherField, Qt::Key_Backspace);
+    finishTurn();
+    QCOMPARE(returned.count(), 1);
+    QCOMPARE(screen.otherField->text(), u"ab"_qs);
+    QVERIFY(!bench.workspace.shouldFocusPropertyPanel());
+    QCOMPARE(bench.named(u".a") != nullptr, true);
+}
+
+void tst_CanvasFrame::trailingGroup_data()
+{
+    QTest::addColumn<QByteArray>("css");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList both{u"filter"_qs, u"add"_qs};
+    const QStringList addOnly{u"add"_qs};
+    QTest::newRow("nodes tab with rulesets") << sheetCss << int(CanvasTab::Nodes) << both;
+    QTest::newRow("nodes tab of an empty file") << QByteArray() << int(CanvasTab::Nodes) << addOnly;
+    QTest::newRow("nodes tab of a lone @import")
+        << QByteArray("@import url(a.css);") << int(CanvasTab::Nodes) << both;
+    QTest::newRow("variables tab with variables") << sheetCss << int(CanvasTab::Variables) << both;
+    QTest::newRow("variables tab without variables")
+        << QByteArray(".a { color: red; }") << int(CanvasTab::Variables) << addOnly;
+    QTest::newRow("code tab") << sheetCss << int(CanvasTab::Code) << QStringList();
+}
+
+void tst_CanvasFrame::trailingGroup()
+{
+    QFETCH(QByteArray, css);
+    QFETCH(int, tab);
+    QFETCH(QStringList, expected);
+
+    CanvasBench bench(css);
+    QVERIFY(bench.ok());
+    FrameOnScreen screen(bench);
+    QVERIFY(screen.show());
+    bench.workspace.setCanvasTab(CanvasTab(tab));
+    QCOMPARE(screen.toolBar()->trailingItems(), expected);
+    for (CanvasTab each : {CanvasTab::Nodes, CanvasTab::Variables, CanvasTab::Code})
+        QCOMPARE(screen.toolBar()->tabButton(each)->isChecked(), int(each) == tab);
+
+    // The add button opens the current tab's sheet.
+    if (expected.contains(u"add"_qs)) {
+        QTest::mouseClick(screen.toolBar()->addButton(), Qt::LeftButton);
+        const CanvasState &state = bench.controller->state();
+        QCOMPARE(state.showNewRulesetSheet, CanvasTab(tab) == CanvasTab::Nodes);
+        QCOMPARE(state.showNewVariableSheet, CanvasTab(tab) == CanvasTab::Variables);
+        QCOMPARE(bench.workspace.canvasTab(), CanvasTab(tab));
+    }
+}
+
+void tst_CanvasFrame::filterField()
+{
+    CanvasBench bench(sheetCss);
+    QVERIFY(bench.ok());
+    FrameOnScreen screen(bench);
+    QVERIFY(screen.show());
+    ToolbarTextField *field = screen.toolBar()->rulesetFilter();
+    QAbstractButton *clear = screen.toolBar()->rulesetClearButton();
+    QVERIFY(clear->isHidden());
+
+    field->setFocus();
+    QTRY_VERIFY(bench.controller->state().searchFocused);
+    QVERIFY(!bench.controller->isKeyHandlingActive());
+    QTest::keyClicks(field, u".b"_qs);
+    QCOMPARE(bench.controller->state().searchText, u".b"_qs);
+    QCOMPARE(bench.controller->filteredRulesets().size(), 1);
+    QVERIFY(!clear->isHidden());
+
+    // The clear button empties the text and leaves the focus alone.
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(bench.controller->state().searchText, QString());
+    QCOMPARE(field->text(), QString());
+    QVERIFY(clear->isHidden());
+    QVERIFY(field->hasFocus());
+    QVERIFY(bench.controller->state().searchFocused);
+
+    // The text stays with its tab across a visit to another tab.
+    QTest::keyClicks(field, u".a"_qs);
+    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    bench.workspace.setCanvasTab(CanvasTab::Nodes);
+    QCOMPARE(field->text(), u".a"_qs);
+    QCOMPARE(bench.controller->state().variableSearchText, QString());
+
+    // Escape empties the field and takes the focus from it.
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCOMPARE(bench.controller->state().searchText, QString());
+    QVERIFY(!bench.controller->state().searchFocused);
+    QVERIFY(!field->hasFocus());
+}
+
+void tst_CanvasFrame::nodesAndCodeHandOver()
+{
+    CanvasBench bench(sheetCss);
+    QVERIFY(bench.ok());
+    FrameOnScreen screen(bench);
+    QVERIFY(screen.show());
+    CodeTabLog &log = screen.log;
+    bench.focus(u".a");
+    // A variable selected earlier does not count when leaving the nodes tab.
+    bench.workspace.setSelectedVariableRulesetId(bench.idOf(u":root"));
+    bench.workspace.setSelectedVariablePropertyId(bench.named(u":root")->properties().first().id);
+
+    QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Code), Qt::LeftButton);
+    QCOMPARE(bench.workspace.canvasTab(), CanvasTab::Code);
+    QCOMPARE(log.made, 1);
+    QCOMPARE(screen.frame->tabView(), screen.frame->codeTab());
+    QVERIFY(screen.frame->codeTab()->isVisible());
+    QCOMPARE(log.inputs.size(), 1);
+    QCOMPARE(log.inputs.last().file, bench.file());
+    QCOMPARE(log.inputs.last().selectedRuleset, bench.named(u".a"));
+    QCOMPARE(log.inputs.last().variableJumpRulesetId, std::nullopt);
+    QCOMPARE(log.inputs.last().variableJumpPropertyId, std::nullopt);
+    QCOMPARE(log.inputs.last().cursorBridge, &bench.controller->codeCursorBridge());
+
+    // Back with the caret in .b: .b is focused, selected alone, and scrolled
+    // to a moment later; the tab's typing history is dropped with it.
+    log.caret = {bench.idOf(u".b"), std::nullopt};
+    bench.workspace.setCanvasTab(CanvasTab::Nodes);
+    QCOMPARE(log.undoCleared, 1);
+    QCOMPARE(log.destroyed, 1);
+    QVERIFY(!screen.frame->tabView());
+    QVERIFY(!bench.controller->codeCursorBridge().isLinked());
+    QCOMPARE(bench.focused(), u".b"_qs);
+    QCOMPARE(bench.selection(), QStringList{u".b"_qs});
+    QCOMPARE(bench.controller->state().scrollToId, std::nullopt);
+    QTRY_COMPARE(bench.controller->state().scrollToId, std::optional(bench.idOf(u".b")));
+
+    // Again, with the caret outside every ruleset: the focus stays.
+    bench.workspace.setCanvasTab(CanvasTab::Code);
+    QCOMPARE(log.made, 2);
+    log.caret = {};
+    bench.workspace.setCanvasTab(CanvasTab::Nodes);
+    QCOMPARE(log.undoCleared, 2);
+    QCOMPARE(bench.focused(), u".b"_qs);
+    QTRY_COMPARE(bench.controller->state().scrollToId, std::optional(bench.idOf(u".b")));
+}
+
+void tst_CanvasFrame::variablesAndCodeHandOver()
+{
+    CanvasBench bench(sheetCss);
+    QVERIFY(bench.ok());
+    FrameOnScreen screen(bench);
+    QVERIFY(screen.show());
+    CodeTabLog &log = screen.log;
+    bench.focus(u".a");
+    const RulesetId root = bench.idOf(u":root");
+    const PropertyId brand = bench.named(u":root")->properties().first().id;
+    const PropertyId color = bench.named(u".b")->properties().first().id;
+    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    QCOMPARE(log.made, 0);
+
+    // Without a selected variable: no jump, the caret goes to the focused ruleset.
+    bench.workspace.setCanvasTab(CanvasTab::Code);
+    QCOMPARE(log.inputs.last().variableJumpRulesetId, std::nullopt);
+    bench.workspace.setCanvasTab(CanvasTab::Variables);
+
+    bench.workspace.setSelectedVariableRulesetId(root);
+    bench.workspace.setSelectedVariablePropertyId(brand);
+    bench.workspace.setCanvasTab(CanvasTab::Code);
+    QCOMPARE(log.inputs.last().variableJumpRulesetId, std::optional(root));
+    QCOMPARE(log.inputs.last().variableJumpPropertyId, std::optional(brand));
+
+    // Back with the caret on a plain declaration: the selection stays.
+    bench.workspace.setSelectedVariablePropertyId(std::nullopt);
+    bench.workspace.setSelectedVariableRulesetId(std::nullopt);
+    log.caret = {bench.idOf(u".b"), color};
+    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    QCOMPARE(bench.workspace.selectedVariablePropertyId(), std::nullopt);
+    QCOMPARE(bench.controller->state().variableScrollToPropertyId, std::nullopt);
+    QCOMPARE(log.undoCleared, 2);
+    QCOMPARE(bench.focused(), u".a"_qs);
+
+    // Back with the caret on --brand: it becomes the selected variable.
+    bench.workspace.setCanvasTab(CanvasTab::Code);
+    log.caret = {root, brand};
+    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    QCOMPARE(bench.workspace.selectedVariableRulesetId(), std::optional(root));
+    QCOMPARE(bench.workspace.selectedVariablePropertyId(), std::optional(brand));
+    QCOMPARE(bench.controller->state().variableScrollToPropertyId, std::optional(brand));
+    QCOMPARE(bench.focused(), u".a"_qs); // the nodes tab's focus is not touched
+    QCOMPARE(log.made, log.destroyed);
+}
+
+void tst_CanvasFrame::codeButtonOnTheCodeTab()
+{
+    CanvasBench bench(sheetCss);
+    QVERIFY(bench.ok());
+    FrameOnScreen screen(bench);
+    QVERIFY(screen.show());
+    bench.workspace.setSelectedVariableRulesetId(bench.idOf(u":root"));
+    bench.workspace.setSelectedVariablePropertyId(bench.named(u":root")->properties().first().id);
+    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Code), Qt::LeftButton);
+    QVERIFY(bench.controller->state().codeJumpPropertyId);
+
+    // Pressed again: the tab stays and its view too; the jump is cleared.
+    QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Code), Qt::LeftButton);
+    QCOMPARE(bench.workspace.canvasTab(), CanvasTab::Code);
+    QVERIFY(screen.toolBar()->tabButton(CanvasTab::Code)->isChecked());
+    QCOMPARE(screen.log.made, 1);
+    QCOMPARE(screen.log.undoCleared, 0);
+    QCOMPARE(bench.controller->state().codeJumpRulesetId, std::nullopt);
+    QCOMPARE(bench.controller->state().codeJumpPropertyId, std::nullopt);
+    QCOMPARE(screen.log.inputs.last().variableJumpPropertyId, std::nullopt);
+}
+
+void tst_CanvasFrame::codeTabFollowsTheFile()
+{
+    CanvasBench bench({{u"a.css"_qs, ".a { color: red; }"}, {u"b.css"_qs, ".b { color: blue; }"}});
+    QVERIFY(bench.ok());
+    FrameOnScreen screen(bench);
+    QVERIFY(screen.show());
+    const velorin::model::CSSFilePtr first = bench.file();
+    bench.workspace.setCanvasTab(CanvasTab::Code);
+    QCOMPARE(screen.log.inputs.last().file, first);
+
+    velorin::model::CSSFilePtr second;
+    for (const velorin::model::CSSFilePtr &file : bench.workspace.files())
+        second = file != first ? file : second;
+    bench.workspace.setSelectedFile(second);
+    QCOMPARE(screen.log.made, 1); // the same tab, given the other file
+    QCOMPARE(screen.log.inputs.last().file, second);
+
+    // No file: no code tab is kept; a file again: a new one.
+    bench.workspace.setSelectedFile(nullptr);
+    QCOMPARE(screen.log.destroyed, 1);
+    bench.workspace.setSelectedFile(first);
+    QCOMPARE(screen.log.made, 2);
+    QCOMPARE(bench.workspace.canvasTab(), CanvasTab::Code);
+}
+
+void tst_CanvasFrame::tabsWithoutFactories()
+{
+    CanvasBench bench(sheetCss);
+    QVERIFY(bench.ok());
+    CanvasFrame frame(bench.controller.get());
+    frame.resize(400, 300);
+    frame.show();
+    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    QVERIFY(frame.tabView());
+    QCOMPARE(frame.tabView()->objectName(), u"variablesPlaceholder"_qs);
+    QVERIFY(frame.tabView()->isVisible());
+    bench.workspace.setCanvasTab(CanvasTab::Code);
+    QCOMPARE(frame.tabView()->objectName(), u"codePlaceholder"_qs);
+    QVERIFY(!frame.codeTab());
+    bench.workspace.setCanvasTab(CanvasTab::Nodes);
+    QVERIFY(!frame.tabView());
+    QVERIFY(frame.nodeCanvas()->isVisible());
+
+    // A variables tab made by its factory, afresh on every visit.
+    int made = 0;
+    frame.setVariablesTabFactory([&made](CanvasController *, QWidget *parent) {
+        ++made;
+        return new QWidget(parent);
+    });
+    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    bench.workspace.setCanvasTab(CanvasTab::Nodes);
+    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    QCOMPARE(made, 2);
+}
+
+QTEST_MAIN(tst_CanvasFrame)
+#include "tst_canvasframe.moc"

@@ -1,0 +1,270 @@
+#include "canvas/ComboBox.h"
+#include "canvas/MediaQuerySheet.h"
+#include "canvas/NewRulesetSheet.h"
+#include "canvas/NewVariableSheet.h"
+
+#include <QApplication>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace velorin::canvas;
+
+namespace {
+
+// Shows sheet, window-modal over a window of its own, and waits until it
+// has the keyboard.
+struct SheetOnScreen
+{
+    template<typename Make>
+    explicit SheetOnScreen(Make &&make)
+    {
+        window.resize(500, 400);
+        window.show();
+        sheet = make(&window);
+        sheet->open();
+    }
+    bool ready() { return QTest::qWaitForWindowActive(sheet); }
+
+    QWidget window;
+    QDialog *sheet = nullptr;
+};
+
+} // namespace
+
+class tst_CanvasSheets : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newRulesetSelector_data();
+    void newRulesetSelector();
+    void newRulesetKeys();
+
+    void newVariableValidity_data();
+    void newVariableValidity();
+    void newVariableKeys();
+    void newVariableWithoutRulesets();
+
+    void mediaQuerySheet();
+
+    void comboBox();
+};
+
+void tst_CanvasSheets::newRulesetSelector_data()
+{
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<bool>("present");
+
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("spaces and tabs") << u" \t "_qs << false;
+    QTest::newRow("spaces around a class") << u"  .a  "_qs << true;
+    QTest::newRow("a class") << u".a"_qs << true;
+    QTest::newRow("a line break is not trimmed") << u"\n"_qs << true;
+}
+
+void tst_CanvasSheets::newRulesetSelector()
+{
+    QFETCH(QString, selector);
+    QFETCH(bool, present);
+
+    SheetOnScreen screen([](QWidget *parent) { return new NewRulesetSheet({}, parent); });
+    auto *sheet = static_cast<NewRulesetSheet *>(screen.sheet);
+    QVERIFY(screen.ready());
+    QTRY_VERIFY(sheet->selectorField()->hasFocus()); // the caret starts there
+    QVERIFY(!sheet->addButton()->isEnabled());
+
+    QSignalSpy edited(sheet, &NewRulesetSheet::selectorEdited);
+    QSignalSpy committed(sheet, &NewRulesetSheet::commitRequested);
+    sheet->setTexts(selector, QString());
+    QCOMPARE(edited.count(), 0); // the presenter's own text is not echoed
+    QCOMPARE(sheet->addButton()->isEnabled(), present);
+    QTest::keyClick(sheet->selectorField(), Qt::Key_Return);
+    QCOMPARE(committed.count(), present ? 1 : 0); // one Return, one commit
+
+    // The presenter receives typed text untrimmed.
+    QTest::keyClicks(sheet->selectorField(), u" x"_qs);
+    QCOMPARE(edited.last().first().toString(), selector + u" x"_qs);
+    QVERIFY(sheet->addButton()->isEnabled());
+}
+
+void tst_CanvasSheets::newRulesetKeys()
+{
+    SheetOnScreen screen(
+        [](QWidget *parent) { return new NewRulesetSheet({u"(max-width: 600px)"_qs, u"print"_qs}, parent); });
+    auto *sheet = static_cast<NewRulesetSheet *>(screen.sheet);
+    QVERIFY(screen.ready());
+    QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+    QCOMPARE(sheet->width(), 360);
+    QSignalSpy cancelled(sheet, &NewRulesetSheet::cancelRequested);
+    QSignalSpy media(sheet, &NewRulesetSheet::mediaQueryEdited);
+
+    // Tab in the media-query box leaves the focus there.
+    sheet->mediaQueryBox()->setFocus();
+    QTRY_VERIFY(sheet->mediaQueryBox()->hasFocus());
+    QTest::keyClick(sheet->mediaQueryBox(), Qt::Key_Tab);
+    QVERIFY(sheet->mediaQueryBox()->hasFocus());
+    QTest::keyClicks(sheet->mediaQueryBox(), u"pr"_qs);
+    QCOMPARE(media.last().first().toString(), u"print"_qs); // completed inline
+
+    // Escape and "Cancel" ask to cancel; the sheet stays until told.
+    QTest::keyClick(sheet->mediaQueryBox(), Qt::Key_Escape);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QCOMPARE(cancelled.count(), 2);
+    QVERIFY(sheet->isVisible());
+}
+
+void tst_CanvasSheets::newVariableValidity_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("seeded name only") << u"--"_qs << u"#fff"_qs << false;
+    QTest::newRow("name and value") << u"--brand"_qs << u"#fff"_qs << true;
+    QTest::newRow("name without hyphens") << u"brand"_qs << u"1rem"_qs << true;
+    QTest::newRow("a single hyphen") << u"-"_qs << u"1rem"_qs << true;
+    QTest::newRow("blank value") << u"--brand"_qs << u" \t"_qs << false;
+    QTest::newRow("empty value") << u"--brand"_qs << QString() << false;
+    QTest::newRow("spaces around the hyphens") << u"  --  "_qs << u"x"_qs << false;
+    QTest::newRow("a combining mark is no character of its own") << u"--\u0301"_qs << u"x"_qs << false;
+    QTest::newRow("one emoji") << u"--\U0001F600"_qs << u"x"_qs << true;
+}
+
+void tst_CanvasSheets::newVariableValidity()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, valid);
+
+    QCOMPARE(NewVariableSheet::isValid(name, value), valid);
+
+    SheetOnScreen screen([](QWidget *parent) { return new NewVariableSheet({u":root"_qs}, parent); });
+    auto *sheet = static_cast<NewVariableSheet *>(screen.sheet);
+    QVERIFY(screen.ready());
+    QSignalSpy committed(sheet, &NewVariableSheet::commitRequested);
+    sheet->setTexts(name, value, u":root"_qs);
+    QCOMPARE(sheet->addButton()->isEnabled(), valid);
+    sheet->valueField()->setFocus();
+    QTRY_VERIFY(sheet->valueField()->hasFocus());
+    QTest::keyClick(sheet->valueField(), Qt::Key_Return);
+    QCOMPARE(committed.count(), valid ? 1 : 0);
+}
+
+void tst_CanvasSheets::newVariableKeys()
+{
+    SheetOnScreen screen(
+        [](QWidget *parent) { return new NewVariableSheet({u":root"_qs, QString(), u":root"_qs}, parent); });
+    auto *sheet = static_cast<NewVariableSheet *>(screen.sheet);
+    QVERIFY(screen.ready());
+    QCOMPARE(sheet->width(), 340);
+    QVERIFY(sheet->rulesetBox());
+    QCOMPARE(sheet->rulesetBox()->count(), 3); // repeats stay
+    sheet->setTexts(u"--a"_qs, u"1px"_qs, u":root"_qs);
+    QSignalSpy committed(sheet, &NewVariableSheet::commitRequested);
+
+    // Neither text field starts with the caret; Tab in the box leads to the name.
+    QTRY_VERIFY(sheet->rulesetBox()->hasFocus());
+    QTest::keyClick(sheet->rulesetBox(), Qt::Key_Tab);
+    QVERIFY(sheet->nameField()->hasFocus());
+
+    // Return and Tab in the name move on, also when the entry is valid.
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    QVERIFY(sheet->valueField()->hasFocus());
+    sheet->nameField()->setFocus();
+    QTest::keyClick(sheet->nameField(), Qt::Key_Tab);
+    QVERIFY(sheet->valueField()->hasFocus());
+    QCOMPARE(committed.count(), 0);
+
+    QTest::keyClick(sheet->valueField(), Qt::Key_Return);
+    QCOMPARE(committed.count(), 1);
+
+    QSignalSpy selector(sheet, &NewVariableSheet::selectorEdited);
+    sheet->rulesetBox()->setCurrentIndex(1);
+    QCOMPARE(selector.last().first().toString(), QString());
+}
+
+void tst_CanvasSheets::newVariableWithoutRulesets()
+{
+    SheetOnScreen screen([](QWidget *parent) { return new NewVariableSheet({}, parent); });
+    auto *sheet = static_cast<NewVariableSheet *>(screen.sheet);
+    QVERIFY(screen.ready());
+    QVERIFY(!sheet->rulesetBox());
+    QTRY_VERIFY(sheet->nameField()->hasFocus());
+    QSignalSpy cancelled(sheet, &NewVariableSheet::cancelRequested);
+    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+    QCOMPARE(cancelled.count(), 1);
+}
+
+void tst_CanvasSheets::mediaQuerySheet()
+{
+    SheetOnScreen screen([](QWidget *parent) { return new MediaQuerySheet(false, {}, parent); });
+    auto *sheet = static_cast<MediaQuerySheet *>(screen.sheet);
+    QVERIFY(screen.ready());
+    QCOMPARE(sheet->windowTitle(), u"Wrap in Media Query"_qs);
+    QCOMPARE(sheet->conditionBox()->lineEdit()->placeholderText(), u"max-width: 768px"_qs);
+    QCOMPARE(sheet->conditionBox()->count(), 0);
+
+    // "Apply" takes any text, also none; Tab stays in the box.
+    QSignalSpy committed(sheet, &MediaQuerySheet::commitRequested);
+    QVERIFY(sheet->applyButton()->isEnabled());
+    sheet->conditionBox()->setFocus();
+    QTRY_VERIFY(sheet->conditionBox()->hasFocus());
+    QTest::keyClick(sheet->conditionBox(), Qt::Key_Tab);
+    QVERIFY(sheet->conditionBox()->hasFocus());
+    QTest::keyClick(sheet->conditionBox(), Qt::Key_Return);
+    QCOMPARE(committed.count(), 1);
+
+    MediaQuerySheet editing(true, {}, nullptr);
+    QCOMPARE(editing.windowTitle(), u"Edit Media Query"_qs);
+}
+
+void tst_CanvasSheets::comboBox()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *box = new ComboBox({u".alpha"_qs, u".beta"_qs}, u"start"_qs, std::nullopt, &window);
+    auto *next = new QLineEdit(&window);
+    layout->addWidget(box);
+    layout->addWidget(next);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(box->currentText(), u"start"_qs);
+    QCOMPARE(box->insertPolicy(), QComboBox::NoInsert);
+
+    QSignalSpy edited(box, &ComboBox::textEdited);
+    box->setBoundText(u"start"_qs);
+    box->setBoundText(u"other"_qs);
+    QCOMPARE(edited.count(), 0);
+
+    // Tab runs the owner's action once per press; Shift-Tab moves on.
+    int tabs = 0;
+    box->setOnTab([&tabs] { ++tabs; });
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Tab);
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(tabs, 2);
+    QVERIFY(box->hasFocus());
+
+    // Picking a choice writes it.
+    box->setCurrentIndex(1);
+    QCOMPARE(edited.last().first().toString(), u".beta"_qs);
+
+    // Return does not add the typed text as a choice.
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box, u".gamma"_qs);
+    QCOMPARE(edited.last().first().toString(), u".gamma"_qs);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->count(), 2);
+
+    QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(tabs, 2);
+}
+
+QTEST_MAIN(tst_CanvasSheets)
+#include "tst_canvassheets.moc"
