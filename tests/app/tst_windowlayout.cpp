@@ -24,6 +24,7 @@
 #include "properties/PropertyEditorController.h"
 #include "properties/PropertyEditorView.h"
 #include "sidebar/SidebarView.h"
+#include "variables/VariablesPanel.h"
 
 #include <QAction>
 #include <QLabel>
@@ -428,6 +429,9 @@ void tst_WindowLayout::canvasToolBarSitsInTheWindowToolBar()
     // A tab button switches the window's tab; the menu's Filter focuses its field.
     QTest::mouseClick(canvasBar->tabButton(workspace::CanvasTab::Variables), Qt::LeftButton);
     QCOMPARE(window->workspace()->canvasTab(), workspace::CanvasTab::Variables);
+    // The window's variables tab is the real panel, made for this visit.
+    canvas::CanvasFrame *frame = window->contentView()->mainDetailView()->canvasFrame();
+    QTRY_VERIFY(qobject_cast<variables::VariablesPanel *>(frame->tabView()));
     QTest::mouseClick(canvasBar->tabButton(workspace::CanvasTab::Nodes), Qt::LeftButton);
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
