@@ -340,6 +340,9 @@ void BodyParser::read(const CSSToken &token)
             return;
         frame.declarationStart = token.offset;
     }
+    // Within a declaration only structure counts: words and spaces up to the
+    // next character that may be structure are passed over at once.
+    m_tokenizer.skipPlainText();
 }
 
 class DocumentParser

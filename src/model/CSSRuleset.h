@@ -34,7 +34,7 @@ class CSSRuleset : public QObject
 public:
     CSSRuleset(QString selector, QList<CSSProperty> properties);
 
-    QUuid id() const { return m_id; }
+    ItemId id() const { return m_id; }
 
     // For a rule written nested inside another: the full selector, "&"
     // already resolved.
@@ -162,7 +162,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    const QUuid m_id;
+    const ItemId m_id;
     QString m_selector;
     QList<CSSProperty> m_properties;
     std::optional<QString> m_mediaQuery;

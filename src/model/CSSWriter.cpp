@@ -20,9 +20,13 @@ constexpr QStringView IndentUnit = u"    ";
 class TextBuffer
 {
 public:
-    explicit TextBuffer(qsizetype capacity)
+    // Writes into storage's allocation when it is large enough and not
+    // shared, so a caller that hands the same string back each time writes
+    // without allocating.
+    TextBuffer(QString storage, qsizetype capacity)
+        : m_text(std::move(storage))
     {
-        m_text.resize(qMax<qsizetype>(capacity, 64));
+        m_text.resize(qMax<qsizetype>(qMax(capacity, m_text.capacity()), 64));
         m_begin = m_text.data();
         m_cursor = m_begin;
         m_end = m_begin + m_text.size();
@@ -832,7 +836,12 @@ private:
 
 QString CSSFile::generateCSS() const
 {
-    TextBuffer out(m_originalContent.size() + m_originalContent.size() / 4);
+    return generateCSS(QString());
+}
+
+QString CSSFile::generateCSS(QString buffer) const
+{
+    TextBuffer out(std::move(buffer), m_originalContent.size() + m_originalContent.size() / 4);
     Writer(out, m_rulesets).writeDocument(m_headerComments, m_trailerComments);
     return out.take();
 }

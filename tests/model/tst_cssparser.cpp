@@ -395,7 +395,7 @@ void tst_CSSParser::freshIdsOnEveryParse()
     const QString text = QStringLiteral(".a { x: y; z: w } .a:hover { x: y }");
     const CSSParseResult first = CSSParser::parseFull(text);
     const CSSParseResult second = CSSParser::parseFull(text);
-    QSet<QUuid> ids;
+    QSet<ItemId> ids;
     for (const CSSParseResult *result : {&first, &second}) {
         for (const CSSRulesetPtr &ruleset : result->rulesets) {
             ids.insert(ruleset->id());
@@ -404,8 +404,7 @@ void tst_CSSParser::freshIdsOnEveryParse()
         }
     }
     QCOMPARE(ids.size(), 10);
-    QVERIFY(!ids.contains(QUuid()));
-    QCOMPARE(first.rulesets.first()->id().version(), QUuid::Random);
+    QVERIFY(!ids.contains(ItemId()));
 }
 
 void tst_CSSParser::deepNestingStaysBounded()

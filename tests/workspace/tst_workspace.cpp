@@ -25,6 +25,7 @@ using velorin::model::AppPreferences;
 using velorin::model::CSSFile;
 using velorin::model::CSSFilePtr;
 using velorin::model::CSSRulesetPtr;
+using velorin::model::ItemId;
 using velorin::platform::AlertRequest;
 using velorin::platform::UserDefaults;
 using velorin::test::drainMainQueue;
@@ -166,7 +167,7 @@ void tst_Workspace::everyWriteAnnouncesAfterStoring_data()
     const CSSFilePtr file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/nowhere/a.css")),
                                           QStringLiteral("a{color:red}"));
     const CSSRulesetPtr ruleset = file->rulesets().first();
-    const QUuid id = QUuid::createUuid();
+    const ItemId id = ItemId::create();
 
     QTest::newRow("selected file")
         << Write([file](Workspace &w) { w.setSelectedFile(file); })
@@ -178,10 +179,10 @@ void tst_Workspace::everyWriteAnnouncesAfterStoring_data()
         << 1;
     QTest::newRow("ruleset ids replaced")
         << Write([id](Workspace &w) { w.setSelectedRulesetIds({id}); })
-        << Check([id](const Workspace &w) { return w.selectedRulesetIds() == QSet<QUuid>{id}; })
+        << Check([id](const Workspace &w) { return w.selectedRulesetIds() == QSet<ItemId>{id}; })
         << 1;
     QTest::newRow("ruleset id inserted in place")
-        << Write([id](Workspace &w) { w.modifySelectedRulesetIds([id](QSet<QUuid> &ids) { ids.insert(id); }); })
+        << Write([id](Workspace &w) { w.modifySelectedRulesetIds([id](QSet<ItemId> &ids) { ids.insert(id); }); })
         << Check([id](const Workspace &w) { return w.selectedRulesetIds().contains(id); })
         << 1;
     QTest::newRow("new ruleset sheet requested")
