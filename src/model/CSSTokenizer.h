@@ -85,6 +85,12 @@ public:
     enum class Scan { Blocks, Characters };
     static qsizetype plainTextEnd(QStringView text, qsizetype position, Scan scan = Scan::Blocks);
 
+    // The first character at or after position that is a quote, brace,
+    // semicolon, parenthesis, slash or backslash (or a space, tab, CR or LF
+    // when spaces end the search), or text's end.
+    enum class Spaces { End, Plain };
+    static qsizetype nextCandidate(QStringView text, qsizetype position, Spaces spaces, Scan scan = Scan::Blocks);
+
     // The url whose "(" stands at openParen: where it ends (past its ")",
     // or at the end of the text) and whether a ")" closed it. Nothing when
     // that "(" opens no url.
@@ -110,12 +116,6 @@ private:
         }();
         return table[c];
     }
-
-    // The first character at or after position that may end plain text (see
-    // skipPlainText(); with spaces also ending it when spacesEnd is set), or
-    // text's end. A slash or backslash found may turn out to be plain.
-    enum class Spaces { End, Plain };
-    static qsizetype nextCandidate(QStringView text, qsizetype position, Spaces spaces, Scan scan);
 
     QStringView m_text;
     qsizetype m_position;

@@ -148,19 +148,15 @@ enum class Braces { Close, Leave };
 // semicolon. Most declarations pass this quick look without being tokenized.
 bool closesEverything(QStringView text)
 {
-    static constexpr auto interesting = [] {
-        std::array<bool, 128> table{};
-        for (char c : {'"', '\'', '\\', '{', '}', ';', '/', '(', ')'})
-            table[size_t(c)] = true;
-        return table;
-    }();
     int parens = 0;
     const qsizetype size = text.size();
     const QChar *chars = text.data();
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = 0;; ++i) {
+        // Quotes, backslashes, braces, semicolons, slashes and parentheses.
+        i = CSSTokenizer::nextCandidate(text, i, CSSTokenizer::Spaces::Plain);
+        if (i >= size)
+            break;
         const char16_t c = chars[i].unicode();
-        if (c >= 0x80 || !interesting[c])
-            continue;
         switch (c) {
         case u'"':
         case u'\'': {
