@@ -56,6 +56,7 @@ public:
     BodyParser(QStringView text, CSSTokenizer &tokenizer)
         : m_text(text)
         , m_tokenizer(tokenizer)
+        , m_sharedTexts(text.size())
     {
     }
 
@@ -556,7 +557,8 @@ private:
         m_selector.clear();
         if (m_mediaMode)
             ruleset->setMediaQuery(m_mediaCondition);
-        ruleset->setFooterComments(std::move(result.footer));
+        if (!result.footer.isEmpty())
+            ruleset->setFooterComments(std::move(result.footer));
         takePendingComments(*ruleset);
         m_rulesets.append(std::move(ruleset));
         m_rulesets.append(result.nested);
@@ -565,6 +567,8 @@ private:
     void takePendingComments(CSSRuleset &ruleset)
     {
         m_blockSeen = true;
+        if (m_pending.isEmpty())
+            return; // a new ruleset has none
         ruleset.setLeadingComments(std::move(m_pending));
         m_pending.clear();
     }

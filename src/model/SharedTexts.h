@@ -18,6 +18,16 @@ public:
     // Texts longer than this are rarely repeated: each gets its own copy.
     static constexpr qsizetype LongestShared = 24;
 
+    // textSize (UTF-16 units of the stylesheet) sizes the table at once for
+    // about as many different short texts as such a stylesheet holds.
+    explicit SharedTexts(qsizetype textSize)
+    {
+        size_t slots = 256;
+        while (qsizetype(slots) * 64 < textSize)
+            slots *= 2;
+        m_slots.resize(slots);
+    }
+
     QString get(QStringView text)
     {
         if (text.size() > LongestShared)
@@ -67,7 +77,7 @@ private:
 
     void grow()
     {
-        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(qMax<size_t>(1024, 2 * m_slots.size())));
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(2 * m_slots.size()));
         const size_t mask = m_slots.size() - 1;
         for (Slot &slot : old) {
             if (!slot.used)

@@ -168,6 +168,7 @@ void tst_Workspace::everyWriteAnnouncesAfterStoring_data()
                                           QStringLiteral("a{color:red}"));
     const CSSRulesetPtr ruleset = file->rulesets().first();
     const ItemId id = ItemId::create();
+    const QUuid fileId = QUuid::createUuid();
 
     QTest::newRow("selected file")
         << Write([file](Workspace &w) { w.setSelectedFile(file); })
@@ -226,8 +227,8 @@ void tst_Workspace::everyWriteAnnouncesAfterStoring_data()
         << Check([](const Workspace &w) { return w.canvasTab() == CanvasTab::Code; })
         << 1;
     QTest::newRow("pending file rename")
-        << Write([id](Workspace &w) { w.setPendingRenameFileId(id); })
-        << Check([id](const Workspace &w) { return w.pendingRenameFileId() == id; })
+        << Write([fileId](Workspace &w) { w.setPendingRenameFileId(fileId); })
+        << Check([fileId](const Workspace &w) { return w.pendingRenameFileId() == fileId; })
         << 1;
     QTest::newRow("pending folder rename")
         << Write([](Workspace &w) { w.setPendingRenameFolderPath(QStringLiteral("/site/new")); })
