@@ -2,7 +2,9 @@
 // - the dirty-flag recomputation that follows markChanged() (generate the
 //   whole text and compare it with the saved one) on about 1 MB, for a file
 //   that is unchanged (the comparison runs to the end) and for one edited in
-//   its last rule (the texts differ only near the end);
+//   its last rule (the texts differ only near the end), and unchanged with
+//   a cold allocator (all free memory handed back to the system before each
+//   run, so whatever the recomputation allocates afresh costs page faults);
 // - CSSFile::variables() on a file of 10,000 rulesets, computed afresh (the
 //   model changed since the last read) and read again unchanged (cached).
 
@@ -15,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QUrl>
+
+#include <malloc.h>
 
 #include <memory>
 
@@ -52,7 +56,9 @@ void recompute(CSSFile &file, bool &written)
         QCoreApplication::processEvents();
 }
 
-void runMarkChanged(benchmark::State &state, bool editLastRule)
+enum class Allocator { Warm, Cold };
+
+void runMarkChanged(benchmark::State &state, bool editLastRule, Allocator allocator = Allocator::Warm)
 {
     const auto file = CSSFile::load(benchUrl(), savedStylesheet());
     if (editLastRule) {
@@ -69,8 +75,14 @@ void runMarkChanged(benchmark::State &state, bool editLastRule)
     bool written = false;
     QObject::connect(file.get(), &CSSFile::changed, file.get(), [&written] { written = true; });
 
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (allocator == Allocator::Cold) {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
         recompute(*file, written);
+    }
 
     if (file->hasUnsavedChanges() != editLastRule)
         state.SkipWithError("the flag does not match the edit");
@@ -86,6 +98,11 @@ void BM_MarkChangedRecompute_Unchanged(benchmark::State &state)
 void BM_MarkChangedRecompute_LastRuleEdited(benchmark::State &state)
 {
     runMarkChanged(state, true);
+}
+
+void BM_MarkChangedRecompute_ColdAllocator(benchmark::State &state)
+{
+    runMarkChanged(state, false, Allocator::Cold);
 }
 
 // The first 10,000 rulesets of a generated stylesheet big enough to hold
@@ -135,6 +152,7 @@ void BM_Variables_Cached(benchmark::State &state)
 
 BENCHMARK(BM_MarkChangedRecompute_Unchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecompute_LastRuleEdited)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkChangedRecompute_ColdAllocator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Variables_Cold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Variables_Cached)->Unit(benchmark::kNanosecond);
 

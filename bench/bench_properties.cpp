@@ -64,7 +64,7 @@ void BM_PanelKeystroke10Of10000(benchmark::State &state)
     workspace::Workspace workspace;
     platform::UndoManager undo;
     workspace.setSelectedFile(file);
-    QSet<QUuid> ids;
+    QSet<velorin::model::ItemId> ids;
     for (const model::CSSRulesetPtr &ruleset : chosen)
         ids.insert(ruleset->id());
     workspace.setSelectedRulesetIds(ids);

@@ -29,6 +29,7 @@
 // aborts, which libFuzzer reports as a crash and saves the input.
 
 #include "model/CSSFile.h"
+#include "model/CSSTokenizer.h"
 #include "platform/Text.h"
 
 #include "ModelDump.h"
@@ -600,10 +601,39 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+namespace {
+
+// The structural scanner finds the same characters a block at a time as
+// one by one, from every place the readers start it.
+void checkScannerPaths(const Texts &texts)
+{
+    using Scan = CSSTokenizer::Scan;
+    using Spaces = CSSTokenizer::Spaces;
+    const QStringView text = texts.input;
+    for (const Spaces spaces : {Spaces::End, Spaces::Plain}) {
+        for (qsizetype position = 0; position < text.size();) {
+            const qsizetype blocks = CSSTokenizer::nextCandidate(text, position, spaces, Scan::Blocks);
+            if (blocks != CSSTokenizer::nextCandidate(text, position, spaces, Scan::Characters))
+                fail(texts, QStringLiteral("the scanner's two paths find different characters from %1").arg(position));
+            position = blocks + 1;
+        }
+    }
+    for (qsizetype position = 0; position < text.size();) {
+        const qsizetype blocks = CSSTokenizer::plainTextEnd(text, position, Scan::Blocks);
+        if (blocks != CSSTokenizer::plainTextEnd(text, position, Scan::Characters))
+            fail(texts, QStringLiteral("the scanner's two paths end plain text apart from %1").arg(position));
+        position = blocks + 1;
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     Texts texts;
     texts.input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    checkScannerPaths(texts);
 
     const std::shared_ptr<CSSFile> input = CSSFile::load(QUrl(), texts.input);
     texts.firstSave = input->generateCSS();

@@ -185,7 +185,16 @@ void CSSFile::markChanged()
 
 void CSSFile::recomputeUnsavedChanges()
 {
-    const bool dirty = !sameUnicodeText(diskText(), m_originalContent);
+    // The text is generated into one buffer kept for the next recomputation
+    // of any file, so that an edit of a large file costs no fresh pages
+    // (page faults cost more than writing the text). Recomputation runs on
+    // the main thread only.
+    constexpr qsizetype LargestKeptBuffer = 16 * 1024 * 1024; // UTF-16 units
+    static QString buffer;
+    buffer = generateCSS(std::move(buffer));
+    const bool dirty = !sameUnicodeText(m_lineEnds == LineEnds::CrLf ? withCrLf(buffer) : buffer, m_originalContent);
+    if (buffer.capacity() > LargestKeptBuffer)
+        buffer = QString();
     const QPointer<CSSFile> alive(this);
     setHasUnsavedChanges(dirty);
     if (!alive)

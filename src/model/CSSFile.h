@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -201,6 +202,10 @@ private:
     void setHasUnsavedChanges(bool hasUnsavedChanges);
     void recomputeUnsavedChanges();
     void autoSave();
+    // generateCSS() written into buffer's allocation when it can hold the
+    // text (see TextBuffer), so a caller that keeps one buffer writes without
+    // allocating.
+    QString generateCSS(QString buffer) const;
     // generateCSS() with the file's line ends: the text save() writes.
     QString diskText() const;
     // Makes contents the version last read.

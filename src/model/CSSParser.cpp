@@ -2,10 +2,12 @@
 
 #include "CSSNesting.h"
 #include "CSSTokenizer.h"
+#include "SharedTexts.h"
 #include "platform/Text.h"
 
 #include <QHash>
 
+#include <deque>
 #include <vector>
 
 namespace velorin::model::CSSParser {
@@ -54,6 +56,7 @@ public:
     BodyParser(QStringView text, CSSTokenizer &tokenizer)
         : m_text(text)
         , m_tokenizer(tokenizer)
+        , m_sharedTexts(text.size())
     {
     }
 
@@ -69,7 +72,7 @@ public:
         m_frames.clear();
         m_nested.clear();
         m_keptRule.clear();
-        m_frames.emplace_back(selector, media, QStringList(), nullptr);
+        m_frames.emplace_back(selector, media, QStringList(), nullptr, scratchFor(0));
     }
 
     void read(const CSSToken &token);
@@ -86,7 +89,7 @@ public:
             closeFrame(end);
         Frame &top = m_frames.back();
         flushDeclaration(top, end, std::nullopt);
-        Result result{std::move(top.properties), std::move(top.pending), std::move(m_nested)};
+        Result result{takeProperties(*top.properties), std::move(top.pending), std::move(m_nested)};
         m_frames.clear();
         m_nested.clear();
         return result;
@@ -95,11 +98,13 @@ public:
 private:
     struct Frame
     {
-        Frame(QString selector, std::optional<QString> media, QStringList enclosing, CSSRulesetPtr ruleset)
+        Frame(QString selector, std::optional<QString> media, QStringList enclosing, CSSRulesetPtr ruleset,
+              std::vector<CSSProperty> &properties)
             : selector(std::move(selector))
             , media(std::move(media))
             , enclosing(std::move(enclosing))
             , ruleset(std::move(ruleset))
+            , properties(&properties)
         {
         }
 
@@ -110,21 +115,34 @@ private:
         qsizetype declarationStart = -1; // first character of the current declaration
         CSSBodyScanner scanner;
         QStringList pending; // comments waiting for the next declaration or rule
-        QList<CSSProperty> properties;
+        std::vector<CSSProperty> *properties; // not owned: the scratch list of this depth
         bool holdsDeclarations = false; // this body, or one nested in it, has one
         bool afterNestedRule = false;   // a nested rule holding declarations has closed
         CSSRulesetPtr laterDeclarations; // where declarations after that rule go, until the next rule
     };
 
-    QString shared(QStringView text)
+    QString shared(QStringView text) { return m_sharedTexts.get(text); }
+
+    // Declarations are gathered in a list kept for each nesting depth and
+    // copied out once a body ends, so a rule's list is allocated once and
+    // at its size.
+    std::vector<CSSProperty> &scratchFor(size_t depth)
     {
-        constexpr qsizetype LongestShared = 24;
-        if (text.size() > LongestShared)
-            return text.toString();
-        auto it = m_sharedTexts.constFind(text);
-        if (it == m_sharedTexts.constEnd())
-            it = m_sharedTexts.insert(text, text.toString());
-        return *it;
+        while (m_propertyScratch.size() <= depth)
+            m_propertyScratch.emplace_back();
+        std::vector<CSSProperty> &scratch = m_propertyScratch[depth];
+        scratch.clear();
+        return scratch;
+    }
+
+    static QList<CSSProperty> takeProperties(std::vector<CSSProperty> &scratch)
+    {
+        QList<CSSProperty> properties;
+        properties.reserve(qsizetype(scratch.size()));
+        for (CSSProperty &property : scratch)
+            properties.append(std::move(property));
+        scratch.clear();
+        return properties;
     }
 
     void endDeclaration(Frame &frame, const CSSToken &semicolon)
@@ -186,7 +204,7 @@ private:
         frame.pending.clear();
         frame.holdsDeclarations = true;
         if (!frame.afterNestedRule || frame.selector.isEmpty()) {
-            frame.properties.append(std::move(property));
+            frame.properties->push_back(std::move(property));
             return;
         }
         if (!frame.laterDeclarations) {
@@ -257,14 +275,15 @@ private:
         ruleset->setMediaQuery(media);
         ruleset->setEnclosingAtRules(enclosing);
         m_nested.append(ruleset);
-        m_frames.emplace_back(std::move(*selector), std::move(media), std::move(enclosing), std::move(ruleset));
+        m_frames.emplace_back(std::move(*selector), std::move(media), std::move(enclosing), std::move(ruleset),
+                              scratchFor(m_frames.size()));
     }
 
     void closeFrame(qsizetype end)
     {
         Frame &frame = m_frames.back();
         flushDeclaration(frame, end, std::nullopt);
-        frame.ruleset->setProperties(std::move(frame.properties));
+        frame.ruleset->setProperties(takeProperties(*frame.properties));
         frame.ruleset->setFooterComments(std::move(frame.pending));
         const bool holdsDeclarations = frame.holdsDeclarations;
         m_frames.pop_back();
@@ -298,7 +317,8 @@ private:
     CSSRulesetList m_nested;
     // Short texts seen in this stylesheet ("color", "0", "none"), so that
     // repeated names and values share one copy.
-    QHash<QStringView, QString> m_sharedTexts;
+    SharedTexts m_sharedTexts;
+    std::deque<std::vector<CSSProperty>> m_propertyScratch; // by depth; a deque keeps references valid
     std::vector<Frame> m_frames;
     // While a rule is kept as written: a scanner for each block open in it.
     std::vector<CSSBodyScanner> m_keptRule;
@@ -340,6 +360,9 @@ void BodyParser::read(const CSSToken &token)
             return;
         frame.declarationStart = token.offset;
     }
+    // Within a declaration only structure counts: words and spaces up to the
+    // next character that may be structure are passed over at once.
+    m_tokenizer.skipPlainText();
 }
 
 class DocumentParser
@@ -534,7 +557,8 @@ private:
         m_selector.clear();
         if (m_mediaMode)
             ruleset->setMediaQuery(m_mediaCondition);
-        ruleset->setFooterComments(std::move(result.footer));
+        if (!result.footer.isEmpty())
+            ruleset->setFooterComments(std::move(result.footer));
         takePendingComments(*ruleset);
         m_rulesets.append(std::move(ruleset));
         m_rulesets.append(result.nested);
@@ -543,6 +567,8 @@ private:
     void takePendingComments(CSSRuleset &ruleset)
     {
         m_blockSeen = true;
+        if (m_pending.isEmpty())
+            return; // a new ruleset has none
         ruleset.setLeadingComments(std::move(m_pending));
         m_pending.clear();
     }

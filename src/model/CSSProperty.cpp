@@ -1,20 +1,19 @@
 #include "CSSProperty.h"
 
 #include "platform/Text.h"
-#include "platform/Uuid.h"
 
 namespace velorin::model {
 
 using platform::canonicallyEqual;
 
 CSSProperty::CSSProperty(QString name, QString value)
-    : id(platform::createUuid())
+    : id(ItemId::create())
     , name(std::move(name))
     , value(std::move(value))
 {
 }
 
-CSSProperty::CSSProperty(QUuid id, QString name, QString value, QStringList leadingComments,
+CSSProperty::CSSProperty(ItemId id, QString name, QString value, QStringList leadingComments,
                          std::optional<QString> trailingComment)
     : id(id)
     , name(std::move(name))

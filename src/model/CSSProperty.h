@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ItemId.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QUuid>
 
 #include <optional>
 
@@ -21,12 +22,12 @@ namespace velorin::model {
 struct CSSProperty
 {
     CSSProperty(QString name, QString value);
-    CSSProperty(QUuid id, QString name, QString value, QStringList leadingComments = {},
+    CSSProperty(ItemId id, QString name, QString value, QStringList leadingComments = {},
                 std::optional<QString> trailingComment = std::nullopt);
 
     bool isKeptText() const { return name.isEmpty(); }
 
-    QUuid id;
+    ItemId id;
     QString name;
     // Trimmed of spaces, but a value may still hold line breaks and comments.
     QString value;

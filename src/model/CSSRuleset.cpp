@@ -1,11 +1,9 @@
 #include "CSSRuleset.h"
 
-#include "platform/Uuid.h"
-
 namespace velorin::model {
 
 CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
-    : m_id(platform::createUuid())
+    : m_id(ItemId::create())
     , m_selector(std::move(selector))
     , m_properties(std::move(properties))
 {

@@ -34,7 +34,7 @@ class CSSRuleset : public QObject
 public:
     CSSRuleset(QString selector, QList<CSSProperty> properties);
 
-    QUuid id() const { return m_id; }
+    ItemId id() const { return m_id; }
 
     // For a rule written nested inside another: the full selector, "&"
     // already resolved.
@@ -145,7 +145,8 @@ public:
     // and enclosing at-rules parentAtRules (nothing: it cannot be), valid
     // while the rule's own selector, media condition and enclosing at-rules
     // are still those noted. Keeps the check off the path of every save and
-    // dirty recomputation.
+    // dirty recomputation. Made only for rules read nested in another, so the
+    // others do not carry its room.
     struct NestedFormMemo
     {
         QString selector;
@@ -156,13 +157,13 @@ public:
         QStringList parentAtRules;
         std::optional<QString> form;
     };
-    std::optional<NestedFormMemo> &nestedFormMemo() const { return m_nestedFormMemo; }
+    std::unique_ptr<NestedFormMemo> &nestedFormMemo() const { return m_nestedFormMemo; }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    const QUuid m_id;
+    const ItemId m_id;
     QString m_selector;
     QList<CSSProperty> m_properties;
     std::optional<QString> m_mediaQuery;
@@ -171,7 +172,7 @@ private:
     QStringList m_leadingComments;
     QStringList m_footerComments;
     std::optional<QString> m_rawBlock;
-    mutable std::optional<NestedFormMemo> m_nestedFormMemo; // main thread only
+    mutable std::unique_ptr<NestedFormMemo> m_nestedFormMemo; // main thread only
 };
 
 using CSSRulesetPtr = std::shared_ptr<CSSRuleset>;

@@ -3,7 +3,12 @@
 #include <QStringView>
 
 #include <array>
+#include <bit>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velorin::model {
 
@@ -67,6 +72,25 @@ public:
 
     Q_ALWAYS_INLINE CSSToken next();
 
+    // Moves past text that can hold no structure: spaces, line breaks and
+    // other characters up to the next quote, brace, semicolon, parenthesis
+    // or comment start (a backslash escape stays inside, as in a run of
+    // other characters). A reader to whom such text is all one (the inside of
+    // a declaration) calls this instead of taking it a word at a time.
+    void skipPlainText() { m_position = plainTextEnd(m_text, m_position); }
+
+    // How the structural scanner looks for those characters: a block of
+    // characters at a time where the processor allows, or one by one. Both
+    // give the same answer; the fuzzer checks that they do.
+    enum class Scan { Blocks, Characters };
+    static qsizetype plainTextEnd(QStringView text, qsizetype position, Scan scan = Scan::Blocks);
+
+    // The first character at or after position that is a quote, brace,
+    // semicolon, parenthesis, slash or backslash (or a space, tab, CR or LF
+    // when spaces end the search), or text's end.
+    enum class Spaces { End, Plain };
+    static qsizetype nextCandidate(QStringView text, qsizetype position, Spaces spaces, Scan scan = Scan::Blocks);
+
     // The url whose "(" stands at openParen: where it ends (past its ")",
     // or at the end of the text) and whether a ")" closed it. Nothing when
     // that "(" opens no url.
@@ -96,6 +120,78 @@ private:
     QStringView m_text;
     qsizetype m_position;
 };
+
+inline qsizetype CSSTokenizer::nextCandidate(QStringView text, qsizetype position, Spaces spaces, Scan scan)
+{
+    const qsizetype size = text.size();
+    const char16_t *chars = text.utf16();
+    qsizetype pos = position;
+#if defined(__SSE2__)
+    if (scan == Scan::Blocks) {
+        const __m128i quote = _mm_set1_epi16('"');
+        const __m128i apostrophe = _mm_set1_epi16('\'');
+        const __m128i openBrace = _mm_set1_epi16('{');
+        const __m128i closeBrace = _mm_set1_epi16('}');
+        const __m128i semicolon = _mm_set1_epi16(';');
+        const __m128i closeParen = _mm_set1_epi16(')'); // "(" | 1
+        const __m128i one = _mm_set1_epi16(1);
+        const __m128i slash = _mm_set1_epi16('/');
+        const __m128i backslash = _mm_set1_epi16('\\');
+        const __m128i space = _mm_set1_epi16(' ');
+        const __m128i tab = _mm_set1_epi16('\t');
+        const __m128i lineFeed = _mm_set1_epi16('\n');
+        const __m128i carriageReturn = _mm_set1_epi16('\r');
+        for (; pos + 8 <= size; pos += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + pos));
+            __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, quote), _mm_cmpeq_epi16(block, apostrophe));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, openBrace));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, closeBrace));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, semicolon));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(_mm_or_si128(block, one), closeParen));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, slash));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, backslash));
+            if (spaces == Spaces::End) {
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, space));
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, tab));
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, lineFeed));
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, carriageReturn));
+            }
+            if (const int mask = _mm_movemask_epi8(hits))
+                return pos + std::countr_zero(unsigned(mask)) / 2;
+        }
+    }
+#else
+    Q_UNUSED(scan);
+#endif
+    for (; pos < size; ++pos) {
+        const char16_t c = chars[pos];
+        if (c < 0x80 && isSpecial(c) && (spaces == Spaces::End || !isWhitespace(c)))
+            return pos;
+    }
+    return size;
+}
+
+inline qsizetype CSSTokenizer::plainTextEnd(QStringView text, qsizetype position, Scan scan)
+{
+    const qsizetype size = text.size();
+    qsizetype pos = position;
+    for (;;) {
+        pos = nextCandidate(text, pos, Spaces::Plain, scan);
+        if (pos >= size)
+            return size;
+        const char16_t c = text[pos].unicode();
+        if (c == u'/') {
+            if (pos + 1 < size && text[pos + 1] == u'*')
+                return pos;
+            ++pos;
+        } else if (c == u'\\') {
+            // A backslash escapes the next character, a line break excepted.
+            pos += pos + 1 < size && !isStringBreak(text[pos + 1].unicode()) ? 2 : 1;
+        } else {
+            return pos;
+        }
+    }
+}
 
 Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
 {
@@ -186,11 +282,10 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
         }
         token.kind = CSSTokenKind::Other;
         while (pos < size) {
+            pos = nextCandidate(m_text, pos, Spaces::End, Scan::Blocks);
+            if (pos >= size)
+                break;
             const char16_t c = chars[pos].unicode();
-            if (c >= 0x80 || !isSpecial(c)) {
-                ++pos;
-                continue;
-            }
             if (c == u'/') {
                 if (pos + 1 < size && chars[pos + 1] == u'*')
                     break;

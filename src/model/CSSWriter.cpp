@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <vector>
 
@@ -20,9 +21,13 @@ constexpr QStringView IndentUnit = u"    ";
 class TextBuffer
 {
 public:
-    explicit TextBuffer(qsizetype capacity)
+    // Writes into storage's allocation when it is large enough and not
+    // shared, so a caller that hands the same string back each time writes
+    // without allocating.
+    TextBuffer(QString storage, qsizetype capacity)
+        : m_text(std::move(storage))
     {
-        m_text.resize(qMax<qsizetype>(capacity, 64));
+        m_text.resize(qMax<qsizetype>(qMax(capacity, m_text.capacity()), 64));
         m_begin = m_text.data();
         m_cursor = m_begin;
         m_end = m_begin + m_text.size();
@@ -30,9 +35,27 @@ public:
 
     TextBuffer &operator+=(QStringView text)
     {
-        reserve(text.size());
-        std::copy(text.begin(), text.end(), m_cursor);
-        m_cursor += text.size();
+        const qsizetype count = text.size();
+        reserve(count);
+        if (count > 16) {
+            std::memcpy(m_cursor, text.data(), size_t(count) * sizeof(QChar));
+        } else {
+            // Most appends are a few characters: copies of fixed sizes, which
+            // the compiler turns into moves, cost less than a call.
+            const QChar *from = text.data();
+            QChar *to = m_cursor;
+            qsizetype left = count;
+            for (; left >= 4; left -= 4, from += 4, to += 4)
+                std::memcpy(to, from, 4 * sizeof(QChar));
+            if (left & 2) {
+                std::memcpy(to, from, 2 * sizeof(QChar));
+                from += 2;
+                to += 2;
+            }
+            if (left & 1)
+                *to = *from;
+        }
+        m_cursor += count;
         return *this;
     }
     TextBuffer &operator+=(char16_t ch)
@@ -144,19 +167,15 @@ enum class Braces { Close, Leave };
 // semicolon. Most declarations pass this quick look without being tokenized.
 bool closesEverything(QStringView text)
 {
-    static constexpr auto interesting = [] {
-        std::array<bool, 128> table{};
-        for (char c : {'"', '\'', '\\', '{', '}', ';', '/', '(', ')'})
-            table[size_t(c)] = true;
-        return table;
-    }();
     int parens = 0;
     const qsizetype size = text.size();
     const QChar *chars = text.data();
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = 0;; ++i) {
+        // Quotes, backslashes, braces, semicolons, slashes and parentheses.
+        i = CSSTokenizer::nextCandidate(text, i, CSSTokenizer::Spaces::Plain);
+        if (i >= size)
+            break;
         const char16_t c = chars[i].unicode();
-        if (c >= 0x80 || !interesting[c])
-            continue;
         switch (c) {
         case u'"':
         case u'\'': {
@@ -642,6 +661,7 @@ private:
                          bool takeChildren, LeadingComments leadingComments = LeadingComments::Write)
     {
         const CSSRuleset &ruleset = *m_rulesets[index];
+        prefetch(index);
         if (leadingComments == LeadingComments::Write)
             writeLeadingComments(ruleset.leadingComments(), level);
         if (const std::optional<QString> &raw = ruleset.rawBlock()) {
@@ -753,14 +773,13 @@ private:
             if (!oneMoreAtRule && !furtherMedia)
                 return std::nullopt;
         }
-        std::optional<CSSRuleset::NestedFormMemo> &memo = child.nestedFormMemo();
+        std::unique_ptr<CSSRuleset::NestedFormMemo> &memo = child.nestedFormMemo();
         if (!memo || memo->selector != child.selector() || memo->parentSelector != parent.selector()
             || memo->media != child.mediaQuery() || memo->parentMedia != parent.mediaQuery()
             || memo->atRules != child.enclosingAtRules() || memo->parentAtRules != parent.enclosingAtRules()) {
-            memo = CSSRuleset::NestedFormMemo{child.selector(),         parent.selector(),
-                                              child.mediaQuery(),       parent.mediaQuery(),
-                                              child.enclosingAtRules(), parent.enclosingAtRules(),
-                                              computeNestedHeader(child, parent)};
+            memo = std::make_unique<CSSRuleset::NestedFormMemo>(CSSRuleset::NestedFormMemo{
+                child.selector(), parent.selector(), child.mediaQuery(), parent.mediaQuery(), child.enclosingAtRules(),
+                parent.enclosingAtRules(), computeNestedHeader(child, parent)});
         }
         return memo->form;
     }
@@ -822,6 +841,26 @@ private:
         return header;
     }
 
+    // Rulesets and their texts lie apart in memory, and waiting for each to
+    // arrive costs more than writing it: while one is written, the memory of
+    // those about to be written is asked for ahead.
+    void prefetch(qsizetype index) const
+    {
+        if (index + 2 < m_rulesets.size()) {
+            const auto *object = reinterpret_cast<const char *>(m_rulesets[index + 2].get());
+            for (size_t offset = 0; offset < sizeof(CSSRuleset); offset += 64)
+                __builtin_prefetch(object + offset);
+        }
+        if (index + 1 < m_rulesets.size()) {
+            const CSSRuleset &next = *m_rulesets[index + 1];
+            __builtin_prefetch(next.selector().constData());
+            for (const CSSProperty &property : next.properties()) {
+                __builtin_prefetch(property.name.constData());
+                __builtin_prefetch(property.value.constData());
+            }
+        }
+    }
+
     TextBuffer &m_out;
     const CSSRulesetList &m_rulesets;
     QString m_lastParent;
@@ -832,7 +871,12 @@ private:
 
 QString CSSFile::generateCSS() const
 {
-    TextBuffer out(m_originalContent.size() + m_originalContent.size() / 4);
+    return generateCSS(QString());
+}
+
+QString CSSFile::generateCSS(QString buffer) const
+{
+    TextBuffer out(std::move(buffer), m_originalContent.size() + m_originalContent.size() / 4);
     Writer(out, m_rulesets).writeDocument(m_headerComments, m_trailerComments);
     return out.take();
 }

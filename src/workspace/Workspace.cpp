@@ -133,7 +133,7 @@ void Workspace::setSelectedRuleset(CSSRulesetPtr ruleset)
     selectedRulesetDidChange();
 }
 
-void Workspace::setSelectedRulesetIds(QSet<QUuid> ids)
+void Workspace::setSelectedRulesetIds(QSet<model::ItemId> ids)
 {
     m_selectedRulesetIds = std::move(ids);
     Q_EMIT changed();
@@ -169,13 +169,13 @@ void Workspace::setShouldDeleteRuleset(bool requested)
     Q_EMIT changed();
 }
 
-void Workspace::setSelectedVariablePropertyId(std::optional<QUuid> id)
+void Workspace::setSelectedVariablePropertyId(std::optional<model::ItemId> id)
 {
     m_selectedVariablePropertyId = id;
     Q_EMIT changed();
 }
 
-void Workspace::setSelectedVariableRulesetId(std::optional<QUuid> id)
+void Workspace::setSelectedVariableRulesetId(std::optional<model::ItemId> id)
 {
     m_selectedVariableRulesetId = id;
     Q_EMIT changed();

@@ -107,8 +107,8 @@ public:
     void setSelectedRuleset(model::CSSRulesetPtr ruleset);
 
     // The ids of the selected cards of the selected file.
-    const QSet<QUuid> &selectedRulesetIds() const { return m_selectedRulesetIds; }
-    void setSelectedRulesetIds(QSet<QUuid> ids);
+    const QSet<model::ItemId> &selectedRulesetIds() const { return m_selectedRulesetIds; }
+    void setSelectedRulesetIds(QSet<model::ItemId> ids);
     // Changes the set in place (insert or remove one id) and announces once.
     template<typename Modify>
     void modifySelectedRulesetIds(Modify &&modify)
@@ -132,10 +132,10 @@ public:
     // The custom property selected on the variables tab and the ruleset that
     // holds it, assigned together by their writers. A new selected file
     // leaves them alone.
-    const std::optional<QUuid> &selectedVariablePropertyId() const { return m_selectedVariablePropertyId; }
-    void setSelectedVariablePropertyId(std::optional<QUuid> id);
-    const std::optional<QUuid> &selectedVariableRulesetId() const { return m_selectedVariableRulesetId; }
-    void setSelectedVariableRulesetId(std::optional<QUuid> id);
+    const std::optional<model::ItemId> &selectedVariablePropertyId() const { return m_selectedVariablePropertyId; }
+    void setSelectedVariablePropertyId(std::optional<model::ItemId> id);
+    const std::optional<model::ItemId> &selectedVariableRulesetId() const { return m_selectedVariableRulesetId; }
+    void setSelectedVariableRulesetId(std::optional<model::ItemId> id);
 
     bool shouldAddVariable() const { return m_shouldAddVariable; }
     void setShouldAddVariable(bool requested);
@@ -422,14 +422,14 @@ private:
     QList<model::CSSFilePtr> m_files;
     model::CSSFilePtr m_selectedFile;
     model::CSSRulesetPtr m_selectedRuleset;
-    QSet<QUuid> m_selectedRulesetIds;
+    QSet<model::ItemId> m_selectedRulesetIds;
     bool m_shouldShowNewRulesetSheet = false;
     bool m_shouldAddProperty = false;
     bool m_shouldFocusSearch = false;
     bool m_shouldFocusPropertyPanel = false;
     bool m_shouldDeleteRuleset = false;
-    std::optional<QUuid> m_selectedVariablePropertyId;
-    std::optional<QUuid> m_selectedVariableRulesetId;
+    std::optional<model::ItemId> m_selectedVariablePropertyId;
+    std::optional<model::ItemId> m_selectedVariableRulesetId;
     bool m_shouldAddVariable = false;
     CanvasTab m_canvasTab = CanvasTab::Nodes;
     QFileSystemWatcher *m_watcher = nullptr; // owned (child); null while not watching

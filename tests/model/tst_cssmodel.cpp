@@ -55,7 +55,7 @@ void tst_CSSModel::propertyEquality()
 void tst_CSSModel::rulesetAnnouncesEveryWriteAfterStoring()
 {
     CSSRuleset ruleset(QStringLiteral(".a"), {});
-    QCOMPARE(ruleset.id().version(), QUuid::Random);
+    QVERIFY(!ruleset.id().isNull());
     QVERIFY(!ruleset.mediaQuery() && !ruleset.nestedParent() && !ruleset.rawBlock());
 
     QString seen;

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void endOfTextClosesWhatIsOpen_data();
     void endOfTextClosesWhatIsOpen();
     void freshIdsOnEveryParse();
+    void manyDifferentShortTextsKeepTheirOwnText();
     void deepNestingStaysBounded();
 };
 
@@ -395,7 +396,7 @@ void tst_CSSParser::freshIdsOnEveryParse()
     const QString text = QStringLiteral(".a { x: y; z: w } .a:hover { x: y }");
     const CSSParseResult first = CSSParser::parseFull(text);
     const CSSParseResult second = CSSParser::parseFull(text);
-    QSet<QUuid> ids;
+    QSet<ItemId> ids;
     for (const CSSParseResult *result : {&first, &second}) {
         for (const CSSRulesetPtr &ruleset : result->rulesets) {
             ids.insert(ruleset->id());
@@ -404,8 +405,32 @@ void tst_CSSParser::freshIdsOnEveryParse()
         }
     }
     QCOMPARE(ids.size(), 10);
-    QVERIFY(!ids.contains(QUuid()));
-    QCOMPARE(first.rulesets.first()->id().version(), QUuid::Random);
+    QVERIFY(!ids.contains(ItemId()));
+}
+
+void tst_CSSParser::manyDifferentShortTextsKeepTheirOwnText()
+{
+    // More different short names and values than a small stylesheet's table
+    // of shared texts holds at first, each used twice, so that texts are
+    // found again after the table has grown.
+    constexpr int Count = 3000;
+    QString text;
+    for (int round = 0; round < 2; ++round) {
+        text += QStringLiteral(".r%1 {").arg(round);
+        for (int i = 0; i < Count; ++i)
+            text += QStringLiteral(" p%1: v%1;").arg(i);
+        text += u'}';
+    }
+    const CSSParseResult result = CSSParser::parseFull(text);
+    QCOMPARE(result.rulesets.size(), 2);
+    for (const CSSRulesetPtr &ruleset : result.rulesets) {
+        QCOMPARE(ruleset->properties().size(), Count);
+        for (int i = 0; i < Count; ++i) {
+            const CSSProperty &property = ruleset->properties().at(i);
+            QCOMPARE(property.name, QStringLiteral("p%1").arg(i));
+            QCOMPARE(property.value, QStringLiteral("v%1").arg(i));
+        }
+    }
 }
 
 void tst_CSSParser::deepNestingStaysBounded()

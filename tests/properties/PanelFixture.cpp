@@ -14,7 +14,7 @@ PanelFixture::PanelFixture(const QString &css, const QList<int> &selected, int f
     : file(model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/panel-test/site.css")), css))
 {
     workspace.setSelectedFile(file);
-    QSet<QUuid> ids;
+    QSet<velorin::model::ItemId> ids;
     for (int position : selected)
         ids.insert(rule(position)->id());
     workspace.setSelectedRulesetIds(ids);
@@ -109,7 +109,7 @@ void PanelFixture::run(const QStringList &script)
         } else if (command == u"focus") {
             workspace.setSelectedRuleset(rule(argument.toInt()));
         } else if (command == u"select") {
-            QSet<QUuid> ids;
+            QSet<velorin::model::ItemId> ids;
             for (const QString &position : argument.split(u',', Qt::SkipEmptyParts))
                 ids.insert(rule(position.toInt())->id());
             workspace.setSelectedRulesetIds(ids);

@@ -178,7 +178,7 @@ void tst_PropertyPanel::addToThreeSelectedRulesets()
     QVERIFY(fixture.panel->commitNewProperty());
     QCOMPARE(fixture.rules(), QStringLiteral(".a{color:red;gap:4px} .b{margin:0;gap:4px} .c{gap:4px} .d{x:1}"));
     QVERIFY(!fixture.panel->isAddingProperty());
-    const QSet<QUuid> ids{fixture.rule(0)->properties().last().id, fixture.rule(1)->properties().last().id,
+    const QSet<velorin::model::ItemId> ids{fixture.rule(0)->properties().last().id, fixture.rule(1)->properties().last().id,
                           fixture.rule(2)->properties().last().id};
     QCOMPARE(ids.size(), 3);
     QCOMPARE(fixture.undo.undoActionName(), QStringLiteral("Add Property"));

@@ -42,7 +42,7 @@ struct ShownPanel
         : file(model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/panel-view/site.css")), css))
     {
         workspace.setSelectedFile(file);
-        QSet<QUuid> ids;
+        QSet<velorin::model::ItemId> ids;
         for (int position : selected)
             ids.insert(file->rulesets().at(position)->id());
         workspace.setSelectedRulesetIds(ids);

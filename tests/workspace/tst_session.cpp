@@ -18,6 +18,7 @@ using namespace velorin::workspace;
 using velorin::model::AppPreferences;
 using velorin::model::CSSFilePtr;
 using velorin::model::CSSRulesetPtr;
+using velorin::model::ItemId;
 using velorin::platform::UserDefaults;
 using velorin::test::drainMainQueue;
 using velorin::test::fileAt;
@@ -474,15 +475,15 @@ void tst_Session::rulesetAssignmentKeepsTheMultiSelection()
 
     workspace->setSelectedRuleset(ruleset);
 
-    QCOMPARE(workspace->selectedRulesetIds(), QSet<QUuid>{ruleset->id()});
+    QCOMPARE(workspace->selectedRulesetIds(), QSet<ItemId>{ruleset->id()});
     QCOMPARE(UserDefaults::standard().string(lastSelectedRulesetSelectorKey), QStringLiteral("a"));
 }
 
 void tst_Session::variableSelectionSurvivesANewFile()
 {
     const WorkspacePtr workspace = openRegistered(m_root);
-    const QUuid property = QUuid::createUuid();
-    const QUuid ruleset = QUuid::createUuid();
+    const ItemId property = ItemId::create();
+    const ItemId ruleset = ItemId::create();
     workspace->setSelectedVariablePropertyId(property);
     workspace->setSelectedVariableRulesetId(ruleset);
 

@@ -25,6 +25,7 @@ using velorin::model::AppPreferences;
 using velorin::model::CSSFile;
 using velorin::model::CSSFilePtr;
 using velorin::model::CSSRulesetPtr;
+using velorin::model::ItemId;
 using velorin::platform::AlertRequest;
 using velorin::platform::UserDefaults;
 using velorin::test::drainMainQueue;
@@ -166,7 +167,8 @@ void tst_Workspace::everyWriteAnnouncesAfterStoring_data()
     const CSSFilePtr file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/nowhere/a.css")),
                                           QStringLiteral("a{color:red}"));
     const CSSRulesetPtr ruleset = file->rulesets().first();
-    const QUuid id = QUuid::createUuid();
+    const ItemId id = ItemId::create();
+    const QUuid fileId = QUuid::createUuid();
 
     QTest::newRow("selected file")
         << Write([file](Workspace &w) { w.setSelectedFile(file); })
@@ -178,10 +180,10 @@ void tst_Workspace::everyWriteAnnouncesAfterStoring_data()
         << 1;
     QTest::newRow("ruleset ids replaced")
         << Write([id](Workspace &w) { w.setSelectedRulesetIds({id}); })
-        << Check([id](const Workspace &w) { return w.selectedRulesetIds() == QSet<QUuid>{id}; })
+        << Check([id](const Workspace &w) { return w.selectedRulesetIds() == QSet<ItemId>{id}; })
         << 1;
     QTest::newRow("ruleset id inserted in place")
-        << Write([id](Workspace &w) { w.modifySelectedRulesetIds([id](QSet<QUuid> &ids) { ids.insert(id); }); })
+        << Write([id](Workspace &w) { w.modifySelectedRulesetIds([id](QSet<ItemId> &ids) { ids.insert(id); }); })
         << Check([id](const Workspace &w) { return w.selectedRulesetIds().contains(id); })
         << 1;
     QTest::newRow("new ruleset sheet requested")
@@ -225,8 +227,8 @@ void tst_Workspace::everyWriteAnnouncesAfterStoring_data()
         << Check([](const Workspace &w) { return w.canvasTab() == CanvasTab::Code; })
         << 1;
     QTest::newRow("pending file rename")
-        << Write([id](Workspace &w) { w.setPendingRenameFileId(id); })
-        << Check([id](const Workspace &w) { return w.pendingRenameFileId() == id; })
+        << Write([fileId](Workspace &w) { w.setPendingRenameFileId(fileId); })
+        << Check([fileId](const Workspace &w) { return w.pendingRenameFileId() == fileId; })
         << 1;
     QTest::newRow("pending folder rename")
         << Write([](Workspace &w) { w.setPendingRenameFolderPath(QStringLiteral("/site/new")); })

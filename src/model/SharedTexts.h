@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <cstring>
+#include <vector>
+
+namespace velorin::model {
+
+// Short texts met while reading one stylesheet ("color", "0", "none"), so
+// that repeated names and values share one copy. An open-addressing table:
+// a lookup hashes the characters once and compares them only with texts of
+// the same hash, with no allocation unless the text is new.
+class SharedTexts
+{
+public:
+    // Texts longer than this are rarely repeated: each gets its own copy.
+    static constexpr qsizetype LongestShared = 24;
+
+    // textSize (UTF-16 units of the stylesheet) sizes the table at once for
+    // about as many different short texts as such a stylesheet holds.
+    explicit SharedTexts(qsizetype textSize)
+    {
+        size_t slots = 256;
+        while (qsizetype(slots) * 64 < textSize)
+            slots *= 2;
+        m_slots.resize(slots);
+    }
+
+    QString get(QStringView text)
+    {
+        if (text.size() > LongestShared)
+            return text.toString();
+        if (2 * (m_used + 1) > qsizetype(m_slots.size()))
+            grow();
+        const size_t hash = hashOf(text);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (!slot.used) {
+                slot.used = true;
+                slot.hash = hash;
+                slot.text = text.toString();
+                ++m_used;
+                return slot.text;
+            }
+            if (slot.hash == hash && QStringView(slot.text) == text)
+                return slot.text;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        size_t hash = 0;
+        QString text;
+        bool used = false;
+    };
+
+    static size_t hashOf(QStringView text)
+    {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+        qsizetype remaining = text.size() * qsizetype(sizeof(char16_t));
+        quint64 hash = quint64(text.size()) * 0x9E3779B97F4A7C15ull;
+        while (remaining > 0) {
+            quint64 word = 0;
+            const size_t count = size_t(qMin<qsizetype>(remaining, 8));
+            std::memcpy(&word, bytes, count);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+            bytes += count;
+            remaining -= qsizetype(count);
+        }
+        return size_t(hash);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(2 * m_slots.size()));
+        const size_t mask = m_slots.size() - 1;
+        for (Slot &slot : old) {
+            if (!slot.used)
+                continue;
+            size_t i = slot.hash & mask;
+            while (m_slots[i].used)
+                i = (i + 1) & mask;
+            m_slots[i] = std::move(slot);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    qsizetype m_used = 0;
+};
+
+} // namespace velorin::model
