@@ -54,7 +54,7 @@ struct ShownPanel
         : file(model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/value-editors/site.css")), css))
     {
         workspace.setSelectedFile(file);
-        QSet<QUuid> ids;
+        QSet<model::ItemId> ids;
         for (int position : selected)
             ids.insert(file->rulesets().at(position)->id());
         workspace.setSelectedRulesetIds(ids);
