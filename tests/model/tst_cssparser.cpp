@@ -380,6 +380,10 @@ void tst_CSSParser::endOfTextClosesWhatIsOpen_data()
         {"unclosed nested rule takes the rest", {".a { .b { x: y", {R"~(rule ".a")~", R"~(rule ".a .b" parent ".a")~", R"~(  decl "x" "y")~"}}},
         {"unclosed url runs to the end", {".a { b: url(x; c: d }", {R"~(rule ".a")~", R"~(  decl "b" "url(x; c: d }")~"}}},
         {"selector without a block is dropped", {".a{}\n.b", {R"~(rule ".a")~"}}},
+        // A "{" typed above other rules opens a block without a selector
+        // that holds all of them: its text is kept, so none of it is lost.
+        {"block left open without a selector keeps its text",
+         {".a { x: y }\n{\n.b { z: w }\n.c {}\n", {R"~(rule ".a")~", R"~(  decl "x" "y")~", R"~(raw "{\n.b { z: w }\n.c {}")~"}}},
     });
 }
 

@@ -1,0 +1,268 @@
+#include "CodeEditorView.h"
+
+#include "CodeHighlighter.h"
+#include "CodeTextEdit.h"
+#include "RulesetMerge.h"
+
+#include "model/CSSParser.h"
+#include "model/ModelRevision.h"
+#include "platform/Text.h"
+
+#include <QScopedValueRollback>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velorin::code {
+
+namespace {
+
+constexpr int JumpDelayMs = 50;
+
+} // namespace
+
+CodeEditorView::CodeEditorView(QWidget *parent)
+    : canvas::CodeTabView(parent)
+    , m_edit(new CodeTextEdit(this))
+    , m_highlighter(new CodeHighlighter(m_edit->document(), m_edit->appearance()))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_edit);
+    setFocusProxy(m_edit);
+
+    connect(m_edit->document(), &QTextDocument::contentsChange, this, &CodeEditorView::onContentsChange);
+    connect(m_edit, &CodeTextEdit::editingEnded, this, [this] { m_userIsEditing = false; });
+    connect(m_edit, &CodeTextEdit::appearanceChanged, this,
+            [this] { m_highlighter->setAppearance(m_edit->appearance()); });
+}
+
+CodeEditorView::~CodeEditorView()
+{
+    // What was typed in the last turn still goes into the file.
+    applyPendingEdit();
+    // The text view outlives this part of the object and loses the focus
+    // while it is destroyed.
+    m_edit->disconnect(this);
+    m_edit->document()->disconnect(this);
+}
+
+void CodeEditorView::setInputs(const canvas::CodeTabInputs &inputs)
+{
+    if (inputs.cursorBridge && inputs.cursorBridge != m_bridge) {
+        m_bridge = inputs.cursorBridge;
+        m_bridge->link(
+            this, [this] { return caretPlace(); }, [this] { clearUndoHistory(); });
+    }
+    m_selectedRuleset = inputs.selectedRuleset;
+    m_jumpRulesetId = inputs.variableJumpRulesetId;
+    m_jumpPropertyId = inputs.variableJumpPropertyId;
+    if (inputs.file != m_file)
+        showFile(inputs.file);
+    scheduleJumps();
+}
+
+void CodeEditorView::showFile(const model::CSSFilePtr &file)
+{
+    // Edits typed so far belong to the file shown until now.
+    applyPendingEdit();
+    disconnect(m_fileChanged);
+    disconnect(m_fileReverted);
+    m_file = file;
+    m_userIsEditing = false;
+    m_locator.reset();
+    {
+        QScopedValueRollback applying(m_applyingContent, true);
+        m_edit->setPlainText(m_file ? m_file->generateCSS() : QString());
+        // Undo must never bring one file's text into another.
+        m_edit->document()->clearUndoRedoStacks();
+    }
+    m_ownModelRevision = model::modelRevision();
+    if (!m_file)
+        return;
+    m_fileChanged = connect(m_file.get(), &model::CSSFile::changed, this, &CodeEditorView::onFileChanged);
+    // A revert throws the edits away, also those being typed.
+    m_fileReverted = connect(m_file.get(), &model::CSSFile::reverted, this, [this] {
+        m_userIsEditing = false;
+        refreshText(true);
+    });
+}
+
+QString CodeEditorView::text() const
+{
+    // toPlainText() would turn no-break spaces into spaces.
+    QString text = m_edit->document()->toRawText();
+    QChar *chars = text.data();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        if (chars[i] == QChar::ParagraphSeparator)
+            chars[i] = u'\n';
+    }
+    return text;
+}
+
+void CodeEditorView::onContentsChange(int, int removed, int added)
+{
+    if (m_applyingContent || (removed == 0 && added == 0))
+        return;
+    m_userIsEditing = true;
+    if (m_editPending)
+        return;
+    m_editPending = true;
+    QTimer::singleShot(0, this, &CodeEditorView::applyPendingEdit);
+}
+
+void CodeEditorView::applyPendingEdit()
+{
+    if (!m_editPending)
+        return;
+    m_editPending = false;
+    if (!m_file)
+        return;
+    const QString current = text();
+    model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
+    {
+        QScopedValueRollback merging(m_merging, true);
+        mergeParse(*m_file, std::move(parsed.result));
+    }
+    m_ownModelRevision = model::modelRevision();
+    m_locator = RulesetLocator(m_file->rulesets(), std::move(parsed.sources));
+    m_locatorTextRevision = m_edit->document()->revision();
+    m_locatorModelRevision = m_ownModelRevision;
+    m_file->markChanged();
+}
+
+void CodeEditorView::onFileChanged()
+{
+    if (m_merging)
+        return;
+    // Only the dirty flag changed: the text is the model's still, unless the
+    // user has ended editing with a layout of their own.
+    const bool modelWritten = model::modelRevision() != m_ownModelRevision;
+    if (!modelWritten && m_userIsEditing)
+        return;
+    // The model was written by someone else (an undo from the menu, a
+    // revert) while the user types here: the model's text takes over, or the
+    // next keystroke would write the older text over it.
+    m_refreshEvenWhileEditing = m_refreshEvenWhileEditing || modelWritten;
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        const bool evenWhileEditing = std::exchange(m_refreshEvenWhileEditing, false);
+        refreshText(evenWhileEditing);
+    });
+}
+
+void CodeEditorView::refreshText(bool evenWhileEditing)
+{
+    if (!m_file || (m_userIsEditing && !evenWhileEditing))
+        return;
+    if (evenWhileEditing)
+        applyPendingEdit();
+    const QString generated = m_file->generateCSS();
+    m_ownModelRevision = model::modelRevision();
+    if (platform::canonicallyEqual(text(), generated))
+        return;
+    replaceText(generated);
+}
+
+void CodeEditorView::replaceText(const QString &replacement)
+{
+    const QString current = text();
+    // Only the part that differs is replaced, so the caret and the scroll
+    // position stay where the text around them did not change.
+    qsizetype prefix = 0;
+    const qsizetype shorter = qMin(current.size(), replacement.size());
+    while (prefix < shorter && current[prefix] == replacement[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix
+           && current[current.size() - 1 - suffix] == replacement[replacement.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    QScopedValueRollback applying(m_applyingContent, true);
+    QTextCursor cursor(m_edit->document());
+    cursor.beginEditBlock();
+    cursor.setPosition(int(prefix));
+    cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
+    cursor.insertText(replacement.sliced(prefix, replacement.size() - suffix - prefix));
+    cursor.endEditBlock();
+    // The typing steps would apply to a text that is no longer there.
+    m_edit->document()->clearUndoRedoStacks();
+    m_locator.reset();
+}
+
+const RulesetLocator &CodeEditorView::locator()
+{
+    applyPendingEdit();
+    const int textRevision = m_edit->document()->revision();
+    if (!m_locator || m_locatorTextRevision != textRevision || m_locatorModelRevision != model::modelRevision()) {
+        m_locator = RulesetLocator::forText(text(), m_file ? m_file->rulesets() : model::CSSRulesetList());
+        m_locatorTextRevision = textRevision;
+        m_locatorModelRevision = model::modelRevision();
+    }
+    return *m_locator;
+}
+
+canvas::CodeCaretPlace CodeEditorView::caretPlace()
+{
+    if (!m_file)
+        return {};
+    const RulesetLocator &located = locator();
+    return located.placeAt(text(), m_edit->textCursor().selectionStart());
+}
+
+void CodeEditorView::clearUndoHistory()
+{
+    m_edit->document()->clearUndoRedoStacks();
+}
+
+void CodeEditorView::scheduleJumps()
+{
+    if (m_jumpRulesetId && m_jumpPropertyId) {
+        if (m_lastPositionedPropertyId == m_jumpPropertyId)
+            return;
+        m_lastPositionedPropertyId = m_jumpPropertyId;
+        m_lastPositionedRulesetId =
+            m_selectedRuleset ? std::optional<canvas::RulesetId>(m_selectedRuleset->id()) : std::nullopt;
+        QTimer::singleShot(JumpDelayMs, this, [this, rulesetId = *m_jumpRulesetId, propertyId = *m_jumpPropertyId] {
+            jumpToDeclaration(rulesetId, propertyId);
+        });
+        return;
+    }
+    if (m_selectedRuleset && m_lastPositionedRulesetId != m_selectedRuleset->id()) {
+        m_lastPositionedRulesetId = m_selectedRuleset->id();
+        QTimer::singleShot(JumpDelayMs, this, [this, rulesetId = m_selectedRuleset->id()] { jumpToRuleset(rulesetId); });
+    }
+}
+
+void CodeEditorView::jumpToRuleset(const canvas::RulesetId &rulesetId)
+{
+    if (const std::optional<qsizetype> start = locator().rulesetStart(rulesetId))
+        placeCaret(*start);
+}
+
+void CodeEditorView::jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::PropertyId &propertyId)
+{
+    const RulesetLocator &located = locator();
+    if (const std::optional<qsizetype> start = located.declarationLineStart(text(), rulesetId, propertyId))
+        placeCaret(*start);
+}
+
+void CodeEditorView::placeCaret(qsizetype offset)
+{
+    QTextCursor cursor = m_edit->textCursor();
+    cursor.setPosition(int(offset));
+    m_edit->setTextCursor(cursor);
+    m_edit->ensureCursorVisible();
+    m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+canvas::CodeTabFactory codeTabFactory()
+{
+    return [](QWidget *parent) -> canvas::CodeTabView * { return new CodeEditorView(parent); };
+}
+
+} // namespace velorin::code
