@@ -600,13 +600,14 @@ private:
         m_inBody = false;
         endStatement();
         if (m_selector.isEmpty()) {
-            // A closed block without a selector forms no rule: the body
-            // goes, the comments before it wait for the next block. One that
-            // the end of the text closes ("{" typed above other rules) holds
-            // all the rules after it: it is kept as written, so that none of
-            // that text is lost.
-            if (bodyEnd >= m_text.size())
-                emitRawBlock(m_ruleStart, m_ruleStart + rightTrimmed(m_text.sliced(m_ruleStart)).size());
+            // A block without a selector forms no rule, but it is kept as
+            // written, so that saving loses none of its text: a "{" typed
+            // above other rules opens one that holds all of them until it
+            // is closed.
+            const qsizetype end = bodyEnd < m_text.size()
+                ? bodyEnd + 1
+                : m_ruleStart + rightTrimmed(m_text.sliced(m_ruleStart)).size();
+            emitRawBlock(m_ruleStart, end);
             return;
         }
         auto ruleset = std::make_shared<CSSRuleset>(std::move(m_selector), std::move(result.properties));

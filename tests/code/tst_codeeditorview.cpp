@@ -122,7 +122,7 @@ void tst_CodeEditorView::openConstructAboveRulesKeepsEveryByte_data()
     QTest::addColumn<bool>("keptAsText");
 
     const QStringList rules{R"~(rule ".a")~", R"~(  decl "x" "y")~", R"~(rule ".b")~", R"~(  decl "z" "w")~"};
-    QTest::newRow("brace") << "{\n" << "}\n" << rules << true;
+    QTest::newRow("brace") << "{\n" << "}\n" << QStringList{R"~(raw "{\n}")~"} + rules << true;
     QTest::newRow("rule header") << ".n {\n" << "}\n" << QStringList{R"~(rule ".n")~"} + rules << false;
     QStringList commented = rules;
     commented[0] = R"~(rule ".a" lead ["/*\n*/"])~";
