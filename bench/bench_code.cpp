@@ -4,6 +4,8 @@
 // - one keystroke in that text: the character typed (its line coloured
 //   again), the whole text parsed and merged into the model, and the dirty
 //   flag recomputed on the next turn;
+// - typing in that text: what one key press costs while the parse waits for
+//   a pause in typing (the character inserted and its line coloured again);
 // - leaving it on a file of 10,000 rulesets: the ruleset and declaration at
 //   the caret, for a text not parsed since it was shown (the worst case; after
 //   an edit or a caret jump the places are known already).
@@ -99,6 +101,35 @@ void BM_CodeKeystroke1MB(benchmark::State &state)
     state.counters["chars"] = double(text.size());
 }
 
+void BM_CodeTyping1MB(benchmark::State &state)
+{
+    const auto file = megabyteFile();
+    canvas::CodeCursorBridge bridge;
+    code::CodeEditorView view;
+    view.resize(1000, 800);
+    view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+    view.show();
+    QApplication::processEvents();
+    const QString text = view.text();
+    QTextCursor cursor = view.textEdit()->textCursor();
+    cursor.setPosition(int(text.indexOf(u";\n", text.size() / 2)));
+    view.textEdit()->setTextCursor(cursor);
+    view.textEdit()->setFocus();
+    // One parse, so the view knows this text is slow to parse.
+    typeKey(view.textEdit(), Qt::Key_X, QStringLiteral("x"));
+    view.applyPendingEdit();
+
+    bool typeLetter = false;
+    for (auto _ : state) {
+        if (typeLetter)
+            typeKey(view.textEdit(), Qt::Key_X, QStringLiteral("x"));
+        else
+            typeKey(view.textEdit(), Qt::Key_Backspace, QString());
+        typeLetter = !typeLetter;
+    }
+    view.applyPendingEdit();
+}
+
 void BM_CodeCaretLookup10000(benchmark::State &state)
 {
     const auto file = bench::generatedFileOfRulesets(TenThousandRulesets);
@@ -128,6 +159,7 @@ void BM_CodeCaretLookup10000(benchmark::State &state)
 
 BENCHMARK(BM_CodeOpen1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeKeystroke1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeTyping1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeCaretLookup10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -19,6 +19,10 @@ namespace velorin::code {
 namespace {
 
 constexpr int JumpDelayMs = 50;
+// A parse that takes longer than this waits for a pause in typing.
+constexpr qint64 CheapParseNs = 4'000'000;
+constexpr int PauseMs = 120;
+constexpr qint64 LongestWaitMs = 1000;
 
 } // namespace
 
@@ -26,7 +30,11 @@ CodeEditorView::CodeEditorView(QWidget *parent)
     : canvas::CodeTabView(parent)
     , m_edit(new CodeTextEdit(this))
     , m_highlighter(new CodeHighlighter(m_edit->document(), m_edit->appearance()))
+    , m_parseTimer(new QTimer(this))
 {
+    m_parseTimer->setSingleShot(true);
+    connect(m_parseTimer, &QTimer::timeout, this, &CodeEditorView::applyPendingEdit);
+    connect(m_edit, &CodeTextEdit::commandMayRun, this, &CodeEditorView::applyPendingEdit);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_edit);
@@ -36,6 +44,14 @@ CodeEditorView::CodeEditorView(QWidget *parent)
     connect(m_edit, &CodeTextEdit::editingEnded, this, [this] { m_userIsEditing = false; });
     connect(m_edit, &CodeTextEdit::appearanceChanged, this,
             [this] { m_highlighter->setAppearance(m_edit->appearance()); });
+    // Every repaint of the text (scrolling, typing, resizing) colours what
+    // came into view and is still plain.
+    connect(m_edit, &QPlainTextEdit::updateRequest, this, [this] {
+        if (m_colorPending)
+            return;
+        m_colorPending = true;
+        QTimer::singleShot(0, this, &CodeEditorView::colorVisibleLines);
+    });
 }
 
 CodeEditorView::~CodeEditorView()
@@ -46,6 +62,8 @@ CodeEditorView::~CodeEditorView()
     // while it is destroyed.
     m_edit->disconnect(this);
     m_edit->document()->disconnect(this);
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
 }
 
 void CodeEditorView::setInputs(const canvas::CodeTabInputs &inputs)
@@ -106,10 +124,14 @@ void CodeEditorView::onContentsChange(int, int removed, int added)
     if (m_applyingContent || (removed == 0 && added == 0))
         return;
     m_userIsEditing = true;
-    if (m_editPending)
+    if (!m_editPending) {
+        m_editPending = true;
+        m_pendingSince.start();
+    }
+    // Each keystroke of a burst moves the parse on, but not for ever.
+    if (m_parseTimer->isActive() && m_pendingSince.elapsed() >= LongestWaitMs)
         return;
-    m_editPending = true;
-    QTimer::singleShot(0, this, &CodeEditorView::applyPendingEdit);
+    m_parseTimer->start(m_lastParseNs > CheapParseNs ? PauseMs : 0);
 }
 
 void CodeEditorView::applyPendingEdit()
@@ -117,8 +139,11 @@ void CodeEditorView::applyPendingEdit()
     if (!m_editPending)
         return;
     m_editPending = false;
+    m_parseTimer->stop();
     if (!m_file)
         return;
+    QElapsedTimer cost;
+    cost.start();
     const QString current = text();
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
     {
@@ -130,6 +155,26 @@ void CodeEditorView::applyPendingEdit()
     m_locatorTextRevision = m_edit->document()->revision();
     m_locatorModelRevision = m_ownModelRevision;
     m_file->markChanged();
+    m_lastParseNs = cost.nsecsElapsed();
+}
+
+void CodeEditorView::showEvent(QShowEvent *event)
+{
+    canvas::CodeTabView::showEvent(event);
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+}
+
+bool CodeEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the window asks about unsaved files.
+    if (watched == m_watchedWindow && event->type() == QEvent::Close)
+        applyPendingEdit();
+    return canvas::CodeTabView::eventFilter(watched, event);
 }
 
 void CodeEditorView::onFileChanged()
@@ -258,6 +303,15 @@ void CodeEditorView::placeCaret(qsizetype offset)
     m_edit->setTextCursor(cursor);
     m_edit->ensureCursorVisible();
     m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+void CodeEditorView::colorVisibleLines()
+{
+    m_colorPending = false;
+    constexpr int Margin = 50;
+    const auto [first, last] = m_edit->visibleBlocks();
+    m_highlighter->setColorWindow(qMax(0, first - Margin), last + Margin);
+    m_highlighter->colorWindow();
 }
 
 canvas::CodeTabFactory codeTabFactory()

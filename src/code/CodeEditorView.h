@@ -5,7 +5,12 @@
 #include "canvas/TabViews.h"
 #include "model/CSSFile.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
+
 #include <optional>
+
+class QTimer;
 
 namespace velorin::code {
 
@@ -20,13 +25,18 @@ class CodeTextEdit;
 //   did not make, while the user is not typing here (from the first edit
 //   until the view loses the focus). Such a change replaces only the part of
 //   the text that differs, and drops the text's own undo steps.
-// - Model from the text: every edit of the user is parsed, whole, on the
-//   next turn of the event loop (a burst of edits in one turn is parsed
-//   once), and merged into the shown file keeping ruleset and declaration
-//   identities (mergeParse()); then the file is marked changed. Edits go
-//   into the file that was shown when they were typed: a pending edit is
-//   merged before another file is shown, before the caret is read and when
-//   the view goes away.
+// - Model from the text: every edit of the user is parsed, whole, and merged
+//   into the shown file keeping ruleset and declaration identities
+//   (mergeParse()); then the file is marked changed. A burst of edits is
+//   parsed once: on the next turn of the event loop while a parse is cheap;
+//   for a text whose parse takes longer than a keystroke may, once typing
+//   pauses for a moment (at most a second after the first edit of the
+//   burst). A pending edit is merged at once before anything may read it:
+//   before another file is shown, before the caret is read, when the text
+//   view loses the focus or a key with Ctrl, Alt or Meta is pressed (a
+//   command such as Save may follow), when the window closes and when the
+//   view goes away. Edits go into the file that was shown when they were
+//   typed.
 // - The text is read as typed: no character is replaced (no-break spaces
 //   and the other Unicode spaces stay).
 // - Caret jumps: 0.05 s after inputs arrive, the caret is put on the
@@ -73,6 +83,9 @@ private:
     void jumpToRuleset(const canvas::RulesetId &rulesetId);
     void jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::PropertyId &propertyId);
     void placeCaret(qsizetype offset);
+    void colorVisibleLines();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
     CodeTextEdit *m_edit;              // owned (child)
     CodeHighlighter *m_highlighter;    // owned (child of the document)
@@ -88,6 +101,11 @@ private:
     bool m_userIsEditing = false;
     bool m_merging = false;         // the view itself writes the model
     bool m_editPending = false;
+    QTimer *m_parseTimer;            // owned (child); single-shot
+    QElapsedTimer m_pendingSince;    // since the first edit not merged yet
+    qint64 m_lastParseNs = 0;        // what the last parse and merge took
+    QPointer<QWidget> m_watchedWindow;
+    bool m_colorPending = false;
     bool m_refreshPending = false;
     bool m_refreshEvenWhileEditing = false;
     quint64 m_ownModelRevision = 0; // the model's revision after this view's last write

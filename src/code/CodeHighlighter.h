@@ -15,6 +15,12 @@ namespace velorin::code {
 // changed lines and, where that state changes, the lines it reaches: the
 // following lines while a comment stays open, the line before when the
 // leading "{" comes or goes.
+//
+// Colouring is lazy: only the lines of the colour window (the visible lines
+// and a margin, set by the view) get their colours; the others only carry
+// the comment state over, which is cheap, and are coloured when the window
+// reaches them (colorWindow()). So a large text opens without colouring all
+// of it.
 class CodeHighlighter : public QSyntaxHighlighter
 {
     Q_OBJECT
@@ -26,6 +32,14 @@ public:
     // Re-colours the whole document when the appearance changes.
     void setAppearance(CodeAppearance appearance);
 
+    // The lines (block numbers, both included) that are coloured when they
+    // are highlighted; others are left plain until the window reaches them.
+    void setColorWindow(int firstBlock, int lastBlock);
+    // Colours the lines of the window that are still plain.
+    void colorWindow();
+    // Whether the line has its colours (false for one outside the window).
+    static bool isColored(const QTextBlock &block);
+
 protected:
     void highlightBlock(const QString &text) override;
 
@@ -33,6 +47,8 @@ private:
     void updateFormats();
 
     CodeAppearance m_appearance;
+    int m_windowFirst = 0;
+    int m_windowLast = 200;
     std::array<QTextCharFormat, 8> m_formats;
 };
 

@@ -1,6 +1,7 @@
 #include "CodeTextEdit.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTextBlock>
 
@@ -78,6 +79,22 @@ CodeAppearance CodeTextEdit::appearanceOf(const QPalette &palette)
     return palette.color(QPalette::Window).lightness() < 128 ? CodeAppearance::Dark : CodeAppearance::Light;
 }
 
+std::pair<int, int> CodeTextEdit::visibleBlocks() const
+{
+    const QTextBlock first = firstVisibleBlock();
+    if (!first.isValid())
+        return {0, 0};
+    const int height = viewport()->height();
+    const QPointF offset = contentOffset();
+    QTextBlock last = first;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        last = block;
+        if (blockBoundingGeometry(block).translated(offset).top() > height)
+            break;
+    }
+    return {first.blockNumber(), last.blockNumber()};
+}
+
 void CodeTextEdit::updateGutterWidth()
 {
     // Only a change in the number of digits moves the text.
@@ -115,8 +132,19 @@ void CodeTextEdit::changeEvent(QEvent *event)
     }
 }
 
+bool CodeTextEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto modifiers = static_cast<QKeyEvent *>(event)->modifiers();
+        if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            Q_EMIT commandMayRun();
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void CodeTextEdit::focusOutEvent(QFocusEvent *event)
 {
+    Q_EMIT commandMayRun();
     QPlainTextEdit::focusOutEvent(event);
     if (event->reason() != Qt::PopupFocusReason)
         Q_EMIT editingEnded();

@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+#include <utility>
+
 class QFontMetrics;
 class QPalette;
 
@@ -31,16 +33,24 @@ public:
     static CodeAppearance appearanceOf(const QPalette &palette);
     CodeAppearance appearance() const { return appearanceOf(palette()); }
 
+    // The block numbers of the first and the last line in view.
+    std::pair<int, int> visibleBlocks() const;
+
 Q_SIGNALS:
     // The view lost the keyboard focus (not to a menu or popup of its own
     // window): the user has stopped typing here.
     void editingEnded();
+    // The focus left the view for whatever reason (a menu included), or a
+    // key with Ctrl, Alt or Meta is about to be matched against the
+    // shortcuts: what was typed must reach the model before a command runs.
+    void commandMayRun();
     void appearanceChanged();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     class Gutter;

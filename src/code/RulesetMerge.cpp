@@ -5,7 +5,6 @@
 
 #include <QHash>
 
-#include <deque>
 #include <utility>
 
 namespace velorin::code {
@@ -28,19 +27,43 @@ QString canonicalKey(const QString &text)
     return text;
 }
 
+using platform::canonicallyEqual;
+
+// Name, value and comments; not the id.
 bool sameContent(const CSSProperty &a, const CSSProperty &b)
 {
-    CSSProperty withSameId = b;
-    withSameId.id = a.id;
-    return a == withSameId;
+    if (!canonicallyEqual(a.name, b.name) || !canonicallyEqual(a.value, b.value))
+        return false;
+    if (a.leadingComments.size() != b.leadingComments.size()
+        || a.trailingComment.has_value() != b.trailingComment.has_value()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < a.leadingComments.size(); ++i) {
+        if (!canonicallyEqual(a.leadingComments[i], b.leadingComments[i]))
+            return false;
+    }
+    return !a.trailingComment || canonicallyEqual(*a.trailingComment, *b.trailingComment);
 }
+
+// Indices in order of occurrence, taken from the front.
+struct IndexQueue
+{
+    QList<qsizetype> indices;
+    qsizetype head = 0;
+
+    bool isEmpty() const { return head >= indices.size(); }
+    qsizetype take() { return indices[head++]; }
+};
 
 // The parsed declarations, each with the id of the first unused equal one
 // among the ruleset's own.
-QList<CSSProperty> withKeptIds(const QList<CSSProperty> &existing, QList<CSSProperty> parsed)
+QList<CSSProperty> withKeptIds(const QList<CSSProperty> &existing, QList<CSSProperty> parsed, bool *unchanged)
 {
-    if (existing.isEmpty())
+    *unchanged = false;
+    if (existing.isEmpty()) {
+        *unchanged = parsed.isEmpty();
         return parsed;
+    }
     // Most edits change a value and leave every declaration in its place:
     // then compare in place first, and only look further for the rest.
     QList<bool> used(existing.size(), false);
@@ -54,21 +77,24 @@ QList<CSSProperty> withKeptIds(const QList<CSSProperty> &existing, QList<CSSProp
             unmatched.append(i);
         }
     }
-    if (unmatched.isEmpty())
+    if (unmatched.isEmpty()) {
+        *unchanged = samePlaces;
         return parsed;
-    QHash<QString, std::deque<qsizetype>> byName;
+    }
+    QHash<QString, QList<qsizetype>> byName;
     for (qsizetype j = 0; j < existing.size(); ++j) {
         if (!used[j])
-            byName[canonicalKey(existing[j].name)].push_back(j);
+            byName[canonicalKey(existing[j].name)].append(j);
     }
     for (qsizetype i : std::as_const(unmatched)) {
         auto it = byName.find(canonicalKey(parsed[i].name));
         if (it == byName.end())
             continue;
-        for (auto candidate = it->begin(); candidate != it->end(); ++candidate) {
-            if (sameContent(existing[*candidate], parsed[i])) {
-                parsed[i].id = existing[*candidate].id;
-                it->erase(candidate);
+        for (qsizetype c = 0; c < it->size(); ++c) {
+            const qsizetype candidate = it->at(c);
+            if (sameContent(existing[candidate], parsed[i])) {
+                parsed[i].id = existing[candidate].id;
+                it->remove(c);
                 break;
             }
         }
@@ -76,23 +102,13 @@ QList<CSSProperty> withKeptIds(const QList<CSSProperty> &existing, QList<CSSProp
     return parsed;
 }
 
-bool sameProperties(const QList<CSSProperty> &a, const QList<CSSProperty> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!(a[i] == b[i]))
-            return false;
-    }
-    return true;
-}
-
 // Writes what parsed holds into kept, field by field, only where it differs,
 // so that an edit elsewhere in the text touches nothing here.
 void takeContent(CSSRuleset &kept, CSSRuleset &parsed)
 {
-    QList<CSSProperty> properties = withKeptIds(kept.properties(), parsed.properties());
-    if (!sameProperties(kept.properties(), properties))
+    bool unchanged = false;
+    QList<CSSProperty> properties = withKeptIds(kept.properties(), parsed.properties(), &unchanged);
+    if (!unchanged)
         kept.setProperties(std::move(properties));
     if (kept.leadingComments() != parsed.leadingComments())
         kept.setLeadingComments(parsed.leadingComments());
@@ -112,20 +128,15 @@ void takeContent(CSSRuleset &kept, CSSRuleset &parsed)
 
 QList<qsizetype> pairRulesets(const CSSRulesetList &existing, const CSSRulesetList &parsed)
 {
-    QHash<QString, std::deque<qsizetype>> bySelector;
+    QHash<QString, IndexQueue> bySelector;
     bySelector.reserve(existing.size());
     for (qsizetype j = 0; j < existing.size(); ++j)
-        bySelector[canonicalKey(existing[j]->selector())].push_back(j);
+        bySelector[canonicalKey(existing[j]->selector())].indices.append(j);
     QList<qsizetype> pairing;
     pairing.reserve(parsed.size());
     for (const CSSRulesetPtr &ruleset : parsed) {
         auto it = bySelector.find(canonicalKey(ruleset->selector()));
-        if (it == bySelector.end() || it->empty()) {
-            pairing.append(-1);
-            continue;
-        }
-        pairing.append(it->front());
-        it->pop_front();
+        pairing.append(it == bySelector.end() || it->isEmpty() ? -1 : it->take());
     }
     return pairing;
 }
