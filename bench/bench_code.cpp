@@ -7,8 +7,9 @@
 // - typing in that text: what one key press costs while the parse waits for
 //   a pause in typing (the character inserted and its line coloured again);
 // - leaving it on a file of 10,000 rulesets: the ruleset and declaration at
-//   the caret, for a text not parsed since it was shown (the worst case; after
-//   an edit or a caret jump the places are known already).
+//   the caret, once the places of the rulesets in the shown text are known
+//   (found in the background when the text is shown, and by every parse of
+//   an edit); BM_CodeCaretLookupCold10000: the same before they are.
 
 #include "BenchMain.h"
 #include "GeneratedFile.h"
@@ -17,6 +18,7 @@
 #include "canvas/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextEdit.h"
+#include "code/RulesetLocator.h"
 #include "model/CSSFile.h"
 
 #include <benchmark/benchmark.h>
@@ -143,6 +145,9 @@ void BM_CodeCaretLookup10000(benchmark::State &state)
         QTextCursor cursor = view->textEdit()->textCursor();
         cursor.setPosition(int(text.indexOf(u": ", text.size() / 2)));
         view->textEdit()->setTextCursor(cursor);
+        // The user stays on the tab longer than the background search takes.
+        while (!view->knowsPlaces())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.ResumeTiming();
 
         place = bridge.rulesetAndPropAtCursor();
@@ -155,12 +160,25 @@ void BM_CodeCaretLookup10000(benchmark::State &state)
         state.SkipWithError("the caret names no ruleset");
 }
 
+void BM_CodeCaretLookupCold10000(benchmark::State &state)
+{
+    const auto file = bench::generatedFileOfRulesets(TenThousandRulesets);
+    const QString text = file->generateCSS();
+    const qsizetype caret = text.indexOf(u": ", text.size() / 2);
+    canvas::CodeCaretPlace place;
+    for (auto _ : state)
+        place = code::RulesetLocator::forText(text, file->rulesets()).placeAt(text, caret);
+    if (!place.rulesetId)
+        state.SkipWithError("the caret names no ruleset");
+}
+
 } // namespace
 
 BENCHMARK(BM_CodeOpen1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeKeystroke1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeTyping1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeCaretLookup10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeCaretLookupCold10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -8,7 +8,9 @@
 #include "model/ModelRevision.h"
 #include "platform/Text.h"
 
+#include <QFutureWatcher>
 #include <QScopedValueRollback>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -99,10 +101,14 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
     m_ownModelRevision = model::modelRevision();
     if (!m_file)
         return;
+    locateInBackground();
     m_fileChanged = connect(m_file.get(), &model::CSSFile::changed, this, &CodeEditorView::onFileChanged);
     // A revert throws the edits away, also those being typed.
     m_fileReverted = connect(m_file.get(), &model::CSSFile::reverted, this, [this] {
+        m_editPending = false;
+        m_parseTimer->stop();
         m_userIsEditing = false;
+        ++m_modelChanges;
         refreshText(true);
     });
 }
@@ -153,7 +159,7 @@ void CodeEditorView::applyPendingEdit()
     m_ownModelRevision = model::modelRevision();
     m_locator = RulesetLocator(m_file->rulesets(), std::move(parsed.sources));
     m_locatorTextRevision = m_edit->document()->revision();
-    m_locatorModelRevision = m_ownModelRevision;
+    m_locatorModelChanges = m_modelChanges;
     m_file->markChanged();
     m_lastParseNs = cost.nsecsElapsed();
 }
@@ -181,22 +187,19 @@ void CodeEditorView::onFileChanged()
 {
     if (m_merging)
         return;
-    // Only the dirty flag changed: the text is the model's still, unless the
-    // user has ended editing with a layout of their own.
-    const bool modelWritten = model::modelRevision() != m_ownModelRevision;
-    if (!modelWritten && m_userIsEditing)
-        return;
-    // The model was written by someone else (an undo from the menu, a
-    // revert) while the user types here: the model's text takes over, or the
-    // next keystroke would write the older text over it.
-    m_refreshEvenWhileEditing = m_refreshEvenWhileEditing || modelWritten;
-    if (m_refreshPending)
+    // Something may have written the model since this view last did (the
+    // count also moves when a parse elsewhere advanced the revision: then
+    // the places are found again, which is only slower).
+    if (model::modelRevision() != m_ownModelRevision) {
+        ++m_modelChanges;
+        m_ownModelRevision = model::modelRevision();
+    }
+    if (m_userIsEditing || m_refreshPending)
         return;
     m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
-        const bool evenWhileEditing = std::exchange(m_refreshEvenWhileEditing, false);
-        refreshText(evenWhileEditing);
+        refreshText(false);
     });
 }
 
@@ -204,10 +207,7 @@ void CodeEditorView::refreshText(bool evenWhileEditing)
 {
     if (!m_file || (m_userIsEditing && !evenWhileEditing))
         return;
-    if (evenWhileEditing)
-        applyPendingEdit();
     const QString generated = m_file->generateCSS();
-    m_ownModelRevision = model::modelRevision();
     if (platform::canonicallyEqual(text(), generated))
         return;
     replaceText(generated);
@@ -237,16 +237,50 @@ void CodeEditorView::replaceText(const QString &replacement)
     // The typing steps would apply to a text that is no longer there.
     m_edit->document()->clearUndoRedoStacks();
     m_locator.reset();
+    locateInBackground();
+}
+
+bool CodeEditorView::knowsPlaces() const
+{
+    return m_locator && m_locatorTextRevision == m_edit->document()->revision()
+        && m_locatorModelChanges == m_modelChanges;
+}
+
+void CodeEditorView::locateInBackground()
+{
+    if (!m_file)
+        return;
+    // The parser is a pure function: it reads a copy of the text and the
+    // rulesets' selectors and declaration names, and hands back plain
+    // values, which apply only if neither the text nor the model changed
+    // meanwhile.
+    const quint64 generation = ++m_locateGeneration;
+    const int textRevision = m_edit->document()->revision();
+    const quint64 modelChanges = m_modelChanges;
+    const model::CSSRulesetList rulesets = m_file->rulesets();
+    using Sources = QList<model::CSSRulesetSource>;
+    auto *watcher = new QFutureWatcher<Sources>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
+        watcher->deleteLater();
+        if (generation != m_locateGeneration || knowsPlaces() || textRevision != m_edit->document()->revision()
+            || modelChanges != m_modelChanges || rulesets != m_file->rulesets()) {
+            return;
+        }
+        m_locator = RulesetLocator(rulesets, watcher->result());
+        m_locatorTextRevision = textRevision;
+        m_locatorModelChanges = modelChanges;
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [text = text(), shapes = RulesetLocator::shapesOf(rulesets)] { return RulesetLocator::sourcesFor(text, shapes); }));
 }
 
 const RulesetLocator &CodeEditorView::locator()
 {
     applyPendingEdit();
-    const int textRevision = m_edit->document()->revision();
-    if (!m_locator || m_locatorTextRevision != textRevision || m_locatorModelRevision != model::modelRevision()) {
+    if (!knowsPlaces()) {
         m_locator = RulesetLocator::forText(text(), m_file ? m_file->rulesets() : model::CSSRulesetList());
-        m_locatorTextRevision = textRevision;
-        m_locatorModelRevision = model::modelRevision();
+        m_locatorTextRevision = m_edit->document()->revision();
+        m_locatorModelChanges = m_modelChanges;
     }
     return *m_locator;
 }

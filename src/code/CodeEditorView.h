@@ -23,8 +23,9 @@ class CodeTextEdit;
 // - Text from the model: the text is generated from the file when it is
 //   shown, and generated again after each change of the file that this view
 //   did not make, while the user is not typing here (from the first edit
-//   until the view loses the focus). Such a change replaces only the part of
-//   the text that differs, and drops the text's own undo steps.
+//   until the view loses the focus), and after a revert in any case. Such a
+//   change replaces only the part of the text that differs, and drops the
+//   text's own undo steps.
 // - Model from the text: every edit of the user is parsed, whole, and merged
 //   into the shown file keeping ruleset and declaration identities
 //   (mergeParse()); then the file is marked changed. A burst of edits is
@@ -72,6 +73,12 @@ public:
     // The text as typed, line breaks as "\n", nothing else replaced.
     QString text() const;
 
+    // Whether the places of the rulesets in the current text are known, so
+    // that reading the caret costs one pass over them. They are found after
+    // each parse of an edit, and in the background after the view itself
+    // wrote the text; otherwise the caret's reader waits for a parse.
+    bool knowsPlaces() const;
+
 private:
     void showFile(const model::CSSFilePtr &file);
     void onContentsChange(int position, int removed, int added);
@@ -84,6 +91,7 @@ private:
     void jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::PropertyId &propertyId);
     void placeCaret(qsizetype offset);
     void colorVisibleLines();
+    void locateInBackground();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -107,17 +115,18 @@ private:
     QPointer<QWidget> m_watchedWindow;
     bool m_colorPending = false;
     bool m_refreshPending = false;
-    bool m_refreshEvenWhileEditing = false;
-    quint64 m_ownModelRevision = 0; // the model's revision after this view's last write
+    quint64 m_ownModelRevision = 0; // the model's revision when this view last looked
+    quint64 m_modelChanges = 0;     // writes of the model seen since the view was made
 
     std::optional<canvas::RulesetId> m_lastPositionedRulesetId;
     std::optional<canvas::PropertyId> m_lastPositionedPropertyId;
 
     // Where the rulesets stand, for the text at m_locatorTextRevision and
-    // the model at m_locatorModelRevision.
+    // the model at m_locatorModelChanges.
     std::optional<RulesetLocator> m_locator;
     int m_locatorTextRevision = -1;
-    quint64 m_locatorModelRevision = 0;
+    quint64 m_locatorModelChanges = 0;
+    quint64 m_locateGeneration = 0; // of the background search that may apply
 };
 
 // What the canvas frame makes the code tab with.

@@ -19,23 +19,48 @@ RulesetLocator::RulesetLocator(model::CSSRulesetList rulesets, QList<CSSRulesetS
 
 RulesetLocator RulesetLocator::forText(QStringView text, const model::CSSRulesetList &rulesets)
 {
+    return RulesetLocator(rulesets, sourcesFor(text, shapesOf(rulesets)));
+}
+
+QList<RulesetLocator::Shape> RulesetLocator::shapesOf(const model::CSSRulesetList &rulesets)
+{
+    QList<Shape> shapes;
+    shapes.reserve(rulesets.size());
+    for (const model::CSSRulesetPtr &ruleset : rulesets) {
+        Shape shape{ruleset->selector(), {}};
+        shape.propertyNames.reserve(ruleset->properties().size());
+        for (const model::CSSProperty &property : ruleset->properties())
+            shape.propertyNames.append(property.name);
+        shapes.append(std::move(shape));
+    }
+    return shapes;
+}
+
+QList<CSSRulesetSource> RulesetLocator::sourcesFor(QStringView text, const QList<Shape> &shapes)
+{
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(text);
-    const QList<qsizetype> pairing = pairRulesets(rulesets, parsed.result.rulesets);
-    QList<CSSRulesetSource> sources(rulesets.size());
+    // Paired as the merge pairs: each parsed ruleset takes the first ruleset
+    // of its selector not taken yet.
+    QStringList selectors;
+    selectors.reserve(shapes.size());
+    for (const Shape &shape : shapes)
+        selectors.append(shape.selector);
+    const QList<qsizetype> pairing = pairRulesets(selectors, parsed.result.rulesets);
+    QList<CSSRulesetSource> sources(shapes.size());
     for (qsizetype i = 0; i < pairing.size(); ++i) {
         if (pairing[i] < 0)
             continue;
         CSSRulesetSource &source = sources[pairing[i]];
         source = std::move(parsed.sources[i]);
-        const auto &own = rulesets[pairing[i]]->properties();
+        const QStringList &own = shapes[pairing[i]].propertyNames;
         const auto &read = parsed.result.rulesets[i]->properties();
         bool sameNames = own.size() == read.size() && source.declarationStarts.size() == own.size();
         for (qsizetype k = 0; sameNames && k < own.size(); ++k)
-            sameNames = own[k].name == read[k].name;
+            sameNames = own[k] == read[k].name;
         if (!sameNames)
             source.declarationStarts.clear();
     }
-    return RulesetLocator(rulesets, std::move(sources));
+    return sources;
 }
 
 qsizetype RulesetLocator::indexOf(const canvas::RulesetId &rulesetId) const

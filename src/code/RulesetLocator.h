@@ -35,6 +35,18 @@ public:
     // same names in the same order.
     static RulesetLocator forText(QStringView text, const model::CSSRulesetList &rulesets);
 
+    // What forText() needs of a ruleset, as plain values that another
+    // thread may read.
+    struct Shape
+    {
+        QString selector;
+        QStringList propertyNames;
+    };
+    static QList<Shape> shapesOf(const model::CSSRulesetList &rulesets);
+    // The sources forText() finds for rulesets of these shapes; a pure
+    // function of its arguments, for any thread.
+    static QList<model::CSSRulesetSource> sourcesFor(QStringView text, const QList<Shape> &shapes);
+
     // The start of the ruleset's header text (after its indentation), or
     // nothing when the text does not hold the ruleset's block. A block of
     // later declarations, which has no header, starts at its first one.

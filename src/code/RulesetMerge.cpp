@@ -126,12 +126,15 @@ void takeContent(CSSRuleset &kept, CSSRuleset &parsed)
 
 } // namespace
 
-QList<qsizetype> pairRulesets(const CSSRulesetList &existing, const CSSRulesetList &parsed)
+namespace {
+
+template<typename SelectorOf>
+QList<qsizetype> pairBySelector(qsizetype existingCount, SelectorOf selectorOf, const CSSRulesetList &parsed)
 {
     QHash<QString, IndexQueue> bySelector;
-    bySelector.reserve(existing.size());
-    for (qsizetype j = 0; j < existing.size(); ++j)
-        bySelector[canonicalKey(existing[j]->selector())].indices.append(j);
+    bySelector.reserve(existingCount);
+    for (qsizetype j = 0; j < existingCount; ++j)
+        bySelector[canonicalKey(selectorOf(j))].indices.append(j);
     QList<qsizetype> pairing;
     pairing.reserve(parsed.size());
     for (const CSSRulesetPtr &ruleset : parsed) {
@@ -139,6 +142,20 @@ QList<qsizetype> pairRulesets(const CSSRulesetList &existing, const CSSRulesetLi
         pairing.append(it == bySelector.end() || it->isEmpty() ? -1 : it->take());
     }
     return pairing;
+}
+
+} // namespace
+
+QList<qsizetype> pairRulesets(const CSSRulesetList &existing, const CSSRulesetList &parsed)
+{
+    return pairBySelector(existing.size(), [&](qsizetype j) -> const QString & { return existing[j]->selector(); },
+                          parsed);
+}
+
+QList<qsizetype> pairRulesets(const QStringList &existingSelectors, const CSSRulesetList &parsed)
+{
+    return pairBySelector(existingSelectors.size(), [&](qsizetype j) -> const QString & { return existingSelectors[j]; },
+                          parsed);
 }
 
 void mergeParse(model::CSSFile &file, model::CSSParseResult parsed)

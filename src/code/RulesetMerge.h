@@ -19,6 +19,8 @@ namespace velorin::code {
 // of a selector takes the k-th existing one of that selector. Linear in the
 // two lists.
 QList<qsizetype> pairRulesets(const model::CSSRulesetList &existing, const model::CSSRulesetList &parsed);
+// The same, with the existing rulesets given by their selectors.
+QList<qsizetype> pairRulesets(const QStringList &existingSelectors, const model::CSSRulesetList &parsed);
 
 // Puts a parse of the file's text in place of its rules and comments, keeping
 // identities: a parsed ruleset with a partner (pairRulesets()) leaves its

@@ -36,6 +36,9 @@ private Q_SLOTS:
     void gutterWidth();
     void gutterGrowsWithTheLineCount();
     void coloursFollowTheAppearance();
+    void linesAreColouredWhenTheyComeIntoView();
+    void slowParsesWaitButNothingCanReadAStaleModel();
+    void placesAreFoundInTheBackground();
 };
 
 namespace {
@@ -192,19 +195,16 @@ void tst_CodeEditorView::modelChangesFromElsewhereReplaceTheText()
     f.file->markChanged();
     QTRY_COMPARE(f.view.text(), QString(TwoRules).replace(QStringLiteral("z: w;"), QStringLiteral("z: v;")));
 
-    // Also while the user is typing: the next keystroke must not bring the
-    // old value back.
+    // A revert throws away what is being typed, too: the text shows the
+    // file as read.
     f.view.textEdit()->setFocus();
     f.moveCaret(1);
     f.type(QStringLiteral("a"));
     QTRY_COMPARE(f.file->rulesets()[0]->selector(), QStringLiteral(".aa"));
-    f.file->rulesets()[1]->modifyProperties([](auto &properties) { properties[0].value = QStringLiteral("u"); });
-    f.file->markChanged();
-    QTRY_VERIFY(f.view.text().contains(u"z: u;"));
-    f.moveCaret(f.view.text().size());
-    f.type(QStringLiteral("\n"));
-    f.view.applyPendingEdit();
-    QCOMPARE(f.file->rulesets()[1]->properties()[0].value, QStringLiteral("u"));
+    f.type(QStringLiteral("b"));
+    f.file->revert();
+    QTRY_COMPARE(f.view.text(), TwoRules);
+    QCOMPARE(f.file->rulesets()[0]->selector(), QStringLiteral(".a"));
 }
 
 void tst_CodeEditorView::caretJumpsToTheSelectedRuleset()
@@ -318,6 +318,64 @@ void tst_CodeEditorView::coloursFollowTheAppearance()
     dark.setColor(QPalette::Text, QColor(230, 230, 230));
     f.view.setPalette(dark);
     QTRY_COMPARE(selectorColour(), code::colorOf(code::CodeColorRole::Selector, code::CodeAppearance::Dark));
+}
+
+void tst_CodeEditorView::linesAreColouredWhenTheyComeIntoView()
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral(".r%1 { x: y; }\n").arg(i);
+    Fixture f(text);
+    QTextDocument *document = f.view.textEdit()->document();
+    const QTextBlock top = document->firstBlock();
+    QTRY_VERIFY(code::CodeHighlighter::isColored(top));
+    // Far below the view: plain until it is scrolled to.
+    const QTextBlock bottom = document->lastBlock().previous();
+    QVERIFY(!code::CodeHighlighter::isColored(bottom));
+    f.moveCaret(f.view.text().size() - 1);
+    f.view.textEdit()->ensureCursorVisible();
+    QTRY_VERIFY(code::CodeHighlighter::isColored(bottom));
+    QVERIFY(!bottom.layout()->formats().isEmpty());
+}
+
+void tst_CodeEditorView::slowParsesWaitButNothingCanReadAStaleModel()
+{
+    // Large enough for a parse to count as slow, so edits wait for a pause.
+    QString text;
+    for (int i = 0; i < 4000; ++i)
+        text += QStringLiteral(".r%1 { x: y; }\n").arg(i);
+    Fixture f(text);
+    const auto first = f.file->rulesets()[0];
+    f.moveCaret(f.view.text().indexOf(u"y;") + 1);
+    f.type(QStringLiteral("1"));
+    f.view.applyPendingEdit();
+    QCOMPARE(first->properties()[0].value, QStringLiteral("y1"));
+
+    // A key with Ctrl (Save, Undo, Quit…) merges what was typed first.
+    f.type(QStringLiteral("2"));
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier);
+    QApplication::sendEvent(f.view.textEdit(), &shortcut);
+    QCOMPARE(first->properties()[0].value, QStringLiteral("y12"));
+
+    // So does the focus leaving the text.
+    f.type(QStringLiteral("3"));
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(f.view.textEdit(), &focusOut);
+    QCOMPARE(first->properties()[0].value, QStringLiteral("y123"));
+
+    // And a pause in typing.
+    f.view.textEdit()->setFocus();
+    f.type(QStringLiteral("4"));
+    QTRY_COMPARE(first->properties()[0].value, QStringLiteral("y1234"));
+}
+
+void tst_CodeEditorView::placesAreFoundInTheBackground()
+{
+    Fixture f(TwoRules);
+    QTRY_VERIFY(f.view.knowsPlaces());
+    f.moveCaret(f.view.text().indexOf(u"z:"));
+    QCOMPARE(f.bridge.rulesetAndPropAtCursor(),
+             (canvas::CodeCaretPlace{f.file->rulesets()[1]->id(), f.file->rulesets()[1]->properties()[0].id}));
 }
 
 QTEST_MAIN(tst_CodeEditorView)
