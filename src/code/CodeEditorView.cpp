@@ -95,6 +95,8 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
     {
         QScopedValueRollback applying(m_applyingContent, true);
         m_edit->setPlainText(m_file ? m_file->generateCSS() : QString());
+        m_shadow = text();
+        ++m_textRevision;
         // Undo must never bring one file's text into another.
         m_edit->document()->clearUndoRedoStacks();
     }
@@ -125,8 +127,33 @@ QString CodeEditorView::text() const
     return text;
 }
 
-void CodeEditorView::onContentsChange(int, int removed, int added)
+QString CodeEditorView::documentText(int position, int count) const
 {
+    QTextCursor cursor(m_edit->document());
+    cursor.setPosition(position);
+    cursor.setPosition(position + count, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    QChar *chars = text.data();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        if (chars[i] == QChar::ParagraphSeparator)
+            chars[i] = u'\n';
+    }
+    return text;
+}
+
+void CodeEditorView::onContentsChange(int position, int removed, int added)
+{
+    // The document's own end mark is not part of the text.
+    const int length = m_edit->document()->characterCount() - 1;
+    const int end = qMin(position + added, length);
+    const QString inserted = position < end ? documentText(position, end - position) : QString();
+    if (position > m_shadow.size())
+        m_shadow = text(); // not expected: the shadow lost track; start again
+    const qsizetype shadowEnd = qMin<qsizetype>(position + removed, m_shadow.size());
+    if (removed == added && QStringView(m_shadow).sliced(position, shadowEnd - position) == inserted)
+        return; // colours only
+    m_shadow.replace(position, shadowEnd - position, inserted);
+    ++m_textRevision;
     if (m_applyingContent || (removed == 0 && added == 0))
         return;
     m_userIsEditing = true;
@@ -158,7 +185,7 @@ void CodeEditorView::applyPendingEdit()
     }
     m_ownModelRevision = model::modelRevision();
     m_locator = RulesetLocator(m_file->rulesets(), std::move(parsed.sources));
-    m_locatorTextRevision = m_edit->document()->revision();
+    m_locatorTextRevision = m_textRevision;
     m_locatorModelChanges = m_modelChanges;
     m_file->markChanged();
     m_lastParseNs = cost.nsecsElapsed();
@@ -234,6 +261,8 @@ void CodeEditorView::replaceText(const QString &replacement)
     cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
     cursor.insertText(replacement.sliced(prefix, replacement.size() - suffix - prefix));
     cursor.endEditBlock();
+    m_shadow = text();
+    ++m_textRevision;
     // The typing steps would apply to a text that is no longer there.
     m_edit->document()->clearUndoRedoStacks();
     m_locator.reset();
@@ -242,7 +271,7 @@ void CodeEditorView::replaceText(const QString &replacement)
 
 bool CodeEditorView::knowsPlaces() const
 {
-    return m_locator && m_locatorTextRevision == m_edit->document()->revision()
+    return m_locator && m_locatorTextRevision == m_textRevision
         && m_locatorModelChanges == m_modelChanges;
 }
 
@@ -255,14 +284,14 @@ void CodeEditorView::locateInBackground()
     // values, which apply only if neither the text nor the model changed
     // meanwhile.
     const quint64 generation = ++m_locateGeneration;
-    const int textRevision = m_edit->document()->revision();
+    const quint64 textRevision = m_textRevision;
     const quint64 modelChanges = m_modelChanges;
     const model::CSSRulesetList rulesets = m_file->rulesets();
     using Sources = QList<model::CSSRulesetSource>;
     auto *watcher = new QFutureWatcher<Sources>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
         watcher->deleteLater();
-        if (generation != m_locateGeneration || knowsPlaces() || textRevision != m_edit->document()->revision()
+        if (generation != m_locateGeneration || knowsPlaces() || textRevision != m_textRevision
             || modelChanges != m_modelChanges || rulesets != m_file->rulesets()) {
             return;
         }
@@ -279,7 +308,7 @@ const RulesetLocator &CodeEditorView::locator()
     applyPendingEdit();
     if (!knowsPlaces()) {
         m_locator = RulesetLocator::forText(text(), m_file ? m_file->rulesets() : model::CSSRulesetList());
-        m_locatorTextRevision = m_edit->document()->revision();
+        m_locatorTextRevision = m_textRevision;
         m_locatorModelChanges = m_modelChanges;
     }
     return *m_locator;

@@ -82,6 +82,8 @@ public:
 private:
     void showFile(const model::CSSFilePtr &file);
     void onContentsChange(int position, int removed, int added);
+    // The characters of the document from position, count of them.
+    QString documentText(int position, int count) const;
     void onFileChanged();
     void refreshText(bool evenWhileEditing);
     void replaceText(const QString &text);
@@ -106,6 +108,11 @@ private:
     canvas::CodeCursorBridge *m_bridge = nullptr; // not owned: the canvas's, which outlives the view
 
     bool m_applyingContent = false; // the view itself writes the text
+    // The text as last seen, to tell a change of characters from a change of
+    // colours (both are announced as changes of the document), and a count
+    // of the changes of characters.
+    QString m_shadow;
+    quint64 m_textRevision = 1;
     bool m_userIsEditing = false;
     bool m_merging = false;         // the view itself writes the model
     bool m_editPending = false;
@@ -124,7 +131,7 @@ private:
     // Where the rulesets stand, for the text at m_locatorTextRevision and
     // the model at m_locatorModelChanges.
     std::optional<RulesetLocator> m_locator;
-    int m_locatorTextRevision = -1;
+    quint64 m_locatorTextRevision = 0;
     quint64 m_locatorModelChanges = 0;
     quint64 m_locateGeneration = 0; // of the background search that may apply
 };

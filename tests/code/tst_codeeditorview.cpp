@@ -334,8 +334,11 @@ void tst_CodeEditorView::linesAreColouredWhenTheyComeIntoView()
     QVERIFY(!code::CodeHighlighter::isColored(bottom));
     f.moveCaret(f.view.text().size() - 1);
     f.view.textEdit()->ensureCursorVisible();
+    QTRY_VERIFY(f.view.knowsPlaces());
     QTRY_VERIFY(code::CodeHighlighter::isColored(bottom));
     QVERIFY(!bottom.layout()->formats().isEmpty());
+    // Colouring changes no character: nothing is parsed again.
+    QVERIFY(f.view.knowsPlaces());
 }
 
 void tst_CodeEditorView::slowParsesWaitButNothingCanReadAStaleModel()
