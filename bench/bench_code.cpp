@@ -177,7 +177,8 @@ void BM_CodeCaretLookupCold10000(benchmark::State &state)
 BENCHMARK(BM_CodeOpen1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeKeystroke1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeTyping1MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CodeCaretLookup10000)->Unit(benchmark::kMillisecond);
+// Each run makes a view untimed, which costs far more than the lookup.
+BENCHMARK(BM_CodeCaretLookup10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CodeCaretLookupCold10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -94,8 +94,12 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
     m_locator.reset();
     {
         QScopedValueRollback applying(m_applyingContent, true);
-        m_edit->setPlainText(m_file ? m_file->generateCSS() : QString());
-        m_shadow = text();
+        const QString generated = m_file ? m_file->generateCSS() : QString();
+        m_edit->setPlainText(generated);
+        // The document keeps every character but a carriage return and a
+        // paragraph separator, which it takes as line breaks.
+        const bool keptAsIs = !generated.contains(u'\r') && !generated.contains(QChar::ParagraphSeparator);
+        m_shadow = keptAsIs ? generated : text();
         ++m_textRevision;
         // Undo must never bring one file's text into another.
         m_edit->document()->clearUndoRedoStacks();
@@ -143,6 +147,9 @@ QString CodeEditorView::documentText(int position, int count) const
 
 void CodeEditorView::onContentsChange(int position, int removed, int added)
 {
+    // The view's own writes set the shadow themselves.
+    if (m_applyingContent)
+        return;
     // The document's own end mark is not part of the text.
     const int length = m_edit->document()->characterCount() - 1;
     const int end = qMin(position + added, length);
@@ -154,8 +161,6 @@ void CodeEditorView::onContentsChange(int position, int removed, int added)
         return; // colours only
     m_shadow.replace(position, shadowEnd - position, inserted);
     ++m_textRevision;
-    if (m_applyingContent || (removed == 0 && added == 0))
-        return;
     m_userIsEditing = true;
     if (!m_editPending) {
         m_editPending = true;
@@ -177,7 +182,7 @@ void CodeEditorView::applyPendingEdit()
         return;
     QElapsedTimer cost;
     cost.start();
-    const QString current = text();
+    const QString current = m_shadow;
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
     {
         QScopedValueRollback merging(m_merging, true);
@@ -235,14 +240,14 @@ void CodeEditorView::refreshText(bool evenWhileEditing)
     if (!m_file || (m_userIsEditing && !evenWhileEditing))
         return;
     const QString generated = m_file->generateCSS();
-    if (platform::canonicallyEqual(text(), generated))
+    if (platform::canonicallyEqual(m_shadow, generated))
         return;
     replaceText(generated);
 }
 
 void CodeEditorView::replaceText(const QString &replacement)
 {
-    const QString current = text();
+    const QString current = m_shadow;
     // Only the part that differs is replaced, so the caret and the scroll
     // position stay where the text around them did not change.
     qsizetype prefix = 0;
@@ -300,14 +305,14 @@ void CodeEditorView::locateInBackground()
         m_locatorModelChanges = modelChanges;
     });
     watcher->setFuture(QtConcurrent::run(
-        [text = text(), shapes = RulesetLocator::shapesOf(rulesets)] { return RulesetLocator::sourcesFor(text, shapes); }));
+        [text = m_shadow, shapes = RulesetLocator::shapesOf(rulesets)] { return RulesetLocator::sourcesFor(text, shapes); }));
 }
 
 const RulesetLocator &CodeEditorView::locator()
 {
     applyPendingEdit();
     if (!knowsPlaces()) {
-        m_locator = RulesetLocator::forText(text(), m_file ? m_file->rulesets() : model::CSSRulesetList());
+        m_locator = RulesetLocator::forText(m_shadow, m_file ? m_file->rulesets() : model::CSSRulesetList());
         m_locatorTextRevision = m_textRevision;
         m_locatorModelChanges = m_modelChanges;
     }
@@ -319,7 +324,7 @@ canvas::CodeCaretPlace CodeEditorView::caretPlace()
     if (!m_file)
         return {};
     const RulesetLocator &located = locator();
-    return located.placeAt(text(), m_edit->textCursor().selectionStart());
+    return located.placeAt(m_shadow, m_edit->textCursor().selectionStart());
 }
 
 void CodeEditorView::clearUndoHistory()
@@ -355,7 +360,7 @@ void CodeEditorView::jumpToRuleset(const canvas::RulesetId &rulesetId)
 void CodeEditorView::jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::PropertyId &propertyId)
 {
     const RulesetLocator &located = locator();
-    if (const std::optional<qsizetype> start = located.declarationLineStart(text(), rulesetId, propertyId))
+    if (const std::optional<qsizetype> start = located.declarationLineStart(m_shadow, rulesetId, propertyId))
         placeCaret(*start);
 }
 
