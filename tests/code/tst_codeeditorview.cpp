@@ -113,6 +113,12 @@ void tst_CodeEditorView::typingUpdatesTheModelKeepingIdentities()
     QTRY_VERIFY(f.file->hasUnsavedChanges());
     // The user's text stays as typed.
     QCOMPARE(f.view.text(), QString(TwoRules).replace(QStringLiteral("x: y;"), QStringLiteral("x: yellow;")));
+
+    // The text's own undo takes the model back with it.
+    f.view.textEdit()->undo();
+    QTRY_COMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y"));
+    QCOMPARE(f.view.text(), TwoRules);
+    QCOMPARE(f.file->rulesets(), before);
 }
 
 void tst_CodeEditorView::openConstructAboveRulesKeepsEveryByte_data()
