@@ -5,6 +5,7 @@
 #include "WelcomeView.h"
 #include "canvas/CanvasFrame.h"
 #include "canvas/MediaQuerySheet.h"
+#include "code/CodeEditorView.h"
 #include "pickers/PickerHooks.h"
 #include "platform/UndoManager.h"
 #include "properties/PropertyEditorController.h"
@@ -102,6 +103,7 @@ public:
         m_canvas->setVariablesTabFactory([](canvas::CanvasController *controller, QWidget *parent) {
             return new variables::VariablesPanel(controller, parent);
         });
+        m_canvas->setCodeTabFactory(code::codeTabFactory());
         editorLayout->addWidget(m_canvas, 1);
         m_stack->addWidget(m_editor);
 

@@ -8,6 +8,8 @@
 #include <QHash>
 
 #include <deque>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace velorin::model::CSSParser {
@@ -19,6 +21,21 @@ using platform::trimmedSpacesAndLineBreaks;
 namespace {
 
 using CSSNesting::MaxNestingDepth;
+
+// Where the rulesets of one parse stand in its text, filled only when a
+// caller asked for it (parseFullWithSources()).
+using SourceRecorder = QHash<const CSSRuleset *, CSSRulesetSource>;
+
+// The range of text with whitespace trimmed from both ends, as offsets into
+// whole.
+std::pair<qsizetype, qsizetype> trimmedRange(QStringView whole, qsizetype from, qsizetype end)
+{
+    const QStringView trimmed = trimmedSpacesAndLineBreaks(whole.sliced(from, end - from));
+    if (trimmed.isEmpty())
+        return {end, end};
+    const qsizetype start = trimmed.data() - whole.data();
+    return {start, start + trimmed.size()};
+}
 
 bool isBlank(QStringView text)
 {
@@ -53,9 +70,10 @@ public:
     // text is the whole stylesheet; tokens arrive with offsets into it from
     // the document's tokenizer, which this parser also moves on when it reads
     // a trailing comment ahead.
-    BodyParser(QStringView text, CSSTokenizer &tokenizer)
+    BodyParser(QStringView text, CSSTokenizer &tokenizer, SourceRecorder *sources)
         : m_text(text)
         , m_tokenizer(tokenizer)
+        , m_sources(sources)
         , m_sharedTexts(text.size())
     {
     }
@@ -65,6 +83,7 @@ public:
         QList<CSSProperty> properties;
         QStringList footer;
         CSSRulesetList nested;
+        QList<qsizetype> declarationStarts; // recorded only with sources
     };
 
     void begin(const QString &selector, const std::optional<QString> &media)
@@ -89,7 +108,9 @@ public:
             closeFrame(end);
         Frame &top = m_frames.back();
         flushDeclaration(top, end, std::nullopt);
-        Result result{takeProperties(*top.properties), std::move(top.pending), std::move(m_nested)};
+        endLaterDeclarations(top, end);
+        Result result{takeProperties(*top.properties), std::move(top.pending), std::move(m_nested),
+                      std::move(top.declarationStarts)};
         m_frames.clear();
         m_nested.clear();
         return result;
@@ -119,7 +140,16 @@ private:
         bool holdsDeclarations = false; // this body, or one nested in it, has one
         bool afterNestedRule = false;   // a nested rule holding declarations has closed
         CSSRulesetPtr laterDeclarations; // where declarations after that rule go, until the next rule
+        QList<qsizetype> declarationStarts; // of properties; recorded only with sources
     };
+
+    // The rule of later declarations ends where the next nested rule begins
+    // or the body ends.
+    void endLaterDeclarations(Frame &frame, qsizetype end)
+    {
+        if (m_sources && frame.laterDeclarations)
+            (*m_sources)[frame.laterDeclarations.get()].bodyEnd = end;
+    }
 
     QString shared(QStringView text) { return m_sharedTexts.get(text); }
 
@@ -174,7 +204,7 @@ private:
                 return;
             CSSProperty kept(QString(), text.toString());
             kept.trailingComment = std::move(trailing);
-            addProperty(frame, std::move(kept));
+            addProperty(frame, std::move(kept), text.data() - m_text.data());
             return;
         }
         const QStringView name = trimmedSpaces(text.first(colon));
@@ -184,7 +214,7 @@ private:
             return;
         CSSProperty property(shared(name), shared(value));
         property.trailingComment = std::move(trailing);
-        addProperty(frame, std::move(property));
+        addProperty(frame, std::move(property), text.data() - m_text.data());
     }
 
     // A rule kept as written, from its first character up to end (its
@@ -195,16 +225,19 @@ private:
         // A backslash at the end keeps the character it escapes.
         if (endsWithUnpairedBackslash(text) && from + text.size() < end)
             text = m_text.sliced(from, text.size() + 1);
-        addProperty(frame, CSSProperty(QString(), text.toString()));
+        addProperty(frame, CSSProperty(QString(), text.toString()), from);
     }
 
-    void addProperty(Frame &frame, CSSProperty &&property)
+    // start: the declaration's first character in the text.
+    void addProperty(Frame &frame, CSSProperty &&property, qsizetype start)
     {
         property.leadingComments = std::move(frame.pending);
         frame.pending.clear();
         frame.holdsDeclarations = true;
         if (!frame.afterNestedRule || frame.selector.isEmpty()) {
             frame.properties->push_back(std::move(property));
+            if (m_sources)
+                frame.declarationStarts.append(start);
             return;
         }
         if (!frame.laterDeclarations) {
@@ -213,11 +246,17 @@ private:
             ruleset->setMediaQuery(frame.media);
             ruleset->setEnclosingAtRules(frame.enclosing);
             m_nested.append(ruleset);
+            if (m_sources) {
+                CSSRulesetSource &source = (*m_sources)[ruleset.get()];
+                source.selectorStart = source.selectorEnd = source.bodyStart = source.bodyEnd = start;
+            }
             frame.laterDeclarations = std::move(ruleset);
         }
         frame.laterDeclarations->modifyProperties([&](QList<CSSProperty> &properties) {
             properties.append(std::move(property));
         });
+        if (m_sources)
+            (*m_sources)[frame.laterDeclarations.get()].declarationStarts.append(start);
     }
 
     void openFrame(const CSSToken &brace)
@@ -232,6 +271,7 @@ private:
                 CSSNesting::Comments::Drop, CSSNesting::StrayBraces::Keep, &selectorComments);
         }
         parent.declarationStart = -1;
+        endLaterDeclarations(parent, start);
         parent.laterDeclarations.reset();
 
         std::optional<QString> selector;
@@ -275,6 +315,11 @@ private:
         ruleset->setMediaQuery(media);
         ruleset->setEnclosingAtRules(enclosing);
         m_nested.append(ruleset);
+        if (m_sources) {
+            CSSRulesetSource &source = (*m_sources)[ruleset.get()];
+            std::tie(source.selectorStart, source.selectorEnd) = trimmedRange(m_text, start, brace.offset);
+            source.bodyStart = brace.end();
+        }
         m_frames.emplace_back(std::move(*selector), std::move(media), std::move(enclosing), std::move(ruleset),
                               scratchFor(m_frames.size()));
     }
@@ -283,6 +328,12 @@ private:
     {
         Frame &frame = m_frames.back();
         flushDeclaration(frame, end, std::nullopt);
+        endLaterDeclarations(frame, end);
+        if (m_sources) {
+            CSSRulesetSource &source = (*m_sources)[frame.ruleset.get()];
+            source.bodyEnd = end;
+            source.declarationStarts = std::move(frame.declarationStarts);
+        }
         frame.ruleset->setProperties(takeProperties(*frame.properties));
         frame.ruleset->setFooterComments(std::move(frame.pending));
         const bool holdsDeclarations = frame.holdsDeclarations;
@@ -314,6 +365,7 @@ private:
 
     QStringView m_text;
     CSSTokenizer &m_tokenizer;
+    SourceRecorder *m_sources; // not owned; null unless positions are asked for
     CSSRulesetList m_nested;
     // Short texts seen in this stylesheet ("color", "0", "none"), so that
     // repeated names and values share one copy.
@@ -368,10 +420,11 @@ void BodyParser::read(const CSSToken &token)
 class DocumentParser
 {
 public:
-    explicit DocumentParser(QStringView text)
+    explicit DocumentParser(QStringView text, SourceRecorder *sources = nullptr)
         : m_text(text)
         , m_tokenizer(text)
-        , m_body(text, m_tokenizer)
+        , m_sources(sources)
+        , m_body(text, m_tokenizer, sources)
     {
     }
 
@@ -383,6 +436,16 @@ public:
         }
         finish();
         return CSSParseResult{std::move(m_rulesets), std::move(m_header), std::move(m_pending)};
+    }
+
+    // After parse(): the recorded place of each ruleset, in its order.
+    static QList<CSSRulesetSource> sourcesOf(const CSSRulesetList &rulesets, const SourceRecorder &recorded)
+    {
+        QList<CSSRulesetSource> sources;
+        sources.reserve(rulesets.size());
+        for (const CSSRulesetPtr &ruleset : rulesets)
+            sources.append(recorded.value(ruleset.get()));
+        return sources;
     }
 
 private:
@@ -478,8 +541,16 @@ private:
         m_body.read(token);
     }
 
-    void openRule(QString selector)
+    void openRule(QString selector, const CSSToken &brace)
     {
+        // A block with no selector keeps its text from here on.
+        m_ruleStart = m_statementStart >= 0 ? m_statementStart : brace.offset;
+        if (m_sources) {
+            m_ruleSource = CSSRulesetSource();
+            std::tie(m_ruleSource.selectorStart, m_ruleSource.selectorEnd) =
+                trimmedRange(m_text, m_ruleStart, brace.offset);
+            m_ruleSource.bodyStart = brace.end();
+        }
         m_selector = std::move(selector);
         m_inBody = true;
         m_body.begin(m_selector, m_mediaMode ? m_mediaCondition : std::nullopt);
@@ -513,7 +584,7 @@ private:
         if (m_mediaMode && m_depth == 2) {
             const QString text = prelude(brace.offset, &atRuleComments);
             m_pending.append(atRuleComments);
-            openRule(text);
+            openRule(text, brace);
         } else if (!m_mediaMode && m_depth == 1) {
             const QString text = prelude(brace.offset, &atRuleComments);
             if (CSSNesting::isMediaPrelude(text)) {
@@ -528,7 +599,7 @@ private:
                 m_rawMode = true;
                 m_rawDepth = 1;
             } else {
-                openRule(text);
+                openRule(text, brace);
             }
         }
     }
@@ -551,8 +622,17 @@ private:
         BodyParser::Result result = m_body.finish(bodyEnd);
         m_inBody = false;
         endStatement();
-        if (m_selector.isEmpty())
-            return; // the body goes, the comments before it wait for the next block
+        if (m_selector.isEmpty()) {
+            // A block without a selector forms no rule, but it is kept as
+            // written, so that saving loses none of its text: a "{" typed
+            // above other rules opens one that holds all of them until it
+            // is closed.
+            const qsizetype end = bodyEnd < m_text.size()
+                ? bodyEnd + 1
+                : m_ruleStart + rightTrimmed(m_text.sliced(m_ruleStart)).size();
+            emitRawBlock(m_ruleStart, end);
+            return;
+        }
         auto ruleset = std::make_shared<CSSRuleset>(std::move(m_selector), std::move(result.properties));
         m_selector.clear();
         if (m_mediaMode)
@@ -560,6 +640,11 @@ private:
         if (!result.footer.isEmpty())
             ruleset->setFooterComments(std::move(result.footer));
         takePendingComments(*ruleset);
+        if (m_sources) {
+            m_ruleSource.bodyEnd = bodyEnd;
+            m_ruleSource.declarationStarts = std::move(result.declarationStarts);
+            m_sources->insert(ruleset.get(), std::move(m_ruleSource));
+        }
         m_rulesets.append(std::move(ruleset));
         m_rulesets.append(result.nested);
     }
@@ -616,6 +701,9 @@ private:
 
     QStringView m_text;
     CSSTokenizer m_tokenizer;
+    SourceRecorder *m_sources; // not owned; null unless positions are asked for
+    CSSRulesetSource m_ruleSource; // of the top-level rule being read
+    qsizetype m_ruleStart = -1;    // first character of the rule being read
 
     int m_depth = 0; // open braces of @media blocks, rules and blocks in rule bodies
     qsizetype m_statementStart = -1; // first character of the statement being read
@@ -639,6 +727,14 @@ private:
 CSSParseResult parseFull(QStringView text)
 {
     return DocumentParser(text).parse();
+}
+
+ParseWithSources parseFullWithSources(QStringView text)
+{
+    SourceRecorder recorded;
+    ParseWithSources parsed{DocumentParser(text, &recorded).parse(), {}};
+    parsed.sources = DocumentParser::sourcesOf(parsed.result.rulesets, recorded);
+    return parsed;
 }
 
 } // namespace velorin::model::CSSParser

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CSSParseResult.h"
+#include "CSSRulesetSource.h"
 
 #include <QStringView>
 
@@ -12,5 +13,14 @@ namespace velorin::model::CSSParser {
 // kept. A pure function of its argument: it may run on any thread, and the
 // rulesets it returns belong to the calling thread.
 CSSParseResult parseFull(QStringView text);
+
+// parseFull(), and where each ruleset stands in text: sources[i] belongs to
+// result.rulesets[i].
+struct ParseWithSources
+{
+    CSSParseResult result;
+    QList<CSSRulesetSource> sources;
+};
+ParseWithSources parseFullWithSources(QStringView text);
 
 } // namespace velorin::model::CSSParser

@@ -326,8 +326,10 @@ void tst_CardView::editMovedToAnotherCardCommitsNothingThere()
     QVERIFY(bench.ok());
     CardsOnScreen screen(bench);
     QVERIFY(screen.ready());
-    screen.click(bench.idOf(u"B"));
-    screen.click(bench.idOf(u"B"));
+    // Opened directly: two clicks make a double click only within the
+    // platform's interval, which a loaded machine can miss.
+    bench.focus(u"B");
+    bench.controller->beginRenameRuleset(bench.idOf(u"B"));
     QTRY_VERIFY(screen.column()->selectorEditor() && screen.column()->selectorEditor()->hasFocus());
     QPointer<QLineEdit> first = screen.column()->selectorEditor();
     QTest::keyClicks(first, u"-typed"_qs);

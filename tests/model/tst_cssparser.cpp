@@ -100,8 +100,8 @@ void tst_CSSParser::documentLevel_data()
           {R"~(rule ".a" media "print")~", R"~(raw "@layer x;" media "print")~", R"~(rule ".b" media "print")~"}}},
         {"declaration at top level is dropped", {"color: red; .a{}", {R"~(rule ".a")~"}}},
         {"stray closing brace ignored", {".a{}}.b{}", {R"~(rule ".a")~", R"~(rule ".b")~"}}},
-        {"rule with empty selector dropped, its comment kept",
-         {"/* c */ {x:y} .b{}", {R"~(rule ".b" lead ["/* c */"])~"}}},
+        {"block without a selector kept as written",
+         {"/* c */ {x:y} .b{}", {R"~(raw "{x:y}" lead ["/* c */"])~", R"~(rule ".b")~"}}},
         {"a blank line inside a statement keeps its comments",
          {"/* c */\n@import a\n\nb;", {R"~(raw "@import a\n\nb;" lead ["/* c */"])~"}}},
         {"raw block counts as the first block",
@@ -381,6 +381,10 @@ void tst_CSSParser::endOfTextClosesWhatIsOpen_data()
         {"unclosed nested rule takes the rest", {".a { .b { x: y", {R"~(rule ".a")~", R"~(rule ".a .b" parent ".a")~", R"~(  decl "x" "y")~"}}},
         {"unclosed url runs to the end", {".a { b: url(x; c: d }", {R"~(rule ".a")~", R"~(  decl "b" "url(x; c: d }")~"}}},
         {"selector without a block is dropped", {".a{}\n.b", {R"~(rule ".a")~"}}},
+        // A "{" typed above other rules opens a block without a selector
+        // that holds all of them: its text is kept, so none of it is lost.
+        {"block left open without a selector keeps its text",
+         {".a { x: y }\n{\n.b { z: w }\n.c {}\n", {R"~(rule ".a")~", R"~(  decl "x" "y")~", R"~(raw "{\n.b { z: w }\n.c {}")~"}}},
     });
 }
 

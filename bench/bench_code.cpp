@@ -1,0 +1,187 @@
+// The code tab on generated stylesheets:
+// - opening it on about 1 MB: the view made, the text generated and shown,
+//   and the first turn of the event loop (which colours the document);
+// - one keystroke in that text: the character typed (its line coloured
+//   again), the whole text parsed and merged into the model, and the dirty
+//   flag recomputed on the next turn;
+// - typing in that text: what one key press costs while the parse waits for
+//   a pause in typing (the character inserted and its line coloured again);
+// - leaving it on a file of 10,000 rulesets: the ruleset and declaration at
+//   the caret, once the places of the rulesets in the shown text are known
+//   (found in the background when the text is shown, and by every parse of
+//   an edit); BM_CodeCaretLookupCold10000: the same before they are.
+
+#include "BenchMain.h"
+#include "GeneratedFile.h"
+#include "StylesheetGenerator.h"
+
+#include "canvas/CodeCursorBridge.h"
+#include "code/CodeEditorView.h"
+#include "code/CodeTextEdit.h"
+#include "code/RulesetLocator.h"
+#include "model/CSSFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <memory>
+
+using namespace velorin;
+using model::CSSFile;
+
+namespace {
+
+constexpr qsizetype OneMegabyte = 1024 * 1024;
+constexpr qsizetype TenThousandRulesets = 10000;
+
+std::shared_ptr<CSSFile> megabyteFile()
+{
+    return CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/site.css")),
+                         bench::generateStylesheet(OneMegabyte));
+}
+
+void typeKey(QWidget *target, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void BM_CodeOpen1MB(benchmark::State &state)
+{
+    const auto file = megabyteFile();
+    canvas::CodeCursorBridge bridge;
+    for (auto _ : state) {
+        code::CodeEditorView view;
+        view.resize(1000, 800);
+        view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+        view.show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        view.hide();
+        state.ResumeTiming();
+    }
+    state.counters["chars"] = double(file->generateCSS().size());
+}
+
+void BM_CodeKeystroke1MB(benchmark::State &state)
+{
+    const auto file = megabyteFile();
+    canvas::CodeCursorBridge bridge;
+    code::CodeEditorView view;
+    view.resize(1000, 800);
+    view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+    view.show();
+    QApplication::processEvents();
+
+    // In a declaration in the middle of the text.
+    const QString text = view.text();
+    QTextCursor cursor = view.textEdit()->textCursor();
+    cursor.setPosition(int(text.indexOf(u";\n", text.size() / 2)));
+    view.textEdit()->setTextCursor(cursor);
+    view.textEdit()->setFocus();
+
+    bool recomputed = false;
+    QObject::connect(file.get(), &CSSFile::dirtyChanged, &view, [&recomputed] { recomputed = true; });
+    QObject::connect(file.get(), &CSSFile::changed, &view, [&recomputed] { recomputed = true; });
+    bool typeLetter = true;
+    for (auto _ : state) {
+        // Typing and deleting in turn keeps the text the same size.
+        if (typeLetter)
+            typeKey(view.textEdit(), Qt::Key_X, QStringLiteral("x"));
+        else
+            typeKey(view.textEdit(), Qt::Key_Backspace, QString());
+        typeLetter = !typeLetter;
+        view.applyPendingEdit();
+        recomputed = false;
+        while (!recomputed)
+            QApplication::processEvents();
+    }
+    state.counters["chars"] = double(text.size());
+}
+
+void BM_CodeTyping1MB(benchmark::State &state)
+{
+    const auto file = megabyteFile();
+    canvas::CodeCursorBridge bridge;
+    code::CodeEditorView view;
+    view.resize(1000, 800);
+    view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+    view.show();
+    QApplication::processEvents();
+    const QString text = view.text();
+    QTextCursor cursor = view.textEdit()->textCursor();
+    cursor.setPosition(int(text.indexOf(u";\n", text.size() / 2)));
+    view.textEdit()->setTextCursor(cursor);
+    view.textEdit()->setFocus();
+    // One parse, so the view knows this text is slow to parse.
+    typeKey(view.textEdit(), Qt::Key_X, QStringLiteral("x"));
+    view.applyPendingEdit();
+
+    bool typeLetter = false;
+    for (auto _ : state) {
+        if (typeLetter)
+            typeKey(view.textEdit(), Qt::Key_X, QStringLiteral("x"));
+        else
+            typeKey(view.textEdit(), Qt::Key_Backspace, QString());
+        typeLetter = !typeLetter;
+    }
+    view.applyPendingEdit();
+}
+
+void BM_CodeCaretLookup10000(benchmark::State &state)
+{
+    const auto file = bench::generatedFileOfRulesets(TenThousandRulesets);
+    canvas::CodeCursorBridge bridge;
+    canvas::CodeCaretPlace place;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<code::CodeEditorView>();
+        view->setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+        const QString text = view->text();
+        QTextCursor cursor = view->textEdit()->textCursor();
+        cursor.setPosition(int(text.indexOf(u": ", text.size() / 2)));
+        view->textEdit()->setTextCursor(cursor);
+        // The user stays on the tab longer than the background search takes.
+        while (!view->knowsPlaces())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.ResumeTiming();
+
+        place = bridge.rulesetAndPropAtCursor();
+
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+    if (!place.rulesetId)
+        state.SkipWithError("the caret names no ruleset");
+}
+
+void BM_CodeCaretLookupCold10000(benchmark::State &state)
+{
+    const auto file = bench::generatedFileOfRulesets(TenThousandRulesets);
+    const QString text = file->generateCSS();
+    const qsizetype caret = text.indexOf(u": ", text.size() / 2);
+    canvas::CodeCaretPlace place;
+    for (auto _ : state)
+        place = code::RulesetLocator::forText(text, file->rulesets()).placeAt(text, caret);
+    if (!place.rulesetId)
+        state.SkipWithError("the caret names no ruleset");
+}
+
+} // namespace
+
+BENCHMARK(BM_CodeOpen1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeKeystroke1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeTyping1MB)->Unit(benchmark::kMillisecond);
+// Each run makes a view untimed, which costs far more than the lookup.
+BENCHMARK(BM_CodeCaretLookup10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CodeCaretLookupCold10000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    return velorin::bench::runBenchmarks<QApplication>(argc, argv);
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "RulesetLocator.h"
+
+#include "canvas/TabViews.h"
+#include "model/CSSFile.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <optional>
+
+class QTimer;
+
+namespace velorin::code {
+
+class CodeHighlighter;
+class CodeTextEdit;
+
+// The code tab: the shown file as CSS text in an editable, coloured,
+// line-numbered text view, kept in step with the model both ways.
+//
+// - Text from the model: the text is generated from the file when it is
+//   shown, and generated again after each change of the file that this view
+//   did not make, while the user is not typing here (from the first edit
+//   until the view loses the focus), and after a revert in any case. Such a
+//   change replaces only the part of the text that differs, and drops the
+//   text's own undo steps.
+// - Model from the text: every edit of the user is parsed, whole, and merged
+//   into the shown file keeping ruleset and declaration identities
+//   (mergeParse()); then the file is marked changed. A burst of edits is
+//   parsed once: on the next turn of the event loop while a parse is cheap;
+//   for a text whose parse takes longer than a keystroke may, once typing
+//   pauses for a moment (at most a second after the first edit of the
+//   burst). A pending edit is merged at once before anything may read it:
+//   before another file is shown, before the caret is read, when the text
+//   view loses the focus or a key with Ctrl, Alt or Meta is pressed (a
+//   command such as Save may follow), when the window closes and when the
+//   view goes away. Edits go into the file that was shown when they were
+//   typed.
+// - The text is read as typed: no character is replaced (no-break spaces
+//   and the other Unicode spaces stay).
+// - Caret jumps: 0.05 s after inputs arrive, the caret is put on the
+//   declaration of the variable to jump to when both its ids are given, else
+//   on the selected ruleset's header; each target once per visit, missed
+//   ones not retried.
+//
+// Links itself to the canvas's CodeCursorBridge (weakly: the bridge reads
+// as unlinked once this view is gone).
+class CodeEditorView : public canvas::CodeTabView
+{
+    Q_OBJECT
+
+public:
+    explicit CodeEditorView(QWidget *parent = nullptr);
+    ~CodeEditorView() override;
+
+    void setInputs(const canvas::CodeTabInputs &inputs) override;
+
+    CodeTextEdit *textEdit() const { return m_edit; }
+    CodeHighlighter *highlighter() const { return m_highlighter; }
+    const model::CSSFilePtr &file() const { return m_file; }
+
+    // The ruleset whose block holds the caret (the start of the selection)
+    // and the declaration on its line, as ids of the shown file.
+    canvas::CodeCaretPlace caretPlace();
+    // Drops the undo steps of typing; the model's own steps stay.
+    void clearUndoHistory();
+
+    // Merges an edit still waiting for the next turn of the event loop now.
+    void applyPendingEdit();
+
+    // The text as typed, line breaks as "\n", nothing else replaced.
+    QString text() const;
+
+    // Whether the places of the rulesets in the current text are known, so
+    // that reading the caret costs one pass over them. They are found after
+    // each parse of an edit, and in the background after the view itself
+    // wrote the text; otherwise the caret's reader waits for a parse.
+    bool knowsPlaces() const;
+
+private:
+    void showFile(const model::CSSFilePtr &file);
+    void onContentsChange(int position, int removed, int added);
+    // The characters of the document from position, count of them.
+    QString documentText(int position, int count) const;
+    void onFileChanged();
+    void refreshText(bool evenWhileEditing);
+    void replaceText(const QString &text);
+    const RulesetLocator &locator();
+    void scheduleJumps();
+    void jumpToRuleset(const canvas::RulesetId &rulesetId);
+    void jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::PropertyId &propertyId);
+    void placeCaret(qsizetype offset);
+    void colorVisibleLines();
+    void locateInBackground();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+    CodeTextEdit *m_edit;              // owned (child)
+    CodeHighlighter *m_highlighter;    // owned (child of the document)
+    model::CSSFilePtr m_file;
+    QMetaObject::Connection m_fileChanged;
+    QMetaObject::Connection m_fileReverted;
+    model::CSSRulesetPtr m_selectedRuleset;
+    std::optional<canvas::RulesetId> m_jumpRulesetId;
+    std::optional<canvas::PropertyId> m_jumpPropertyId;
+    canvas::CodeCursorBridge *m_bridge = nullptr; // not owned: the canvas's, which outlives the view
+
+    bool m_applyingContent = false; // the view itself writes the text
+    // The text as last seen, to tell a change of characters from a change of
+    // colours (both are announced as changes of the document), and a count
+    // of the changes of characters.
+    QString m_shadow;
+    quint64 m_textRevision = 1;
+    bool m_userIsEditing = false;
+    bool m_merging = false;         // the view itself writes the model
+    bool m_editPending = false;
+    QTimer *m_parseTimer;            // owned (child); single-shot
+    QElapsedTimer m_pendingSince;    // since the first edit not merged yet
+    qint64 m_lastParseNs = 0;        // what the last parse and merge took
+    QPointer<QWidget> m_watchedWindow;
+    bool m_colorPending = false;
+    bool m_refreshPending = false;
+    quint64 m_ownModelRevision = 0; // the model's revision when this view last looked
+    quint64 m_modelChanges = 0;     // writes of the model seen since the view was made
+
+    std::optional<canvas::RulesetId> m_lastPositionedRulesetId;
+    std::optional<canvas::PropertyId> m_lastPositionedPropertyId;
+
+    // Where the rulesets stand, for the text at m_locatorTextRevision and
+    // the model at m_locatorModelChanges.
+    std::optional<RulesetLocator> m_locator;
+    quint64 m_locatorTextRevision = 0;
+    quint64 m_locatorModelChanges = 0;
+    quint64 m_locateGeneration = 0; // of the background search that may apply
+};
+
+// What the canvas frame makes the code tab with.
+canvas::CodeTabFactory codeTabFactory();
+
+} // namespace velorin::code

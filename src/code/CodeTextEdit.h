@@ -1,0 +1,68 @@
+#pragma once
+
+#include "SyntaxColoring.h"
+
+#include <QPlainTextEdit>
+
+#include <utility>
+
+class QFontMetrics;
+class QPalette;
+
+namespace velorin::code {
+
+// The code tab's text view: plain, monospaced, wrapping at its width, with
+// a gutter at its left edge that shows the number of every line beside its
+// first screen line (a line that wraps shows its number once). The gutter
+// is as wide as the file's line count needs, at least 40 pixels.
+class CodeTextEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit CodeTextEdit(QWidget *parent = nullptr);
+
+    // The gutter's width for a document of lineCount lines, with numbers
+    // drawn in numberMetrics' font: 8 pixels on either side of the widest
+    // number, at least 40.
+    static int gutterWidthFor(int lineCount, const QFontMetrics &numberMetrics);
+    int gutterWidth() const { return m_gutterWidth; }
+    QFont numberFont() const;
+
+    // Dark when the palette's window colour is dark.
+    static CodeAppearance appearanceOf(const QPalette &palette);
+    CodeAppearance appearance() const { return appearanceOf(palette()); }
+
+    // The block numbers of the first and the last line in view.
+    std::pair<int, int> visibleBlocks() const;
+
+Q_SIGNALS:
+    // The view lost the keyboard focus (not to a menu or popup of its own
+    // window): the user has stopped typing here.
+    void editingEnded();
+    // The focus left the view for whatever reason (a menu included), or a
+    // key with Ctrl, Alt or Meta is about to be matched against the
+    // shortcuts: what was typed must reach the model before a command runs.
+    void commandMayRun();
+    void appearanceChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    class Gutter;
+    friend class Gutter;
+
+    void paintGutter(QPaintEvent *event);
+    void updateGutterWidth();
+    void updateGutter(const QRect &rect, int dy);
+
+    Gutter *m_gutter; // owned (child)
+    int m_gutterWidth = 0;
+    int m_gutterDigits = 0;
+};
+
+} // namespace velorin::code

@@ -1,0 +1,136 @@
+#include "RulesetLocator.h"
+
+#include "RulesetMerge.h"
+
+#include "model/CSSParser.h"
+
+#include <utility>
+
+namespace velorin::code {
+
+using model::CSSRulesetSource;
+
+RulesetLocator::RulesetLocator(model::CSSRulesetList rulesets, QList<CSSRulesetSource> sources)
+    : m_rulesets(std::move(rulesets))
+    , m_sources(std::move(sources))
+{
+    m_sources.resize(m_rulesets.size());
+}
+
+RulesetLocator RulesetLocator::forText(QStringView text, const model::CSSRulesetList &rulesets)
+{
+    return RulesetLocator(rulesets, sourcesFor(text, shapesOf(rulesets)));
+}
+
+QList<RulesetLocator::Shape> RulesetLocator::shapesOf(const model::CSSRulesetList &rulesets)
+{
+    QList<Shape> shapes;
+    shapes.reserve(rulesets.size());
+    for (const model::CSSRulesetPtr &ruleset : rulesets) {
+        Shape shape{ruleset->selector(), {}};
+        shape.propertyNames.reserve(ruleset->properties().size());
+        for (const model::CSSProperty &property : ruleset->properties())
+            shape.propertyNames.append(property.name);
+        shapes.append(std::move(shape));
+    }
+    return shapes;
+}
+
+QList<CSSRulesetSource> RulesetLocator::sourcesFor(QStringView text, const QList<Shape> &shapes)
+{
+    model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(text);
+    // Paired as the merge pairs: each parsed ruleset takes the first ruleset
+    // of its selector not taken yet.
+    QStringList selectors;
+    selectors.reserve(shapes.size());
+    for (const Shape &shape : shapes)
+        selectors.append(shape.selector);
+    const QList<qsizetype> pairing = pairRulesets(selectors, parsed.result.rulesets);
+    QList<CSSRulesetSource> sources(shapes.size());
+    for (qsizetype i = 0; i < pairing.size(); ++i) {
+        if (pairing[i] < 0)
+            continue;
+        CSSRulesetSource &source = sources[pairing[i]];
+        source = std::move(parsed.sources[i]);
+        const QStringList &own = shapes[pairing[i]].propertyNames;
+        const auto &read = parsed.result.rulesets[i]->properties();
+        bool sameNames = own.size() == read.size() && source.declarationStarts.size() == own.size();
+        for (qsizetype k = 0; sameNames && k < own.size(); ++k)
+            sameNames = own[k] == read[k].name;
+        if (!sameNames)
+            source.declarationStarts.clear();
+    }
+    return sources;
+}
+
+qsizetype RulesetLocator::indexOf(const canvas::RulesetId &rulesetId) const
+{
+    for (qsizetype i = 0; i < m_rulesets.size(); ++i) {
+        if (m_rulesets[i]->id() == rulesetId)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<qsizetype> RulesetLocator::rulesetStart(const canvas::RulesetId &rulesetId) const
+{
+    const qsizetype i = indexOf(rulesetId);
+    if (i < 0 || !m_sources[i].isBlock())
+        return std::nullopt;
+    return m_sources[i].selectorStart;
+}
+
+std::optional<qsizetype> RulesetLocator::declarationLineStart(QStringView text, const canvas::RulesetId &rulesetId,
+                                                              const canvas::PropertyId &propertyId) const
+{
+    const qsizetype i = indexOf(rulesetId);
+    if (i < 0 || !m_sources[i].isBlock())
+        return std::nullopt;
+    const auto &properties = m_rulesets[i]->properties();
+    const auto &starts = m_sources[i].declarationStarts;
+    for (qsizetype k = 0; k < properties.size() && k < starts.size(); ++k) {
+        if (properties[k].id != propertyId)
+            continue;
+        const qsizetype start = starts[k];
+        if (start < 0 || start > text.size())
+            return std::nullopt;
+        return start == 0 ? 0 : text.first(start).lastIndexOf(u'\n') + 1;
+    }
+    return std::nullopt;
+}
+
+canvas::CodeCaretPlace RulesetLocator::placeAt(QStringView text, qsizetype offset) const
+{
+    if (text.isEmpty() || offset < 0 || offset > text.size())
+        return {};
+    // Blocks nest or stand apart, so of those that hold the offset the one
+    // that begins last is the innermost.
+    qsizetype best = -1;
+    for (qsizetype i = 0; i < m_sources.size(); ++i) {
+        const CSSRulesetSource &source = m_sources[i];
+        if (!source.isBlock() || source.selectorStart > offset || offset > source.bodyEnd)
+            continue;
+        if (best < 0 || source.selectorStart > m_sources[best].selectorStart)
+            best = i;
+    }
+    if (best < 0)
+        return {};
+    canvas::CodeCaretPlace place;
+    place.rulesetId = m_rulesets[best]->id();
+
+    const qsizetype lineStart = offset == 0 ? 0 : text.first(offset).lastIndexOf(u'\n') + 1;
+    qsizetype lineEnd = text.indexOf(u'\n', offset);
+    if (lineEnd < 0)
+        lineEnd = text.size();
+    const auto &properties = m_rulesets[best]->properties();
+    const auto &starts = m_sources[best].declarationStarts;
+    for (qsizetype k = 0; k < properties.size() && k < starts.size(); ++k) {
+        if (starts[k] >= lineStart && starts[k] <= lineEnd) {
+            place.propertyId = properties[k].id;
+            break;
+        }
+    }
+    return place;
+}
+
+} // namespace velorin::code

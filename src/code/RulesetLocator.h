@@ -1,0 +1,76 @@
+#pragma once
+
+#include "canvas/CodeCursorBridge.h"
+#include "canvas/RulesetId.h"
+#include "model/CSSRuleset.h"
+#include "model/CSSRulesetSource.h"
+
+#include <QList>
+#include <QStringView>
+
+#include <optional>
+
+namespace velorin::code {
+
+// Where the rulesets of a file stand in the code tab's text, as the parser
+// recorded them while it read that text: the link between caret positions
+// (UTF-16 units, as the text view counts them) and rulesets and declarations
+// in both directions. Valid for the text it was made from and the file's
+// ruleset list of that moment; every question is one pass over the list.
+class RulesetLocator
+{
+public:
+    RulesetLocator() = default;
+
+    // rulesets: the file's, in document order; sources[i] tells where
+    // rulesets[i] stands (a ruleset the text does not hold has no block).
+    // The declaration starts of a source are those of the ruleset's
+    // properties, in order.
+    RulesetLocator(model::CSSRulesetList rulesets, QList<model::CSSRulesetSource> sources);
+
+    // Parses text and pairs what it reads with rulesets (as the text merge
+    // pairs them, without changing anything), for a text not read since it
+    // was last written: the text generated from the model, or one edited
+    // since. A ruleset's declarations count only when the text gives it the
+    // same names in the same order.
+    static RulesetLocator forText(QStringView text, const model::CSSRulesetList &rulesets);
+
+    // What forText() needs of a ruleset, as plain values that another
+    // thread may read.
+    struct Shape
+    {
+        QString selector;
+        QStringList propertyNames;
+    };
+    static QList<Shape> shapesOf(const model::CSSRulesetList &rulesets);
+    // The sources forText() finds for rulesets of these shapes; a pure
+    // function of its arguments, for any thread.
+    static QList<model::CSSRulesetSource> sourcesFor(QStringView text, const QList<Shape> &shapes);
+
+    // The start of the ruleset's header text (after its indentation), or
+    // nothing when the text does not hold the ruleset's block. A block of
+    // later declarations, which has no header, starts at its first one.
+    std::optional<qsizetype> rulesetStart(const canvas::RulesetId &rulesetId) const;
+
+    // The start of the line of the declaration's first character, or nothing
+    // when the ruleset or the declaration is not found in the text.
+    std::optional<qsizetype> declarationLineStart(QStringView text, const canvas::RulesetId &rulesetId,
+                                                  const canvas::PropertyId &propertyId) const;
+
+    // The ruleset whose block holds offset (from the first character of its
+    // header up to and including the place before its closing "}"), the
+    // innermost one where blocks nest, and the declaration of that ruleset
+    // that begins on the offset's line; each absent when there is none, and
+    // both for an offset outside the text.
+    canvas::CodeCaretPlace placeAt(QStringView text, qsizetype offset) const;
+
+    const model::CSSRulesetList &rulesets() const { return m_rulesets; }
+
+private:
+    qsizetype indexOf(const canvas::RulesetId &rulesetId) const;
+
+    model::CSSRulesetList m_rulesets;
+    QList<model::CSSRulesetSource> m_sources;
+};
+
+} // namespace velorin::code

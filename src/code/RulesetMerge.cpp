@@ -1,0 +1,182 @@
+#include "RulesetMerge.h"
+
+#include "model/CSSFile.h"
+#include "platform/Text.h"
+
+#include <QHash>
+
+#include <utility>
+
+namespace velorin::code {
+
+using model::CSSProperty;
+using model::CSSRuleset;
+using model::CSSRulesetList;
+using model::CSSRulesetPtr;
+
+namespace {
+
+// Texts with no character that has another canonical form are their own
+// key; the rest are keyed by their composed form.
+QString canonicalKey(const QString &text)
+{
+    for (QChar ch : text) {
+        if (ch.unicode() >= 0xC0)
+            return text.normalized(QString::NormalizationForm_C);
+    }
+    return text;
+}
+
+using platform::canonicallyEqual;
+
+// Name, value and comments; not the id.
+bool sameContent(const CSSProperty &a, const CSSProperty &b)
+{
+    if (!canonicallyEqual(a.name, b.name) || !canonicallyEqual(a.value, b.value))
+        return false;
+    if (a.leadingComments.size() != b.leadingComments.size()
+        || a.trailingComment.has_value() != b.trailingComment.has_value()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < a.leadingComments.size(); ++i) {
+        if (!canonicallyEqual(a.leadingComments[i], b.leadingComments[i]))
+            return false;
+    }
+    return !a.trailingComment || canonicallyEqual(*a.trailingComment, *b.trailingComment);
+}
+
+// Indices in order of occurrence, taken from the front.
+struct IndexQueue
+{
+    QList<qsizetype> indices;
+    qsizetype head = 0;
+
+    bool isEmpty() const { return head >= indices.size(); }
+    qsizetype take() { return indices[head++]; }
+};
+
+// The parsed declarations, each with the id of the first unused equal one
+// among the ruleset's own.
+QList<CSSProperty> withKeptIds(const QList<CSSProperty> &existing, QList<CSSProperty> parsed, bool *unchanged)
+{
+    *unchanged = false;
+    if (existing.isEmpty()) {
+        *unchanged = parsed.isEmpty();
+        return parsed;
+    }
+    // Most edits change a value and leave every declaration in its place:
+    // then compare in place first, and only look further for the rest.
+    QList<bool> used(existing.size(), false);
+    QList<qsizetype> unmatched;
+    const bool samePlaces = existing.size() == parsed.size();
+    for (qsizetype i = 0; i < parsed.size(); ++i) {
+        if (samePlaces && sameContent(existing[i], parsed[i])) {
+            parsed[i].id = existing[i].id;
+            used[i] = true;
+        } else {
+            unmatched.append(i);
+        }
+    }
+    if (unmatched.isEmpty()) {
+        *unchanged = samePlaces;
+        return parsed;
+    }
+    QHash<QString, QList<qsizetype>> byName;
+    for (qsizetype j = 0; j < existing.size(); ++j) {
+        if (!used[j])
+            byName[canonicalKey(existing[j].name)].append(j);
+    }
+    for (qsizetype i : std::as_const(unmatched)) {
+        auto it = byName.find(canonicalKey(parsed[i].name));
+        if (it == byName.end())
+            continue;
+        for (qsizetype c = 0; c < it->size(); ++c) {
+            const qsizetype candidate = it->at(c);
+            if (sameContent(existing[candidate], parsed[i])) {
+                parsed[i].id = existing[candidate].id;
+                it->remove(c);
+                break;
+            }
+        }
+    }
+    return parsed;
+}
+
+// Writes what parsed holds into kept, field by field, only where it differs,
+// so that an edit elsewhere in the text touches nothing here.
+void takeContent(CSSRuleset &kept, CSSRuleset &parsed)
+{
+    bool unchanged = false;
+    QList<CSSProperty> properties = withKeptIds(kept.properties(), parsed.properties(), &unchanged);
+    if (!unchanged)
+        kept.setProperties(std::move(properties));
+    if (kept.leadingComments() != parsed.leadingComments())
+        kept.setLeadingComments(parsed.leadingComments());
+    if (kept.footerComments() != parsed.footerComments())
+        kept.setFooterComments(parsed.footerComments());
+    if (kept.mediaQuery() != parsed.mediaQuery())
+        kept.setMediaQuery(parsed.mediaQuery());
+    if (kept.nestedParent() != parsed.nestedParent())
+        kept.setNestedParent(parsed.nestedParent());
+    if (kept.enclosingAtRules() != parsed.enclosingAtRules())
+        kept.setEnclosingAtRules(parsed.enclosingAtRules());
+    if (kept.rawBlock() != parsed.rawBlock())
+        kept.setRawBlock(parsed.rawBlock());
+}
+
+} // namespace
+
+namespace {
+
+template<typename SelectorOf>
+QList<qsizetype> pairBySelector(qsizetype existingCount, SelectorOf selectorOf, const CSSRulesetList &parsed)
+{
+    QHash<QString, IndexQueue> bySelector;
+    bySelector.reserve(existingCount);
+    for (qsizetype j = 0; j < existingCount; ++j)
+        bySelector[canonicalKey(selectorOf(j))].indices.append(j);
+    QList<qsizetype> pairing;
+    pairing.reserve(parsed.size());
+    for (const CSSRulesetPtr &ruleset : parsed) {
+        auto it = bySelector.find(canonicalKey(ruleset->selector()));
+        pairing.append(it == bySelector.end() || it->isEmpty() ? -1 : it->take());
+    }
+    return pairing;
+}
+
+} // namespace
+
+QList<qsizetype> pairRulesets(const CSSRulesetList &existing, const CSSRulesetList &parsed)
+{
+    return pairBySelector(existing.size(), [&](qsizetype j) -> const QString & { return existing[j]->selector(); },
+                          parsed);
+}
+
+QList<qsizetype> pairRulesets(const QStringList &existingSelectors, const CSSRulesetList &parsed)
+{
+    return pairBySelector(existingSelectors.size(), [&](qsizetype j) -> const QString & { return existingSelectors[j]; },
+                          parsed);
+}
+
+void mergeParse(model::CSSFile &file, model::CSSParseResult parsed)
+{
+    // A local copy: the file's list is replaced below while these are read.
+    const CSSRulesetList existing = file.rulesets();
+    const QList<qsizetype> pairing = pairRulesets(existing, parsed.rulesets);
+    CSSRulesetList result;
+    result.reserve(parsed.rulesets.size());
+    for (qsizetype i = 0; i < parsed.rulesets.size(); ++i) {
+        if (pairing[i] < 0) {
+            result.append(parsed.rulesets[i]);
+            continue;
+        }
+        const CSSRulesetPtr &kept = existing[pairing[i]];
+        takeContent(*kept, *parsed.rulesets[i]);
+        result.append(kept);
+    }
+    file.setHeaderComments(std::move(parsed.headerComments));
+    file.setTrailerComments(std::move(parsed.trailerComments));
+    file.setRulesets(std::move(result));
+}
+
+} // namespace velorin::code

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QStringView>
+
+namespace velorin::code {
+
+// What a stretch of stylesheet text is coloured as. Rules are applied in
+// this order over a line, a later one recolouring what an earlier one
+// matched: comments, at-rule keywords, selectors, property names, var()
+// references, values, punctuation.
+enum class CodeColorRole : quint8 {
+    Plain, // the text colour of the view
+    Comment,
+    AtKeyword,
+    Selector,
+    PropertyName,
+    VarReference,
+    Value,
+    Punctuation,
+};
+
+struct ColoredSpan
+{
+    qsizetype start = 0; // UTF-16 units into the line
+    qsizetype length = 0;
+    CodeColorRole role = CodeColorRole::Plain;
+
+    friend bool operator==(const ColoredSpan &, const ColoredSpan &) = default;
+};
+
+// What colouring one line needs to know of the lines around it.
+struct LineContext
+{
+    bool inComment = false;         // a comment opened on an earlier line is still open
+    bool firstLine = false;         // no line before it
+    bool lastLine = false;          // no line break after it
+    bool nextLineOpensBlock = false; // the next line begins, after whitespace, with "{"
+};
+
+struct LineColoring
+{
+    QList<ColoredSpan> spans; // left to right, not overlapping, no Plain spans
+    bool endsInComment = false; // a comment is still open at the line's end
+};
+
+// Colours one line (without its line break). A pure function: the
+// highlighter only adapts it to the document.
+//
+// - Comment: "/*" to the nearest "*/", across lines; one left open runs to
+//   the end of the text.
+// - At-rule keyword: "@" and the ASCII letters and hyphens after it.
+// - Selector: from the line's start (a first character other than "{",
+//   "}" or "/") up to the line's first "{", provided no "/" comes before it;
+//   or the whole line when the next line opens the block.
+// - Property name: after the line's start (not on the first line), a "{" or
+//   a ";": optional spaces, word characters and hyphens, optional spaces,
+//   when a ":" follows.
+// - var() reference: "var(--", a name, optionally "," and anything but ")",
+//   then ")".
+// - Value: after a ":", the text up to the next ";", "{", "}" or the line's
+//   end, when that is a ";", a "}" or a line break.
+// - Punctuation: each "{", "}", ":" and ";".
+// Later rules recolour what earlier ones matched, also inside comments.
+LineColoring colorLine(QStringView line, const LineContext &context);
+
+enum class CodeAppearance { Light, Dark };
+
+// The colour of a role in an appearance; invalid for Plain (the view's own
+// text colour).
+QColor colorOf(CodeColorRole role, CodeAppearance appearance);
+
+} // namespace velorin::code

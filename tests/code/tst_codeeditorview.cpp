@@ -1,0 +1,391 @@
+#include "ModelDump.h"
+
+#include "canvas/CodeCursorBridge.h"
+#include "code/CodeEditorView.h"
+#include "code/CodeHighlighter.h"
+#include "code/CodeTextEdit.h"
+#include "model/CSSFile.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace velorin;
+using velorin::code::CodeEditorView;
+using velorin::code::CodeTextEdit;
+using velorin::model::CSSFile;
+
+class tst_CodeEditorView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showsTheGeneratedText();
+    void typingUpdatesTheModelKeepingIdentities();
+    void openConstructAboveRulesKeepsEveryByte_data();
+    void openConstructAboveRulesKeepsEveryByte();
+    void textIsReadWithoutNormalising();
+    void switchingFilesWritesEachIntoItsOwn();
+    void modelChangesFromElsewhereReplaceTheText();
+    void caretJumpsToTheSelectedRuleset();
+    void caretJumpsToTheVariable();
+    void bridgeReadsTheCaretAndClearsUndo();
+    void gutterWidth_data();
+    void gutterWidth();
+    void gutterGrowsWithTheLineCount();
+    void coloursFollowTheAppearance();
+    void linesAreColouredWhenTheyComeIntoView();
+    void slowParsesWaitButNothingCanReadAStaleModel();
+    void placesAreFoundInTheBackground();
+};
+
+namespace {
+
+const QString TwoRules = QStringLiteral(".a {\n    x: y;\n}\n\n.b {\n    z: w;\n}\n");
+
+std::shared_ptr<CSSFile> fileOf(const QString &text, const QString &name = QStringLiteral("site.css"))
+{
+    return CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/code/") + name), text);
+}
+
+struct Fixture
+{
+    explicit Fixture(const QString &text)
+        : file(fileOf(text))
+    {
+        view.resize(600, 400);
+        view.show();
+        view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+        view.textEdit()->setFocus();
+    }
+
+    void moveCaret(qsizetype offset)
+    {
+        QTextCursor cursor = view.textEdit()->textCursor();
+        cursor.setPosition(int(offset));
+        view.textEdit()->setTextCursor(cursor);
+    }
+
+    void type(const QString &text) { typeInto(view.textEdit(), text); }
+
+    // Each character as a key press of its own, line breaks as Return; any
+    // character, not only Latin-1 ones.
+    static void typeInto(QWidget *widget, const QString &text)
+    {
+        for (QChar ch : text) {
+            if (ch == u'\n') {
+                QTest::keyClick(widget, Qt::Key_Return);
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &release);
+        }
+    }
+
+    canvas::CodeCursorBridge bridge;
+    std::shared_ptr<CSSFile> file;
+    CodeEditorView view;
+};
+
+} // namespace
+
+void tst_CodeEditorView::showsTheGeneratedText()
+{
+    Fixture f(QStringLiteral(".a{x:y}.b{z:w}"));
+    QCOMPARE(f.view.text(), f.file->generateCSS());
+    QVERIFY(!f.view.textEdit()->document()->isUndoAvailable());
+}
+
+void tst_CodeEditorView::typingUpdatesTheModelKeepingIdentities()
+{
+    Fixture f(TwoRules);
+    const auto before = f.file->rulesets();
+    const auto untouched = f.file->rulesets()[1]->properties()[0].id;
+    f.moveCaret(f.view.text().indexOf(u"y;") + 1);
+    f.type(QStringLiteral("ellow"));
+    QTRY_COMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("yellow"));
+    QCOMPARE(f.file->rulesets(), before);
+    QCOMPARE(f.file->rulesets()[1]->properties()[0].id, untouched);
+    QTRY_VERIFY(f.file->hasUnsavedChanges());
+    // The user's text stays as typed.
+    QCOMPARE(f.view.text(), QString(TwoRules).replace(QStringLiteral("x: y;"), QStringLiteral("x: yellow;")));
+
+    // The text's own undo takes the model back with it.
+    f.view.textEdit()->undo();
+    QTRY_COMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y"));
+    QCOMPARE(f.view.text(), TwoRules);
+    QCOMPARE(f.file->rulesets(), before);
+}
+
+void tst_CodeEditorView::openConstructAboveRulesKeepsEveryByte_data()
+{
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<QStringList>("closedModel");
+    // Whether the model keeps the rules below as text while it is open (else
+    // it reads them as rules nested in the new one).
+    QTest::addColumn<bool>("keptAsText");
+
+    const QStringList rules{R"~(rule ".a")~", R"~(  decl "x" "y")~", R"~(rule ".b")~", R"~(  decl "z" "w")~"};
+    QTest::newRow("brace") << "{\n" << "}\n" << QStringList{R"~(raw "{\n}")~"} + rules << true;
+    QTest::newRow("rule header") << ".n {\n" << "}\n" << QStringList{R"~(rule ".n")~"} + rules << false;
+    QStringList commented = rules;
+    commented[0] = R"~(rule ".a" lead ["/*\n*/"])~";
+    QTest::newRow("comment") << "/*\n" << "*/\n" << commented << true;
+}
+
+void tst_CodeEditorView::openConstructAboveRulesKeepsEveryByte()
+{
+    QFETCH(QString, opening);
+    QFETCH(QString, closing);
+    QFETCH(QStringList, closedModel);
+    QFETCH(bool, keptAsText);
+
+    Fixture f(TwoRules);
+    f.moveCaret(0);
+    f.type(opening);
+    // While it is open, the model holds every character of the rules below.
+    QTRY_COMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
+    if (keptAsText)
+        QVERIFY2(f.file->generateCSS().contains(TwoRules.trimmed()), qPrintable(f.file->generateCSS()));
+
+    // Closed right after the opening, the model matches the text again.
+    f.moveCaret(opening.size());
+    f.type(closing);
+    QTRY_COMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
+    QCOMPARE(test::dump(*f.file), closedModel);
+}
+
+void tst_CodeEditorView::textIsReadWithoutNormalising()
+{
+    Fixture f(QStringLiteral(".a { x: y; }"));
+    f.moveCaret(f.view.text().indexOf(u"y;") + 1);
+    // A no-break space and a thin space, as typed.
+    f.type(QStringLiteral("\u00a0z\u2009w"));
+    QTRY_COMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y\u00a0z\u2009w"));
+}
+
+void tst_CodeEditorView::switchingFilesWritesEachIntoItsOwn()
+{
+    Fixture f(TwoRules);
+    const auto other = fileOf(QStringLiteral(".other { q: r; }"), QStringLiteral("other.css"));
+    const QString otherText = other->generateCSS();
+
+    f.moveCaret(f.view.text().indexOf(u"y;") + 1);
+    f.type(QStringLiteral("1"));
+    // Switched in the same turn as the keystroke: the edit still goes into
+    // the file it was typed in.
+    f.view.setInputs({other, nullptr, std::nullopt, std::nullopt, &f.bridge});
+    QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y1"));
+    QCOMPARE(f.view.text(), otherText);
+    QVERIFY(!f.view.textEdit()->document()->isUndoAvailable());
+
+    f.view.textEdit()->setFocus();
+    f.moveCaret(f.view.text().indexOf(u"r;") + 1);
+    f.type(QStringLiteral("2"));
+    QTRY_COMPARE(other->rulesets()[0]->properties()[0].value, QStringLiteral("r2"));
+    QCOMPARE(f.file->rulesets().size(), 2);
+    QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y1"));
+    QCOMPARE(f.bridge.rulesetAndPropAtCursor().rulesetId, other->rulesets()[0]->id());
+}
+
+void tst_CodeEditorView::modelChangesFromElsewhereReplaceTheText()
+{
+    Fixture f(TwoRules);
+    f.view.textEdit()->clearFocus();
+    f.file->rulesets()[1]->modifyProperties([](auto &properties) { properties[0].value = QStringLiteral("v"); });
+    f.file->markChanged();
+    QTRY_COMPARE(f.view.text(), QString(TwoRules).replace(QStringLiteral("z: w;"), QStringLiteral("z: v;")));
+
+    // A revert throws away what is being typed, too: the text shows the
+    // file as read.
+    f.view.textEdit()->setFocus();
+    f.moveCaret(1);
+    f.type(QStringLiteral("a"));
+    QTRY_COMPARE(f.file->rulesets()[0]->selector(), QStringLiteral(".aa"));
+    f.type(QStringLiteral("b"));
+    f.file->revert();
+    QTRY_COMPARE(f.view.text(), TwoRules);
+    QCOMPARE(f.file->rulesets()[0]->selector(), QStringLiteral(".a"));
+}
+
+void tst_CodeEditorView::caretJumpsToTheSelectedRuleset()
+{
+    const auto file = fileOf(QStringLiteral(".a { x: y; }\n.b { &:hover { z: w; } }"));
+    canvas::CodeCursorBridge bridge;
+    CodeEditorView view;
+    view.show();
+    const auto hover = file->rulesets()[2];
+    view.setInputs({file, hover, std::nullopt, std::nullopt, &bridge});
+    const qsizetype header = view.text().indexOf(u"&:hover");
+    QTRY_COMPARE(view.textEdit()->textCursor().position(), int(header));
+    QCOMPARE(bridge.rulesetAndPropAtCursor(), (canvas::CodeCaretPlace{hover->id(), std::nullopt}));
+}
+
+void tst_CodeEditorView::caretJumpsToTheVariable()
+{
+    const auto file = fileOf(QStringLiteral(":root { --a: 1; --brand: red; }\n.b { x: y; }"));
+    canvas::CodeCursorBridge bridge;
+    CodeEditorView view;
+    view.show();
+    const auto root = file->rulesets()[0];
+    const auto brand = root->properties()[1];
+    // The variable wins over the selected ruleset.
+    view.setInputs({file, file->rulesets()[1], root->id(), brand.id, &bridge});
+    const qsizetype line = view.text().indexOf(u"    --brand");
+    QTRY_COMPARE(view.textEdit()->textCursor().position(), int(line));
+    QCOMPARE(bridge.rulesetAndPropAtCursor(), (canvas::CodeCaretPlace{root->id(), brand.id}));
+}
+
+void tst_CodeEditorView::bridgeReadsTheCaretAndClearsUndo()
+{
+    canvas::CodeCursorBridge bridge;
+    const auto file = fileOf(TwoRules);
+    {
+        CodeEditorView view;
+        view.show();
+        view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+        view.textEdit()->setFocus();
+        QTextCursor cursor = view.textEdit()->textCursor();
+        cursor.setPosition(int(view.text().indexOf(u"z:")));
+        view.textEdit()->setTextCursor(cursor);
+        Fixture::typeInto(view.textEdit(), QStringLiteral("q"));
+        // Read in the same turn as the keystroke: the edit is merged first,
+        // and the ids are those after it.
+        const canvas::CodeCaretPlace place = bridge.rulesetAndPropAtCursor();
+        QCOMPARE(place.rulesetId, file->rulesets()[1]->id());
+        QCOMPARE(place.propertyId, file->rulesets()[1]->properties()[0].id);
+        QCOMPARE(file->rulesets()[1]->properties()[0].name, QStringLiteral("qz"));
+
+        QVERIFY(view.textEdit()->document()->isUndoAvailable());
+        bridge.clearUndoHistory();
+        QVERIFY(!view.textEdit()->document()->isUndoAvailable());
+    }
+    QVERIFY(!bridge.isLinked());
+    QCOMPARE(bridge.rulesetAndPropAtCursor(), canvas::CodeCaretPlace());
+}
+
+void tst_CodeEditorView::gutterWidth_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("digits");
+    QTest::newRow("empty text") << 0 << 1;
+    QTest::newRow("one line") << 1 << 1;
+    QTest::newRow("nine lines") << 9 << 1;
+    QTest::newRow("ten lines") << 10 << 2;
+    QTest::newRow("a hundred thousand lines") << 100000 << 6;
+}
+
+void tst_CodeEditorView::gutterWidth()
+{
+    QFETCH(int, lines);
+    QFETCH(int, digits);
+    CodeTextEdit edit;
+    const QFontMetrics metrics(edit.numberFont());
+    const int width = CodeTextEdit::gutterWidthFor(lines, metrics);
+    // At least 40, and room for the widest number with 8 pixels each side.
+    QCOMPARE(width, qMax(40, metrics.horizontalAdvance(QString(digits, u'8')) + 16));
+    QVERIFY(width >= metrics.horizontalAdvance(QString::number(qMax(1, lines))) + 16);
+}
+
+void tst_CodeEditorView::gutterGrowsWithTheLineCount()
+{
+    CodeTextEdit edit;
+    edit.resize(400, 300);
+    edit.show();
+    const int narrow = edit.gutterWidth();
+    QCOMPARE(narrow, 40);
+    edit.setPlainText(QString(99999, u'\n'));
+    QVERIFY(edit.gutterWidth() > narrow);
+    QCOMPARE(edit.gutterWidth(), CodeTextEdit::gutterWidthFor(100000, QFontMetrics(edit.numberFont())));
+    QCOMPARE(edit.viewport()->geometry().left(), edit.gutterWidth());
+}
+
+void tst_CodeEditorView::coloursFollowTheAppearance()
+{
+    Fixture f(QStringLiteral(".a { x: y; }"));
+    const auto selectorColour = [&] {
+        const QTextBlock block = f.view.textEdit()->document()->firstBlock();
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            if (range.start == 0)
+                return range.format.foreground().color();
+        }
+        return QColor();
+    };
+    QTRY_COMPARE(selectorColour(), code::colorOf(code::CodeColorRole::Selector, code::CodeAppearance::Light));
+
+    QPalette dark = f.view.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    f.view.setPalette(dark);
+    QTRY_COMPARE(selectorColour(), code::colorOf(code::CodeColorRole::Selector, code::CodeAppearance::Dark));
+}
+
+void tst_CodeEditorView::linesAreColouredWhenTheyComeIntoView()
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral(".r%1 { x: y; }\n").arg(i);
+    Fixture f(text);
+    QTextDocument *document = f.view.textEdit()->document();
+    const QTextBlock top = document->firstBlock();
+    QTRY_VERIFY(code::CodeHighlighter::isColored(top));
+    // Far below the view: plain until it is scrolled to.
+    const QTextBlock bottom = document->lastBlock().previous();
+    QVERIFY(!code::CodeHighlighter::isColored(bottom));
+    f.moveCaret(f.view.text().size() - 1);
+    f.view.textEdit()->ensureCursorVisible();
+    QTRY_VERIFY(f.view.knowsPlaces());
+    QTRY_VERIFY(code::CodeHighlighter::isColored(bottom));
+    QVERIFY(!bottom.layout()->formats().isEmpty());
+    // Colouring changes no character: nothing is parsed again.
+    QVERIFY(f.view.knowsPlaces());
+}
+
+void tst_CodeEditorView::slowParsesWaitButNothingCanReadAStaleModel()
+{
+    // Large enough for a parse to count as slow, so edits wait for a pause.
+    QString text;
+    for (int i = 0; i < 4000; ++i)
+        text += QStringLiteral(".r%1 { x: y; }\n").arg(i);
+    Fixture f(text);
+    const auto first = f.file->rulesets()[0];
+    f.moveCaret(f.view.text().indexOf(u"y;") + 1);
+    f.type(QStringLiteral("1"));
+    f.view.applyPendingEdit();
+    QCOMPARE(first->properties()[0].value, QStringLiteral("y1"));
+
+    // A key with Ctrl (Save, Undo, Quit…) merges what was typed first.
+    f.type(QStringLiteral("2"));
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier);
+    QApplication::sendEvent(f.view.textEdit(), &shortcut);
+    QCOMPARE(first->properties()[0].value, QStringLiteral("y12"));
+
+    // So does the focus leaving the text.
+    f.type(QStringLiteral("3"));
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(f.view.textEdit(), &focusOut);
+    QCOMPARE(first->properties()[0].value, QStringLiteral("y123"));
+
+    // And a pause in typing.
+    f.view.textEdit()->setFocus();
+    f.type(QStringLiteral("4"));
+    QTRY_COMPARE(first->properties()[0].value, QStringLiteral("y1234"));
+}
+
+void tst_CodeEditorView::placesAreFoundInTheBackground()
+{
+    Fixture f(TwoRules);
+    QTRY_VERIFY(f.view.knowsPlaces());
+    f.moveCaret(f.view.text().indexOf(u"z:"));
+    QCOMPARE(f.bridge.rulesetAndPropAtCursor(),
+             (canvas::CodeCaretPlace{f.file->rulesets()[1]->id(), f.file->rulesets()[1]->properties()[0].id}));
+}
+
+QTEST_MAIN(tst_CodeEditorView)
+#include "tst_codeeditorview.moc"

@@ -1,0 +1,203 @@
+#include "code/RulesetLocator.h"
+#include "model/CSSFile.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+using namespace velorin;
+using velorin::code::RulesetLocator;
+using velorin::model::CSSFile;
+
+class tst_RulesetLocator : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void placeAtCaret_data();
+    void placeAtCaret();
+    void positionsNameWhatTheyPointAt_data();
+    void positionsNameWhatTheyPointAt();
+    void rawBlocksAndMissingRulesetsAreNotLocated();
+    void textEditedSinceItWasWritten();
+};
+
+namespace {
+
+// The caret marker in row texts; taken out before the text is used.
+constexpr char16_t Caret = u'|';
+
+std::shared_ptr<CSSFile> fileOf(const QString &text)
+{
+    return CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/locate/site.css")), text);
+}
+
+// "N selector" or "N selector decl name" (N: the ruleset's index in the
+// file), or "none".
+QString describe(const CSSFile &file, const canvas::CodeCaretPlace &place)
+{
+    if (!place.rulesetId)
+        return place.propertyId ? QStringLiteral("declaration without ruleset") : QStringLiteral("none");
+    for (qsizetype i = 0; i < file.rulesets().size(); ++i) {
+        const auto &ruleset = file.rulesets()[i];
+        if (ruleset->id() != *place.rulesetId)
+            continue;
+        QString text = QString::number(i) + u' ' + ruleset->selector();
+        if (place.propertyId) {
+            for (const auto &property : ruleset->properties()) {
+                if (property.id == *place.propertyId)
+                    text += QStringLiteral(" decl ") + property.name;
+            }
+        }
+        return text;
+    }
+    return QStringLiteral("unknown ruleset");
+}
+
+} // namespace
+
+void tst_RulesetLocator::placeAtCaret_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    const QString rule = QStringLiteral(".a {\n    color: red;\n}\n");
+    QTest::newRow("first character of a selector") << "|.a {\n    color: red;\n}\n" << "0 .a";
+    QTest::newRow("end of a declaration line") << ".a {\n    color: red;|\n}\n" << "0 .a decl color";
+    QTest::newRow("start of a declaration line, in its indentation") << ".a {\n|    color: red;\n}\n"
+                                                                    << "0 .a decl color";
+    QTest::newRow("just after the declaration's line feed") << ".a {\n    color: red;\n|}\n" << "0 .a";
+    QTest::newRow("just after the closing brace") << ".a {\n    color: red;\n}|\n" << "none";
+    QTest::newRow("in a comment before the first rule") << "/* |intro */\n\n.a {\n    x: y;\n}\n" << "none";
+    QTest::newRow("between rules") << ".a {\n    x: y;\n}\n|\n.b {\n    x: y;\n}\n" << "none";
+    QTest::newRow("offset past the end") << ".a {}|" << "none";
+
+    const QString nested =
+        QStringLiteral(".card {\n    color: red;\n    &:hover {\n        color: blue;\n    }\n}\n");
+    QTest::newRow("nested: indentation before the nested header")
+        << ".card {\n    color: red;\n  |  &:hover {\n        color: blue;\n    }\n}\n" << "0 .card";
+    QTest::newRow("nested: on the nested header")
+        << ".card {\n    color: red;\n    &:h|over {\n        color: blue;\n    }\n}\n" << "1 .card:hover";
+    QTest::newRow("nested: a declaration of the nested rule")
+        << ".card {\n    color: red;\n    &:hover {\n        color: bl|ue;\n    }\n}\n" << "1 .card:hover decl color";
+    QTest::newRow("nested: declarations after the nested rule")
+        << ".p {\n    &:hover {\n        x: y;\n    }\n    z|: w;\n}\n" << "2 .p decl z";
+    QTest::newRow("nested: at-rule block inside a rule")
+        << ".p {\n    x: y;\n    @media print {\n        x: z|;\n    }\n}\n" << "1 .p decl x";
+    QTest::newRow("@media: a rule inside") << "@media print {\n    .a {\n        x: |y;\n    }\n}\n"
+                                           << "0 .a decl x";
+    QTest::newRow("@media: on the block's own header") << "@med|ia print {\n    .a {\n        x: y;\n    }\n}\n"
+                                                       << "none";
+    QTest::newRow("brace in a comment")
+        << ".a {\n    /* { */\n    x: y;\n}\n.b {\n    z|: w;\n}\n" << "1 .b decl z";
+    QTest::newRow("brace in a string")
+        << ".a {\n    content: \"{\";\n    x: y|;\n}\n.b {\n    z: w;\n}\n" << "0 .a decl x";
+    QTest::newRow("after a brace in a string")
+        << ".a {\n    content: \"}\";\n}\n.b {\n    |z: w;\n}\n" << "1 .b decl z";
+    QTest::newRow("two rules of one selector: the second")
+        << ".a {\n    x: 1;\n}\n\n.a {\n    y: |2;\n}\n" << "1 .a decl y";
+    QTest::newRow("two declarations of one name: the one on the line")
+        << ".a {\n    color: red;\n    color: bl|ue;\n}\n" << "0 .a decl color";
+    QTest::newRow("characters outside the BMP before the rule")
+        << QString::fromUtf8("/* \U0001F600\U0001F600 */\n.a {\n    x: |y;\n}\n") << "0 .a decl x";
+    QTest::newRow("raw block") << "@font-face {\n    font-family: |A;\n}\n" << "none";
+    QTest::newRow("two declarations on one line: the first")
+        << ".a { x: 1; y: |2; }" << "0 .a decl x";
+}
+
+void tst_RulesetLocator::placeAtCaret()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const qsizetype caret = text.indexOf(Caret);
+    QVERIFY(caret >= 0);
+    text.remove(caret, 1);
+
+    const auto file = fileOf(text);
+    const RulesetLocator locator = RulesetLocator::forText(text, file->rulesets());
+    QCOMPARE(describe(*file, locator.placeAt(text, caret)), expected);
+}
+
+void tst_RulesetLocator::positionsNameWhatTheyPointAt_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("writer's layout with nesting, media and comments") << CSSFile::load(
+        QUrl::fromLocalFile(QStringLiteral("/x.css")),
+        QStringLiteral("/* { */ .a { x: y; /* } */ z: \"{\"; .b { c: d } & > p { e: f; } g: h }\n"
+                       ".a { x: 2 }\n@media (min-width: 1px) { .a { x: 3 } .m { &:hover { q: r } } }\n"
+                       "@import url(a.css);\n.z{}"))->generateCSS();
+
+    // The real stylesheets installed for the round-trip tests, when there.
+    const QString bootstrap =
+        QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR "/bootstrap/dist/css/bootstrap.css");
+    QFile file(bootstrap);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(file.readAll());
+        QTest::newRow("bootstrap as read") << text;
+        QTest::newRow("bootstrap as written") << fileOf(text)->generateCSS();
+    }
+}
+
+void tst_RulesetLocator::positionsNameWhatTheyPointAt()
+{
+    QFETCH(QString, text);
+    const auto file = fileOf(text);
+    const RulesetLocator locator = RulesetLocator::forText(text, file->rulesets());
+
+    qsizetype located = 0;
+    for (const auto &ruleset : file->rulesets()) {
+        const std::optional<qsizetype> start = locator.rulesetStart(ruleset->id());
+        if (ruleset->rawBlock()) {
+            QVERIFY(!start);
+            continue;
+        }
+        QVERIFY2(start, qPrintable(ruleset->selector()));
+        ++located;
+        QCOMPARE(locator.placeAt(text, *start).rulesetId, ruleset->id());
+        for (const auto &property : ruleset->properties()) {
+            const std::optional<qsizetype> line = locator.declarationLineStart(text, ruleset->id(), property.id);
+            QVERIFY2(line, qPrintable(ruleset->selector() + u' ' + property.name));
+            QVERIFY(*line == 0 || text[*line - 1] == u'\n');
+            const canvas::CodeCaretPlace place = locator.placeAt(text, *line);
+            QCOMPARE(place.rulesetId, ruleset->id());
+            QVERIFY(place.propertyId);
+            // The first declaration that starts on the line: itself, unless
+            // the line holds several.
+            const auto &properties = ruleset->properties();
+            const auto named = std::find_if(properties.begin(), properties.end(),
+                                            [&](const auto &p) { return p.id == *place.propertyId; });
+            QVERIFY(named != properties.end());
+            QVERIFY(named <= std::find_if(properties.begin(), properties.end(),
+                                          [&](const auto &p) { return p.id == property.id; }));
+        }
+    }
+    QVERIFY(located > 0);
+}
+
+void tst_RulesetLocator::rawBlocksAndMissingRulesetsAreNotLocated()
+{
+    const QString text = QStringLiteral("@font-face {\n    font-family: A;\n}\n\n.a {\n    x: y;\n}\n");
+    const auto file = fileOf(text);
+    // The text no longer holds .a: it was retyped as .b.
+    const QString edited = QStringLiteral("@font-face {\n    font-family: A;\n}\n\n.b {\n    x: y;\n}\n");
+    const RulesetLocator locator = RulesetLocator::forText(edited, file->rulesets());
+    QVERIFY(!locator.rulesetStart(file->rulesets()[0]->id()));
+    QVERIFY(!locator.rulesetStart(file->rulesets()[1]->id()));
+    QCOMPARE(locator.placeAt(edited, edited.indexOf(u'x')), canvas::CodeCaretPlace());
+}
+
+void tst_RulesetLocator::textEditedSinceItWasWritten()
+{
+    // The user's layout: no space before the brace, declarations on one
+    // line, the brace on the next line. Rules are found all the same.
+    const QString text = QStringLiteral(".a{x:y}\n.b\n{\n  z: w; q: r }\n");
+    const auto file = fileOf(text);
+    const RulesetLocator locator = RulesetLocator::forText(text, file->rulesets());
+    QCOMPARE(*locator.rulesetStart(file->rulesets()[1]->id()), text.indexOf(u".b"));
+    QCOMPARE(describe(*file, locator.placeAt(text, text.indexOf(u'q'))), QStringLiteral("1 .b decl z"));
+    QCOMPARE(describe(*file, locator.placeAt(text, 2)), QStringLiteral("0 .a decl x"));
+}
+
+QTEST_GUILESS_MAIN(tst_RulesetLocator)
+#include "tst_rulesetlocator.moc"
