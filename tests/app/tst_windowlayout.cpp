@@ -21,6 +21,7 @@
 #include "canvas/MediaQuerySheet.h"
 #include "canvas/NodeCanvasView.h"
 #include "canvas/ToolbarTextField.h"
+#include "code/CodeEditorView.h"
 #include "properties/PropertyEditorController.h"
 #include "properties/PropertyEditorView.h"
 #include "sidebar/SidebarView.h"
@@ -432,6 +433,8 @@ void tst_WindowLayout::canvasToolBarSitsInTheWindowToolBar()
     // The window's variables tab is the real panel, made for this visit.
     canvas::CanvasFrame *frame = window->contentView()->mainDetailView()->canvasFrame();
     QTRY_VERIFY(qobject_cast<variables::VariablesPanel *>(frame->tabView()));
+    QTest::mouseClick(canvasBar->tabButton(workspace::CanvasTab::Code), Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<code::CodeEditorView *>(frame->tabView()));
     QTest::mouseClick(canvasBar->tabButton(workspace::CanvasTab::Nodes), Qt::LeftButton);
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
