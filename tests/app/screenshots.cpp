@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <type_traits>
 
@@ -135,8 +136,9 @@ public:
     {
     }
 
-    // The window's picture with every shown popover painted at its place.
-    bool shoot(QWidget *window, const QString &name)
+    // The window's picture with every shown popover painted below its
+    // opener (where a window manager would have put it).
+    bool shoot(QWidget *window, const QString &name, QWidget *opener = nullptr)
     {
         settle();
         QPixmap picture = window->grab();
@@ -145,8 +147,13 @@ public:
             auto *popover = qobject_cast<pickers::Popover *>(widget);
             if (!popover || !popover->isVisible() || popover->hasClosed())
                 continue;
-            const QPoint at = popover->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint());
-            painter.drawPixmap(at, popover->grab());
+            const QPixmap content = popover->grab();
+            QPoint at = popover->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint());
+            if (opener) {
+                at = opener->mapTo(window, QPoint(opener->width() / 2 - content.width() / 2, opener->height() + 4));
+                at.setX(std::clamp(at.x(), 8, picture.width() - content.width() - 8));
+            }
+            painter.drawPixmap(at, content);
         }
         painter.end();
         const QString file = QDir(m_output).filePath(name + QStringLiteral(".png"));
@@ -264,7 +271,7 @@ int main(int argc, char **argv)
         // The cards of the framework's stylesheet, one selected.
         workspace.setSelectedFile(fileNamed(workspace, QStringLiteral("bootstrap-reboot.css")));
         settle();
-        select(workspace, {rulesetNamed(*workspace.selectedFile(), QStringLiteral("mark"))});
+        select(workspace, {rulesetNamed(*workspace.selectedFile(), QStringLiteral("h1"))});
         ok &= shooter.shoot(window, dark ? QStringLiteral("cards-dark") : QStringLiteral("cards-light"));
 
         // The theme's cards, three selected: the panel shows their shared
@@ -283,7 +290,7 @@ int main(int argc, char **argv)
             settle();
             if (properties::PropertyRowView *row = rowOf(window, QStringLiteral("background-color"))) {
                 QTest::mouseClick(row->colorSwatch(), Qt::LeftButton);
-                ok &= shooter.shoot(window, QStringLiteral("color-editor"));
+                ok &= shooter.shoot(window, QStringLiteral("color-editor"), row->colorSwatch());
                 if (auto *picker = qobject_cast<pickers::CSSColorPicker *>(row->colorSwatch()))
                     if (picker->holder()->popover)
                         picker->holder()->popover->close();
@@ -296,7 +303,7 @@ int main(int argc, char **argv)
             settle();
             if (properties::PropertyRowView *row = rowOf(window, QStringLiteral("box-shadow"))) {
                 QTest::mouseClick(row->editorButton(), Qt::LeftButton);
-                ok &= shooter.shoot(window, QStringLiteral("shadow-editor"));
+                ok &= shooter.shoot(window, QStringLiteral("shadow-editor"), row->editorButton());
                 if (auto *button = qobject_cast<pickers::PickerButton *>(row->editorButton()))
                     if (button->holder()->popover)
                         button->holder()->popover->close();
