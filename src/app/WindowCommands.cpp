@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -136,6 +137,7 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     , m_workspace(workspace)
     , m_undoManager(undoManager)
 {
+    QApplication::instance()->installEventFilter(this);
     QMenuBar *bar = window->menuBar();
     const auto makeAction = [this](QMenu *menu, const QString &title, const QKeySequence &shortcut,
                                    const QString &name) {
@@ -183,6 +185,10 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     editMenu->setObjectName(QStringLiteral("editMenu"));
     m_undo = makeAction(editMenu, tr("Undo"), QKeySequence::Undo, QStringLiteral("undoAction"));
     m_redo = makeAction(editMenu, tr("Redo"), QKeySequence::Redo, QStringLiteral("redoAction"));
+    // Every key the platform gives the two (Ctrl+Shift+Z and Ctrl+Y for
+    // redo), not only the first.
+    m_undo->setShortcuts(QKeySequence::Undo);
+    m_redo->setShortcuts(QKeySequence::Redo);
     editMenu->addSeparator();
     m_cut = makeAction(editMenu, tr("Cut"), QKeySequence::Cut, QStringLiteral("cutAction"));
     m_copy = makeAction(editMenu, tr("Copy"), QKeySequence::Copy, QStringLiteral("copyAction"));
@@ -415,6 +421,26 @@ void WindowCommands::showAbout()
     request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};
     request.window = m_window;
     alerts->runAlert(request);
+}
+
+bool WindowCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    // A focused text field claims the undo and redo keys even with nothing
+    // of its own to undo, and the shortcuts would never fire: then the keys
+    // go to the window's actions, as the Edit menu's items do.
+    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()
+        || static_cast<QWidget *>(watched)->window() != m_window)
+        return QObject::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool isUndo = key->matches(QKeySequence::Undo);
+    if (!isUndo && !key->matches(QKeySequence::Redo))
+        return QObject::eventFilter(watched, event);
+    const FocusedTextField field = FocusedTextField::inWindow(m_window);
+    const bool isField = field.lineEdit || field.textEdit || field.plainTextEdit;
+    if (!isField || (isUndo ? field.canUndo() : field.canRedo()))
+        return QObject::eventFilter(watched, event);
+    event->ignore();
+    return true;
 }
 
 void WindowCommands::undo()

@@ -72,6 +72,11 @@ public:
     // something they depend on changes.
     void update();
 
+protected:
+    // Lets the undo and redo keys past a focused text field whose own
+    // history is spent, to the window's document (see undo()).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void openFolder();
     void confirmRevert();

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void undoTitles_data();
     void undoTitles();
     void focusedTextFieldUndoesFirst();
+    void undoKeysPassAFieldWithNothingToUndo_data();
+    void undoKeysPassAFieldWithNothingToUndo();
     void stylesheetCommands_data();
     void stylesheetCommands();
     void requestsAndTabs_data();
@@ -475,6 +477,56 @@ void tst_WindowCommands::focusedTextFieldUndoesFirst()
     // With the field's own history spent, the window's comes next.
     window->commands()->undoAction()->trigger();
     QVERIFY(undone);
+}
+
+void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo_data()
+{
+    QTest::addColumn<QString>("typed"); // into the field first
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("fieldAfter");
+    QTest::addColumn<QStringList>("log"); // of the window's steps
+
+    const int undo = int(Qt::ControlModifier);
+    const int redo = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("undo, empty field") << QString() << undo << QString() << QStringList{u"undone"_qs};
+    QTest::newRow("undo, field with typing") << u"ab"_qs << undo << QString() << QStringList();
+    QTest::newRow("redo, empty field") << QString() << redo << QString() << QStringList{u"undone"_qs, u"redone"_qs};
+}
+
+// The keys, unlike the menu, first reach the focused field: one with no
+// history of its own must not swallow them.
+void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, modifiers);
+    QFETCH(QString, fieldAfter);
+    QFETCH(QStringList, log);
+
+    MainWindow *window = windowOn(QStringLiteral("site"));
+    auto *field = new QLineEdit(window);
+    field->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+
+    // A step whose undo registers its redo, as the pickers' do.
+    QStringList steps;
+    platform::UndoManager *manager = window->undoManager();
+    std::function<void(bool)> step = [&](bool undoing) {
+        steps.append(undoing ? u"undone"_qs : u"redone"_qs);
+        manager->registerUndo(this, [&step, undoing] { step(!undoing); });
+    };
+    manager->registerUndo(this, [&step] { step(true); });
+    manager->setActionName(QStringLiteral("Edit Color"));
+    QTest::keyClicks(field, typed);
+
+    if (Qt::KeyboardModifiers(modifiers).testFlag(Qt::ShiftModifier))
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier); // the undo to redo
+    QTest::keyClick(field, Qt::Key_Z, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(field->text(), fieldAfter);
+    QCOMPARE(steps, log);
+    manager->removeAllActions(this);
 }
 
 void tst_WindowCommands::stylesheetCommands_data()

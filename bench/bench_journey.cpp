@@ -1,0 +1,352 @@
+// A user's session in a real window on a stylesheet of 10,000 rulesets, from
+// opening the folder to quitting with an unsaved second file: the steps of
+// the journey test (without the code tab), timed together. Nothing on that
+// path may grow with the square of the file. Runs on Qt's offscreen platform
+// unless QT_QPA_PLATFORM says otherwise.
+
+#include "BenchMain.h"
+#include "GeneratedFile.h"
+
+#include "Application.h"
+#include "ContentView.h"
+#include "MainDetailView.h"
+#include "MainWindow.h"
+
+#include "canvas/CanvasController.h"
+#include "canvas/CanvasFrame.h"
+#include "canvas/CardColumnView.h"
+#include "canvas/NewRulesetSheet.h"
+#include "canvas/NodeCanvasView.h"
+#include "model/AppPreferences.h"
+#include "model/CSSFile.h"
+#include "pickers/BoxShadowPopover.h"
+#include "pickers/CSSColorPicker.h"
+#include "pickers/ColorPaletteGrid.h"
+#include "pickers/ColorPickerPopover.h"
+#include "pickers/PickerButton.h"
+#include "pickers/Popover.h"
+#include "pickers/PopoverHost.h"
+#include "platform/Alerts.h"
+#include "platform/UndoManager.h"
+#include "properties/AutocompleteField.h"
+#include "properties/PropertyEditorView.h"
+#include "properties/PropertyListView.h"
+#include "properties/PropertyRowView.h"
+#include "variables/VariableRow.h"
+#include "variables/VariableRowLook.h"
+#include "variables/VariablesListView.h"
+#include "variables/VariablesPanel.h"
+#include "workspace/Workspace.h"
+#include "workspace/WorkspaceRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstdio>
+#include <stdexcept>
+
+using namespace velorin;
+
+namespace {
+
+// Known rulesets first, where the column shows them without scrolling, then
+// the generated ones.
+const QString journeyCss = QStringLiteral(":root{--journey-brand:#123456}"
+                                          ".j1{color:var(--journey-brand);background-color:#eeeeee;font-size:1rem}"
+                                          ".j2{font-size:2rem}.j3{font-size:3rem}");
+const QByteArray notesCss = ".note {\n    color: #333333;\n    box-shadow: none;\n}\n";
+
+// Answers the quit prompt from a list of button titles.
+class AnsweringAlerts : public platform::Alerts
+{
+public:
+    QStringList answers;
+    std::optional<QUrl> chooseFolder(const platform::FolderPanelRequest &) override { return std::nullopt; }
+    std::optional<qsizetype> runAlert(const platform::AlertRequest &request) override
+    {
+        if (answers.isEmpty())
+            return std::nullopt;
+        const QString answer = answers.takeFirst();
+        for (qsizetype i = 0; i < request.buttons.size(); ++i) {
+            if (request.buttons.at(i).title == answer)
+                return i;
+        }
+        return std::nullopt;
+    }
+};
+
+void require(bool condition, const char *what)
+{
+    if (!condition)
+        throw std::runtime_error(what);
+}
+
+// Runs the event loop until it has nothing left to do.
+void drain()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+struct Journey
+{
+    app::MainWindow *window = nullptr;
+
+    workspace::Workspace &workspace() const { return *window->workspace(); }
+    model::CSSFile &file() const { return *workspace().selectedFile(); }
+    canvas::CanvasFrame *frame() const { return window->contentView()->mainDetailView()->canvasFrame(); }
+    canvas::CardColumnView *column() const { return frame()->nodeCanvas()->cardColumn(); }
+
+    model::CSSRulesetPtr ruleset(const QString &selector) const
+    {
+        for (const model::CSSRulesetPtr &candidate : file().rulesets()) {
+            if (candidate->selector() == selector && !candidate->mediaQuery())
+                return candidate;
+        }
+        return nullptr;
+    }
+    QString value(const QString &selector, const QString &name) const
+    {
+        for (const model::CSSProperty &property : ruleset(selector)->properties()) {
+            if (property.name == name)
+                return property.value;
+        }
+        return {};
+    }
+    properties::PropertyRowView *row(const QString &name) const
+    {
+        auto *panel = window->findChild<properties::PropertyEditorView *>();
+        for (const model::CSSProperty &property : workspace().selectedRuleset()->properties()) {
+            if (property.name == name)
+                return panel->listView()->rowFor(property.id);
+        }
+        return nullptr;
+    }
+    void clickCard(const QString &selector, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QRect body = column()->cardBodyRect(ruleset(selector)->id());
+        require(!body.isEmpty(), "card in sight");
+        QTest::mouseClick(column()->viewport(), Qt::LeftButton, modifiers, QPoint(body.right() - 12, body.center().y()));
+        // Later clicks are no double click.
+        QTest::mouseMove(column()->viewport(), QPoint(body.right() - 12, body.bottom() + 200));
+        drain();
+    }
+    void editValue(const QString &name, const QString &text, Qt::Key key)
+    {
+        properties::PropertyRowView *target = row(name);
+        require(target, "row shown");
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->valueArea().center());
+        drain();
+        require(target->valueField(), "value field");
+        target->valueField()->selectAll();
+        QTest::keyClicks(target->valueField(), text);
+        QTest::keyClick(target->valueField(), key);
+        drain();
+    }
+    void undo()
+    {
+        window->undoManager()->undo();
+        drain();
+    }
+    void redo()
+    {
+        window->undoManager()->redo();
+        drain();
+    }
+
+    void run(app::Application &application, const QString &folder, AnsweringAlerts &alerts)
+    {
+        window = application.openWindow(QUrl::fromLocalFile(folder), std::nullopt);
+        window->resize(1280, 800);
+        while (workspace().hasScanPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        drain();
+
+        // The file chosen in the sidebar, a card clicked, a value edited.
+        for (const model::CSSFilePtr &candidate : workspace().files()) {
+            if (candidate->name() == u"site.css")
+                workspace().setSelectedFile(candidate);
+        }
+        drain();
+        require(file().rulesets().size() == 10000, "10,000 rulesets");
+        clickCard(QStringLiteral(".j1"));
+        editValue(QStringLiteral("background-color"), QStringLiteral("#ff0000"), Qt::Key_Tab);
+        require(value(QStringLiteral(".j1"), QStringLiteral("background-color")) == u"#ff0000", "value edited");
+        undo();
+        redo();
+
+        // Three cards, one shared value.
+        clickCard(QStringLiteral(".j1"));
+        clickCard(QStringLiteral(".j2"), Qt::ControlModifier);
+        clickCard(QStringLiteral(".j3"), Qt::ControlModifier);
+        require(workspace().selectedRulesetIds().size() == 3, "three selected");
+        editValue(QStringLiteral("font-size"), QStringLiteral("2rem"), Qt::Key_Return);
+        require(value(QStringLiteral(".j3"), QStringLiteral("font-size")) == u"2rem", "shared value");
+        undo();
+        redo();
+
+        // A new ruleset through its sheet.
+        window->canvasController()->openNewRulesetSheet();
+        drain();
+        canvas::NewRulesetSheet *sheet = frame()->newRulesetSheet();
+        require(sheet, "new ruleset sheet");
+        QTest::keyClicks(sheet->selectorField(), QStringLiteral(".journey"));
+        QTest::keyClick(sheet->selectorField(), Qt::Key_Return);
+        drain();
+        require(ruleset(QStringLiteral(".journey")) != nullptr, "ruleset added");
+
+        // A variable renamed on the variables tab.
+        workspace().setCanvasTab(workspace::CanvasTab::Variables);
+        drain();
+        auto *variables = qobject_cast<variables::VariablesPanel *>(frame()->tabView());
+        require(variables, "variables tab");
+        const auto variableId = file().rulesets().first()->properties().first().id;
+        const QRect rect = variables->listView()->variableRect(variableId);
+        QTest::mouseClick(variables->listView()->viewport(), Qt::LeftButton, {},
+                          variables::look::rowGeometry(rect, false).nameText.center());
+        drain();
+        variables::VariableRow *variableRow = variables->listView()->rowWidget(variableId);
+        require(variableRow && variableRow->isRenamingName(), "rename field");
+        variableRow->nameField()->selectAll();
+        QTest::keyClicks(variableRow->nameField(), QStringLiteral("--journey-ink"));
+        QTest::keyClick(variableRow->nameField(), Qt::Key_Return);
+        drain();
+        require(value(QStringLiteral(".j1"), QStringLiteral("color")) == u"var(--journey-ink)", "reference renamed");
+        workspace().setCanvasTab(workspace::CanvasTab::Nodes);
+        drain();
+
+        // A colour from the palette.
+        clickCard(QStringLiteral(".j1"));
+        auto *swatch = qobject_cast<pickers::CSSColorPicker *>(row(QStringLiteral("background-color"))->colorSwatch());
+        require(swatch, "colour swatch");
+        QTest::mouseClick(swatch, Qt::LeftButton);
+        drain();
+        require(swatch->holder()->popover, "colour popover");
+        auto *colours = qobject_cast<pickers::ColorPickerPopover *>(swatch->holder()->popover->content());
+        QTest::mouseClick(colours->paletteGrid()->swatches().first(), Qt::LeftButton);
+        drain();
+        undo();
+        redo();
+
+        // A shadow preset on the other file.
+        for (const model::CSSFilePtr &candidate : workspace().files()) {
+            if (candidate->name() == u"notes.css")
+                workspace().setSelectedFile(candidate);
+        }
+        drain();
+        clickCard(QStringLiteral(".note"));
+        auto *button = qobject_cast<pickers::PickerButton *>(row(QStringLiteral("box-shadow"))->editorButton());
+        require(button, "shadow button");
+        QTest::mouseClick(button, Qt::LeftButton);
+        drain();
+        require(button->holder()->popover, "shadow popover");
+        auto *shadows = qobject_cast<pickers::BoxShadowPopover *>(button->holder()->popover->content());
+        for (QAction *action : shadows->presetMenuButton()->menu()->actions()) {
+            if (action->text() == u"Soft")
+                action->trigger();
+        }
+        button->holder()->popover->close();
+        drain();
+        require(value(QStringLiteral(".note"), QStringLiteral("box-shadow")) != u"none", "shadow preset");
+        undo();
+        redo();
+
+        // Back to the big file: the new card and another deleted, then saved.
+        for (const model::CSSFilePtr &candidate : workspace().files()) {
+            if (candidate->name() == u"site.css")
+                workspace().setSelectedFile(candidate);
+        }
+        drain();
+        clickCard(QStringLiteral(".j2"));
+        window->canvasController()->deleteSelectedRulesets();
+        drain();
+        require(!ruleset(QStringLiteral(".j2")), "deleted");
+        window->findChild<QAction *>(QStringLiteral("saveAction"))->trigger();
+        drain();
+        require(!file().hasUnsavedChanges(), "saved");
+
+        // Quit: cancelled once, then saving the other file.
+        alerts.answers = {QStringLiteral("Cancel")};
+        require(!application.quit(), "quit cancelled");
+        alerts.answers = {QStringLiteral("Save")};
+        require(application.quit(), "quit");
+        drain();
+    }
+};
+
+void BM_Journey10000(benchmark::State &state)
+{
+    model::AppPreferences::shared().setAutoSave(false);
+    model::AppPreferences::shared().setRestoreSession(false);
+    // The generated text, written out and read back, may not split into
+    // rulesets exactly as it was cut: adjust until the file holds 10,000.
+    QString css;
+    for (qsizetype generatedCount = 10000 - 4;;) {
+        css = journeyCss + bench::generatedFileOfRulesets(generatedCount)->generateCSS();
+        const qsizetype total =
+            model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/site.css")), css)->rulesets().size();
+        if (total == 10000)
+            break;
+        generatedCount += 10000 - total;
+    }
+    AnsweringAlerts alerts;
+    platform::Alerts::setCurrent(&alerts);
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("site"));
+        QDir().mkpath(folder);
+        QFile site(QDir(folder).filePath(QStringLiteral("site.css")));
+        QFile notes(QDir(folder).filePath(QStringLiteral("notes.css")));
+        if (!site.open(QIODevice::WriteOnly) || site.write(css.toUtf8()) < 0 || !notes.open(QIODevice::WriteOnly)
+            || notes.write(notesCss) < 0) {
+            state.SkipWithError("could not write the folder");
+            break;
+        }
+        site.close();
+        notes.close();
+        workspace::Workspace::setTerminating(false);
+        app::Application application;
+        application.setQuitHandler([] {});
+        state.ResumeTiming();
+
+        Journey journey;
+        try {
+            journey.run(application, folder, alerts);
+        } catch (const std::exception &error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+
+        state.PauseTiming();
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            windows.append(widget);
+        for (const QPointer<QWidget> &widget : std::as_const(windows)) {
+            if (widget && !widget->parentWidget())
+                delete widget.data();
+        }
+        while (const workspace::WorkspacePtr open = workspace::WorkspaceRegistry::shared().any())
+            workspace::WorkspaceRegistry::shared().unregisterWorkspace(open.get());
+        drain();
+        state.ResumeTiming();
+    }
+    platform::Alerts::setCurrent(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_Journey10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    return bench::runBenchmarks<QApplication>(argc, argv);
+}
