@@ -7,6 +7,7 @@
 #include "MainDetailView.h"
 #include "MainWindow.h"
 
+#include "canvas/CanvasController.h"
 #include "canvas/CanvasFrame.h"
 #include "canvas/CanvasToolBar.h"
 #include "canvas/CardColumnView.h"
@@ -14,6 +15,8 @@
 #include "canvas/NewRulesetSheet.h"
 #include "canvas/NodeCanvasView.h"
 #include "canvas/ToolbarTextField.h"
+#include "code/CodeEditorView.h"
+#include "code/CodeTextEdit.h"
 #include "model/CSSFile.h"
 #include "pickers/BoxShadowPickerButton.h"
 #include "pickers/BoxShadowPopover.h"
@@ -452,17 +455,33 @@ void tst_Journey::renameAVariable()
 
 void tst_Journey::codeTabStep()
 {
-    // The code tab types a declaration into a rule, the card shows it after
-    // switching back, and the caret's rule is the one selected.
-    if (!m_ready)
-        QSKIP("an earlier step failed or was skipped");
+    // The code tab puts its caret on the focused rule; a declaration typed
+    // there is on that rule's card, and in the panel, back on the cards.
+    JOURNEY_STEP();
+    QVERIFY(clickCard(u"small"_qs));
+    const canvas::RulesetId small = ruleset(u"small"_qs)->id();
     QTest::mouseClick(frame()->toolBar()->tabButton(workspace::CanvasTab::Code), Qt::LeftButton);
     QCOMPARE(workspace().canvasTab(), workspace::CanvasTab::Code);
-    if (!frame()->codeTab()) {
-        QTest::mouseClick(frame()->toolBar()->tabButton(workspace::CanvasTab::Nodes), Qt::LeftButton);
-        QTRY_VERIFY(column()->isVisible());
-        QSKIP("the code tab is not in the window yet");
-    }
+    code::CodeEditorView *editor = nullptr;
+    QTRY_VERIFY((editor = qobject_cast<code::CodeEditorView *>(frame()->codeTab())));
+    canvas::CodeCursorBridge &bridge = m_window->canvasController()->codeCursorBridge();
+    QTRY_COMPARE(bridge.rulesetAndPropAtCursor().rulesetId, std::optional(small));
+    QTRY_VERIFY(editor->textEdit()->hasFocus());
+
+    // The caret stands at the rule's selector: the end of that line is
+    // inside its block.
+    QTest::keyClick(editor->textEdit(), Qt::Key_End);
+    QTest::keyClick(editor->textEdit(), Qt::Key_Return);
+    QTest::keyClicks(editor->textEdit(), u"border: 2px dashed;"_qs);
+    QTRY_COMPARE(value(u"small"_qs, u"border"_qs), u"2px dashed"_qs);
+    QCOMPARE(ruleset(u"small"_qs)->id(), small);
+
+    QTest::mouseClick(frame()->toolBar()->tabButton(workspace::CanvasTab::Nodes), Qt::LeftButton);
+    QTRY_VERIFY(column()->isVisible());
+    QCOMPARE(workspace().selectedRuleset()->id(), small);
+    QTRY_VERIFY(row(u"border"_qs));
+    QTRY_VERIFY(!column()->cardBodyRect(small).isEmpty());
+    JOURNEY_STEP_PASSED();
 }
 
 void tst_Journey::pickAColour()
