@@ -315,10 +315,18 @@ int main(int argc, char **argv)
             workspace.setCanvasTab(workspace::CanvasTab::Variables);
             ok &= shooter.shoot(window, QStringLiteral("variables"));
 
-            // CODE TAB SCREENSHOT: once the code tab is in the window, switch to
-            // workspace::CanvasTab::Code here and shoot "code".
             workspace.setCanvasTab(workspace::CanvasTab::Nodes);
         }
+
+        // The code tab on the framework's stylesheet, its caret on the rule
+        // focused on the cards.
+        const model::CSSFilePtr reboot = fileNamed(workspace, QStringLiteral("bootstrap-reboot.css"));
+        workspace.setSelectedFile(reboot);
+        settle();
+        select(workspace, {rulesetNamed(*reboot, QStringLiteral("h1"))});
+        workspace.setCanvasTab(workspace::CanvasTab::Code);
+        ok &= shooter.shoot(window, dark ? QStringLiteral("code-dark") : QStringLiteral("code"));
+        workspace.setCanvasTab(workspace::CanvasTab::Nodes);
         delete window;
         settle();
     }
