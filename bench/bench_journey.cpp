@@ -1,8 +1,8 @@
 // A user's session in a real window on a stylesheet of 10,000 rulesets, from
 // opening the folder to quitting with an unsaved second file: the steps of
-// the journey test (without the code tab), timed together. Nothing on that
-// path may grow with the square of the file. Runs on Qt's offscreen platform
-// unless QT_QPA_PLATFORM says otherwise.
+// the journey test, timed together. Nothing on that path may grow with the
+// square of the file. Runs on Qt's offscreen platform unless QT_QPA_PLATFORM
+// says otherwise.
 
 #include "BenchMain.h"
 #include "GeneratedFile.h"
@@ -17,6 +17,8 @@
 #include "canvas/CardColumnView.h"
 #include "canvas/NewRulesetSheet.h"
 #include "canvas/NodeCanvasView.h"
+#include "code/CodeEditorView.h"
+#include "code/CodeTextEdit.h"
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
 #include "pickers/BoxShadowPopover.h"
@@ -201,6 +203,13 @@ struct Journey
         QTest::keyClick(sheet->selectorField(), Qt::Key_Return);
         drain();
         require(ruleset(QStringLiteral(".journey")) != nullptr, "ruleset added");
+        // The panel begins the new ruleset's first declaration a moment
+        // later (and shows the nodes tab for it); the user leaves that row.
+        QTest::qWait(160);
+        drain();
+        if (QWidget *focused = QApplication::focusWidget())
+            QTest::keyClick(focused, Qt::Key_Escape);
+        drain();
 
         // A variable renamed on the variables tab.
         workspace().setCanvasTab(workspace::CanvasTab::Variables);
@@ -221,6 +230,23 @@ struct Journey
         require(value(QStringLiteral(".j1"), QStringLiteral("color")) == u"var(--journey-ink)", "reference renamed");
         workspace().setCanvasTab(workspace::CanvasTab::Nodes);
         drain();
+
+        // A declaration typed on the code tab into the focused rule, found on
+        // its card back on the nodes tab.
+        clickCard(QStringLiteral(".j2"));
+        workspace().setCanvasTab(workspace::CanvasTab::Code);
+        drain();
+        auto *code = qobject_cast<code::CodeEditorView *>(frame()->codeTab());
+        require(code, "code tab");
+        QTest::qWait(60); // the caret's jump to the focused rule
+        drain();
+        QTest::keyClick(code->textEdit(), Qt::Key_End);
+        QTest::keyClick(code->textEdit(), Qt::Key_Return);
+        QTest::keyClicks(code->textEdit(), QStringLiteral("border: 2px dashed;"));
+        workspace().setCanvasTab(workspace::CanvasTab::Nodes);
+        drain();
+        require(value(QStringLiteral(".j2"), QStringLiteral("border")) == u"2px dashed", "typed declaration");
+        require(workspace().selectedRuleset() == ruleset(QStringLiteral(".j2")), "caret's rule selected");
 
         // A colour from the palette.
         clickCard(QStringLiteral(".j1"));
