@@ -1,6 +1,7 @@
 #include "CanvasToolBar.h"
 
 #include "CanvasController.h"
+#include "CanvasLook.h"
 #include "CardSymbols.h"
 #include "ToolbarTextField.h"
 
@@ -25,24 +26,6 @@ namespace {
 
 constexpr int symbolSize = 11;
 constexpr int filterFieldWidth = 120;
-
-QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
-QColor secondaryText(const QPalette &palette)
-{
-    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Active, QPalette::Window);
-    const qreal share = window.lightnessF() < 0.5 ? 0.55 : 0.5;
-    return QColor::fromRgbF(text.redF() * share + window.redF() * (1 - share),
-                            text.greenF() * share + window.greenF() * (1 - share),
-                            text.blueF() * share + window.blueF() * (1 - share));
-}
 
 enum class Glyph { MagnifyingGlass, ClearMark, Plus };
 
@@ -100,7 +83,7 @@ public:
     QSize sizeHint() const override
     {
         // As wide as the semibold title, so the row does not shift.
-        const QFontMetrics metrics(systemFont(12, QFont::DemiBold));
+        const QFontMetrics metrics(look::systemFont(12, QFont::DemiBold));
         return QSize(metrics.horizontalAdvance(text()) + 20, metrics.height() + 8);
     }
 
@@ -108,8 +91,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setFont(systemFont(12, isChecked() ? QFont::DemiBold : QFont::Normal));
-        painter.setPen(isChecked() ? palette().color(QPalette::WindowText) : secondaryText(palette()));
+        painter.setFont(look::systemFont(12, isChecked() ? QFont::DemiBold : QFont::Normal));
+        painter.setPen(isChecked() ? palette().color(QPalette::WindowText) : look::secondaryText(palette()));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };
@@ -272,7 +255,7 @@ void CanvasToolBar::changeEvent(QEvent *event)
 
 void CanvasToolBar::applyLook()
 {
-    const QColor secondary = secondaryText(palette());
+    const QColor secondary = look::secondaryText(palette());
     const qreal ratio = devicePixelRatioF();
     for (QWidget *icon : std::as_const(m_icons))
         static_cast<QLabel *>(icon)->setPixmap(glyph(Glyph::MagnifyingGlass, secondary, symbolSize, ratio));

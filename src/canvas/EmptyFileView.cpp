@@ -1,6 +1,7 @@
 #include "EmptyFileView.h"
 
 #include "CanvasController.h"
+#include "CanvasLook.h"
 #include "CardSymbols.h"
 
 #include "workspace/Workspace.h"
@@ -22,69 +23,12 @@ namespace {
 constexpr int sideMargin = 60;
 constexpr int featureListWidth = 380;
 
-QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
-QColor secondaryText(const QPalette &palette)
-{
-    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Active, QPalette::Window);
-    const qreal share = window.lightnessF() < 0.5 ? 0.55 : 0.5;
-    return QColor::fromRgbF(text.redF() * share + window.redF() * (1 - share),
-                            text.greenF() * share + window.greenF() * (1 - share),
-                            text.blueF() * share + window.blueF() * (1 - share));
-}
-
 void setTextColor(QLabel *label, const QColor &color)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
 }
-
-// The "{}" mark, in the accent fading to 60 % towards its lower right.
-class BracesMark : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit BracesMark(QWidget *parent)
-        : QWidget(parent)
-    {
-        m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        m_font.setPixelSize(56);
-        m_font.setWeight(QFont::Thin);
-        setFixedSize(QFontMetrics(m_font).boundingRect(text()).size() + QSize(8, 4));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
-        QColor faded = accent;
-        faded.setAlphaF(0.6);
-        QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
-        gradient.setColorAt(0, accent);
-        gradient.setColorAt(1, faded);
-        QPainterPath path;
-        const QFontMetricsF metrics(m_font);
-        const qreal x = (width() - metrics.horizontalAdvance(text())) / 2;
-        const qreal y = (height() - metrics.height()) / 2 + metrics.ascent();
-        path.addText(QPointF(x, y), m_font, text());
-        painter.fillPath(path, gradient);
-    }
-
-private:
-    static QString text() { return u"{}"_qs; }
-    QFont m_font;
-};
 
 // A symbol of the set, in the accent colour.
 class SymbolView : public QWidget
@@ -127,7 +71,7 @@ public:
         , m_kind(kind)
     {
         setText(title);
-        setFont(systemFont(14, QFont::Medium));
+        setFont(look::systemFont(14, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -199,15 +143,15 @@ EmptyFileView::EmptyFileView(CanvasController *controller, QWidget *parent)
 
     auto *heading = new QVBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(new BracesMark(this), 0, Qt::AlignHCenter);
+    heading->addWidget(new look::BracesMark(this), 0, Qt::AlignHCenter);
     m_name = new QLabel(this);
     m_name->setObjectName(u"emptyFileName"_qs);
     m_name->setTextFormat(Qt::PlainText);
-    m_name->setFont(systemFont(22, QFont::DemiBold));
+    m_name->setFont(look::systemFont(22, QFont::DemiBold));
     heading->addWidget(m_name, 0, Qt::AlignHCenter);
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(u"emptyFileSubtitle"_qs);
-    m_subtitle->setFont(systemFont(15));
+    m_subtitle->setFont(look::systemFont(15));
     heading->addWidget(m_subtitle, 0, Qt::AlignHCenter);
     layout->addLayout(heading);
     layout->addSpacing(48);
@@ -227,10 +171,10 @@ EmptyFileView::EmptyFileView(CanvasController *controller, QWidget *parent)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *titleLabel = new QLabel(title, row);
-        titleLabel->setFont(systemFont(13, QFont::DemiBold));
+        titleLabel->setFont(look::systemFont(13, QFont::DemiBold));
         texts->addWidget(titleLabel);
         auto *detailLabel = new QLabel(detail, row);
-        detailLabel->setFont(systemFont(12));
+        detailLabel->setFont(look::systemFont(12));
         detailLabel->setWordWrap(true);
         m_details.append(detailLabel);
         texts->addWidget(detailLabel);
@@ -296,7 +240,7 @@ void EmptyFileView::changeEvent(QEvent *event)
 
 void EmptyFileView::applyLook()
 {
-    const QColor secondary = secondaryText(palette());
+    const QColor secondary = look::secondaryText(palette());
     setTextColor(m_subtitle, secondary);
     for (QLabel *detail : std::as_const(m_details))
         setTextColor(detail, secondary);

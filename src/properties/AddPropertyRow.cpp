@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScopedValueRollback>
 
 namespace velorin::properties {
 
@@ -108,28 +107,16 @@ AddPropertyRow::~AddPropertyRow()
     closeVariablePicker();
     // What the controls report on their way out is not passed on.
     blockSignals(true);
-    discardControl(m_swatch);
-    discardControl(m_editorButton);
+    discardValueEditorControl(m_swatch, m_droppingControls);
+    discardValueEditorControl(m_editorButton, m_droppingControls);
 }
 
 void AddPropertyRow::setValueEditorHooks(const ValueEditorHooks &hooks)
 {
-    discardControl(m_swatch);
-    discardControl(m_editorButton);
+    discardValueEditorControl(m_swatch, m_droppingControls);
+    discardValueEditorControl(m_editorButton, m_droppingControls);
     m_hooks = hooks;
     refreshTools();
-}
-
-void AddPropertyRow::discardControl(ValueEditorControl *&control)
-{
-    ValueEditorControl *dropped = std::exchange(control, nullptr);
-    if (!dropped)
-        return;
-    // A colour panel that followed the swatch commits its last colour into
-    // the value as the swatch goes; that must not place a new one.
-    QScopedValueRollback<bool> guard(m_droppingControls, true);
-    dropped->closePopover();
-    delete dropped;
 }
 
 QWidget *AddPropertyRow::colorSwatch() const
@@ -333,7 +320,7 @@ void AddPropertyRow::syncEditorControls()
         m_swatchPlace->addWidget(m_swatch->widget());
         m_swatch->widget()->show();
     } else if (!offersColor()) {
-        discardControl(m_swatch);
+        discardValueEditorControl(m_swatch, m_droppingControls);
     }
     if (m_swatch)
         m_swatch->setTarget(name(), value());
@@ -345,7 +332,7 @@ void AddPropertyRow::syncEditorControls()
     else if (m_hooks.makeEditorButton && m_hooks.offersBoxShadow && m_hooks.offersBoxShadow(typed))
         kind = PickerKind::BoxShadow;
     if (m_editorButton && (!kind || *kind != m_editorButtonKind))
-        discardControl(m_editorButton);
+        discardValueEditorControl(m_editorButton, m_droppingControls);
     if (kind && !m_editorButton) {
         ValueEditorHooks::Reports reports;
         reports.commit = intoValue;

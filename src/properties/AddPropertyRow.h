@@ -102,7 +102,6 @@ private:
     void closeVariablePicker();
     void refreshTools();
     void syncEditorControls();
-    void discardControl(ValueEditorControl *&control);
     bool offersColor() const;
     void applyLook();
 

@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScopedValueRollback>
 
 namespace velorin::properties {
 
@@ -472,7 +471,7 @@ void PropertyRowView::syncEditorControls()
             m_swatch->setTarget(m_localName, m_localValue);
         }
     } else {
-        discardControl(m_swatch);
+        discardValueEditorControl(m_swatch, m_droppingControls);
     }
 
     std::optional<PickerKind> kind;
@@ -481,7 +480,7 @@ void PropertyRowView::syncEditorControls()
     else if (m_hooks.makeEditorButton && m_hooks.offersBoxShadow && m_hooks.offersBoxShadow(m_localName))
         kind = PickerKind::BoxShadow;
     if (m_editorButton && (!kind || *kind != m_editorButtonKind))
-        discardControl(m_editorButton);
+        discardValueEditorControl(m_editorButton, m_droppingControls);
     if (kind && !m_editorButton) {
         ValueEditorHooks::Reports reports;
         reports.commit = forThisDeclaration(
@@ -497,19 +496,8 @@ void PropertyRowView::syncEditorControls()
 
 void PropertyRowView::dropEditorControls()
 {
-    discardControl(m_swatch);
-    discardControl(m_editorButton);
-}
-
-void PropertyRowView::discardControl(ValueEditorControl *&control)
-{
-    ValueEditorControl *dropped = std::exchange(control, nullptr);
-    if (!dropped)
-        return;
-    // What it reports on its way out must not place it again.
-    QScopedValueRollback<bool> guard(m_droppingControls, true);
-    dropped->closePopover();
-    delete dropped;
+    discardValueEditorControl(m_swatch, m_droppingControls);
+    discardValueEditorControl(m_editorButton, m_droppingControls);
 }
 
 QWidget *PropertyRowView::colorSwatch() const

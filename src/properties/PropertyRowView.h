@@ -151,7 +151,6 @@ private:
     // Removes both; a colour panel that was following the swatch ends its
     // session with a commit for the declaration the row still shows.
     void dropEditorControls();
-    void discardControl(ValueEditorControl *&control);
     bool wantsColorSwatch() const;
     void applyLook();
     std::optional<PropertyField> fieldAt(const QPoint &position) const;

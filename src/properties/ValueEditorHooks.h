@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -30,6 +31,20 @@ public:
     // Closes the popover this control opened, if it is still shown.
     virtual void closePopover() = 0;
 };
+
+// Takes control from a row and deletes it after closing its popover, with
+// dropping set meanwhile: what the control reports on its way out (a colour
+// panel commits its last colour as its swatch goes) must not place a new one.
+inline void discardValueEditorControl(ValueEditorControl *&control, bool &dropping)
+{
+    ValueEditorControl *dropped = std::exchange(control, nullptr);
+    if (!dropped)
+        return;
+    const bool wasDropping = std::exchange(dropping, true);
+    dropped->closePopover();
+    delete dropped;
+    dropping = wasDropping;
+}
 
 // Where the visual value editors (colour, flexbox options, shadow layers)
 // plug into the rows. The editors live in a library of their own, which the

@@ -19,29 +19,6 @@ QFont separatorFont()
     return systemFont(13);
 }
 
-QFont systemFont(int pixelSize, QFont::Weight weight)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
-QColor secondaryText(const QPalette &palette)
-{
-    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Active, QPalette::Window);
-    const qreal share = window.lightnessF() < 0.5 ? 0.55 : 0.5;
-    return QColor::fromRgbF(text.redF() * share + window.redF() * (1 - share),
-                            text.greenF() * share + window.greenF() * (1 - share),
-                            text.blueF() * share + window.blueF() * (1 - share));
-}
-
-QColor accent(const QPalette &palette)
-{
-    return palette.color(QPalette::Active, QPalette::Highlight);
-}
-
 RowGeometry rowGeometry(const QRect &rect, bool hasSwatch)
 {
     const QRect line(rect.x(), rect.y(), rect.width(), rowHeight);

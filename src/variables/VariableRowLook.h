@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/CanvasLook.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -29,11 +31,10 @@ constexpr int dividerInset = 12;
 QFont monospacedBody();
 // The separator's font: the default one.
 QFont separatorFont();
-QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
-
-// The palette's text colour faded towards the window colour.
-QColor secondaryText(const QPalette &palette);
-QColor accent(const QPalette &palette);
+// The editor area's own fonts and colours.
+using canvas::look::accent;
+using canvas::look::secondaryText;
+using canvas::look::systemFont;
 
 // Where the parts of a variable row of the given rect lie: the name and
 // the value areas share the width beside the separator equally.

@@ -3,6 +3,7 @@
 #include "VariableRowLook.h"
 
 #include "canvas/CanvasController.h"
+#include "canvas/CanvasLook.h"
 #include "canvas/CardSymbols.h"
 #include "workspace/Workspace.h"
 
@@ -29,45 +30,6 @@ void setTextColor(QLabel *label, const QColor &color)
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
 }
-
-// The "{}" mark, in the accent fading to 60 % towards its lower right.
-class BracesMark : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit BracesMark(QWidget *parent)
-        : QWidget(parent)
-    {
-        m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        m_font.setPixelSize(56);
-        m_font.setWeight(QFont::Thin);
-        setFixedSize(QFontMetrics(m_font).boundingRect(text()).size() + QSize(8, 4));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = look::accent(palette());
-        QColor faded = accent;
-        faded.setAlphaF(0.6);
-        QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
-        gradient.setColorAt(0, accent);
-        gradient.setColorAt(1, faded);
-        QPainterPath path;
-        const QFontMetricsF metrics(m_font);
-        const qreal x = (width() - metrics.horizontalAdvance(text())) / 2;
-        const qreal y = (height() - metrics.height()) / 2 + metrics.ascent();
-        path.addText(QPointF(x, y), m_font, text());
-        painter.fillPath(path, gradient);
-    }
-
-private:
-    static QString text() { return VariablesEmptyState::tr("{}"); }
-    QFont m_font;
-};
 
 // A symbol of the set, in the accent colour, 28 wide.
 class SymbolView : public QWidget
@@ -182,7 +144,7 @@ VariablesEmptyState::VariablesEmptyState(canvas::CanvasController *controller, Q
 
     auto *heading = new QVBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(new BracesMark(this), 0, Qt::AlignHCenter);
+    heading->addWidget(new canvas::look::BracesMark(this), 0, Qt::AlignHCenter);
     m_name = new QLabel(this);
     m_name->setObjectName(u"variablesEmptyName"_qs);
     m_name->setTextFormat(Qt::PlainText);
