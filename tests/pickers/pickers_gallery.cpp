@@ -3,6 +3,7 @@
 //   pickers_gallery OUTPUT_FOLDER [dark]
 // Run it under a display server (xvfb-run works); it is not a test.
 
+#include "DarkPalette.h"
 #include "pickers/BoxShadowPopover.h"
 #include "pickers/ColorPanel.h"
 #include "pickers/ColorPickerPopover.h"
@@ -28,24 +29,6 @@ using namespace velorin::pickers;
 
 namespace {
 
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    palette.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    palette.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    palette.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    palette.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
-    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x7c, 0xf6));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
-    palette.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3a));
-    palette.setColor(QPalette::ToolTipText, QColor(0xe6, 0xe6, 0xe6));
-    return palette;
-}
-
 void save(const QPixmap &pixmap, const QString &folder, const QString &name)
 {
     pixmap.save(QDir(folder).filePath(name + QStringLiteral(".png")));
@@ -64,7 +47,7 @@ int main(int argc, char **argv)
     QDir().mkpath(folder);
     const bool dark = arguments.size() > 2 && arguments.at(2) == u"dark";
     if (dark)
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(velorin::test::darkPalette());
     const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
 
     QMainWindow window;

@@ -3,6 +3,7 @@
 //   panel_gallery OUTPUT_FOLDER [dark]
 // Run it under a display server (xvfb-run works); it is not a test.
 
+#include "DarkPalette.h"
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
 #include "pickers/CSSColorPicker.h"
@@ -33,22 +34,6 @@
 using namespace velorin;
 
 namespace {
-
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    palette.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    palette.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    palette.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    palette.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
-    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x7c, 0xf6));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
-    return palette;
-}
 
 const QString stylesheet = QStringLiteral(
     ":root { --brand: #2f7cf6; --space: 8px; --ink: rgba(0, 0, 0, 0.8); }\n"
@@ -101,7 +86,7 @@ int main(int argc, char **argv)
     const bool dark = arguments.size() > 2 && arguments.at(2) == u"dark";
     const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
     if (dark)
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(test::darkPalette());
     QDir().mkpath(folder);
 
     QTemporaryDir settings;
