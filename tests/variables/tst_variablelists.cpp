@@ -110,10 +110,10 @@ void tst_VariableLists::derive()
 
     test::VariablesBench bench(css);
     QSet<canvas::RulesetId> collapsedIds;
-    for (const QString &spec : std::as_const(collapsed)) {
-        const qsizetype hash = spec.indexOf(u'#');
-        collapsedIds.insert(hash < 0 ? bench.ruleset(spec)->id()
-                                     : bench.ruleset(spec.first(hash), spec.sliced(hash + 1).toInt())->id());
+    for (const QString &group : std::as_const(collapsed)) {
+        const qsizetype hash = group.indexOf(u'#');
+        collapsedIds.insert(hash < 0 ? bench.ruleset(group)->id()
+                                     : bench.ruleset(group.first(hash), group.sliced(hash + 1).toInt())->id());
     }
     const VariableLists lists = deriveVariableLists(bench.file->rulesets(), search, collapsedIds);
     QTEST(lists.entryCount, "entryCount");
