@@ -1,19 +1,16 @@
 #pragma once
 
-#include <QWidget>
-
-class QLabel;
+#include "EmptyStateView.h"
 
 namespace velorin::canvas {
 
 class CanvasController;
-class EmptyFileButton;
 
 // The nodes tab of a file with nothing to show as a card (no ruleset, or
 // only raw at-rule blocks), whatever the filter: the file's name, what is
 // missing, what rulesets and variables are, and buttons that start the
 // first of each. Variables are offered only while the file defines none.
-class EmptyFileView : public QWidget
+class EmptyFileView : public EmptyStateView
 {
     Q_OBJECT
 
@@ -24,19 +21,8 @@ public:
     // Shows the controller's file as it is now.
     void refresh();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void applyLook();
-
     CanvasController *m_controller; // not owned
-    QLabel *m_name = nullptr;       // owned (children), as are the rest
-    QLabel *m_subtitle = nullptr;
-    QWidget *m_variablesRow = nullptr;
-    EmptyFileButton *m_newRuleset = nullptr;
-    EmptyFileButton *m_newVariable = nullptr;
-    QList<QLabel *> m_details;
 };
 
 } // namespace velorin::canvas

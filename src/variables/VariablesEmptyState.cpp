@@ -1,249 +1,34 @@
 #include "VariablesEmptyState.h"
 
-#include "VariableRowLook.h"
-
 #include "canvas/CanvasController.h"
-#include "canvas/CanvasLook.h"
-#include "canvas/CardSymbols.h"
 #include "workspace/Workspace.h"
 
 #include <QAbstractButton>
-#include <QEvent>
-#include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
-#include <QVBoxLayout>
 
 namespace velorin::variables {
 
-namespace {
-
-constexpr int sideMargin = 60;
-constexpr int featureListWidth = 380;
-
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
-// A symbol of the set, in the accent colour, 28 wide.
-class SymbolView : public QWidget
-{
-    Q_OBJECT
-
-public:
-    SymbolView(canvas::CardSymbol symbol, QWidget *parent)
-        : QWidget(parent)
-        , m_symbol(symbol)
-    {
-        setFixedSize(28, 19);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRectF box(width() / 2.0 - 9, 1, 18, 18);
-        canvas::paintSymbol(painter, m_symbol, box, look::accent(palette()), 1.2);
-    }
-
-private:
-    canvas::CardSymbol m_symbol;
-};
-
-// "New Variable" (filled with the accent) and "New Ruleset" (bordered): a
-// plus and the title, large.
-class EmptyStateButton : public QAbstractButton
-{
-    Q_OBJECT
-
-public:
-    enum class Kind { Prominent, Bordered };
-
-    EmptyStateButton(Kind kind, const QString &title, QWidget *parent)
-        : QAbstractButton(parent)
-        , m_kind(kind)
-    {
-        setText(title);
-        setFont(look::systemFont(14, QFont::Medium));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return QSize(20 + 14 + 8 + metrics.horizontalAdvance(text()) + 20, 10 + metrics.height() + 10);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPalette &colors = palette();
-        const QColor accent = look::accent(colors);
-        QColor ink;
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (m_kind == Kind::Prominent) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(isDown() ? accent.darker(115) : accent);
-            ink = colors.color(QPalette::Active, QPalette::HighlightedText);
-        } else {
-            QColor border = colors.color(QPalette::Active, QPalette::WindowText);
-            border.setAlphaF(0.18);
-            painter.setPen(QPen(border, 1));
-            const QColor button = colors.color(QPalette::Active, QPalette::Button);
-            painter.setBrush(isDown() ? button.darker(110) : button);
-            ink = colors.color(QPalette::Active, QPalette::ButtonText);
-        }
-        painter.drawRoundedRect(frame, 8, 8);
-        if (hasFocus()) {
-            QColor ring = accent;
-            ring.setAlphaF(0.5);
-            painter.setPen(QPen(ring, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), 7, 7);
-        }
-        const QFontMetricsF metrics(font());
-        const qreal symbol = 14;
-        const qreal contentWidth = symbol + 8 + metrics.horizontalAdvance(text());
-        const qreal left = (width() - contentWidth) / 2;
-        canvas::paintSymbol(painter, canvas::CardSymbol::Plus,
-                            QRectF(left, height() / 2.0 - symbol / 2, symbol, symbol), ink, 1.8);
-        painter.setPen(ink);
-        painter.setFont(font());
-        painter.drawText(QRectF(left + symbol + 8, 0, width() - left - symbol - 8, height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-
-private:
-    Kind m_kind;
-};
-
-} // namespace
-
 VariablesEmptyState::VariablesEmptyState(canvas::CanvasController *controller, QWidget *parent)
-    : QWidget(parent)
+    : EmptyStateView(Leading::NewVariable, parent)
     , m_controller(controller)
 {
     setObjectName(u"variablesEmptyState"_qs);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
+    nameLabel()->setObjectName(u"variablesEmptyName"_qs);
+    subtitleLabel()->setObjectName(u"variablesEmptySubtitle"_qs);
+    rulesetsRow()->setObjectName(u"rulesetsFeature"_qs);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(sideMargin, 0, sideMargin, 0);
-    layout->setSpacing(0);
-    layout->addStretch(1);
-
-    auto *heading = new QVBoxLayout;
-    heading->setSpacing(8);
-    heading->addWidget(new canvas::look::BracesMark(this), 0, Qt::AlignHCenter);
-    m_name = new QLabel(this);
-    m_name->setObjectName(u"variablesEmptyName"_qs);
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setFont(look::systemFont(22, QFont::DemiBold));
-    heading->addWidget(m_name, 0, Qt::AlignHCenter);
-    m_subtitle = new QLabel(this);
-    m_subtitle->setObjectName(u"variablesEmptySubtitle"_qs);
-    m_subtitle->setFont(look::systemFont(15));
-    heading->addWidget(m_subtitle, 0, Qt::AlignHCenter);
-    layout->addLayout(heading);
-    layout->addSpacing(48);
-
-    auto *features = new QWidget(this);
-    features->setMaximumWidth(featureListWidth);
-    features->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *featureLayout = new QVBoxLayout(features);
-    featureLayout->setContentsMargins(0, 0, 0, 0);
-    featureLayout->setSpacing(20);
-    const auto addFeature = [&](canvas::CardSymbol symbol, const QString &title, const QString &detail) {
-        auto *row = new QWidget(features);
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(16);
-        rowLayout->addWidget(new SymbolView(symbol, row), 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *titleLabel = new QLabel(title, row);
-        titleLabel->setFont(look::systemFont(13, QFont::DemiBold));
-        texts->addWidget(titleLabel);
-        auto *detailLabel = new QLabel(detail, row);
-        detailLabel->setFont(look::systemFont(12));
-        detailLabel->setWordWrap(true);
-        m_details.append(detailLabel);
-        texts->addWidget(detailLabel);
-        rowLayout->addLayout(texts, 1);
-        featureLayout->addWidget(row);
-        return row;
-    };
-    m_rulesetsRow = addFeature(canvas::CardSymbol::CurlyBraces, u"Rulesets"_qs,
-                               u"Group properties under a CSS selector. Each ruleset becomes a node on the canvas."_qs);
-    m_rulesetsRow->setObjectName(u"rulesetsFeature"_qs);
-    addFeature(canvas::CardSymbol::Dial, u"Variables"_qs,
-               u"Define CSS custom properties that can be reused and resolved live across your stylesheet."_qs);
-    // Centred between two stretches rather than by alignment, so that the
-    // list takes its full width and its descriptions wrap to their height.
-    auto *featureRow = new QHBoxLayout;
-    featureRow->addStretch(0);
-    featureRow->addWidget(features, 1);
-    featureRow->addStretch(0);
-    layout->addLayout(featureRow);
-    layout->addSpacing(44);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    m_newRuleset = new EmptyStateButton(EmptyStateButton::Kind::Bordered, tr("New Ruleset"), this);
-    m_newRuleset->setObjectName(u"newRulesetButton"_qs);
-    buttons->addWidget(m_newRuleset);
-    m_newVariable = new EmptyStateButton(EmptyStateButton::Kind::Prominent, tr("New Variable"), this);
-    m_newVariable->setObjectName(u"newVariableButton"_qs);
-    buttons->addWidget(m_newVariable);
-    layout->addLayout(buttons);
-    layout->setAlignment(buttons, Qt::AlignHCenter);
-    layout->addStretch(1);
-
-    connect(m_newRuleset, &QAbstractButton::clicked, this,
+    connect(newRulesetButton(), &QAbstractButton::clicked, this,
             [this] { m_controller->workspace()->setShouldShowNewRulesetSheet(true); });
-    connect(m_newVariable, &QAbstractButton::clicked, this, [this] { m_controller->openNewVariableSheet(); });
-    applyLook();
+    connect(newVariableButton(), &QAbstractButton::clicked, this, [this] { m_controller->openNewVariableSheet(); });
     refresh();
 }
 
 void VariablesEmptyState::refresh()
 {
     const model::CSSFilePtr &file = m_controller->file();
-    const QString name = file ? file->name() : QString();
-    if (m_name->text() != name)
-        m_name->setText(name);
     const bool fileIsEmpty = !file || file->rulesets().isEmpty();
-    m_subtitle->setText(fileIsEmpty ? tr("This file is empty.") : tr("This file has no variables yet."));
-    m_rulesetsRow->setVisible(fileIsEmpty);
-    m_newRuleset->setVisible(fileIsEmpty);
-}
-
-void VariablesEmptyState::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    // Palette changes come while the children are still being made, too.
-    if (event->type() == QEvent::PaletteChange && m_subtitle)
-        applyLook();
-}
-
-void VariablesEmptyState::applyLook()
-{
-    const QColor secondary = look::secondaryText(palette());
-    setTextColor(m_subtitle, secondary);
-    for (QLabel *detail : std::as_const(m_details))
-        setTextColor(detail, secondary);
+    showState(file ? file->name() : QString(),
+              fileIsEmpty ? tr("This file is empty.") : tr("This file has no variables yet."), fileIsEmpty, true);
 }
 
 } // namespace velorin::variables
-
-#include "VariablesEmptyState.moc"

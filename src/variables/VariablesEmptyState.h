@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QWidget>
-
-class QAbstractButton;
-class QLabel;
+#include "canvas/EmptyStateView.h"
 
 namespace velorin::canvas {
 class CanvasController;
@@ -17,7 +14,7 @@ namespace velorin::variables {
 // "New Ruleset" (only for an empty file; it raises the workspace's request
 // for the new-ruleset sheet) and "New Variable" (it opens the canvas's
 // new-variable sheet).
-class VariablesEmptyState : public QWidget
+class VariablesEmptyState : public canvas::EmptyStateView
 {
     Q_OBJECT
 
@@ -28,22 +25,8 @@ public:
     // Shows the controller's file as it is now.
     void refresh();
 
-    QAbstractButton *newRulesetButton() const { return m_newRuleset; }
-    QAbstractButton *newVariableButton() const { return m_newVariable; }
-
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void applyLook();
-
     canvas::CanvasController *m_controller; // not owned
-    QLabel *m_name = nullptr;               // owned (children), as are the rest
-    QLabel *m_subtitle = nullptr;
-    QWidget *m_rulesetsRow = nullptr;
-    QAbstractButton *m_newRuleset = nullptr;
-    QAbstractButton *m_newVariable = nullptr;
-    QList<QLabel *> m_details;
 };
 
 } // namespace velorin::variables
