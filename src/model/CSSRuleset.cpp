@@ -23,18 +23,83 @@ void CSSRuleset::setProperties(QList<CSSProperty> properties)
     Q_EMIT changed();
 }
 
+const CSSRuleset::Rare &CSSRuleset::noRare()
+{
+    static const Rare none;
+    return none;
+}
+
+CSSRuleset::Rare &CSSRuleset::writableRare() const
+{
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>();
+    return *m_rare;
+}
+
+namespace {
+
+bool isEmptyValue(const QStringList &value)
+{
+    return value.isEmpty();
+}
+
+bool isEmptyValue(const std::optional<QString> &value)
+{
+    return !value.has_value();
+}
+
+// Writes one field of a ruleset's rare record; writing an empty value where
+// there is no record yet leaves it unmade.
+template<typename Record, typename Value>
+void storeRare(std::unique_ptr<Record> &record, Value Record::*field, Value value)
+{
+    if (!record) {
+        if (isEmptyValue(value))
+            return;
+        record = std::make_unique<Record>();
+    }
+    (*record).*field = std::move(value);
+}
+
+} // namespace
+
 void CSSRuleset::setMediaQuery(std::optional<QString> mediaQuery)
 {
-    m_mediaQuery = std::move(mediaQuery);
+    storeRare(m_rare, &Rare::mediaQuery, std::move(mediaQuery));
     advanceModelRevision();
     Q_EMIT changed();
 }
 
 void CSSRuleset::setNestedParent(std::optional<QString> nestedParent)
 {
-    m_nestedParent = std::move(nestedParent);
+    storeRare(m_rare, &Rare::nestedParent, std::move(nestedParent));
     advanceModelRevision();
     Q_EMIT changed();
 }
+
+void CSSRuleset::setEnclosingAtRules(QStringList preludes)
+{
+    storeRare(m_rare, &Rare::enclosingAtRules, std::move(preludes));
+    advanceModelRevision();
+}
+
+void CSSRuleset::setLeadingComments(QStringList comments)
+{
+    storeRare(m_rare, &Rare::leadingComments, std::move(comments));
+    advanceModelRevision();
+}
+
+void CSSRuleset::setFooterComments(QStringList comments)
+{
+    storeRare(m_rare, &Rare::footerComments, std::move(comments));
+    advanceModelRevision();
+}
+
+void CSSRuleset::setRawBlock(std::optional<QString> rawBlock)
+{
+    storeRare(m_rare, &Rare::rawBlock, std::move(rawBlock));
+    advanceModelRevision();
+}
+
 
 } // namespace velorin::model

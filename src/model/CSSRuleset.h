@@ -55,11 +55,11 @@ public:
     }
 
     // The condition of the @media block around the rule; absent at top level.
-    const std::optional<QString> &mediaQuery() const { return m_mediaQuery; }
+    const std::optional<QString> &mediaQuery() const { return rare().mediaQuery; }
     void setMediaQuery(std::optional<QString> mediaQuery);
 
     // The full selector of the rule this one was written nested in.
-    const std::optional<QString> &nestedParent() const { return m_nestedParent; }
+    const std::optional<QString> &nestedParent() const { return rare().nestedParent; }
     void setNestedParent(std::optional<QString> nestedParent);
 
     // For a rule written inside an at-rule block within another rule, other
@@ -68,34 +68,18 @@ public:
     // (display: grid)", "@layer base", "@media not print"); empty otherwise.
     // Such a rule holds its parent's own declarations under that condition
     // or in that group.
-    const QStringList &enclosingAtRules() const { return m_enclosingAtRules; }
-    void setEnclosingAtRules(QStringList preludes)
-    {
-        m_enclosingAtRules = std::move(preludes);
-        advanceModelRevision();
-    }
+    const QStringList &enclosingAtRules() const { return rare().enclosingAtRules; }
+    void setEnclosingAtRules(QStringList preludes);
 
-    const QStringList &leadingComments() const { return m_leadingComments; }
-    void setLeadingComments(QStringList comments)
-    {
-        m_leadingComments = std::move(comments);
-        advanceModelRevision();
-    }
+    const QStringList &leadingComments() const { return rare().leadingComments; }
+    void setLeadingComments(QStringList comments);
 
     // Comments after the last declaration of the body.
-    const QStringList &footerComments() const { return m_footerComments; }
-    void setFooterComments(QStringList comments)
-    {
-        m_footerComments = std::move(comments);
-        advanceModelRevision();
-    }
+    const QStringList &footerComments() const { return rare().footerComments; }
+    void setFooterComments(QStringList comments);
 
-    const std::optional<QString> &rawBlock() const { return m_rawBlock; }
-    void setRawBlock(std::optional<QString> rawBlock)
-    {
-        m_rawBlock = std::move(rawBlock);
-        advanceModelRevision();
-    }
+    const std::optional<QString> &rawBlock() const { return rare().rawBlock; }
+    void setRawBlock(std::optional<QString> rawBlock);
 
     // The card's preview styles. Each is computed afresh from the
     // declarations and the file's variables; none of them fails.
@@ -157,22 +141,35 @@ public:
         QStringList parentAtRules;
         std::optional<QString> form;
     };
-    std::unique_ptr<NestedFormMemo> &nestedFormMemo() const { return m_nestedFormMemo; }
+    std::unique_ptr<NestedFormMemo> &nestedFormMemo() const { return writableRare().nestedFormMemo; }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    // What most rules do not have: a media condition, a nesting parent,
+    // comments, a raw block. Kept apart so that a plain rule pays one
+    // pointer for all of them; made on the first write of a value.
+    struct Rare
+    {
+        std::optional<QString> mediaQuery;
+        std::optional<QString> nestedParent;
+        QStringList enclosingAtRules;
+        QStringList leadingComments;
+        QStringList footerComments;
+        std::optional<QString> rawBlock;
+        std::unique_ptr<NestedFormMemo> nestedFormMemo; // main thread only
+    };
+
+    // The record, or one that holds nothing when the rule has none.
+    const Rare &rare() const { return m_rare ? *m_rare : noRare(); }
+    Rare &writableRare() const;
+    static const Rare &noRare();
+
     const ItemId m_id;
     QString m_selector;
     QList<CSSProperty> m_properties;
-    std::optional<QString> m_mediaQuery;
-    std::optional<QString> m_nestedParent;
-    QStringList m_enclosingAtRules;
-    QStringList m_leadingComments;
-    QStringList m_footerComments;
-    std::optional<QString> m_rawBlock;
-    mutable std::unique_ptr<NestedFormMemo> m_nestedFormMemo; // main thread only
+    mutable std::unique_ptr<Rare> m_rare; // owned; null while every rare field is empty
 };
 
 using CSSRulesetPtr = std::shared_ptr<CSSRuleset>;
