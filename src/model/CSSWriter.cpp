@@ -5,9 +5,12 @@
 #include "CSSTokenizer.h"
 #include "platform/Text.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace velorin::model {
@@ -15,6 +18,28 @@ namespace velorin::model {
 namespace {
 
 constexpr QStringView IndentUnit = u"    ";
+
+// The output of a large stylesheet fills fresh memory, and each 4 KiB page
+// of it costs a fault that takes longer than writing the page. Asking for
+// huge pages where the system gives them on request makes that one fault
+// per 2 MiB. Only the whole huge pages inside the allocation are asked for,
+// and only for outputs of several of them: the text fills them all.
+void adviseHugePages(void *data, qsizetype bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
+    if (bytes < qsizetype(4 * HugePage))
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t end = (start + std::uintptr_t(bytes)) & ~(HugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // advice only: failure is harmless
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
 
 // The writer's output: a QString written through a raw cursor, so that the
 // many short appends cost a copy each and no bookkeeping.
@@ -27,8 +52,11 @@ public:
     TextBuffer(QString storage, qsizetype capacity)
         : m_text(std::move(storage))
     {
+        const bool fresh = capacity > m_text.capacity();
         m_text.resize(qMax<qsizetype>(qMax(capacity, m_text.capacity()), 64));
         m_begin = m_text.data();
+        if (fresh)
+            adviseHugePages(m_begin, m_text.size() * qsizetype(sizeof(QChar)));
         m_cursor = m_begin;
         m_end = m_begin + m_text.size();
     }
@@ -92,6 +120,7 @@ private:
         const qsizetype used = size();
         m_text.resize(qMax(2 * m_text.size(), used + count));
         m_begin = m_text.data();
+        adviseHugePages(m_begin + used, (m_text.size() - used) * qsizetype(sizeof(QChar)));
         m_cursor = m_begin + used;
         m_end = m_begin + m_text.size();
     }
