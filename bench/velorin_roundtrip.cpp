@@ -12,10 +12,12 @@
 //
 // Memory: measured once per file in a fresh child process, before any timing
 // run, as the growth of the resident set (/proc/self/statm) across
-// CSSFile::load(), divided by the file's size. The file's bytes and its
-// decoded text are allocated before the first reading and so are excluded;
-// the text (UTF-16, which the model keeps as the file's original content) is
-// reported in a column of its own, as a multiple of the file's size too.
+// CSSFile::load(), divided by the file's size: the model and the copy of the
+// text it keeps to tell edits from the saved version. The file's bytes and
+// the decoded text handed to load() are allocated before the first reading
+// and so are excluded (an application drops them once the file is loaded);
+// that decoded text (UTF-16) is reported in a column of its own, as a
+// multiple of the file's size too.
 //
 // --tsv prints one tab-separated line per file instead of the table: path,
 // bytes, best total seconds, best parse seconds, best generate seconds, model

@@ -9,86 +9,12 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <algorithm>
-#include <cstring>
 
 namespace velorin::model {
 
 namespace {
 
 constexpr int autoSaveDelayMs = 1000;
-
-bool isAscii(QStringView text, qsizetype index)
-{
-    return text[index].unicode() < 0x80;
-}
-
-// Equal stretches are skipped a block at a time with memcmp, which is several
-// times faster than a loop over characters on a megabyte of text.
-constexpr qsizetype comparisonBlock = 256;
-
-qsizetype commonPrefixSize(QStringView a, QStringView b)
-{
-    const qsizetype limit = std::min(a.size(), b.size());
-    qsizetype size = 0;
-    while (size + comparisonBlock <= limit
-           && std::memcmp(a.data() + size, b.data() + size, comparisonBlock * sizeof(QChar)) == 0) {
-        size += comparisonBlock;
-    }
-    while (size < limit && a[size] == b[size])
-        ++size;
-    return size;
-}
-
-// At most limit characters.
-qsizetype commonSuffixSize(QStringView a, QStringView b, qsizetype limit)
-{
-    const QChar *endA = a.data() + a.size();
-    const QChar *endB = b.data() + b.size();
-    qsizetype size = 0;
-    while (size + comparisonBlock <= limit
-           && std::memcmp(endA - size - comparisonBlock, endB - size - comparisonBlock,
-                          comparisonBlock * sizeof(QChar)) == 0) {
-        size += comparisonBlock;
-    }
-    while (size < limit && *(endA - size - 1) == *(endB - size - 1))
-        ++size;
-    return size;
-}
-
-// Equality as Unicode text, as platform::canonicallyEqual, but normalizing
-// only the stretch where the two texts differ: a stylesheet of a megabyte
-// with one accented letter would otherwise be normalized whole on every edit.
-// Cutting both texts where they hold the same ASCII character is safe, since
-// an ASCII character is never decomposed, never combines with what precedes
-// it and stops combining marks from being reordered across it.
-bool sameUnicodeText(QStringView a, QStringView b)
-{
-    if (a == b)
-        return true;
-    qsizetype prefix = commonPrefixSize(a, b);
-    // Cut before an ASCII character both texts have at the cut (or at an end).
-    const auto cutsCleanly = [&](qsizetype index) {
-        return (index == a.size() || isAscii(a, index)) && (index == b.size() || isAscii(b, index));
-    };
-    while (prefix > 0 && !cutsCleanly(prefix))
-        --prefix;
-
-    qsizetype suffix = commonSuffixSize(a, b, std::min(a.size(), b.size()) - prefix);
-    // The common tail must start with an ASCII character.
-    while (suffix > 0 && !isAscii(a, a.size() - suffix))
-        --suffix;
-
-    return platform::canonicallyEqual(a.sliced(prefix, a.size() - prefix - suffix),
-                                      b.sliced(prefix, b.size() - prefix - suffix));
-}
-
-// Whether the first line break of text is CR LF.
-bool breaksWithCrLf(QStringView text)
-{
-    const qsizetype lineFeed = text.indexOf(u'\n');
-    return lineFeed > 0 && text[lineFeed - 1] == u'\r';
-}
 
 // text with every LF that follows no CR made CR LF. The writer's own line
 // breaks are LF, while comments and raw blocks keep the CR LF they were read
@@ -120,8 +46,8 @@ CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, QString originalContent)
     : m_id(platform::createUuid())
     , m_url(std::move(url))
     , m_rulesets(std::move(rulesets))
-    , m_originalContent(std::move(originalContent))
-    , m_lineEnds(breaksWithCrLf(m_originalContent) ? LineEnds::CrLf : LineEnds::Lf)
+    , m_originalContent(originalContent)
+    , m_lineEnds(m_originalContent.breaksWithCrLf() ? LineEnds::CrLf : LineEnds::Lf)
 {
     m_autoSaveTimer.setSingleShot(true);
     m_autoSaveTimer.setInterval(autoSaveDelayMs);
@@ -192,7 +118,8 @@ void CSSFile::recomputeUnsavedChanges()
     constexpr qsizetype LargestKeptBuffer = 16 * 1024 * 1024; // UTF-16 units
     static QString buffer;
     buffer = generateCSS(std::move(buffer));
-    const bool dirty = !sameUnicodeText(m_lineEnds == LineEnds::CrLf ? withCrLf(buffer) : buffer, m_originalContent);
+    const bool dirty =
+        !m_originalContent.sameUnicodeText(m_lineEnds == LineEnds::CrLf ? withCrLf(buffer) : buffer);
     if (buffer.capacity() > LargestKeptBuffer)
         buffer = QString();
     const QPointer<CSSFile> alive(this);
@@ -214,9 +141,9 @@ QString CSSFile::diskText() const
 
 void CSSFile::takeDiskVersion(platform::TextFile::Contents contents)
 {
-    m_originalContent = std::move(contents.text);
+    m_originalContent = KeptText(contents.text);
     m_diskStamp = contents.stamp;
-    m_lineEnds = breaksWithCrLf(m_originalContent) ? LineEnds::CrLf : LineEnds::Lf;
+    m_lineEnds = m_originalContent.breaksWithCrLf() ? LineEnds::CrLf : LineEnds::Lf;
 }
 
 bool CSSFile::mayDifferOnDisk(const std::optional<platform::FileStamp> &current) const
@@ -238,7 +165,7 @@ CSSFile::DiskChange CSSFile::diskChange()
     if (!mayDifferOnDisk(current))
         return DiskChange::None;
     const std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
-    if (!contents || contents->text != m_originalContent)
+    if (!contents || !m_originalContent.equals(contents->text))
         return DiskChange::Modified;
     // The same text under a new stamp: the next check needs no read.
     m_diskStamp = contents->stamp;
@@ -255,12 +182,13 @@ bool CSSFile::reloadIfChangedOnDisk()
     std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
     if (!contents)
         return false;
-    if (contents->text == m_originalContent) {
+    if (m_originalContent.equals(contents->text)) {
         m_diskStamp = contents->stamp;
         return false;
     }
+    const QString text = contents->text;
     takeDiskVersion(std::move(*contents));
-    CSSParseResult parsed = CSSParser::parseFull(m_originalContent);
+    CSSParseResult parsed = CSSParser::parseFull(text);
     const QPointer<CSSFile> alive(this);
     setRulesets(std::move(parsed.rulesets));
     if (!alive)
@@ -285,12 +213,12 @@ void CSSFile::setMissingOnDisk(bool missing)
 std::optional<QString> CSSFile::save()
 {
     const QString text = diskText();
-    const platform::TextFile::WriteResult written =
-        platform::TextFile::writeAtomically(m_url.toLocalFile(), text.toUtf8());
+    QByteArray bytes = text.toUtf8();
+    const platform::TextFile::WriteResult written = platform::TextFile::writeAtomically(m_url.toLocalFile(), bytes);
     if (written.error)
         return written.error;
 
-    m_originalContent = text;
+    m_originalContent = KeptText(text, std::move(bytes));
     m_diskStamp = written.stamp;
     m_autoSaveFailureReported = false;
     queueStep([this] { setHasUnsavedChanges(false); });
@@ -328,10 +256,15 @@ void CSSFile::revert()
 {
     // The saved version is the one on disk, which another program may have
     // changed since it was read.
-    if (std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(m_url.toLocalFile()))
+    QString text;
+    if (std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(m_url.toLocalFile())) {
+        text = contents->text;
         takeDiskVersion(std::move(*contents));
+    } else {
+        text = m_originalContent.toString();
+    }
     // Shared so the queued step stays copyable.
-    auto parsed = std::make_shared<CSSParseResult>(CSSParser::parseFull(m_originalContent));
+    auto parsed = std::make_shared<CSSParseResult>(CSSParser::parseFull(text));
     queueStep([this, parsed] {
         const QPointer<CSSFile> alive(this);
         setRulesets(std::move(parsed->rulesets));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CSSRuleset.h"
+#include "KeptText.h"
 #include "platform/TextFile.h"
 
 #include <QObject>
@@ -76,7 +77,9 @@ public:
     bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
 
     // The text last loaded from or saved to disk, exactly as read or written.
-    const QString &originalContent() const { return m_originalContent; }
+    // The file keeps it compactly (see KeptText): the first call after each
+    // read or write decodes it and keeps the decoded copy until the next.
+    const QString &originalContent() const { return m_originalContent.cachedString(); }
 
     // Unsaved changes, or a queued step that has not run yet (an edit's
     // comparison, what follows a save or a revert): what must not be thrown
@@ -220,7 +223,7 @@ private:
     QUrl m_url;
     CSSRulesetList m_rulesets;
     bool m_hasUnsavedChanges = false;
-    QString m_originalContent;
+    KeptText m_originalContent;
     LineEnds m_lineEnds = LineEnds::Lf;
     std::optional<platform::FileStamp> m_diskStamp;
     bool m_missingOnDisk = false;

@@ -1,0 +1,362 @@
+#include "KeptText.h"
+
+#include "platform/Text.h"
+
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace velorin::model {
+
+namespace {
+
+bool isAscii(QStringView text, qsizetype index)
+{
+    return text[index].unicode() < 0x80;
+}
+
+// Equal stretches are skipped a block at a time with memcmp, which is several
+// times faster than a loop over characters on a megabyte of text.
+constexpr qsizetype comparisonBlock = 256;
+
+qsizetype commonPrefixSize(QStringView a, QStringView b)
+{
+    const qsizetype limit = std::min(a.size(), b.size());
+    qsizetype size = 0;
+    while (size + comparisonBlock <= limit
+           && std::memcmp(a.data() + size, b.data() + size, comparisonBlock * sizeof(QChar)) == 0) {
+        size += comparisonBlock;
+    }
+    while (size < limit && a[size] == b[size])
+        ++size;
+    return size;
+}
+
+// At most limit characters.
+qsizetype commonSuffixSize(QStringView a, QStringView b, qsizetype limit)
+{
+    const QChar *endA = a.data() + a.size();
+    const QChar *endB = b.data() + b.size();
+    qsizetype size = 0;
+    while (size + comparisonBlock <= limit
+           && std::memcmp(endA - size - comparisonBlock, endB - size - comparisonBlock,
+                          comparisonBlock * sizeof(QChar)) == 0) {
+        size += comparisonBlock;
+    }
+    while (size < limit && *(endA - size - 1) == *(endB - size - 1))
+        ++size;
+    return size;
+}
+
+// Equality as Unicode text of two UTF-16 texts; see sameUnicodeText().
+bool sameUtf16Text(QStringView a, QStringView b)
+{
+    if (a == b)
+        return true;
+    qsizetype prefix = commonPrefixSize(a, b);
+    // Cut before an ASCII character both texts have at the cut (or at an end).
+    const auto cutsCleanly = [&](qsizetype index) {
+        return (index == a.size() || isAscii(a, index)) && (index == b.size() || isAscii(b, index));
+    };
+    while (prefix > 0 && !cutsCleanly(prefix))
+        --prefix;
+
+    qsizetype suffix = commonSuffixSize(a, b, std::min(a.size(), b.size()) - prefix);
+    // The common tail must start with an ASCII character.
+    while (suffix > 0 && !isAscii(a, a.size() - suffix))
+        --suffix;
+
+    return platform::canonicallyEqual(a.sliced(prefix, a.size() - prefix - suffix),
+                                      b.sliced(prefix, b.size() - prefix - suffix));
+}
+
+constexpr qsizetype AsciiBlock = 16;
+
+// Whether the 16 bytes at bytes are ASCII and equal, one for one, to the 16
+// UTF-16 units at units.
+bool asciiBlockEqual(const char16_t *units, const uchar *bytes)
+{
+#if defined(__SSE2__)
+    const __m128i narrow = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+    if (_mm_movemask_epi8(narrow) != 0)
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + 8));
+    const __m128i equal = _mm_and_si128(_mm_cmpeq_epi16(_mm_unpacklo_epi8(narrow, zero), low),
+                                        _mm_cmpeq_epi16(_mm_unpackhi_epi8(narrow, zero), high));
+    return _mm_movemask_epi8(equal) == 0xFFFF;
+#else
+    for (qsizetype i = 0; i < AsciiBlock; ++i) {
+        if (bytes[i] >= 0x80 || units[i] != bytes[i])
+            return false;
+    }
+    return true;
+#endif
+}
+
+bool isContinuation(uchar byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// The code point of the UTF-8 sequence that fills bytes[0, count) exactly;
+// nullopt when it is not one well-formed sequence.
+std::optional<char32_t> decodeSequence(const uchar *bytes, qsizetype count)
+{
+    const uchar lead = bytes[0];
+    qsizetype length = 0;
+    char32_t point = 0;
+    if (lead < 0x80) {
+        length = 1;
+        point = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        point = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        point = lead & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (length != count)
+        return std::nullopt;
+    for (qsizetype i = 1; i < length; ++i) {
+        if (!isContinuation(bytes[i]))
+            return std::nullopt;
+        point = (point << 6) | (bytes[i] & 0x3F);
+    }
+    return point;
+}
+
+// The length of the UTF-8 sequence that begins with lead, or 0.
+qsizetype sequenceLength(uchar lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 0;
+}
+
+// The number of UTF-16 units point takes when units[0, available) holds it
+// there, else 0.
+qsizetype matchUnits(char32_t point, const char16_t *units, qsizetype available)
+{
+    if (point < 0x10000)
+        return available >= 1 && units[0] == point ? 1 : 0;
+    const char32_t offset = point - 0x10000;
+    const char16_t high = char16_t(0xD800 + (offset >> 10));
+    const char16_t low = char16_t(0xDC00 + (offset & 0x3FF));
+    return available >= 2 && units[0] == high && units[1] == low ? 2 : 0;
+}
+
+// A place in both texts: so many UTF-16 units of one, so many bytes of the
+// other.
+struct Place
+{
+    qsizetype units = 0;
+    qsizetype bytes = 0;
+};
+
+// Where the two texts first differ, reading both from the start character
+// by character.
+Place commonStart(QStringView text, QByteArrayView utf8)
+{
+    const char16_t *units = text.utf16();
+    const auto *bytes = reinterpret_cast<const uchar *>(utf8.data());
+    const qsizetype unitCount = text.size();
+    const qsizetype byteCount = utf8.size();
+    Place at;
+    for (;;) {
+        while (at.units + AsciiBlock <= unitCount && at.bytes + AsciiBlock <= byteCount
+               && asciiBlockEqual(units + at.units, bytes + at.bytes)) {
+            at.units += AsciiBlock;
+            at.bytes += AsciiBlock;
+        }
+        if (at.units == unitCount || at.bytes == byteCount)
+            return at;
+        const uchar lead = bytes[at.bytes];
+        if (lead < 0x80) {
+            if (units[at.units] != lead)
+                return at;
+            ++at.units;
+            ++at.bytes;
+            continue;
+        }
+        const qsizetype length = sequenceLength(lead);
+        if (length == 0 || at.bytes + length > byteCount)
+            return at;
+        const std::optional<char32_t> point = decodeSequence(bytes + at.bytes, length);
+        const qsizetype matched = point ? matchUnits(*point, units + at.units, unitCount - at.units) : 0;
+        if (matched == 0)
+            return at;
+        at.units += matched;
+        at.bytes += length;
+    }
+}
+
+// How far the two texts agree reading back from their ends, not reaching
+// into the first from.units units and from.bytes bytes.
+Place commonEnd(QStringView text, QByteArrayView utf8, Place from)
+{
+    const char16_t *units = text.utf16();
+    const auto *bytes = reinterpret_cast<const uchar *>(utf8.data());
+    qsizetype unitEnd = text.size();
+    qsizetype byteEnd = utf8.size();
+    for (;;) {
+        while (unitEnd - AsciiBlock >= from.units && byteEnd - AsciiBlock >= from.bytes
+               && asciiBlockEqual(units + unitEnd - AsciiBlock, bytes + byteEnd - AsciiBlock)) {
+            unitEnd -= AsciiBlock;
+            byteEnd -= AsciiBlock;
+        }
+        if (unitEnd == from.units || byteEnd == from.bytes)
+            break;
+        const uchar last = bytes[byteEnd - 1];
+        if (last < 0x80) {
+            if (units[unitEnd - 1] != last)
+                break;
+            --unitEnd;
+            --byteEnd;
+            continue;
+        }
+        qsizetype start = byteEnd - 1;
+        while (start > from.bytes && byteEnd - start < 4 && isContinuation(bytes[start]))
+            --start;
+        const std::optional<char32_t> point = decodeSequence(bytes + start, byteEnd - start);
+        if (!point)
+            break;
+        const qsizetype need = *point < 0x10000 ? 1 : 2;
+        if (unitEnd - need < from.units || matchUnits(*point, units + unitEnd - need, need) == 0)
+            break;
+        unitEnd -= need;
+        byteEnd = start;
+    }
+    return {text.size() - unitEnd, utf8.size() - byteEnd};
+}
+
+// One character forward from at in both texts, which agree there.
+Place stepForward(QStringView text, QByteArrayView utf8, Place at)
+{
+    const qsizetype length = qMax<qsizetype>(1, sequenceLength(uchar(utf8[at.bytes])));
+    const qsizetype units = QChar::isHighSurrogate(text[at.units].unicode()) ? 2 : 1;
+    return {at.units + units, at.bytes + length};
+}
+
+// One character back from at in both texts, which agree before it.
+Place stepBack(QStringView text, QByteArrayView utf8, Place at)
+{
+    qsizetype bytes = at.bytes - 1;
+    while (bytes > 0 && isContinuation(uchar(utf8[bytes])))
+        --bytes;
+    const qsizetype units = at.units >= 2 && QChar::isLowSurrogate(text[at.units - 1].unicode()) ? 2 : 1;
+    return {at.units - units, bytes};
+}
+
+} // namespace
+
+KeptText::KeptText(const QString &text)
+    : m_isUtf8(text.isValidUtf16())
+    , m_size(text.size())
+{
+    // UTF-8 cannot hold an unpaired surrogate: such a text is kept as it is.
+    if (m_isUtf8)
+        m_utf8 = text.toUtf8();
+    else
+        m_text = text;
+}
+
+KeptText::KeptText(const QString &text, QByteArray utf8)
+    : m_isUtf8(text.isValidUtf16())
+    , m_size(text.size())
+{
+    if (m_isUtf8)
+        m_utf8 = std::move(utf8);
+    else
+        m_text = text;
+}
+
+QString KeptText::toString() const
+{
+    if (m_decoded)
+        return *m_decoded;
+    return m_isUtf8 ? QString::fromUtf8(m_utf8) : m_text;
+}
+
+const QString &KeptText::cachedString() const
+{
+    if (!m_isUtf8)
+        return m_text;
+    if (!m_decoded)
+        m_decoded = QString::fromUtf8(m_utf8);
+    return *m_decoded;
+}
+
+bool KeptText::breaksWithCrLf() const
+{
+    if (!m_isUtf8) {
+        const qsizetype lineFeed = m_text.indexOf(u'\n');
+        return lineFeed > 0 && m_text[lineFeed - 1] == u'\r';
+    }
+    const qsizetype lineFeed = m_utf8.indexOf('\n');
+    return lineFeed > 0 && m_utf8[lineFeed - 1] == '\r';
+}
+
+bool KeptText::equals(QStringView text) const
+{
+    if (!m_isUtf8)
+        return text == m_text;
+    if (text.size() != m_size)
+        return false;
+    const Place common = commonStart(text, m_utf8);
+    return common.units == text.size() && common.bytes == m_utf8.size();
+}
+
+// As for two UTF-16 texts, only the stretch where the texts differ is
+// normalized: a stylesheet of a megabyte with one accented letter would
+// otherwise be normalized whole on every edit. Cutting both texts where they
+// hold the same ASCII character is safe, since an ASCII character is never
+// decomposed, never combines with what precedes it and stops combining
+// marks from being reordered across it.
+bool KeptText::sameUnicodeText(QStringView text) const
+{
+    if (!m_isUtf8)
+        return sameUtf16Text(text, m_text);
+    const QByteArrayView utf8(m_utf8);
+    Place prefix = commonStart(text, utf8);
+    if (prefix.units == text.size() && prefix.bytes == utf8.size())
+        return true;
+    // Cut before an ASCII character both texts have at the cut (or at an end).
+    const auto cutsCleanly = [&](Place at) {
+        return (at.units == text.size() || text[at.units].unicode() < 0x80)
+            && (at.bytes == utf8.size() || uchar(utf8[at.bytes]) < 0x80);
+    };
+    while ((prefix.units > 0 || prefix.bytes > 0) && !cutsCleanly(prefix))
+        prefix = stepBack(text, utf8, prefix);
+
+    Place suffix = commonEnd(text, utf8, prefix);
+    // The common tail must start with an ASCII character.
+    while (suffix.units > 0 && text[text.size() - suffix.units].unicode() >= 0x80) {
+        const Place start{text.size() - suffix.units, utf8.size() - suffix.bytes};
+        const Place next = stepForward(text, utf8, start);
+        suffix = {text.size() - next.units, utf8.size() - next.bytes};
+    }
+
+    return platform::canonicallyEqual(
+        text.sliced(prefix.units, text.size() - prefix.units - suffix.units),
+        QString::fromUtf8(utf8.sliced(prefix.bytes, utf8.size() - prefix.bytes - suffix.bytes)));
+}
+
+} // namespace velorin::model

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace velorin::model {
+
+// A file's text as last read from or written to disk, kept for comparisons:
+// as UTF-8, half the room of UTF-16 for a stylesheet, whenever UTF-8 holds it
+// exactly (it has no unpaired surrogate; text decoded from a file never
+// has one), else as given. Compared with UTF-16 texts without decoding it.
+class KeptText
+{
+public:
+    KeptText() = default;
+    explicit KeptText(const QString &text);
+    // utf8 is text.toUtf8(), already made by the caller.
+    KeptText(const QString &text, QByteArray utf8);
+
+    // The text, decoded afresh.
+    QString toString() const;
+    // The text, decoded on the first call and kept until the text is
+    // replaced: for callers that need a reference.
+    const QString &cachedString() const;
+
+    // UTF-16 units.
+    qsizetype size() const { return m_size; }
+
+    // Whether the first line break is CR LF.
+    bool breaksWithCrLf() const;
+
+    // Exact equality, unit for unit.
+    bool equals(QStringView text) const;
+    // Equality as Unicode text (canonically equivalent texts are equal).
+    bool sameUnicodeText(QStringView text) const;
+
+private:
+    QByteArray m_utf8; // when m_isUtf8
+    QString m_text;    // otherwise
+    bool m_isUtf8 = true;
+    qsizetype m_size = 0;
+    mutable std::optional<QString> m_decoded;
+};
+
+} // namespace velorin::model

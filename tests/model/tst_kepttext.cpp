@@ -1,0 +1,122 @@
+#include "model/KeptText.h"
+#include "platform/Text.h"
+
+#include <QTest>
+
+using velorin::model::KeptText;
+
+// The saved text of a file, kept compactly, compared with the texts the
+// writer makes: exact equality and equality as Unicode text must agree with
+// the same comparisons of the two texts as they are.
+class tst_KeptText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void comparisons_data();
+    void comparisons();
+    void givesTheTextBack_data();
+    void givesTheTextBack();
+};
+
+namespace {
+
+// Long enough that the comparison runs over whole blocks before and after
+// the stretch a row is about.
+QString padded(const QString &middle)
+{
+    const QString pad = QStringLiteral(".rule { margin: 0 auto; color: red; } ");
+    return pad + pad + middle + pad + pad;
+}
+
+} // namespace
+
+void tst_KeptText::comparisons_data()
+{
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("other");
+
+    const QString cafe = u"caf\u00e9"_qs;           // é precomposed
+    const QString cafeDecomposed = u"cafe\u0301"_qs; // e and a combining acute
+    const QString emoji = u"\U0001F600"_qs;
+    const QString otherEmoji = u"\U0001F601"_qs; // same high surrogate
+
+    QTest::newRow("both empty") << QString() << QString();
+    QTest::newRow("empty against text") << QString() << u"a"_qs;
+    QTest::newRow("text against empty") << u"a"_qs << QString();
+    QTest::newRow("same ASCII") << padded(u"x"_qs) << padded(u"x"_qs);
+    QTest::newRow("ASCII differing in the middle") << padded(u"x"_qs) << padded(u"y"_qs);
+    QTest::newRow("ASCII differing at the start") << (u"a"_qs + padded({})) << (u"b"_qs + padded({}));
+    QTest::newRow("ASCII differing at the end") << (padded({}) + u"a"_qs) << (padded({}) + u"b"_qs);
+    QTest::newRow("kept is a prefix") << padded({}) << (padded({}) + u"}"_qs);
+    QTest::newRow("other is a prefix") << (padded({}) + u"}"_qs) << padded({});
+    QTest::newRow("one character more in the middle") << padded(u"ab"_qs) << padded(u"abb"_qs);
+    QTest::newRow("same accented letter") << padded(cafe) << padded(cafe);
+    QTest::newRow("accented letter against another") << padded(cafe) << padded(u"caf\u00e8"_qs);
+    QTest::newRow("accented against plain letter") << padded(cafe) << padded(u"cafe"_qs);
+    QTest::newRow("precomposed kept, decomposed other") << padded(cafe) << padded(cafeDecomposed);
+    QTest::newRow("decomposed kept, precomposed other") << padded(cafeDecomposed) << padded(cafe);
+    QTest::newRow("precomposed at the very end") << (padded({}) + cafe) << (padded({}) + cafeDecomposed);
+    QTest::newRow("precomposed at the very start") << (cafe + padded({})) << (cafeDecomposed + padded({}));
+    QTest::newRow("combining marks in another order")
+        << padded(u"a\u0301\u0323"_qs) << padded(u"a\u0323\u0301"_qs);
+    QTest::newRow("combining marks that do not reorder")
+        << padded(u"a\u0301\u0300"_qs) << padded(u"a\u0300\u0301"_qs);
+    QTest::newRow("same emoji") << padded(emoji) << padded(emoji);
+    QTest::newRow("emoji sharing a high surrogate") << padded(emoji) << padded(otherEmoji);
+    QTest::newRow("emoji against its high surrogate alone")
+        << padded(emoji) << padded(emoji.first(1));
+    QTest::newRow("three-byte characters") << padded(u"\u4e2d\u6587"_qs) << padded(u"\u4e2d\u6587"_qs);
+    QTest::newRow("three-byte characters differing") << padded(u"\u4e2d\u6587"_qs) << padded(u"\u4e2d\u6588"_qs);
+    QTest::newRow("non-ASCII throughout") << QString(200, u'\u00e9') << QString(200, u'\u00e9');
+    QTest::newRow("non-ASCII throughout, one differs")
+        << QString(200, u'\u00e9') << (QString(100, u'\u00e9') + u'\u00e8' + QString(99, u'\u00e9'));
+    QTest::newRow("non-ASCII at a block's edge")
+        << (QString(15, u'a') + cafe + QString(40, u'b')) << (QString(15, u'a') + cafeDecomposed + QString(40, u'b'));
+    QTest::newRow("unpaired surrogate kept") << padded(u"\xd800"_qs) << padded(u"\xd800"_qs);
+    QTest::newRow("unpaired surrogate kept, other differs") << padded(u"\xd800"_qs) << padded(u"\xfffd"_qs);
+    QTest::newRow("unpaired surrogate in the other only") << padded(u"\xfffd"_qs) << padded(u"\xd800"_qs);
+    QTest::newRow("CR LF against LF") << u"a{b:c}\r\n"_qs << u"a{b:c}\n"_qs;
+}
+
+void tst_KeptText::comparisons()
+{
+    QFETCH(QString, kept);
+    QFETCH(QString, other);
+
+    const KeptText text(kept);
+    QCOMPARE(text.equals(other), kept == other);
+    QCOMPARE(text.sameUnicodeText(other), velorin::platform::canonicallyEqual(kept, other));
+    // Made from bytes the caller encoded, as a save does.
+    const KeptText saved(kept, kept.toUtf8());
+    QCOMPARE(saved.equals(other), kept == other);
+    QCOMPARE(saved.sameUnicodeText(other), velorin::platform::canonicallyEqual(kept, other));
+}
+
+void tst_KeptText::givesTheTextBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("crLf");
+
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("LF") << u"a{b:c}\nd{e:f}\r\n"_qs << false;
+    QTest::newRow("CR LF") << u"a{b:\u00e9}\r\nd{e:f}\n"_qs << true;
+    QTest::newRow("line break first") << u"\r\na"_qs << true;
+    QTest::newRow("unpaired surrogate") << u"a\xdc00\r\n"_qs << true;
+}
+
+void tst_KeptText::givesTheTextBack()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, crLf);
+
+    const KeptText kept(text);
+    QCOMPARE(kept.toString(), text);
+    QCOMPARE(kept.cachedString(), text);
+    QCOMPARE(kept.toString(), text);
+    QCOMPARE(kept.size(), text.size());
+    QCOMPARE(kept.breaksWithCrLf(), crLf);
+}
+
+QTEST_GUILESS_MAIN(tst_KeptText)
+#include "tst_kepttext.moc"
