@@ -272,19 +272,24 @@ KeptText::KeptText(const QString &text)
     , m_size(text.size())
 {
     // UTF-8 cannot hold an unpaired surrogate: such a text is kept as it is.
-    if (m_isUtf8)
+    if (m_isUtf8) {
         m_utf8 = text.toUtf8();
-    else
+        // The encoder allocates for three bytes a unit; a stylesheet needs
+        // about one.
+        m_utf8.squeeze();
+    } else {
         m_text = text;
+    }
 }
 
 KeptText::KeptText(const QString &text, QByteArray utf8)
     : m_isUtf8(text.isValidUtf16())
     , m_size(text.size())
 {
-    if (m_isUtf8)
+    if (m_isUtf8) {
         m_utf8 = std::move(utf8);
-    else
+        m_utf8.squeeze();
+    } else
         m_text = text;
 }
 
