@@ -212,13 +212,13 @@ void CSSFile::setMissingOnDisk(bool missing)
 
 std::optional<QString> CSSFile::save()
 {
-    const QString text = diskText();
-    QByteArray bytes = text.toUtf8();
-    const platform::TextFile::WriteResult written = platform::TextFile::writeAtomically(m_url.toLocalFile(), bytes);
+    KeptText text(diskText());
+    const platform::TextFile::WriteResult written =
+        platform::TextFile::writeAtomically(m_url.toLocalFile(), text.toUtf8());
     if (written.error)
         return written.error;
 
-    m_originalContent = KeptText(text, std::move(bytes));
+    m_originalContent = std::move(text);
     m_diskStamp = written.stamp;
     m_autoSaveFailureReported = false;
     queueStep([this] { setHasUnsavedChanges(false); });

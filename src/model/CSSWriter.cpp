@@ -3,13 +3,11 @@
 #include "CSSFile.h"
 #include "CSSNesting.h"
 #include "CSSTokenizer.h"
+#include "HugePages.h"
 #include "platform/Text.h"
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,27 +17,6 @@ namespace {
 
 constexpr QStringView IndentUnit = u"    ";
 
-// The output of a large stylesheet fills fresh memory, and each 4 KiB page
-// of it costs a fault that takes longer than writing the page. Asking for
-// huge pages where the system gives them on request makes that one fault
-// per 2 MiB. Only the whole huge pages inside the allocation are asked for,
-// and only for outputs of several of them: the text fills them all.
-void adviseHugePages(void *data, qsizetype bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
-    if (bytes < qsizetype(4 * HugePage))
-        return;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = (start + HugePage - 1) & ~(HugePage - 1);
-    const std::uintptr_t end = (start + std::uintptr_t(bytes)) & ~(HugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // advice only: failure is harmless
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
-}
 
 // The writer's output: a QString written through a raw cursor, so that the
 // many short appends cost a copy each and no bookkeeping.

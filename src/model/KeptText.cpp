@@ -1,5 +1,6 @@
 #include "KeptText.h"
 
+#include "HugePages.h"
 #include "platform/Text.h"
 
 #include <QByteArrayView>
@@ -265,31 +266,112 @@ Place stepBack(QStringView text, QByteArrayView utf8, Place at)
     return {at.units - units, bytes};
 }
 
+// Encoding. Qt's encoder goes a character at a time and allocates for
+// three bytes a unit; a stylesheet is nearly all ASCII, so these measure the
+// text first, a block at a time, and then write it into memory of its size.
+
+#if defined(__SSE2__)
+// Whether the 8 units at units are all ASCII.
+bool asciiUnits(__m128i units)
+{
+    const __m128i high = _mm_and_si128(units, _mm_set1_epi16(qint16(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+// The UTF-8 size of text, or nullopt when it holds an unpaired surrogate.
+std::optional<qsizetype> utf8Size(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype count = text.size();
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < count) {
+#if defined(__SSE2__)
+        while (i + 8 <= count && asciiUnits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i)))) {
+            i += 8;
+            bytes += 8;
+        }
+        if (i == count)
+            break;
+#endif
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 == count || !QChar::isLowSurrogate(units[i + 1]))
+                return std::nullopt;
+            bytes += 4;
+            ++i;
+        } else if (QChar::isLowSurrogate(unit)) {
+            return std::nullopt;
+        } else {
+            bytes += 3;
+        }
+        ++i;
+    }
+    return bytes;
+}
+
+// text, which holds no unpaired surrogate, as UTF-8 of size bytes.
+QByteArray encodeUtf8(QStringView text, qsizetype size)
+{
+    QByteArray utf8(size, Qt::Uninitialized);
+    adviseHugePages(utf8.data(), size);
+    auto *out = reinterpret_cast<uchar *>(utf8.data());
+    const char16_t *units = text.utf16();
+    const qsizetype count = text.size();
+    qsizetype i = 0;
+    while (i < count) {
+#if defined(__SSE2__)
+        while (i + 8 <= count) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+            if (!asciiUnits(block))
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(block, block));
+            out += 8;
+            i += 8;
+        }
+        if (i == count)
+            break;
+#endif
+        const char32_t unit = units[i];
+        if (unit < 0x80) {
+            *out++ = uchar(unit);
+        } else if (unit < 0x800) {
+            *out++ = uchar(0xC0 | (unit >> 6));
+            *out++ = uchar(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit)) {
+            const char32_t point = QChar::surrogateToUcs4(char16_t(unit), units[i + 1]);
+            *out++ = uchar(0xF0 | (point >> 18));
+            *out++ = uchar(0x80 | ((point >> 12) & 0x3F));
+            *out++ = uchar(0x80 | ((point >> 6) & 0x3F));
+            *out++ = uchar(0x80 | (point & 0x3F));
+            ++i;
+        } else {
+            *out++ = uchar(0xE0 | (unit >> 12));
+            *out++ = uchar(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = uchar(0x80 | (unit & 0x3F));
+        }
+        ++i;
+    }
+    Q_ASSERT(out == reinterpret_cast<uchar *>(utf8.data()) + size);
+    return utf8;
+}
+
 } // namespace
 
 KeptText::KeptText(const QString &text)
-    : m_isUtf8(text.isValidUtf16())
-    , m_size(text.size())
+    : m_size(text.size())
 {
     // UTF-8 cannot hold an unpaired surrogate: such a text is kept as it is.
-    if (m_isUtf8) {
-        m_utf8 = text.toUtf8();
-        // The encoder allocates for three bytes a unit; a stylesheet needs
-        // about one.
-        m_utf8.squeeze();
-    } else {
-        m_text = text;
-    }
-}
-
-KeptText::KeptText(const QString &text, QByteArray utf8)
-    : m_isUtf8(text.isValidUtf16())
-    , m_size(text.size())
-{
-    if (m_isUtf8) {
-        m_utf8 = std::move(utf8);
-        m_utf8.squeeze();
-    } else
+    const std::optional<qsizetype> size = utf8Size(text);
+    m_isUtf8 = size.has_value();
+    if (m_isUtf8)
+        m_utf8 = encodeUtf8(text, *size);
+    else
         m_text = text;
 }
 

@@ -17,11 +17,11 @@ class KeptText
 public:
     KeptText() = default;
     explicit KeptText(const QString &text);
-    // utf8 is text.toUtf8(), already made by the caller.
-    KeptText(const QString &text, QByteArray utf8);
 
     // The text, decoded afresh.
     QString toString() const;
+    // The text as QString::toUtf8() encodes it: what a save writes.
+    QByteArray toUtf8() const { return m_isUtf8 ? m_utf8 : m_text.toUtf8(); }
     // The text, decoded on the first call and kept until the text is
     // replaced: for callers that need a reference.
     const QString &cachedString() const;

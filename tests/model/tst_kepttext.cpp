@@ -75,6 +75,8 @@ void tst_KeptText::comparisons_data()
         << (QString(15, u'a') + cafe + QString(40, u'b')) << (QString(15, u'a') + cafeDecomposed + QString(40, u'b'));
     QTest::newRow("unpaired surrogate kept") << padded(u"\xd800"_qs) << padded(u"\xd800"_qs);
     QTest::newRow("unpaired surrogate kept, other differs") << padded(u"\xd800"_qs) << padded(u"\xfffd"_qs);
+    QTest::newRow("high surrogate at the very end") << (padded({}) + u"\xd83d"_qs) << (padded({}) + u"\xd83d"_qs);
+    QTest::newRow("unpaired low surrogate kept") << padded(u"\xdc00"_qs) << padded(u"\xdc00"_qs);
     QTest::newRow("unpaired surrogate in the other only") << padded(u"\xfffd"_qs) << padded(u"\xd800"_qs);
     QTest::newRow("CR LF against LF") << u"a{b:c}\r\n"_qs << u"a{b:c}\n"_qs;
 }
@@ -87,10 +89,8 @@ void tst_KeptText::comparisons()
     const KeptText text(kept);
     QCOMPARE(text.equals(other), kept == other);
     QCOMPARE(text.sameUnicodeText(other), velorin::platform::canonicallyEqual(kept, other));
-    // Made from bytes the caller encoded, as a save does.
-    const KeptText saved(kept, kept.toUtf8());
-    QCOMPARE(saved.equals(other), kept == other);
-    QCOMPARE(saved.sameUnicodeText(other), velorin::platform::canonicallyEqual(kept, other));
+    // What a save writes.
+    QCOMPARE(text.toUtf8(), kept.toUtf8());
 }
 
 void tst_KeptText::givesTheTextBack_data()
