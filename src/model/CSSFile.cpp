@@ -56,8 +56,11 @@ CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, QString originalContent)
 
 std::shared_ptr<CSSFile> CSSFile::load(const QUrl &url, const QString &content)
 {
+    // The kept text first: memory a file freed before is then reused in the
+    // same order it was taken, which spares fresh pages.
+    auto file = std::make_shared<CSSFile>(url, CSSRulesetList(), content);
     CSSParseResult parsed = CSSParser::parseFull(content);
-    auto file = std::make_shared<CSSFile>(url, std::move(parsed.rulesets), content);
+    file->m_rulesets = std::move(parsed.rulesets);
     file->m_headerComments = std::move(parsed.headerComments);
     file->m_trailerComments = std::move(parsed.trailerComments);
     return file;

@@ -29,11 +29,25 @@ const CSSRuleset::Rare &CSSRuleset::noRare()
     return none;
 }
 
+const CSSRuleset::Extras &CSSRuleset::noExtras()
+{
+    static const Extras none;
+    return none;
+}
+
 CSSRuleset::Rare &CSSRuleset::writableRare() const
 {
     if (!m_rare)
         m_rare = std::make_unique<Rare>();
     return *m_rare;
+}
+
+CSSRuleset::Extras &CSSRuleset::writableExtras() const
+{
+    writableRare();
+    if (!m_rare->extras)
+        m_rare->extras = std::make_unique<Extras>();
+    return *m_rare->extras;
 }
 
 namespace {
@@ -48,10 +62,10 @@ bool isEmptyValue(const std::optional<QString> &value)
     return !value.has_value();
 }
 
-// Writes one field of a ruleset's rare record; writing an empty value where
-// there is no record yet leaves it unmade.
+// Writes one field of a ruleset's rare records; writing an empty value
+// where there is no record yet leaves it unmade.
 template<typename Record, typename Value>
-void storeRare(std::unique_ptr<Record> &record, Value Record::*field, Value value)
+void store(std::unique_ptr<Record> &record, Value Record::*field, Value value)
 {
     if (!record) {
         if (isEmptyValue(value))
@@ -65,39 +79,43 @@ void storeRare(std::unique_ptr<Record> &record, Value Record::*field, Value valu
 
 void CSSRuleset::setMediaQuery(std::optional<QString> mediaQuery)
 {
-    storeRare(m_rare, &Rare::mediaQuery, std::move(mediaQuery));
+    store(m_rare, &Rare::mediaQuery, std::move(mediaQuery));
     advanceModelRevision();
     Q_EMIT changed();
 }
 
 void CSSRuleset::setNestedParent(std::optional<QString> nestedParent)
 {
-    storeRare(m_rare, &Rare::nestedParent, std::move(nestedParent));
+    store(m_rare, &Rare::nestedParent, std::move(nestedParent));
     advanceModelRevision();
     Q_EMIT changed();
 }
 
 void CSSRuleset::setEnclosingAtRules(QStringList preludes)
 {
-    storeRare(m_rare, &Rare::enclosingAtRules, std::move(preludes));
+    if (m_rare || !isEmptyValue(preludes))
+        store(writableRare().extras, &Extras::enclosingAtRules, std::move(preludes));
     advanceModelRevision();
 }
 
 void CSSRuleset::setLeadingComments(QStringList comments)
 {
-    storeRare(m_rare, &Rare::leadingComments, std::move(comments));
+    if (m_rare || !isEmptyValue(comments))
+        store(writableRare().extras, &Extras::leadingComments, std::move(comments));
     advanceModelRevision();
 }
 
 void CSSRuleset::setFooterComments(QStringList comments)
 {
-    storeRare(m_rare, &Rare::footerComments, std::move(comments));
+    if (m_rare || !isEmptyValue(comments))
+        store(writableRare().extras, &Extras::footerComments, std::move(comments));
     advanceModelRevision();
 }
 
 void CSSRuleset::setRawBlock(std::optional<QString> rawBlock)
 {
-    storeRare(m_rare, &Rare::rawBlock, std::move(rawBlock));
+    if (m_rare || !isEmptyValue(rawBlock))
+        store(writableRare().extras, &Extras::rawBlock, std::move(rawBlock));
     advanceModelRevision();
 }
 

@@ -68,17 +68,17 @@ public:
     // (display: grid)", "@layer base", "@media not print"); empty otherwise.
     // Such a rule holds its parent's own declarations under that condition
     // or in that group.
-    const QStringList &enclosingAtRules() const { return rare().enclosingAtRules; }
+    const QStringList &enclosingAtRules() const { return extras().enclosingAtRules; }
     void setEnclosingAtRules(QStringList preludes);
 
-    const QStringList &leadingComments() const { return rare().leadingComments; }
+    const QStringList &leadingComments() const { return extras().leadingComments; }
     void setLeadingComments(QStringList comments);
 
     // Comments after the last declaration of the body.
-    const QStringList &footerComments() const { return rare().footerComments; }
+    const QStringList &footerComments() const { return extras().footerComments; }
     void setFooterComments(QStringList comments);
 
-    const std::optional<QString> &rawBlock() const { return rare().rawBlock; }
+    const std::optional<QString> &rawBlock() const { return extras().rawBlock; }
     void setRawBlock(std::optional<QString> rawBlock);
 
     // The card's preview styles. Each is computed afresh from the
@@ -141,30 +141,38 @@ public:
         QStringList parentAtRules;
         std::optional<QString> form;
     };
-    std::unique_ptr<NestedFormMemo> &nestedFormMemo() const { return writableRare().nestedFormMemo; }
+    std::unique_ptr<NestedFormMemo> &nestedFormMemo() const { return writableExtras().nestedFormMemo; }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    // What most rules do not have: a media condition, a nesting parent,
-    // comments, a raw block. Kept apart so that a plain rule pays one
-    // pointer for all of them; made on the first write of a value.
-    struct Rare
+    // What most rules do not have, in two records made on the first write
+    // of a value, so that a plain rule pays one pointer for all of them and
+    // a rule of an @media block (a third to a half of the rules of common
+    // frameworks) only the first record.
+    struct Extras
     {
-        std::optional<QString> mediaQuery;
-        std::optional<QString> nestedParent;
         QStringList enclosingAtRules;
         QStringList leadingComments;
         QStringList footerComments;
         std::optional<QString> rawBlock;
         std::unique_ptr<NestedFormMemo> nestedFormMemo; // main thread only
     };
+    struct Rare
+    {
+        std::optional<QString> mediaQuery;
+        std::optional<QString> nestedParent;
+        std::unique_ptr<Extras> extras; // owned; null while its fields are empty
+    };
 
-    // The record, or one that holds nothing when the rule has none.
+    // The records, or ones that hold nothing when the rule has none.
     const Rare &rare() const { return m_rare ? *m_rare : noRare(); }
+    const Extras &extras() const { return m_rare && m_rare->extras ? *m_rare->extras : noExtras(); }
     Rare &writableRare() const;
+    Extras &writableExtras() const;
     static const Rare &noRare();
+    static const Extras &noExtras();
 
     const ItemId m_id;
     QString m_selector;
