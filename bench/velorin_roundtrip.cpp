@@ -4,6 +4,7 @@
 // resident memory.
 //
 // Usage: velorin_roundtrip [--repeat N] [--tsv] FILE...
+//        velorin_roundtrip --tiny-rules N
 //
 // Time: the best of N (default 10) runs of CSSFile::load() followed by
 // generateCSS(), on text already decoded from UTF-8; freeing the model is not
@@ -19,6 +20,10 @@
 // that decoded text (UTF-16) is reported in a column of its own, as a
 // multiple of the file's size too.
 //
+// --tiny-rules N measures, as above, the memory of a stylesheet of N rules of
+// the form ".a1{b:c}", one a line, and prints it per rule: the measure of
+// what a ruleset costs when it holds next to nothing.
+//
 // --tsv prints one tab-separated line per file instead of the table: path,
 // bytes, best total seconds, best parse seconds, best generate seconds, model
 // resident bytes, text bytes.
@@ -29,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <sys/wait.h>
@@ -168,8 +174,31 @@ void printTsv(const QList<Measurement> &measurements)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: velorin_roundtrip [--repeat N] [--tsv] FILE...\n");
+    std::fprintf(stderr, "usage: velorin_roundtrip [--repeat N] [--tsv] FILE...\n"
+                         "       velorin_roundtrip --tiny-rules N\n");
     return 2;
+}
+
+int measureTinyRules(qint64 count)
+{
+    QTemporaryFile file;
+    if (!file.open()) {
+        std::fprintf(stderr, "velorin_roundtrip: cannot write a temporary file\n");
+        return 1;
+    }
+    QByteArray text;
+    for (qint64 i = 1; i <= count; ++i)
+        text += ".a" + QByteArray::number(i) + "{b:c}\n";
+    if (file.write(text) != text.size() || !file.flush()) {
+        std::fprintf(stderr, "velorin_roundtrip: cannot write a temporary file\n");
+        return 1;
+    }
+    const qint64 growth = measureModelMemory(file.fileName());
+    if (growth < 0)
+        return 1;
+    std::printf("%lld rules of the form .a1{b:c} (%lld bytes): %.0f bytes of model and kept text a rule\n",
+                static_cast<long long>(count), static_cast<long long>(text.size()), double(growth) / count);
+    return 0;
 }
 
 } // namespace
@@ -185,6 +214,9 @@ int main(int argc, char **argv)
         const QString &argument = arguments[i];
         if (argument == QStringLiteral("--tsv")) {
             tsv = true;
+        } else if (argument == QStringLiteral("--tiny-rules") && i + 1 < arguments.size()) {
+            const qint64 count = arguments[++i].toLongLong();
+            return count > 0 ? measureTinyRules(count) : usage();
         } else if (argument == QStringLiteral("--repeat") && i + 1 < arguments.size()) {
             repeat = arguments[++i].toInt();
             if (repeat <= 0)
