@@ -4,7 +4,8 @@
 //   that is unchanged (the comparison runs to the end) and for one edited in
 //   its last rule (the texts differ only near the end), and unchanged with
 //   a cold allocator (all free memory handed back to the system before each
-//   run, so whatever the recomputation allocates afresh costs page faults);
+//   run, so whatever the recomputation allocates afresh costs page faults),
+//   also for a file written with CR LF line ends;
 // - CSSFile::variables() on a file of 10,000 rulesets, computed afresh (the
 //   model changed since the last read) and read again unchanged (cached).
 
@@ -56,11 +57,20 @@ void recompute(CSSFile &file, bool &written)
         QCoreApplication::processEvents();
 }
 
-enum class Allocator { Warm, Cold };
-
-void runMarkChanged(benchmark::State &state, bool editLastRule, Allocator allocator = Allocator::Warm)
+// savedStylesheet() with CR LF line ends.
+const QString &savedCrLfStylesheet()
 {
-    const auto file = CSSFile::load(benchUrl(), savedStylesheet());
+    static const QString text = QString(savedStylesheet()).replace(u'\n', QStringLiteral("\r\n"));
+    return text;
+}
+
+enum class Allocator { Warm, Cold };
+enum class LineEnds { Lf, CrLf };
+
+void runMarkChanged(benchmark::State &state, bool editLastRule, Allocator allocator = Allocator::Warm,
+                    LineEnds lineEnds = LineEnds::Lf)
+{
+    const auto file = CSSFile::load(benchUrl(), lineEnds == LineEnds::CrLf ? savedCrLfStylesheet() : savedStylesheet());
     if (editLastRule) {
         for (qsizetype i = file->rulesets().size() - 1; i >= 0; --i) {
             const auto &ruleset = file->rulesets().at(i);
@@ -103,6 +113,11 @@ void BM_MarkChangedRecompute_LastRuleEdited(benchmark::State &state)
 void BM_MarkChangedRecompute_ColdAllocator(benchmark::State &state)
 {
     runMarkChanged(state, false, Allocator::Cold);
+}
+
+void BM_MarkChangedRecompute_CrLfColdAllocator(benchmark::State &state)
+{
+    runMarkChanged(state, false, Allocator::Cold, LineEnds::CrLf);
 }
 
 // The first 10,000 rulesets of a generated stylesheet big enough to hold
@@ -153,6 +168,7 @@ void BM_Variables_Cached(benchmark::State &state)
 BENCHMARK(BM_MarkChangedRecompute_Unchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecompute_LastRuleEdited)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecompute_ColdAllocator)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkChangedRecompute_CrLfColdAllocator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Variables_Cold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Variables_Cached)->Unit(benchmark::kNanosecond);
 

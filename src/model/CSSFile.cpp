@@ -19,9 +19,11 @@ constexpr int autoSaveDelayMs = 1000;
 // text with every LF that follows no CR made CR LF. The writer's own line
 // breaks are LF, while comments and raw blocks keep the CR LF they were read
 // with; both come out as CR LF.
-QString withCrLf(const QString &text)
+// Written into result's allocation when it can hold the text, as the
+// writer does.
+QString withCrLf(const QString &text, QString result = QString())
 {
-    QString result;
+    result.resize(0); // keeps the allocation
     result.reserve(text.size() + text.size() / 16);
     const QStringView view(text);
     qsizetype start = 0;
@@ -120,11 +122,19 @@ void CSSFile::recomputeUnsavedChanges()
     // the main thread only.
     constexpr qsizetype LargestKeptBuffer = 16 * 1024 * 1024; // UTF-16 units
     static QString buffer;
+    static QString crLfBuffer; // the same with CR LF line ends, for files written so
     buffer = generateCSS(std::move(buffer));
-    const bool dirty =
-        !m_originalContent.sameUnicodeText(m_lineEnds == LineEnds::CrLf ? withCrLf(buffer) : buffer);
+    bool dirty = false;
+    if (m_lineEnds == LineEnds::CrLf) {
+        crLfBuffer = withCrLf(buffer, std::move(crLfBuffer));
+        dirty = !m_originalContent.sameUnicodeText(crLfBuffer);
+    } else {
+        dirty = !m_originalContent.sameUnicodeText(buffer);
+    }
     if (buffer.capacity() > LargestKeptBuffer)
         buffer = QString();
+    if (crLfBuffer.capacity() > LargestKeptBuffer)
+        crLfBuffer = QString();
     const QPointer<CSSFile> alive(this);
     setHasUnsavedChanges(dirty);
     if (!alive)
