@@ -7,7 +7,8 @@
 //   but reads and parses only the new file;
 // - the walk alone, for scale;
 // - how long the main thread stalls at most while a 50 MB stylesheet loads
-//   (reading and parsing run on other threads);
+//   (reading and parsing run on other threads), and while it is closed (the
+//   model is freed on another thread);
 // - the main thread's time per change on disk in a tree of 18,000 folders
 //   (only the folders the watcher names are listed again, off the main
 //   thread).
@@ -16,6 +17,7 @@
 #include "StylesheetGenerator.h"
 
 #include "platform/UserDefaults.h"
+#include "workspace/FileDisposal.h"
 #include "workspace/FolderScanner.h"
 #include "workspace/Workspace.h"
 
@@ -206,6 +208,7 @@ void BM_OpenLargeFileResponsiveness(benchmark::State &state)
     const QUrl url = QUrl::fromLocalFile(large->root);
     double longestStall = 0;
     double closing = 0;
+    double freed = 0;
     double mainThread = 0;
     for (auto _ : state) {
         auto workspace = std::make_unique<Workspace>();
@@ -222,16 +225,23 @@ void BM_OpenLargeFileResponsiveness(benchmark::State &state)
         state.PauseTiming();
         if (workspace->files().size() != 1)
             state.SkipWithError("the stylesheet was not loaded");
+        // Closing: the call itself and every turn until the model is freed
+        // and its memory given back.
         QElapsedTimer closeClock;
         closeClock.start();
         workspace->closeProject();
-        closing = std::max(closing, double(closeClock.nsecsElapsed()) / 1e6);
         workspace.reset();
-        QCoreApplication::processEvents();
+        const double closeCall = double(closeClock.nsecsElapsed()) / 1e6;
+        const double freeing = longestStallUntil([] { return workspace::FileDisposal::isIdle(); });
+        closing = std::max({closing, closeCall, freeing});
+        freed = std::max(freed, double(closeClock.nsecsElapsed()) / 1e6);
         state.ResumeTiming();
     }
     state.counters["longest_stall_ms"] = longestStall;
-    state.counters["close_ms"] = closing;
+    // The longest main-thread stall from closing the folder until its model
+    // is freed, and how long that took.
+    state.counters["close_stall_ms"] = closing;
+    state.counters["freed_after_ms"] = freed;
     // The main thread's CPU time for the whole load, less what the measuring
     // timer alone costs.
     state.counters["main_thread_ms"] = 1000 * mainThread / double(state.iterations());

@@ -1,5 +1,6 @@
 #include "Workspace.h"
 
+#include "FileDisposal.h"
 #include "FilePaths.h"
 #include "FolderScanner.h"
 #include "RecentFoldersStore.h"
@@ -7,7 +8,6 @@
 #include "platform/Alerts.h"
 #include "platform/FileManager.h"
 #include "platform/MainQueue.h"
-#include "platform/Memory.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "platform/UserDefaults.h"
@@ -114,7 +114,7 @@ Workspace::~Workspace()
     // written once its window is gone.
     for (const CSSFilePtr &file : std::as_const(m_files))
         file->cancelAutoSave();
-    platform::returnFreedMemoryLater();
+    FileDisposal::dispose(std::exchange(m_files, {}));
 }
 
 void Workspace::setSelectedFile(CSSFilePtr file)
@@ -248,6 +248,9 @@ void Workspace::setFiles(QList<CSSFilePtr> files)
     Q_EMIT filesChanged();
     for (const CSSFilePtr &file : std::as_const(leaving))
         Q_EMIT fileEditsDiscarded(file.get());
+    // Freed, and the memory given back, off the main thread once no view
+    // holds them any more.
+    FileDisposal::dispose(std::move(leaving));
 }
 
 platform::FolderPanelRequest Workspace::folderPanelRequest()
@@ -674,7 +677,6 @@ void Workspace::closeProject()
     setFiles({}); // also stops the dropped files' pending auto-saves
     setSelectedFile(nullptr);
     setSelectedRuleset(nullptr);
-    platform::returnFreedMemoryLater();
     // The session writes above keep "lastFolderPath" when there is no folder.
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     defaults.remove(lastFolderPathKey());

@@ -9,7 +9,6 @@
 #include "FolderScanner.h"
 #include "RecentFoldersStore.h"
 #include "WorkspaceRegistry.h"
-#include "platform/Memory.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
@@ -102,7 +101,6 @@ void Workspace::loadFiles(const QUrl &folder, const std::optional<QString> &rest
         setSelectedFile(nullptr);
         setSelectedRuleset(nullptr);
         setFiles({});
-        platform::returnFreedMemoryLater();
     }
     m_restoringFilePath = restoringFilePath;
     m_restoringSelector = rulesetSelector;
@@ -491,8 +489,6 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
             FilePaths::sortByPath(files);
         }
         setFiles(std::move(files));
-        if (!dropped.isEmpty())
-            platform::returnFreedMemoryLater();
     }
 
     // Only files in the folders listed can have changed: a change to a file
