@@ -11,7 +11,8 @@
 //   model is freed on another thread);
 // - the main thread's time per change on disk in a tree of 18,000 folders
 //   (only the folders the watcher names are listed again, off the main
-//   thread).
+//   thread), and its longest stall while that tree opens (the watches are
+//   set up a slice per turn).
 
 #include "BenchMain.h"
 #include "StylesheetGenerator.h"
@@ -252,7 +253,7 @@ void BM_OpenLargeFileResponsiveness(benchmark::State &state)
 // every tenth. Each iteration adds a stylesheet deep in the tree and waits
 // until the workspace holds it; the counters give the main thread's CPU
 // time for that change (less what the timer that measures stalls costs
-// alone) and its longest stall.
+// alone) and its longest stall, and the longest stall of opening the tree.
 void BM_RescanLargeTree(benchmark::State &state)
 {
     constexpr int TopFolders = 30;
@@ -271,8 +272,13 @@ void BM_RescanLargeTree(benchmark::State &state)
         return site;
     }();
     Workspace workspace;
+    QElapsedTimer opening;
+    opening.start();
     workspace.openFolder(QUrl::fromLocalFile(tree->root));
-    waitForScans(workspace);
+    const double openCall = double(opening.nsecsElapsed()) / 1e6;
+    // Opening the tree: the walk runs off the main thread, the watches of
+    // every folder are set up on it.
+    const double openStall = std::max(openCall, longestStallUntil([&workspace] { return !workspace.hasScanPending(); }));
     const qsizetype before = workspace.files().size();
     const QString added = QStringLiteral("%1/t17/l433/added.css").arg(tree->root);
     double mainThread = 0;
@@ -293,6 +299,7 @@ void BM_RescanLargeTree(benchmark::State &state)
     state.counters["directories"] = double(TopFolders * (LeafFolders + 1));
     state.counters["main_thread_ms"] = 1000 * mainThread / double(state.iterations());
     state.counters["longest_stall_ms"] = longestStall;
+    state.counters["open_stall_ms"] = openStall;
 }
 
 // Each repetition opens the folder once in a new workspace. The first one is

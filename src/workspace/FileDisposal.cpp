@@ -18,7 +18,7 @@ namespace {
 // How long a file still held elsewhere is waited for: every retryDelayMs,
 // maxAttempts times.
 constexpr int retryDelayMs = 100;
-constexpr int maxAttempts = 30;
+constexpr int maxAttempts = 20;
 
 struct Waiting
 {

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 
 #include <algorithm>
 #include <utility>
@@ -106,6 +105,9 @@ Workspace::Workspace()
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(reloadDelayMs);
     connect(&m_reloadTimer, &QTimer::timeout, this, &Workspace::startRescan);
+    m_watchTimer.setSingleShot(true);
+    m_watchTimer.setInterval(0);
+    connect(&m_watchTimer, &QTimer::timeout, this, &Workspace::attachQueuedWatchers);
 }
 
 Workspace::~Workspace()
@@ -236,6 +238,7 @@ void Workspace::setFiles(QList<CSSFilePtr> files)
         file->cancelAutoSave();
         for (const QMetaObject::Connection &connection : m_fileConnections.take(file.get()))
             disconnect(connection);
+        m_filePaths.remove(file.get());
         leaving.append(file);
     }
     for (const CSSFilePtr &file : std::as_const(files)) {
@@ -704,8 +707,8 @@ QList<CSSFilePtr> Workspace::unsavedFilesElsewhere(const QString &path) const
         for (const CSSFilePtr &file : workspace->files()) {
             if (!file->hasUnsavedChanges())
                 continue;
-            const QString filePath = FilePaths::standardized(FilePaths::path(file->url()));
-            if (filePath == path || filePath.startsWith(prefix))
+            const QString heldPath = FilePaths::standardized(FilePaths::path(file->url()));
+            if (heldPath == path || heldPath.startsWith(prefix))
                 held.append(file);
         }
     }
@@ -713,6 +716,16 @@ QList<CSSFilePtr> Workspace::unsavedFilesElsewhere(const QString &path) const
 }
 
 // Following the loaded files
+
+QString Workspace::filePath(const model::CSSFile &file) const
+{
+    auto cached = m_filePaths.find(&file);
+    if (cached == m_filePaths.end())
+        cached = m_filePaths.insert(&file, {});
+    if (cached->second.isEmpty() || cached->first != file.url())
+        *cached = {file.url(), FilePaths::path(file.url())};
+    return cached->second;
+}
 
 void Workspace::followFile(const CSSFilePtr &file)
 {
