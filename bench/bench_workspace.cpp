@@ -1,8 +1,8 @@
 // Opening and rescanning a folder on a generated site of 1,000 stylesheets
 // (about 50 MB) in 20 subfolders:
-// - opening it in a new workspace: the walk, reading and parsing every file
-//   on the thread pool, building the files, sorting and starting the
-//   watches;
+// - opening it in a new workspace: the walk, reading, parsing and sorting
+//   every file on the thread pool, building the files and starting the
+//   watches, with the main thread's longest stall;
 // - the rescan after one stylesheet was added, which walks the tree again
 //   but reads and parses only the new file;
 // - the walk alone, for scale;
@@ -137,10 +137,15 @@ void BM_OpenFolder(benchmark::State &state)
     const Site &generated = site();
     const QUrl url = QUrl::fromLocalFile(generated.root);
     qsizetype files = 0;
+    double longestStall = 0;
     for (auto _ : state) {
         auto workspace = std::make_unique<Workspace>();
+        QElapsedTimer opening;
+        opening.start();
         workspace->openFolder(url);
-        waitForScans(*workspace);
+        const double openCall = double(opening.nsecsElapsed()) / 1e6;
+        const double loading = longestStallUntil([&workspace] { return !workspace->hasScanPending(); });
+        longestStall = std::max({longestStall, openCall, loading});
         files = workspace->files().size();
         state.PauseTiming();
         workspace.reset();
@@ -149,6 +154,7 @@ void BM_OpenFolder(benchmark::State &state)
     if (files != FileCount)
         state.SkipWithError("not every stylesheet was loaded");
     state.counters["files"] = double(files);
+    state.counters["longest_stall_ms"] = longestStall;
     state.counters["MB"] = double(generated.bytes) / (1024 * 1024);
     state.counters["threads"] = QThreadPool::globalInstance()->maxThreadCount();
     state.SetBytesProcessed(state.iterations() * generated.bytes);

@@ -36,9 +36,10 @@ constexpr int progressSteps = 1000;
 // set rather than the watcher's list.
 constexpr qsizetype linearLookupLimit = 32;
 
-// Setting up a folder's watch costs a few microseconds (a status call and
-// the system's watch); this many are set up per turn of the event loop.
-constexpr qsizetype watchesPerTurn = 500;
+// Setting up a watch costs some 20 microseconds (status calls and the
+// system's watch); this many are set up per turn of the event loop, a few
+// milliseconds.
+constexpr qsizetype watchesPerTurn = 200;
 
 // Up to this many files found by a rescan are inserted one by one into the
 // sorted list; more are appended and the whole list sorted again.
