@@ -1,21 +1,24 @@
 // Opening and rescanning a folder on a generated site of 1,000 stylesheets
 // (about 50 MB) in 20 subfolders:
-// - opening it in a new workspace: the walk, reading and parsing every file
-//   on the thread pool, building the files, sorting and starting the
-//   watches;
+// - opening it in a new workspace: the walk, reading, parsing and sorting
+//   every file on the thread pool, building the files and starting the
+//   watches, with the main thread's longest stall;
 // - the rescan after one stylesheet was added, which walks the tree again
 //   but reads and parses only the new file;
 // - the walk alone, for scale;
 // - how long the main thread stalls at most while a 50 MB stylesheet loads
-//   (reading and parsing run on other threads);
+//   (reading and parsing run on other threads), and while it is closed (the
+//   model is freed on another thread);
 // - the main thread's time per change on disk in a tree of 18,000 folders
 //   (only the folders the watcher names are listed again, off the main
-//   thread).
+//   thread), and its longest stall while that tree opens (the watches are
+//   set up a slice per turn).
 
 #include "BenchMain.h"
 #include "StylesheetGenerator.h"
 
 #include "platform/UserDefaults.h"
+#include "workspace/FileDisposal.h"
 #include "workspace/FolderScanner.h"
 #include "workspace/Workspace.h"
 
@@ -134,10 +137,15 @@ void BM_OpenFolder(benchmark::State &state)
     const Site &generated = site();
     const QUrl url = QUrl::fromLocalFile(generated.root);
     qsizetype files = 0;
+    double longestStall = 0;
     for (auto _ : state) {
         auto workspace = std::make_unique<Workspace>();
+        QElapsedTimer opening;
+        opening.start();
         workspace->openFolder(url);
-        waitForScans(*workspace);
+        const double openCall = double(opening.nsecsElapsed()) / 1e6;
+        const double loading = longestStallUntil([&workspace] { return !workspace->hasScanPending(); });
+        longestStall = std::max({longestStall, openCall, loading});
         files = workspace->files().size();
         state.PauseTiming();
         workspace.reset();
@@ -146,6 +154,7 @@ void BM_OpenFolder(benchmark::State &state)
     if (files != FileCount)
         state.SkipWithError("not every stylesheet was loaded");
     state.counters["files"] = double(files);
+    state.counters["longest_stall_ms"] = longestStall;
     state.counters["MB"] = double(generated.bytes) / (1024 * 1024);
     state.counters["threads"] = QThreadPool::globalInstance()->maxThreadCount();
     state.SetBytesProcessed(state.iterations() * generated.bytes);
@@ -206,6 +215,7 @@ void BM_OpenLargeFileResponsiveness(benchmark::State &state)
     const QUrl url = QUrl::fromLocalFile(large->root);
     double longestStall = 0;
     double closing = 0;
+    double freed = 0;
     double mainThread = 0;
     for (auto _ : state) {
         auto workspace = std::make_unique<Workspace>();
@@ -222,16 +232,23 @@ void BM_OpenLargeFileResponsiveness(benchmark::State &state)
         state.PauseTiming();
         if (workspace->files().size() != 1)
             state.SkipWithError("the stylesheet was not loaded");
+        // Closing: the call itself and every turn until the model is freed
+        // and its memory given back.
         QElapsedTimer closeClock;
         closeClock.start();
         workspace->closeProject();
-        closing = std::max(closing, double(closeClock.nsecsElapsed()) / 1e6);
         workspace.reset();
-        QCoreApplication::processEvents();
+        const double closeCall = double(closeClock.nsecsElapsed()) / 1e6;
+        const double freeing = longestStallUntil([] { return workspace::FileDisposal::isIdle(); });
+        closing = std::max({closing, closeCall, freeing});
+        freed = std::max(freed, double(closeClock.nsecsElapsed()) / 1e6);
         state.ResumeTiming();
     }
     state.counters["longest_stall_ms"] = longestStall;
-    state.counters["close_ms"] = closing;
+    // The longest main-thread stall from closing the folder until its model
+    // is freed, and how long that took.
+    state.counters["close_stall_ms"] = closing;
+    state.counters["freed_after_ms"] = freed;
     // The main thread's CPU time for the whole load, less what the measuring
     // timer alone costs.
     state.counters["main_thread_ms"] = 1000 * mainThread / double(state.iterations());
@@ -242,7 +259,7 @@ void BM_OpenLargeFileResponsiveness(benchmark::State &state)
 // every tenth. Each iteration adds a stylesheet deep in the tree and waits
 // until the workspace holds it; the counters give the main thread's CPU
 // time for that change (less what the timer that measures stalls costs
-// alone) and its longest stall.
+// alone) and its longest stall, and the longest stall of opening the tree.
 void BM_RescanLargeTree(benchmark::State &state)
 {
     constexpr int TopFolders = 30;
@@ -261,8 +278,13 @@ void BM_RescanLargeTree(benchmark::State &state)
         return site;
     }();
     Workspace workspace;
+    QElapsedTimer opening;
+    opening.start();
     workspace.openFolder(QUrl::fromLocalFile(tree->root));
-    waitForScans(workspace);
+    const double openCall = double(opening.nsecsElapsed()) / 1e6;
+    // Opening the tree: the walk runs off the main thread, the watches of
+    // every folder are set up on it.
+    const double openStall = std::max(openCall, longestStallUntil([&workspace] { return !workspace.hasScanPending(); }));
     const qsizetype before = workspace.files().size();
     const QString added = QStringLiteral("%1/t17/l433/added.css").arg(tree->root);
     double mainThread = 0;
@@ -283,6 +305,7 @@ void BM_RescanLargeTree(benchmark::State &state)
     state.counters["directories"] = double(TopFolders * (LeafFolders + 1));
     state.counters["main_thread_ms"] = 1000 * mainThread / double(state.iterations());
     state.counters["longest_stall_ms"] = longestStall;
+    state.counters["open_stall_ms"] = openStall;
 }
 
 // Each repetition opens the folder once in a new workspace. The first one is

@@ -94,6 +94,11 @@ int compareComposed(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+QString composedPath(QStringView path)
+{
+    return composed(path);
+}
+
 int compare(QStringView a, QStringView b)
 {
     return compareComposed(composed(a), composed(b));

@@ -36,6 +36,9 @@ bool hasStylesheetExtension(QStringView name);
 int compare(QStringView a, QStringView b);
 // The same order on texts that are already in NFC.
 int compareComposed(QStringView a, QStringView b);
+// path in NFC: compareComposed() of two of these orders the paths as
+// compare() does.
+QString composedPath(QStringView path);
 
 // Sorts files by the paths of their URLs in the order above; files with
 // equal paths keep their relative order.

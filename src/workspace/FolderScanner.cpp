@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -280,12 +281,25 @@ ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qin
                 progress(doneBytes.fetch_add(bytes) + bytes, totalBytes);
             return stylesheet;
         });
+    // Sorted here rather than on the main thread, by the key sortByPath()
+    // takes from the file's URL.
+    std::vector<std::pair<QString, ScannedStylesheet>> keyed;
+    keyed.reserve(size_t(parsed.size()));
     for (qsizetype index = 0; index < parsed.size(); ++index) {
-        if (parsed[index])
-            result.stylesheets.push_back(std::move(*parsed[index]));
-        else
+        if (parsed[index]) {
+            QString key = FilePaths::composedPath(QUrl::fromLocalFile(parsed[index]->path).toLocalFile());
+            keyed.emplace_back(std::move(key), std::move(*parsed[index]));
+        } else {
             result.unreadablePaths.append(toRead[index]);
+        }
     }
+    parsed.clear();
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) {
+        return FilePaths::compareComposed(x.first, y.first) < 0;
+    });
+    result.stylesheets.reserve(keyed.size());
+    for (auto &[key, stylesheet] : keyed)
+        result.stylesheets.push_back(std::move(stylesheet));
     return result;
 }
 

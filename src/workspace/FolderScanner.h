@@ -73,8 +73,8 @@ struct ScanResult
     QStringList vanishedPaths;
     // Loaded paths seen on disk in a listed directory.
     QStringList presentPaths;
-    // Every stylesheet found that is not loaded and could be read, in walk
-    // order.
+    // Every stylesheet found that is not loaded and could be read, in the
+    // order of the file list (FilePaths::sortByPath()).
     std::vector<ScannedStylesheet> stylesheets;
     // Stylesheets found that could not be read.
     QStringList unreadablePaths;

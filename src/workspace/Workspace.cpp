@@ -1,5 +1,6 @@
 #include "Workspace.h"
 
+#include "FileDisposal.h"
 #include "FilePaths.h"
 #include "FolderScanner.h"
 #include "RecentFoldersStore.h"
@@ -7,7 +8,6 @@
 #include "platform/Alerts.h"
 #include "platform/FileManager.h"
 #include "platform/MainQueue.h"
-#include "platform/Memory.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "platform/UserDefaults.h"
@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 
 #include <algorithm>
 #include <utility>
@@ -106,6 +105,9 @@ Workspace::Workspace()
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(reloadDelayMs);
     connect(&m_reloadTimer, &QTimer::timeout, this, &Workspace::startRescan);
+    m_watchTimer.setSingleShot(true);
+    m_watchTimer.setInterval(0);
+    connect(&m_watchTimer, &QTimer::timeout, this, &Workspace::attachQueuedWatchers);
 }
 
 Workspace::~Workspace()
@@ -114,7 +116,7 @@ Workspace::~Workspace()
     // written once its window is gone.
     for (const CSSFilePtr &file : std::as_const(m_files))
         file->cancelAutoSave();
-    platform::returnFreedMemoryLater();
+    FileDisposal::dispose(std::exchange(m_files, {}));
 }
 
 void Workspace::setSelectedFile(CSSFilePtr file)
@@ -236,6 +238,7 @@ void Workspace::setFiles(QList<CSSFilePtr> files)
         file->cancelAutoSave();
         for (const QMetaObject::Connection &connection : m_fileConnections.take(file.get()))
             disconnect(connection);
+        m_filePaths.remove(file.get());
         leaving.append(file);
     }
     for (const CSSFilePtr &file : std::as_const(files)) {
@@ -248,6 +251,9 @@ void Workspace::setFiles(QList<CSSFilePtr> files)
     Q_EMIT filesChanged();
     for (const CSSFilePtr &file : std::as_const(leaving))
         Q_EMIT fileEditsDiscarded(file.get());
+    // Freed, and the memory given back, off the main thread once no view
+    // holds them any more.
+    FileDisposal::dispose(std::move(leaving));
 }
 
 platform::FolderPanelRequest Workspace::folderPanelRequest()
@@ -674,7 +680,6 @@ void Workspace::closeProject()
     setFiles({}); // also stops the dropped files' pending auto-saves
     setSelectedFile(nullptr);
     setSelectedRuleset(nullptr);
-    platform::returnFreedMemoryLater();
     // The session writes above keep "lastFolderPath" when there is no folder.
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     defaults.remove(lastFolderPathKey());
@@ -702,8 +707,8 @@ QList<CSSFilePtr> Workspace::unsavedFilesElsewhere(const QString &path) const
         for (const CSSFilePtr &file : workspace->files()) {
             if (!file->hasUnsavedChanges())
                 continue;
-            const QString filePath = FilePaths::standardized(FilePaths::path(file->url()));
-            if (filePath == path || filePath.startsWith(prefix))
+            const QString heldPath = FilePaths::standardized(FilePaths::path(file->url()));
+            if (heldPath == path || heldPath.startsWith(prefix))
                 held.append(file);
         }
     }
@@ -711,6 +716,16 @@ QList<CSSFilePtr> Workspace::unsavedFilesElsewhere(const QString &path) const
 }
 
 // Following the loaded files
+
+QString Workspace::filePath(const model::CSSFile &file) const
+{
+    auto cached = m_filePaths.find(&file);
+    if (cached == m_filePaths.end())
+        cached = m_filePaths.insert(&file, {});
+    if (cached->second.isEmpty() || cached->first != file.url())
+        *cached = {file.url(), FilePaths::path(file.url())};
+    return cached->second;
+}
 
 void Workspace::followFile(const CSSFilePtr &file)
 {

@@ -18,8 +18,6 @@
 #include <memory>
 #include <optional>
 
-class QFileSystemWatcher;
-
 namespace velorin::platform {
 struct AlertRequest;
 struct FolderPanelRequest;
@@ -27,6 +25,7 @@ struct FolderPanelRequest;
 
 namespace velorin::workspace {
 
+class PathWatcher;
 struct ScanResult;
 
 // The model of one window: the open folder, its parsed stylesheets, the
@@ -182,10 +181,13 @@ public:
     // walked) or nothing loads.
     std::optional<double> loadProgress() const { return m_loadProgress; }
     // True while a load or a rescan runs, or one is gathering the watchers'
-    // events: files() may be about to change from the disk.
+    // events: files() may be about to change from the disk. Also while the
+    // watches of the folders found are still being set up (a few hundred per
+    // turn of the event loop), when a change there may go unnoticed.
     bool hasScanPending() const
     {
-        return m_loading || m_rescanRunning || m_pendingWholeTree || !m_pendingDirectories.isEmpty();
+        return m_loading || m_rescanRunning || m_pendingWholeTree || !m_pendingDirectories.isEmpty()
+            || !m_watchQueue.isEmpty();
     }
 
     // Selects the loaded file whose path, standardized, equals url's
@@ -382,6 +384,13 @@ private:
     // cannot be watched (gone, or out of system watches) is not recorded, so
     // the next reload tries again.
     void attachWatcher(const QString &directoryPath);
+    // attachWatcher() for many folders.
+    void attachWatchers(const QStringList &directoryPaths);
+    // Watches are set up a few hundred at once, the rest on the next turns
+    // of the event loop, so that a tree of thousands of folders and files
+    // does not hold the main thread while each one is.
+    void queueWatches(const QStringList &paths, bool files);
+    void attachQueuedWatchers();
     void scheduleReload();
 
     // The effects of a new selection: the saved session, the card
@@ -402,6 +411,9 @@ private:
     // Gives every loaded file under oldPrefix (a folder path ending in "/")
     // the same relative path under newPrefix.
     void moveFilesUnder(const QString &oldPrefix, const QString &newPrefix);
+    // FilePaths::path() of the loaded file's URL, remembered per file until
+    // its URL changes: a rescan asks it of every loaded file.
+    QString filePath(const model::CSSFile &file) const;
     // Asks request with this window; nullopt also when no Alerts are
     // installed.
     std::optional<qsizetype> ask(platform::AlertRequest request) const;
@@ -432,13 +444,15 @@ private:
     std::optional<model::ItemId> m_selectedVariableRulesetId;
     bool m_shouldAddVariable = false;
     CanvasTab m_canvasTab = CanvasTab::Nodes;
-    QFileSystemWatcher *m_watcher = nullptr; // owned (child); null while not watching
+    PathWatcher *m_watcher = nullptr; // owned (child); null while not watching
     QSet<QString> m_watchedDirectoryPaths;
     // The folder above the open one watched while that is gone; empty
     // otherwise.
     QString m_watchedAncestorPath;
     // Loaded files the system would not watch.
     QSet<QString> m_unwatchableFiles;
+    // Per loaded file, its URL and the path filePath() made of it.
+    mutable QHash<const model::CSSFile *, std::pair<QUrl, QString>> m_filePaths;
     // Per loaded file, the connections followFile() made.
     QHash<const model::CSSFile *, QList<QMetaObject::Connection>> m_fileConnections;
     std::optional<QUuid> m_pendingRenameFileId;
@@ -446,6 +460,16 @@ private:
     // Forwards the selected file's changed() as the workspace's.
     QMetaObject::Connection m_selectedFileRelay;
 
+    // The folders and files queueWatches() will watch on the next turns,
+    // their paths, and the single-shot timer that takes them (owned).
+    struct QueuedWatch
+    {
+        QString path;
+        bool isFile = false;
+    };
+    QList<QueuedWatch> m_watchQueue;
+    QSet<QString> m_queuedWatchPaths;
+    QTimer m_watchTimer;
     // Gathers the watchers' events into one rescan. Single-shot, owned.
     QTimer m_reloadTimer;
 

@@ -1,20 +1,19 @@
 // Opening a folder, watching it and bringing the files in step with the
-// disk. The walks, reads and parses run on a scanning thread; the main
-// thread only applies their results, so a large file or a deep tree never
-// stalls the windows.
+// disk. The walks, reads, parses and sorting run on a scanning thread; the
+// main thread only applies their results, and sets the watches up a slice
+// per turn, so a large file or a deep tree never stalls the windows.
 
 #include "Workspace.h"
 
 #include "FilePaths.h"
 #include "FolderScanner.h"
+#include "PathWatcher.h"
 #include "RecentFoldersStore.h"
 #include "WorkspaceRegistry.h"
-#include "platform/Memory.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
@@ -36,6 +35,15 @@ constexpr int progressSteps = 1000;
 // Beyond this many listed folders a rescan looks the live watches up in a
 // set rather than the watcher's list.
 constexpr qsizetype linearLookupLimit = 32;
+
+// Setting up a watch costs some 20 microseconds (status calls and the
+// system's watch); this many are set up per turn of the event loop, a few
+// milliseconds.
+constexpr qsizetype watchesPerTurn = 200;
+
+// Up to this many files found by a rescan are inserted one by one into the
+// sorted list; more are appended and the whole list sorted again.
+constexpr qsizetype sortedInsertLimit = 16;
 
 // The threads that walk folders. Each scan spreads its reading and parsing
 // over the global pool and waits for it, so it must not hold one of that
@@ -102,7 +110,6 @@ void Workspace::loadFiles(const QUrl &folder, const std::optional<QString> &rest
         setSelectedFile(nullptr);
         setSelectedRuleset(nullptr);
         setFiles({});
-        platform::returnFreedMemoryLater();
     }
     m_restoringFilePath = restoringFilePath;
     m_restoringSelector = rulesetSelector;
@@ -142,8 +149,7 @@ void Workspace::finishLoading(ScanResult result)
     files.reserve(qsizetype(result.stylesheets.size()));
     for (ScannedStylesheet &stylesheet : result.stylesheets)
         files.append(FolderScanner::makeFile(std::move(stylesheet)));
-    result.stylesheets.clear();
-    FilePaths::sortByPath(files);
+    result.stylesheets.clear(); // the scan gave them in path order
     m_knownDirectories = QSet<QString>(result.addedDirectories.cbegin(), result.addedDirectories.cend());
     m_unreadablePaths = QSet<QString>(result.unreadablePaths.cbegin(), result.unreadablePaths.cend());
     setFiles(std::move(files));
@@ -213,8 +219,8 @@ void Workspace::selectFile(const QUrl &url)
 void Workspace::startWatching(const QStringList &directories)
 {
     stopWatching();
-    m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
+    m_watcher = new PathWatcher(this);
+    connect(m_watcher, &PathWatcher::directoryChanged, this, [this](const QString &path) {
         // The folder above a vanished open folder: it may be back, with all
         // of its tree.
         if (path == m_watchedAncestorPath)
@@ -225,18 +231,20 @@ void Workspace::startWatching(const QStringList &directories)
     });
     // A write in place (as many editors save) changes no folder; the file's
     // folder is listed again, which also reads it again when it changed.
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
+    connect(m_watcher, &PathWatcher::fileChanged, this, [this](const QString &path) {
         m_pendingDirectories.insert(parentPath(path));
         scheduleReload();
     });
-    for (const QString &directory : directories)
-        attachWatcher(directory);
+    attachWatchers(directories);
     watchFiles();
 }
 
 void Workspace::stopWatching()
 {
     m_reloadTimer.stop();
+    m_watchTimer.stop();
+    m_watchQueue.clear();
+    m_queuedWatchPaths.clear();
     delete m_watcher; // its pending events go with it
     m_watcher = nullptr;
     m_watchedDirectoryPaths.clear();
@@ -256,10 +264,10 @@ void Workspace::watchFiles()
     loaded.reserve(m_files.size());
     QStringList added;
     for (const CSSFilePtr &file : std::as_const(m_files)) {
-        const QString path = FilePaths::path(file->url());
+        const QString path = filePath(*file);
         loaded.insert(path);
         if (!watched.contains(path) && !m_unwatchableFiles.contains(path) && !file->isMissingOnDisk()
-            && QFileInfo(path).isFile()) {
+            && !m_queuedWatchPaths.contains(path)) {
             added.append(path);
         }
     }
@@ -271,16 +279,7 @@ void Workspace::watchFiles()
     }
     if (!gone.isEmpty())
         m_watcher->removePaths(gone);
-    if (added.isEmpty())
-        return;
-    // A file that cannot be watched (the system's watches used up) is not
-    // tried again, which would fail, and warn, at every reload; another
-    // program's change to it is still caught before it is saved.
-    const QStringList failed = m_watcher->addPaths(added);
-    for (const QString &path : failed) {
-        if (QFileInfo(path).isFile())
-            m_unwatchableFiles.insert(path);
-    }
+    queueWatches(added, true);
 }
 
 void Workspace::watchForFolder(const QString &missingPath)
@@ -290,7 +289,7 @@ void Workspace::watchForFolder(const QString &missingPath)
         ancestor = FilePaths::removingLastComponent(ancestor);
     if (!m_watcher)
         return;
-    if (!ancestor.isEmpty() && ancestor == m_watchedAncestorPath && m_watcher->directories().contains(ancestor))
+    if (!ancestor.isEmpty() && ancestor == m_watchedAncestorPath && m_watcher->isWatchingDirectory(ancestor))
         return;
     if (!m_watchedAncestorPath.isEmpty())
         m_watcher->removePath(m_watchedAncestorPath);
@@ -301,10 +300,69 @@ void Workspace::watchForFolder(const QString &missingPath)
 
 void Workspace::attachWatcher(const QString &directoryPath)
 {
-    if (!m_watcher || m_watchedDirectoryPaths.contains(directoryPath))
+    attachWatchers({directoryPath});
+}
+
+void Workspace::attachWatchers(const QStringList &directoryPaths)
+{
+    if (!m_watcher)
         return;
-    if (m_watcher->addPath(directoryPath))
-        m_watchedDirectoryPaths.insert(directoryPath);
+    QStringList adding;
+    for (const QString &path : directoryPaths) {
+        if (!m_watchedDirectoryPaths.contains(path))
+            adding.append(path);
+    }
+    queueWatches(adding, false);
+}
+
+void Workspace::queueWatches(const QStringList &paths, bool files)
+{
+    if (!m_watcher || paths.isEmpty())
+        return;
+    for (const QString &path : paths) {
+        m_watchQueue.append({path, files});
+        m_queuedWatchPaths.insert(path);
+    }
+    if (!m_watchTimer.isActive())
+        attachQueuedWatchers();
+}
+
+void Workspace::attachQueuedWatchers()
+{
+    if (!m_watcher)
+        return;
+    const qsizetype count = std::min(m_watchQueue.size(), watchesPerTurn);
+    QStringList slice;
+    slice.reserve(count);
+    QSet<QString> sliceFiles;
+    for (qsizetype index = 0; index < count; ++index) {
+        const QueuedWatch &watch = m_watchQueue.at(index);
+        m_queuedWatchPaths.remove(watch.path);
+        if (watch.isFile) {
+            // Renamed, moved or deleted since it was queued.
+            if (!QFileInfo(watch.path).isFile())
+                continue;
+            sliceFiles.insert(watch.path);
+        }
+        slice.append(watch.path);
+    }
+    m_watchQueue.remove(0, count);
+    const QStringList failed = slice.isEmpty() ? QStringList() : m_watcher->addPaths(slice);
+    const QSet<QString> failedSet(failed.cbegin(), failed.cend());
+    for (const QString &path : std::as_const(slice)) {
+        if (sliceFiles.contains(path)) {
+            // A file that cannot be watched (the system's watches used up)
+            // is not tried again, which would fail, and warn, at every
+            // reload; another program's change to it is still caught before
+            // it is saved.
+            if (failedSet.contains(path) && QFileInfo(path).isFile())
+                m_unwatchableFiles.insert(path);
+        } else if (!failedSet.contains(path)) {
+            m_watchedDirectoryPaths.insert(path);
+        }
+    }
+    if (!m_watchQueue.isEmpty())
+        m_watchTimer.start();
 }
 
 void Workspace::scheduleReload()
@@ -346,7 +404,7 @@ void Workspace::startRescan()
     request.knownDirectories = m_knownDirectories;
     request.loadedPaths.reserve(m_files.size());
     for (const CSSFilePtr &file : std::as_const(m_files))
-        request.loadedPaths.insert(FilePaths::path(file->url()));
+        request.loadedPaths.insert(filePath(*file));
     request.retryPaths = QStringList(m_unreadablePaths.cbegin(), m_unreadablePaths.cend());
     request.targetThread = thread();
 
@@ -417,19 +475,22 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
     for (const QString &directory : std::as_const(result.addedDirectories)) {
         m_knownDirectories.insert(directory);
         directoriesChanged = true;
-        attachWatcher(directory);
     }
+    attachWatchers(result.addedDirectories);
     // The system drops the watch of a folder that is deleted or moved away;
     // one made again at its path before this scan looks known, so its watch
     // is checked.
     if (m_watcher && !result.listedDirectories.isEmpty()) {
-        const QStringList live = m_watcher->directories();
-        const QSet<QString> liveSet = result.listedDirectories.size() > linearLookupLimit
-            ? QSet<QString>(live.cbegin(), live.cend())
-            : QSet<QString>();
+        const QSet<QString> liveSet = [&] {
+            if (result.listedDirectories.size() <= linearLookupLimit)
+                return QSet<QString>();
+            const QStringList live = m_watcher->directories();
+            return QSet<QString>(live.cbegin(), live.cend());
+        }();
         for (const QString &directory : std::as_const(result.listedDirectories)) {
-            const bool watched = liveSet.isEmpty() ? live.contains(directory) : liveSet.contains(directory);
-            if (watched)
+            const bool watched = liveSet.isEmpty() ? m_watcher->isWatchingDirectory(directory)
+                                                   : liveSet.contains(directory);
+            if (watched || m_queuedWatchPaths.contains(directory))
                 continue;
             m_watchedDirectoryPaths.remove(directory);
             attachWatcher(directory);
@@ -452,7 +513,7 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
     loaded.reserve(before.size());
     QSet<const model::CSSFile *> dropped;
     for (const CSSFilePtr &file : before) {
-        const QString path = FilePaths::path(file->url());
+        const QString path = filePath(*file);
         loaded.insert(path);
         if (vanished.contains(path)) {
             if (file->hasPendingChanges())
@@ -486,13 +547,24 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
             }
             files.removeIf([&dropped](const CSSFilePtr &file) { return dropped.contains(file.get()); });
         }
-        if (!added.isEmpty()) {
+        if (added.size() > sortedInsertLimit) {
             files.append(added);
             FilePaths::sortByPath(files);
+        } else if (!added.isEmpty()) {
+            // A few new files among many: each goes after the files whose
+            // paths sort before or equal to its own, as a stable sort of the
+            // whole list would put it.
+            FilePaths::sortByPath(added);
+            for (const CSSFilePtr &file : std::as_const(added)) {
+                const QString path = filePath(*file);
+                const auto at = std::upper_bound(files.begin(), files.end(), path,
+                                                 [this](const QString &newPath, const CSSFilePtr &other) {
+                                                     return FilePaths::compare(newPath, filePath(*other)) < 0;
+                                                 });
+                files.insert(at, file);
+            }
         }
         setFiles(std::move(files));
-        if (!dropped.isEmpty())
-            platform::returnFreedMemoryLater();
     }
 
     // Only files in the folders listed can have changed: a change to a file
@@ -505,7 +577,7 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
     for (const CSSFilePtr &file : before) {
         if (!listed.contains(file.get()) || file->isMissingOnDisk())
             continue;
-        const QString path = FilePaths::path(file->url());
+        const QString path = filePath(*file);
         if (!present.contains(path) && !m_unwatchableFiles.contains(path))
             continue;
         if (file->reloadIfChangedOnDisk() && file == m_selectedFile)

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void folderReplacedWithinOneReloadIsWatchedAgain();
     void unreadableStylesheetIsTriedAgain();
     void burstOfNewFilesAllJoin();
+    void largeTreeIsWatchedToItsLastFolderAndFile();
 
 private:
     QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
@@ -473,6 +474,28 @@ void tst_FolderWatching::burstOfNewFilesAllJoin()
     }
 
     QTRY_COMPARE(relativePaths(*m_workspace, m_root), expected);
+}
+
+// More folders and files than one watcher takes and than are set up in one
+// turn: once the scan is done, the last of each is watched too.
+void tst_FolderWatching::largeTreeIsWatchedToItsLastFolderAndFile()
+{
+    constexpr int folders = 1100;
+    QStringList names;
+    for (int i = 0; i < folders; ++i)
+        names.append(QStringLiteral("d%1/s.css").arg(i, 4, 10, QLatin1Char('0')));
+    open(names);
+    QCOMPARE(relativePaths(*m_workspace, m_root), names);
+    const QString last = QStringLiteral("d%1").arg(folders - 1, 4, 10, QLatin1Char('0'));
+    const CSSFilePtr lastFile = fileAt(*m_workspace, m_root, last + QStringLiteral("/s.css"));
+    QVERIFY(lastFile);
+
+    write(last + QStringLiteral("/t.css"));
+    QTRY_VERIFY(fileAt(*m_workspace, m_root, last + QStringLiteral("/t.css")));
+    QCOMPARE(relativePaths(*m_workspace, m_root).last(), last + QStringLiteral("/t.css"));
+
+    write(last + QStringLiteral("/s.css"), "z{margin:2}");
+    QTRY_COMPARE(lastFile->originalContent(), QStringLiteral("z{margin:2}"));
 }
 
 QTEST_GUILESS_MAIN(tst_FolderWatching)
