@@ -8,14 +8,12 @@
 #include "model/ModelRevision.h"
 #include "platform/Text.h"
 
-#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QScopedValueRollback>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
-#include <QLayout>
 #include <QVBoxLayout>
 
 namespace velorin::code {
@@ -106,15 +104,11 @@ void CodeEditorView::fillDocument(const QString &generated)
 {
     QScopedValueRollback applying(m_applyingContent, true);
     QTextDocument *document = m_edit->document();
-    // The text goes in once the view has the width it is shown at: every
-    // change of the text's width afterwards lays out each of its lines
-    // again, which on a large text costs more than filling it. A view just
-    // put into a window gets its width from layouts waiting for the next
-    // turn of the event loop.
+    // The gutter and the scroll bar take their room while the document is
+    // empty: every change of the text's width once the text is in lays out
+    // each of its lines again, which on a large text costs more than
+    // filling it.
     document->clear();
-    if (isVisible())
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    layout()->activate();
     m_edit->prepareForLines(int(generated.count(u'\n')) + 1);
     // The document's own filling, without the text view's pass that gives
     // every character its format.
