@@ -1,6 +1,8 @@
 // The code tab on generated stylesheets:
-// - opening it on about 1 MB: the view made, the text generated and shown,
-//   and the first turn of the event loop (which colours the document);
+// - opening it on about 1 MB: the view made and shown, the text generated
+//   and filled in, the view painted once with the lines in view coloured,
+//   and the event loop run until nothing is left to do; then the view
+//   closed;
 // - one keystroke in that text: the character typed (its line coloured
 //   again), the whole text parsed and merged into the model, and the dirty
 //   flag recomputed on the next turn;
@@ -23,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -50,16 +54,52 @@ void typeKey(QWidget *target, Qt::Key key, const QString &text)
     QApplication::sendEvent(target, &release);
 }
 
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Runs the event loop until the text has been painted and no event is left
+// waiting (work that finishes in the background later is not waited for).
+bool waitUntilPaintedAndIdle(code::CodeEditorView &view)
+{
+    PaintCounter counter;
+    view.textEdit()->viewport()->installEventFilter(&counter);
+    QElapsedTimer waited;
+    waited.start();
+    while (counter.paints == 0 && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    for (int turns = 0; turns < 100 && QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+         ++turns) {
+    }
+    view.textEdit()->viewport()->removeEventFilter(&counter);
+    return counter.paints > 0;
+}
+
 void BM_CodeOpen1MB(benchmark::State &state)
 {
     const auto file = megabyteFile();
     canvas::CodeCursorBridge bridge;
     for (auto _ : state) {
+        // Shown, then given its file, as the canvas makes its tab views.
         code::CodeEditorView view;
         view.resize(1000, 800);
-        view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
         view.show();
-        QApplication::processEvents();
+        view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+        if (!waitUntilPaintedAndIdle(view)) {
+            state.SkipWithError("the text was never painted");
+            break;
+        }
         state.PauseTiming();
         view.hide();
         state.ResumeTiming();

@@ -31,7 +31,7 @@ constexpr qint64 LongestWaitMs = 1000;
 CodeEditorView::CodeEditorView(QWidget *parent)
     : canvas::CodeTabView(parent)
     , m_edit(new CodeTextEdit(this))
-    , m_highlighter(new CodeHighlighter(m_edit->document(), m_edit->appearance()))
+    , m_highlighter(new CodeHighlighter(m_edit, m_edit->appearance()))
     , m_parseTimer(new QTimer(this))
 {
     m_parseTimer->setSingleShot(true);
@@ -46,14 +46,6 @@ CodeEditorView::CodeEditorView(QWidget *parent)
     connect(m_edit, &CodeTextEdit::editingEnded, this, [this] { m_userIsEditing = false; });
     connect(m_edit, &CodeTextEdit::appearanceChanged, this,
             [this] { m_highlighter->setAppearance(m_edit->appearance()); });
-    // Every repaint of the text (scrolling, typing, resizing) colours what
-    // came into view and is still plain.
-    connect(m_edit, &QPlainTextEdit::updateRequest, this, [this] {
-        if (m_colorPending)
-            return;
-        m_colorPending = true;
-        QTimer::singleShot(0, this, &CodeEditorView::colorVisibleLines);
-    });
 }
 
 CodeEditorView::~CodeEditorView()
@@ -92,18 +84,7 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
     m_file = file;
     m_userIsEditing = false;
     m_locator.reset();
-    {
-        QScopedValueRollback applying(m_applyingContent, true);
-        const QString generated = m_file ? m_file->generateCSS() : QString();
-        m_edit->setPlainText(generated);
-        // The document keeps every character but a carriage return and a
-        // paragraph separator, which it takes as line breaks.
-        const bool keptAsIs = !generated.contains(u'\r') && !generated.contains(QChar::ParagraphSeparator);
-        m_shadow = keptAsIs ? generated : text();
-        ++m_textRevision;
-        // Undo must never bring one file's text into another.
-        m_edit->document()->clearUndoRedoStacks();
-    }
+    fillDocument(m_file ? m_file->generateCSS() : QString());
     m_ownModelRevision = model::modelRevision();
     if (!m_file)
         return;
@@ -117,6 +98,29 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
         ++m_modelChanges;
         refreshText(true);
     });
+}
+
+void CodeEditorView::fillDocument(const QString &generated)
+{
+    QScopedValueRollback applying(m_applyingContent, true);
+    QTextDocument *document = m_edit->document();
+    // The gutter and the scroll bar take their room while the document is
+    // empty: every change of the text's width once the text is in lays out
+    // each of its lines again, which on a large text costs more than
+    // filling it.
+    document->clear();
+    m_edit->prepareForLines(int(generated.count(u'\n')) + 1);
+    // The document's own filling, without the text view's pass that gives
+    // every character its format.
+    document->setPlainText(generated);
+    m_edit->setTextCursor(QTextCursor(document));
+    // The document keeps every character but a carriage return and a
+    // paragraph separator, which it takes as line breaks.
+    const bool keptAsIs = !generated.contains(u'\r') && !generated.contains(QChar::ParagraphSeparator);
+    m_shadow = keptAsIs ? generated : text();
+    ++m_textRevision;
+    // Undo must never bring one file's text into another.
+    document->clearUndoRedoStacks();
 }
 
 QString CodeEditorView::text() const
@@ -371,15 +375,6 @@ void CodeEditorView::placeCaret(qsizetype offset)
     m_edit->setTextCursor(cursor);
     m_edit->ensureCursorVisible();
     m_edit->setFocus(Qt::OtherFocusReason);
-}
-
-void CodeEditorView::colorVisibleLines()
-{
-    m_colorPending = false;
-    constexpr int Margin = 50;
-    const auto [first, last] = m_edit->visibleBlocks();
-    m_highlighter->setColorWindow(qMax(0, first - Margin), last + Margin);
-    m_highlighter->colorWindow();
 }
 
 canvas::CodeTabFactory codeTabFactory()

@@ -81,6 +81,8 @@ public:
 
 private:
     void showFile(const model::CSSFilePtr &file);
+    // Shows generated as the text, with no undo steps.
+    void fillDocument(const QString &generated);
     void onContentsChange(int position, int removed, int added);
     // The characters of the document from position, count of them.
     QString documentText(int position, int count) const;
@@ -92,13 +94,12 @@ private:
     void jumpToRuleset(const canvas::RulesetId &rulesetId);
     void jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::PropertyId &propertyId);
     void placeCaret(qsizetype offset);
-    void colorVisibleLines();
     void locateInBackground();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
     CodeTextEdit *m_edit;              // owned (child)
-    CodeHighlighter *m_highlighter;    // owned (child of the document)
+    CodeHighlighter *m_highlighter;    // owned (child of the text view)
     model::CSSFilePtr m_file;
     QMetaObject::Connection m_fileChanged;
     QMetaObject::Connection m_fileReverted;
@@ -120,7 +121,6 @@ private:
     QElapsedTimer m_pendingSince;    // since the first edit not merged yet
     qint64 m_lastParseNs = 0;        // what the last parse and merge took
     QPointer<QWidget> m_watchedWindow;
-    bool m_colorPending = false;
     bool m_refreshPending = false;
     quint64 m_ownModelRevision = 0; // the model's revision when this view last looked
     quint64 m_modelChanges = 0;     // writes of the model seen since the view was made

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 
 namespace velorin::code {
@@ -95,14 +96,30 @@ std::pair<int, int> CodeTextEdit::visibleBlocks() const
     return {first.blockNumber(), last.blockNumber()};
 }
 
+void CodeTextEdit::prepareForLines(int lineCount)
+{
+    setGutterFor(lineCount);
+    if (qint64(lineCount) * fontMetrics().lineSpacing() > viewport()->height()) {
+        verticalScrollBar()->setRange(0, lineCount);
+        // The scroll area shows a scroll bar whose range grew only on the
+        // next turn of the event loop; setting the policy lays it out now.
+        setVerticalScrollBarPolicy(verticalScrollBarPolicy());
+    }
+}
+
 void CodeTextEdit::updateGutterWidth()
 {
+    setGutterFor(document()->blockCount());
+}
+
+void CodeTextEdit::setGutterFor(int lineCount)
+{
     // Only a change in the number of digits moves the text.
-    const int digits = digitCount(qMax(1, document()->blockCount()));
+    const int digits = digitCount(qMax(1, lineCount));
     if (digits == m_gutterDigits)
         return;
     m_gutterDigits = digits;
-    m_gutterWidth = gutterWidthFor(document()->blockCount(), QFontMetrics(numberFont()));
+    m_gutterWidth = gutterWidthFor(lineCount, QFontMetrics(numberFont()));
     setViewportMargins(m_gutterWidth, 0, 0, 0);
     const QRect area = contentsRect();
     m_gutter->setGeometry(QRect(area.left(), area.top(), m_gutterWidth, area.height()));

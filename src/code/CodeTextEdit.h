@@ -36,6 +36,13 @@ public:
     // The block numbers of the first and the last line in view.
     std::pair<int, int> visibleBlocks() const;
 
+    // Makes the room a text of lineCount lines takes beside and right of it
+    // now, while the document is still empty: the gutter as wide as its
+    // numbers need, and the vertical scroll bar shown when the lines cannot
+    // all fit. Each change of the text's width after the text is in lays
+    // out every line of it again.
+    void prepareForLines(int lineCount);
+
 Q_SIGNALS:
     // The view lost the keyboard focus (not to a menu or popup of its own
     // window): the user has stopped typing here.
@@ -58,6 +65,7 @@ private:
 
     void paintGutter(QPaintEvent *event);
     void updateGutterWidth();
+    void setGutterFor(int lineCount);
     void updateGutter(const QRect &rect, int dy);
 
     Gutter *m_gutter; // owned (child)

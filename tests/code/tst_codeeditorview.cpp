@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -37,6 +38,9 @@ private Q_SLOTS:
     void gutterGrowsWithTheLineCount();
     void coloursFollowTheAppearance();
     void linesAreColouredWhenTheyComeIntoView();
+    void linesScrolledIntoViewAreColouredBeforeTheyArePainted();
+    void editsRecolourTheLinesTheyAffect_data();
+    void editsRecolourTheLinesTheyAffect();
     void slowParsesWaitButNothingCanReadAStaleModel();
     void placesAreFoundInTheBackground();
 };
@@ -44,6 +48,48 @@ private Q_SLOTS:
 namespace {
 
 const QString TwoRules = QStringLiteral(".a {\n    x: y;\n}\n\n.b {\n    z: w;\n}\n");
+
+QString numberedRules(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral(".r%1 { x: y; }\n").arg(i);
+    return text;
+}
+
+// The colour the line's layout gives the character at column; invalid where
+// it shows in the view's own text colour.
+QColor colourAt(const QTextBlock &block, int column)
+{
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (column >= range.start && column < range.start + range.length)
+            return range.format.foreground().color();
+    }
+    return {};
+}
+
+// Whether the line's colours are those colorLine() gives it in a light
+// palette, as the line reads in its document now.
+bool colouredAsItReads(const QTextBlock &block, bool inComment)
+{
+    code::LineContext context;
+    context.inComment = inComment;
+    context.firstLine = !block.previous().isValid();
+    context.lastLine = !block.next().isValid();
+    context.nextLineOpensBlock = block.next().isValid() && block.next().text().trimmed().startsWith(u'{');
+    const code::LineColoring coloring = code::colorLine(block.text(), context);
+    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    if (formats.size() != coloring.spans.size())
+        return false;
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        const code::ColoredSpan &span = coloring.spans[i];
+        if (formats[i].start != span.start || formats[i].length != span.length
+            || formats[i].format.foreground().color() != code::colorOf(span.role, code::CodeAppearance::Light)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::shared_ptr<CSSFile> fileOf(const QString &text, const QString &name = QStringLiteral("site.css"))
 {
@@ -328,10 +374,7 @@ void tst_CodeEditorView::coloursFollowTheAppearance()
 
 void tst_CodeEditorView::linesAreColouredWhenTheyComeIntoView()
 {
-    QString text;
-    for (int i = 0; i < 3000; ++i)
-        text += QStringLiteral(".r%1 { x: y; }\n").arg(i);
-    Fixture f(text);
+    Fixture f(numberedRules(3000));
     QTextDocument *document = f.view.textEdit()->document();
     const QTextBlock top = document->firstBlock();
     QTRY_VERIFY(code::CodeHighlighter::isColored(top));
@@ -345,6 +388,103 @@ void tst_CodeEditorView::linesAreColouredWhenTheyComeIntoView()
     QVERIFY(!bottom.layout()->formats().isEmpty());
     // Colouring changes no character: nothing is parsed again.
     QVERIFY(f.view.knowsPlaces());
+}
+
+void tst_CodeEditorView::linesScrolledIntoViewAreColouredBeforeTheyArePainted()
+{
+    CodeTextEdit edit;
+    edit.resize(500, 300);
+    edit.setPlainText(numberedRules(3000));
+    code::CodeHighlighter highlighter(&edit, code::CodeAppearance::Light);
+    edit.show();
+    QTextDocument *document = edit.document();
+    QTRY_VERIFY(code::CodeHighlighter::isColored(document->firstBlock()));
+
+    // Scrolled and painted at once, with no turn of the event loop between:
+    // the paint itself finds the new lines coloured.
+    edit.verticalScrollBar()->setValue(1500);
+    edit.viewport()->repaint();
+    const auto [first, last] = edit.visibleBlocks();
+    QVERIFY(first > 1000);
+    for (int number = first; number <= last; ++number) {
+        const QTextBlock block = document->findBlockByNumber(number);
+        QVERIFY2(code::CodeHighlighter::isColored(block), qPrintable(block.text()));
+        QVERIFY2(colouredAsItReads(block, false), qPrintable(block.text()));
+    }
+    // Lines that were never in view have no colours.
+    QVERIFY(!code::CodeHighlighter::isColored(document->findBlockByNumber(1000)));
+    QVERIFY(!code::CodeHighlighter::isColored(document->findBlockByNumber(2900)));
+
+    // A comment opened far above the view reaches the lines in view (the
+    // space between ";" and "}" is all that no later rule colours), also
+    // without a blinking caret that would repaint the view anyway.
+    edit.clearFocus();
+    QTextCursor(document).insertText(QStringLiteral("/*"));
+    const QTextBlock inView = document->findBlockByNumber(first + 1);
+    const int spaceBeforeBrace = int(inView.text().indexOf(u"; }")) + 1;
+    QTRY_COMPARE(colourAt(inView, spaceBeforeBrace),
+                 code::colorOf(code::CodeColorRole::Comment, code::CodeAppearance::Light));
+    QVERIFY(colouredAsItReads(inView, true));
+}
+
+void tst_CodeEditorView::editsRecolourTheLinesTheyAffect_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line"); // where the edit starts
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<int>("checkedLine"); // a line the edit does not touch
+    QTest::addColumn<int>("checkedColumn");
+    QTest::addColumn<int>("role"); // its colour there afterwards
+
+    // Inside a comment, what no later rule colours takes the comment colour.
+    const QString rules = QStringLiteral(".a {\n    x: y;\n}\nloose words\n");
+    QTest::newRow("comment opened above") << rules << 0 << 0 << 0 << "/*" << 3 << 0 << int(code::CodeColorRole::Comment);
+    QTest::newRow("comment closed above")
+        << QStringLiteral("/*\n.a {\n}\n") << 0 << 2 << 0 << " */" << 1 << 0 << int(code::CodeColorRole::Selector);
+    QTest::newRow("next line begins the block")
+        << QStringLiteral(".a\n.b\n") << 1 << 0 << 0 << "{" << 0 << 0 << int(code::CodeColorRole::Selector);
+    QTest::newRow("next line no longer begins the block")
+        << QStringLiteral(".a\n{\n}\n") << 1 << 0 << 1 << "" << 0 << 0 << int(code::CodeColorRole::Plain);
+    QTest::newRow("line break typed in a rule")
+        << QStringLiteral(".a { x: y; }\n") << 0 << 4 << 0 << "\n" << 1 << 1 << int(code::CodeColorRole::PropertyName);
+}
+
+void tst_CodeEditorView::editsRecolourTheLinesTheyAffect()
+{
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(int, checkedLine);
+    QFETCH(int, checkedColumn);
+    QFETCH(int, role);
+
+    CodeTextEdit edit;
+    edit.resize(500, 300);
+    edit.setPlainText(text);
+    code::CodeHighlighter highlighter(&edit, code::CodeAppearance::Light);
+    edit.show();
+    QTextDocument *document = edit.document();
+    QTRY_VERIFY(code::CodeHighlighter::isColored(document->findBlockByNumber(checkedLine)));
+
+    QTextCursor cursor(document);
+    cursor.setPosition(document->findBlockByNumber(line).position() + column);
+    cursor.setPosition(cursor.position() + removed, QTextCursor::KeepAnchor);
+    cursor.insertText(inserted);
+    const QColor expected = code::colorOf(code::CodeColorRole(role), code::CodeAppearance::Light);
+    QTRY_COMPARE(colourAt(document->findBlockByNumber(checkedLine), checkedColumn), expected);
+    // Every line in view reads as its text says.
+    const auto [first, last] = edit.visibleBlocks();
+    bool inComment = false;
+    for (QTextBlock block = document->firstBlock(); block.isValid() && block.blockNumber() <= last;
+         block = block.next()) {
+        if (block.blockNumber() >= first)
+            QVERIFY2(colouredAsItReads(block, inComment), qPrintable(block.text()));
+        inComment = code::colorLine(block.text(), {inComment, false, false, false}).endsInComment;
+    }
 }
 
 void tst_CodeEditorView::slowParsesWaitButNothingCanReadAStaleModel()
