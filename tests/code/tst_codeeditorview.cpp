@@ -4,6 +4,7 @@
 #include "code/CodeEditorView.h"
 #include "code/CodeHighlighter.h"
 #include "code/CodeTextEdit.h"
+#include "code/RulesetLocator.h"
 #include "model/CSSFile.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ class tst_CodeEditorView : public QObject
 private Q_SLOTS:
     void showsTheGeneratedText();
     void typingUpdatesTheModelKeepingIdentities();
+    void typingAnywhereKeepsTheModelAsTheWholeText();
     void openConstructAboveRulesKeepsEveryByte_data();
     void openConstructAboveRulesKeepsEveryByte();
     void textIsReadWithoutNormalising();
@@ -119,6 +121,40 @@ void tst_CodeEditorView::typingUpdatesTheModelKeepingIdentities()
     QTRY_COMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y"));
     QCOMPARE(f.view.text(), TwoRules);
     QCOMPARE(f.file->rulesets(), before);
+}
+
+void tst_CodeEditorView::typingAnywhereKeepsTheModelAsTheWholeText()
+{
+    // Keystrokes at several places, each merged on its own: some open what
+    // reaches past their rule, some close it again, some are undone; after
+    // each the model is what reading the whole text gives, and the caret
+    // still names what a fresh search of the text names.
+    Fixture f(QStringLiteral("/* h */\n\n.a { x: y }\n@media print { .m { p: q } }\n.b { z: w; &:hover { v: u } }\n"
+                             "@font-face { font-family: F }\n.c { r: s }\n/* t */\n"));
+    const QList<std::pair<QString, QString>> keystrokes{
+        {".m {", "1"}, {"z: w", "/*"}, {".c", "*/"}, {"v: u", "\""}, {"v: u", "{"},   {"r: s", "}"},
+        {".a", "\n.d { e: f }\n"},  {"/* t", "x"}, {"font", ";"}, {"@media", "/* "}, {"print", "*/"},
+    };
+    for (const auto &[where, typed] : keystrokes) {
+        const qsizetype at = f.view.text().indexOf(where);
+        QVERIFY2(at >= 0, qPrintable(where));
+        f.moveCaret(at);
+        f.type(typed);
+        f.view.applyPendingEdit();
+        QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
+        QVERIFY(f.view.knowsPlaces());
+        for (const QString &probe : {QStringLiteral("x:"), QStringLiteral("p:"), QStringLiteral("v:"), QStringLiteral("r:")}) {
+            const qsizetype caret = f.view.text().indexOf(probe);
+            f.moveCaret(caret);
+            QCOMPARE(f.view.caretPlace(),
+                     code::RulesetLocator::forText(f.view.text(), f.file->rulesets()).placeAt(f.view.text(), caret));
+        }
+    }
+    while (f.view.textEdit()->document()->isUndoAvailable()) {
+        f.view.textEdit()->undo();
+        f.view.applyPendingEdit();
+        QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
+    }
 }
 
 void tst_CodeEditorView::openConstructAboveRulesKeepsEveryByte_data()
