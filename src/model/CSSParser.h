@@ -25,6 +25,8 @@ struct StatementEnd
 {
     qsizetype offset = 0;       // just after the statement's last character
     qsizetype rulesetCount = 0; // rulesets read before it
+
+    friend bool operator==(const StatementEnd &, const StatementEnd &) = default;
 };
 
 // parseFull(), and where each ruleset stands in text: sources[i] belongs to
