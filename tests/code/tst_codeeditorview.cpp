@@ -385,7 +385,9 @@ void tst_CodeEditorView::linesAreColouredWhenTheyComeIntoView()
 
 void tst_CodeEditorView::slowParsesWaitButNothingCanReadAStaleModel()
 {
-    // Large enough for a parse to count as slow, so edits wait for a pause.
+    // Large enough for reading the whole text to count as slow (an edit that
+    // has to be read whole after one waits for a pause); whether an edit
+    // waits or not, nothing reads the model before it is merged.
     QString text;
     for (int i = 0; i < 4000; ++i)
         text += QStringLiteral(".r%1 { x: y; }\n").arg(i);
