@@ -117,6 +117,7 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
     m_fileReverted = connect(m_file.get(), &model::CSSFile::reverted, this, [this] {
         m_editPending = false;
         m_pendingTextEdit.reset();
+        m_statements.clear();
         m_parseTimer->stop();
         m_userIsEditing = false;
         ++m_modelChanges;
@@ -279,6 +280,9 @@ void CodeEditorView::onFileChanged()
     if (model::modelRevision() != m_ownModelRevision) {
         ++m_modelChanges;
         m_ownModelRevision = model::modelRevision();
+        // The next edit is read whole, so that the model is the text's
+        // again everywhere, not only in the edit's piece.
+        m_statements.clear();
     }
     if (m_userIsEditing || m_refreshPending)
         return;

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void textIsReadWithoutNormalising();
     void switchingFilesWritesEachIntoItsOwn();
     void modelChangesFromElsewhereReplaceTheText();
+    void anEditAfterAChangeElsewhereTakesTheWholeText_data();
+    void anEditAfterAChangeElsewhereTakesTheWholeText();
     void caretJumpsToTheSelectedRuleset();
     void caretJumpsToTheVariable();
     void bridgeReadsTheCaretAndClearsUndo();
@@ -247,6 +249,35 @@ void tst_CodeEditorView::modelChangesFromElsewhereReplaceTheText()
     f.file->revert();
     QTRY_COMPARE(f.view.text(), TwoRules);
     QCOMPARE(f.file->rulesets()[0]->selector(), QStringLiteral(".a"));
+}
+
+void tst_CodeEditorView::anEditAfterAChangeElsewhereTakesTheWholeText_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("the file announced the change") << true;
+    QTest::newRow("before the file announces it") << false;
+}
+
+void tst_CodeEditorView::anEditAfterAChangeElsewhereTakesTheWholeText()
+{
+    QFETCH(bool, announced);
+
+    // While the user types here, another view writes a rule far from the
+    // edit: the next edit puts the text's own value back there too, as the
+    // text is what the user sees and edits.
+    Fixture f(TwoRules);
+    f.moveCaret(f.view.text().indexOf(u"y;") + 1);
+    f.type(QStringLiteral("1"));
+    f.view.applyPendingEdit();
+    f.file->rulesets()[1]->modifyProperties([](auto &properties) { properties[0].value = QStringLiteral("v"); });
+    f.file->markChanged();
+    if (announced)
+        QTRY_VERIFY(f.file->hasUnsavedChanges());
+    f.type(QStringLiteral("2"));
+    f.view.applyPendingEdit();
+    QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y12"));
+    QCOMPARE(f.file->rulesets()[1]->properties()[0].value, QStringLiteral("w"));
+    QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
 }
 
 void tst_CodeEditorView::caretJumpsToTheSelectedRuleset()
