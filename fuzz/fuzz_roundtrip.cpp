@@ -667,7 +667,7 @@ void checkStatementEnds(const Texts &texts)
         if (velorin::test::dump(joined) != velorin::test::dump(whole.result))
             fail(texts, where + QStringLiteral(": the two parts read differently from the whole"));
         QList<CSSRulesetSource> sources = before.sources;
-        for (CSSRulesetSource source : after.sources) {
+        for (CSSRulesetSource source : std::as_const(after.sources)) {
             for (qsizetype *offset : {&source.selectorStart, &source.selectorEnd, &source.bodyStart, &source.bodyEnd}) {
                 if (*offset >= 0)
                     *offset += cut.offset;

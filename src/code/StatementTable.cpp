@@ -20,15 +20,6 @@ constexpr int MostGrowths = 4;
 
 } // namespace
 
-void TextEdit::add(qsizetype position, qsizetype removed, qsizetype added)
-{
-    const qsizetype delta = newEnd - oldEnd + added - removed;
-    // What follows the change is as it was where it follows this edit too.
-    newEnd = newEnd >= position + removed ? newEnd + added - removed : position + added;
-    start = std::min(start, position);
-    oldEnd = newEnd - delta;
-}
-
 void StatementTable::reset(qsizetype textSize, qsizetype rulesetCount, QList<StatementEnd> ends)
 {
     m_textSize = textSize;

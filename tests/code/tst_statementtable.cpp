@@ -98,14 +98,15 @@ QStringList placesOf(const code::RulesetLocator &locator, QStringView text)
     QStringList lines;
     for (qsizetype offset = 0; offset <= text.size(); ++offset) {
         const canvas::CodeCaretPlace place = locator.placeAt(text, offset);
-        const qsizetype ruleset = place.rulesetId ? locator.rulesets().indexOf(
-                                      *std::find_if(locator.rulesets().cbegin(), locator.rulesets().cend(),
-                                                    [&](const auto &r) { return r->id() == *place.rulesetId; }))
-                                                  : -1;
+        // As indices, which a fresh locator of the same rulesets shares.
+        qsizetype ruleset = -1;
         qsizetype property = -1;
-        if (place.propertyId) {
-            const auto &properties = locator.rulesets()[ruleset]->properties();
-            for (qsizetype k = 0; k < properties.size(); ++k) {
+        for (qsizetype i = 0; place.rulesetId && i < locator.rulesets().size(); ++i) {
+            if (locator.rulesets()[i]->id() != *place.rulesetId)
+                continue;
+            ruleset = i;
+            const auto &properties = locator.rulesets()[i]->properties();
+            for (qsizetype k = 0; place.propertyId && k < properties.size(); ++k) {
                 if (properties[k].id == *place.propertyId)
                     property = k;
             }
