@@ -4,10 +4,11 @@
 //   and the event loop run until nothing is left to do; then the view
 //   closed;
 // - one keystroke in that text: the character typed (its line coloured
-//   again), the whole text parsed and merged into the model, and the dirty
-//   flag recomputed on the next turn;
-// - typing in that text: what one key press costs while the parse waits for
-//   a pause in typing (the character inserted and its line coloured again);
+//   again), the piece of text around it read again and merged into the
+//   model (the first keystroke reads the whole text), and the dirty flag
+//   recomputed on the next turn;
+// - typing in that text: what one key press costs before its merge (the
+//   character inserted and its line coloured again);
 // - leaving it on a file of 10,000 rulesets: the ruleset and declaration at
 //   the caret, once the places of the rulesets in the shown text are known
 //   (found in the background when the text is shown, and by every parse of

@@ -29,6 +29,7 @@
 // aborts, which libFuzzer reports as a crash and saves the input.
 
 #include "model/CSSFile.h"
+#include "model/CSSParser.h"
 #include "model/CSSTokenizer.h"
 #include "platform/Text.h"
 
@@ -628,12 +629,74 @@ void checkScannerPaths(const Texts &texts)
 
 } // namespace
 
+// Reading the text cut at one of its statement ends, each part alone, gives
+// what reading it whole gives (the code tab reads an edit in the piece
+// between two such ends): the same rulesets and comments, once the second
+// part's header comments go where the whole reading puts them (to its first
+// ruleset, or to the trailer), the same places of the rulesets and the same
+// statement ends, those of the second part as far as its first rule.
+void checkStatementEnds(const Texts &texts)
+{
+    namespace Parser = CSSParser;
+    const QStringView text = texts.input;
+    const Parser::ParseWithSources whole = Parser::parseFullWithSources(text);
+    const QList<Parser::StatementEnd> &ends = whole.statementEnds;
+    if (ends.isEmpty())
+        return;
+    for (const qsizetype index : {qsizetype(0), ends.size() / 2, ends.size() - 1}) {
+        const Parser::StatementEnd cut = ends[index];
+        Parser::ParseWithSources before = Parser::parseFullWithSources(text.first(cut.offset));
+        Parser::ParseWithSources after = Parser::parseFullWithSources(text.sliced(cut.offset));
+        const QString where = QStringLiteral("the text cut at %1").arg(cut.offset);
+        if (before.result.rulesets.size() != cut.rulesetCount || !before.result.trailerComments.isEmpty()
+            || before.statementEnds != ends.first(index + 1)) {
+            fail(texts, where + QStringLiteral(": the first part does not end as the whole reading does there"));
+        }
+        CSSParseResult joined;
+        joined.headerComments = before.result.headerComments;
+        joined.rulesets = before.result.rulesets;
+        joined.rulesets.append(after.result.rulesets);
+        joined.trailerComments = after.result.trailerComments;
+        QStringList moved = after.result.headerComments;
+        if (!moved.isEmpty() && !after.result.rulesets.isEmpty()) {
+            moved.append(after.result.rulesets.first()->leadingComments());
+            after.result.rulesets.first()->setLeadingComments(moved);
+        } else if (!moved.isEmpty()) {
+            joined.trailerComments = moved + joined.trailerComments;
+        }
+        if (velorin::test::dump(joined) != velorin::test::dump(whole.result))
+            fail(texts, where + QStringLiteral(": the two parts read differently from the whole"));
+        QList<CSSRulesetSource> sources = before.sources;
+        for (CSSRulesetSource source : std::as_const(after.sources)) {
+            for (qsizetype *offset : {&source.selectorStart, &source.selectorEnd, &source.bodyStart, &source.bodyEnd}) {
+                if (*offset >= 0)
+                    *offset += cut.offset;
+            }
+            for (qsizetype &start : source.declarationStarts)
+                start += cut.offset;
+            sources.append(source);
+        }
+        const auto samePlace = [](const CSSRulesetSource &a, const CSSRulesetSource &b) {
+            return a.selectorStart == b.selectorStart && a.selectorEnd == b.selectorEnd && a.bodyStart == b.bodyStart
+                && a.bodyEnd == b.bodyEnd && a.declarationStarts == b.declarationStarts;
+        };
+        if (!std::equal(sources.cbegin(), sources.cend(), whole.sources.cbegin(), whole.sources.cend(), samePlace))
+            fail(texts, where + QStringLiteral(": the rulesets' places differ from the whole reading's"));
+        for (const Parser::StatementEnd &end : after.statementEnds) {
+            const Parser::StatementEnd shifted{end.offset + cut.offset, end.rulesetCount + cut.rulesetCount};
+            if (!whole.statementEnds.contains(shifted))
+                fail(texts, where + QStringLiteral(": the second part finds an end the whole reading does not"));
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     Texts texts;
     texts.input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
 
     checkScannerPaths(texts);
+    checkStatementEnds(texts);
 
     const std::shared_ptr<CSSFile> input = CSSFile::load(QUrl(), texts.input);
     texts.firstSave = input->generateCSS();

@@ -16,13 +16,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velorin::code {
 
 namespace {
 
 constexpr int JumpDelayMs = 50;
-// A parse that takes longer than this waits for a pause in typing.
-constexpr qint64 CheapParseNs = 4'000'000;
+// After a merge that took longer than this, the next waits for a pause in
+// typing.
+constexpr qint64 CheapMergeNs = 4'000'000;
 constexpr int PauseMs = 120;
 constexpr qint64 LongestWaitMs = 1000;
 
@@ -84,6 +87,7 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
     m_file = file;
     m_userIsEditing = false;
     m_locator.reset();
+    m_statements.clear();
     fillDocument(m_file ? m_file->generateCSS() : QString());
     m_ownModelRevision = model::modelRevision();
     if (!m_file)
@@ -93,6 +97,8 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
     // A revert throws the edits away, also those being typed.
     m_fileReverted = connect(m_file.get(), &model::CSSFile::reverted, this, [this] {
         m_editPending = false;
+        m_pendingTextEdit.reset();
+        m_statements.clear();
         m_parseTimer->stop();
         m_userIsEditing = false;
         ++m_modelChanges;
@@ -158,22 +164,29 @@ void CodeEditorView::onContentsChange(int position, int removed, int added)
     const int length = m_edit->document()->characterCount() - 1;
     const int end = qMin(position + added, length);
     const QString inserted = position < end ? documentText(position, end - position) : QString();
-    if (position > m_shadow.size())
+    if (position > m_shadow.size()) {
         m_shadow = text(); // not expected: the shadow lost track; start again
+        m_statements.clear();
+    }
     const qsizetype shadowEnd = qMin<qsizetype>(position + removed, m_shadow.size());
     if (removed == added && QStringView(m_shadow).sliced(position, shadowEnd - position) == inserted)
         return; // colours only
     m_shadow.replace(position, shadowEnd - position, inserted);
+    if (m_pendingTextEdit)
+        m_pendingTextEdit->add(position, shadowEnd - position, inserted.size());
+    else
+        m_pendingTextEdit = TextEdit::replacing(position, shadowEnd - position, inserted.size());
     ++m_textRevision;
     m_userIsEditing = true;
     if (!m_editPending) {
         m_editPending = true;
         m_pendingSince.start();
     }
-    // Each keystroke of a burst moves the parse on, but not for ever.
+    // Each keystroke of a burst moves the merge on, but not for ever.
     if (m_parseTimer->isActive() && m_pendingSince.elapsed() >= LongestWaitMs)
         return;
-    m_parseTimer->start(m_lastParseNs > CheapParseNs ? PauseMs : 0);
+    const qint64 expectedNs = m_statements.isValid() ? m_lastPieceNs : m_lastWholeNs;
+    m_parseTimer->start(expectedNs > CheapMergeNs ? PauseMs : 0);
 }
 
 void CodeEditorView::applyPendingEdit()
@@ -182,10 +195,53 @@ void CodeEditorView::applyPendingEdit()
         return;
     m_editPending = false;
     m_parseTimer->stop();
+    const std::optional<TextEdit> edit = std::exchange(m_pendingTextEdit, std::nullopt);
     if (!m_file)
         return;
     QElapsedTimer cost;
     cost.start();
+    if (edit && mergePiece(*edit)) {
+        m_lastPieceNs = cost.nsecsElapsed();
+    } else {
+        mergeWhole();
+        m_lastWholeNs = cost.nsecsElapsed();
+        m_lastPieceNs = 0;
+    }
+    m_mergedTextRevision = m_textRevision;
+    m_file->markChanged();
+}
+
+bool CodeEditorView::mergePiece(const TextEdit &edit)
+{
+    // The table tells what the model holds only while nothing but this
+    // view's merges wrote it.
+    if (!m_statements.isValid() || model::modelRevision() != m_ownModelRevision
+        || m_file->rulesets().size() != m_statements.rulesetCount()) {
+        return false;
+    }
+    std::optional<StatementTable::Piece> piece = m_statements.read(m_shadow, edit);
+    if (!piece)
+        return false;
+    const bool locatorFollows =
+        m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges;
+    {
+        QScopedValueRollback merging(m_merging, true);
+        code::mergePiece(*m_file, *piece);
+    }
+    m_ownModelRevision = model::modelRevision();
+    if (locatorFollows) {
+        m_locator->takePiece(m_file->rulesets(), piece->firstRuleset, piece->oldRulesetEnd,
+                             std::move(piece->parsed.sources), piece->textStart,
+                             piece->newTextEnd - piece->oldTextEnd);
+        m_locatorTextRevision = m_textRevision;
+        m_locatorModelChanges = m_modelChanges;
+    }
+    m_statements.take(*piece);
+    return true;
+}
+
+void CodeEditorView::mergeWhole()
+{
     const QString current = m_shadow;
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
     {
@@ -196,8 +252,7 @@ void CodeEditorView::applyPendingEdit()
     m_locator = RulesetLocator(m_file->rulesets(), std::move(parsed.sources));
     m_locatorTextRevision = m_textRevision;
     m_locatorModelChanges = m_modelChanges;
-    m_file->markChanged();
-    m_lastParseNs = cost.nsecsElapsed();
+    m_statements.reset(current.size(), m_file->rulesets().size(), std::move(parsed.statementEnds));
 }
 
 void CodeEditorView::showEvent(QShowEvent *event)
@@ -229,6 +284,9 @@ void CodeEditorView::onFileChanged()
     if (model::modelRevision() != m_ownModelRevision) {
         ++m_modelChanges;
         m_ownModelRevision = model::modelRevision();
+        // The next edit is read whole, so that the model is the text's
+        // again everywhere, not only in the edit's piece.
+        m_statements.clear();
     }
     if (m_userIsEditing || m_refreshPending)
         return;
@@ -272,6 +330,7 @@ void CodeEditorView::replaceText(const QString &replacement)
     cursor.endEditBlock();
     m_shadow = text();
     ++m_textRevision;
+    m_statements.clear();
     // The typing steps would apply to a text that is no longer there.
     m_edit->document()->clearUndoRedoStacks();
     m_locator.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RulesetLocator.h"
+#include "StatementTable.h"
 
 #include "canvas/TabViews.h"
 #include "model/CSSFile.h"
@@ -26,15 +27,20 @@ class CodeTextEdit;
 //   until the view loses the focus), and after a revert in any case. Such a
 //   change replaces only the part of the text that differs, and drops the
 //   text's own undo steps.
-// - Model from the text: every edit of the user is parsed, whole, and merged
-//   into the shown file keeping ruleset and declaration identities
-//   (mergeParse()); then the file is marked changed. A burst of edits is
-//   parsed once: on the next turn of the event loop while a parse is cheap;
-//   for a text whose parse takes longer than a keystroke may, once typing
-//   pauses for a moment (at most a second after the first edit of the
-//   burst). A pending edit is merged at once before anything may read it:
-//   before another file is shown, before the caret is read, when the text
-//   view loses the focus or a key with Ctrl, Alt or Meta is pressed (a
+// - Model from the text: every edit of the user is parsed and merged into
+//   the shown file keeping ruleset and declaration identities; then the file
+//   is marked changed. An edit is read again in the piece of text between
+//   the statement ends around it (StatementTable) and merged in place of
+//   the rulesets that piece gave before, which costs about as much as the
+//   piece, not the text; it is parsed whole (mergeParse()) after the view
+//   wrote the text, after the model changed elsewhere, and for the first edit
+//   of a shown text. An edit is merged on the next turn of the event loop,
+//   once for a burst of edits; when the last merge was slow (a parse of the
+//   whole of a large text, or a piece that opened something up to the end),
+//   once typing pauses for a moment (at most a second after the first edit
+//   of the burst). A pending edit is merged at once before anything may read
+//   it: before another file is shown, before the caret is read, when the
+//   text view loses the focus or a key with Ctrl, Alt or Meta is pressed (a
 //   command such as Save may follow), when the window closes and when the
 //   view goes away. Edits go into the file that was shown when they were
 //   typed.
@@ -84,6 +90,10 @@ private:
     // Shows generated as the text, with no undo steps.
     void fillDocument(const QString &generated);
     void onContentsChange(int position, int removed, int added);
+    // Reads the pending edit in its piece of the text and merges it; false
+    // when it has to be read whole.
+    bool mergePiece(const TextEdit &edit);
+    void mergeWhole();
     // The characters of the document from position, count of them.
     QString documentText(int position, int count) const;
     void onFileChanged();
@@ -119,7 +129,15 @@ private:
     bool m_editPending = false;
     QTimer *m_parseTimer;            // owned (child); single-shot
     QElapsedTimer m_pendingSince;    // since the first edit not merged yet
-    qint64 m_lastParseNs = 0;        // what the last parse and merge took
+    // What the last merge took, of an edit read in its piece and of the
+    // whole text.
+    qint64 m_lastPieceNs = 0;
+    qint64 m_lastWholeNs = 0;
+    // Where the statements of the text as last merged end, and what changed
+    // in the text since.
+    StatementTable m_statements;
+    std::optional<TextEdit> m_pendingTextEdit;
+    quint64 m_mergedTextRevision = 0;
     QPointer<QWidget> m_watchedWindow;
     bool m_refreshPending = false;
     quint64 m_ownModelRevision = 0; // the model's revision when this view last looked

@@ -4,6 +4,7 @@
 
 #include "model/CSSParser.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace velorin::code {
@@ -61,6 +62,36 @@ QList<CSSRulesetSource> RulesetLocator::sourcesFor(QStringView text, const QList
             source.declarationStarts.clear();
     }
     return sources;
+}
+
+namespace {
+
+void shifted(CSSRulesetSource &source, qsizetype shift)
+{
+    if (shift == 0)
+        return;
+    for (qsizetype *offset : {&source.selectorStart, &source.selectorEnd, &source.bodyStart, &source.bodyEnd}) {
+        if (*offset >= 0)
+            *offset += shift;
+    }
+    for (qsizetype &start : source.declarationStarts)
+        start += shift;
+}
+
+} // namespace
+
+void RulesetLocator::takePiece(model::CSSRulesetList rulesets, qsizetype from, qsizetype oldTo,
+                               QList<CSSRulesetSource> pieceSources, qsizetype textStart, qsizetype shift)
+{
+    for (qsizetype i = oldTo; i < m_sources.size(); ++i)
+        shifted(m_sources[i], shift);
+    for (CSSRulesetSource &source : pieceSources)
+        shifted(source, textStart);
+    m_sources.remove(from, oldTo - from);
+    m_sources.insert(from, pieceSources.size(), CSSRulesetSource());
+    std::move(pieceSources.begin(), pieceSources.end(), m_sources.begin() + from);
+    m_rulesets = std::move(rulesets);
+    m_sources.resize(m_rulesets.size());
 }
 
 qsizetype RulesetLocator::indexOf(const canvas::RulesetId &rulesetId) const

@@ -66,6 +66,14 @@ public:
 
     const model::CSSRulesetList &rulesets() const { return m_rulesets; }
 
+    // Follows an edit read again in a piece of the text (StatementTable):
+    // rulesets is the file's list after it, where [from, from +
+    // pieceSources.size()) came from the piece, in place of [from, oldTo) of
+    // the list this locator knew; pieceSources are offsets from textStart;
+    // what stood after the piece moved by shift.
+    void takePiece(model::CSSRulesetList rulesets, qsizetype from, qsizetype oldTo,
+                   QList<model::CSSRulesetSource> pieceSources, qsizetype textStart, qsizetype shift);
+
 private:
     qsizetype indexOf(const canvas::RulesetId &rulesetId) const;
 

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace velorin::code {
@@ -158,25 +160,52 @@ QList<qsizetype> pairRulesets(const QStringList &existingSelectors, const CSSRul
                           parsed);
 }
 
+namespace {
+
+// What takes the place of existing: each parsed ruleset, or the existing
+// one it pairs with, given its content.
+CSSRulesetList merged(const CSSRulesetList &existing, const CSSRulesetList &parsed)
+{
+    const QList<qsizetype> pairing = pairRulesets(existing, parsed);
+    CSSRulesetList result;
+    result.reserve(parsed.size());
+    for (qsizetype i = 0; i < parsed.size(); ++i) {
+        if (pairing[i] < 0) {
+            result.append(parsed[i]);
+            continue;
+        }
+        const CSSRulesetPtr &kept = existing[pairing[i]];
+        takeContent(*kept, *parsed[i]);
+        result.append(kept);
+    }
+    return result;
+}
+
+} // namespace
+
 void mergeParse(model::CSSFile &file, model::CSSParseResult parsed)
 {
     // A local copy: the file's list is replaced below while these are read.
     const CSSRulesetList existing = file.rulesets();
-    const QList<qsizetype> pairing = pairRulesets(existing, parsed.rulesets);
-    CSSRulesetList result;
-    result.reserve(parsed.rulesets.size());
-    for (qsizetype i = 0; i < parsed.rulesets.size(); ++i) {
-        if (pairing[i] < 0) {
-            result.append(parsed.rulesets[i]);
-            continue;
-        }
-        const CSSRulesetPtr &kept = existing[pairing[i]];
-        takeContent(*kept, *parsed.rulesets[i]);
-        result.append(kept);
-    }
+    CSSRulesetList result = merged(existing, parsed.rulesets);
     file.setHeaderComments(std::move(parsed.headerComments));
     file.setTrailerComments(std::move(parsed.trailerComments));
     file.setRulesets(std::move(result));
+}
+
+void mergeRulesets(model::CSSFile &file, qsizetype from, qsizetype to, CSSRulesetList parsed)
+{
+    const CSSRulesetList existing = file.rulesets().sliced(from, to - from);
+    const CSSRulesetList result = merged(existing, parsed);
+    if (result == existing)
+        return;
+    CSSRulesetList all;
+    const CSSRulesetList &before = file.rulesets();
+    all.reserve(before.size() - existing.size() + result.size());
+    std::copy(before.cbegin(), before.cbegin() + from, std::back_inserter(all));
+    all.append(result);
+    std::copy(before.cbegin() + to, before.cend(), std::back_inserter(all));
+    file.setRulesets(std::move(all));
 }
 
 } // namespace velorin::code

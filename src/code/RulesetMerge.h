@@ -38,4 +38,11 @@ QList<qsizetype> pairRulesets(const QStringList &existingSelectors, const model:
 // (one changed() of the file); the caller calls markChanged().
 void mergeParse(model::CSSFile &file, model::CSSParseResult parsed);
 
+// The same for a piece of the text read alone: parsed takes the place of
+// file.rulesets()[from, to), which were read from that piece before, keeping
+// identities as mergeParse() does, paired among those only. The comments of
+// the file stay. The ruleset list is written (one changed() of the file)
+// only when another ruleset joins or leaves it.
+void mergeRulesets(model::CSSFile &file, qsizetype from, qsizetype to, model::CSSRulesetList parsed);
+
 } // namespace velorin::code

@@ -420,10 +420,12 @@ void BodyParser::read(const CSSToken &token)
 class DocumentParser
 {
 public:
-    explicit DocumentParser(QStringView text, SourceRecorder *sources = nullptr)
+    explicit DocumentParser(QStringView text, SourceRecorder *sources = nullptr,
+                            QList<StatementEnd> *statementEnds = nullptr)
         : m_text(text)
         , m_tokenizer(text)
         , m_sources(sources)
+        , m_statementEnds(statementEnds)
         , m_body(text, m_tokenizer, sources)
     {
     }
@@ -476,6 +478,7 @@ private:
                 emitRawBlock(m_statementStart, token.end());
                 m_rawMode = false;
                 endStatement();
+                noteStatementEnd(token.end());
             }
             return;
         }
@@ -499,6 +502,7 @@ private:
                 if (preludeIsAtRule())
                     emitRawBlock(m_statementStart, token.end());
                 endStatement();
+                noteStatementEnd(token.end());
             }
             return;
         case CSSTokenKind::OpenParen:
@@ -534,6 +538,7 @@ private:
                 closeRule(token.offset);
                 --m_depth;
                 m_newlines = 0;
+                noteStatementEnd(token.end());
                 return;
             }
             --m_depth;
@@ -604,7 +609,7 @@ private:
         }
     }
 
-    void closeBrace(const CSSToken &)
+    void closeBrace(const CSSToken &brace)
     {
         // Rule bodies are read by readInBody(); here a "}" can only end an
         // @media block, or close nothing at the top level (then it is
@@ -614,6 +619,17 @@ private:
             m_mediaCondition.reset();
             endStatement();
             --m_depth;
+            noteStatementEnd(brace.end());
+        }
+    }
+
+    // Records end as a place to cut the text when the state there is the
+    // one every such place shares.
+    void noteStatementEnd(qsizetype end)
+    {
+        if (m_statementEnds && !m_inBody && !m_rawMode && !m_mediaMode && m_depth == 0 && m_statementStart < 0
+            && m_pending.isEmpty() && m_blockSeen) {
+            m_statementEnds->append(StatementEnd{end, m_rulesets.size()});
         }
     }
 
@@ -702,6 +718,7 @@ private:
     QStringView m_text;
     CSSTokenizer m_tokenizer;
     SourceRecorder *m_sources; // not owned; null unless positions are asked for
+    QList<StatementEnd> *m_statementEnds; // not owned; null unless asked for
     CSSRulesetSource m_ruleSource; // of the top-level rule being read
     qsizetype m_ruleStart = -1;    // first character of the rule being read
 
@@ -732,7 +749,8 @@ CSSParseResult parseFull(QStringView text)
 ParseWithSources parseFullWithSources(QStringView text)
 {
     SourceRecorder recorded;
-    ParseWithSources parsed{DocumentParser(text, &recorded).parse(), {}};
+    ParseWithSources parsed;
+    parsed.result = DocumentParser(text, &recorded, &parsed.statementEnds).parse();
     parsed.sources = DocumentParser::sourcesOf(parsed.result.rulesets, recorded);
     return parsed;
 }

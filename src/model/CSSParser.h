@@ -14,12 +14,28 @@ namespace velorin::model::CSSParser {
 // rulesets it returns belong to the calling thread.
 CSSParseResult parseFull(QStringView text);
 
+// A place where the text may be cut in two, each part read alone: the end
+// of a top-level statement after which nothing is open, no comment waits for
+// the next rule, and a rule or kept block has been read (so no later comment
+// becomes a header comment). Reading the text from there on gives what the
+// whole reading gives from there on, but for the comments it takes as header
+// comments: the whole reading gives them to the first ruleset after the cut,
+// or to the trailer comments when none follows.
+struct StatementEnd
+{
+    qsizetype offset = 0;       // just after the statement's last character
+    qsizetype rulesetCount = 0; // rulesets read before it
+
+    friend bool operator==(const StatementEnd &, const StatementEnd &) = default;
+};
+
 // parseFull(), and where each ruleset stands in text: sources[i] belongs to
-// result.rulesets[i].
+// result.rulesets[i]; and the places where the text may be cut, in order.
 struct ParseWithSources
 {
     CSSParseResult result;
     QList<CSSRulesetSource> sources;
+    QList<StatementEnd> statementEnds;
 };
 ParseWithSources parseFullWithSources(QStringView text);
 

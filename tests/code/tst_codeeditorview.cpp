@@ -4,6 +4,7 @@
 #include "code/CodeEditorView.h"
 #include "code/CodeHighlighter.h"
 #include "code/CodeTextEdit.h"
+#include "code/RulesetLocator.h"
 #include "model/CSSFile.h"
 
 #include <QApplication>
@@ -25,11 +26,14 @@ class tst_CodeEditorView : public QObject
 private Q_SLOTS:
     void showsTheGeneratedText();
     void typingUpdatesTheModelKeepingIdentities();
+    void typingAnywhereKeepsTheModelAsTheWholeText();
     void openConstructAboveRulesKeepsEveryByte_data();
     void openConstructAboveRulesKeepsEveryByte();
     void textIsReadWithoutNormalising();
     void switchingFilesWritesEachIntoItsOwn();
     void modelChangesFromElsewhereReplaceTheText();
+    void anEditAfterAChangeElsewhereTakesTheWholeText_data();
+    void anEditAfterAChangeElsewhereTakesTheWholeText();
     void caretJumpsToTheSelectedRuleset();
     void caretJumpsToTheVariable();
     void bridgeReadsTheCaretAndClearsUndo();
@@ -167,6 +171,40 @@ void tst_CodeEditorView::typingUpdatesTheModelKeepingIdentities()
     QCOMPARE(f.file->rulesets(), before);
 }
 
+void tst_CodeEditorView::typingAnywhereKeepsTheModelAsTheWholeText()
+{
+    // Keystrokes at several places, each merged on its own: some open what
+    // reaches past their rule, some close it again, some are undone; after
+    // each the model is what reading the whole text gives, and the caret
+    // still names what a fresh search of the text names.
+    Fixture f(QStringLiteral("/* h */\n\n.a { x: y }\n@media print { .m { p: q } }\n.b { z: w; &:hover { v: u } }\n"
+                             "@font-face { font-family: F }\n.c { r: s }\n/* t */\n"));
+    const QList<std::pair<QString, QString>> keystrokes{
+        {".m {", "1"}, {"z: w", "/*"}, {".c", "*/"}, {"v: u", "\""}, {"v: u", "{"},   {"r: s", "}"},
+        {".a", "\n.d { e: f }\n"},  {"/* t", "x"}, {"font", ";"}, {"@media", "/* "}, {"print", "*/"},
+    };
+    for (const auto &[where, typed] : keystrokes) {
+        const qsizetype at = f.view.text().indexOf(where);
+        QVERIFY2(at >= 0, qPrintable(where));
+        f.moveCaret(at);
+        f.type(typed);
+        f.view.applyPendingEdit();
+        QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
+        QVERIFY(f.view.knowsPlaces());
+        for (const QString &probe : {QStringLiteral("x:"), QStringLiteral("p:"), QStringLiteral("v:"), QStringLiteral("r:")}) {
+            const qsizetype caret = f.view.text().indexOf(probe);
+            f.moveCaret(caret);
+            QCOMPARE(f.view.caretPlace(),
+                     code::RulesetLocator::forText(f.view.text(), f.file->rulesets()).placeAt(f.view.text(), caret));
+        }
+    }
+    while (f.view.textEdit()->document()->isUndoAvailable()) {
+        f.view.textEdit()->undo();
+        f.view.applyPendingEdit();
+        QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
+    }
+}
+
 void tst_CodeEditorView::openConstructAboveRulesKeepsEveryByte_data()
 {
     QTest::addColumn<QString>("opening");
@@ -257,6 +295,35 @@ void tst_CodeEditorView::modelChangesFromElsewhereReplaceTheText()
     f.file->revert();
     QTRY_COMPARE(f.view.text(), TwoRules);
     QCOMPARE(f.file->rulesets()[0]->selector(), QStringLiteral(".a"));
+}
+
+void tst_CodeEditorView::anEditAfterAChangeElsewhereTakesTheWholeText_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("the file announced the change") << true;
+    QTest::newRow("before the file announces it") << false;
+}
+
+void tst_CodeEditorView::anEditAfterAChangeElsewhereTakesTheWholeText()
+{
+    QFETCH(bool, announced);
+
+    // While the user types here, another view writes a rule far from the
+    // edit: the next edit puts the text's own value back there too, as the
+    // text is what the user sees and edits.
+    Fixture f(TwoRules);
+    f.moveCaret(f.view.text().indexOf(u"y;") + 1);
+    f.type(QStringLiteral("1"));
+    f.view.applyPendingEdit();
+    f.file->rulesets()[1]->modifyProperties([](auto &properties) { properties[0].value = QStringLiteral("v"); });
+    f.file->markChanged();
+    if (announced)
+        QTRY_VERIFY(f.file->hasUnsavedChanges());
+    f.type(QStringLiteral("2"));
+    f.view.applyPendingEdit();
+    QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y12"));
+    QCOMPARE(f.file->rulesets()[1]->properties()[0].value, QStringLiteral("w"));
+    QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
 }
 
 void tst_CodeEditorView::caretJumpsToTheSelectedRuleset()
@@ -489,7 +556,9 @@ void tst_CodeEditorView::editsRecolourTheLinesTheyAffect()
 
 void tst_CodeEditorView::slowParsesWaitButNothingCanReadAStaleModel()
 {
-    // Large enough for a parse to count as slow, so edits wait for a pause.
+    // Large enough for reading the whole text to count as slow (an edit that
+    // has to be read whole after one waits for a pause); whether an edit
+    // waits or not, nothing reads the model before it is merged.
     QString text;
     for (int i = 0; i < 4000; ++i)
         text += QStringLiteral(".r%1 { x: y; }\n").arg(i);
