@@ -26,6 +26,7 @@
 #include "pickers/Popover.h"
 #include "pickers/PopoverHost.h"
 #include "platform/UndoManager.h"
+#include "properties/AddPropertyRow.h"
 #include "properties/AutocompleteField.h"
 #include "properties/PropertyEditorView.h"
 #include "properties/PropertyListView.h"
@@ -404,6 +405,9 @@ void tst_Journey::addARulesetThroughItsSheet()
     QCOMPARE(file().rulesets().size(), count + 1);
     QVERIFY(ruleset(u".journey"_qs));
     QTRY_VERIFY(!column()->cardBodyRect(ruleset(u".journey"_qs)->id()).isEmpty());
+    // A moment later the panel opens its add row for the new ruleset's first
+    // declaration, coming back to the cards if another tab is shown by then.
+    QTRY_VERIFY(panel() && panel()->listView()->addRow() && panel()->listView()->addRow()->isVisible());
     JOURNEY_STEP_PASSED();
 }
 
