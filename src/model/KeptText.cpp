@@ -425,6 +425,14 @@ bool KeptText::sameUnicodeText(QStringView text) const
     Place prefix = commonStart(text, utf8);
     if (prefix.units == text.size() && prefix.bytes == utf8.size())
         return true;
+    // Two different ASCII characters that nothing after them can combine
+    // with (see canonicallyEqual()) settle it without decoding the rest.
+    if (prefix.units < text.size() && prefix.bytes < utf8.size() && text[prefix.units].unicode() < 0x80
+        && uchar(utf8[prefix.bytes]) < 0x80
+        && (prefix.units + 1 == text.size() || text[prefix.units + 1].unicode() < 0x300)
+        && (prefix.bytes + 1 == utf8.size() || uchar(utf8[prefix.bytes + 1]) < 0x80)) {
+        return false;
+    }
     // Cut before an ASCII character both texts have at the cut (or at an end).
     const auto cutsCleanly = [&](Place at) {
         return (at.units == text.size() || text[at.units].unicode() < 0x80)

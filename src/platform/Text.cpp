@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace velorin::platform {
 
 namespace {
@@ -38,6 +40,19 @@ bool canonicallyEqual(QStringView a, QStringView b)
 {
     if (a == b)
         return true;
+    // Where the texts first differ in two ASCII characters, neither followed
+    // by a character that could combine with it (all of those lie at U+0300
+    // or above), their normal forms differ there too: an ASCII character
+    // neither joins what stands before it nor moves.
+    const qsizetype limit = std::min(a.size(), b.size());
+    qsizetype first = 0;
+    while (first < limit && a[first] == b[first])
+        ++first;
+    const auto standsAlone = [](QStringView text, qsizetype index) {
+        return text[index].unicode() < 0x80 && (index + 1 == text.size() || text[index + 1].unicode() < 0x300);
+    };
+    if (first < limit && standsAlone(a, first) && standsAlone(b, first))
+        return false;
     // Texts made only of characters below U+00C0 have no other canonical form.
     const auto plain = [](QStringView text) {
         for (QChar ch : text) {

@@ -79,6 +79,12 @@ void tst_KeptText::comparisons_data()
     QTest::newRow("unpaired low surrogate kept") << padded(u"\xdc00"_qs) << padded(u"\xdc00"_qs);
     QTest::newRow("unpaired surrogate in the other only") << padded(u"\xfffd"_qs) << padded(u"\xd800"_qs);
     QTest::newRow("CR LF against LF") << u"a{b:c}\r\n"_qs << u"a{b:c}\n"_qs;
+    QTest::newRow("ASCII differing before a combining mark")
+        << padded(u"e\u0301"_qs) << padded(u"f\u0301"_qs);
+    QTest::newRow("ASCII differing, accents further on")
+        << (u"a"_qs + padded(cafe)) << (u"b"_qs + padded(cafeDecomposed));
+    QTest::newRow("decomposed against precomposed, then the same")
+        << (u"x"_qs + cafeDecomposed + u"y"_qs) << (u"x"_qs + cafe + u"y"_qs);
 }
 
 void tst_KeptText::comparisons()

@@ -53,6 +53,14 @@ void tst_Text::canonicalEquality_data()
     QTest::newRow("precomposed and decomposed") << QStringLiteral("\u00e9") << QStringLiteral("e\u0301") << true;
     QTest::newRow("case differs") << QStringLiteral("\u00c9") << QStringLiteral("\u00e9") << false;
     QTest::newRow("compatibility forms differ") << QStringLiteral("\ufb01") << QStringLiteral("fi") << false;
+    QTest::newRow("different ascii, accents further on")
+        << QStringLiteral("a\u00e9 x") << QStringLiteral("b\u00e9 x") << false;
+    QTest::newRow("different ascii, each followed by a combining mark")
+        << QStringLiteral("e\u0301") << QStringLiteral("f\u0301") << false;
+    QTest::newRow("ascii letter and a combining mark against the precomposed one, then a difference")
+        << QStringLiteral("xe\u0301y") << QStringLiteral("x\u00e9z") << false;
+    QTest::newRow("ascii letter and a combining mark against the precomposed one, then the same")
+        << QStringLiteral("xe\u0301y") << QStringLiteral("x\u00e9y") << true;
 }
 
 void tst_Text::canonicalEquality()
