@@ -233,10 +233,6 @@ MainDetailView::MainDetailView(workspace::Workspace *workspace, canvas::CanvasCo
     , m_lastShouldAddProperty(workspace->shouldAddProperty())
 {
     setObjectName(QStringLiteral("mainDetailView"));
-    // Connected before the canvas is made, so that the panel is shown or
-    // hidden before the canvas fills a tab for the workspace's new state: the
-    // code tab would otherwise lay its whole text out again at the new width.
-    connect(m_workspace, &workspace::Workspace::changed, this, &MainDetailView::workspaceChanged);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *content = new ContentColumnView(workspace, canvasController);
@@ -245,6 +241,8 @@ MainDetailView::MainDetailView(workspace::Workspace *workspace, canvas::CanvasCo
                             SplitView::Pane::Second, initialPanelWidth, this);
     m_split->setObjectName(QStringLiteral("contentPanelSplit"));
     layout->addWidget(m_split);
+
+    connect(m_workspace, &workspace::Workspace::changed, this, &MainDetailView::workspaceChanged);
     m_split->setPaneShown(showsPropertyPanel());
 }
 
@@ -256,8 +254,6 @@ bool MainDetailView::showsPropertyPanel() const
 
 void MainDetailView::workspaceChanged()
 {
-    if (!m_split)
-        return; // still being made
     const bool shouldAddProperty = m_workspace->shouldAddProperty();
     const bool rose = shouldAddProperty && !m_lastShouldAddProperty;
     m_lastShouldAddProperty = shouldAddProperty;
