@@ -359,6 +359,8 @@ void CodeEditorView::locateInBackground()
     auto *watcher = new QFutureWatcher<Sources>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
         watcher->deleteLater();
+        if (m_locating && m_locating->generation == generation)
+            m_locating.reset();
         if (generation != m_locateGeneration || knowsPlaces() || textRevision != m_textRevision
             || modelChanges != m_modelChanges || rulesets != m_file->rulesets()) {
             return;
@@ -367,13 +369,25 @@ void CodeEditorView::locateInBackground()
         m_locatorTextRevision = textRevision;
         m_locatorModelChanges = modelChanges;
     });
-    watcher->setFuture(QtConcurrent::run(
-        [text = m_shadow, shapes = RulesetLocator::shapesOf(rulesets)] { return RulesetLocator::sourcesFor(text, shapes); }));
+    const QFuture<Sources> future = QtConcurrent::run(
+        [text = m_shadow, shapes = RulesetLocator::shapesOf(rulesets)] { return RulesetLocator::sourcesFor(text, shapes); });
+    m_locating = Locating{future, generation, textRevision, modelChanges, rulesets};
+    watcher->setFuture(future);
 }
 
 const RulesetLocator &CodeEditorView::locator()
 {
     applyPendingEdit();
+    if (!knowsPlaces() && m_locating && m_locating->generation == m_locateGeneration
+        && m_locating->textRevision == m_textRevision && m_locating->modelChanges == m_modelChanges && m_file
+        && m_locating->rulesets == m_file->rulesets()) {
+        // The search under way reads this very text: its result is due sooner
+        // than a search of our own would be.
+        m_locator = RulesetLocator(m_locating->rulesets, m_locating->future.result());
+        m_locatorTextRevision = m_locating->textRevision;
+        m_locatorModelChanges = m_locating->modelChanges;
+    }
+    m_locating.reset();
     if (!knowsPlaces()) {
         m_locator = RulesetLocator::forText(m_shadow, m_file ? m_file->rulesets() : model::CSSRulesetList());
         m_locatorTextRevision = m_textRevision;

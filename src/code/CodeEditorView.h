@@ -7,6 +7,7 @@
 #include "model/CSSFile.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QPointer>
 
 #include <optional>
@@ -152,6 +153,18 @@ private:
     quint64 m_locatorTextRevision = 0;
     quint64 m_locatorModelChanges = 0;
     quint64 m_locateGeneration = 0; // of the background search that may apply
+    // The background search under way, for the text and model it was started
+    // on: a caret lookup that cannot wait waits for it rather than searching
+    // the same text a second time.
+    struct Locating
+    {
+        QFuture<QList<model::CSSRulesetSource>> future;
+        quint64 generation = 0;
+        quint64 textRevision = 0;
+        quint64 modelChanges = 0;
+        model::CSSRulesetList rulesets;
+    };
+    std::optional<Locating> m_locating;
 };
 
 // What the canvas frame makes the code tab with.
