@@ -45,10 +45,15 @@ bool somethingAt(const QString &path)
 } // namespace
 
 CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, QString originalContent)
+    : CSSFile(std::move(url), std::move(rulesets), KeptText(originalContent))
+{
+}
+
+CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, KeptText originalContent)
     : m_id(platform::createUuid())
     , m_url(std::move(url))
     , m_rulesets(std::move(rulesets))
-    , m_originalContent(originalContent)
+    , m_originalContent(std::move(originalContent))
     , m_lineEnds(m_originalContent.breaksWithCrLf() ? LineEnds::CrLf : LineEnds::Lf)
 {
     m_autoSaveTimer.setSingleShot(true);

@@ -46,6 +46,10 @@ public:
     // originalContent is the text as on disk; its line ends decide those the
     // file is written with.
     CSSFile(QUrl url, CSSRulesetList rulesets, QString originalContent);
+    // The same with the text already encoded for keeping, which a loader
+    // does on its own thread: on a large file the encoding is the longest
+    // part of making the file.
+    CSSFile(QUrl url, CSSRulesetList rulesets, KeptText originalContent);
 
     // Parses content, which the caller has read from url. The file starts
     // unchanged, whatever the writer would make of the text.

@@ -60,6 +60,10 @@ std::optional<ScannedStylesheet> readAndParse(const QString &path, QThread *targ
         return std::nullopt;
     ScannedStylesheet result{path, std::move(*contents), {}};
     result.parsed = model::CSSParser::parseFull(result.contents.text);
+    // Encoded and freed here rather than on the main thread, which would
+    // otherwise spend the longest part of making a large file on it.
+    result.kept = model::KeptText(result.contents.text);
+    result.contents.text = QString();
     if (target && QThread::currentThread() != target) {
         for (const model::CSSRulesetPtr &ruleset : std::as_const(result.parsed.rulesets))
             ruleset->moveToThread(target);
@@ -124,7 +128,7 @@ model::CSSFilePtr makeFile(ScannedStylesheet &&stylesheet)
     // CSSFile owns a timer, so it is built on the main thread.
     auto file = std::make_shared<model::CSSFile>(QUrl::fromLocalFile(stylesheet.path),
                                                  std::move(stylesheet.parsed.rulesets),
-                                                 std::move(stylesheet.contents.text));
+                                                 std::move(stylesheet.kept));
     file->setDiskStamp(stylesheet.contents.stamp);
     file->setHeaderComments(std::move(stylesheet.parsed.headerComments));
     file->setTrailerComments(std::move(stylesheet.parsed.trailerComments));

@@ -53,8 +53,10 @@ struct ScanRequest
 struct ScannedStylesheet
 {
     QString path;
+    // The text is handed over encoded for keeping (kept), and cleared.
     platform::TextFile::Contents contents;
     model::CSSParseResult parsed;
+    model::KeptText kept;
 };
 
 // What a scan found, relative to its request.
