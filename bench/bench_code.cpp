@@ -108,22 +108,35 @@ void BM_CodeOpen1MB(benchmark::State &state)
     state.counters["chars"] = double(file->generateCSS().size());
 }
 
-void BM_CodeKeystroke1MB(benchmark::State &state)
+// A shown code tab on the 1 MB file, the caret in a declaration in the
+// middle of the text.
+struct TypingSetUp
 {
-    const auto file = megabyteFile();
+    TypingSetUp()
+    {
+        view.resize(1000, 800);
+        view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+        view.show();
+        QApplication::processEvents();
+        text = view.text();
+        QTextCursor cursor = view.textEdit()->textCursor();
+        cursor.setPosition(int(text.indexOf(u";\n", text.size() / 2)));
+        view.textEdit()->setTextCursor(cursor);
+        view.textEdit()->setFocus();
+    }
+
+    const std::shared_ptr<CSSFile> file = megabyteFile();
     canvas::CodeCursorBridge bridge;
     code::CodeEditorView view;
-    view.resize(1000, 800);
-    view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
-    view.show();
-    QApplication::processEvents();
+    QString text;
+};
 
-    // In a declaration in the middle of the text.
-    const QString text = view.text();
-    QTextCursor cursor = view.textEdit()->textCursor();
-    cursor.setPosition(int(text.indexOf(u";\n", text.size() / 2)));
-    view.textEdit()->setTextCursor(cursor);
-    view.textEdit()->setFocus();
+void BM_CodeKeystroke1MB(benchmark::State &state)
+{
+    TypingSetUp setUp;
+    const auto &file = setUp.file;
+    code::CodeEditorView &view = setUp.view;
+    const QString &text = setUp.text;
 
     bool recomputed = false;
     QObject::connect(file.get(), &CSSFile::dirtyChanged, &view, [&recomputed] { recomputed = true; });
@@ -146,18 +159,8 @@ void BM_CodeKeystroke1MB(benchmark::State &state)
 
 void BM_CodeTyping1MB(benchmark::State &state)
 {
-    const auto file = megabyteFile();
-    canvas::CodeCursorBridge bridge;
-    code::CodeEditorView view;
-    view.resize(1000, 800);
-    view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
-    view.show();
-    QApplication::processEvents();
-    const QString text = view.text();
-    QTextCursor cursor = view.textEdit()->textCursor();
-    cursor.setPosition(int(text.indexOf(u";\n", text.size() / 2)));
-    view.textEdit()->setTextCursor(cursor);
-    view.textEdit()->setFocus();
+    TypingSetUp setUp;
+    code::CodeEditorView &view = setUp.view;
     // One parse, so the view knows this text is slow to parse.
     typeKey(view.textEdit(), Qt::Key_X, QStringLiteral("x"));
     view.applyPendingEdit();
