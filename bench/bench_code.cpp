@@ -125,7 +125,19 @@ struct TypingSetUp
         view.textEdit()->setFocus();
     }
 
+    // Types a letter and deletes it in turn, which keeps the text the same
+    // size.
+    void typeOrDelete()
+    {
+        if (typeLetter)
+            typeKey(view.textEdit(), Qt::Key_X, QStringLiteral("x"));
+        else
+            typeKey(view.textEdit(), Qt::Key_Backspace, QString());
+        typeLetter = !typeLetter;
+    }
+
     const std::shared_ptr<CSSFile> file = megabyteFile();
+    bool typeLetter = true;
     canvas::CodeCursorBridge bridge;
     code::CodeEditorView view;
     QString text;
@@ -141,14 +153,8 @@ void BM_CodeKeystroke1MB(benchmark::State &state)
     bool recomputed = false;
     QObject::connect(file.get(), &CSSFile::dirtyChanged, &view, [&recomputed] { recomputed = true; });
     QObject::connect(file.get(), &CSSFile::changed, &view, [&recomputed] { recomputed = true; });
-    bool typeLetter = true;
     for (auto _ : state) {
-        // Typing and deleting in turn keeps the text the same size.
-        if (typeLetter)
-            typeKey(view.textEdit(), Qt::Key_X, QStringLiteral("x"));
-        else
-            typeKey(view.textEdit(), Qt::Key_Backspace, QString());
-        typeLetter = !typeLetter;
+        setUp.typeOrDelete();
         view.applyPendingEdit();
         recomputed = false;
         while (!recomputed)
@@ -162,17 +168,11 @@ void BM_CodeTyping1MB(benchmark::State &state)
     TypingSetUp setUp;
     code::CodeEditorView &view = setUp.view;
     // One parse, so the view knows this text is slow to parse.
-    typeKey(view.textEdit(), Qt::Key_X, QStringLiteral("x"));
+    setUp.typeOrDelete();
     view.applyPendingEdit();
 
-    bool typeLetter = false;
-    for (auto _ : state) {
-        if (typeLetter)
-            typeKey(view.textEdit(), Qt::Key_X, QStringLiteral("x"));
-        else
-            typeKey(view.textEdit(), Qt::Key_Backspace, QString());
-        typeLetter = !typeLetter;
-    }
+    for (auto _ : state)
+        setUp.typeOrDelete();
     view.applyPendingEdit();
 }
 

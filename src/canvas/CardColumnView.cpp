@@ -1,6 +1,7 @@
 #include "CardColumnView.h"
 
 #include "CanvasController.h"
+#include "CanvasLook.h"
 #include "CardListModel.h"
 
 #include "model/AppPreferences.h"
@@ -46,16 +47,6 @@ QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(color.alphaF() * alpha);
     return color;
-}
-
-QColor secondaryText(const QPalette &palette)
-{
-    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Active, QPalette::Window);
-    const qreal share = window.lightnessF() < 0.5 ? 0.55 : 0.5;
-    return QColor::fromRgbF(text.redF() * share + window.redF() * (1 - share),
-                            text.greenF() * share + window.greenF() * (1 - share),
-                            text.blueF() * share + window.blueF() * (1 - share));
 }
 
 CardStyling stylingOf(const model::AppPreferences &preferences)
@@ -309,7 +300,7 @@ void CardColumnView::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), colors.color(QPalette::Active, QPalette::Window));
 
     if (showsNoMatch()) {
-        const QColor secondary = secondaryText(colors);
+        const QColor secondary = look::secondaryText(colors);
         const qreal width = viewport()->width();
         const QRectF symbol(width / 2 - noMatchSymbol / 2, noMatchTop, noMatchSymbol, noMatchSymbol);
         paintSymbol(painter, CardSymbol::MagnifyingGlass, symbol, secondary, 1.4);

@@ -1,5 +1,7 @@
 #include "SheetParts.h"
 
+#include "CanvasLook.h"
+
 #include "platform/MainQueue.h"
 
 #include <QDialog>
@@ -15,23 +17,8 @@ namespace velorin::canvas::sheet {
 
 namespace {
 
-QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
-QColor secondaryText(const QPalette &palette)
-{
-    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Active, QPalette::Window);
-    const qreal share = window.lightnessF() < 0.5 ? 0.55 : 0.5;
-    return QColor::fromRgbF(text.redF() * share + window.redF() * (1 - share),
-                            text.greenF() * share + window.greenF() * (1 - share),
-                            text.blueF() * share + window.blueF() * (1 - share));
-}
+using look::secondaryText;
+using look::systemFont;
 
 // Waits for its field's next focus and then moves the caret to the end,
 // after the field's own focus handling has selected its text.

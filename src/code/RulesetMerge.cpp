@@ -18,17 +18,7 @@ using model::CSSRulesetPtr;
 
 namespace {
 
-// Texts with no character that has another canonical form are their own
-// key; the rest are keyed by their composed form.
-QString canonicalKey(const QString &text)
-{
-    for (QChar ch : text) {
-        if (ch.unicode() >= 0xC0)
-            return text.normalized(QString::NormalizationForm_C);
-    }
-    return text;
-}
-
+using platform::canonicalKey;
 using platform::canonicallyEqual;
 
 // Name, value and comments; not the id.

@@ -67,6 +67,15 @@ bool canonicallyEqual(QStringView a, QStringView b)
         == b.toString().normalized(QString::NormalizationForm_C);
 }
 
+QString canonicalKey(const QString &text)
+{
+    for (QChar ch : text) {
+        if (ch.unicode() >= 0xC0)
+            return text.normalized(QString::NormalizationForm_C);
+    }
+    return text;
+}
+
 } // namespace velorin::platform
 
 namespace velorin::platform {

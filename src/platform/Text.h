@@ -41,6 +41,10 @@ namespace velorin::platform {
 // Equality of two texts as Unicode text: canonically equivalent texts (a
 // precomposed letter and its decomposed form) are equal.
 bool canonicallyEqual(QStringView a, QStringView b);
+// A key that stands for all the canonically equivalent forms of text in a
+// set or hash: text itself when no character of it has another canonical
+// form, else its composed form.
+QString canonicalKey(const QString &text);
 
 } // namespace velorin::platform
 

@@ -20,20 +20,11 @@ using model::CSSFilePtr;
 using model::CSSProperty;
 using model::CSSRuleset;
 using model::CSSRulesetPtr;
+using platform::canonicalKey;
 using platform::canonicallyEqual;
 using platform::trimmedSpaces;
 
 namespace {
-
-// A text that stands for all its canonically equivalent forms in a set.
-QString canonicalKey(const QString &text)
-{
-    for (QChar ch : text) {
-        if (ch.unicode() >= 0xC0)
-            return text.normalized(QString::NormalizationForm_C);
-    }
-    return text;
-}
 
 // The first declaration of ruleset named name; -1 when it has none.
 qsizetype indexOfName(const CSSRuleset &ruleset, QStringView name)
