@@ -44,13 +44,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
 #include <cstdio>
+#include <map>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace velorin;
 
@@ -100,6 +105,15 @@ void drain()
 struct Journey
 {
     app::MainWindow *window = nullptr;
+    // Wall time of each step in milliseconds, to show where the time goes.
+    QElapsedTimer clock;
+    std::vector<std::pair<const char *, double>> steps;
+
+    void stepDone(const char *name)
+    {
+        steps.emplace_back(name, clock.nsecsElapsed() / 1e6);
+        clock.restart();
+    }
 
     workspace::Workspace &workspace() const { return *window->workspace(); }
     model::CSSFile &file() const { return *workspace().selectedFile(); }
@@ -165,6 +179,7 @@ struct Journey
 
     void run(app::Application &application, const QString &folder, AnsweringAlerts &alerts)
     {
+        clock.start();
         window = application.openWindow(QUrl::fromLocalFile(folder), std::nullopt);
         window->resize(1280, 800);
         while (workspace().hasScanPending())
@@ -178,12 +193,14 @@ struct Journey
         }
         drain();
         require(file().rulesets().size() == 10000, "10,000 rulesets");
+        stepDone("open_ms");
         clickCard(QStringLiteral(".j1"));
         editValue(QStringLiteral("background-color"), QStringLiteral("#ff0000"), Qt::Key_Tab);
         require(value(QStringLiteral(".j1"), QStringLiteral("background-color")) == u"#ff0000", "value edited");
         undo();
         redo();
 
+        stepDone("edit_ms");
         // Three cards, one shared value.
         clickCard(QStringLiteral(".j1"));
         clickCard(QStringLiteral(".j2"), Qt::ControlModifier);
@@ -194,6 +211,7 @@ struct Journey
         undo();
         redo();
 
+        stepDone("shared_ms");
         // A new ruleset through its sheet.
         window->canvasController()->openNewRulesetSheet();
         drain();
@@ -211,6 +229,7 @@ struct Journey
             QTest::keyClick(focused, Qt::Key_Escape);
         drain();
 
+        stepDone("new_ms");
         // A variable renamed on the variables tab.
         workspace().setCanvasTab(workspace::CanvasTab::Variables);
         drain();
@@ -231,6 +250,7 @@ struct Journey
         workspace().setCanvasTab(workspace::CanvasTab::Nodes);
         drain();
 
+        stepDone("rename_ms");
         // A declaration typed on the code tab into the focused rule, found on
         // its card back on the nodes tab.
         clickCard(QStringLiteral(".j2"));
@@ -248,6 +268,7 @@ struct Journey
         require(value(QStringLiteral(".j2"), QStringLiteral("border")) == u"2px dashed", "typed declaration");
         require(workspace().selectedRuleset() == ruleset(QStringLiteral(".j2")), "caret's rule selected");
 
+        stepDone("code_ms");
         // A colour from the palette.
         clickCard(QStringLiteral(".j1"));
         auto *swatch = qobject_cast<pickers::CSSColorPicker *>(row(QStringLiteral("background-color"))->colorSwatch());
@@ -261,6 +282,7 @@ struct Journey
         undo();
         redo();
 
+        stepDone("colour_ms");
         // A shadow preset on the other file.
         for (const model::CSSFilePtr &candidate : workspace().files()) {
             if (candidate->name() == u"notes.css")
@@ -284,6 +306,7 @@ struct Journey
         undo();
         redo();
 
+        stepDone("shadow_ms");
         // Back to the big file: the new card and another deleted, then saved.
         for (const model::CSSFilePtr &candidate : workspace().files()) {
             if (candidate->name() == u"site.css")
@@ -298,12 +321,14 @@ struct Journey
         drain();
         require(!file().hasUnsavedChanges(), "saved");
 
+        stepDone("save_ms");
         // Quit: cancelled once, then saving the other file.
         alerts.answers = {QStringLiteral("Cancel")};
         require(!application.quit(), "quit cancelled");
         alerts.answers = {QStringLiteral("Save")};
         require(application.quit(), "quit");
         drain();
+        stepDone("quit_ms");
     }
 };
 
@@ -324,6 +349,7 @@ void BM_Journey10000(benchmark::State &state)
     }
     AnsweringAlerts alerts;
     platform::Alerts::setCurrent(&alerts);
+    std::map<std::string, double> stepTotals;
 
     for (auto _ : state) {
         state.PauseTiming();
@@ -353,6 +379,8 @@ void BM_Journey10000(benchmark::State &state)
         }
 
         state.PauseTiming();
+        for (const auto &[name, milliseconds] : journey.steps)
+            stepTotals[name] += milliseconds;
         QList<QPointer<QWidget>> windows;
         for (QWidget *widget : QApplication::topLevelWidgets())
             windows.append(widget);
@@ -366,6 +394,8 @@ void BM_Journey10000(benchmark::State &state)
         state.ResumeTiming();
     }
     platform::Alerts::setCurrent(nullptr);
+    for (const auto &[name, milliseconds] : stepTotals)
+        state.counters[name] = benchmark::Counter(milliseconds, benchmark::Counter::kAvgIterations);
 }
 
 } // namespace

@@ -355,24 +355,37 @@ void CodeEditorView::locateInBackground()
     const quint64 textRevision = m_textRevision;
     const quint64 modelChanges = m_modelChanges;
     const model::CSSRulesetList rulesets = m_file->rulesets();
-    using Sources = QList<model::CSSRulesetSource>;
-    auto *watcher = new QFutureWatcher<Sources>(this);
+    auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
         watcher->deleteLater();
         if (m_locating && m_locating->generation == generation)
             m_locating.reset();
-        if (generation != m_locateGeneration || knowsPlaces() || textRevision != m_textRevision
-            || modelChanges != m_modelChanges || rulesets != m_file->rulesets()) {
+        if (generation != m_locateGeneration || textRevision != m_textRevision || modelChanges != m_modelChanges
+            || rulesets != m_file->rulesets()) {
             return;
         }
-        m_locator = RulesetLocator(rulesets, watcher->result());
-        m_locatorTextRevision = textRevision;
-        m_locatorModelChanges = modelChanges;
+        adoptReading(watcher->result(), rulesets);
     });
-    const QFuture<Sources> future = QtConcurrent::run(
-        [text = m_shadow, shapes = RulesetLocator::shapesOf(rulesets)] { return RulesetLocator::sourcesFor(text, shapes); });
+    const QFuture<RulesetLocator::Reading> future = QtConcurrent::run(
+        [text = m_shadow, shapes = RulesetLocator::shapesOf(rulesets)] { return RulesetLocator::read(text, shapes); });
     m_locating = Locating{future, generation, textRevision, modelChanges, rulesets};
     watcher->setFuture(future);
+}
+
+void CodeEditorView::adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets)
+{
+    // The text was generated from the model and not edited since, so where
+    // it reads back into the model's very rulesets the first edit can be
+    // read in its piece too, instead of the whole text.
+    if (!m_statements.isValid() && !m_editPending && reading.readsAsShapes
+        && model::modelRevision() == m_ownModelRevision) {
+        m_statements.reset(m_shadow.size(), rulesets.size(), std::move(reading.statementEnds));
+    }
+    if (!knowsPlaces()) {
+        m_locator = RulesetLocator(rulesets, std::move(reading.sources));
+        m_locatorTextRevision = m_textRevision;
+        m_locatorModelChanges = m_modelChanges;
+    }
 }
 
 const RulesetLocator &CodeEditorView::locator()
@@ -383,9 +396,7 @@ const RulesetLocator &CodeEditorView::locator()
         && m_locating->rulesets == m_file->rulesets()) {
         // The search under way reads this very text: its result is due sooner
         // than a search of our own would be.
-        m_locator = RulesetLocator(m_locating->rulesets, m_locating->future.result());
-        m_locatorTextRevision = m_locating->textRevision;
-        m_locatorModelChanges = m_locating->modelChanges;
+        adoptReading(m_locating->future.result(), m_locating->rulesets);
     }
     m_locating.reset();
     if (!knowsPlaces()) {

@@ -33,9 +33,11 @@ class CodeTextEdit;
 //   is marked changed. An edit is read again in the piece of text between
 //   the statement ends around it (StatementTable) and merged in place of
 //   the rulesets that piece gave before, which costs about as much as the
-//   piece, not the text; it is parsed whole (mergeParse()) after the view
-//   wrote the text, after the model changed elsewhere, and for the first edit
-//   of a shown text. An edit is merged on the next turn of the event loop,
+//   piece, not the text; it is parsed whole (mergeParse()) after the model
+//   changed elsewhere, and for the first edit of a text the view wrote
+//   (shown, or rewritten from the model) until a reading of that text in
+//   the background found that it reads back into the model's own rulesets.
+//   An edit is merged on the next turn of the event loop,
 //   once for a burst of edits; when the last merge was slow (a parse of the
 //   whole of a large text, or a piece that opened something up to the end),
 //   once typing pauses for a moment (at most a second after the first edit
@@ -85,6 +87,9 @@ public:
     // each parse of an edit, and in the background after the view itself
     // wrote the text; otherwise the caret's reader waits for a parse.
     bool knowsPlaces() const;
+    // Whether the next edit can be read again in its own piece of the text
+    // rather than the whole text.
+    bool readsNextEditInItsPiece() const { return m_statements.isValid(); }
 
 private:
     void showFile(const model::CSSFilePtr &file);
@@ -106,6 +111,8 @@ private:
     void jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::PropertyId &propertyId);
     void placeCaret(qsizetype offset);
     void locateInBackground();
+    // Takes what a reading of the current text found, for the model's rulesets.
+    void adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -158,7 +165,7 @@ private:
     // the same text a second time.
     struct Locating
     {
-        QFuture<QList<model::CSSRulesetSource>> future;
+        QFuture<RulesetLocator::Reading> future;
         quint64 generation = 0;
         quint64 textRevision = 0;
         quint64 modelChanges = 0;

@@ -39,6 +39,13 @@ QList<RulesetLocator::Shape> RulesetLocator::shapesOf(const model::CSSRulesetLis
 
 QList<CSSRulesetSource> RulesetLocator::sourcesFor(QStringView text, const QList<Shape> &shapes)
 {
+    return read(text, shapes).sources;
+}
+
+RulesetLocator::Reading RulesetLocator::read(QStringView text, const QList<Shape> &shapes)
+{
+    // The rulesets read here are compared and dropped.
+    const model::UnobservedWrites scratch;
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(text);
     // Paired as the merge pairs: each parsed ruleset takes the first ruleset
     // of its selector not taken yet.
@@ -47,21 +54,27 @@ QList<CSSRulesetSource> RulesetLocator::sourcesFor(QStringView text, const QList
     for (const Shape &shape : shapes)
         selectors.append(shape.selector);
     const QList<qsizetype> pairing = pairRulesets(selectors, parsed.result.rulesets);
-    QList<CSSRulesetSource> sources(shapes.size());
+    Reading reading;
+    reading.sources.resize(shapes.size());
+    reading.readsAsShapes = pairing.size() == shapes.size();
     for (qsizetype i = 0; i < pairing.size(); ++i) {
+        reading.readsAsShapes = reading.readsAsShapes && pairing[i] == i;
         if (pairing[i] < 0)
             continue;
-        CSSRulesetSource &source = sources[pairing[i]];
+        CSSRulesetSource &source = reading.sources[pairing[i]];
         source = std::move(parsed.sources[i]);
         const QStringList &own = shapes[pairing[i]].propertyNames;
         const auto &read = parsed.result.rulesets[i]->properties();
         bool sameNames = own.size() == read.size() && source.declarationStarts.size() == own.size();
         for (qsizetype k = 0; sameNames && k < own.size(); ++k)
             sameNames = own[k] == read[k].name;
-        if (!sameNames)
+        if (!sameNames) {
             source.declarationStarts.clear();
+            reading.readsAsShapes = false;
+        }
     }
-    return sources;
+    reading.statementEnds = std::move(parsed.statementEnds);
+    return reading;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "canvas/CodeCursorBridge.h"
 #include "canvas/RulesetId.h"
+#include "model/CSSParser.h"
 #include "model/CSSRuleset.h"
 #include "model/CSSRulesetSource.h"
 
@@ -46,6 +47,18 @@ public:
     // The sources forText() finds for rulesets of these shapes; a pure
     // function of its arguments, for any thread.
     static QList<model::CSSRulesetSource> sourcesFor(QStringView text, const QList<Shape> &shapes);
+    // What reading the text for its places also tells.
+    struct Reading
+    {
+        QList<model::CSSRulesetSource> sources; // as sourcesFor() gives them
+        // Where the text's statements end (CSSParser::StatementEnd).
+        QList<model::CSSParser::StatementEnd> statementEnds;
+        // The text reads into exactly as many rulesets as there are shapes,
+        // each paired with the shape at its own place and giving it the
+        // same declaration names in the same order.
+        bool readsAsShapes = false;
+    };
+    static Reading read(QStringView text, const QList<Shape> &shapes);
 
     // The start of the ruleset's header text (after its indentation), or
     // nothing when the text does not hold the ruleset's block. A block of

@@ -9,6 +9,7 @@ namespace {
 // Relaxed ordering is enough: readers only compare the number for equality
 // on the thread that made the change they care about.
 std::atomic<quint64> revision{1};
+thread_local int unobservedDepth = 0;
 
 } // namespace
 
@@ -19,7 +20,19 @@ quint64 modelRevision()
 
 void advanceModelRevision()
 {
+    if (unobservedDepth > 0)
+        return;
     revision.fetch_add(1, std::memory_order_relaxed);
+}
+
+UnobservedWrites::UnobservedWrites()
+{
+    ++unobservedDepth;
+}
+
+UnobservedWrites::~UnobservedWrites()
+{
+    --unobservedDepth;
 }
 
 } // namespace velorin::model

@@ -21,4 +21,17 @@ namespace velorin::model {
 quint64 modelRevision();
 void advanceModelRevision();
 
+// While one is alive on a thread, writes on that thread leave the revision
+// as it is: for a parse whose rulesets are only read and then dropped, never
+// put into a file, so that a view watching the revision does not take
+// another thread's throwaway objects for an edit of the model.
+class UnobservedWrites
+{
+public:
+    UnobservedWrites();
+    ~UnobservedWrites();
+    UnobservedWrites(const UnobservedWrites &) = delete;
+    UnobservedWrites &operator=(const UnobservedWrites &) = delete;
+};
+
 } // namespace velorin::model

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void editsRecolourTheLinesTheyAffect();
     void slowParsesWaitButNothingCanReadAStaleModel();
     void placesAreFoundInTheBackground();
+    void theFirstEditOfAShownTextIsReadInItsPiece_data();
+    void theFirstEditOfAShownTextIsReadInItsPiece();
 };
 
 namespace {
@@ -594,6 +596,39 @@ void tst_CodeEditorView::placesAreFoundInTheBackground()
     f.moveCaret(f.view.text().indexOf(u"z:"));
     QCOMPARE(f.bridge.rulesetAndPropAtCursor(),
              (canvas::CodeCaretPlace{f.file->rulesets()[1]->id(), f.file->rulesets()[1]->properties()[0].id}));
+}
+
+void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsPiece_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("writeMeanwhile");
+    QTest::addColumn<bool>("inPiece");
+    const QString nested = QStringLiteral("/* h */\n.a { x: y }\n@media print { .m { p: q } }\n"
+                                          ".b { z: w; &:hover { v: u } }\n@font-face { font-family: F }\n.a { r: s }\n");
+    QTest::newRow("rules read back as the model") << nested << false << true;
+    QTest::newRow("model written before the reading lands") << nested << true << false;
+}
+
+void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsPiece()
+{
+    // The background reading of a text generated from the model lets the
+    // first edit be read in its piece; the model ends up as the whole text
+    // read again would make it either way.
+    QFETCH(QString, text);
+    QFETCH(bool, writeMeanwhile);
+    QFETCH(bool, inPiece);
+    Fixture f(text);
+    if (writeMeanwhile) {
+        const model::CSSRulesetPtr first = f.file->rulesets().first();
+        first->setSelector(first->selector());
+    }
+    QTRY_VERIFY(f.view.knowsPlaces());
+    QCOMPARE(f.view.readsNextEditInItsPiece(), inPiece);
+    f.moveCaret(f.view.text().indexOf(u"z: w"));
+    f.type(QStringLiteral("q: 1; "));
+    f.view.applyPendingEdit();
+    QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
+    QVERIFY(f.view.readsNextEditInItsPiece());
 }
 
 QTEST_MAIN(tst_CodeEditorView)
