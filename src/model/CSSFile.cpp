@@ -126,18 +126,17 @@ void CSSFile::recomputeUnsavedChanges()
     // (page faults cost more than writing the text). Recomputation runs on
     // the main thread only.
     constexpr qsizetype LargestKeptBuffer = 16 * 1024 * 1024; // UTF-16 units
-    static QString buffer;
-    static QString crLfBuffer; // the same with CR LF line ends, for files written so
-    buffer = generateCSS(std::move(buffer));
+    static QString crLfBuffer; // the text with CR LF line ends, for files written so
     bool dirty = false;
-    if (m_lineEnds == LineEnds::CrLf) {
-        crLfBuffer = withCrLf(buffer, std::move(crLfBuffer));
-        dirty = !m_originalContent.sameUnicodeText(crLfBuffer);
-    } else {
-        dirty = !m_originalContent.sameUnicodeText(buffer);
+    {
+        const QString generated = generateCSSForComparison();
+        if (m_lineEnds == LineEnds::CrLf) {
+            crLfBuffer = withCrLf(generated, std::move(crLfBuffer));
+            dirty = !m_originalContent.sameUnicodeText(crLfBuffer);
+        } else {
+            dirty = !m_originalContent.sameUnicodeText(generated);
+        }
     }
-    if (buffer.capacity() > LargestKeptBuffer)
-        buffer = QString();
     if (crLfBuffer.capacity() > LargestKeptBuffer)
         crLfBuffer = QString();
     const QPointer<CSSFile> alive(this);

@@ -183,6 +183,12 @@ public:
     // consecutive rules of one media condition grouped in one @media block.
     // Reading the text back gives the same rules, declarations and comments.
     QString generateCSS() const;
+    // generateCSS() for repeated calls on the main thread, as the
+    // unsaved-changes flag needs after each edit: the text of rules left as
+    // they were since the last such call is copied from it rather than
+    // written again. The result shares its text with what the next call
+    // copies from: let it go before calling again.
+    QString generateCSSForComparison() const;
 
     // How the selector of a nested rule is written inside its parent's block
     // ("&:hover", ".title", "> p"); a part that has no nested form is

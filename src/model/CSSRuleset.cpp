@@ -12,14 +12,14 @@ CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
 void CSSRuleset::setSelector(QString selector)
 {
     m_selector = std::move(selector);
-    advanceModelRevision();
+    wrote();
     Q_EMIT changed();
 }
 
 void CSSRuleset::setProperties(QList<CSSProperty> properties)
 {
     m_properties = std::move(properties);
-    advanceModelRevision();
+    wrote();
     Q_EMIT changed();
 }
 
@@ -80,14 +80,14 @@ void store(std::unique_ptr<Record> &record, Value Record::*field, Value value)
 void CSSRuleset::setMediaQuery(std::optional<QString> mediaQuery)
 {
     store(m_rare, &Rare::mediaQuery, std::move(mediaQuery));
-    advanceModelRevision();
+    wrote();
     Q_EMIT changed();
 }
 
 void CSSRuleset::setNestedParent(std::optional<QString> nestedParent)
 {
     store(m_rare, &Rare::nestedParent, std::move(nestedParent));
-    advanceModelRevision();
+    wrote();
     Q_EMIT changed();
 }
 
@@ -95,29 +95,28 @@ void CSSRuleset::setEnclosingAtRules(QStringList preludes)
 {
     if (m_rare || !isEmptyValue(preludes))
         store(writableRare().extras, &Extras::enclosingAtRules, std::move(preludes));
-    advanceModelRevision();
+    wrote();
 }
 
 void CSSRuleset::setLeadingComments(QStringList comments)
 {
     if (m_rare || !isEmptyValue(comments))
         store(writableRare().extras, &Extras::leadingComments, std::move(comments));
-    advanceModelRevision();
+    wrote();
 }
 
 void CSSRuleset::setFooterComments(QStringList comments)
 {
     if (m_rare || !isEmptyValue(comments))
         store(writableRare().extras, &Extras::footerComments, std::move(comments));
-    advanceModelRevision();
+    wrote();
 }
 
 void CSSRuleset::setRawBlock(std::optional<QString> rawBlock)
 {
     if (m_rare || !isEmptyValue(rawBlock))
         store(writableRare().extras, &Extras::rawBlock, std::move(rawBlock));
-    advanceModelRevision();
+    wrote();
 }
-
 
 } // namespace velorin::model

@@ -35,6 +35,9 @@ public:
     CSSRuleset(QString selector, QList<CSSProperty> properties);
 
     ItemId id() const { return m_id; }
+    // How many times a field of the rule was written. With id(), it tells
+    // text written from the rule earlier whether it is still the rule's.
+    quint32 writeCount() const { return m_writeCount; }
 
     // For a rule written nested inside another: the full selector, "&"
     // already resolved.
@@ -50,7 +53,7 @@ public:
     void modifyProperties(Modify &&modify)
     {
         modify(m_properties);
-        advanceModelRevision();
+        wrote();
         Q_EMIT changed();
     }
 
@@ -166,6 +169,12 @@ private:
         std::unique_ptr<Extras> extras; // owned; null while its fields are empty
     };
 
+    void wrote()
+    {
+        ++m_writeCount;
+        advanceModelRevision();
+    }
+
     // The records, or ones that hold nothing when the rule has none.
     const Rare &rare() const { return m_rare ? *m_rare : noRare(); }
     const Extras &extras() const { return m_rare && m_rare->extras ? *m_rare->extras : noExtras(); }
@@ -175,6 +184,7 @@ private:
     static const Extras &noExtras();
 
     const ItemId m_id;
+    quint32 m_writeCount = 0;
     QString m_selector;
     QList<CSSProperty> m_properties;
     mutable std::unique_ptr<Rare> m_rare; // owned; null while every rare field is empty

@@ -6,6 +6,8 @@
 #include "HugePages.h"
 #include "platform/Text.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -106,6 +108,43 @@ private:
     QChar *m_begin = nullptr;
     QChar *m_cursor = nullptr;
     QChar *m_end = nullptr;
+};
+
+// What one generation wrote for each rule outside an at-rule block or in an
+// @media block (with the rules written inside it), so that the next
+// generation copies the text of the rules nobody wrote since instead of
+// writing it again. Which rule is which is told by its id, which is never
+// given twice, and whether it changed by its write count.
+struct WrittenRules
+{
+    struct Stamp
+    {
+        ItemId id; // null: the end of the list
+        quint32 writes = 0;
+    };
+    struct Block
+    {
+        qsizetype offset = 0;
+        qsizetype length = 0;
+        // The stamps of the rules written, then that of the rule after them,
+        // whose reading decided where the block ends.
+        qsizetype firstStamp = 0;
+        qsizetype count = 0;
+        int level = 0;
+        bool takeChildren = false;
+    };
+
+    void clear()
+    {
+        stamps.clear();
+        blocks.clear();
+        blockOf.clear();
+    }
+
+    QString text;
+    QList<Stamp> stamps;
+    QList<Block> blocks;
+    QHash<ItemId, qsizetype> blockOf; // by the id of the block's first rule
 };
 
 // What is still open at the end of a text, read with the parser's lexical
@@ -367,6 +406,17 @@ public:
     {
     }
 
+    // Copies what previous (a generation of the text now gone, except for
+    // previous.text) wrote for rules unchanged since, and records what this
+    // generation writes in next.
+    Writer(TextBuffer &out, const CSSRulesetList &rulesets, const WrittenRules &previous, WrittenRules &next)
+        : m_out(out)
+        , m_rulesets(rulesets)
+        , m_previous(&previous)
+        , m_next(&next)
+    {
+    }
+
     void writeDocument(const QStringList &header, const QStringList &trailer)
     {
         bool first = true;
@@ -401,7 +451,7 @@ public:
                 continue;
             }
             if (media.isEmpty()) {
-                i = writeFlat(i, 0, !ruleset.nestedParent());
+                i = writeKept(i, 0, !ruleset.nestedParent());
                 continue;
             }
             // One @media block for the run of rules with exactly this condition.
@@ -419,7 +469,7 @@ public:
                     m_out += u"\n\n";
                 firstItem = false;
                 const bool orphan = m_rulesets[i]->nestedParent().has_value();
-                i = writeFlat(i, 1, !orphan);
+                i = writeKept(i, 1, !orphan);
             }
             m_out += u"\n}";
         }
@@ -573,6 +623,61 @@ private:
             return false;
         const std::optional<CSSNesting::NestedAtRule> atRule = CSSNesting::nestedAtRule(reread, media);
         return atRule && atRule->enclosing == prelude && orEmpty(atRule->media) == orEmpty(media);
+    }
+
+    // writeFlat(), copying the text of an earlier generation when it wrote
+    // the same block from the same rules, unchanged since.
+    qsizetype writeKept(qsizetype index, int level, bool takeChildren)
+    {
+        if (!m_next || isEnclosed(index))
+            return writeFlat(index, level, takeChildren);
+        const qsizetype start = m_out.size();
+        qsizetype next = copyBlock(index, level, takeChildren);
+        if (next < 0)
+            next = writeFlat(index, level, takeChildren);
+        WrittenRules::Block block;
+        block.offset = start;
+        block.length = m_out.size() - start;
+        block.firstStamp = m_next->stamps.size();
+        block.count = next - index;
+        block.level = level;
+        block.takeChildren = takeChildren;
+        for (qsizetype i = index; i <= next; ++i)
+            m_next->stamps.append(stampOf(i));
+        m_next->blockOf.insert(m_rulesets[index]->id(), m_next->blocks.size());
+        m_next->blocks.append(block);
+        return next;
+    }
+
+    WrittenRules::Stamp stampOf(qsizetype index) const
+    {
+        if (index >= m_rulesets.size())
+            return {};
+        const CSSRuleset &ruleset = *m_rulesets[index];
+        return {ruleset.id(), ruleset.writeCount()};
+    }
+
+    // Appends the previous generation's text of the block that starts at
+    // index and returns the index after it, or -1 when there is none that
+    // holds.
+    qsizetype copyBlock(qsizetype index, int level, bool takeChildren)
+    {
+        const auto found = m_previous->blockOf.constFind(m_rulesets[index]->id());
+        if (found == m_previous->blockOf.cend())
+            return -1;
+        const WrittenRules::Block &block = m_previous->blocks.at(*found);
+        if (block.level != level || block.takeChildren != takeChildren
+            || index + block.count > m_rulesets.size()) {
+            return -1;
+        }
+        for (qsizetype k = 0; k <= block.count; ++k) {
+            const WrittenRules::Stamp &was = m_previous->stamps.at(block.firstStamp + k);
+            const WrittenRules::Stamp is = stampOf(index + k);
+            if (was.id != is.id || was.writes != is.writes)
+                return -1;
+        }
+        m_out += QStringView(m_previous->text).sliced(block.offset, block.length);
+        return index + block.count;
     }
 
     // Writes the ruleset at index outside any rule, and one inside at-rule
@@ -869,6 +974,8 @@ private:
 
     TextBuffer &m_out;
     const CSSRulesetList &m_rulesets;
+    const WrittenRules *m_previous = nullptr; // with m_next, or neither
+    WrittenRules *m_next = nullptr;
     QString m_lastParent;
     qsizetype m_lastParentIndex = -1;
 };
@@ -885,6 +992,31 @@ QString CSSFile::generateCSS(QString buffer) const
     TextBuffer out(std::move(buffer), m_originalContent.size() + m_originalContent.size() / 4);
     Writer(out, m_rulesets).writeDocument(m_headerComments, m_trailerComments);
     return out.take();
+}
+
+QString CSSFile::generateCSSForComparison() const
+{
+    // Main thread only: the blocks of the last generation, of whichever
+    // file, and the allocation the one before it wrote into. A generation
+    // of another file copies nothing, as no rule belongs to two files.
+    constexpr qsizetype LargestKeptText = 16 * 1024 * 1024; // UTF-16 units
+    static WrittenRules last;
+    static WrittenRules next;
+    static QString spare;
+    next.clear();
+    TextBuffer out(std::move(spare), m_originalContent.size() + m_originalContent.size() / 4);
+    Writer(out, m_rulesets, last, next).writeDocument(m_headerComments, m_trailerComments);
+    next.text = out.take();
+    spare = std::move(last.text);
+    std::swap(last, next);
+    const QString text = last.text;
+    if (text.capacity() > LargestKeptText) {
+        last = WrittenRules();
+        spare = QString();
+    } else if (spare.capacity() > LargestKeptText) {
+        spare = QString();
+    }
+    return text;
 }
 
 QString CSSFile::nestedForm(QStringView childSelector, QStringView parent)

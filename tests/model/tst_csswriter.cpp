@@ -3,6 +3,7 @@
 #include "model/CSSFile.h"
 #include "model/CSSParser.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace velorin::model;
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void nestedAtRulesWrittenOutsideTheirParent();
     void typedTextKeepsTheStructure_data();
     void typedTextKeepsTheStructure();
+    void repeatedGenerationsFollowEveryEdit_data();
+    void repeatedGenerationsFollowEveryEdit();
 };
 
 namespace {
@@ -420,6 +423,86 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed()
     const QString once = roundTrip(input);
     QCOMPARE(once, expected);
     QCOMPARE(roundTrip(once), once);
+}
+
+void tst_CSSWriter::repeatedGenerationsFollowEveryEdit_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u})
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+void tst_CSSWriter::repeatedGenerationsFollowEveryEdit()
+{
+    // The generation for the unsaved-changes flag copies the text of rules
+    // nobody wrote since the last one: after any edit of any kind, of the
+    // rule itself, of a rule nested in it, of its neighbours or of the list,
+    // and after a generation of another file in between, it must give what
+    // writing the whole text gives.
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const auto file = CSSFile::load(QUrl(), QStringLiteral(
+        "/* head */\n.a { x: y; &:hover { z: w } .b { v: u; .c { t: s } } }\n"
+        ".d { x: 1 }\n@media print { .m { p: q } .n { p: r; &.o { k: l } } }\n"
+        ".e { @supports (display: grid) { g: h } }\n@font-face { font-family: F }\n"
+        "/* lead */ .f { x: y /* trail */ }\n@media screen { .m { p: 2 } }\n.d { x: 2 }\n/* tail */\n"));
+    const auto other = CSSFile::load(QUrl(), QStringLiteral(".a { x: y }\n.z { y: x }\n"));
+    const QStringList selectors{QStringLiteral(".a"), QStringLiteral(".a:hover"), QStringLiteral(".a .b"),
+                                QStringLiteral(".d"), QStringLiteral(".m"), QStringLiteral(".new"),
+                                QStringLiteral("@x"), QStringLiteral(".a .b .c")};
+    const QList<std::optional<QString>> media{std::nullopt, QStringLiteral("print"), QStringLiteral("screen")};
+    const auto pick = [&](const auto &list) { return list.at(random.bounded(int(list.size()))); };
+
+    QCOMPARE(file->generateCSSForComparison(), file->generateCSS());
+    for (int step = 0; step < 300; ++step) {
+        CSSRulesetList rulesets = file->rulesets();
+        const CSSRulesetPtr ruleset = rulesets.isEmpty() ? nullptr : pick(rulesets);
+        switch (ruleset ? random.bounded(9) : 6) {
+        case 0:
+            ruleset->setSelector(pick(selectors));
+            break;
+        case 1:
+            ruleset->modifyProperties([&](QList<CSSProperty> &properties) {
+                if (!properties.isEmpty() && random.bounded(2))
+                    properties.removeAt(random.bounded(int(properties.size())));
+                else
+                    properties.append(CSSProperty(QStringLiteral("n%1").arg(step), QStringLiteral("v")));
+            });
+            break;
+        case 2:
+            ruleset->modifyProperties([&](QList<CSSProperty> &properties) {
+                if (!properties.isEmpty())
+                    properties.first().value = QStringLiteral("w%1").arg(step);
+            });
+            break;
+        case 3:
+            ruleset->setMediaQuery(pick(media));
+            break;
+        case 4:
+            ruleset->setNestedParent(random.bounded(2) ? std::nullopt : std::optional<QString>(pick(selectors)));
+            break;
+        case 5:
+            ruleset->setLeadingComments(random.bounded(2) ? QStringList() : QStringList{QStringLiteral("c")});
+            break;
+        case 6:
+            rulesets.insert(random.bounded(int(rulesets.size()) + 1),
+                            std::make_shared<CSSRuleset>(pick(selectors), QList<CSSProperty>{
+                                CSSProperty(QStringLiteral("a"), QStringLiteral("b"))}));
+            file->setRulesets(rulesets);
+            break;
+        case 7:
+            rulesets.removeAt(random.bounded(int(rulesets.size())));
+            file->setRulesets(rulesets);
+            break;
+        case 8:
+            rulesets.swapItemsAt(random.bounded(int(rulesets.size())), random.bounded(int(rulesets.size())));
+            file->setRulesets(rulesets);
+            break;
+        }
+        if (random.bounded(10) == 0)
+            QCOMPARE(other->generateCSSForComparison(), other->generateCSS());
+        QCOMPARE(file->generateCSSForComparison(), file->generateCSS());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CSSWriter)
