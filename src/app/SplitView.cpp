@@ -32,6 +32,14 @@ void SplitView::setPaneShown(bool shown)
     platform::postToMain(this, [this, shown] { setPaneCollapsed(!shown); });
 }
 
+void SplitView::hidePaneNow()
+{
+    if (isPaneCollapsed())
+        return;
+    setPaneCollapsed(true);
+    refresh();
+}
+
 bool SplitView::isPaneCollapsed() const
 {
     return pane()->isHidden() || sizes().value(paneIndex()) == 0;

@@ -28,6 +28,9 @@ public:
 
     // Queues showing or hiding the togglable pane (see above).
     void setPaneShown(bool shown);
+    // Hides the togglable pane at once, remembering its width as a queued
+    // hide does, and gives the other pane its new width before returning.
+    void hidePaneNow();
     bool isPaneCollapsed() const;
     // The width the pane gets back when it is shown again.
     int savedPaneWidth() const { return m_savedWidth; }

@@ -996,25 +996,37 @@ QString CSSFile::generateCSS(QString buffer) const
 
 QString CSSFile::generateCSSForComparison() const
 {
-    // Main thread only: the blocks of the last generation, of whichever
-    // file, and the allocation the one before it wrote into. A generation
-    // of another file copies nothing, as no rule belongs to two files.
+    // Main thread only. The blocks of the last generation of the two files
+    // generated last (so that edits that go back and forth between two files
+    // keep copying), and the allocation the one before it wrote into. The
+    // file is told by its address, only to choose the slot: a slot of
+    // another file copies nothing, as no rule belongs to two files.
     constexpr qsizetype LargestKeptText = 16 * 1024 * 1024; // UTF-16 units
-    static WrittenRules last;
+    struct Slot
+    {
+        const CSSFile *file = nullptr;
+        WrittenRules last;
+        QString spare;
+    };
+    static std::array<Slot, 2> slots;
     static WrittenRules next;
-    static QString spare;
+    if (slots[0].file != this)
+        std::swap(slots[0], slots[1]); // the file's own slot, or the older one
+    Slot &slot = slots[0];
+    if (slot.file != this)
+        slot.last.clear();
+    slot.file = this;
     next.clear();
-    TextBuffer out(std::move(spare), m_originalContent.size() + m_originalContent.size() / 4);
-    Writer(out, m_rulesets, last, next).writeDocument(m_headerComments, m_trailerComments);
+    TextBuffer out(std::move(slot.spare), m_originalContent.size() + m_originalContent.size() / 4);
+    Writer(out, m_rulesets, slot.last, next).writeDocument(m_headerComments, m_trailerComments);
     next.text = out.take();
-    spare = std::move(last.text);
-    std::swap(last, next);
-    const QString text = last.text;
+    slot.spare = std::move(slot.last.text);
+    std::swap(slot.last, next);
+    const QString text = slot.last.text;
     if (text.capacity() > LargestKeptText) {
-        last = WrittenRules();
-        spare = QString();
-    } else if (spare.capacity() > LargestKeptText) {
-        spare = QString();
+        slot = Slot();
+    } else if (slot.spare.capacity() > LargestKeptText) {
+        slot.spare = QString();
     }
     return text;
 }

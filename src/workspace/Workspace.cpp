@@ -191,7 +191,10 @@ void Workspace::setShouldAddVariable(bool requested)
 
 void Workspace::setCanvasTab(CanvasTab tab)
 {
+    const bool moves = tab != m_canvasTab;
     m_canvasTab = tab;
+    if (moves)
+        Q_EMIT canvasTabChanging();
     Q_EMIT changed();
 }
 

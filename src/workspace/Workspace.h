@@ -326,6 +326,10 @@ Q_SIGNALS:
     void selectedRulesetChanged();
     // After changed(), when folderUrl() is written.
     void folderUrlChanged();
+    // Before changed(), when setCanvasTab() moves to another tab: for the
+    // window's layout, which must give the tab its room before the canvas
+    // fills it.
+    void canvasTabChanging();
     // After changed(), when folders below the open folder were created,
     // renamed, moved or deleted (by an operation here or found by a reload),
     // for the views that draw folders from the disk. Also emitted when files
