@@ -2,6 +2,7 @@
 
 #include "platform/MainQueue.h"
 
+#include <QPainter>
 #include <QPointer>
 
 namespace velorin::app {
@@ -13,8 +14,6 @@ SplitView::SplitView(QWidget *first, QWidget *second, Pane togglable, int initia
 {
     setChildrenCollapsible(false);
     setHandleWidth(1);
-    // A one-pixel divider in the palette's frame colour.
-    setStyleSheet(QStringLiteral("QSplitter::handle { background-color: palette(mid); }"));
     addWidget(first);
     addWidget(second);
     // The user may drag the togglable pane shut; the other keeps its
@@ -25,6 +24,31 @@ SplitView::SplitView(QWidget *first, QWidget *second, Pane togglable, int initia
     QList<int> initial = {10000, 10000};
     initial[paneIndex()] = initialWidth;
     setSizes(initial);
+}
+
+namespace {
+
+// A one-pixel divider in the palette's frame colour. Painted here rather
+// than by a style sheet, which would hand every widget of the window to the
+// slower style sheet style.
+class DividerHandle : public QSplitterHandle
+{
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Mid));
+    }
+};
+
+} // namespace
+
+QSplitterHandle *SplitView::createHandle()
+{
+    return new DividerHandle(orientation(), this);
 }
 
 void SplitView::setPaneShown(bool shown)

@@ -35,6 +35,9 @@ public:
     // The width the pane gets back when it is shown again.
     int savedPaneWidth() const { return m_savedWidth; }
 
+protected:
+    QSplitterHandle *createHandle() override;
+
 private:
     void setPaneCollapsed(bool collapsed);
     int paneIndex() const { return m_togglable == Pane::First ? 0 : 1; }

@@ -11,7 +11,8 @@ FileStatistics FileStatistics::of(const model::CSSFile &file)
         if (!ruleset->rawBlock())
             ++statistics.rulesets;
         for (const model::CSSProperty &property : ruleset->properties()) {
-            if (property.name.startsWith(QLatin1String("--")))
+            const QString &name = property.name;
+            if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
                 ++statistics.variables;
         }
     }
