@@ -38,6 +38,7 @@
 #include "variables/VariableRowLook.h"
 #include "variables/VariablesListView.h"
 #include "variables/VariablesPanel.h"
+#include "workspace/FileDisposal.h"
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceRegistry.h"
 
@@ -391,6 +392,11 @@ void BM_Journey10000(benchmark::State &state)
         while (const workspace::WorkspacePtr open = workspace::WorkspaceRegistry::shared().any())
             workspace::WorkspaceRegistry::shared().unregisterWorkspace(open.get());
         drain();
+        // The files of this run are freed, and their memory handed back, on
+        // another thread: not during the next run's timing.
+        while (!workspace::FileDisposal::isIdle())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        workspace::FileDisposal::waitForDone();
         state.ResumeTiming();
     }
     platform::Alerts::setCurrent(nullptr);

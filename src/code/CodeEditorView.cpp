@@ -125,6 +125,7 @@ void CodeEditorView::fillDocument(const QString &generated)
     const bool keptAsIs = !generated.contains(u'\r') && !generated.contains(QChar::ParagraphSeparator);
     m_shadow = keptAsIs ? generated : text();
     ++m_textRevision;
+    m_mergedTextRevision = m_textRevision; // the model is this text
     // Undo must never bring one file's text into another.
     document->clearUndoRedoStacks();
 }
@@ -330,6 +331,7 @@ void CodeEditorView::replaceText(const QString &replacement)
     cursor.endEditBlock();
     m_shadow = text();
     ++m_textRevision;
+    m_mergedTextRevision = m_textRevision; // the model is this text
     m_statements.clear();
     // The typing steps would apply to a text that is no longer there.
     m_edit->document()->clearUndoRedoStacks();

@@ -145,7 +145,7 @@ private:
     // in the text since.
     StatementTable m_statements;
     std::optional<TextEdit> m_pendingTextEdit;
-    quint64 m_mergedTextRevision = 0;
+    quint64 m_mergedTextRevision = 0; // of the text the model last matched
     QPointer<QWidget> m_watchedWindow;
     bool m_refreshPending = false;
     quint64 m_ownModelRevision = 0; // the model's revision when this view last looked

@@ -629,6 +629,8 @@ void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsPiece()
     f.view.applyPendingEdit();
     QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
     QVERIFY(f.view.readsNextEditInItsPiece());
+    // The caret's places followed the edit: leaving the tab reads nothing again.
+    QVERIFY(f.view.knowsPlaces());
 }
 
 QTEST_MAIN(tst_CodeEditorView)
