@@ -5,6 +5,10 @@
 
 #include <QVarLengthArray>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -53,7 +57,26 @@ bool isPlain(QStringView text, int allows = AllowNothing)
     }();
     const char16_t *chars = text.utf16();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen characters at a time while they hold nothing notable but
+    // single spaces (packed into bytes, a character above 255 becomes 255
+    // or 0, neither of them notable); the rest a character at a time.
+    const auto load = [chars](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at)); };
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_packus_epi16(load(i), load(i + 8));
+        __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8(','));
+        for (const char c : {'&', '"', '\'', '\\', '/', '\t', '\n', '\r', '{', '}', ';'})
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(c)));
+        if (_mm_movemask_epi8(hits))
+            break;
+        const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+        // Not the first character when i is 0: checked above.
+        if ((spaces & (spaces >> 1)) || ((spaces & 1) && chars[i - 1] == u' '))
+            return false;
+    }
+#endif
+    for (; i < size; ++i) {
         const char16_t c = chars[i];
         if (c >= 0x80 || !notable[c])
             continue;
