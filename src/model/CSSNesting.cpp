@@ -364,9 +364,11 @@ public:
         return m_out.size();
     }
 
-    void end(qsizetype start, bool hadEmptyPiece)
+    enum class Known { Nothing, Finished };
+    void end(qsizetype start, bool hadEmptyPiece, Known known = Known::Nothing)
     {
-        finishPiece(m_out, start, hadEmptyPiece);
+        if (known != Known::Finished)
+            finishPiece(m_out, start, hadEmptyPiece);
         if (m_bounds)
             m_bounds->append({start, m_out.size()});
     }
@@ -398,36 +400,62 @@ void nestedPartsInto(QStringView list, NestedParts &result)
 
 // Writes the selectors that one nested part stands for under the parent
 // selectors parents (in order; the first ampersand varies slowest).
-void expandPart(const NestedPart &part, const PartViews &parents, PieceWriter &pieces)
+// Whether finishing leaves text as it is, and any two such texts joined by
+// one space: in the normal form, with nothing to trim at either end.
+bool finishedAsItIs(QStringView text)
+{
+    return !text.isEmpty() && isPlain(text, NormalForm) && trimmedSpacesAndLineBreaks(text).size() == text.size();
+}
+
+using FinishedFlags = QVarLengthArray<bool, 8>;
+
+FinishedFlags finishedFlagsOf(const PartViews &parents)
+{
+    FinishedFlags flags;
+    for (QStringView parent : parents)
+        flags.append(finishedAsItIs(parent));
+    return flags;
+}
+
+void expandPart(const NestedPart &part, const PartViews &parents, const FinishedFlags &parentsFinished,
+                PieceWriter &pieces)
 {
     QString &out = pieces.out();
     const Offsets &positions = part.ampersands;
+    const bool partFinished = finishedAsItIs(part.text);
     if (positions.isEmpty()) {
-        for (QStringView parent : parents) {
+        for (qsizetype k = 0; k < parents.size(); ++k) {
+            const QStringView parent = parents[k];
             const qsizetype start = pieces.begin();
             out += parent;
             out += u' ';
             out += part.text;
-            pieces.end(start, parent.isEmpty() || part.text.isEmpty());
+            const bool finished = partFinished && parentsFinished[k];
+            pieces.end(start, parent.isEmpty() || part.text.isEmpty(),
+                       finished ? PieceWriter::Known::Finished : PieceWriter::Known::Nothing);
         }
         return;
     }
     Offsets choice(positions.size());
     std::fill(choice.begin(), choice.end(), 0);
     for (;;) {
-        // The ampersands replaced, in order, by the parents chosen.
+        // The ampersands replaced, in order, by the parents chosen. Cut at
+        // its ampersands, a part in the normal form leaves no string or
+        // escape open, so with parents in it too the whole piece is.
         const qsizetype start = pieces.begin();
         bool hadEmptyPiece = false;
+        bool finished = partFinished;
         qsizetype from = 0;
         for (qsizetype i = 0; i < positions.size(); ++i) {
             const QStringView replacement = parents[choice[i]];
             appendApart(out, start, part.text.sliced(from, positions[i] - from));
             appendApart(out, start, replacement);
             hadEmptyPiece = hadEmptyPiece || replacement.isEmpty();
+            finished = finished && parentsFinished[choice[i]];
             from = positions[i] + 1;
         }
         appendApart(out, start, part.text.sliced(from));
-        pieces.end(start, hadEmptyPiece);
+        pieces.end(start, hadEmptyPiece, finished ? PieceWriter::Known::Finished : PieceWriter::Known::Nothing);
 
         qsizetype i = positions.size() - 1;
         while (i >= 0 && ++choice[i] == parents.size())
@@ -461,12 +489,14 @@ void expandParts(const NestedParts &parts, QStringView parent, const PartViews &
         const QString wrapped = parents.size() > 1 ? concat({u":is(", parent, u")"}) : QString();
         PartViews whole;
         whole.append(wrapped.isEmpty() ? parent : QStringView(wrapped));
+        const FinishedFlags wholeFinished = finishedFlagsOf(whole);
         for (const NestedPart &part : parts)
-            expandPart(part, whole, pieces);
+            expandPart(part, whole, wholeFinished, pieces);
         return;
     }
+    const FinishedFlags parentsFinished = finishedFlagsOf(parents);
     for (const NestedPart &part : parts)
-        expandPart(part, parents, pieces);
+        expandPart(part, parents, parentsFinished, pieces);
 }
 
 // Appends the nested form of one part under a single parent selector to

@@ -745,6 +745,10 @@ private:
     // Whether a nested selector reads back whole inside a rule body.
     static bool bodySafe(QStringView selector)
     {
+        // Text with no quote, brace, semicolon, parenthesis, slash or
+        // backslash is words and spaces only.
+        if (CSSTokenizer::nextCandidate(selector, 0, CSSTokenizer::Spaces::Plain) == selector.size())
+            return true;
         CSSTokenizer tokenizer(selector);
         CSSBodyScanner scanner;
         for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
