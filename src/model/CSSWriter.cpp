@@ -298,6 +298,19 @@ void escapeStructure(TextBuffer &out, qsizetype from)
         out.insert(from + offsets[i], u'\\');
 }
 
+// A selector, media condition or at-rule prelude written outside any rule
+// (the characters written since `from`): what would end it early escaped,
+// what it leaves open closed. Text that leaves nothing open and holds no
+// brace or semicolon outside strings, comments and urls (nearly all) needs
+// neither.
+void finishFlatPrelude(TextBuffer &out, qsizetype from)
+{
+    if (closesEverything(out.sliced(from)))
+        return;
+    escapeStructure(out, from);
+    closeOpenConstructs(out, from, Braces::Leave);
+}
+
 // A declaration or kept statement (the characters written since `from`)
 // gets a backslash before each brace or semicolon that would end it or open a
 // block when the body is read back, and then what it leaves open closed. A
@@ -409,8 +422,7 @@ public:
             m_out += u"@media ";
             const qsizetype conditionStart = m_out.size();
             m_out += condition;
-            escapeStructure(m_out, conditionStart);
-            closeOpenConstructs(m_out, conditionStart, Braces::Leave);
+            finishFlatPrelude(m_out, conditionStart);
             m_out += u" {\n";
             bool firstItem = true;
             while (i < count && m_rulesets[i]->mediaQuery() == condition
@@ -652,8 +664,7 @@ private:
     {
         const qsizetype start = m_out.size();
         m_out += text;
-        escapeStructure(m_out, start);
-        closeOpenConstructs(m_out, start, Braces::Leave);
+        finishFlatPrelude(m_out, start);
     }
 
     enum class LeadingComments { Write, Written };
@@ -681,8 +692,7 @@ private:
         if (header) {
             closeOpenConstructs(m_out, headerStart);
         } else {
-            escapeStructure(m_out, headerStart);
-            closeOpenConstructs(m_out, headerStart, Braces::Leave);
+            finishFlatPrelude(m_out, headerStart);
         }
         m_out += u" {";
 
