@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -228,6 +229,37 @@ StringExtent stringExtent(const char16_t *chars, qsizetype size, qsizetype quote
 // no comment or url (the tokens, with strings, that would hide a comma or
 // "&" there). False when text holds one; the callbacks may have been called
 // for what came before it.
+// The first position at or after i that holds a character scanPlainSelector()
+// looks at, or size: sixteen characters at a time where the processor
+// allows (packed into bytes, a character above 255 becomes 255 or 0, neither
+// of which is looked for).
+qsizetype nextSelectorMark(const char16_t *chars, qsizetype i, qsizetype size)
+{
+    static constexpr auto marks = [] {
+        std::array<bool, 128> table{};
+        for (char c : {'\\', '"', '\'', '/', '(', ')', '[', ']', ',', '&'})
+            table[size_t(c)] = true;
+        return table;
+    }();
+#if defined(__SSE2__)
+    const auto load = [chars](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at)); };
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_packus_epi16(load(i), load(i + 8));
+        // "(" | 1 is ")".
+        __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(1)), _mm_set1_epi8(')'));
+        for (const char c : {'\\', '"', '\'', '/', '[', ']', ',', '&'})
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(c)));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(hits)))
+            return i + std::countr_zero(mask);
+    }
+#endif
+    for (; i < size; ++i) {
+        if (chars[i] < 0x80 && marks[chars[i]])
+            return i;
+    }
+    return size;
+}
+
 template<typename OnComma, typename OnAmpersand>
 bool scanPlainSelector(QStringView text, OnComma onComma, OnAmpersand onAmpersand)
 {
@@ -235,7 +267,7 @@ bool scanPlainSelector(QStringView text, OnComma onComma, OnAmpersand onAmpersan
     const qsizetype size = text.size();
     int parens = 0;
     int brackets = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = 0; (i = nextSelectorMark(chars, i, size)) < size; ++i) {
         switch (chars[i]) {
         case u'\\':
             ++i;
