@@ -622,6 +622,12 @@ void checkScannerPaths(const Texts &texts)
             position = blocks + 1;
         }
     }
+    for (qsizetype position = 0; position <= text.size(); position += 7) {
+        if (CSSTokenizer::commentClose(text, position, Scan::Blocks)
+            != CSSTokenizer::commentClose(text, position, Scan::Characters)) {
+            fail(texts, QStringLiteral("the scanner's two paths find different comment ends from %1").arg(position));
+        }
+    }
     for (qsizetype position = 0; position < text.size();) {
         const qsizetype blocks = CSSTokenizer::plainTextEnd(text, position, Scan::Blocks);
         if (blocks != CSSTokenizer::plainTextEnd(text, position, Scan::Characters))

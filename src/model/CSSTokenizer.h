@@ -91,6 +91,10 @@ public:
     enum class Spaces { End, Plain };
     static qsizetype nextCandidate(QStringView text, qsizetype position, Spaces spaces, Scan scan = Scan::Blocks);
 
+    // Where the first "*/" at or after position begins, or -1: the end of a
+    // comment.
+    static qsizetype commentClose(QStringView text, qsizetype position, Scan scan = Scan::Blocks);
+
     // The url whose "(" stands at openParen: where it ends (past its ")",
     // or at the end of the text) and whether a ")" closed it. Nothing when
     // that "(" opens no url.
@@ -172,6 +176,35 @@ inline qsizetype CSSTokenizer::nextCandidate(QStringView text, qsizetype positio
             return pos;
     }
     return size;
+}
+
+inline qsizetype CSSTokenizer::commentClose(QStringView text, qsizetype position, Scan scan)
+{
+    const qsizetype size = text.size();
+    const char16_t *chars = text.utf16();
+    qsizetype pos = position;
+#if defined(__SSE2__)
+    if (scan == Scan::Blocks) {
+        // Each "*" found sixteen characters at a time is followed up.
+        const auto load = [chars](qsizetype at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
+        };
+        for (; pos + 16 <= size; pos += 16) {
+            const __m128i block = _mm_packus_epi16(load(pos), load(pos + 8));
+            for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('*')))); mask;
+                 mask &= mask - 1) {
+                const qsizetype star = pos + std::countr_zero(mask);
+                if (star + 1 < size && chars[star + 1] == u'/')
+                    return star;
+            }
+        }
+    }
+#else
+    Q_UNUSED(scan);
+#endif
+    if (pos >= size)
+        return -1;
+    return text.indexOf(u"*/", pos);
 }
 
 inline qsizetype CSSTokenizer::plainTextEnd(QStringView text, qsizetype position, Scan scan)
@@ -278,7 +311,7 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
     default:
         if (first == u'/' && pos + 1 < size && chars[pos + 1] == u'*') {
             token.kind = CSSTokenKind::Comment;
-            const qsizetype close = m_text.indexOf(u"*/", pos + 2);
+            const qsizetype close = commentClose(m_text, pos + 2);
             token.terminated = close >= 0;
             pos = close >= 0 ? close + 2 : size;
             break;

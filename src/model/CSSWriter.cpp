@@ -208,7 +208,7 @@ bool closesEverything(QStringView text)
             return false;
         case u'/':
             if (i + 1 < size && chars[i + 1] == u'*') {
-                const qsizetype close = text.indexOf(u"*/", i + 2);
+                const qsizetype close = CSSTokenizer::commentClose(text, i + 2);
                 if (close < 0)
                     return false;
                 i = close + 1;
