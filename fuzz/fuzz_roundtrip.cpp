@@ -29,11 +29,13 @@
 // aborts, which libFuzzer reports as a crash and saves the input.
 
 #include "model/CSSFile.h"
+#include "model/CSSNesting.h"
 #include "model/CSSParser.h"
 #include "model/CSSTokenizer.h"
 #include "platform/Text.h"
 
 #include "ModelDump.h"
+#include "ReferenceNesting.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -49,6 +51,7 @@
 using namespace velorin;
 using namespace velorin::model;
 using velorin::test::quoted;
+namespace reference = velorin::fuzz::reference;
 
 namespace {
 
@@ -619,6 +622,12 @@ void checkScannerPaths(const Texts &texts)
             position = blocks + 1;
         }
     }
+    for (qsizetype position = 0; position <= text.size(); position += 7) {
+        if (CSSTokenizer::commentClose(text, position, Scan::Blocks)
+            != CSSTokenizer::commentClose(text, position, Scan::Characters)) {
+            fail(texts, QStringLiteral("the scanner's two paths find different comment ends from %1").arg(position));
+        }
+    }
     for (qsizetype position = 0; position < text.size();) {
         const qsizetype blocks = CSSTokenizer::plainTextEnd(text, position, Scan::Blocks);
         if (blocks != CSSTokenizer::plainTextEnd(text, position, Scan::Characters))
@@ -628,6 +637,66 @@ void checkScannerPaths(const Texts &texts)
 }
 
 } // namespace
+
+// The nesting rules of selectors give what their first, plain versions give,
+// on the selectors the input's model holds, each under the others, and on the
+// input itself cut at its first "{".
+void checkNestingPaths(const Texts &texts, const CSSRulesetList &rulesets)
+{
+    namespace Nesting = CSSNesting;
+    using Nesting::Comments;
+    using Nesting::StrayBraces;
+    // Texts as the parser leaves them (the writer asks for exact nested
+    // forms only of those), and the input's own text around its first "{".
+    QList<QStringView> selectors;
+    for (const CSSRulesetPtr &ruleset : rulesets) {
+        if (selectors.size() >= 6)
+            break;
+        if (!ruleset->selector().isEmpty())
+            selectors.append(ruleset->selector());
+        if (ruleset->nestedParent())
+            selectors.append(*ruleset->nestedParent());
+    }
+    // Long texts multiply: a list of parents under a list of parts.
+    selectors.removeIf([](QStringView selector) { return selector.size() > 600; });
+    QList<QStringView> pieces = selectors;
+    const QStringView input = QStringView(texts.input).first(qMin<qsizetype>(texts.input.size(), 600));
+    const qsizetype brace = input.indexOf(u'{');
+    pieces.append(brace >= 0 ? input.first(brace) : input);
+    if (brace >= 0)
+        pieces.append(input.sliced(brace + 1));
+
+    const auto differ = [&](const QString &what, QStringView a, QStringView b, const auto &fast, const auto &plain) {
+        if (fast != plain) {
+            fail(texts, QStringLiteral("%1 of %2 under %3 differs from the plain version's").arg(what, quoted(a), quoted(b)));
+        }
+    };
+    for (QStringView text : std::as_const(pieces)) {
+        for (const Comments comments : {Comments::Keep, Comments::Drop}) {
+            for (const StrayBraces braces : {StrayBraces::Keep, StrayBraces::Drop}) {
+                QStringList fastDropped;
+                QStringList plainDropped;
+                differ(QStringLiteral("the normalised text"), text, {},
+                       Nesting::normalizeWhitespace(text, comments, braces, &fastDropped),
+                       reference::normalizeWhitespace(text, comments, braces, &plainDropped));
+                differ(QStringLiteral("the comments taken out"), text, {}, fastDropped, plainDropped);
+            }
+        }
+        differ(QStringLiteral("the parts"), text, {}, Nesting::splitList(text), reference::splitList(text));
+        for (QStringView parent : std::as_const(pieces)) {
+            differ(QStringLiteral("the full selector"), text, parent, Nesting::desugar(text, parent),
+                   reference::desugar(text, parent));
+            differ(QStringLiteral("the nested form"), text, parent, Nesting::nestedForm(text, parent),
+                   reference::nestedForm(text, parent));
+        }
+    }
+    for (QStringView selector : std::as_const(selectors)) {
+        for (QStringView parent : std::as_const(selectors)) {
+            differ(QStringLiteral("the exact nested form"), selector, parent,
+                   Nesting::exactNestedForm(selector, parent), reference::exactNestedForm(selector, parent));
+        }
+    }
+}
 
 // Reading the text cut at one of its statement ends, each part alone, gives
 // what reading it whole gives (the code tab reads an edit in the piece
@@ -699,6 +768,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkStatementEnds(texts);
 
     const std::shared_ptr<CSSFile> input = CSSFile::load(QUrl(), texts.input);
+    checkNestingPaths(texts, input->rulesets());
     texts.firstSave = input->generateCSS();
     const std::shared_ptr<CSSFile> firstSave = CSSFile::load(QUrl(), texts.firstSave);
     texts.secondSave = firstSave->generateCSS();

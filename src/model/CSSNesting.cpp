@@ -3,7 +3,17 @@
 #include "CSSTokenizer.h"
 #include "platform/Text.h"
 
+#include <QVarLengthArray>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
 
 namespace velorin::model::CSSNesting {
 
@@ -17,20 +27,61 @@ namespace {
 // selectors. Beyond this many the parent is written once, as ":is(parent)".
 constexpr qsizetype MaxExpandedParts = 64;
 
-enum PlainAllows { AllowNothing = 0, AllowCommas = 1, AllowAmpersands = 2 };
+enum PlainAllows {
+    AllowNothing = 0,
+    AllowCommas = 1,
+    AllowAmpersands = 2,
+    AllowEscapes = 4,
+    AllowStrings = 8,
+    // What normalizeWhitespace() keeps as it is.
+    NormalForm = AllowCommas | AllowAmpersands | AllowEscapes | AllowStrings,
+};
 
 // True for the common selector text that every rule here leaves as it is: no
 // strings, escapes, comments, braces or line breaks, single spaces only and
-// none at either end; list commas and ampersands only where allowed.
+// none at either end; list commas and ampersands only where allowed, and,
+// where allowed, escapes of a visible ASCII character (".w-1\/2",
+// ".md\:flex"): the escaped character is part of the name, whatever it is;
+// and where allowed, strings closed on the same line without a backslash
+// ([type="a  b"]), copied as they stand.
 bool isPlain(QStringView text, int allows = AllowNothing)
 {
     if (text.isEmpty())
         return true;
     if (text.front() == u' ' || text.back() == u' ')
         return false;
-    char16_t previous = 0;
-    for (QChar ch : text) {
-        switch (ch.unicode()) {
+    static constexpr auto notable = [] {
+        std::array<bool, 128> table{};
+        for (char c : {',', '&', '"', '\'', '\\', '/', '\t', '\n', '\r', '{', '}', ';', ' '})
+            table[size_t(c)] = true;
+        return table;
+    }();
+    const char16_t *chars = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen characters at a time while they hold nothing notable but
+    // single spaces (packed into bytes, a character above 255 becomes 255
+    // or 0, neither of them notable); the rest a character at a time.
+    const auto load = [chars](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at)); };
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_packus_epi16(load(i), load(i + 8));
+        __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8(','));
+        for (const char c : {'&', '"', '\'', '\\', '/', '\t', '\n', '\r', '{', '}', ';'})
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(c)));
+        if (_mm_movemask_epi8(hits))
+            break;
+        const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+        // Not the first character when i is 0: checked above.
+        if ((spaces & (spaces >> 1)) || ((spaces & 1) && chars[i - 1] == u' '))
+            return false;
+    }
+#endif
+    for (; i < size; ++i) {
+        const char16_t c = chars[i];
+        if (c >= 0x80 || !notable[c])
+            continue;
+        switch (c) {
         case u',':
             if (!(allows & AllowCommas))
                 return false;
@@ -39,25 +90,35 @@ bool isPlain(QStringView text, int allows = AllowNothing)
             if (!(allows & AllowAmpersands))
                 return false;
             break;
-        case u'"':
-        case u'\'':
         case u'\\':
-        case u'/':
-        case u'\t':
-        case u'\n':
-        case u'\r':
-        case u'{':
-        case u'}':
-        case u';':
-            return false;
+            if (!(allows & AllowEscapes) || i + 1 >= size || chars[i + 1] <= u' ' || chars[i + 1] >= 0x7f)
+                return false;
+            ++i; // the escaped character
+            break;
         case u' ':
-            if (previous == u' ')
+            // Not the first character: checked above.
+            if (chars[i - 1] == u' ')
                 return false;
             break;
-        default:
+        case u'"':
+        case u'\'': {
+            if (!(allows & AllowStrings))
+                return false;
+            qsizetype end = i + 1;
+            while (end < size && chars[end] != c) {
+                const char16_t inner = chars[end];
+                if (inner == u'\\' || inner == u'\n' || inner == u'\r' || inner == u'\f')
+                    return false;
+                ++end;
+            }
+            if (end >= size)
+                return false;
+            i = end;
             break;
         }
-        previous = ch.unicode();
+        default:
+            return false;
+        }
     }
     return true;
 }
@@ -80,6 +141,14 @@ QStringView trimmedKeepingEscapes(QStringView text)
 void appendApart(QString &out, QStringView text)
 {
     if (!text.isEmpty() && text.front() == u'*' && out.endsWith(u'/'))
+        out += u' ';
+    out += text;
+}
+
+// The same for a piece that begins at start in out.
+void appendApart(QString &out, qsizetype start, QStringView text)
+{
+    if (!text.isEmpty() && text.front() == u'*' && out.size() > start && out.back() == u'/')
         out += u' ';
     out += text;
 }
@@ -130,75 +199,296 @@ void scanSelector(QStringView text, OnComma onComma, OnAmpersand onAmpersand)
     }
 }
 
-QList<qsizetype> ampersandsOf(QStringView part)
+// Where the string whose quote stands at quote ends, by the tokenizer's
+// rules: past its closing quote, or, when a line break or the end of the
+// text cuts it off, there.
+struct StringExtent
 {
-    QList<qsizetype> positions;
+    qsizetype end;
+    bool terminated;
+};
+
+StringExtent stringExtent(const char16_t *chars, qsizetype size, qsizetype quote)
+{
+    for (qsizetype i = quote + 1; i < size;) {
+        const char16_t c = chars[i];
+        if (c == u'\\') {
+            i += i + 2 < size && chars[i + 1] == u'\r' && chars[i + 2] == u'\n' ? 3 : 2;
+            continue;
+        }
+        if (c == chars[quote])
+            return {i + 1, true};
+        if (c == u'\n' || c == u'\r' || c == u'\f')
+            return {i, false};
+        ++i;
+    }
+    return {size, false};
+}
+
+// scanSelector() a character at a time, for the common selector that holds
+// no comment or url (the tokens, with strings, that would hide a comma or
+// "&" there). False when text holds one; the callbacks may have been called
+// for what came before it.
+// The first position at or after i that holds a character scanPlainSelector()
+// looks at, or size: sixteen characters at a time where the processor
+// allows (packed into bytes, a character above 255 becomes 255 or 0, neither
+// of which is looked for).
+qsizetype nextSelectorMark(const char16_t *chars, qsizetype i, qsizetype size)
+{
+    static constexpr auto marks = [] {
+        std::array<bool, 128> table{};
+        for (char c : {'\\', '"', '\'', '/', '(', ')', '[', ']', ',', '&'})
+            table[size_t(c)] = true;
+        return table;
+    }();
+#if defined(__SSE2__)
+    const auto load = [chars](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at)); };
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_packus_epi16(load(i), load(i + 8));
+        // "(" | 1 is ")".
+        __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(1)), _mm_set1_epi8(')'));
+        for (const char c : {'\\', '"', '\'', '/', '[', ']', ',', '&'})
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(c)));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(hits)))
+            return i + std::countr_zero(mask);
+    }
+#endif
+    for (; i < size; ++i) {
+        if (chars[i] < 0x80 && marks[chars[i]])
+            return i;
+    }
+    return size;
+}
+
+template<typename OnComma, typename OnAmpersand>
+bool scanPlainSelector(QStringView text, OnComma onComma, OnAmpersand onAmpersand)
+{
+    const char16_t *chars = text.utf16();
+    const qsizetype size = text.size();
+    int parens = 0;
+    int brackets = 0;
+    for (qsizetype i = 0; (i = nextSelectorMark(chars, i, size)) < size; ++i) {
+        switch (chars[i]) {
+        case u'\\':
+            ++i;
+            break;
+        case u'"':
+        case u'\'':
+            i = stringExtent(chars, size, i).end - 1;
+            break;
+        case u'/':
+            if (i + 1 < size && chars[i + 1] == u'*')
+                return false;
+            break;
+        case u'(':
+            if (i >= 3 && (chars[i - 1] | 0x20) == u'l' && CSSTokenizer::url(text, i))
+                return false;
+            ++parens;
+            break;
+        case u')':
+            parens = qMax(0, parens - 1);
+            break;
+        case u'[':
+            ++brackets;
+            break;
+        case u']':
+            brackets = qMax(0, brackets - 1);
+            break;
+        case u',':
+            if (parens == 0 && brackets == 0)
+                onComma(i);
+            break;
+        case u'&':
+            onAmpersand(i);
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// Lists and offsets of one selector, on the stack for the usual few parts:
+// the nesting rules run for every nested rule read and written, and a heap
+// list each would cost more than the work.
+using PartViews = QVarLengthArray<QStringView, 8>;
+using Offsets = QVarLengthArray<qsizetype, 4>;
+// Where each piece written into a text begins and ends.
+using PieceBounds = QVarLengthArray<std::pair<qsizetype, qsizetype>, 8>;
+
+// The parts of a list (see splitList()) appended to parts.
+void splitListInto(QStringView list, PartViews &parts)
+{
+    const qsizetype first = parts.size();
+    qsizetype from = 0;
+    const auto onComma = [&](qsizetype comma) {
+        parts.append(trimmedKeepingEscapes(list.sliced(from, comma - from)));
+        from = comma + 1;
+    };
+    if (!scanPlainSelector(list, onComma, [](qsizetype) {})) {
+        parts.resize(first);
+        from = 0;
+        scanSelector(list, onComma, [](qsizetype) {});
+    }
+    parts.append(trimmedKeepingEscapes(list.sliced(from)));
+}
+
+void ampersandsInto(QStringView part, Offsets &positions)
+{
     if (!part.contains(u'&'))
-        return positions;
-    scanSelector(part, [](qsizetype) {}, [&](qsizetype i) { positions.append(i); });
-    return positions;
+        return;
+    const qsizetype first = positions.size();
+    const auto onAmpersand = [&](qsizetype i) { positions.append(i); };
+    if (!scanPlainSelector(part, [](qsizetype) {}, onAmpersand)) {
+        positions.resize(first);
+        scanSelector(part, [](qsizetype) {}, onAmpersand);
+    }
+}
+
+bool hasAmpersand(QStringView part)
+{
+    Offsets positions;
+    ampersandsInto(part, positions);
+    return !positions.isEmpty();
 }
 
 // Joined pieces need normalising again where an empty piece left two spaces
-// side by side or one at an end, or where a piece brought a line break.
-QString finishExpanded(QString text, bool hadEmptyPiece)
+// side by side or one at an end, or where a piece brought a line break. The
+// piece is the text of out from start.
+void finishPiece(QString &out, qsizetype start, bool hadEmptyPiece)
 {
-    if (!hadEmptyPiece && isPlain(text, AllowCommas | AllowAmpersands))
-        return text;
-    return normalizeWhitespace(text, Comments::Keep, StrayBraces::Keep);
+    const QStringView piece = QStringView(out).sliced(start);
+    if (!hadEmptyPiece && isPlain(piece, AllowCommas | AllowAmpersands))
+        return;
+    // What normalizeWhitespace() only trims is trimmed in place.
+    const QStringView trimmed = trimmedSpacesAndLineBreaks(piece);
+    if (isPlain(trimmed, NormalForm)) {
+        const qsizetype from = trimmed.data() - piece.data();
+        out.truncate(start + from + trimmed.size());
+        out.remove(start, from);
+        return;
+    }
+    const QString normalized = normalizeWhitespace(piece, Comments::Keep, StrayBraces::Keep);
+    out.truncate(start);
+    out += normalized;
 }
 
-// Replaces the ampersands of part at positions, in order, by replacements.
-QString substitute(QStringView part, const QList<qsizetype> &positions,
-                   const QList<QStringView> &replacements)
+// Writes the pieces of a list into one text, joined by ", " (as a list of
+// them joined would be), each finished as it is written; records where each
+// stands when bounds is given.
+class PieceWriter
 {
-    QString result;
-    bool hadEmptyPiece = false;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < positions.size(); ++i) {
-        appendApart(result, part.sliced(from, positions[i] - from));
-        appendApart(result, replacements[i]);
-        hadEmptyPiece = hadEmptyPiece || replacements[i].isEmpty();
-        from = positions[i] + 1;
+public:
+    explicit PieceWriter(QString &out, PieceBounds *bounds = nullptr)
+        : m_out(out)
+        , m_bounds(bounds)
+    {
     }
-    appendApart(result, part.sliced(from));
-    return finishExpanded(std::move(result), hadEmptyPiece);
-}
+
+    QString &out() { return m_out; }
+
+    // Returns where the piece begins.
+    qsizetype begin()
+    {
+        if (!m_first)
+            m_out += u", ";
+        m_first = false;
+        return m_out.size();
+    }
+
+    enum class Known { Nothing, Finished };
+    void end(qsizetype start, bool hadEmptyPiece, Known known = Known::Nothing)
+    {
+        if (known != Known::Finished)
+            finishPiece(m_out, start, hadEmptyPiece);
+        if (m_bounds)
+            m_bounds->append({start, m_out.size()});
+    }
+
+private:
+    QString &m_out;
+    PieceBounds *m_bounds; // not owned; may be null
+    bool m_first = true;
+};
 
 // A nested part ready for expansion: its text and where its ampersands are.
 struct NestedPart
 {
     QStringView text;
-    QList<qsizetype> ampersands;
+    Offsets ampersands;
 };
+using NestedParts = QVarLengthArray<NestedPart, 4>;
 
-QList<NestedPart> nestedPartsOf(const QList<QStringView> &parts)
+void nestedPartsInto(QStringView list, NestedParts &result)
 {
-    QList<NestedPart> result;
+    PartViews parts;
+    splitListInto(list, parts);
     result.reserve(parts.size());
-    for (QStringView part : parts)
-        result.append(NestedPart{part, ampersandsOf(part)});
-    return result;
+    for (QStringView part : std::as_const(parts)) {
+        result.append(NestedPart{part, {}});
+        ampersandsInto(part, result.back().ampersands);
+    }
 }
 
-// Appends the selectors that one nested part stands for under the parent
+// Writes the selectors that one nested part stands for under the parent
 // selectors parents (in order; the first ampersand varies slowest).
-void expandPart(const NestedPart &part, const QList<QStringView> &parents, QStringList &out)
+// Whether finishing leaves text as it is, and any two such texts joined by
+// one space: in the normal form, with nothing to trim at either end.
+bool finishedAsItIs(QStringView text)
 {
-    const QList<qsizetype> &positions = part.ampersands;
+    return !text.isEmpty() && isPlain(text, NormalForm) && trimmedSpacesAndLineBreaks(text).size() == text.size();
+}
+
+using FinishedFlags = QVarLengthArray<bool, 8>;
+
+FinishedFlags finishedFlagsOf(const PartViews &parents)
+{
+    FinishedFlags flags;
+    for (QStringView parent : parents)
+        flags.append(finishedAsItIs(parent));
+    return flags;
+}
+
+void expandPart(const NestedPart &part, const PartViews &parents, const FinishedFlags &parentsFinished,
+                PieceWriter &pieces)
+{
+    QString &out = pieces.out();
+    const Offsets &positions = part.ampersands;
+    const bool partFinished = finishedAsItIs(part.text);
     if (positions.isEmpty()) {
-        for (QStringView parent : parents) {
-            QString joined = concat({parent, u" ", part.text});
-            out.append(finishExpanded(std::move(joined), parent.isEmpty() || part.text.isEmpty()));
+        for (qsizetype k = 0; k < parents.size(); ++k) {
+            const QStringView parent = parents[k];
+            const qsizetype start = pieces.begin();
+            out += parent;
+            out += u' ';
+            out += part.text;
+            const bool finished = partFinished && parentsFinished[k];
+            pieces.end(start, parent.isEmpty() || part.text.isEmpty(),
+                       finished ? PieceWriter::Known::Finished : PieceWriter::Known::Nothing);
         }
         return;
     }
-    QList<qsizetype> choice(positions.size(), 0);
-    QList<QStringView> replacements(positions.size());
+    Offsets choice(positions.size());
+    std::fill(choice.begin(), choice.end(), 0);
     for (;;) {
-        for (qsizetype i = 0; i < positions.size(); ++i)
-            replacements[i] = parents[choice[i]];
-        out.append(substitute(part.text, positions, replacements));
+        // The ampersands replaced, in order, by the parents chosen. Cut at
+        // its ampersands, a part in the normal form leaves no string or
+        // escape open, so with parents in it too the whole piece is.
+        const qsizetype start = pieces.begin();
+        bool hadEmptyPiece = false;
+        bool finished = partFinished;
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < positions.size(); ++i) {
+            const QStringView replacement = parents[choice[i]];
+            appendApart(out, start, part.text.sliced(from, positions[i] - from));
+            appendApart(out, start, replacement);
+            hadEmptyPiece = hadEmptyPiece || replacement.isEmpty();
+            finished = finished && parentsFinished[choice[i]];
+            from = positions[i] + 1;
+        }
+        appendApart(out, start, part.text.sliced(from));
+        pieces.end(start, hadEmptyPiece, finished ? PieceWriter::Known::Finished : PieceWriter::Known::Nothing);
+
         qsizetype i = positions.size() - 1;
         while (i >= 0 && ++choice[i] == parents.size())
             choice[i--] = 0;
@@ -207,7 +497,7 @@ void expandPart(const NestedPart &part, const QList<QStringView> &parents, QStri
     }
 }
 
-qsizetype expandedCount(const QList<NestedPart> &parts, qsizetype parentCount)
+qsizetype expandedCount(const NestedParts &parts, qsizetype parentCount)
 {
     qsizetype total = 0;
     for (const NestedPart &part : parts) {
@@ -222,32 +512,39 @@ qsizetype expandedCount(const QList<NestedPart> &parts, qsizetype parentCount)
     return total;
 }
 
-// The selectors that the nested parts stand for under parent, whose list
-// parents has already been split.
-QStringList expandedParts(const QList<NestedPart> &parts, QStringView parent, QList<QStringView> parents)
+// Writes the selectors that the nested parts stand for under parent, whose
+// list parents has already been split.
+void expandParts(const NestedParts &parts, QStringView parent, const PartViews &parents, PieceWriter &pieces)
 {
-    QStringList out;
-    QString wrapped;
     if (parents.size() <= 1 || expandedCount(parts, parents.size()) > MaxExpandedParts) {
         // One parent, or too many combinations: the parent is inserted whole.
-        if (parents.size() > 1)
-            wrapped = concat({u":is(", parent, u")"});
-        parents = {wrapped.isEmpty() ? parent : QStringView(wrapped)};
+        const QString wrapped = parents.size() > 1 ? concat({u":is(", parent, u")"}) : QString();
+        PartViews whole;
+        whole.append(wrapped.isEmpty() ? parent : QStringView(wrapped));
+        const FinishedFlags wholeFinished = finishedFlagsOf(whole);
+        for (const NestedPart &part : parts)
+            expandPart(part, whole, wholeFinished, pieces);
+        return;
     }
+    const FinishedFlags parentsFinished = finishedFlagsOf(parents);
     for (const NestedPart &part : parts)
-        expandPart(part, parents, out);
-    return out;
+        expandPart(part, parents, parentsFinished, pieces);
 }
 
-// The nested form of one part under a single parent selector, or nothing.
-std::optional<QString> nestedPart(QStringView part, QStringView parent)
+// Appends the nested form of one part under a single parent selector to
+// out; false (nothing appended) when it has none.
+bool appendNestedPart(QString &out, QStringView part, QStringView parent)
 {
-    if (part == parent)
-        return QStringLiteral("&");
+    if (part == parent) {
+        out += u'&';
+        return true;
+    }
     if (part.size() > parent.size() && part.startsWith(parent)) {
         const QChar next = part[parent.size()];
-        if (next == u' ')
-            return part.sliced(parent.size() + 1).toString();
+        if (next == u' ') {
+            out += part.sliced(parent.size() + 1);
+            return true;
+        }
         switch (next.unicode()) {
         case u':':
         case u'.':
@@ -256,12 +553,94 @@ std::optional<QString> nestedPart(QStringView part, QStringView parent)
         case u'>':
         case u'+':
         case u'~':
-            return concat({u"&", part.sliced(parent.size())});
+            out += u'&';
+            out += part.sliced(parent.size());
+            return true;
         default:
             break;
         }
     }
-    return std::nullopt;
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+// normalizeWhitespace() for text that holds no comment, url, string cut off,
+// backslash before a line break or at the end, nor (when they are dropped)
+// "}": each run of whitespace becomes one space, the rest is copied as it
+// stands, a character at a time. Nothing for any other text.
+std::optional<QString> collapsedWhitespace(QStringView text, StrayBraces strayBraces)
+{
+    const char16_t *chars = text.utf16();
+    const qsizetype size = text.size();
+    // Every run of whitespace gets shorter or stays, nothing else grows.
+    QString out(size, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *to = begin;
+    bool pendingSpace = false;
+    for (qsizetype i = 0; i < size;) {
+        const char16_t c = chars[i];
+        qsizetype length = 1;
+        switch (c) {
+        case u' ':
+        case u'\t':
+        case u'\n':
+        case u'\r':
+            pendingSpace = true;
+            ++i;
+            continue;
+        case u'/':
+            if (i + 1 < size && chars[i + 1] == u'*')
+                return std::nullopt;
+            break;
+        case u'}':
+            if (strayBraces == StrayBraces::Drop)
+                return std::nullopt;
+            break;
+        case u'\\':
+            if (i + 1 >= size || chars[i + 1] == u'\n' || chars[i + 1] == u'\r' || chars[i + 1] == u'\f')
+                return std::nullopt;
+            length = 2;
+            break;
+        case u'"':
+        case u'\'': {
+            const StringExtent string = stringExtent(chars, size, i);
+            if (!string.terminated)
+                return std::nullopt;
+            length = string.end - i;
+            break;
+        }
+        case u'(':
+            if (i >= 3 && (chars[i - 1] | 0x20) == u'l' && CSSTokenizer::url(text, i))
+                return std::nullopt;
+            break;
+        default:
+            break;
+        }
+        if (pendingSpace && to != begin)
+            *to++ = u' ';
+        pendingSpace = false;
+        std::memcpy(to, chars + i, size_t(length) * sizeof(char16_t));
+        to += length;
+        i += length;
+    }
+    const QStringView written(begin, to);
+    const QStringView trimmed = trimmedKeepingEscapes(written);
+    QString result;
+    if (trimmed.size() == written.size()) {
+        out.truncate(written.size());
+        // Kept by the model as a selector or condition: no room to spare.
+        out.squeeze();
+        result = std::move(out);
+    } else {
+        result = trimmed.toString();
+    }
+    // What the tokenizer's reading adds at the end cannot happen here: a line
+    // break is never escaped, and a backslash always escapes something.
+    Q_ASSERT(!result.endsWith(u'\n') && !endsWithUnpairedBackslash(result));
+    return result;
 }
 
 } // namespace
@@ -271,8 +650,10 @@ QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces str
 {
     // Most selectors only need the space before their brace trimmed.
     const QStringView trimmed = trimmedSpacesAndLineBreaks(text);
-    if (isPlain(trimmed, AllowCommas | AllowAmpersands))
+    if (isPlain(trimmed, NormalForm))
         return trimmed.toString();
+    if (std::optional<QString> collapsed = collapsedWhitespace(text, strayBraces))
+        return *std::move(collapsed);
 
     QString out;
     out.reserve(text.size());
@@ -341,40 +722,9 @@ QString closeParentheses(QString text)
 
 QList<QStringView> splitList(QStringView list)
 {
-    QList<QStringView> parts;
-    qsizetype from = 0;
-    // Without parentheses, brackets, strings, escapes or comments every comma
-    // separates.
-    const bool simple = std::none_of(list.begin(), list.end(), [](QChar ch) {
-        switch (ch.unicode()) {
-        case u'(':
-        case u'[':
-        case u'"':
-        case u'\'':
-        case u'\\':
-        case u'/':
-            return true;
-        default:
-            return false;
-        }
-    });
-    if (simple) {
-        for (qsizetype comma = list.indexOf(u','); comma >= 0; comma = list.indexOf(u',', from)) {
-            parts.append(trimmedKeepingEscapes(list.sliced(from, comma - from)));
-            from = comma + 1;
-        }
-        parts.append(trimmedKeepingEscapes(list.sliced(from)));
-        return parts;
-    }
-    scanSelector(
-        list,
-        [&](qsizetype comma) {
-            parts.append(trimmedKeepingEscapes(list.sliced(from, comma - from)));
-            from = comma + 1;
-        },
-        [](qsizetype) {});
-    parts.append(trimmedKeepingEscapes(list.sliced(from)));
-    return parts;
+    PartViews parts;
+    splitListInto(list, parts);
+    return QList<QStringView>(parts.begin(), parts.end());
 }
 
 QString desugar(QStringView nestedSelector, QStringView parent)
@@ -389,9 +739,20 @@ QString desugar(QStringView nestedSelector, QStringView parent)
             return concat({parent, u" ", nestedSelector});
         return nestedSelector.toString().replace(QChar(u'&'), parent.toString());
     }
-    const QString joined =
-        expandedParts(nestedPartsOf(splitList(nestedSelector)), parent, splitList(parent)).join(u", ");
-    return trimmedKeepingEscapes(joined).toString();
+    NestedParts parts;
+    nestedPartsInto(nestedSelector, parts);
+    PartViews parents;
+    splitListInto(parent, parents);
+    QString joined;
+    joined.reserve(nestedSelector.size() + parent.size() + 16);
+    PieceWriter pieces(joined);
+    expandParts(parts, parent, parents, pieces);
+    const QStringView trimmed = trimmedKeepingEscapes(joined);
+    if (trimmed.size() != joined.size())
+        return trimmed.toString();
+    // The model keeps the selector: no room to spare.
+    joined.squeeze();
+    return joined;
 }
 
 std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView parent)
@@ -414,89 +775,117 @@ std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView pa
 
 namespace {
 
-// The nested forms of the parts of childSelector under parent, and whether
+// Writes into form the nested forms of the parts of childSelector under
+// parent, joined by ", ", and records where each stands; returns whether
 // each of them is exact: desugar() turns it back into the parts it stands
-// for. A part with no nested form is kept as it is (not exact).
-QStringList nestedForms(QStringView childSelector, QStringView parent, bool &exact)
+// for. A part with no nested form is written as it is (not exact).
+bool writeNestedForms(QStringView childSelector, QStringView parent, QString &form, PieceBounds &forms)
 {
-    const QList<QStringView> parts = splitList(childSelector);
-    const QList<QStringView> parents = splitList(parent);
+    PartViews parts;
+    splitListInto(childSelector, parts);
+    PartViews parents;
+    splitListInto(parent, parents);
     // desugar() writes a list as its parts joined by ", ": the child must be
     // written that way to come back from its nested form.
-    exact = parts.first().data() == childSelector.data() && parts.last().end() == childSelector.end();
+    bool exact = parts.first().data() == childSelector.data() && parts.last().end() == childSelector.end();
     for (qsizetype i = 1; exact && i < parts.size(); ++i) {
         const QStringView gap(parts[i - 1].end(), parts[i].data());
         exact = gap == u", ";
     }
-    QStringList forms;
-    forms.reserve(parts.size());
+    form.reserve(childSelector.size());
+    PieceWriter written(form, &forms);
     if (parents.size() <= 1) {
-        for (QStringView part : parts) {
-            std::optional<QString> form = nestedPart(part, parent);
-            if (!form) {
+        for (QStringView part : std::as_const(parts)) {
+            const qsizetype start = written.begin();
+            if (!appendNestedPart(form, part, parent)) {
                 exact = false;
-                forms.append(part.toString());
-                continue;
+                form += part;
+            } else if (part != parent && hasAmpersand(part.sliced(parent.size()))) {
+                // "&x" and "x" stand for the part only while the x taken
+                // from it has no "&" of its own, which desugar() would
+                // replace as well.
+                exact = false;
             }
-            // "&x" and "x" stand for the part only while the x taken from it
-            // has no "&" of its own, which desugar() would replace as well.
-            if (part != parent && !ampersandsOf(part.sliced(parent.size())).isEmpty())
-                exact = false;
-            forms.append(std::move(*form));
+            forms.append({start, form.size()});
         }
-        return forms;
+        return exact;
     }
 
     // Under a parent list, one nested part stands for a run of consecutive
     // parts; find each run from the form its first part suggests.
+    QString expansion;
+    PieceBounds run;
     for (qsizetype i = 0; i < parts.size();) {
-        if (const std::optional<QString> form = nestedPart(parts[i], parents.first())) {
-            const QStringList run = expandedParts(nestedPartsOf({QStringView(*form)}), parent, parents);
+        const qsizetype start = written.begin();
+        if (appendNestedPart(form, parts[i], parents.first())) {
+            expansion.resize(0);
+            run.clear();
+            // The form is one nested part, whatever commas it holds.
+            NestedParts candidate;
+            candidate.append(NestedPart{QStringView(form).sliced(start), {}});
+            ampersandsInto(candidate.back().text, candidate.back().ampersands);
+            PieceWriter pieces(expansion, &run);
+            expandParts(candidate, parent, parents, pieces);
             bool matches = i + run.size() <= parts.size();
             for (qsizetype j = 0; matches && j < run.size(); ++j)
-                matches = parts[i + j] == run[j];
+                matches = parts[i + j] == QStringView(expansion).sliced(run[j].first, run[j].second - run[j].first);
             if (matches) {
-                forms.append(*form);
+                forms.append({start, form.size()});
                 i += run.size();
                 continue;
             }
+            form.truncate(start);
         }
         exact = false;
-        forms.append(parts[i].toString());
+        form += parts[i];
+        forms.append({start, form.size()});
         ++i;
     }
-    return forms;
+    return exact;
+}
+
+// Whether normalizeWhitespace() leaves text as it is, without making the
+// copy for the common text that it only trims.
+bool normalizesToItself(QStringView text)
+{
+    const QStringView trimmed = trimmedSpacesAndLineBreaks(text);
+    if (isPlain(trimmed, NormalForm))
+        return trimmed.size() == text.size();
+    return normalizeWhitespace(text, Comments::Keep, StrayBraces::Keep) == text;
 }
 
 } // namespace
 
 QString nestedForm(QStringView childSelector, QStringView parent)
 {
-    bool exact = false;
-    return nestedForms(childSelector, parent, exact).join(u", ");
+    QString form;
+    PieceBounds forms;
+    writeNestedForms(childSelector, parent, form, forms);
+    return form;
 }
 
 std::optional<QString> exactNestedForm(QStringView childSelector, QStringView parent)
 {
     if (parent.isEmpty())
         return std::nullopt;
-    bool exact = false;
-    const QStringList forms = nestedForms(childSelector, parent, exact);
-    const QString form = forms.join(u", ");
+    QString form;
+    PieceBounds forms;
+    if (!writeNestedForms(childSelector, parent, form, forms))
+        return std::nullopt;
     // Read back inside a body, the form must stay the same list: the same
     // parts (an open parenthesis in the parent can hide a comma of the child,
     // and a part may not begin or end with what splitting trims), no comment
     // (it would be taken out), no at-rule prelude such as "@media" (it would
     // be a condition) and nothing that normalising would change.
-    const QList<QStringView> reread = splitList(form);
-    const bool sameParts = reread.size() == forms.size()
-        && std::equal(reread.begin(), reread.end(), forms.begin(),
-                      [](QStringView a, const QString &b) { return a == b; });
-    if (!exact || !sameParts || form.contains(u"/*") || nestedAtRule(form, std::nullopt)
-        || normalizeWhitespace(form, Comments::Keep, StrayBraces::Keep) != form) {
+    PartViews reread;
+    splitListInto(form, reread);
+    bool sameParts = reread.size() == forms.size();
+    for (qsizetype i = 0; sameParts && i < reread.size(); ++i)
+        sameParts = reread[i] == QStringView(form).sliced(forms[i].first, forms[i].second - forms[i].first);
+    if (!sameParts || form.contains(u"/*") || nestedAtRule(form, std::nullopt) || !normalizesToItself(form))
         return std::nullopt;
-    }
     Q_ASSERT(desugar(form, parent) == childSelector);
+    form.squeeze(); // kept by the writer's note
     return form;
 }
 

@@ -37,6 +37,29 @@ std::pair<qsizetype, qsizetype> trimmedRange(QStringView whole, qsizetype from, 
     return {start, start + trimmed.size()};
 }
 
+// The two trimming helpers, with what most texts need answered here: the
+// ASCII characters of each set are taken off at once, and only a text that
+// then begins or ends outside ASCII is handed on.
+enum class Trim { Spaces, SpacesAndLineBreaks };
+
+template<Trim set>
+QStringView quickTrimmed(QStringView text)
+{
+    const auto asciiInSet = [](char16_t c) {
+        return c == u' ' || c == u'\t' || (set == Trim::SpacesAndLineBreaks && c >= u'\n' && c <= u'\r');
+    };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && asciiInSet(text[begin].unicode()))
+        ++begin;
+    while (end > begin && asciiInSet(text[end - 1].unicode()))
+        --end;
+    const QStringView rest = text.sliced(begin, end - begin);
+    if (rest.isEmpty() || (rest.front().unicode() < 0x80 && rest.back().unicode() < 0x80))
+        return rest;
+    return set == Trim::Spaces ? trimmedSpaces(rest) : trimmedSpacesAndLineBreaks(rest);
+}
+
 bool isBlank(QStringView text)
 {
     for (QChar ch : text) {
@@ -194,7 +217,7 @@ private:
         if (frame.declarationStart < 0)
             return;
         const QStringView text =
-            trimmedSpacesAndLineBreaks(m_text.sliced(frame.declarationStart, end - frame.declarationStart));
+            quickTrimmed<Trim::SpacesAndLineBreaks>(m_text.sliced(frame.declarationStart, end - frame.declarationStart));
         frame.declarationStart = -1;
         const qsizetype colon = text.indexOf(u':');
         if (colon < 0) {
@@ -207,8 +230,8 @@ private:
             addProperty(frame, std::move(kept), text.data() - m_text.data());
             return;
         }
-        const QStringView name = trimmedSpaces(text.first(colon));
-        const QStringView value = trimmedSpaces(text.sliced(colon + 1));
+        const QStringView name = quickTrimmed<Trim::Spaces>(text.first(colon));
+        const QStringView value = quickTrimmed<Trim::Spaces>(text.sliced(colon + 1));
         // A custom property may be empty ("--x: ;"); any other needs a value.
         if (name.isEmpty() || (value.isEmpty() && !name.startsWith(u"--")))
             return;

@@ -91,6 +91,10 @@ public:
     enum class Spaces { End, Plain };
     static qsizetype nextCandidate(QStringView text, qsizetype position, Spaces spaces, Scan scan = Scan::Blocks);
 
+    // Where the first "*/" at or after position begins, or -1: the end of a
+    // comment.
+    static qsizetype commentClose(QStringView text, qsizetype position, Scan scan = Scan::Blocks);
+
     // The url whose "(" stands at openParen: where it ends (past its ")",
     // or at the end of the text) and whether a ")" closed it. Nothing when
     // that "(" opens no url.
@@ -128,36 +132,39 @@ inline qsizetype CSSTokenizer::nextCandidate(QStringView text, qsizetype positio
     qsizetype pos = position;
 #if defined(__SSE2__)
     if (scan == Scan::Blocks) {
-        const __m128i quote = _mm_set1_epi16('"');
-        const __m128i apostrophe = _mm_set1_epi16('\'');
-        const __m128i openBrace = _mm_set1_epi16('{');
-        const __m128i closeBrace = _mm_set1_epi16('}');
-        const __m128i semicolon = _mm_set1_epi16(';');
-        const __m128i closeParen = _mm_set1_epi16(')'); // "(" | 1
-        const __m128i one = _mm_set1_epi16(1);
-        const __m128i slash = _mm_set1_epi16('/');
-        const __m128i backslash = _mm_set1_epi16('\\');
-        const __m128i space = _mm_set1_epi16(' ');
-        const __m128i tab = _mm_set1_epi16('\t');
-        const __m128i lineFeed = _mm_set1_epi16('\n');
-        const __m128i carriageReturn = _mm_set1_epi16('\r');
-        for (; pos + 8 <= size; pos += 8) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + pos));
-            __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, quote), _mm_cmpeq_epi16(block, apostrophe));
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, openBrace));
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, closeBrace));
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, semicolon));
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(_mm_or_si128(block, one), closeParen));
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, slash));
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, backslash));
+        // Sixteen characters at a time, packed into bytes: a character above
+        // 255 becomes 255 (or 0), neither of which is looked for.
+        const auto hitsOf = [spaces](__m128i block) {
+            __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                        _mm_cmpeq_epi8(block, _mm_set1_epi8('\'')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('{')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('}')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(';')));
+            // "(" | 1 is ")".
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(1)), _mm_set1_epi8(')')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('/')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
             if (spaces == Spaces::End) {
-                hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, space));
-                hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, tab));
-                hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, lineFeed));
-                hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, carriageReturn));
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(' ')));
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\t')));
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
             }
-            if (const int mask = _mm_movemask_epi8(hits))
-                return pos + std::countr_zero(unsigned(mask)) / 2;
+            return _mm_movemask_epi8(hits);
+        };
+        const auto load = [chars](qsizetype at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
+        };
+        for (; pos + 16 <= size; pos += 16) {
+            if (const int mask = hitsOf(_mm_packus_epi16(load(pos), load(pos + 8))))
+                return pos + std::countr_zero(unsigned(mask));
+        }
+        if (pos + 8 <= size) {
+            // The upper half repeats the lower, whose hits come first.
+            const __m128i block = load(pos);
+            if (const int mask = hitsOf(_mm_packus_epi16(block, block)))
+                return pos + std::countr_zero(unsigned(mask));
+            pos += 8;
         }
     }
 #else
@@ -169,6 +176,35 @@ inline qsizetype CSSTokenizer::nextCandidate(QStringView text, qsizetype positio
             return pos;
     }
     return size;
+}
+
+inline qsizetype CSSTokenizer::commentClose(QStringView text, qsizetype position, Scan scan)
+{
+    const qsizetype size = text.size();
+    const char16_t *chars = text.utf16();
+    qsizetype pos = position;
+#if defined(__SSE2__)
+    if (scan == Scan::Blocks) {
+        // Each "*" found sixteen characters at a time is followed up.
+        const auto load = [chars](qsizetype at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
+        };
+        for (; pos + 16 <= size; pos += 16) {
+            const __m128i block = _mm_packus_epi16(load(pos), load(pos + 8));
+            for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('*')))); mask;
+                 mask &= mask - 1) {
+                const qsizetype star = pos + std::countr_zero(mask);
+                if (star + 1 < size && chars[star + 1] == u'/')
+                    return star;
+            }
+        }
+    }
+#else
+    Q_UNUSED(scan);
+#endif
+    if (pos >= size)
+        return -1;
+    return text.indexOf(u"*/", pos);
 }
 
 inline qsizetype CSSTokenizer::plainTextEnd(QStringView text, qsizetype position, Scan scan)
@@ -275,7 +311,7 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
     default:
         if (first == u'/' && pos + 1 < size && chars[pos + 1] == u'*') {
             token.kind = CSSTokenKind::Comment;
-            const qsizetype close = m_text.indexOf(u"*/", pos + 2);
+            const qsizetype close = commentClose(m_text, pos + 2);
             token.terminated = close >= 0;
             pos = close >= 0 ? close + 2 : size;
             break;

@@ -247,7 +247,7 @@ bool closesEverything(QStringView text)
             return false;
         case u'/':
             if (i + 1 < size && chars[i + 1] == u'*') {
-                const qsizetype close = text.indexOf(u"*/", i + 2);
+                const qsizetype close = CSSTokenizer::commentClose(text, i + 2);
                 if (close < 0)
                     return false;
                 i = close + 1;
@@ -335,6 +335,19 @@ void escapeStructure(TextBuffer &out, qsizetype from)
     const QList<qsizetype> offsets = structuralCharacters(out.sliced(from));
     for (qsizetype i = offsets.size() - 1; i >= 0; --i)
         out.insert(from + offsets[i], u'\\');
+}
+
+// A selector, media condition or at-rule prelude written outside any rule
+// (the characters written since `from`): what would end it early escaped,
+// what it leaves open closed. Text that leaves nothing open and holds no
+// brace or semicolon outside strings, comments and urls (nearly all) needs
+// neither.
+void finishFlatPrelude(TextBuffer &out, qsizetype from)
+{
+    if (closesEverything(out.sliced(from)))
+        return;
+    escapeStructure(out, from);
+    closeOpenConstructs(out, from, Braces::Leave);
 }
 
 // A declaration or kept statement (the characters written since `from`)
@@ -459,8 +472,7 @@ public:
             m_out += u"@media ";
             const qsizetype conditionStart = m_out.size();
             m_out += condition;
-            escapeStructure(m_out, conditionStart);
-            closeOpenConstructs(m_out, conditionStart, Braces::Leave);
+            finishFlatPrelude(m_out, conditionStart);
             m_out += u" {\n";
             bool firstItem = true;
             while (i < count && m_rulesets[i]->mediaQuery() == condition
@@ -757,8 +769,7 @@ private:
     {
         const qsizetype start = m_out.size();
         m_out += text;
-        escapeStructure(m_out, start);
-        closeOpenConstructs(m_out, start, Braces::Leave);
+        finishFlatPrelude(m_out, start);
     }
 
     enum class LeadingComments { Write, Written };
@@ -786,8 +797,7 @@ private:
         if (header) {
             closeOpenConstructs(m_out, headerStart);
         } else {
-            escapeStructure(m_out, headerStart);
-            closeOpenConstructs(m_out, headerStart, Braces::Leave);
+            finishFlatPrelude(m_out, headerStart);
         }
         m_out += u" {";
 
@@ -850,6 +860,10 @@ private:
     // Whether a nested selector reads back whole inside a rule body.
     static bool bodySafe(QStringView selector)
     {
+        // Text with no quote, brace, semicolon, parenthesis, slash or
+        // backslash is words and spaces only.
+        if (CSSTokenizer::nextCandidate(selector, 0, CSSTokenizer::Spaces::Plain) == selector.size())
+            return true;
         CSSTokenizer tokenizer(selector);
         CSSBodyScanner scanner;
         for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {

@@ -45,8 +45,10 @@ public:
                 ++m_used;
                 return slot.text;
             }
-            if (slot.hash == hash && QStringView(slot.text) == text)
+            if (slot.hash == hash && slot.text.size() == text.size()
+                && std::memcmp(slot.text.constData(), text.data(), size_t(text.size()) * sizeof(QChar)) == 0) {
                 return slot.text;
+            }
         }
     }
 
@@ -60,17 +62,24 @@ private:
 
     static size_t hashOf(QStringView text)
     {
-        const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-        qsizetype remaining = text.size() * qsizetype(sizeof(char16_t));
-        quint64 hash = quint64(text.size()) * 0x9E3779B97F4A7C15ull;
-        while (remaining > 0) {
-            quint64 word = 0;
-            const size_t count = size_t(qMin<qsizetype>(remaining, 8));
-            std::memcpy(&word, bytes, count);
+        // Four characters a word; the last word padded with zeros.
+        const char16_t *chars = text.utf16();
+        const qsizetype size = text.size();
+        quint64 hash = quint64(size) * 0x9E3779B97F4A7C15ull;
+        const auto mix = [&hash](quint64 word) {
             hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
             hash ^= hash >> 32;
-            bytes += count;
-            remaining -= qsizetype(count);
+        };
+        qsizetype i = 0;
+        for (; i + 4 <= size; i += 4) {
+            quint64 word;
+            std::memcpy(&word, chars + i, sizeof word);
+            mix(word);
+        }
+        if (i < size) {
+            quint64 word = 0;
+            std::memcpy(&word, chars + i, size_t(size - i) * sizeof(char16_t));
+            mix(word);
         }
         return size_t(hash);
     }

@@ -150,6 +150,17 @@ void tst_CSSWriter::layout_data()
     QTest::newRow("parent selector list nests exactly")
         << QStringLiteral("h1, h2 { &:hover { x: y } }")
         << QStringLiteral("h1, h2 {\n    &:hover {\n        x: y;\n    }\n}\n");
+    QTest::newRow("escaped names and strings under a parent list nest exactly")
+        << QStringLiteral(R"~(.md\:a, [x="y  z"] { &:hover { x: y } .b\/c { z: w } })~")
+        << QStringLiteral(R"~(.md\:a, [x="y  z"] {
+    &:hover {
+        x: y;
+    }
+    .b\/c {
+        z: w;
+    }
+}
+)~");
     QTest::newRow("media nested in a rule stays nested")
         << QStringLiteral(".a { color: blue; @media (min-width: 600px) { color: red } }")
         << QStringLiteral(".a {\n    color: blue;\n    @media (min-width: 600px) {\n        color: red;\n    }\n}\n");
@@ -225,6 +236,11 @@ void tst_CSSWriter::nestedForm_data()
         << QStringLiteral(".card :is(a, b)") << card << QStringLiteral(":is(a, b)");
     QTest::newRow("parent list") << QStringLiteral("h1:hover, h2:hover") << QStringLiteral("h1, h2")
                                  << QStringLiteral("&:hover");
+    QTest::newRow("escaped parent list") << QStringLiteral(R"~(.md\:a > p, .w-1\/2 > p)~")
+                                         << QStringLiteral(R"~(.md\:a, .w-1\/2)~") << QStringLiteral("> p");
+    QTest::newRow("strings in a parent list")
+        << QStringLiteral(R"~([x="a, b"].on, [y='c  d'].on)~") << QStringLiteral(R"~([x="a, b"], [y='c  d'])~")
+        << QStringLiteral("&.on");
     QTest::newRow("parent list, partial match") << QStringLiteral("h1:hover, h3:hover") << QStringLiteral("h1, h2")
                                                 << QStringLiteral("h1:hover, h3:hover");
 }
