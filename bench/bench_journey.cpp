@@ -14,6 +14,7 @@
 
 #include "canvas/CanvasController.h"
 #include "canvas/CanvasFrame.h"
+#include "canvas/CodeCursorBridge.h"
 #include "canvas/CardColumnView.h"
 #include "canvas/NewRulesetSheet.h"
 #include "canvas/NodeCanvasView.h"
@@ -30,6 +31,7 @@
 #include "pickers/PopoverHost.h"
 #include "platform/Alerts.h"
 #include "platform/UndoManager.h"
+#include "properties/AddPropertyRow.h"
 #include "properties/AutocompleteField.h"
 #include "properties/PropertyEditorView.h"
 #include "properties/PropertyListView.h"
@@ -49,6 +51,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -92,6 +95,21 @@ void require(bool condition, const char *what)
 {
     if (!condition)
         throw std::runtime_error(what);
+}
+
+// Runs the event loop until condition holds, as a user waits for what the
+// window shows; throws after two seconds.
+template<typename Condition>
+void waitUntil(Condition condition, const char *what)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wakeUp; // so that the loop wakes to give up
+    wakeUp.start(50);
+    while (!condition()) {
+        require(waited.elapsed() < 2000, what);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 // Runs the event loop until it has nothing left to do.
@@ -224,7 +242,10 @@ struct Journey
         require(ruleset(QStringLiteral(".journey")) != nullptr, "ruleset added");
         // The panel begins the new ruleset's first declaration a moment
         // later (and shows the nodes tab for it); the user leaves that row.
-        QTest::qWait(160);
+        waitUntil([&] {
+            auto *panel = window->findChild<properties::PropertyEditorView *>();
+            return panel && panel->listView()->addRow() && panel->listView()->addRow()->isVisible();
+        }, "add row");
         drain();
         if (QWidget *focused = QApplication::focusWidget())
             QTest::keyClick(focused, Qt::Key_Escape);
@@ -259,7 +280,10 @@ struct Journey
         drain();
         auto *code = qobject_cast<code::CodeEditorView *>(frame()->codeTab());
         require(code, "code tab");
-        QTest::qWait(60); // the caret's jump to the focused rule
+        // The caret's jump to the focused rule.
+        const canvas::RulesetId focused = ruleset(QStringLiteral(".j2"))->id();
+        waitUntil([&] { return window->canvasController()->codeCursorBridge().rulesetAndPropAtCursor().rulesetId == focused; },
+                  "caret jump");
         drain();
         QTest::keyClick(code->textEdit(), Qt::Key_End);
         QTest::keyClick(code->textEdit(), Qt::Key_Return);
