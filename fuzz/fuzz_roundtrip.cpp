@@ -759,6 +759,34 @@ void checkStatementEnds(const Texts &texts)
     }
 }
 
+// The generation for the unsaved-changes check and for saving copies what
+// its last run wrote for rules unchanged since: after edits of a rule, of
+// its neighbours and of the list, it must still give the whole text.
+void checkRepeatedGeneration(const Texts &texts, CSSFile &file)
+{
+    const auto same = [&](const char *after) {
+        if (file.generateCSSForComparison() != file.generateCSS())
+            fail(texts, QStringLiteral("the repeated generation differs after ") + QLatin1String(after));
+    };
+    same("loading");
+    const CSSRulesetList rulesets = file.rulesets();
+    if (rulesets.isEmpty())
+        return;
+    const CSSRulesetPtr middle = rulesets.at(rulesets.size() / 2);
+    middle->setSelector(middle->selector() + QStringLiteral(" b"));
+    same("a selector edit");
+    rulesets.last()->modifyProperties([](QList<CSSProperty> &properties) {
+        properties.append(CSSProperty(QStringLiteral("x"), QStringLiteral("y")));
+    });
+    same("a declaration added");
+    middle->setNestedParent(rulesets.first()->selector());
+    same("a parent set");
+    CSSRulesetList fewer = rulesets;
+    fewer.removeFirst();
+    file.setRulesets(fewer);
+    same("a rule removed");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     Texts texts;
@@ -777,5 +805,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail(texts, QStringLiteral("the second save differs from the first"));
     checkNothingLost(texts, *input, *firstSave);
     ModelComparison(texts).compare(*input, *firstSave);
+    checkRepeatedGeneration(texts, *firstSave);
     return 0;
 }

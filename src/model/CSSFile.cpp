@@ -151,9 +151,11 @@ void CSSFile::recomputeUnsavedChanges()
 
 QString CSSFile::diskText() const
 {
+    // Saves run on the main thread, right after edits that the
+    // unsaved-changes check has just generated.
     if (m_lineEnds == LineEnds::CrLf)
-        return withCrLf(generateCSS());
-    return generateCSS();
+        return withCrLf(generateCSSForComparison());
+    return generateCSSForComparison();
 }
 
 void CSSFile::takeDiskVersion(platform::TextFile::Contents contents)
