@@ -1,5 +1,7 @@
 #include "CSSRuleset.h"
 
+#include "CSSRulesetNotifier.h"
+
 namespace velorin::model {
 
 CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
@@ -9,18 +11,35 @@ CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
 {
 }
 
+// Out of line, where the notifier's type is complete.
+CSSRuleset::~CSSRuleset() = default;
+
+CSSRulesetNotifier *CSSRuleset::notifier()
+{
+    Rare &rare = writableRare();
+    if (!rare.notifier)
+        rare.notifier = std::make_unique<CSSRulesetNotifier>();
+    return rare.notifier.get();
+}
+
+void CSSRuleset::announceChange()
+{
+    if (m_rare && m_rare->notifier)
+        Q_EMIT m_rare->notifier->changed();
+}
+
 void CSSRuleset::setSelector(QString selector)
 {
     m_selector = std::move(selector);
     advanceModelRevision();
-    Q_EMIT changed();
+    announceChange();
 }
 
 void CSSRuleset::setProperties(QList<CSSProperty> properties)
 {
     m_properties = std::move(properties);
     advanceModelRevision();
-    Q_EMIT changed();
+    announceChange();
 }
 
 const CSSRuleset::Rare &CSSRuleset::noRare()
@@ -81,14 +100,14 @@ void CSSRuleset::setMediaQuery(std::optional<QString> mediaQuery)
 {
     store(m_rare, &Rare::mediaQuery, std::move(mediaQuery));
     advanceModelRevision();
-    Q_EMIT changed();
+    announceChange();
 }
 
 void CSSRuleset::setNestedParent(std::optional<QString> nestedParent)
 {
     store(m_rare, &Rare::nestedParent, std::move(nestedParent));
     advanceModelRevision();
-    Q_EMIT changed();
+    announceChange();
 }
 
 void CSSRuleset::setEnclosingAtRules(QStringList preludes)

@@ -6,12 +6,13 @@
 
 #include <QFont>
 #include <QHash>
-#include <QObject>
 
 #include <memory>
 #include <optional>
 
 namespace velorin::model {
+
+class CSSRulesetNotifier;
 
 // A stylesheet's custom properties: the declaration name exactly as written,
 // leading "--" included (names differ by letter case), to its value as stored.
@@ -20,21 +21,31 @@ using CSSVariables = QHash<QString, QString>;
 // One rule: a selector with its declarations, or one at-rule other than
 // @media kept verbatim in rawBlock (then the selector is empty and there are
 // no declarations). Held by std::shared_ptr; identity is the object and id.
+// A plain object, made by the hundred thousand on a loading thread and
+// handed to the main thread as it is.
 //
-// changed() is emitted once for every write of selector, properties,
-// mediaQuery or nestedParent, after the value is stored, also when the new
-// value equals the old one. The comment lists, enclosingAtRules and rawBlock
-// are plain fields and announce nothing. A change here is not announced by the file: whoever
-// changes a ruleset calls CSSFile::markChanged() afterwards. Every write, of a
-// published or a plain field, advances modelRevision().
-class CSSRuleset : public QObject
+// notifier()->changed() is emitted once for every write of selector,
+// properties, mediaQuery or nestedParent, after the value is stored, also
+// when the new value equals the old one. The comment lists, enclosingAtRules
+// and rawBlock are plain fields and announce nothing. A change here is not
+// announced by the file: whoever changes a ruleset calls
+// CSSFile::markChanged() afterwards. Every write, of a published or a plain
+// field, advances modelRevision().
+class CSSRuleset
 {
-    Q_OBJECT
-
 public:
     CSSRuleset(QString selector, QList<CSSProperty> properties);
+    ~CSSRuleset();
+    Q_DISABLE_COPY_MOVE(CSSRuleset)
 
     ItemId id() const { return m_id; }
+
+    // The object that announces this ruleset's changes: made on the first
+    // call, on the calling thread, which must be the one the ruleset is
+    // edited on (the main thread), and kept as long as the ruleset. Owned by
+    // the ruleset; never null. A ruleset nobody asked this of announces
+    // nothing and costs no QObject.
+    CSSRulesetNotifier *notifier();
 
     // For a rule written nested inside another: the full selector, "&"
     // already resolved.
@@ -51,7 +62,7 @@ public:
     {
         modify(m_properties);
         advanceModelRevision();
-        Q_EMIT changed();
+        announceChange();
     }
 
     // The condition of the @media block around the rule; absent at top level.
@@ -143,9 +154,6 @@ public:
     };
     std::unique_ptr<NestedFormMemo> &nestedFormMemo() const { return writableExtras().nestedFormMemo; }
 
-Q_SIGNALS:
-    void changed();
-
 private:
     // What most rules do not have, in two records made on the first write
     // of a value, so that a plain rule pays one pointer for all of them and
@@ -164,6 +172,7 @@ private:
         std::optional<QString> mediaQuery;
         std::optional<QString> nestedParent;
         std::unique_ptr<Extras> extras; // owned; null while its fields are empty
+        std::unique_ptr<CSSRulesetNotifier> notifier; // owned; null until asked for
     };
 
     // The records, or ones that hold nothing when the rule has none.
@@ -173,6 +182,8 @@ private:
     Extras &writableExtras() const;
     static const Rare &noRare();
     static const Extras &noExtras();
+    // Emits the notifier's changed(), when there is one.
+    void announceChange();
 
     const ItemId m_id;
     QString m_selector;

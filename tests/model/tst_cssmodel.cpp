@@ -1,7 +1,11 @@
 #include "model/CSSFile.h"
+#include "model/CSSRulesetNotifier.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 using namespace velorin::model;
 
@@ -13,6 +17,7 @@ private Q_SLOTS:
     void propertyEquality_data();
     void propertyEquality();
     void rulesetAnnouncesEveryWriteAfterStoring();
+    void rulesetMadeOnALoadingThreadIsObservedOnTheMainThread();
     void fileAnnouncesOnlyItsPublishedFields();
     void loadKeepsTheTextAndStartsUnchanged();
     void loadingTwiceGivesIndependentFiles();
@@ -59,8 +64,8 @@ void tst_CSSModel::rulesetAnnouncesEveryWriteAfterStoring()
     QVERIFY(!ruleset.mediaQuery() && !ruleset.nestedParent() && !ruleset.rawBlock());
 
     QString seen;
-    connect(&ruleset, &CSSRuleset::changed, &ruleset, [&] { seen = ruleset.selector(); });
-    QSignalSpy spy(&ruleset, &CSSRuleset::changed);
+    connect(ruleset.notifier(), &CSSRulesetNotifier::changed, ruleset.notifier(), [&] { seen = ruleset.selector(); });
+    QSignalSpy spy(ruleset.notifier(), &CSSRulesetNotifier::changed);
 
     ruleset.setSelector(QStringLiteral(".a"));
     QCOMPARE(spy.size(), 1); // an equal value still announces
@@ -78,6 +83,35 @@ void tst_CSSModel::rulesetAnnouncesEveryWriteAfterStoring()
     ruleset.setFooterComments({QStringLiteral("/* f */")});
     ruleset.setRawBlock(QStringLiteral("@import x;"));
     QCOMPARE(spy.size(), 5);
+}
+
+// Rulesets are made on a loading thread and observed on the main thread
+// without being handed over; an observed one may be freed on yet another
+// thread (the closed folder's), and its observers stay whole.
+void tst_CSSModel::rulesetMadeOnALoadingThreadIsObservedOnTheMainThread()
+{
+    CSSRulesetPtr ruleset;
+    std::unique_ptr<QThread> loading(QThread::create([&] {
+        ruleset = std::make_shared<CSSRuleset>(QStringLiteral(".a"), QList<CSSProperty>());
+        ruleset->setMediaQuery(QStringLiteral("print"));
+    }));
+    loading->start();
+    QVERIFY(loading->wait());
+
+    QObject observer;
+    int calls = 0;
+    const QMetaObject::Connection connection =
+        connect(ruleset->notifier(), &CSSRulesetNotifier::changed, &observer, [&] { ++calls; });
+    QCOMPARE(ruleset->notifier()->thread(), QThread::currentThread());
+    ruleset->setSelector(QStringLiteral(".b"));
+    QCOMPARE(calls, 1);
+    QCOMPARE(ruleset->mediaQuery(), QStringLiteral("print"));
+
+    std::unique_ptr<QThread> freeing(QThread::create([ruleset = std::move(ruleset)]() mutable { ruleset.reset(); }));
+    freeing->start();
+    QVERIFY(freeing->wait());
+    QVERIFY(!disconnect(connection));
+    QCOMPARE(calls, 1);
 }
 
 void tst_CSSModel::fileAnnouncesOnlyItsPublishedFields()
