@@ -4,15 +4,32 @@
 
 namespace velorin::model {
 
+static_assert(sizeof(quintptr) == sizeof(quint64), "the id shares a word with a pointer");
+
+namespace {
+
+// The word of a rule without rare fields. Ids count up from one per item
+// made, so the top bit, shifted out here, is never reached.
+quintptr taggedId(ItemId id)
+{
+    Q_ASSERT(id.value() < quint64(1) << 63);
+    return quintptr(id.value()) << 1 | 1;
+}
+
+} // namespace
+
 CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
-    : m_id(ItemId::create())
-    , m_selector(std::move(selector))
+    : m_selector(std::move(selector))
     , m_properties(std::move(properties))
+    , m_rareOrId(taggedId(ItemId::create()))
 {
 }
 
-// Out of line, where the notifier's type is complete.
-CSSRuleset::~CSSRuleset() = default;
+CSSRuleset::~CSSRuleset()
+{
+    if (hasRare())
+        delete rareRecord();
+}
 
 CSSRulesetNotifier *CSSRuleset::notifier()
 {
@@ -24,8 +41,8 @@ CSSRulesetNotifier *CSSRuleset::notifier()
 
 void CSSRuleset::announceChange()
 {
-    if (m_rare && m_rare->notifier)
-        Q_EMIT m_rare->notifier->changed();
+    if (hasRare() && rareRecord()->notifier)
+        Q_EMIT rareRecord()->notifier->changed();
 }
 
 void CSSRuleset::setSelector(QString selector)
@@ -56,17 +73,22 @@ const CSSRuleset::Extras &CSSRuleset::noExtras()
 
 CSSRuleset::Rare &CSSRuleset::writableRare() const
 {
-    if (!m_rare)
-        m_rare = std::make_unique<Rare>();
-    return *m_rare;
+    if (!hasRare()) {
+        auto *made = new Rare;
+        made->id = id();
+        const auto address = reinterpret_cast<quintptr>(made);
+        Q_ASSERT((address & 1) == 0);
+        m_rareOrId = address;
+    }
+    return *rareRecord();
 }
 
 CSSRuleset::Extras &CSSRuleset::writableExtras() const
 {
-    writableRare();
-    if (!m_rare->extras)
-        m_rare->extras = std::make_unique<Extras>();
-    return *m_rare->extras;
+    Rare &record = writableRare();
+    if (!record.extras)
+        record.extras = std::make_unique<Extras>();
+    return *record.extras;
 }
 
 namespace {
@@ -98,42 +120,44 @@ void store(std::unique_ptr<Record> &record, Value Record::*field, Value value)
 
 void CSSRuleset::setMediaQuery(std::optional<QString> mediaQuery)
 {
-    store(m_rare, &Rare::mediaQuery, std::move(mediaQuery));
+    if (hasRare() || mediaQuery)
+        writableRare().mediaQuery = std::move(mediaQuery);
     advanceModelRevision();
     announceChange();
 }
 
 void CSSRuleset::setNestedParent(std::optional<QString> nestedParent)
 {
-    store(m_rare, &Rare::nestedParent, std::move(nestedParent));
+    if (hasRare() || nestedParent)
+        writableRare().nestedParent = std::move(nestedParent);
     advanceModelRevision();
     announceChange();
 }
 
 void CSSRuleset::setEnclosingAtRules(QStringList preludes)
 {
-    if (m_rare || !isEmptyValue(preludes))
+    if (hasRare() || !isEmptyValue(preludes))
         store(writableRare().extras, &Extras::enclosingAtRules, std::move(preludes));
     advanceModelRevision();
 }
 
 void CSSRuleset::setLeadingComments(QStringList comments)
 {
-    if (m_rare || !isEmptyValue(comments))
+    if (hasRare() || !isEmptyValue(comments))
         store(writableRare().extras, &Extras::leadingComments, std::move(comments));
     advanceModelRevision();
 }
 
 void CSSRuleset::setFooterComments(QStringList comments)
 {
-    if (m_rare || !isEmptyValue(comments))
+    if (hasRare() || !isEmptyValue(comments))
         store(writableRare().extras, &Extras::footerComments, std::move(comments));
     advanceModelRevision();
 }
 
 void CSSRuleset::setRawBlock(std::optional<QString> rawBlock)
 {
-    if (m_rare || !isEmptyValue(rawBlock))
+    if (hasRare() || !isEmptyValue(rawBlock))
         store(writableRare().extras, &Extras::rawBlock, std::move(rawBlock));
     advanceModelRevision();
 }

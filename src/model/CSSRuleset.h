@@ -38,7 +38,7 @@ public:
     ~CSSRuleset();
     Q_DISABLE_COPY_MOVE(CSSRuleset)
 
-    ItemId id() const { return m_id; }
+    ItemId id() const { return hasRare() ? rareRecord()->id : ItemId(m_rareOrId >> 1); }
 
     // The object that announces this ruleset's changes: made on the first
     // call, on the calling thread, which must be the one the ruleset is
@@ -169,15 +169,21 @@ private:
     };
     struct Rare
     {
+        ItemId id; // the rule's own, moved here when the record is made
         std::optional<QString> mediaQuery;
         std::optional<QString> nestedParent;
         std::unique_ptr<Extras> extras; // owned; null while its fields are empty
         std::unique_ptr<CSSRulesetNotifier> notifier; // owned; null until asked for
     };
 
+    bool hasRare() const { return (m_rareOrId & 1) == 0; }
+    Rare *rareRecord() const { return reinterpret_cast<Rare *>(m_rareOrId); }
     // The records, or ones that hold nothing when the rule has none.
-    const Rare &rare() const { return m_rare ? *m_rare : noRare(); }
-    const Extras &extras() const { return m_rare && m_rare->extras ? *m_rare->extras : noExtras(); }
+    const Rare &rare() const { return hasRare() ? *rareRecord() : noRare(); }
+    const Extras &extras() const
+    {
+        return hasRare() && rareRecord()->extras ? *rareRecord()->extras : noExtras();
+    }
     Rare &writableRare() const;
     Extras &writableExtras() const;
     static const Rare &noRare();
@@ -185,10 +191,15 @@ private:
     // Emits the notifier's changed(), when there is one.
     void announceChange();
 
-    const ItemId m_id;
     QString m_selector;
     QList<CSSProperty> m_properties;
-    mutable std::unique_ptr<Rare> m_rare; // owned; null while every rare field is empty
+    // While every rare field is empty: the id's number shifted left by one,
+    // with the low bit set. Otherwise the address of the owned Rare record
+    // (even, as every allocation is), which holds the id. One word for both
+    // keeps a plain rule at 56 bytes, so that with the shared pointer's
+    // counts it takes an 80-byte block of the allocator rather than a
+    // 96-byte one: a sixteenth of what a rule of one short declaration costs.
+    mutable quintptr m_rareOrId;
 };
 
 using CSSRulesetPtr = std::shared_ptr<CSSRuleset>;

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 using namespace velorin::model;
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void propertyEquality();
     void rulesetAnnouncesEveryWriteAfterStoring();
     void rulesetMadeOnALoadingThreadIsObservedOnTheMainThread();
+    void rulesetKeepsItsIdThroughEveryWrite_data();
+    void rulesetKeepsItsIdThroughEveryWrite();
     void fileAnnouncesOnlyItsPublishedFields();
     void loadKeepsTheTextAndStartsUnchanged();
     void loadingTwiceGivesIndependentFiles();
@@ -112,6 +115,52 @@ void tst_CSSModel::rulesetMadeOnALoadingThreadIsObservedOnTheMainThread()
     QVERIFY(freeing->wait());
     QVERIFY(!disconnect(connection));
     QCOMPARE(calls, 1);
+}
+
+void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite_data()
+{
+    using Write = std::function<void(CSSRuleset &)>;
+    QTest::addColumn<Write>("write");
+    QTest::addColumn<Write>("clear");
+
+    QTest::newRow("media query") << Write([](CSSRuleset &r) { r.setMediaQuery(QStringLiteral("print")); })
+                                 << Write([](CSSRuleset &r) { r.setMediaQuery(std::nullopt); });
+    QTest::newRow("nested parent") << Write([](CSSRuleset &r) { r.setNestedParent(QStringLiteral(".p")); })
+                                   << Write([](CSSRuleset &r) { r.setNestedParent(std::nullopt); });
+    QTest::newRow("footer comments") << Write([](CSSRuleset &r) { r.setFooterComments({QStringLiteral("/* f */")}); })
+                                     << Write([](CSSRuleset &r) { r.setFooterComments({}); });
+    QTest::newRow("observed") << Write([](CSSRuleset &r) { r.notifier(); }) << Write([](CSSRuleset &) {});
+    QTest::newRow("selector and declarations")
+        << Write([](CSSRuleset &r) {
+               r.setSelector(QStringLiteral(".b"));
+               r.setProperties({CSSProperty(QStringLiteral("x"), QStringLiteral("y"))});
+           })
+        << Write([](CSSRuleset &r) { r.setProperties({}); });
+}
+
+// A rule's id and its other fields are independent of which of its rarely
+// used fields hold something.
+void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite()
+{
+    using Write = std::function<void(CSSRuleset &)>;
+    QFETCH(Write, write);
+    QFETCH(Write, clear);
+
+    CSSRuleset ruleset(QStringLiteral(".a"), {CSSProperty(QStringLiteral("color"), QStringLiteral("red"))});
+    const CSSRuleset other(QStringLiteral(".a"), {});
+    const ItemId id = ruleset.id();
+    QVERIFY(!id.isNull() && id != other.id());
+
+    write(ruleset);
+    QCOMPARE(ruleset.id(), id);
+    ruleset.setLeadingComments({QStringLiteral("/* l */")});
+    QCOMPARE(ruleset.id(), id);
+    clear(ruleset);
+    QCOMPARE(ruleset.id(), id);
+    QCOMPARE(ruleset.leadingComments(), QStringList{QStringLiteral("/* l */")});
+    ruleset.setLeadingComments({});
+    QCOMPARE(ruleset.id(), id);
+    QVERIFY(!ruleset.mediaQuery() && !ruleset.nestedParent() && ruleset.footerComments().isEmpty());
 }
 
 void tst_CSSModel::fileAnnouncesOnlyItsPublishedFields()
