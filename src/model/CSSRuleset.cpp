@@ -128,8 +128,8 @@ void CSSRuleset::setMediaQuery(std::optional<QString> mediaQuery)
 
 void CSSRuleset::setNestedParent(std::optional<QString> nestedParent)
 {
-    if (hasRare() || nestedParent)
-        writableRare().nestedParent = std::move(nestedParent);
+    if (hasRare() || !isEmptyValue(nestedParent))
+        store(writableRare().extras, &Extras::nestedParent, std::move(nestedParent));
     advanceModelRevision();
     announceChange();
 }

@@ -70,7 +70,7 @@ public:
     void setMediaQuery(std::optional<QString> mediaQuery);
 
     // The full selector of the rule this one was written nested in.
-    const std::optional<QString> &nestedParent() const { return rare().nestedParent; }
+    const std::optional<QString> &nestedParent() const { return extras().nestedParent; }
     void setNestedParent(std::optional<QString> nestedParent);
 
     // For a rule written inside an at-rule block within another rule, other
@@ -158,9 +158,12 @@ private:
     // What most rules do not have, in two records made on the first write
     // of a value, so that a plain rule pays one pointer for all of them and
     // a rule of an @media block (a third to a half of the rules of common
-    // frameworks) only the first record.
+    // frameworks) only the first, 56-byte record. A nested rule has the
+    // second anyway (the writer's memo), so its parent's selector lives
+    // there.
     struct Extras
     {
+        std::optional<QString> nestedParent;
         QStringList enclosingAtRules;
         QStringList leadingComments;
         QStringList footerComments;
@@ -171,7 +174,6 @@ private:
     {
         ItemId id; // the rule's own, moved here when the record is made
         std::optional<QString> mediaQuery;
-        std::optional<QString> nestedParent;
         std::unique_ptr<Extras> extras; // owned; null while its fields are empty
         std::unique_ptr<CSSRulesetNotifier> notifier; // owned; null until asked for
     };
