@@ -1,26 +1,73 @@
 #include "CSSRuleset.h"
 
+#include "CSSRulesetNotifier.h"
+
 namespace velorin::model {
 
+static_assert(sizeof(quintptr) == sizeof(quint64), "the id shares a word with a pointer");
+
 CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
-    : m_id(ItemId::create())
-    , m_selector(std::move(selector))
+    : m_selector(std::move(selector))
     , m_properties(std::move(properties))
+    , m_rareOrId(1)
 {
+    const ItemId id = ItemId::create();
+    if (id.value() < quint64(1) << (64 - PackedIdShift)) {
+        m_rareOrId = quintptr(id.value()) << PackedIdShift | 1;
+    } else {
+        // An id too large for the word (never in practice) lives in a record.
+        auto *made = new Rare;
+        made->id = id;
+        m_rareOrId = reinterpret_cast<quintptr>(made);
+    }
+}
+
+void CSSRuleset::wrote()
+{
+    if (!hasRare()) {
+        const quint32 count = quint32(m_rareOrId >> 1) & PackedWritesMax;
+        if (count + 1 < PackedWritesMax)
+            m_rareOrId += 2;
+        else
+            ++writableRare().writes;
+    } else if (rareRecord()->writes != RareWritesMax) {
+        ++rareRecord()->writes;
+    }
+    advanceModelRevision();
+}
+
+CSSRuleset::~CSSRuleset()
+{
+    if (hasRare())
+        delete rareRecord();
+}
+
+CSSRulesetNotifier *CSSRuleset::notifier()
+{
+    Rare &rare = writableRare();
+    if (!rare.notifier)
+        rare.notifier = std::make_unique<CSSRulesetNotifier>();
+    return rare.notifier.get();
+}
+
+void CSSRuleset::announceChange()
+{
+    if (hasRare() && rareRecord()->notifier)
+        Q_EMIT rareRecord()->notifier->changed();
 }
 
 void CSSRuleset::setSelector(QString selector)
 {
     m_selector = std::move(selector);
     wrote();
-    Q_EMIT changed();
+    announceChange();
 }
 
 void CSSRuleset::setProperties(QList<CSSProperty> properties)
 {
     m_properties = std::move(properties);
     wrote();
-    Q_EMIT changed();
+    announceChange();
 }
 
 const CSSRuleset::Rare &CSSRuleset::noRare()
@@ -37,17 +84,23 @@ const CSSRuleset::Extras &CSSRuleset::noExtras()
 
 CSSRuleset::Rare &CSSRuleset::writableRare() const
 {
-    if (!m_rare)
-        m_rare = std::make_unique<Rare>();
-    return *m_rare;
+    if (!hasRare()) {
+        auto *made = new Rare;
+        made->id = id();
+        made->writes = quint32(m_rareOrId >> 1) & PackedWritesMax;
+        const auto address = reinterpret_cast<quintptr>(made);
+        Q_ASSERT((address & 1) == 0);
+        m_rareOrId = address;
+    }
+    return *rareRecord();
 }
 
 CSSRuleset::Extras &CSSRuleset::writableExtras() const
 {
-    writableRare();
-    if (!m_rare->extras)
-        m_rare->extras = std::make_unique<Extras>();
-    return *m_rare->extras;
+    Rare &record = writableRare();
+    if (!record.extras)
+        record.extras = std::make_unique<Extras>();
+    return *record.extras;
 }
 
 namespace {
@@ -79,42 +132,44 @@ void store(std::unique_ptr<Record> &record, Value Record::*field, Value value)
 
 void CSSRuleset::setMediaQuery(std::optional<QString> mediaQuery)
 {
-    store(m_rare, &Rare::mediaQuery, std::move(mediaQuery));
+    if (hasRare() || mediaQuery)
+        writableRare().mediaQuery = std::move(mediaQuery);
     wrote();
-    Q_EMIT changed();
+    announceChange();
 }
 
 void CSSRuleset::setNestedParent(std::optional<QString> nestedParent)
 {
-    store(m_rare, &Rare::nestedParent, std::move(nestedParent));
+    if (hasRare() || !isEmptyValue(nestedParent))
+        store(writableRare().extras, &Extras::nestedParent, std::move(nestedParent));
     wrote();
-    Q_EMIT changed();
+    announceChange();
 }
 
 void CSSRuleset::setEnclosingAtRules(QStringList preludes)
 {
-    if (m_rare || !isEmptyValue(preludes))
+    if (hasRare() || !isEmptyValue(preludes))
         store(writableRare().extras, &Extras::enclosingAtRules, std::move(preludes));
     wrote();
 }
 
 void CSSRuleset::setLeadingComments(QStringList comments)
 {
-    if (m_rare || !isEmptyValue(comments))
+    if (hasRare() || !isEmptyValue(comments))
         store(writableRare().extras, &Extras::leadingComments, std::move(comments));
     wrote();
 }
 
 void CSSRuleset::setFooterComments(QStringList comments)
 {
-    if (m_rare || !isEmptyValue(comments))
+    if (hasRare() || !isEmptyValue(comments))
         store(writableRare().extras, &Extras::footerComments, std::move(comments));
     wrote();
 }
 
 void CSSRuleset::setRawBlock(std::optional<QString> rawBlock)
 {
-    if (m_rare || !isEmptyValue(rawBlock))
+    if (hasRare() || !isEmptyValue(rawBlock))
         store(writableRare().extras, &Extras::rawBlock, std::move(rawBlock));
     wrote();
 }

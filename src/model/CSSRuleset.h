@@ -6,12 +6,13 @@
 
 #include <QFont>
 #include <QHash>
-#include <QObject>
 
 #include <memory>
 #include <optional>
 
 namespace velorin::model {
+
+class CSSRulesetNotifier;
 
 // A stylesheet's custom properties: the declaration name exactly as written,
 // leading "--" included (names differ by letter case), to its value as stored.
@@ -20,24 +21,41 @@ using CSSVariables = QHash<QString, QString>;
 // One rule: a selector with its declarations, or one at-rule other than
 // @media kept verbatim in rawBlock (then the selector is empty and there are
 // no declarations). Held by std::shared_ptr; identity is the object and id.
+// A plain object, made by the hundred thousand on a loading thread and
+// handed to the main thread as it is.
 //
-// changed() is emitted once for every write of selector, properties,
-// mediaQuery or nestedParent, after the value is stored, also when the new
-// value equals the old one. The comment lists, enclosingAtRules and rawBlock
-// are plain fields and announce nothing. A change here is not announced by the file: whoever
-// changes a ruleset calls CSSFile::markChanged() afterwards. Every write, of a
-// published or a plain field, advances modelRevision().
-class CSSRuleset : public QObject
+// notifier()->changed() is emitted once for every write of selector,
+// properties, mediaQuery or nestedParent, after the value is stored, also
+// when the new value equals the old one. The comment lists, enclosingAtRules
+// and rawBlock are plain fields and announce nothing. A change here is not
+// announced by the file: whoever changes a ruleset calls
+// CSSFile::markChanged() afterwards. Every write, of a published or a plain
+// field, advances modelRevision().
+class CSSRuleset
 {
-    Q_OBJECT
-
 public:
     CSSRuleset(QString selector, QList<CSSProperty> properties);
+    ~CSSRuleset();
+    Q_DISABLE_COPY_MOVE(CSSRuleset)
 
-    ItemId id() const { return m_id; }
-    // How many times a field of the rule was written. With id(), it tells
-    // text written from the rule earlier whether it is still the rule's.
-    quint32 writeCount() const { return m_writeCount; }
+    ItemId id() const { return hasRare() ? rareRecord()->id : ItemId(m_rareOrId >> PackedIdShift); }
+    // How many times a field of the rule was written, or nothing once that
+    // is too many to count. With id(), it tells text written from the rule
+    // earlier whether it is still the rule's.
+    std::optional<quint32> writeCount() const
+    {
+        const quint32 count = hasRare() ? rareRecord()->writes : quint32(m_rareOrId >> 1) & PackedWritesMax;
+        if (count == (hasRare() ? RareWritesMax : PackedWritesMax))
+            return std::nullopt;
+        return count;
+    }
+
+    // The object that announces this ruleset's changes: made on the first
+    // call, on the calling thread, which must be the one the ruleset is
+    // edited on (the main thread), and kept as long as the ruleset. Owned by
+    // the ruleset; never null. A ruleset nobody asked this of announces
+    // nothing and costs no QObject.
+    CSSRulesetNotifier *notifier();
 
     // For a rule written nested inside another: the full selector, "&"
     // already resolved.
@@ -54,7 +72,7 @@ public:
     {
         modify(m_properties);
         wrote();
-        Q_EMIT changed();
+        announceChange();
     }
 
     // The condition of the @media block around the rule; absent at top level.
@@ -62,7 +80,7 @@ public:
     void setMediaQuery(std::optional<QString> mediaQuery);
 
     // The full selector of the rule this one was written nested in.
-    const std::optional<QString> &nestedParent() const { return rare().nestedParent; }
+    const std::optional<QString> &nestedParent() const { return extras().nestedParent; }
     void setNestedParent(std::optional<QString> nestedParent);
 
     // For a rule written inside an at-rule block within another rule, other
@@ -146,16 +164,16 @@ public:
     };
     std::unique_ptr<NestedFormMemo> &nestedFormMemo() const { return writableExtras().nestedFormMemo; }
 
-Q_SIGNALS:
-    void changed();
-
 private:
     // What most rules do not have, in two records made on the first write
     // of a value, so that a plain rule pays one pointer for all of them and
     // a rule of an @media block (a third to a half of the rules of common
-    // frameworks) only the first record.
+    // frameworks) only the first, 56-byte record. A nested rule has the
+    // second anyway (the writer's memo), so its parent's selector lives
+    // there.
     struct Extras
     {
+        std::optional<QString> nestedParent;
         QStringList enclosingAtRules;
         QStringList leadingComments;
         QStringList footerComments;
@@ -164,30 +182,47 @@ private:
     };
     struct Rare
     {
+        ItemId id; // the rule's own, moved here when the record is made
+        quint32 writes = 0; // as writeCount(), moved here with the id
         std::optional<QString> mediaQuery;
-        std::optional<QString> nestedParent;
         std::unique_ptr<Extras> extras; // owned; null while its fields are empty
+        std::unique_ptr<CSSRulesetNotifier> notifier; // owned; null until asked for
     };
 
-    void wrote()
-    {
-        ++m_writeCount;
-        advanceModelRevision();
-    }
+    // The word of a rule without a rare record: the id above PackedIdShift,
+    // the write count below it, the low bit set. A count that reaches the
+    // most the word holds moves into a record; one that reaches the most the
+    // record holds stays there, and then no longer tells anything.
+    static constexpr int PackedIdShift = 24;
+    static constexpr quint32 PackedWritesMax = (quint32(1) << (PackedIdShift - 1)) - 1;
+    static constexpr quint32 RareWritesMax = ~quint32(0);
+    // Counts a write of a field, and advances the model's revision.
+    void wrote();
 
+    bool hasRare() const { return (m_rareOrId & 1) == 0; }
+    Rare *rareRecord() const { return reinterpret_cast<Rare *>(m_rareOrId); }
     // The records, or ones that hold nothing when the rule has none.
-    const Rare &rare() const { return m_rare ? *m_rare : noRare(); }
-    const Extras &extras() const { return m_rare && m_rare->extras ? *m_rare->extras : noExtras(); }
+    const Rare &rare() const { return hasRare() ? *rareRecord() : noRare(); }
+    const Extras &extras() const
+    {
+        return hasRare() && rareRecord()->extras ? *rareRecord()->extras : noExtras();
+    }
     Rare &writableRare() const;
     Extras &writableExtras() const;
     static const Rare &noRare();
     static const Extras &noExtras();
+    // Emits the notifier's changed(), when there is one.
+    void announceChange();
 
-    const ItemId m_id;
-    quint32 m_writeCount = 0;
     QString m_selector;
     QList<CSSProperty> m_properties;
-    mutable std::unique_ptr<Rare> m_rare; // owned; null while every rare field is empty
+    // While every rare field is empty: the id's number and the write count,
+    // with the low bit set (see PackedIdShift). Otherwise the address of the
+    // owned Rare record (even, as every allocation is), which holds both. One word for both
+    // keeps a plain rule at 56 bytes, so that with the shared pointer's
+    // counts it takes an 80-byte block of the allocator rather than a
+    // 96-byte one: a sixteenth of what a rule of one short declaration costs.
+    mutable quintptr m_rareOrId;
 };
 
 using CSSRulesetPtr = std::shared_ptr<CSSRuleset>;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace velorin::model {
@@ -120,7 +121,7 @@ struct WrittenRules
     struct Stamp
     {
         ItemId id; // null: the end of the list
-        quint32 writes = 0;
+        std::optional<quint32> writes; // nothing: too many to tell
     };
     struct Block
     {
@@ -664,7 +665,7 @@ private:
     WrittenRules::Stamp stampOf(qsizetype index) const
     {
         if (index >= m_rulesets.size())
-            return {};
+            return {ItemId(), quint32(0)};
         const CSSRuleset &ruleset = *m_rulesets[index];
         return {ruleset.id(), ruleset.writeCount()};
     }
@@ -685,7 +686,7 @@ private:
         for (qsizetype k = 0; k <= block.count; ++k) {
             const WrittenRules::Stamp &was = m_previous->stamps.at(block.firstStamp + k);
             const WrittenRules::Stamp is = stampOf(index + k);
-            if (was.id != is.id || was.writes != is.writes)
+            if (was.id != is.id || !was.writes || was.writes != is.writes)
                 return -1;
         }
         m_out += QStringView(m_previous->text).sliced(block.offset, block.length);

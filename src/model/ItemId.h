@@ -30,6 +30,9 @@ public:
     friend size_t qHash(ItemId id, size_t seed = 0) noexcept { return qHash(id.m_value, seed); }
 
 private:
+    // Keeps its rulesets' ids packed in a word it shares with a pointer.
+    friend class CSSRuleset;
+
     explicit constexpr ItemId(quint64 value)
         : m_value(value)
     {

@@ -3,6 +3,7 @@
 #include "ElidedLabel.h"
 #include "PanelLook.h"
 
+#include "model/CSSRulesetNotifier.h"
 #include "model/MediaQueryText.h"
 
 #include <QEvent>
@@ -86,7 +87,7 @@ void MediaQueryRow::setRuleset(const model::CSSRulesetPtr &ruleset)
     disconnect(m_rulesetConnection);
     m_ruleset = ruleset;
     if (ruleset)
-        m_rulesetConnection = connect(ruleset.get(), &model::CSSRuleset::changed, this, &MediaQueryRow::refresh);
+        m_rulesetConnection = connect(ruleset->notifier(), &model::CSSRulesetNotifier::changed, this, &MediaQueryRow::refresh);
     refresh();
 }
 

@@ -4,6 +4,7 @@
 #include "PropertyListView.h"
 #include "WrappedTitle.h"
 
+#include "model/CSSRulesetNotifier.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
 
@@ -177,7 +178,7 @@ void PropertyEditorView::watchRuleset()
     disconnect(m_rulesetConnection);
     m_watchedRuleset = ruleset;
     if (ruleset)
-        m_rulesetConnection = connect(ruleset.get(), &model::CSSRuleset::changed, this, &PropertyEditorView::refresh);
+        m_rulesetConnection = connect(ruleset->notifier(), &model::CSSRulesetNotifier::changed, this, &PropertyEditorView::refresh);
 }
 
 void PropertyEditorView::refresh()

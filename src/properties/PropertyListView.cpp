@@ -5,6 +5,7 @@
 #include "PanelLook.h"
 #include "PropertyRowView.h"
 
+#include "model/CSSRulesetNotifier.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
 
@@ -257,11 +258,11 @@ void PropertyListView::takeSnapshot()
     if (m_multiSelect) {
         for (const model::CSSRulesetPtr &selected : m_controller->allSelectedRulesets())
             m_modelConnections.append(
-                connect(selected.get(), &model::CSSRuleset::changed, this, &PropertyListView::scheduleRefresh));
+                connect(selected->notifier(), &model::CSSRulesetNotifier::changed, this, &PropertyListView::scheduleRefresh));
     }
     if (ruleset && (!m_multiSelect || !m_controller->allSelectedRulesets().contains(ruleset)))
         m_modelConnections.append(
-            connect(ruleset.get(), &model::CSSRuleset::changed, this, &PropertyListView::scheduleRefresh));
+            connect(ruleset->notifier(), &model::CSSRulesetNotifier::changed, this, &PropertyListView::scheduleRefresh));
 
     m_mediaRow->setRuleset(m_multiSelect ? nullptr : ruleset);
     m_mediaRow->setVisible(!m_multiSelect && ruleset);

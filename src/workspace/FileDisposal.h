@@ -17,9 +17,10 @@ namespace velorin::workspace {
 // queued (hasPendingChanges() is false) and no pending auto-save. Its
 // rulesets need no such care: a ruleset another holder keeps outlives the
 // file and is freed wherever its own last reference goes, as shared_ptr
-// decides. No model object is parented, and nothing posts events to a
-// ruleset, so destroying them on another thread leaves no event or timer
-// behind.
+// decides. No model object is parented; a ruleset is a plain object, and the
+// notifier of an observed one only sends signals (nothing posts events to it
+// and it has no timer), so destroying them on another thread leaves no event
+// or timer behind.
 //
 // A file that does not qualify is looked at again for a few seconds (a view
 // lets go on a later turn of the event loop); after that its reference is

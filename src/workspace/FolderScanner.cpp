@@ -51,9 +51,8 @@ bool isBelowAny(const QString &path, const QSet<QString> &directories)
 }
 
 // Reads and parses one stylesheet, on any thread; nullopt when it cannot be
-// read. The parser's rulesets are handed to target, where the file that owns
-// them lives.
-std::optional<ScannedStylesheet> readAndParse(const QString &path, QThread *target)
+// read.
+std::optional<ScannedStylesheet> readAndParse(const QString &path)
 {
     std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
     if (!contents)
@@ -64,10 +63,6 @@ std::optional<ScannedStylesheet> readAndParse(const QString &path, QThread *targ
     // otherwise spend the longest part of making a large file on it.
     result.kept = model::KeptText(result.contents.text);
     result.contents.text = QString();
-    if (target && QThread::currentThread() != target) {
-        for (const model::CSSRulesetPtr &ruleset : std::as_const(result.parsed.rulesets))
-            ruleset->moveToThread(target);
-    }
     return result;
 }
 
@@ -138,9 +133,8 @@ model::CSSFilePtr makeFile(ScannedStylesheet &&stylesheet)
 QList<model::CSSFilePtr> load(const QStringList &paths)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    QThread *const mainThread = QThread::currentThread();
     QList<std::optional<ScannedStylesheet>> parsed = QtConcurrent::blockingMapped<QList<std::optional<ScannedStylesheet>>>(
-        paths, [mainThread](const QString &path) { return readAndParse(path, mainThread); });
+        paths, [](const QString &path) { return readAndParse(path); });
 
     QList<model::CSSFilePtr> files;
     files.reserve(parsed.size());
@@ -276,10 +270,9 @@ ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qin
         progress(0, totalBytes);
 
     std::atomic<qint64> doneBytes = 0;
-    QThread *const target = request.targetThread;
     QList<std::optional<ScannedStylesheet>> parsed = QtConcurrent::blockingMapped<QList<std::optional<ScannedStylesheet>>>(
         toRead, [&](const QString &path) {
-            std::optional<ScannedStylesheet> stylesheet = readAndParse(path, target);
+            std::optional<ScannedStylesheet> stylesheet = readAndParse(path);
             const qint64 bytes = QFileInfo(path).size();
             if (progress)
                 progress(doneBytes.fetch_add(bytes) + bytes, totalBytes);

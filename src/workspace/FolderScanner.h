@@ -13,8 +13,6 @@
 #include <optional>
 #include <vector>
 
-class QThread;
-
 namespace velorin::workspace {
 
 // What a walk of a folder finds. Paths are the root's path joined with the
@@ -44,9 +42,6 @@ struct ScanRequest
     QSet<QString> loadedPaths;
     // Stylesheets that could not be read before, tried again wherever they are.
     QStringList retryPaths;
-    // The thread the parsed rulesets are handed to (where the files that
-    // will own them live).
-    QThread *targetThread = nullptr;
 };
 
 // A stylesheet read and parsed by a scan.

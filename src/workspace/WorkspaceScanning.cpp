@@ -118,7 +118,6 @@ void Workspace::loadFiles(const QUrl &folder, const std::optional<QString> &rest
 
     ScanRequest request;
     request.root = FilePaths::path(folder);
-    request.targetThread = thread();
     auto *watcher = new QFutureWatcher<ScanResult>(this);
     connect(watcher, &QFutureWatcher<ScanResult>::progressValueChanged, this,
             [this, generation](int value) {
@@ -406,7 +405,6 @@ void Workspace::startRescan()
     for (const CSSFilePtr &file : std::as_const(m_files))
         request.loadedPaths.insert(filePath(*file));
     request.retryPaths = QStringList(m_unreadablePaths.cbegin(), m_unreadablePaths.cend());
-    request.targetThread = thread();
 
     RunningRescan running;
     running.wholeTree = m_pendingWholeTree;

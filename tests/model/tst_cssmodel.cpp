@@ -1,7 +1,12 @@
 #include "model/CSSFile.h"
+#include "model/CSSRulesetNotifier.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <functional>
+#include <memory>
 
 using namespace velorin::model;
 
@@ -13,6 +18,10 @@ private Q_SLOTS:
     void propertyEquality_data();
     void propertyEquality();
     void rulesetAnnouncesEveryWriteAfterStoring();
+    void rulesetMadeOnALoadingThreadIsObservedOnTheMainThread();
+    void rulesetKeepsItsIdThroughEveryWrite_data();
+    void rulesetKeepsItsIdThroughEveryWrite();
+    void rulesetCountsEveryWrite();
     void fileAnnouncesOnlyItsPublishedFields();
     void loadKeepsTheTextAndStartsUnchanged();
     void loadingTwiceGivesIndependentFiles();
@@ -59,8 +68,8 @@ void tst_CSSModel::rulesetAnnouncesEveryWriteAfterStoring()
     QVERIFY(!ruleset.mediaQuery() && !ruleset.nestedParent() && !ruleset.rawBlock());
 
     QString seen;
-    connect(&ruleset, &CSSRuleset::changed, &ruleset, [&] { seen = ruleset.selector(); });
-    QSignalSpy spy(&ruleset, &CSSRuleset::changed);
+    connect(ruleset.notifier(), &CSSRulesetNotifier::changed, ruleset.notifier(), [&] { seen = ruleset.selector(); });
+    QSignalSpy spy(ruleset.notifier(), &CSSRulesetNotifier::changed);
 
     ruleset.setSelector(QStringLiteral(".a"));
     QCOMPARE(spy.size(), 1); // an equal value still announces
@@ -78,6 +87,116 @@ void tst_CSSModel::rulesetAnnouncesEveryWriteAfterStoring()
     ruleset.setFooterComments({QStringLiteral("/* f */")});
     ruleset.setRawBlock(QStringLiteral("@import x;"));
     QCOMPARE(spy.size(), 5);
+}
+
+// Rulesets are made on a loading thread and observed on the main thread
+// without being handed over; an observed one may be freed on yet another
+// thread (the closed folder's), and its observers stay whole.
+void tst_CSSModel::rulesetMadeOnALoadingThreadIsObservedOnTheMainThread()
+{
+    CSSRulesetPtr ruleset;
+    std::unique_ptr<QThread> loading(QThread::create([&] {
+        ruleset = std::make_shared<CSSRuleset>(QStringLiteral(".a"), QList<CSSProperty>());
+        ruleset->setMediaQuery(QStringLiteral("print"));
+    }));
+    loading->start();
+    QVERIFY(loading->wait());
+
+    QObject observer;
+    int calls = 0;
+    const QMetaObject::Connection connection =
+        connect(ruleset->notifier(), &CSSRulesetNotifier::changed, &observer, [&] { ++calls; });
+    QCOMPARE(ruleset->notifier()->thread(), QThread::currentThread());
+    ruleset->setSelector(QStringLiteral(".b"));
+    QCOMPARE(calls, 1);
+    QCOMPARE(ruleset->mediaQuery(), QStringLiteral("print"));
+
+    std::unique_ptr<QThread> freeing(QThread::create([ruleset = std::move(ruleset)]() mutable { ruleset.reset(); }));
+    freeing->start();
+    QVERIFY(freeing->wait());
+    QVERIFY(!disconnect(connection));
+    QCOMPARE(calls, 1);
+}
+
+void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite_data()
+{
+    using Write = std::function<void(CSSRuleset &)>;
+    QTest::addColumn<Write>("write");
+    QTest::addColumn<Write>("clear");
+
+    QTest::newRow("media query") << Write([](CSSRuleset &r) { r.setMediaQuery(QStringLiteral("print")); })
+                                 << Write([](CSSRuleset &r) { r.setMediaQuery(std::nullopt); });
+    QTest::newRow("nested parent") << Write([](CSSRuleset &r) { r.setNestedParent(QStringLiteral(".p")); })
+                                   << Write([](CSSRuleset &r) { r.setNestedParent(std::nullopt); });
+    QTest::newRow("footer comments") << Write([](CSSRuleset &r) { r.setFooterComments({QStringLiteral("/* f */")}); })
+                                     << Write([](CSSRuleset &r) { r.setFooterComments({}); });
+    QTest::newRow("observed") << Write([](CSSRuleset &r) { r.notifier(); }) << Write([](CSSRuleset &) {});
+    QTest::newRow("selector and declarations")
+        << Write([](CSSRuleset &r) {
+               r.setSelector(QStringLiteral(".b"));
+               r.setProperties({CSSProperty(QStringLiteral("x"), QStringLiteral("y"))});
+           })
+        << Write([](CSSRuleset &r) { r.setProperties({}); });
+}
+
+// A rule's id and its other fields are independent of which of its rarely
+// used fields hold something.
+void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite()
+{
+    using Write = std::function<void(CSSRuleset &)>;
+    QFETCH(Write, write);
+    QFETCH(Write, clear);
+
+    CSSRuleset ruleset(QStringLiteral(".a"), {CSSProperty(QStringLiteral("color"), QStringLiteral("red"))});
+    const CSSRuleset other(QStringLiteral(".a"), {});
+    const ItemId id = ruleset.id();
+    QVERIFY(!id.isNull() && id != other.id());
+
+    write(ruleset);
+    QCOMPARE(ruleset.id(), id);
+    ruleset.setLeadingComments({QStringLiteral("/* l */")});
+    QCOMPARE(ruleset.id(), id);
+    clear(ruleset);
+    QCOMPARE(ruleset.id(), id);
+    QCOMPARE(ruleset.leadingComments(), QStringList{QStringLiteral("/* l */")});
+    ruleset.setLeadingComments({});
+    QCOMPARE(ruleset.id(), id);
+    QVERIFY(!ruleset.mediaQuery() && !ruleset.nestedParent() && ruleset.footerComments().isEmpty());
+}
+
+// The count with the id tells the writer whether text it wrote from a rule
+// is still the rule's: every write moves it on, whichever record holds it.
+void tst_CSSModel::rulesetCountsEveryWrite()
+{
+    CSSRuleset ruleset(QStringLiteral(".a"), {});
+    quint32 last = ruleset.writeCount().value();
+    const auto counted = [&](const char *what) {
+        const std::optional<quint32> now = ruleset.writeCount();
+        QVERIFY2(now && *now == last + 1, what);
+        last = *now;
+    };
+    ruleset.setSelector(QStringLiteral(".b"));
+    counted("selector");
+    ruleset.modifyProperties([](QList<CSSProperty> &) {});
+    counted("declarations edited in place");
+    ruleset.setLeadingComments({});
+    counted("an empty write, which makes no record");
+    ruleset.notifier();
+    QCOMPARE(ruleset.writeCount(), last); // observing writes nothing
+    ruleset.setMediaQuery(QStringLiteral("print"));
+    counted("the write that makes the record");
+    ruleset.setRawBlock(std::nullopt);
+    counted("raw block");
+
+    // Past what the rule's own word can count, the count goes on in its
+    // record.
+    CSSRuleset busy(QStringLiteral(".c"), {});
+    const ItemId id = busy.id();
+    for (int i = 0; i < (1 << 23) + 2; ++i)
+        busy.modifyProperties([](QList<CSSProperty> &) {});
+    QCOMPARE(busy.writeCount(), std::optional<quint32>((1 << 23) + 2));
+    QCOMPARE(busy.id(), id);
+    QVERIFY(!busy.mediaQuery());
 }
 
 void tst_CSSModel::fileAnnouncesOnlyItsPublishedFields()

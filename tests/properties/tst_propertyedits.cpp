@@ -1,6 +1,7 @@
 #include "PanelFixture.h"
 
 #include "model/AppPreferences.h"
+#include "model/CSSRulesetNotifier.h"
 #include "platform/UserDefaults.h"
 
 #include <QSignalSpy>
@@ -357,7 +358,7 @@ void tst_PropertyEdits::liveWritesTouchOnlyTheCapturedDeclarations()
     PanelFixture fixture(QStringLiteral(".a{color:red;margin:0} .b{color:red} .c{margin:0}"), {0, 1}, 0);
     QList<std::shared_ptr<QSignalSpy>> spies;
     for (int i = 0; i < 3; ++i)
-        spies.append(std::make_shared<QSignalSpy>(fixture.rule(i).get(), &velorin::model::CSSRuleset::changed));
+        spies.append(std::make_shared<QSignalSpy>(fixture.rule(i)->notifier(), &velorin::model::CSSRulesetNotifier::changed));
     fixture.run({"begin color", "type color: b", "type color: bl"});
     QCOMPARE(spies[0]->count(), 2);
     QCOMPARE(spies[1]->count(), 2);

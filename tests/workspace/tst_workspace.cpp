@@ -5,6 +5,7 @@
 
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
+#include "model/CSSRulesetNotifier.h"
 #include "platform/UserDefaults.h"
 #include "workspace/RecentFoldersStore.h"
 #include "workspace/Workspace.h"
@@ -317,7 +318,7 @@ void tst_Workspace::scannedFileHoldsTheTextOnDisk()
     QCOMPARE(file->rulesets().size(), 2);
     QCOMPARE(file->headerComments(), QStringList{QStringLiteral("/* head */")});
     QCOMPARE(file->trailerComments(), QStringList{QStringLiteral("/* tail */")});
-    QCOMPARE(file->rulesets().first()->thread(), QThread::currentThread());
+    QCOMPARE(file->rulesets().first()->notifier()->thread(), QThread::currentThread());
     QVERIFY(!file->hasUnsavedChanges());
 }
 
