@@ -11,7 +11,7 @@ namespace velorin::model::CSSParser {
 // forms no rule, declaration or at-rule is dropped, and whatever the end of
 // the text leaves open (a rule, an @media block, an at-rule) is closed and
 // kept. A pure function of its argument: it may run on any thread, and the
-// rulesets it returns belong to the calling thread.
+// rulesets it returns are plain objects that any one thread may take over.
 CSSParseResult parseFull(QStringView text);
 
 // A place where the text may be cut in two, each part read alone: the end
