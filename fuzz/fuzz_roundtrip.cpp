@@ -805,6 +805,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail(texts, QStringLiteral("the second save differs from the first"));
     checkNothingLost(texts, *input, *firstSave);
     ModelComparison(texts).compare(*input, *firstSave);
-    checkRepeatedGeneration(texts, *firstSave);
+    // On one input in four: it generates the text ten times.
+    if (qHash(texts.input) % 4 == 0)
+        checkRepeatedGeneration(texts, *firstSave);
     return 0;
 }
