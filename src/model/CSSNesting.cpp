@@ -153,6 +153,31 @@ void appendApart(QString &out, qsizetype start, QStringView text)
     out += text;
 }
 
+// The part of a selector's scan that both ways of reading it share: a
+// bracket, a comma or an ampersand at offset.
+template<typename OnComma, typename OnAmpersand>
+void takeSelectorMark(char16_t ch, qsizetype offset, int parens, int &brackets, OnComma &onComma,
+                      OnAmpersand &onAmpersand)
+{
+    switch (ch) {
+    case u'[':
+        ++brackets;
+        break;
+    case u']':
+        brackets = qMax(0, brackets - 1);
+        break;
+    case u',':
+        if (parens == 0 && brackets == 0)
+            onComma(offset);
+        break;
+    case u'&':
+        onAmpersand(offset);
+        break;
+    default:
+        break;
+    }
+}
+
 // Calls onComma(offset) for each top-level comma and onAmpersand(offset) for
 // each "&" outside strings, comments and escapes.
 template<typename OnComma, typename OnAmpersand>
@@ -171,26 +196,10 @@ void scanSelector(QStringView text, OnComma onComma, OnAmpersand onAmpersand)
             break;
         case CSSTokenKind::Other:
             for (qsizetype i = token.offset; i < token.end(); ++i) {
-                switch (text[i].unicode()) {
-                case u'\\':
+                if (text[i] == u'\\')
                     ++i;
-                    break;
-                case u'[':
-                    ++brackets;
-                    break;
-                case u']':
-                    brackets = qMax(0, brackets - 1);
-                    break;
-                case u',':
-                    if (parens == 0 && brackets == 0)
-                        onComma(i);
-                    break;
-                case u'&':
-                    onAmpersand(i);
-                    break;
-                default:
-                    break;
-                }
+                else
+                    takeSelectorMark(text[i].unicode(), i, parens, brackets, onComma, onAmpersand);
             }
             break;
         default:
@@ -288,20 +297,8 @@ bool scanPlainSelector(QStringView text, OnComma onComma, OnAmpersand onAmpersan
         case u')':
             parens = qMax(0, parens - 1);
             break;
-        case u'[':
-            ++brackets;
-            break;
-        case u']':
-            brackets = qMax(0, brackets - 1);
-            break;
-        case u',':
-            if (parens == 0 && brackets == 0)
-                onComma(i);
-            break;
-        case u'&':
-            onAmpersand(i);
-            break;
         default:
+            takeSelectorMark(chars[i], i, parens, brackets, onComma, onAmpersand);
             break;
         }
     }
