@@ -30,6 +30,7 @@
 #include "pickers/Popover.h"
 #include "pickers/PopoverHost.h"
 #include "platform/Alerts.h"
+#include "platform/Memory.h"
 #include "platform/UndoManager.h"
 #include "properties/AddPropertyRow.h"
 #include "properties/AutocompleteField.h"
@@ -434,5 +435,7 @@ BENCHMARK(BM_Journey10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
+    // The journey runs the application as its own program does.
+    platform::restartWithHugePageHeap(argv);
     return bench::runBenchmarks<QApplication>(argc, argv);
 }

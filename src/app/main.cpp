@@ -2,6 +2,8 @@
 #include "InstanceChannel.h"
 #include "WidgetAlerts.h"
 
+#include "platform/Memory.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -12,6 +14,7 @@ using namespace velorin;
 
 int main(int argc, char *argv[])
 {
+    platform::restartWithHugePageHeap(argv);
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velorin"));
     QApplication::setOrganizationName(QStringLiteral("Velorin"));

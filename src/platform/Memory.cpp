@@ -8,11 +8,47 @@
 #include <malloc.h>
 #endif
 
+#if defined(__GLIBC__) && defined(__linux__)
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#endif
+
 namespace velorin::platform {
 
 namespace {
 
 bool requested = false;
+
+#if defined(__GLIBC__) && defined(__linux__)
+
+constexpr const char *Tunables = "GLIBC_TUNABLES";
+// Set only between the two starts: the tunables as they were before ("-"
+// when there were none, "=" and the text when there were).
+constexpr const char *TunablesBefore = "VELORIN_TUNABLES_BEFORE";
+
+bool systemGivesHugePagesOnRequest()
+{
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(setting, modes);
+    // "always [madvise] never": the bracketed mode is the one in force.
+    return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+}
+
+void restoreTunables(const char *before)
+{
+    if (before[0] == '=')
+        setenv(Tunables, before + 1, 1);
+    else
+        unsetenv(Tunables);
+    unsetenv(TunablesBefore);
+}
+
+#endif
+
 
 } // namespace
 
@@ -37,6 +73,31 @@ void returnFreedMemoryLater()
         requested = false;
         returnFreedMemory();
     });
+}
+
+void restartWithHugePageHeap(char **argv)
+{
+#if defined(__GLIBC__) && defined(__linux__)
+    if (const char *before = std::getenv(TunablesBefore)) {
+        restoreTunables(before); // the second start
+        return;
+    }
+    const char *tunables = std::getenv(Tunables);
+    if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb"))
+        return; // the user's own choice
+    if (!argv || !argv[0] || !systemGivesHugePagesOnRequest())
+        return;
+    const std::string before = tunables ? std::string("=") + tunables : std::string("-");
+    const std::string wanted =
+        tunables && *tunables ? std::string(tunables) + ":glibc.malloc.hugetlb=1" : std::string("glibc.malloc.hugetlb=1");
+    setenv(TunablesBefore, before.c_str(), 1);
+    setenv(Tunables, wanted.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    // Not started again: go on as this program.
+    restoreTunables(before.c_str());
+#else
+    Q_UNUSED(argv);
+#endif
 }
 
 } // namespace velorin::platform

@@ -13,4 +13,17 @@ void returnFreedMemory();
 // served once. Without an application object, at once.
 void returnFreedMemoryLater();
 
+// Called first thing in main(): starts the program once more, the same
+// arguments and environment, with the C library told to ask the kernel for
+// huge pages for its heap, which it can only be told before the program
+// starts. A large stylesheet's model and its text view fill tens of
+// megabytes of fresh memory, and on some machines a page fault for each
+// 4 KiB page costs more than filling the page; with 2 MiB pages the same
+// work takes a tenth less time. Returns (the program goes on as it is) where
+// the system has no huge pages, where the user set the C library's tunables
+// for huge pages themselves, or where starting again fails. In the started
+// program the environment is put back as it was, so that programs it starts
+// in turn run as they would have.
+void restartWithHugePageHeap(char **argv);
+
 } // namespace velorin::platform

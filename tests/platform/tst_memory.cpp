@@ -1,0 +1,90 @@
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+// Starts the probe program with the given tunables (none when null) and
+// returns what it printed, one "key=value" per line after its "start" lines.
+namespace {
+
+struct Probe
+{
+    int starts = 0;
+    QMap<QString, QString> seen;
+};
+
+Probe runProbe(const char *tunables)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("GLIBC_TUNABLES"));
+    environment.remove(QStringLiteral("VELORIN_TUNABLES_BEFORE"));
+    if (tunables)
+        environment.insert(QStringLiteral("GLIBC_TUNABLES"), QString::fromUtf8(tunables));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(HUGEPAGE_PROBE), {QStringLiteral("one"), QStringLiteral("two words")});
+    Probe probe;
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return probe;
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        if (line == u"start")
+            ++probe.starts;
+        else
+            probe.seen.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    }
+    return probe;
+}
+
+bool systemGivesHugePages()
+{
+    QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    if (!setting.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray modes = setting.readAll();
+    return modes.contains("[always]") || modes.contains("[madvise]");
+}
+
+} // namespace
+
+class tst_Memory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void restartsOnceWithAHugePageHeap_data();
+    void restartsOnceWithAHugePageHeap();
+};
+
+void tst_Memory::restartsOnceWithAHugePageHeap_data()
+{
+    QTest::addColumn<QByteArray>("tunables"); // null: none set
+    QTest::addColumn<int>("starts");
+
+    QTest::newRow("no tunables") << QByteArray() << 2;
+    QTest::newRow("other tunables are kept") << QByteArray("glibc.malloc.check=0") << 2;
+    QTest::newRow("empty tunables") << QByteArray("") << 2;
+    QTest::newRow("the user's own huge-page choice") << QByteArray("glibc.malloc.hugetlb=0") << 1;
+}
+
+void tst_Memory::restartsOnceWithAHugePageHeap()
+{
+    QFETCH(QByteArray, tunables);
+    QFETCH(int, starts);
+    if (!systemGivesHugePages())
+        QSKIP("this system gives no huge pages");
+
+    const Probe probe = runProbe(tunables.isNull() ? nullptr : tunables.constData());
+    QCOMPARE(probe.starts, starts);
+    // The same arguments, and the environment as it was: programs started
+    // from there run as they would have.
+    QCOMPARE(probe.seen.value(QStringLiteral("arguments")), QStringLiteral("one two words"));
+    QCOMPARE(probe.seen.value(QStringLiteral("tunables")),
+             tunables.isNull() ? QStringLiteral("(none)") : QString::fromUtf8(tunables));
+    QCOMPARE(probe.seen.value(QStringLiteral("between")), QStringLiteral("(none)"));
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer's allocator takes no tunables
+    QCOMPARE(probe.seen.value(QStringLiteral("advised")), starts == 2 ? QStringLiteral("1") : QStringLiteral("0"));
+#endif
+}
+
+QTEST_GUILESS_MAIN(tst_Memory)
+#include "tst_memory.moc"
