@@ -90,9 +90,17 @@ void restartWithHugePageHeap(char **argv)
     const std::string before = tunables ? std::string("=") + tunables : std::string("-");
     const std::string wanted =
         tunables && *tunables ? std::string(tunables) + ":glibc.malloc.hugetlb=1" : std::string("glibc.malloc.hugetlb=1");
+    // Started by its own path: the system names a process after the file it
+    // was started from, and "exe" is no name for a program to show in a
+    // process list.
+    char program[4096];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0 || length >= ssize_t(sizeof program - 1))
+        return;
+    program[length] = '\0';
     setenv(TunablesBefore, before.c_str(), 1);
     setenv(Tunables, wanted.c_str(), 1);
-    execv("/proc/self/exe", argv);
+    execv(program, argv);
     // Not started again: go on as this program.
     restoreTunables(before.c_str());
 #else

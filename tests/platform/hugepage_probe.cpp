@@ -45,6 +45,10 @@ int main(int argc, char **argv)
     const char *tunables = std::getenv("GLIBC_TUNABLES");
     std::printf("tunables=%s\n", tunables ? tunables : "(none)");
     std::printf("between=%s\n", std::getenv("VELORIN_TUNABLES_BEFORE") ? "set" : "(none)");
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    std::printf("name=%s\n", name.c_str());
     std::string arguments;
     for (int i = 1; i < argc; ++i)
         arguments += std::string(i > 1 ? " " : "") + argv[i];

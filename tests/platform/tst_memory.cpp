@@ -78,6 +78,8 @@ void tst_Memory::restartsOnceWithAHugePageHeap()
     // The same arguments, and the environment as it was: programs started
     // from there run as they would have.
     QCOMPARE(probe.seen.value(QStringLiteral("arguments")), QStringLiteral("one two words"));
+    // Named after its own file in a process list.
+    QCOMPARE(probe.seen.value(QStringLiteral("name")), QStringLiteral("hugepage_probe"));
     QCOMPARE(probe.seen.value(QStringLiteral("tunables")),
              tunables.isNull() ? QStringLiteral("(none)") : QString::fromUtf8(tunables));
     QCOMPARE(probe.seen.value(QStringLiteral("between")), QStringLiteral("(none)"));
