@@ -4,7 +4,10 @@
 
 #include "model/ModelRevision.h"
 #include "platform/MainQueue.h"
+#include "platform/Text.h"
 #include "workspace/Workspace.h"
+
+#include <utility>
 
 namespace velorin::canvas {
 
@@ -64,8 +67,15 @@ void CardListModel::update()
     m_updatePending = false;
     const model::CSSFilePtr &file = m_controller->file();
     const model::CSSRulesetPtr &pending = m_controller->pendingRuleset();
-    Key key{file.get(), model::modelRevision(), m_controller->state().searchText, pending.get()};
+    const QString &searchText = m_controller->state().searchText;
+    // Without a search the rows follow the file's outline alone, which most
+    // edits leave as it is; a search also looks at declarations.
+    const bool searching = !platform::trimmedSpaces(searchText).isEmpty();
+    Key key{file.get(), searching ? model::modelRevision() : model::outlineRevision(), searchText, pending.get()};
+    const quint64 dataRevision = std::exchange(m_dataRevision, model::modelRevision());
     if (m_key == key) {
+        if (dataRevision != m_dataRevision && !m_order.list.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_order.list.size()) - 1));
         Q_EMIT updated();
         return;
     }

@@ -72,6 +72,7 @@ private:
     DisplayOrder m_order;
     QHash<RulesetId, int> m_rows;
     std::optional<Key> m_key;
+    quint64 m_dataRevision = 0; // the model's, when the rows last showed it
     bool m_fileEmpty = true;
     bool m_updatePending = false;
 };

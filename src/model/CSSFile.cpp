@@ -82,6 +82,7 @@ void CSSFile::setRulesets(CSSRulesetList rulesets)
 {
     m_rulesets = std::move(rulesets);
     advanceModelRevision();
+    advanceOutlineRevision();
     Q_EMIT changed();
 }
 

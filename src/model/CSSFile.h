@@ -71,6 +71,7 @@ public:
     {
         modify(m_rulesets);
         advanceModelRevision();
+        advanceOutlineRevision();
         Q_EMIT changed();
     }
 

@@ -60,6 +60,7 @@ void CSSRuleset::setSelector(QString selector)
 {
     m_selector = std::move(selector);
     wrote();
+    advanceOutlineRevision();
     announceChange();
 }
 
@@ -135,6 +136,7 @@ void CSSRuleset::setMediaQuery(std::optional<QString> mediaQuery)
     if (hasRare() || mediaQuery)
         writableRare().mediaQuery = std::move(mediaQuery);
     wrote();
+    advanceOutlineRevision();
     announceChange();
 }
 
@@ -143,6 +145,7 @@ void CSSRuleset::setNestedParent(std::optional<QString> nestedParent)
     if (hasRare() || !isEmptyValue(nestedParent))
         store(writableRare().extras, &Extras::nestedParent, std::move(nestedParent));
     wrote();
+    advanceOutlineRevision();
     announceChange();
 }
 
@@ -172,6 +175,7 @@ void CSSRuleset::setRawBlock(std::optional<QString> rawBlock)
     if (hasRare() || !isEmptyValue(rawBlock))
         store(writableRare().extras, &Extras::rawBlock, std::move(rawBlock));
     wrote();
+    advanceOutlineRevision();
 }
 
 } // namespace velorin::model

@@ -21,6 +21,15 @@ namespace velorin::model {
 quint64 modelRevision();
 void advanceModelRevision();
 
+// A second count, advanced only by the writes that change a file's outline:
+// which rulesets it lists and in which order, and what places each of them
+// (its selector, media condition, nesting parent, raw block). Such a write
+// calls both advance functions. What only the outline decides, such as the
+// order the cards stand in, can be kept across edits of declarations and
+// comments, which on a large file are most edits.
+quint64 outlineRevision();
+void advanceOutlineRevision();
+
 // While one is alive on a thread, writes on that thread leave the revision
 // as it is: for a parse whose rulesets are only read and then dropped, never
 // put into a file, so that a view watching the revision does not take

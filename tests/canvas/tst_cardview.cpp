@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace velorin::canvas;
@@ -102,6 +103,8 @@ private Q_SLOTS:
     void cleanup();
 
     void cardsInDisplayOrder();
+    void rowsFollowEveryEdit_data();
+    void rowsFollowEveryEdit();
     void onlyTheRenamedCardHasAWidget();
     void selectedLook();
     void stylingPreferenceChangesEveryCard();
@@ -171,6 +174,86 @@ void tst_CardView::cardsInDisplayOrder()
     QCOMPARE(screen.column()->cardRect(rulesets[1]->id()).left(), screen.column()->cardRect(rulesets[0]->id()).left());
     QVERIFY(follower.top() > base.bottom());
     QVERIFY(!screen.view.showsEmptyFile());
+}
+
+namespace {
+
+enum class Edit { Declaration, Selector, Media, NestedParent, RawBlock, ListOrder };
+
+QStringList shownRows(const CardListModel &model)
+{
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown.append(model.data(model.index(row)).toString() + u'/'
+                     + model.data(model.index(row), CardListModel::ExtraIndentRole).toString());
+    return shown;
+}
+
+} // namespace
+
+// The rows are kept across edits that leave the order as it is, and follow
+// every one that changes it, with a search (which also looks at
+// declarations) and without.
+void tst_CardView::rowsFollowEveryEdit_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("a declaration") << Edit::Declaration << QString() << QStringList{u"A/0"_qs, u"A/1"_qs, u"B/0"_qs, u"C/0"_qs};
+    QTest::newRow("a declaration, searching") << Edit::Declaration << u"blue"_qs << QStringList{u"C/0"_qs};
+    QTest::newRow("a selector") << Edit::Selector << QString() << QStringList{u"A/0"_qs, u"A/1"_qs, u"B/0"_qs, u"A/0"_qs};
+    QTest::newRow("a media condition") << Edit::Media << QString() << QStringList{u"A/0"_qs, u"B/0"_qs, u"A/0"_qs, u"C/0"_qs};
+    QTest::newRow("a nesting parent") << Edit::NestedParent << QString() << QStringList{u"A/0"_qs, u"A/1"_qs, u"B/0"_qs, u"C/1"_qs};
+    QTest::newRow("a raw block") << Edit::RawBlock << QString() << QStringList{u"A/0"_qs, u"A/1"_qs, u"C/0"_qs};
+    QTest::newRow("the list's order") << Edit::ListOrder << QString() << QStringList{u"C/0"_qs, u"B/0"_qs, u"A/0"_qs, u"A/1"_qs};
+}
+
+void tst_CardView::rowsFollowEveryEdit()
+{
+    QFETCH(Edit, edit);
+    QFETCH(QString, search);
+    QFETCH(QStringList, shown);
+
+    CanvasBench bench("A{} B{} @media (min-width: 600px) { A{} } C{ color: red }");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    bench.controller->modifyState([&](CanvasState &state) { state.searchText = search; });
+    finishTurn();
+    const CardListModel &model = *screen.view.cardModel();
+    QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
+
+    const velorin::model::CSSFilePtr &file = bench.file();
+    const velorin::model::CSSRulesetPtr c = bench.named(u"C");
+    switch (edit) {
+    case Edit::Declaration:
+        c->setProperties({velorin::model::CSSProperty(u"color"_qs, u"blue"_qs)});
+        break;
+    case Edit::Selector:
+        c->setSelector(u"A"_qs);
+        break;
+    case Edit::Media:
+        file->rulesets()[2]->setMediaQuery(std::nullopt);
+        break;
+    case Edit::NestedParent:
+        c->setNestedParent(u"B"_qs);
+        break;
+    case Edit::RawBlock:
+        bench.named(u"B")->setRawBlock(u"@font-face { font-family: x; }"_qs);
+        break;
+    case Edit::ListOrder: {
+        velorin::model::CSSRulesetList reversed(file->rulesets().crbegin(), file->rulesets().crend());
+        file->setRulesets(reversed);
+        break;
+    }
+    }
+    file->markChanged();
+    finishTurn();
+    QCOMPARE(shownRows(model), shown);
+    // Rows kept as they were still show the edit.
+    if (edit == Edit::Declaration && search.isEmpty())
+        QVERIFY(!changedRows.isEmpty());
 }
 
 void tst_CardView::onlyTheRenamedCardHasAWidget()

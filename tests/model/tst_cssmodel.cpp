@@ -1,5 +1,6 @@
 #include "model/CSSFile.h"
 #include "model/CSSRulesetNotifier.h"
+#include "model/ModelRevision.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void rulesetKeepsItsIdThroughEveryWrite_data();
     void rulesetKeepsItsIdThroughEveryWrite();
     void rulesetCountsEveryWrite();
+    void outlineCountsOnlyWritesThatPlaceRulesets();
     void fileAnnouncesOnlyItsPublishedFields();
     void loadKeepsTheTextAndStartsUnchanged();
     void loadingTwiceGivesIndependentFiles();
@@ -166,6 +168,41 @@ void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite()
 
 // The count with the id tells the writer whether text it wrote from a rule
 // is still the rule's: every write moves it on, whichever record holds it.
+// Every write advances the model's revision; only those that change which
+// rulesets a file lists, in which order, and where each stands advance the
+// outline's.
+void tst_CSSModel::outlineCountsOnlyWritesThatPlaceRulesets()
+{
+    const CSSRulesetPtr ruleset = std::make_shared<CSSRuleset>(QStringLiteral(".a"), QList<CSSProperty>());
+    const CSSFilePtr file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/tmp/outline.css")), QStringLiteral(".b{}"));
+    const struct
+    {
+        const char *what;
+        std::function<void()> write;
+        bool placesRulesets;
+    } writes[] = {
+        {"selector", [&] { ruleset->setSelector(QStringLiteral(".b")); }, true},
+        {"media condition", [&] { ruleset->setMediaQuery(QStringLiteral("print")); }, true},
+        {"nesting parent", [&] { ruleset->setNestedParent(QStringLiteral(".p")); }, true},
+        {"raw block", [&] { ruleset->setRawBlock(QStringLiteral("@import x;")); }, true},
+        {"file's list", [&] { file->setRulesets({ruleset}); }, true},
+        {"file's list in place", [&] { file->modifyRulesets([](CSSRulesetList &) {}); }, true},
+        {"declarations", [&] { ruleset->setProperties({CSSProperty(QStringLiteral("x"), QStringLiteral("y"))}); }, false},
+        {"declarations in place", [&] { ruleset->modifyProperties([](QList<CSSProperty> &) {}); }, false},
+        {"enclosing at-rules", [&] { ruleset->setEnclosingAtRules({QStringLiteral("@supports (x)")}); }, false},
+        {"leading comments", [&] { ruleset->setLeadingComments({QStringLiteral("/* c */")}); }, false},
+        {"footer comments", [&] { ruleset->setFooterComments({QStringLiteral("/* f */")}); }, false},
+        {"file's header comments", [&] { file->setHeaderComments({QStringLiteral("/* h */")}); }, false},
+    };
+    for (const auto &write : writes) {
+        const quint64 model = modelRevision();
+        const quint64 outline = outlineRevision();
+        write.write();
+        QVERIFY2(modelRevision() > model, write.what);
+        QVERIFY2((outlineRevision() > outline) == write.placesRulesets, write.what);
+    }
+}
+
 void tst_CSSModel::rulesetCountsEveryWrite()
 {
     CSSRuleset ruleset(QStringLiteral(".a"), {});
