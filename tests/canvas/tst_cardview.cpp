@@ -249,11 +249,10 @@ void tst_CardView::rowsFollowEveryEdit()
     }
     }
     file->markChanged();
-    finishTurn();
-    QCOMPARE(shownRows(model), shown);
+    QTRY_COMPARE(shownRows(model), shown);
     // Rows kept as they were still show the edit.
     if (edit == Edit::Declaration && search.isEmpty())
-        QVERIFY(!changedRows.isEmpty());
+        QTRY_VERIFY(!changedRows.isEmpty());
 }
 
 void tst_CardView::onlyTheRenamedCardHasAWidget()
