@@ -85,6 +85,10 @@ void restartWithHugePageHeap(char **argv)
     const char *tunables = std::getenv(Tunables);
     if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb"))
         return; // the user's own choice
+    // Another allocator, or a tool that watches this one (a memory checker
+    // would lose the program it was started on).
+    if (const char *preloaded = std::getenv("LD_PRELOAD"); preloaded && *preloaded)
+        return;
     if (!argv || !argv[0] || !systemGivesHugePagesOnRequest())
         return;
     const std::string before = tunables ? std::string("=") + tunables : std::string("-");

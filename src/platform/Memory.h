@@ -21,7 +21,9 @@ void returnFreedMemoryLater();
 // 4 KiB page costs more than filling the page; with 2 MiB pages the same
 // work takes a tenth less time. Returns (the program goes on as it is) where
 // the system has no huge pages, where the user set the C library's tunables
-// for huge pages themselves, or where starting again fails. In the started
+// for huge pages themselves, where a library is preloaded (another
+// allocator, or a tool such as a memory checker, which would lose the
+// program it started), or where starting again fails. In the started
 // program the environment is put back as it was, so that programs it starts
 // in turn run as they would have.
 void restartWithHugePageHeap(char **argv);

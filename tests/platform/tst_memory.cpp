@@ -2,8 +2,6 @@
 #include <QProcess>
 #include <QTest>
 
-// Starts the probe program with the given tunables (none when null) and
-// returns what it printed, one "key=value" per line after its "start" lines.
 namespace {
 
 struct Probe
@@ -12,12 +10,17 @@ struct Probe
     QMap<QString, QString> seen;
 };
 
-Probe runProbe(const char *tunables)
+// Starts the probe program with the given tunables and preloaded library
+// (none when null) and counts its starts and what it printed ("key=value").
+Probe runProbe(const char *tunables, const char *preload)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("GLIBC_TUNABLES"));
     environment.remove(QStringLiteral("VELORIN_TUNABLES_BEFORE"));
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    if (preload)
+        environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromUtf8(preload));
     if (tunables)
         environment.insert(QStringLiteral("GLIBC_TUNABLES"), QString::fromUtf8(tunables));
     process.setProcessEnvironment(environment);
@@ -58,22 +61,27 @@ private Q_SLOTS:
 void tst_Memory::restartsOnceWithAHugePageHeap_data()
 {
     QTest::addColumn<QByteArray>("tunables"); // null: none set
+    QTest::addColumn<QByteArray>("preload"); // null: none
     QTest::addColumn<int>("starts");
 
-    QTest::newRow("no tunables") << QByteArray() << 2;
-    QTest::newRow("other tunables are kept") << QByteArray("glibc.malloc.check=0") << 2;
-    QTest::newRow("empty tunables") << QByteArray("") << 2;
-    QTest::newRow("the user's own huge-page choice") << QByteArray("glibc.malloc.hugetlb=0") << 1;
+    QTest::newRow("no tunables") << QByteArray() << QByteArray() << 2;
+    QTest::newRow("other tunables are kept") << QByteArray("glibc.malloc.check=0") << QByteArray() << 2;
+    QTest::newRow("empty tunables") << QByteArray("") << QByteArray() << 2;
+    QTest::newRow("the user's own huge-page choice") << QByteArray("glibc.malloc.hugetlb=0") << QByteArray() << 1;
+    // The loader skips a library it cannot find, and the program still runs.
+    QTest::newRow("a preloaded library") << QByteArray() << QByteArray("/nonexistent/libpreloaded.so") << 1;
 }
 
 void tst_Memory::restartsOnceWithAHugePageHeap()
 {
     QFETCH(QByteArray, tunables);
+    QFETCH(QByteArray, preload);
     QFETCH(int, starts);
     if (!systemGivesHugePages())
         QSKIP("this system gives no huge pages");
 
-    const Probe probe = runProbe(tunables.isNull() ? nullptr : tunables.constData());
+    const Probe probe =
+        runProbe(tunables.isNull() ? nullptr : tunables.constData(), preload.isNull() ? nullptr : preload.constData());
     QCOMPARE(probe.starts, starts);
     // The same arguments, and the environment as it was: programs started
     // from there run as they would have.
