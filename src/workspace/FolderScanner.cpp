@@ -57,7 +57,7 @@ std::optional<ScannedStylesheet> readAndParse(const QString &path)
     std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
     if (!contents)
         return std::nullopt;
-    ScannedStylesheet result{path, std::move(*contents), {}};
+    ScannedStylesheet result{path, std::move(*contents), {}, {}};
     result.parsed = model::CSSParser::parseFull(result.contents.text);
     // Encoded and freed here rather than on the main thread, which would
     // otherwise spend the longest part of making a large file on it.

@@ -274,9 +274,10 @@ void tst_FileOperations::newFileGoesBesideTheSelectedFile()
     QFETCH(QString, selected);
     QFETCH(QString, expected);
     QVERIFY(makeEntries(m_root, {QStringLiteral("a.css"), QStringLiteral("sub/deep/b.css")}));
-    if (openFolder)
+    if (openFolder) {
         m_workspace->openFolder(QUrl::fromLocalFile(m_root));
         QVERIFY(velorin::test::waitForScans(*m_workspace));
+    }
     m_workspace->setSelectedFile(selected.isEmpty() ? nullptr : fileAt(*m_workspace, m_root, selected));
     const QStringList before = entriesUnder(m_root);
 
