@@ -88,11 +88,10 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
     m_userIsEditing = false;
     m_locator.reset();
     m_statements.clear();
-    fillDocument(m_file ? m_file->generateCSS() : QString());
     m_ownModelRevision = model::modelRevision();
+    fillDocument(m_file ? m_file->generateCSS() : QString());
     if (!m_file)
         return;
-    locateInBackground();
     m_fileChanged = connect(m_file.get(), &model::CSSFile::changed, this, &CodeEditorView::onFileChanged);
     // A revert throws the edits away, also those being typed.
     m_fileReverted = connect(m_file.get(), &model::CSSFile::reverted, this, [this] {
@@ -109,6 +108,17 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
 void CodeEditorView::fillDocument(const QString &generated)
 {
     QScopedValueRollback applying(m_applyingContent, true);
+    ++m_textRevision;
+    m_mergedTextRevision = m_textRevision; // the model is this text
+    // The document keeps every character but a carriage return and a
+    // paragraph separator, which it takes as line breaks. Where it keeps
+    // them all, the text is known before the document is filled, and the
+    // rulesets' places are found in it on another thread meanwhile.
+    const bool keptAsIs = !generated.contains(u'\r') && !generated.contains(QChar::ParagraphSeparator);
+    if (keptAsIs) {
+        m_shadow = generated;
+        locateInBackground();
+    }
     QTextDocument *document = m_edit->document();
     // The gutter and the scroll bar take their room while the document is
     // empty: every change of the text's width once the text is in lays out
@@ -120,12 +130,10 @@ void CodeEditorView::fillDocument(const QString &generated)
     // every character its format.
     document->setPlainText(generated);
     m_edit->setTextCursor(QTextCursor(document));
-    // The document keeps every character but a carriage return and a
-    // paragraph separator, which it takes as line breaks.
-    const bool keptAsIs = !generated.contains(u'\r') && !generated.contains(QChar::ParagraphSeparator);
-    m_shadow = keptAsIs ? generated : text();
-    ++m_textRevision;
-    m_mergedTextRevision = m_textRevision; // the model is this text
+    if (!keptAsIs) {
+        m_shadow = text();
+        locateInBackground();
+    }
     // Undo must never bring one file's text into another.
     document->clearUndoRedoStacks();
 }
