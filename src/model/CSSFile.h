@@ -175,8 +175,14 @@ public:
     // with "--", in document order (rules in @media blocks and nested rules
     // included), its value; a later declaration of a name replaces an
     // earlier one. Cached until the next write anywhere in the model, so
-    // repeated reads cost a copy of an implicitly shared table.
+    // repeated reads cost a copy of an implicitly shared table; after a
+    // write, only the rulesets written since are read again.
     CSSVariables variables() const;
+    // How many declarations are custom properties (names that begin with
+    // "--"). Cheap once variables() was read, as the views of the shown file
+    // do; otherwise one pass over the declarations that keeps nothing, so
+    // that files nobody looks into cost no memory for it.
+    int customPropertyCount() const;
 
     // The whole stylesheet as CSS text in Velorin's fixed layout: four-space
     // indents, LF line ends, a blank line between top-level blocks, nested
@@ -254,7 +260,22 @@ private:
     quint64 m_queuedRecomputeStep = 0; // 0: none queued
     int m_queuedSteps = 0;             // queued and not yet run
 
+    // Where variables() took the custom properties from: for each ruleset
+    // of the list, in order, its id and write count then and how many of
+    // m_customProperties it gave, so that a ruleset written since is found
+    // by one pass over the list and only it is read again.
+    struct VariableSource
+    {
+        static constexpr quint32 UnknownWrites = ~quint32(0); // never a count writeCount() gives
+        ItemId rulesetId;
+        quint32 writes = UnknownWrites;
+        quint32 customCount = 0;
+    };
+    void refreshVariables() const;
+
     mutable std::optional<quint64> m_variablesRevision;
+    mutable QList<VariableSource> m_variableSources;
+    mutable QList<std::pair<QString, QString>> m_customProperties; // document order
     mutable CSSVariables m_variables;
 };
 

@@ -17,6 +17,12 @@ namespace {
 constexpr int maximumVarDepth = 8;
 constexpr double maximumBorderRadius = 999.0;
 
+// Without a call: run over every declaration of a large file.
+bool isCustomPropertyName(const QString &name)
+{
+    return name.size() >= 2 && name[0] == u'-' && name[1] == u'-';
+}
+
 // A level of substitution makes one replacement per reference it finds. A
 // replacement may join the text around it into a new "var(", so nothing in
 // the rule itself bounds the number of rounds; this does, far above what a
@@ -112,21 +118,70 @@ QString substituteOneLevel(QString text, const CSSVariables &variables)
 
 } // namespace
 
-CSSVariables CSSFile::variables() const
+void CSSFile::refreshVariables() const
 {
     const quint64 revision = modelRevision();
-    if (m_variablesRevision != revision) {
-        CSSVariables table;
-        for (const CSSRulesetPtr &ruleset : std::as_const(m_rulesets)) {
-            for (const CSSProperty &property : ruleset->properties()) {
-                if (property.name.startsWith(u"--"))
-                    table.insert(property.name, property.value);
+    if (m_variablesRevision == revision)
+        return;
+    // On a large file most writes touch one ruleset, and reading every
+    // declaration again after each would cost more than the edit itself.
+    QList<VariableSource> sources;
+    sources.reserve(m_rulesets.size());
+    QList<std::pair<QString, QString>> customs;
+    bool changed = !m_variablesRevision || m_variableSources.size() != m_rulesets.size();
+    qsizetype takenFirst = 0; // of the ruleset at the same place last time
+    for (qsizetype i = 0; i < m_rulesets.size(); ++i) {
+        const CSSRuleset &ruleset = *m_rulesets[i];
+        VariableSource source;
+        source.rulesetId = ruleset.id();
+        source.writes = ruleset.writeCount().value_or(VariableSource::UnknownWrites);
+        const qsizetype first = customs.size();
+        const VariableSource *taken = i < m_variableSources.size() ? &m_variableSources[i] : nullptr;
+        if (taken && taken->rulesetId == source.rulesetId && source.writes != VariableSource::UnknownWrites
+            && taken->writes == source.writes) {
+            for (quint32 k = 0; k < taken->customCount; ++k)
+                customs.append(m_customProperties[takenFirst + k]);
+        } else {
+            changed = true;
+            for (const CSSProperty &property : ruleset.properties()) {
+                if (isCustomPropertyName(property.name))
+                    customs.append({property.name, property.value});
             }
         }
-        m_variables = std::move(table);
-        m_variablesRevision = revision;
+        if (taken)
+            takenFirst += taken->customCount;
+        source.customCount = quint32(customs.size() - first);
+        sources.append(source);
     }
+    if (changed) {
+        CSSVariables table;
+        for (const auto &[name, value] : std::as_const(customs))
+            table.insert(name, value);
+        m_variables = std::move(table);
+    }
+    m_variableSources = std::move(sources);
+    m_customProperties = std::move(customs);
+    m_variablesRevision = revision;
+}
+
+CSSVariables CSSFile::variables() const
+{
+    refreshVariables();
     return m_variables;
+}
+
+int CSSFile::customPropertyCount() const
+{
+    if (m_variablesRevision) {
+        refreshVariables();
+        return int(m_customProperties.size());
+    }
+    int count = 0;
+    for (const CSSRulesetPtr &ruleset : m_rulesets) {
+        for (const CSSProperty &property : ruleset->properties())
+            count += isCustomPropertyName(property.name) ? 1 : 0;
+    }
+    return count;
 }
 
 std::optional<QString> CSSRuleset::value(QStringView name) const

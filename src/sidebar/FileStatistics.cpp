@@ -10,12 +10,8 @@ FileStatistics FileStatistics::of(const model::CSSFile &file)
     for (const model::CSSRulesetPtr &ruleset : file.rulesets()) {
         if (!ruleset->rawBlock())
             ++statistics.rulesets;
-        for (const model::CSSProperty &property : ruleset->properties()) {
-            const QString &name = property.name;
-            if (name.size() >= 2 && name[0] == u'-' && name[1] == u'-')
-                ++statistics.variables;
-        }
     }
+    statistics.variables = file.customPropertyCount();
     return statistics;
 }
 

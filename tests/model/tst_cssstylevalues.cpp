@@ -1,6 +1,7 @@
 #include "model/CSSFile.h"
 #include "model/Color.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <optional>
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void variablesTable_data();
     void variablesTable();
     void variablesFollowEditsAtOnce();
+    void variablesFollowRandomEdits_data();
+    void variablesFollowRandomEdits();
     void variablesAreKeptPerFile();
 
     void valueForName_data();
@@ -170,6 +173,84 @@ void tst_CSSStyleValues::variablesFollowEditsAtOnce()
     file->setRulesets({});
     root->setProperties(declarations({QStringLiteral("--c: 3")}));
     QCOMPARE(file->variables(), CSSVariables());
+}
+
+void tst_CSSStyleValues::variablesFollowRandomEdits_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 2u, 3u, 4u})
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+// After a write only the rulesets written since are read again: whatever
+// the edits, the table and the count are those a full reading gives.
+void tst_CSSStyleValues::variablesFollowRandomEdits()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const auto someDeclarations = [&random] {
+        QList<CSSProperty> properties;
+        for (int n = random.bounded(4); n > 0; --n) {
+            const QString name = random.bounded(2) ? QStringLiteral("--v%1").arg(random.bounded(6))
+                                                   : QStringLiteral("color");
+            properties.append(CSSProperty(name, QString::number(random.bounded(100))));
+        }
+        return properties;
+    };
+    const auto file = CSSFile::load(fileUrl, QStringLiteral(":root{--v1:a;--v2:b}.a{color:red}.b{--v1:c}.c{}"));
+    CSSRulesetList removed;
+    for (int step = 0; step < 300; ++step) {
+        const CSSRulesetList &rulesets = file->rulesets();
+        const qsizetype at = rulesets.isEmpty() ? 0 : random.bounded(int(rulesets.size()));
+        switch (random.bounded(6)) {
+        case 0:
+            if (!rulesets.isEmpty())
+                rulesets[at]->setProperties(someDeclarations());
+            break;
+        case 1:
+            if (!rulesets.isEmpty()) {
+                rulesets[at]->modifyProperties([&random](QList<CSSProperty> &properties) {
+                    if (!properties.isEmpty())
+                        properties.last().value = QString::number(random.bounded(100));
+                });
+            }
+            break;
+        case 2:
+            if (rulesets.size() >= 2)
+                file->modifyRulesets([at](CSSRulesetList &list) { list.swapItemsAt(0, at); });
+            break;
+        case 3:
+            if (!rulesets.isEmpty()) {
+                removed.append(rulesets[at]);
+                file->modifyRulesets([at](CSSRulesetList &list) { list.removeAt(at); });
+            }
+            break;
+        case 4: {
+            // A ruleset back in the file, perhaps written while it was out.
+            CSSRulesetPtr ruleset = !removed.isEmpty() && random.bounded(2) ? removed.takeLast()
+                                                                            : std::make_shared<CSSRuleset>(
+                                                                                  QStringLiteral(".n"), someDeclarations());
+            if (random.bounded(2))
+                ruleset->setProperties(someDeclarations());
+            file->modifyRulesets([&](CSSRulesetList &list) { list.insert(at, ruleset); });
+            break;
+        }
+        default:
+            break; // read twice without a write
+        }
+        CSSVariables expected;
+        int count = 0;
+        for (const CSSRulesetPtr &ruleset : file->rulesets()) {
+            for (const CSSProperty &property : ruleset->properties()) {
+                if (property.name.startsWith(u"--")) {
+                    expected.insert(property.name, property.value);
+                    ++count;
+                }
+            }
+        }
+        QCOMPARE(file->variables(), expected);
+        QCOMPARE(file->customPropertyCount(), count);
+    }
 }
 
 void tst_CSSStyleValues::variablesAreKeptPerFile()
