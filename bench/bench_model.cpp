@@ -6,13 +6,13 @@
 //   a cold allocator (all free memory handed back to the system before each
 //   run, so whatever the recomputation allocates afresh costs page faults),
 //   also for a file written with CR LF line ends;
-// - CSSFile::variables() on a file of 10,000 rulesets, computed afresh (the
-//   model changed since the last read) and read again unchanged (cached).
+// - CSSFile::variables() on a file of 10,000 rulesets, after an edit of one
+//   ruleset (only it is read again), after an edit of every ruleset (all
+//   are), and read again unchanged (cached).
 
 #include "StylesheetGenerator.h"
 
 #include "model/CSSFile.h"
-#include "model/ModelRevision.h"
 
 #include <benchmark/benchmark.h>
 
@@ -135,7 +135,9 @@ std::shared_ptr<CSSFile> tenThousandRulesetFile()
     }
 }
 
-void runVariables(benchmark::State &state, bool afterAChange)
+enum class Written { None, One, All };
+
+void runVariables(benchmark::State &state, Written written)
 {
     const auto file = tenThousandRulesetFile();
     qsizetype declarations = 0;
@@ -143,9 +145,17 @@ void runVariables(benchmark::State &state, bool afterAChange)
         declarations += ruleset->properties().size();
 
     qsizetype count = 0;
+    const auto touch = [](const model::CSSRulesetPtr &ruleset) {
+        ruleset->modifyProperties([](QList<model::CSSProperty> &) {});
+    };
+    const model::CSSRulesetPtr middle = file->rulesets()[file->rulesets().size() / 2];
     for (auto _ : state) {
-        if (afterAChange)
-            model::advanceModelRevision(); // as any edit does
+        if (written == Written::One) {
+            touch(middle);
+        } else if (written == Written::All) {
+            for (const model::CSSRulesetPtr &ruleset : file->rulesets())
+                touch(ruleset);
+        }
         const model::CSSVariables variables = file->variables();
         count = variables.size();
         benchmark::DoNotOptimize(variables.constBegin());
@@ -155,21 +165,27 @@ void runVariables(benchmark::State &state, bool afterAChange)
     state.counters["variables"] = double(count);
 }
 
-void BM_Variables_Cold(benchmark::State &state)
+void BM_Variables_OneRulesetWritten(benchmark::State &state)
 {
-    runVariables(state, true);
+    runVariables(state, Written::One);
+}
+
+void BM_Variables_EveryRulesetWritten(benchmark::State &state)
+{
+    runVariables(state, Written::All);
 }
 
 void BM_Variables_Cached(benchmark::State &state)
 {
-    runVariables(state, false);
+    runVariables(state, Written::None);
 }
 
 BENCHMARK(BM_MarkChangedRecompute_Unchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecompute_LastRuleEdited)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecompute_ColdAllocator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecompute_CrLfColdAllocator)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Variables_Cold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Variables_OneRulesetWritten)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Variables_EveryRulesetWritten)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Variables_Cached)->Unit(benchmark::kNanosecond);
 
 } // namespace
