@@ -12,6 +12,12 @@ std::atomic<quint64> revision{1};
 std::atomic<quint64> outline{1};
 thread_local int unobservedDepth = 0;
 
+void advance(std::atomic<quint64> &count)
+{
+    if (unobservedDepth == 0)
+        count.fetch_add(1, std::memory_order_relaxed);
+}
+
 } // namespace
 
 quint64 modelRevision()
@@ -21,9 +27,7 @@ quint64 modelRevision()
 
 void advanceModelRevision()
 {
-    if (unobservedDepth > 0)
-        return;
-    revision.fetch_add(1, std::memory_order_relaxed);
+    advance(revision);
 }
 
 quint64 outlineRevision()
@@ -33,9 +37,7 @@ quint64 outlineRevision()
 
 void advanceOutlineRevision()
 {
-    if (unobservedDepth > 0)
-        return;
-    outline.fetch_add(1, std::memory_order_relaxed);
+    advance(outline);
 }
 
 UnobservedWrites::UnobservedWrites()
