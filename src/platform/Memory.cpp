@@ -35,7 +35,9 @@ bool systemGivesHugePagesOnRequest()
     std::string modes;
     std::getline(setting, modes);
     // "always [madvise] never": the bracketed mode is the one in force.
-    return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+    // Under "always" the kernel gives them unasked, and the C library's
+    // advice would change nothing.
+    return modes.find("[madvise]") != std::string::npos;
 }
 
 void restoreTunables(const char *before)

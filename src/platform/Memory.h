@@ -20,7 +20,7 @@ void returnFreedMemoryLater();
 // megabytes of fresh memory, and on some machines a page fault for each
 // 4 KiB page costs more than filling the page; with 2 MiB pages the same
 // work takes a tenth less time. Returns (the program goes on as it is) where
-// the system has no huge pages, where the user set the C library's tunables
+// the system gives huge pages unasked or not at all, where the user set the C library's tunables
 // for huge pages themselves, where a library is preloaded (another
 // allocator, or a tool such as a memory checker, which would lose the
 // program it started), or where starting again fails. In the started

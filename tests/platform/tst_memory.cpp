@@ -38,13 +38,13 @@ Probe runProbe(const char *tunables, const char *preload)
     return probe;
 }
 
-bool systemGivesHugePages()
+bool systemGivesHugePagesOnRequest()
 {
     QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     if (!setting.open(QIODevice::ReadOnly))
         return false;
     const QByteArray modes = setting.readAll();
-    return modes.contains("[always]") || modes.contains("[madvise]");
+    return modes.contains("[madvise]");
 }
 
 } // namespace
@@ -77,8 +77,8 @@ void tst_Memory::restartsOnceWithAHugePageHeap()
     QFETCH(QByteArray, tunables);
     QFETCH(QByteArray, preload);
     QFETCH(int, starts);
-    if (!systemGivesHugePages())
-        QSKIP("this system gives no huge pages");
+    if (!systemGivesHugePagesOnRequest())
+        QSKIP("this system gives huge pages unasked or not at all");
 
     const Probe probe =
         runProbe(tunables.isNull() ? nullptr : tunables.constData(), preload.isNull() ? nullptr : preload.constData());
