@@ -12,8 +12,10 @@
 // bytes, 1 MB = 10^6 bytes.
 //
 // Memory: measured once per file in a fresh child process, before any timing
-// run, as the growth of the resident set (/proc/self/statm) across
-// CSSFile::load(), divided by the file's size: the model and the copy of the
+// run, as the growth of the anonymous resident set (RssAnon in
+// /proc/self/status: the pages of code and libraries a first reading
+// touches are not the model's) across CSSFile::load(), divided by the
+// file's size: the model and the copy of the
 // text it keeps to tell edits from the saved version. The file's bytes and
 // the decoded text handed to load() are allocated before the first reading
 // and so are excluded (an application drops them once the file is loaded);
@@ -72,16 +74,24 @@ std::optional<QByteArray> readFile(const QString &path)
     return file.readAll();
 }
 
+// The process's anonymous resident memory: its heap and other private
+// pages, not the pages of its code and libraries, which are read from their
+// files, shared with every other process using them, and touched once,
+// the first time a file that needs them is read.
 qint64 residentBytes()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
         return -1;
-    // "size resident shared ..." in pages.
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2)
-        return -1;
-    return fields[1].toLongLong() * sysconf(_SC_PAGESIZE);
+    // "RssAnon:\t    1234 kB"
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:")) {
+            bool ok = false;
+            const qint64 kib = line.mid(8).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok ? kib * 1024 : -1;
+        }
+    }
+    return -1;
 }
 
 QUrl urlOf(const QString &path)
