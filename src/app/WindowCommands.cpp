@@ -11,6 +11,7 @@
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceRegistry.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -101,13 +102,8 @@ bool canFilter(const workspace::Workspace &workspace)
     case workspace::CanvasTab::Nodes:
         return !file->rulesets().isEmpty();
     case workspace::CanvasTab::Variables:
-        for (const model::CSSRulesetPtr &ruleset : file->rulesets()) {
-            for (const model::CSSProperty &property : ruleset->properties()) {
-                if (property.name.startsWith(u"--"))
-                    return true;
-            }
-        }
-        return false;
+        return std::any_of(file->rulesets().cbegin(), file->rulesets().cend(),
+                           [](const model::CSSRulesetPtr &ruleset) { return ruleset->hasCustomProperties(); });
     case workspace::CanvasTab::Code:
         return false;
     }

@@ -273,7 +273,7 @@ CSSRulesetPtr RulesetEditor::duplicateRuleset(const RulesetId &id)
         return nullptr;
     const CSSRulesetPtr &source = m_file->rulesets()[i];
     QList<model::CSSProperty> properties;
-    properties.reserve(source->properties().size());
+    properties.reserve(source->propertyCount());
     for (const model::CSSProperty &property : source->properties())
         properties.append(model::CSSProperty(property.name, property.value));
     const CSSRulesetPtr copy = std::make_shared<CSSRuleset>(source->selector(), std::move(properties));

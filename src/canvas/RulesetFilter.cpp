@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace velorin::canvas {
 
 using model::CSSRulesetList;
@@ -27,11 +29,9 @@ bool matchesFilter(const model::CSSRuleset &ruleset, QStringView query)
         return true;
     if (const std::optional<QString> &media = ruleset.mediaQuery(); media && contains(*media))
         return true;
-    for (const model::CSSProperty &property : ruleset.properties()) {
-        if (contains(property.name) || contains(property.value))
-            return true;
-    }
-    return false;
+    return ruleset.anyDeclaration([query](auto name, auto value) {
+        return name.contains(query, Qt::CaseInsensitive) || value.contains(query, Qt::CaseInsensitive);
+    });
 }
 
 CSSRulesetList filteredRulesets(const CSSRulesetList &rulesets, QStringView searchText)
@@ -70,13 +70,8 @@ QStringList existingMediaQueries(const CSSRulesetList &rulesets)
 
 bool hasVariables(const CSSRulesetList &rulesets)
 {
-    for (const CSSRulesetPtr &ruleset : rulesets) {
-        for (const model::CSSProperty &property : ruleset->properties()) {
-            if (property.name.startsWith(u"--"))
-                return true;
-        }
-    }
-    return false;
+    return std::any_of(rulesets.cbegin(), rulesets.cend(),
+                       [](const CSSRulesetPtr &ruleset) { return ruleset->hasCustomProperties(); });
 }
 
 } // namespace velorin::canvas

@@ -28,11 +28,7 @@ QList<RulesetLocator::Shape> RulesetLocator::shapesOf(const model::CSSRulesetLis
     QList<Shape> shapes;
     shapes.reserve(rulesets.size());
     for (const model::CSSRulesetPtr &ruleset : rulesets) {
-        Shape shape{ruleset->selector(), {}};
-        shape.propertyNames.reserve(ruleset->properties().size());
-        for (const model::CSSProperty &property : ruleset->properties())
-            shape.propertyNames.append(property.name);
-        shapes.append(std::move(shape));
+        shapes.append(Shape{ruleset->selector(), ruleset->propertyNames()});
     }
     return shapes;
 }

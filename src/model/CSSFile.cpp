@@ -63,10 +63,11 @@ CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, KeptText originalContent)
 
 std::shared_ptr<CSSFile> CSSFile::load(const QUrl &url, const QString &content)
 {
-    // The kept text first: memory a file freed before is then reused in the
-    // same order it was taken, which spares fresh pages.
-    auto file = std::make_shared<CSSFile>(url, CSSRulesetList(), content);
     CSSParseResult parsed = CSSParser::parseFull(content);
+    // The declarations point into the parse's UTF-8 text: the kept text
+    // shares it.
+    auto file = std::make_shared<CSSFile>(url, CSSRulesetList(),
+                                          parsed.utf8.isNull() ? KeptText(content) : KeptText(content, parsed.utf8));
     file->m_rulesets = std::move(parsed.rulesets);
     file->m_headerComments = std::move(parsed.headerComments);
     file->m_trailerComments = std::move(parsed.trailerComments);

@@ -2,12 +2,20 @@
 
 #include "CSSNesting.h"
 #include "CSSTokenizer.h"
+#include "DeclarationBlock.h"
+#include "KeptText.h"
 #include "SharedTexts.h"
 #include "platform/Text.h"
 
 #include <QHash>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <deque>
+#include <limits>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -77,6 +85,72 @@ QStringView rightTrimmed(QStringView text)
     return text.first(end);
 }
 
+// Offsets of the UTF-16 text being read in its UTF-8 form. Declarations are
+// met in text order, so a cursor that moves on from the last place asked for
+// counts each character once; a text all ASCII needs no counting at all.
+class Utf8Offsets
+{
+public:
+    Utf8Offsets(QStringView text, qsizetype utf8Size)
+        : m_text(text)
+        , m_ascii(utf8Size == text.size())
+    {
+    }
+
+    bool isAscii() const { return m_ascii; }
+
+    qsizetype at(qsizetype position)
+    {
+        if (m_ascii)
+            return position;
+        const char16_t *units = m_text.utf16();
+        while (m_position < position) {
+#if defined(__SSE2__)
+            // Runs of ASCII, most of any stylesheet, eight units at a time.
+            while (m_position + 8 <= position) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + m_position));
+                const __m128i high = _mm_and_si128(block, _mm_set1_epi16(qint16(0xFF80)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+                    break;
+                m_position += 8;
+                m_offset += 8;
+            }
+            if (m_position == position)
+                break;
+#endif
+            m_offset += unitSize(units[m_position]);
+            ++m_position;
+        }
+        for (; m_position > position; --m_position)
+            m_offset -= unitSize(units[m_position - 1]);
+        return m_offset;
+    }
+
+private:
+    // A surrogate pair takes four bytes: two for each half.
+    static qsizetype unitSize(char16_t unit) { return unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3; }
+
+    QStringView m_text;
+    bool m_ascii;
+    qsizetype m_position = 0;
+    qsizetype m_offset = 0;
+};
+
+struct DeclarationBlockDeleter
+{
+    void operator()(DeclarationBlock *block) const { DeclarationBlock::destroy(block); }
+};
+using DeclarationBlockPtr = std::unique_ptr<DeclarationBlock, DeclarationBlockDeleter>;
+
+// A declaration of a plain "name: value" form, while every one before it in
+// its body was too: its place in the UTF-8 source and its texts.
+struct PlainDeclaration
+{
+    DeclarationBlock::Entry entry;
+    QStringView name;
+    QStringView value;
+};
+
 // Reads the body of one rule (the text between its braces), token by token as
 // the document level meets them, into declarations, footer comments and the
 // rules nested in it, flattened in document order. Nested blocks are followed
@@ -93,17 +167,22 @@ public:
     // text is the whole stylesheet; tokens arrive with offsets into it from
     // the document's tokenizer, which this parser also moves on when it reads
     // a trailing comment ahead.
-    BodyParser(QStringView text, CSSTokenizer &tokenizer, SourceRecorder *sources)
+    // source: the text as UTF-8, into which declarations are read as places;
+    // null to read every declaration into values.
+    BodyParser(QStringView text, CSSTokenizer &tokenizer, SourceRecorder *sources, SourceText *source)
         : m_text(text)
         , m_tokenizer(tokenizer)
         , m_sources(sources)
         , m_sharedTexts(text.size())
+        , m_source(source)
+        , m_utf8(text, source ? source->bytes().size() : text.size())
     {
     }
 
     struct Result
     {
-        QList<CSSProperty> properties;
+        DeclarationBlockPtr block; // the declarations, when they are all plain
+        QList<CSSProperty> properties; // otherwise
         QStringList footer;
         CSSRulesetList nested;
         QList<qsizetype> declarationStarts; // recorded only with sources
@@ -132,23 +211,35 @@ public:
         Frame &top = m_frames.back();
         flushDeclaration(top, end, std::nullopt);
         endLaterDeclarations(top, end);
-        Result result{takeProperties(*top.properties), std::move(top.pending), std::move(m_nested),
-                      std::move(top.declarationStarts)};
+        Result result;
+        if (top.plainOnly)
+            result.block = takeBlock(*top.scratch);
+        else
+            result.properties = takeProperties(top.scratch->properties);
+        result.footer = std::move(top.pending);
+        result.nested = std::move(m_nested);
+        result.declarationStarts = std::move(top.declarationStarts);
         m_frames.clear();
         m_nested.clear();
         return result;
     }
 
 private:
+    struct Scratch
+    {
+        std::vector<PlainDeclaration> plain;
+        std::vector<CSSProperty> properties;
+    };
+
     struct Frame
     {
         Frame(QString selector, std::optional<QString> media, QStringList enclosing, CSSRulesetPtr ruleset,
-              std::vector<CSSProperty> &properties)
+              Scratch &scratch)
             : selector(std::move(selector))
             , media(std::move(media))
             , enclosing(std::move(enclosing))
             , ruleset(std::move(ruleset))
-            , properties(&properties)
+            , scratch(&scratch)
         {
         }
 
@@ -159,7 +250,10 @@ private:
         qsizetype declarationStart = -1; // first character of the current declaration
         CSSBodyScanner scanner;
         QStringList pending; // comments waiting for the next declaration or rule
-        std::vector<CSSProperty> *properties; // not owned: the scratch list of this depth
+        Scratch *scratch; // not owned: the lists of this depth
+        // Every declaration of the body so far went into scratch->plain; once
+        // one does not, all of them are values in scratch->properties.
+        bool plainOnly = true;
         bool holdsDeclarations = false; // this body, or one nested in it, has one
         bool afterNestedRule = false;   // a nested rule holding declarations has closed
         CSSRulesetPtr laterDeclarations; // where declarations after that rule go, until the next rule
@@ -176,16 +270,64 @@ private:
 
     QString shared(QStringView text) { return m_sharedTexts.get(text); }
 
-    // Declarations are gathered in a list kept for each nesting depth and
+    // Declarations are gathered in lists kept for each nesting depth and
     // copied out once a body ends, so a rule's list is allocated once and
     // at its size.
-    std::vector<CSSProperty> &scratchFor(size_t depth)
+    Scratch &scratchFor(size_t depth)
     {
-        while (m_propertyScratch.size() <= depth)
-            m_propertyScratch.emplace_back();
-        std::vector<CSSProperty> &scratch = m_propertyScratch[depth];
-        scratch.clear();
+        while (m_scratch.size() <= depth)
+            m_scratch.emplace_back();
+        Scratch &scratch = m_scratch[depth];
+        scratch.properties.clear();
+        scratch.plain.clear();
         return scratch;
+    }
+
+    DeclarationBlockPtr takeBlock(Scratch &scratch)
+    {
+        if (scratch.plain.empty())
+            return nullptr;
+        m_entries.clear();
+        for (const PlainDeclaration &declaration : scratch.plain)
+            m_entries.push_back(declaration.entry);
+        bool ascii = m_utf8.isAscii();
+        if (!ascii) {
+            ascii = true;
+            const char *bytes = m_source->bytes().constData();
+            for (const DeclarationBlock::Entry &entry : m_entries) {
+                for (quint32 k = 0; k < entry.nameSize && ascii; ++k)
+                    ascii = uchar(bytes[entry.nameStart + k]) < 0x80;
+                for (quint32 k = 0; k < entry.valueSize && ascii; ++k)
+                    ascii = uchar(bytes[entry.valueStart + k]) < 0x80;
+            }
+        }
+        scratch.plain.clear();
+        return DeclarationBlockPtr(DeclarationBlock::create(m_source, m_entries, ascii));
+    }
+
+    // The declarations of frame held so far as places become values, in
+    // their order, before one that cannot be a place joins them.
+    void makeValues(Frame &frame)
+    {
+        if (!frame.plainOnly)
+            return;
+        frame.plainOnly = false;
+        for (const PlainDeclaration &declaration : frame.scratch->plain)
+            frame.scratch->properties.emplace_back(shared(declaration.name), shared(declaration.value));
+        frame.scratch->plain.clear();
+    }
+
+    // Ends frame's own declarations: into its ruleset.
+    void storeDeclarations(Frame &frame, CSSRuleset &ruleset)
+    {
+        if (frame.plainOnly) {
+            if (DeclarationBlockPtr block = takeBlock(*frame.scratch))
+                ruleset.setReadDeclarations(block.release());
+            else
+                ruleset.setProperties({});
+        } else {
+            ruleset.setProperties(takeProperties(frame.scratch->properties));
+        }
     }
 
     static QList<CSSProperty> takeProperties(std::vector<CSSProperty> &scratch)
@@ -235,10 +377,29 @@ private:
         // A custom property may be empty ("--x: ;"); any other needs a value.
         if (name.isEmpty() || (value.isEmpty() && !name.startsWith(u"--")))
             return;
+        const qsizetype start = text.data() - m_text.data();
+        if (m_source && !trailing && frame.plainOnly && frame.pending.isEmpty() && goesToOwnList(frame)) {
+            const qsizetype nameStart = m_utf8.at(name.data() - m_text.data());
+            const qsizetype nameEnd = m_utf8.at(name.data() + name.size() - m_text.data());
+            const qsizetype valueStart = m_utf8.at(value.data() - m_text.data());
+            const qsizetype valueEnd = m_utf8.at(value.data() + value.size() - m_text.data());
+            frame.scratch->plain.push_back(PlainDeclaration{
+                {quint32(nameStart), quint32(nameEnd - nameStart), quint32(valueStart), quint32(valueEnd - valueStart)},
+                name,
+                value});
+            frame.holdsDeclarations = true;
+            if (m_sources)
+                frame.declarationStarts.append(start);
+            return;
+        }
         CSSProperty property(shared(name), shared(value));
         property.trailingComment = std::move(trailing);
-        addProperty(frame, std::move(property), text.data() - m_text.data());
+        addProperty(frame, std::move(property), start);
     }
+
+    // Whether a declaration read now belongs to the frame's own rule, rather
+    // than to the rule of declarations after a nested one.
+    static bool goesToOwnList(const Frame &frame) { return !frame.afterNestedRule || frame.selector.isEmpty(); }
 
     // A rule kept as written, from its first character up to end (its
     // closing brace included, or the end of the text).
@@ -257,8 +418,9 @@ private:
         property.leadingComments = std::move(frame.pending);
         frame.pending.clear();
         frame.holdsDeclarations = true;
-        if (!frame.afterNestedRule || frame.selector.isEmpty()) {
-            frame.properties->push_back(std::move(property));
+        if (goesToOwnList(frame)) {
+            makeValues(frame);
+            frame.scratch->properties.push_back(std::move(property));
             if (m_sources)
                 frame.declarationStarts.append(start);
             return;
@@ -357,7 +519,7 @@ private:
             source.bodyEnd = end;
             source.declarationStarts = std::move(frame.declarationStarts);
         }
-        frame.ruleset->setProperties(takeProperties(*frame.properties));
+        storeDeclarations(frame, *frame.ruleset);
         frame.ruleset->setFooterComments(std::move(frame.pending));
         const bool holdsDeclarations = frame.holdsDeclarations;
         m_frames.pop_back();
@@ -393,7 +555,10 @@ private:
     // Short texts seen in this stylesheet ("color", "0", "none"), so that
     // repeated names and values share one copy.
     SharedTexts m_sharedTexts;
-    std::deque<std::vector<CSSProperty>> m_propertyScratch; // by depth; a deque keeps references valid
+    SourceText *m_source; // not owned; null when declarations are read into values
+    Utf8Offsets m_utf8;
+    std::deque<Scratch> m_scratch; // by depth; a deque keeps references valid
+    std::vector<DeclarationBlock::Entry> m_entries; // scratch of takeBlock()
     std::vector<Frame> m_frames;
     // While a rule is kept as written: a scanner for each block open in it.
     std::vector<CSSBodyScanner> m_keptRule;
@@ -443,13 +608,14 @@ void BodyParser::read(const CSSToken &token)
 class DocumentParser
 {
 public:
-    explicit DocumentParser(QStringView text, SourceRecorder *sources = nullptr,
+    // source: as for BodyParser.
+    explicit DocumentParser(QStringView text, SourceText *source, SourceRecorder *sources = nullptr,
                             QList<StatementEnd> *statementEnds = nullptr)
         : m_text(text)
         , m_tokenizer(text)
         , m_sources(sources)
         , m_statementEnds(statementEnds)
-        , m_body(text, m_tokenizer, sources)
+        , m_body(text, m_tokenizer, sources, source)
     {
     }
 
@@ -460,7 +626,7 @@ public:
             read(token);
         }
         finish();
-        return CSSParseResult{std::move(m_rulesets), std::move(m_header), std::move(m_pending)};
+        return CSSParseResult{std::move(m_rulesets), std::move(m_header), std::move(m_pending), {}};
     }
 
     // After parse(): the recorded place of each ruleset, in its order.
@@ -673,6 +839,8 @@ private:
             return;
         }
         auto ruleset = std::make_shared<CSSRuleset>(std::move(m_selector), std::move(result.properties));
+        if (result.block)
+            ruleset->setReadDeclarations(result.block.release());
         m_selector.clear();
         if (m_mediaMode)
             ruleset->setMediaQuery(m_mediaCondition);
@@ -764,16 +932,50 @@ private:
 
 } // namespace
 
+namespace {
+
+// text as UTF-8 for declarations to point into, when offsets of 32 bits
+// reach all of it and UTF-8 holds it exactly; null otherwise. The caller
+// holds the one reference.
+SourceText *sourceOf(QStringView text)
+{
+    // Three bytes a unit at most.
+    if (text.isEmpty() || text.size() > qsizetype(std::numeric_limits<quint32>::max() / 3))
+        return nullptr;
+    std::optional<QByteArray> utf8 = exactUtf8(text);
+    return utf8 ? SourceText::create(std::move(*utf8)) : nullptr;
+}
+
+struct SourceTextRelease
+{
+    void operator()(SourceText *source) const
+    {
+        if (source)
+            source->deref();
+    }
+};
+
+CSSParseResult parse(QStringView text, SourceRecorder *sources, QList<StatementEnd> *statementEnds)
+{
+    const std::unique_ptr<SourceText, SourceTextRelease> source(sourceOf(text));
+    CSSParseResult result = DocumentParser(text, source.get(), sources, statementEnds).parse();
+    if (source)
+        result.utf8 = source->bytes();
+    return result;
+}
+
+} // namespace
+
 CSSParseResult parseFull(QStringView text)
 {
-    return DocumentParser(text).parse();
+    return parse(text, nullptr, nullptr);
 }
 
 ParseWithSources parseFullWithSources(QStringView text)
 {
     SourceRecorder recorded;
     ParseWithSources parsed;
-    parsed.result = DocumentParser(text, &recorded, &parsed.statementEnds).parse();
+    parsed.result = parse(text, &recorded, &parsed.statementEnds);
     parsed.sources = DocumentParser::sourcesOf(parsed.result.rulesets, recorded);
     return parsed;
 }

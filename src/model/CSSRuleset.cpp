@@ -1,6 +1,7 @@
 #include "CSSRuleset.h"
 
 #include "CSSRulesetNotifier.h"
+#include "DeclarationBlock.h"
 
 namespace velorin::model {
 
@@ -8,9 +9,10 @@ static_assert(sizeof(quintptr) == sizeof(quint64), "the id shares a word with a 
 
 CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
     : m_selector(std::move(selector))
-    , m_properties(std::move(properties))
     , m_rareOrId(1)
 {
+    if (!properties.isEmpty())
+        m_declarations = reinterpret_cast<quintptr>(new QList<CSSProperty>(std::move(properties)));
     const ItemId id = ItemId::create();
     if (id.value() < quint64(1) << (64 - PackedIdShift)) {
         m_rareOrId = quintptr(id.value()) << PackedIdShift | 1;
@@ -38,8 +40,115 @@ void CSSRuleset::wrote()
 
 CSSRuleset::~CSSRuleset()
 {
+    dropDeclarations();
     if (hasRare())
         delete rareRecord();
+}
+
+namespace {
+
+const QList<CSSProperty> &noProperties()
+{
+    static const QList<CSSProperty> none;
+    return none;
+}
+
+} // namespace
+
+void CSSRuleset::dropDeclarations()
+{
+    if (const DeclarationBlock *block = readDeclarations())
+        DeclarationBlock::destroy(const_cast<DeclarationBlock *>(block));
+    else
+        delete reinterpret_cast<QList<CSSProperty> *>(m_declarations);
+    m_declarations = 0;
+}
+
+const QList<CSSProperty> &CSSRuleset::heldProperties() const
+{
+    if (m_declarations == 0 || readDeclarations())
+        return noProperties();
+    return *reinterpret_cast<const QList<CSSProperty> *>(m_declarations);
+}
+
+QList<CSSProperty> &CSSRuleset::heldPropertiesForWrite()
+{
+    if (m_declarations != 0 && !readDeclarations())
+        return *reinterpret_cast<QList<CSSProperty> *>(m_declarations);
+    auto *held = new QList<CSSProperty>(properties());
+    dropDeclarations();
+    m_declarations = reinterpret_cast<quintptr>(held);
+    return *held;
+}
+
+QList<CSSProperty> CSSRuleset::properties() const
+{
+    if (const DeclarationBlock *block = readDeclarations())
+        return block->toList();
+    return heldProperties();
+}
+
+qsizetype CSSRuleset::propertyCount() const
+{
+    if (const DeclarationBlock *block = readDeclarations())
+        return block->size();
+    return heldProperties().size();
+}
+
+CSSProperty CSSRuleset::propertyAt(qsizetype index) const
+{
+    if (const DeclarationBlock *block = readDeclarations()) {
+        Q_ASSERT(index >= 0 && index < block->size());
+        return block->propertyAt(index);
+    }
+    return heldProperties().at(index);
+}
+
+bool CSSRuleset::hasCustomProperties() const
+{
+    return anyDeclaration([](auto name, auto) { return name.startsWith(u"--"); });
+}
+
+QList<CSSProperty> CSSRuleset::customProperties() const
+{
+    QList<CSSProperty> found;
+    if (const DeclarationBlock *block = readDeclarations()) {
+        for (qsizetype i = 0; i < block->size(); ++i) {
+            const QUtf8StringView name = block->nameAt(i);
+            if (name.size() >= 2 && name.data()[0] == '-' && name.data()[1] == '-')
+                found.append(block->propertyAt(i));
+        }
+        return found;
+    }
+    for (const CSSProperty &property : heldProperties()) {
+        if (property.name.startsWith(u"--"))
+            found.append(property);
+    }
+    return found;
+}
+
+QStringList CSSRuleset::propertyNames() const
+{
+    QStringList names;
+    if (const DeclarationBlock *block = readDeclarations()) {
+        names.reserve(block->size());
+        for (qsizetype i = 0; i < block->size(); ++i)
+            names.append(textOf(block->nameAt(i), block->isAscii()));
+        return names;
+    }
+    names.reserve(heldProperties().size());
+    for (const CSSProperty &property : heldProperties())
+        names.append(property.name);
+    return names;
+}
+
+void CSSRuleset::setReadDeclarations(DeclarationBlock *block)
+{
+    Q_ASSERT(block && (reinterpret_cast<quintptr>(block) & 1) == 0);
+    dropDeclarations();
+    m_declarations = reinterpret_cast<quintptr>(block) | 1;
+    wrote();
+    announceChange();
 }
 
 CSSRulesetNotifier *CSSRuleset::notifier()
@@ -66,7 +175,15 @@ void CSSRuleset::setSelector(QString selector)
 
 void CSSRuleset::setProperties(QList<CSSProperty> properties)
 {
-    m_properties = std::move(properties);
+    if (properties.isEmpty()) {
+        dropDeclarations();
+    } else if (m_declarations != 0 && !readDeclarations()) {
+        *reinterpret_cast<QList<CSSProperty> *>(m_declarations) = std::move(properties);
+    } else {
+        auto *held = new QList<CSSProperty>(std::move(properties));
+        dropDeclarations();
+        m_declarations = reinterpret_cast<quintptr>(held);
+    }
     wrote();
     announceChange();
 }

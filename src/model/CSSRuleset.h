@@ -2,6 +2,7 @@
 
 #include "CSSProperty.h"
 #include "Color.h"
+#include "DeclarationBlock.h"
 #include "ModelRevision.h"
 
 #include <QFont>
@@ -62,18 +63,74 @@ public:
     const QString &selector() const { return m_selector; }
     void setSelector(QString selector);
 
-    // Source order.
-    const QList<CSSProperty> &properties() const { return m_properties; }
+    // Source order. A copy: the declarations of a rule read from a file
+    // are made into values here, so a reader of one declaration asks
+    // propertyAt(), and a caller keeps the list, not a reference into it.
+    QList<CSSProperty> properties() const;
+    qsizetype propertyCount() const;
+    CSSProperty propertyAt(qsizetype index) const;
     void setProperties(QList<CSSProperty> properties);
     // Changes the list in place (append, remove, reorder, edit one) and
     // announces once.
     template<typename Modify>
     void modifyProperties(Modify &&modify)
     {
-        modify(m_properties);
+        modify(heldPropertiesForWrite());
         wrote();
         announceChange();
     }
+
+    // Calls visit(name, value) for each declaration in order until it
+    // returns true, and tells whether one did: for readers that look for
+    // something in every rule of a file, without making strings of what
+    // they pass over. The views, valid during the call, are both
+    // QLatin1StringView (a rule read from ASCII text) or both QStringView.
+    template<typename Visit>
+    bool anyDeclaration(Visit &&visit) const
+    {
+        if (const DeclarationBlock *block = readDeclarations()) {
+            for (qsizetype i = 0; i < block->size(); ++i) {
+                if (block->isAscii()) {
+                    const QUtf8StringView name = block->nameAt(i);
+                    const QUtf8StringView value = block->valueAt(i);
+                    if (visit(QLatin1StringView(name.data(), name.size()), QLatin1StringView(value.data(), value.size())))
+                        return true;
+                } else {
+                    const QString name = textOf(block->nameAt(i), false);
+                    const QString value = textOf(block->valueAt(i), false);
+                    if (visit(QStringView(name), QStringView(value)))
+                        return true;
+                }
+            }
+            return false;
+        }
+        for (const CSSProperty &property : heldProperties()) {
+            if (visit(QStringView(property.name), QStringView(property.value)))
+                return true;
+        }
+        return false;
+    }
+    // Whether a declaration's name begins with "--".
+    bool hasCustomProperties() const;
+    // The declarations whose names begin with "--", in order.
+    QList<CSSProperty> customProperties() const;
+    // The declarations' names, in order.
+    QStringList propertyNames() const;
+
+    // For readers of every declaration of a file (the writer, the
+    // variables): the declarations as read, their texts still in the
+    // source, until a write replaces them; null otherwise, and then
+    // heldProperties() holds them.
+    const DeclarationBlock *readDeclarations() const
+    {
+        return (m_declarations & 1) ? reinterpret_cast<const DeclarationBlock *>(m_declarations & ~quintptr(1))
+                                    : nullptr;
+    }
+    // The declarations held as values: empty while readDeclarations() is not null.
+    const QList<CSSProperty> &heldProperties() const;
+    // Sets the declarations as read, taking ownership of block (not null);
+    // counts and announces as setProperties() does.
+    void setReadDeclarations(DeclarationBlock *block);
 
     // The condition of the @media block around the rule; absent at top level.
     const std::optional<QString> &mediaQuery() const { return rare().mediaQuery; }
@@ -214,14 +271,20 @@ private:
     // Emits the notifier's changed(), when there is one.
     void announceChange();
 
+    // The list as values, made on the first write, or the block read.
+    QList<CSSProperty> &heldPropertiesForWrite();
+    void dropDeclarations();
+
     QString m_selector;
-    QList<CSSProperty> m_properties;
+    // The address of a DeclarationBlock with the low bit set, or of an owned
+    // QList<CSSProperty> (null while there are no declarations): a word
+    // instead of a list's three keeps a plain rule in a 64-byte block of the
+    // allocator, the shared pointer's counts included.
+    quintptr m_declarations = 0;
     // While every rare field is empty: the id's number and the write count,
     // with the low bit set (see PackedIdShift). Otherwise the address of the
-    // owned Rare record (even, as every allocation is), which holds both. One word for both
-    // keeps a plain rule at 56 bytes, so that with the shared pointer's
-    // counts it takes an 80-byte block of the allocator rather than a
-    // 96-byte one: a sixteenth of what a rule of one short declaration costs.
+    // owned Rare record (even, as every allocation is), which holds both: one
+    // word for both, as for the declarations, keeps a plain rule at 40 bytes.
     mutable quintptr m_rareOrId;
 };
 

@@ -3,6 +3,7 @@
 
 #include "CSSFile.h"
 #include "CSSRuleset.h"
+#include "DeclarationBlock.h"
 
 #include "platform/Text.h"
 
@@ -17,10 +18,40 @@ namespace {
 constexpr int maximumVarDepth = 8;
 constexpr double maximumBorderRadius = 999.0;
 
+template<typename... Functions>
+struct Overloaded : Functions...
+{
+    using Functions::operator()...;
+};
+
 // Without a call: run over every declaration of a large file.
 bool isCustomPropertyName(const QString &name)
 {
     return name.size() >= 2 && name[0] == u'-' && name[1] == u'-';
+}
+
+bool isCustomPropertyName(QUtf8StringView name)
+{
+    return name.size() >= 2 && name.data()[0] == '-' && name.data()[1] == '-';
+}
+
+// Calls visit(block, index) for each custom property of ruleset still in the
+// block it was read into, visit(property) for each held as a value: in
+// order, without making strings of the other declarations.
+template<typename Visit>
+void forEachCustomProperty(const CSSRuleset &ruleset, Visit &&visit)
+{
+    if (const DeclarationBlock *block = ruleset.readDeclarations()) {
+        for (qsizetype i = 0; i < block->size(); ++i) {
+            if (isCustomPropertyName(block->nameAt(i)))
+                visit(block, i);
+        }
+        return;
+    }
+    for (const CSSProperty &property : ruleset.heldProperties()) {
+        if (isCustomPropertyName(property.name))
+            visit(property);
+    }
 }
 
 // A level of substitution makes one replacement per reference it finds. A
@@ -29,45 +60,6 @@ bool isCustomPropertyName(const QString &name)
 // hand-written stylesheet reaches.
 constexpr int maximumReplacementsPerLevel = 10000;
 
-char16_t asciiLower(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
-}
-
-// Whether a and b are equal once both are lower-cased. ASCII is compared in
-// place; anything else goes through full lower-casing, which can change the
-// length of a text.
-bool equalLowerCased(QStringView a, QStringView b)
-{
-    if (a.size() == b.size()) {
-        bool ascii = true;
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            const char16_t x = a[i].unicode();
-            const char16_t y = b[i].unicode();
-            if (x >= 0x80 || y >= 0x80) {
-                ascii = false;
-                break;
-            }
-            if (asciiLower(x) != asciiLower(y))
-                return false;
-        }
-        if (ascii)
-            return true;
-    } else {
-        // Lower-casing an ASCII text keeps its length, so two ASCII texts of
-        // different lengths never match.
-        const auto isAscii = [](QStringView text) {
-            for (QChar ch : text) {
-                if (ch.unicode() >= 0x80)
-                    return false;
-            }
-            return true;
-        };
-        if (isAscii(a) && isAscii(b))
-            return false;
-    }
-    return a.toString().toLower() == b.toString().toLower();
-}
 
 // One level of substitution on text, which contains "var(": references are
 // replaced left to right until one cannot be, or a replacement brings in a
@@ -143,10 +135,13 @@ void CSSFile::refreshVariables() const
                 customs.append(m_customProperties[takenFirst + k]);
         } else {
             changed = true;
-            for (const CSSProperty &property : ruleset.properties()) {
-                if (isCustomPropertyName(property.name))
-                    customs.append({property.name, property.value});
-            }
+            forEachCustomProperty(ruleset, Overloaded{
+                [&](const DeclarationBlock *block, qsizetype index) {
+                    customs.append({textOf(block->nameAt(index), block->isAscii()),
+                                    textOf(block->valueAt(index), block->isAscii())});
+                },
+                [&](const CSSProperty &property) { customs.append({property.name, property.value}); },
+            });
         }
         if (taken)
             takenFirst += taken->customCount;
@@ -178,15 +173,23 @@ int CSSFile::customPropertyCount() const
     }
     int count = 0;
     for (const CSSRulesetPtr &ruleset : m_rulesets) {
-        for (const CSSProperty &property : ruleset->properties())
-            count += isCustomPropertyName(property.name) ? 1 : 0;
+        forEachCustomProperty(*ruleset, Overloaded{
+            [&](const DeclarationBlock *, qsizetype) { ++count; },
+            [&](const CSSProperty &) { ++count; },
+        });
     }
     return count;
 }
 
 std::optional<QString> CSSRuleset::value(QStringView name) const
 {
-    for (const CSSProperty &property : m_properties) {
+    if (const DeclarationBlock *block = readDeclarations()) {
+        const qsizetype index = block->indexOfName(name);
+        if (index < 0)
+            return std::nullopt;
+        return textOf(block->valueAt(index), block->isAscii());
+    }
+    for (const CSSProperty &property : heldProperties()) {
         if (equalLowerCased(property.name, name))
             return property.value;
     }

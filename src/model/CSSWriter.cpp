@@ -3,6 +3,7 @@
 #include "CSSFile.h"
 #include "CSSNesting.h"
 #include "CSSTokenizer.h"
+#include "DeclarationBlock.h"
 #include "HugePages.h"
 #include "platform/Text.h"
 
@@ -66,6 +67,21 @@ public:
         m_cursor += count;
         return *this;
     }
+    // Text in UTF-8, all ASCII when ascii.
+    void appendUtf8(QUtf8StringView text, bool ascii)
+    {
+        if (!ascii) {
+            *this += QStringView(QString::fromUtf8(text.data(), text.size()));
+            return;
+        }
+        const qsizetype count = text.size();
+        reserve(count);
+        const char *from = text.data();
+        for (qsizetype i = 0; i < count; ++i)
+            m_cursor[i] = QChar(char16_t(uchar(from[i])));
+        m_cursor += count;
+    }
+
     TextBuffer &operator+=(char16_t ch)
     {
         reserve(1);
@@ -802,7 +818,20 @@ private:
         }
         m_out += u" {";
 
-        for (const CSSProperty &property : ruleset.properties()) {
+        if (const DeclarationBlock *block = ruleset.readDeclarations()) {
+            const bool ascii = block->isAscii();
+            for (qsizetype i = 0; i < block->size(); ++i) {
+                m_out += u'\n';
+                indent(level + 1);
+                const qsizetype declarationStart = m_out.size();
+                m_out.appendUtf8(block->nameAt(i), ascii);
+                m_out += u": ";
+                m_out.appendUtf8(block->valueAt(i), ascii);
+                finishStatement(m_out, declarationStart);
+                m_out += u';';
+            }
+        }
+        for (const CSSProperty &property : ruleset.heldProperties()) {
             for (const QString &comment : property.leadingComments) {
                 m_out += u'\n';
                 indent(level + 1);
@@ -980,7 +1009,9 @@ private:
         if (index + 1 < m_rulesets.size()) {
             const CSSRuleset &next = *m_rulesets[index + 1];
             __builtin_prefetch(next.selector().constData());
-            for (const CSSProperty &property : next.properties()) {
+            if (const DeclarationBlock *block = next.readDeclarations())
+                __builtin_prefetch(block);
+            for (const CSSProperty &property : next.heldProperties()) {
                 __builtin_prefetch(property.name.constData());
                 __builtin_prefetch(property.value.constData());
             }

@@ -20,6 +20,9 @@ public:
     constexpr ItemId() = default;
 
     static ItemId create();
+    // The first of count ids that follow each other (count at least 1), so
+    // that a list read at once can name its items by their place.
+    static ItemId createRange(quint32 count);
 
     bool isNull() const { return m_value == 0; }
     // The number behind the id, for printing and ordering only.
@@ -32,6 +35,8 @@ public:
 private:
     // Keeps its rulesets' ids packed in a word it shares with a pointer.
     friend class CSSRuleset;
+    // Names its declarations from the first id of their range.
+    friend class DeclarationBlock;
 
     explicit constexpr ItemId(quint64 value)
         : m_value(value)

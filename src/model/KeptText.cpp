@@ -363,6 +363,20 @@ QByteArray encodeUtf8(QStringView text, qsizetype size)
 
 } // namespace
 
+std::optional<QByteArray> exactUtf8(QStringView text)
+{
+    const std::optional<qsizetype> size = utf8Size(text);
+    if (!size)
+        return std::nullopt;
+    return encodeUtf8(text, *size);
+}
+
+KeptText::KeptText(const QString &text, const QByteArray &utf8)
+    : m_utf8(utf8)
+    , m_size(text.size())
+{
+}
+
 KeptText::KeptText(const QString &text)
     : m_size(text.size())
 {

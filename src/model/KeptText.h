@@ -17,6 +17,9 @@ class KeptText
 public:
     KeptText() = default;
     explicit KeptText(const QString &text);
+    // text kept as utf8, which must be exactUtf8(text): shares its bytes
+    // with whoever else holds them.
+    KeptText(const QString &text, const QByteArray &utf8);
 
     // The text, decoded afresh.
     QString toString() const;
@@ -44,5 +47,9 @@ private:
     qsizetype m_size = 0;
     mutable std::optional<QString> m_decoded;
 };
+
+// text as UTF-8, or nothing when it holds an unpaired surrogate, which UTF-8
+// cannot hold (text decoded from a file never has one).
+std::optional<QByteArray> exactUtf8(QStringView text);
 
 } // namespace velorin::model

@@ -24,7 +24,7 @@ bool writeDeclarationTexts(CSSRuleset &ruleset, const DeclarationId &id, const Q
     const qsizetype index = indexOfDeclaration(ruleset, id);
     if (index < 0)
         return false;
-    const CSSProperty &current = ruleset.properties()[index];
+    const CSSProperty current = ruleset.propertyAt(index);
     if (canonicallyEqual(current.name, name) && canonicallyEqual(current.value, value))
         return false;
     ruleset.modifyProperties([&](QList<CSSProperty> &properties) {
@@ -37,7 +37,7 @@ bool writeDeclarationTexts(CSSRuleset &ruleset, const DeclarationId &id, const Q
 bool writeDeclarationValue(CSSRuleset &ruleset, const DeclarationId &id, const QString &value)
 {
     const qsizetype index = indexOfDeclaration(ruleset, id);
-    if (index < 0 || canonicallyEqual(ruleset.properties()[index].value, value))
+    if (index < 0 || canonicallyEqual(ruleset.propertyAt(index).value, value))
         return false;
     ruleset.modifyProperties([&](QList<CSSProperty> &properties) { properties[index].value = value; });
     return true;
@@ -50,7 +50,7 @@ std::optional<CapturedDeclaration> captureDeclaration(const model::CSSRulesetPtr
     const qsizetype index = indexOfDeclaration(*ruleset, id);
     if (index < 0)
         return std::nullopt;
-    const CSSProperty &property = ruleset->properties()[index];
+    const CSSProperty property = ruleset->propertyAt(index);
     return CapturedDeclaration{ruleset, id, property.name, property.value};
 }
 
@@ -62,7 +62,7 @@ bool hasChangedSinceCapture(const CapturedDeclaration &captured)
     const qsizetype index = indexOfDeclaration(*ruleset, captured.id);
     if (index < 0)
         return false;
-    const CSSProperty &property = ruleset->properties()[index];
+    const CSSProperty property = ruleset->propertyAt(index);
     return !canonicallyEqual(property.name, captured.name) || !canonicallyEqual(property.value, captured.value);
 }
 

@@ -153,7 +153,7 @@ bool PropertyEditorController::isMixedValue(QStringView name) const
         const qsizetype index = indexOfName(*ruleset, name);
         if (index < 0)
             continue;
-        const QString &value = ruleset->properties()[index].value;
+        const QString value = ruleset->propertyAt(index).value;
         if (!first)
             first = value;
         else if (!canonicallyEqual(*first, value))
@@ -283,7 +283,7 @@ QList<CapturedDeclaration> PropertyEditorController::captureForEdit(const Declar
         const qsizetype index = indexOfName(*ruleset, name);
         if (index < 0)
             continue;
-        const CSSProperty &counterpart = ruleset->properties()[index];
+        const CSSProperty counterpart = ruleset->propertyAt(index);
         captured.append(CapturedDeclaration{ruleset, counterpart.id, counterpart.name, counterpart.value});
     }
     return captured;
@@ -459,7 +459,7 @@ void PropertyEditorController::finishPicker()
         if (const CSSRulesetPtr ruleset = captured.ruleset.lock()) {
             const qsizetype index = indexOfDeclaration(*ruleset, captured.id);
             if (index >= 0)
-                now = ruleset->properties()[index].value;
+                now = ruleset->propertyAt(index).value;
         }
         after.append(now);
     }
@@ -480,7 +480,7 @@ void PropertyEditorController::deleteProperty(const DeclarationId &id)
     const qsizetype index = indexOfDeclaration(*m_ruleset, id);
     if (index < 0)
         return;
-    registerDeleteStep(UndoTarget(m_undoManager, m_file), m_ruleset, m_ruleset->properties()[index], index);
+    registerDeleteStep(UndoTarget(m_undoManager, m_file), m_ruleset, m_ruleset->propertyAt(index), index);
     m_ruleset->modifyProperties([index](QList<CSSProperty> &properties) { properties.removeAt(index); });
     m_file->markChanged();
 }
@@ -632,7 +632,7 @@ void PropertyEditorController::cancelNewProperty()
 
 bool PropertyEditorController::canSortProperties() const
 {
-    return m_ruleset && !isMultiSelect() && m_ruleset->properties().size() >= 2;
+    return m_ruleset && !isMultiSelect() && m_ruleset->propertyCount() >= 2;
 }
 
 void PropertyEditorController::sortPropertiesAlphabetically()

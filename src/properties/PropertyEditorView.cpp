@@ -206,7 +206,7 @@ void PropertyEditorView::refresh()
     m_title->setVisible(!editingSelector);
     m_selectorField->setVisible(editingSelector);
 
-    const qsizetype declarations = ruleset ? ruleset->properties().size() : 0;
+    const qsizetype declarations = ruleset ? ruleset->propertyCount() : 0;
     m_count->setText(declarations == 1 ? tr("%1 property").arg(declarations) : tr("%1 properties").arg(declarations));
     m_count->setVisible(!multi);
 

@@ -103,10 +103,8 @@ CSSRulesetPtr endRuleset(const CSSFile &file, const CSSRulesetPtr &fallback)
 {
     const model::CSSRulesetList &rulesets = file.rulesets();
     for (qsizetype i = rulesets.size() - 1; i >= 0; --i) {
-        for (const CSSProperty &property : rulesets[i]->properties()) {
-            if (isCustomPropertyName(property.name))
-                return rulesets[i];
-        }
+        if (rulesets[i]->hasCustomProperties())
+            return rulesets[i];
     }
     return fallback;
 }
@@ -164,7 +162,7 @@ void registerMoveBack(platform::UndoManager *manager, const WeakFile &weakFile, 
         if (!current || !destination)
             return;
         const Place opposite = placeOf(*current);
-        const CSSProperty moved = current->ruleset->properties().at(current->index);
+        const CSSProperty moved = current->ruleset->propertyAt(current->index);
         removeProperty(*current->ruleset, current->index);
         qsizetype at = place.follower ? indexOfProperty(*destination, *place.follower) : -1;
         if (at < 0)
@@ -207,7 +205,7 @@ EditResult VariableEditor::updateVariable(const PropertyId &propertyId, const Ru
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
     if (!found)
         return EditResult::Accepted;
-    const QString old = found->ruleset->properties().at(found->index).value;
+    const QString old = found->ruleset->propertyAt(found->index).value;
     if (old == newValue)
         return EditResult::Accepted;
     if (model::changesStructureWhenWritten(newValue, model::TextRole::PropertyValue))
@@ -242,7 +240,7 @@ EditResult VariableEditor::renameVariable(const PropertyId &propertyId, const Ru
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
     if (!found)
         return EditResult::Accepted;
-    const QString oldName = found->ruleset->properties().at(found->index).name;
+    const QString oldName = found->ruleset->propertyAt(found->index).name;
     if (oldName == newName)
         return EditResult::Accepted;
     if (!isValidVariableName(newName))
@@ -260,7 +258,11 @@ EditResult VariableEditor::renameVariable(const PropertyId &propertyId, const Ru
     for (const CSSRulesetPtr &ruleset : m_file->rulesets()) {
         Change change{ruleset, {}, std::nullopt};
         RenamedRuleset record{ruleset, {}, std::nullopt};
-        const QList<CSSProperty> &properties = ruleset->properties();
+        // A declaration that holds no copy of the name neither is the
+        // variable nor refers to it.
+        const bool mentioned = ruleset->anyDeclaration(
+            [&oldName](auto name, auto value) { return name.contains(oldName) || value.contains(oldName); });
+        const QList<CSSProperty> properties = mentioned ? ruleset->properties() : QList<CSSProperty>();
         for (qsizetype i = 0; i < properties.size(); ++i) {
             const CSSProperty &property = properties[i];
             const bool renames = property.name == oldName;
@@ -343,7 +345,7 @@ std::optional<PropertyId> VariableEditor::duplicateVariable(const PropertyId &pr
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
     if (!found)
         return std::nullopt;
-    const CSSProperty &source = found->ruleset->properties().at(found->index);
+    const CSSProperty source = found->ruleset->propertyAt(found->index);
     const CSSProperty copy(source.name + QStringLiteral("-copy"), source.value);
     const PropertyId copyId = copy.id;
 
@@ -371,7 +373,7 @@ void VariableEditor::deleteVariable(const PropertyId &propertyId, const RulesetI
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
     if (!found)
         return;
-    const CSSProperty removed = found->ruleset->properties().at(found->index);
+    const CSSProperty removed = found->ruleset->propertyAt(found->index);
     const qsizetype index = found->index;
 
     if (platform::UndoManager *manager = m_undoManager) {
@@ -408,14 +410,14 @@ void VariableEditor::moveVariable(const PropertyId &source, const std::optional<
         return;
 
     const Place origin = placeOf(*found);
-    const CSSProperty moved = found->ruleset->properties().at(found->index);
+    const CSSProperty moved = found->ruleset->propertyAt(found->index);
     removeProperty(*found->ruleset, found->index);
     const std::optional<Found> anchor = before ? findAnywhere(*m_file, *before) : std::nullopt;
     if (anchor) {
         insertProperty(*anchor->ruleset, anchor->index, moved);
     } else {
         const CSSRulesetPtr end = endRuleset(*m_file, found->ruleset);
-        insertProperty(*end, end->properties().size(), moved);
+        insertProperty(*end, end->propertyCount(), moved);
     }
     m_file->markChanged();
     registerMoveBack(manager, m_file, source, origin);

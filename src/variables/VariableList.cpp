@@ -64,10 +64,8 @@ QList<VariableEntry> variableEntries(const model::CSSRulesetList &rulesets)
 {
     QList<VariableEntry> entries;
     for (const CSSRulesetPtr &ruleset : rulesets) {
-        for (const CSSProperty &property : ruleset->properties()) {
-            if (isCustomPropertyName(property.name))
-                entries.append({property.id, ruleset->id(), property.name, property.value});
-        }
+        for (const CSSProperty &property : ruleset->customProperties())
+            entries.append({property.id, ruleset->id(), property.name, property.value});
     }
     return entries;
 }
@@ -85,9 +83,7 @@ VariableLists deriveVariableLists(const model::CSSRulesetList &rulesets, QString
     for (const CSSRulesetPtr &ruleset : rulesets) {
         const bool collapsed = collapsedGroups.contains(ruleset->id());
         VarGroup group;
-        for (const CSSProperty &property : ruleset->properties()) {
-            if (!isCustomPropertyName(property.name))
-                continue;
+        for (const CSSProperty &property : ruleset->customProperties()) {
             ++lists.entryCount;
             VariableEntry entry{property.id, ruleset->id(), property.name, property.value};
             if (!query.isEmpty() && !query.passes(entry))

@@ -59,9 +59,12 @@ std::optional<ScannedStylesheet> readAndParse(const QString &path)
         return std::nullopt;
     ScannedStylesheet result{path, std::move(*contents), {}, {}};
     result.parsed = model::CSSParser::parseFull(result.contents.text);
-    // Encoded and freed here rather than on the main thread, which would
-    // otherwise spend the longest part of making a large file on it.
-    result.kept = model::KeptText(result.contents.text);
+    // Kept (sharing the parse's UTF-8 text) and the decoded text freed here
+    // rather than on the main thread, which would otherwise spend the
+    // longest part of making a large file on it.
+    result.kept = result.parsed.utf8.isNull() ? model::KeptText(result.contents.text)
+                                              : model::KeptText(result.contents.text, result.parsed.utf8);
+    result.parsed.utf8 = QByteArray();
     result.contents.text = QString();
     return result;
 }

@@ -1,5 +1,7 @@
 #include "model/CSSFile.h"
+#include "model/CSSParser.h"
 #include "model/CSSRulesetNotifier.h"
+#include "model/DeclarationBlock.h"
 #include "model/ModelRevision.h"
 
 #include <QSignalSpy>
@@ -23,6 +25,10 @@ private Q_SLOTS:
     void rulesetKeepsItsIdThroughEveryWrite_data();
     void rulesetKeepsItsIdThroughEveryWrite();
     void rulesetCountsEveryWrite();
+    void declarationsReadKeepTheirIdsThroughEdits();
+    void declarationsReadAnswerAsHeldOnes_data();
+    void declarationsReadAnswerAsHeldOnes();
+    void declarationsReadOutliveTheirFileAndText();
     void outlineCountsOnlyWritesThatPlaceRulesets();
     void fileAnnouncesOnlyItsPublishedFields();
     void loadKeepsTheTextAndStartsUnchanged();
@@ -118,6 +124,119 @@ void tst_CSSModel::rulesetMadeOnALoadingThreadIsObservedOnTheMainThread()
     QVERIFY(freeing->wait());
     QVERIFY(!disconnect(connection));
     QCOMPARE(calls, 1);
+}
+
+namespace {
+
+// The only ruleset text holds; declarations as read.
+CSSRulesetPtr readRuleset(const QString &text)
+{
+    CSSParseResult parsed = CSSParser::parseFull(text);
+    return parsed.rulesets.size() == 1 ? parsed.rulesets.first() : nullptr;
+}
+
+QList<ItemId> idsOf(const QList<CSSProperty> &properties)
+{
+    QList<ItemId> ids;
+    for (const CSSProperty &property : properties)
+        ids.append(property.id);
+    return ids;
+}
+
+} // namespace
+
+void tst_CSSModel::declarationsReadKeepTheirIdsThroughEdits()
+{
+    const CSSRulesetPtr ruleset = readRuleset(QStringLiteral(".a { color: red; margin: 0 auto; --x: 1px }"));
+    QVERIFY(ruleset && ruleset->readDeclarations());
+    const QList<CSSProperty> read = ruleset->properties();
+    QCOMPARE(read.size(), 3);
+    QCOMPARE(ruleset->propertyCount(), 3);
+    // Every reading names the same declarations, one by one or all at once.
+    QCOMPARE(idsOf(ruleset->properties()), idsOf(read));
+    for (qsizetype i = 0; i < read.size(); ++i)
+        QCOMPARE(ruleset->propertyAt(i), read[i]);
+    QVERIFY(read[0].id != read[1].id && read[1].id != read[2].id && !read[0].id.isNull());
+
+    // An edit in place makes the list into values and keeps every id.
+    const CSSProperty added(QStringLiteral("padding"), QStringLiteral("2px"));
+    ruleset->modifyProperties([&](QList<CSSProperty> &properties) {
+        properties[1].value = QStringLiteral("1px");
+        properties.append(added);
+    });
+    QVERIFY(!ruleset->readDeclarations());
+    const QList<CSSProperty> edited = ruleset->properties();
+    QCOMPARE(idsOf(edited), idsOf(read) << added.id);
+    QCOMPARE(edited[0], read[0]);
+    QCOMPARE(edited[1].value, QStringLiteral("1px"));
+    QCOMPARE(edited[2], read[2]);
+
+    // Writing no declarations leaves none, whichever way they were held.
+    ruleset->setProperties({});
+    QCOMPARE(ruleset->propertyCount(), 0);
+    QVERIFY(ruleset->properties().isEmpty());
+    const CSSRulesetPtr other = readRuleset(QStringLiteral("b{x:y}"));
+    other->setProperties({});
+    QCOMPARE(other->propertyCount(), 0);
+    QVERIFY(!other->readDeclarations());
+}
+
+void tst_CSSModel::declarationsReadAnswerAsHeldOnes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<std::optional<QString>>("expected");
+
+    const QString plain = QStringLiteral("a { Color: red; background: url(x.png) no-repeat; color: blue }");
+    QTest::newRow("first of two by letter case") << plain << QStringLiteral("color") << std::optional<QString>(QStringLiteral("red"));
+    QTest::newRow("upper-case name") << plain << QStringLiteral("BACKGROUND")
+                                     << std::optional<QString>(QStringLiteral("url(x.png) no-repeat"));
+    QTest::newRow("absent") << plain << QStringLiteral("border") << std::optional<QString>();
+    QTest::newRow("prefix is no match") << plain << QStringLiteral("colo") << std::optional<QString>();
+    const QString wide = QStringLiteral("a { --Ärger: \"→ 😀\"; ÉCRAN: ï; x: y }");
+    QTest::newRow("non-ASCII name, other case") << wide << QStringLiteral("écran") << std::optional<QString>(QStringLiteral("ï"));
+    QTest::newRow("non-ASCII value") << wide << QStringLiteral("--Ärger")
+                                     << std::optional<QString>(QStringLiteral("\"→ 😀\""));
+    QTest::newRow("ASCII name after non-ASCII text") << wide << QStringLiteral("X") << std::optional<QString>(QStringLiteral("y"));
+}
+
+void tst_CSSModel::declarationsReadAnswerAsHeldOnes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(std::optional<QString>, expected);
+    const CSSRulesetPtr read = readRuleset(text);
+    QVERIFY(read && read->readDeclarations());
+    const CSSRulesetPtr held = std::make_shared<CSSRuleset>(read->selector(), read->properties());
+    QVERIFY(!held->readDeclarations());
+    QCOMPARE(read->value(name), expected);
+    QCOMPARE(held->value(name), expected);
+    QCOMPARE(read->properties(), held->properties());
+}
+
+void tst_CSSModel::declarationsReadOutliveTheirFileAndText()
+{
+    CSSRulesetPtr kept;
+    {
+        QString text = QStringLiteral("/* é */ .a { content: \"ü\"; margin: 0 }");
+        const std::shared_ptr<CSSFile> file = CSSFile::load(QUrl(), text);
+        kept = file->rulesets().first();
+        text.fill(u'x');
+    }
+    QVERIFY(kept->readDeclarations());
+    QCOMPARE(kept->properties().size(), 2);
+    QCOMPARE(kept->propertyAt(0).value, QStringLiteral("\"ü\""));
+    QCOMPARE(kept->value(u"margin"), QStringLiteral("0"));
+
+    // Read on another thread, freed on a third.
+    QList<CSSProperty> seen;
+    std::unique_ptr<QThread> reading(QThread::create([&] { seen = kept->properties(); }));
+    reading->start();
+    QVERIFY(reading->wait());
+    QCOMPARE(seen, kept->properties());
+    std::unique_ptr<QThread> freeing(QThread::create([kept = std::move(kept)]() mutable { kept.reset(); }));
+    freeing->start();
+    QVERIFY(freeing->wait());
 }
 
 void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite_data()

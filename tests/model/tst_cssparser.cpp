@@ -445,7 +445,7 @@ void tst_CSSParser::manyDifferentShortTextsKeepTheirOwnText()
     for (const CSSRulesetPtr &ruleset : result.rulesets) {
         QCOMPARE(ruleset->properties().size(), Count);
         for (int i = 0; i < Count; ++i) {
-            const CSSProperty &property = ruleset->properties().at(i);
+            const CSSProperty property = ruleset->propertyAt(i);
             QCOMPARE(property.name, QStringLiteral("p%1").arg(i));
             QCOMPARE(property.value, QStringLiteral("v%1").arg(i));
         }

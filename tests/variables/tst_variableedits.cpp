@@ -117,7 +117,7 @@ void tst_VariableEdits::renameKeepsCommentsAndOtherNames()
     VariablesBench bench(u":root{/* lead */ --a:1; /* trail */ --b:var(--a)}"_qs);
     const auto a = bench.declaration(u"--a");
     bench.editor().renameVariable(a.id, a.rulesetId, u"--z"_qs);
-    const model::CSSProperty &renamed = bench.ruleset(u":root")->properties().at(0);
+    const model::CSSProperty renamed = bench.ruleset(u":root")->propertyAt(0);
     QCOMPARE(renamed.name, u"--z"_qs);
     QCOMPARE(renamed.id, a.id);
     QCOMPARE(renamed.leadingComments, QStringList{u"/* lead */"_qs});
@@ -207,7 +207,7 @@ void tst_VariableEdits::duplicateAndUndo()
     const auto x = bench.declaration(u"--x");
     const std::optional<canvas::PropertyId> copy = bench.editor().duplicateVariable(x.id, x.rulesetId);
     QVERIFY(copy && *copy != x.id);
-    const model::CSSProperty &made = bench.ruleset(u":root")->properties().at(1);
+    const model::CSSProperty made = bench.ruleset(u":root")->propertyAt(1);
     QCOMPARE(made.id, *copy);
     QCOMPARE(made.name, u"--x-copy"_qs);
     QVERIFY(made.leadingComments.isEmpty());

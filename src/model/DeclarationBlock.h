@@ -1,0 +1,121 @@
+#pragma once
+
+#include "CSSProperty.h"
+#include "ItemId.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QUtf8StringView>
+
+#include <atomic>
+#include <span>
+
+namespace velorin::model {
+
+// The text a stylesheet was read from, as UTF-8: what the declarations read
+// from it point into. Shared by those declarations, the file's kept text and
+// whoever else holds it; freed with the last of them. Never changes.
+class SourceText
+{
+public:
+    // The first holder's reference is the caller's.
+    static SourceText *create(QByteArray utf8) { return new SourceText(std::move(utf8)); }
+    Q_DISABLE_COPY_MOVE(SourceText)
+
+    void ref() { m_refs.fetch_add(1, std::memory_order_relaxed); }
+    void deref()
+    {
+        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    explicit SourceText(QByteArray utf8)
+        : m_bytes(std::move(utf8))
+    {
+    }
+    ~SourceText() = default;
+
+    std::atomic<qsizetype> m_refs{1};
+    QByteArray m_bytes;
+};
+
+// A ruleset's declarations as they were read: for each, where its name and
+// value stand in the source text, and nothing else. Every one of them is a
+// plain "name: value" pair without comments; a list with anything more is
+// held as CSSProperty values instead. Texts are made into strings only when
+// asked for, so a stylesheet costs about its own size in text, and one
+// allocation a rule for its declarations.
+//
+// Ids follow each other: the declaration at place i has the id firstId + i,
+// also when it is made into a CSSProperty, so an edit that makes the list
+// into values keeps every id.
+//
+// Made once, never changed, owned by one ruleset; safe to read from any
+// thread.
+class DeclarationBlock
+{
+public:
+    // A declaration's name and value, in UTF-8 bytes from the start of the
+    // source text.
+    struct Entry
+    {
+        quint32 nameStart;
+        quint32 nameSize;
+        quint32 valueStart;
+        quint32 valueSize;
+    };
+
+    // Takes a reference to source of its own. ascii: every byte of every
+    // entry is below 0x80.
+    static DeclarationBlock *create(SourceText *source, std::span<const Entry> entries, bool ascii);
+    static void destroy(DeclarationBlock *block);
+
+    qsizetype size() const { return m_count; }
+    bool isAscii() const { return m_ascii; }
+
+    ItemId idAt(qsizetype index) const { return ItemId(m_firstId + quint64(index)); }
+    QUtf8StringView nameAt(qsizetype index) const
+    {
+        const Entry &entry = entries()[index];
+        return QUtf8StringView(m_source->bytes().constData() + entry.nameStart, entry.nameSize);
+    }
+    QUtf8StringView valueAt(qsizetype index) const
+    {
+        const Entry &entry = entries()[index];
+        return QUtf8StringView(m_source->bytes().constData() + entry.valueStart, entry.valueSize);
+    }
+
+    CSSProperty propertyAt(qsizetype index) const;
+    QList<CSSProperty> toList() const;
+
+    // The index of the first declaration whose name equals name when both
+    // are lower-cased, or -1.
+    qsizetype indexOfName(QStringView name) const;
+
+private:
+    DeclarationBlock() = default;
+    ~DeclarationBlock() = default;
+    Q_DISABLE_COPY_MOVE(DeclarationBlock)
+
+    const Entry *entries() const { return reinterpret_cast<const Entry *>(this + 1); }
+    Entry *entries() { return reinterpret_cast<Entry *>(this + 1); }
+
+    SourceText *m_source = nullptr; // one reference held
+    quint64 m_firstId = 0;
+    quint32 m_count = 0;
+    bool m_ascii = false;
+    // The entries follow in the same allocation.
+};
+
+// The UTF-8 text of an ASCII or UTF-8 view, made into a string.
+QString textOf(QUtf8StringView text, bool ascii);
+
+// Whether a and b are equal once both are lower-cased. ASCII is compared in
+// place; anything else goes through full lower-casing, which can change the
+// length of a text.
+bool equalLowerCased(QStringView a, QStringView b);
+
+} // namespace velorin::model
