@@ -18,42 +18,6 @@ namespace {
 constexpr int maximumVarDepth = 8;
 constexpr double maximumBorderRadius = 999.0;
 
-template<typename... Functions>
-struct Overloaded : Functions...
-{
-    using Functions::operator()...;
-};
-
-// Without a call: run over every declaration of a large file.
-bool isCustomPropertyName(const QString &name)
-{
-    return name.size() >= 2 && name[0] == u'-' && name[1] == u'-';
-}
-
-bool isCustomPropertyName(QUtf8StringView name)
-{
-    return name.size() >= 2 && name.data()[0] == '-' && name.data()[1] == '-';
-}
-
-// Calls visit(block, index) for each custom property of ruleset still in the
-// block it was read into, visit(property) for each held as a value: in
-// order, without making strings of the other declarations.
-template<typename Visit>
-void forEachCustomProperty(const CSSRuleset &ruleset, Visit &&visit)
-{
-    if (const DeclarationBlock *block = ruleset.readDeclarations()) {
-        for (qsizetype i = 0; i < block->size(); ++i) {
-            if (isCustomPropertyName(block->nameAt(i)))
-                visit(block, i);
-        }
-        return;
-    }
-    for (const CSSProperty &property : ruleset.heldProperties()) {
-        if (isCustomPropertyName(property.name))
-            visit(property);
-    }
-}
-
 // A level of substitution makes one replacement per reference it finds. A
 // replacement may join the text around it into a new "var(", so nothing in
 // the rule itself bounds the number of rounds; this does, far above what a
@@ -135,13 +99,8 @@ void CSSFile::refreshVariables() const
                 customs.append(m_customProperties[takenFirst + k]);
         } else {
             changed = true;
-            forEachCustomProperty(ruleset, Overloaded{
-                [&](const DeclarationBlock *block, qsizetype index) {
-                    customs.append({textOf(block->nameAt(index), block->isAscii()),
-                                    textOf(block->valueAt(index), block->isAscii())});
-                },
-                [&](const CSSProperty &property) { customs.append({property.name, property.value}); },
-            });
+            for (const CSSProperty &property : ruleset.customProperties())
+                customs.append({property.name, property.value});
         }
         if (taken)
             takenFirst += taken->customCount;
@@ -173,9 +132,9 @@ int CSSFile::customPropertyCount() const
     }
     int count = 0;
     for (const CSSRulesetPtr &ruleset : m_rulesets) {
-        forEachCustomProperty(*ruleset, Overloaded{
-            [&](const DeclarationBlock *, qsizetype) { ++count; },
-            [&](const CSSProperty &) { ++count; },
+        ruleset->anyDeclaration([&count](auto name, auto) {
+            count += name.startsWith(u"--") ? 1 : 0;
+            return false;
         });
     }
     return count;
