@@ -173,7 +173,6 @@ public:
         : m_text(text)
         , m_tokenizer(tokenizer)
         , m_sources(sources)
-        , m_sharedTexts(text.size())
         , m_source(source)
         , m_utf8(text, source ? source->bytes().size() : text.size())
     {

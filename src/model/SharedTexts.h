@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace velorin::model {
@@ -18,15 +19,10 @@ public:
     // Texts longer than this are rarely repeated: each gets its own copy.
     static constexpr qsizetype LongestShared = 24;
 
-    // textSize (UTF-16 units of the stylesheet) sizes the table at once for
-    // about as many different short texts as such a stylesheet holds.
-    explicit SharedTexts(qsizetype textSize)
-    {
-        size_t slots = 256;
-        while (qsizetype(slots) * 64 < textSize)
-            slots *= 2;
-        m_slots.resize(slots);
-    }
+    // The table starts small and is made on the first lookup: most
+    // declarations of a stylesheet stay places in its text and never come
+    // here.
+    SharedTexts() = default;
 
     QString get(QStringView text)
     {
@@ -86,7 +82,7 @@ private:
 
     void grow()
     {
-        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(2 * m_slots.size()));
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(qMax<size_t>(256, 2 * m_slots.size())));
         const size_t mask = m_slots.size() - 1;
         for (Slot &slot : old) {
             if (!slot.used)
