@@ -142,13 +142,15 @@ struct DeclarationBlockDeleter
 };
 using DeclarationBlockPtr = std::unique_ptr<DeclarationBlock, DeclarationBlockDeleter>;
 
-// A declaration of a plain "name: value" form, while every one before it in
-// its body was too: its place in the UTF-8 source and its texts.
+// A "name: value" declaration, while every one before it in its body was
+// too: its place in the UTF-8 source, its texts and its comments.
 struct PlainDeclaration
 {
     DeclarationBlock::Entry entry;
     QStringView name;
     QStringView value;
+    QStringList leading;
+    std::optional<QString> trailing;
 };
 
 // Reads the body of one rule (the text between its braces), token by token as
@@ -287,8 +289,14 @@ private:
         if (scratch.plain.empty())
             return nullptr;
         m_entries.clear();
-        for (const PlainDeclaration &declaration : scratch.plain)
+        std::vector<DeclarationBlock::Notes> notes;
+        for (PlainDeclaration &declaration : scratch.plain) {
+            if (!declaration.leading.isEmpty() || declaration.trailing) {
+                notes.push_back({quint32(m_entries.size()), std::move(declaration.leading),
+                                 std::move(declaration.trailing)});
+            }
             m_entries.push_back(declaration.entry);
+        }
         bool ascii = m_utf8.isAscii();
         if (!ascii) {
             ascii = true;
@@ -301,7 +309,7 @@ private:
             }
         }
         scratch.plain.clear();
-        return DeclarationBlockPtr(DeclarationBlock::create(m_source, m_entries, ascii));
+        return DeclarationBlockPtr(DeclarationBlock::create(m_source, m_entries, ascii, std::move(notes)));
     }
 
     // The declarations of frame held so far as places become values, in
@@ -311,8 +319,12 @@ private:
         if (!frame.plainOnly)
             return;
         frame.plainOnly = false;
-        for (const PlainDeclaration &declaration : frame.scratch->plain)
-            frame.scratch->properties.emplace_back(shared(declaration.name), shared(declaration.value));
+        for (PlainDeclaration &declaration : frame.scratch->plain) {
+            CSSProperty &property =
+                frame.scratch->properties.emplace_back(shared(declaration.name), shared(declaration.value));
+            property.leadingComments = std::move(declaration.leading);
+            property.trailingComment = std::move(declaration.trailing);
+        }
         frame.scratch->plain.clear();
     }
 
@@ -377,7 +389,7 @@ private:
         if (name.isEmpty() || (value.isEmpty() && !name.startsWith(u"--")))
             return;
         const qsizetype start = text.data() - m_text.data();
-        if (m_source && !trailing && frame.plainOnly && frame.pending.isEmpty() && goesToOwnList(frame)) {
+        if (m_source && frame.plainOnly && goesToOwnList(frame)) {
             const qsizetype nameStart = m_utf8.at(name.data() - m_text.data());
             const qsizetype nameEnd = m_utf8.at(name.data() + name.size() - m_text.data());
             const qsizetype valueStart = m_utf8.at(value.data() - m_text.data());
@@ -385,7 +397,10 @@ private:
             frame.scratch->plain.push_back(PlainDeclaration{
                 {quint32(nameStart), quint32(nameEnd - nameStart), quint32(valueStart), quint32(valueEnd - valueStart)},
                 name,
-                value});
+                value,
+                std::move(frame.pending),
+                std::move(trailing)});
+            frame.pending.clear();
             frame.holdsDeclarations = true;
             if (m_sources)
                 frame.declarationStarts.append(start);

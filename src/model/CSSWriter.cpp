@@ -524,6 +524,16 @@ private:
     }
 
     // Comment lines joined by line breaks, no break after the last.
+    // The comments before a declaration, each on a line of its own.
+    void writeDeclarationComments(const QStringList &comments, int level)
+    {
+        for (const QString &comment : comments) {
+            m_out += u'\n';
+            indent(level);
+            writeComment(comment);
+        }
+    }
+
     void writeCommentLines(const QStringList &comments, int level)
     {
         for (qsizetype i = 0; i < comments.size(); ++i) {
@@ -821,6 +831,9 @@ private:
         if (const DeclarationBlock *block = ruleset.readDeclarations()) {
             const bool ascii = block->isAscii();
             for (qsizetype i = 0; i < block->size(); ++i) {
+                const DeclarationBlock::Notes *notes = block->notesAt(i);
+                if (notes)
+                    writeDeclarationComments(notes->leading, level + 1);
                 m_out += u'\n';
                 indent(level + 1);
                 const qsizetype declarationStart = m_out.size();
@@ -829,14 +842,14 @@ private:
                 m_out.appendUtf8(block->valueAt(i), ascii);
                 finishStatement(m_out, declarationStart);
                 m_out += u';';
+                if (notes && notes->trailing) {
+                    m_out += u' ';
+                    writeComment(*notes->trailing);
+                }
             }
         }
         for (const CSSProperty &property : ruleset.heldProperties()) {
-            for (const QString &comment : property.leadingComments) {
-                m_out += u'\n';
-                indent(level + 1);
-                writeComment(comment);
-            }
+            writeDeclarationComments(property.leadingComments, level + 1);
             m_out += u'\n';
             indent(level + 1);
             const qsizetype declarationStart = m_out.size();

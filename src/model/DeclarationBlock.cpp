@@ -1,5 +1,6 @@
 #include "DeclarationBlock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -52,10 +53,14 @@ QString textOf(QUtf8StringView text, bool ascii)
     return ascii ? QString::fromLatin1(text.data(), text.size()) : QString::fromUtf8(text.data(), text.size());
 }
 
-DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const Entry> entries, bool ascii)
+DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const Entry> entries, bool ascii,
+                                           std::vector<Notes> notes)
 {
     Q_ASSERT(!entries.empty());
-    void *memory = ::operator new(sizeof(DeclarationBlock) + entries.size() * sizeof(Entry));
+    static_assert(sizeof(Entry) % alignof(std::vector<Notes> *) == 0, "the notes' address follows the entries");
+    const size_t size = sizeof(DeclarationBlock) + entries.size() * sizeof(Entry)
+        + (notes.empty() ? 0 : sizeof(std::vector<Notes> *));
+    void *memory = ::operator new(size);
     auto *block = new (memory) DeclarationBlock;
     source->ref();
     block->m_source = source;
@@ -63,6 +68,11 @@ DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const E
     block->m_firstId = ItemId::createRange(block->m_count).value();
     block->m_ascii = ascii;
     std::memcpy(static_cast<void *>(block->entries()), entries.data(), entries.size() * sizeof(Entry));
+    if (!notes.empty()) {
+        block->m_hasNotes = true;
+        auto *held = new std::vector<Notes>(std::move(notes));
+        std::memcpy(static_cast<void *>(block->entries() + block->m_count), &held, sizeof held);
+    }
     return block;
 }
 
@@ -70,14 +80,31 @@ void DeclarationBlock::destroy(DeclarationBlock *block)
 {
     if (!block)
         return;
+    delete block->heldNotes();
     block->m_source->deref();
     block->~DeclarationBlock();
     ::operator delete(block);
 }
 
+const DeclarationBlock::Notes *DeclarationBlock::notesAt(qsizetype index) const
+{
+    const std::vector<Notes> *held = heldNotes();
+    if (!held)
+        return nullptr;
+    const std::vector<Notes> &notes = *held;
+    const auto found = std::lower_bound(notes.begin(), notes.end(), quint32(index),
+                                        [](const Notes &note, quint32 i) { return note.index < i; });
+    return found != notes.end() && found->index == quint32(index) ? &*found : nullptr;
+}
+
 CSSProperty DeclarationBlock::propertyAt(qsizetype index) const
 {
-    return CSSProperty(idAt(index), textOf(nameAt(index), m_ascii), textOf(valueAt(index), m_ascii));
+    CSSProperty property(idAt(index), textOf(nameAt(index), m_ascii), textOf(valueAt(index), m_ascii));
+    if (const Notes *notes = notesAt(index)) {
+        property.leadingComments = notes->leading;
+        property.trailingComment = notes->trailing;
+    }
+    return property;
 }
 
 QList<CSSProperty> DeclarationBlock::toList() const

@@ -5,10 +5,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QUtf8StringView>
 
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace velorin::model {
 
@@ -43,9 +47,9 @@ private:
 };
 
 // A ruleset's declarations as they were read: for each, where its name and
-// value stand in the source text, and nothing else. Every one of them is a
-// plain "name: value" pair without comments; a list with anything more is
-// held as CSSProperty values instead. Texts are made into strings only when
+// value stand in the source text, and the comments around it when it has
+// any. Every one of them is a "name: value" pair; a list with anything more
+// (a statement kept as written) is held as CSSProperty values instead. Texts are made into strings only when
 // asked for, so a stylesheet costs about its own size in text, and one
 // allocation a rule for its declarations.
 //
@@ -68,9 +72,18 @@ public:
         quint32 valueSize;
     };
 
+    // The comments of the declaration at index.
+    struct Notes
+    {
+        quint32 index;
+        QStringList leading;
+        std::optional<QString> trailing;
+    };
+
     // Takes a reference to source of its own. ascii: every byte of every
-    // entry is below 0x80.
-    static DeclarationBlock *create(SourceText *source, std::span<const Entry> entries, bool ascii);
+    // entry is below 0x80. notes: in the order of their indexes.
+    static DeclarationBlock *create(SourceText *source, std::span<const Entry> entries, bool ascii,
+                                    std::vector<Notes> notes = {});
     static void destroy(DeclarationBlock *block);
 
     qsizetype size() const { return m_count; }
@@ -88,6 +101,9 @@ public:
         return QUtf8StringView(m_source->bytes().constData() + entry.valueStart, entry.valueSize);
     }
 
+    // The comments of the declaration at index; null when it has none.
+    const Notes *notesAt(qsizetype index) const;
+
     CSSProperty propertyAt(qsizetype index) const;
     QList<CSSProperty> toList() const;
 
@@ -102,12 +118,23 @@ private:
 
     const Entry *entries() const { return reinterpret_cast<const Entry *>(this + 1); }
     Entry *entries() { return reinterpret_cast<Entry *>(this + 1); }
+    // After the entries, when m_hasNotes: the address of the owned notes.
+    std::vector<Notes> *heldNotes() const
+    {
+        std::vector<Notes> *notes = nullptr;
+        if (m_hasNotes)
+            std::memcpy(&notes, static_cast<const void *>(entries() + m_count), sizeof notes);
+        return notes;
+    }
 
     SourceText *m_source = nullptr; // one reference held
     quint64 m_firstId = 0;
     quint32 m_count = 0;
     bool m_ascii = false;
-    // The entries follow in the same allocation.
+    // Most blocks have no comments and so no room for them: a block of one
+    // declaration fits 48 bytes of the allocator.
+    bool m_hasNotes = false;
+    // The entries follow in the same allocation, then the notes' address.
 };
 
 // The UTF-8 text of an ASCII or UTF-8 view, made into a string.

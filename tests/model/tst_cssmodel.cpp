@@ -29,6 +29,7 @@ private Q_SLOTS:
     void declarationsReadAnswerAsHeldOnes_data();
     void declarationsReadAnswerAsHeldOnes();
     void declarationsReadOutliveTheirFileAndText();
+    void declarationsReadKeepTheirComments();
     void outlineCountsOnlyWritesThatPlaceRulesets();
     void fileAnnouncesOnlyItsPublishedFields();
     void loadKeepsTheTextAndStartsUnchanged();
@@ -237,6 +238,29 @@ void tst_CSSModel::declarationsReadOutliveTheirFileAndText()
     std::unique_ptr<QThread> freeing(QThread::create([kept = std::move(kept)]() mutable { kept.reset(); }));
     freeing->start();
     QVERIFY(freeing->wait());
+}
+
+void tst_CSSModel::declarationsReadKeepTheirComments()
+{
+    const QString text = QStringLiteral("a {\n    /* lead */\n    /* more */\n    color: red; /* trail */\n"
+                                        "    margin: 0;\n    padding: 1px; /* last */\n}\n");
+    const std::shared_ptr<CSSFile> file = CSSFile::load(QUrl(), text);
+    const CSSRulesetPtr ruleset = file->rulesets().first();
+    QVERIFY(ruleset->readDeclarations());
+    const QList<CSSProperty> read = ruleset->properties();
+    QCOMPARE(read.size(), 3);
+    QCOMPARE(read[0].leadingComments.list(), QStringList({QStringLiteral("/* lead */"), QStringLiteral("/* more */")}));
+    QCOMPARE(read[0].trailingComment.toOptional(), QStringLiteral("/* trail */"));
+    QVERIFY(read[1].leadingComments.isEmpty() && !read[1].trailingComment);
+    QCOMPARE(read[2].trailingComment.toOptional(), QStringLiteral("/* last */"));
+    QCOMPARE(ruleset->propertyAt(2), read[2]);
+    QCOMPARE(file->generateCSS(), text);
+
+    // Made into values by an edit, they keep their comments.
+    ruleset->modifyProperties([](QList<CSSProperty> &properties) { properties.swapItemsAt(1, 2); });
+    QVERIFY(!ruleset->readDeclarations());
+    QCOMPARE(ruleset->propertyAt(0), read[0]);
+    QCOMPARE(ruleset->propertyAt(1), read[2]);
 }
 
 void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite_data()
