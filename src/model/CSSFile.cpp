@@ -160,9 +160,9 @@ QString CSSFile::diskText() const
     return generateCSSForComparison();
 }
 
-void CSSFile::takeDiskVersion(platform::TextFile::Contents contents)
+void CSSFile::takeDiskVersion(platform::TextFile::Contents contents, const QByteArray &utf8)
 {
-    m_originalContent = KeptText(contents.text);
+    m_originalContent = utf8.isNull() ? KeptText(contents.text) : KeptText(contents.text, utf8);
     m_diskStamp = contents.stamp;
     m_lineEnds = m_originalContent.breaksWithCrLf() ? LineEnds::CrLf : LineEnds::Lf;
 }
@@ -207,9 +207,8 @@ bool CSSFile::reloadIfChangedOnDisk()
         m_diskStamp = contents->stamp;
         return false;
     }
-    const QString text = contents->text;
-    takeDiskVersion(std::move(*contents));
-    CSSParseResult parsed = CSSParser::parseFull(text);
+    CSSParseResult parsed = CSSParser::parseFull(contents->text);
+    takeDiskVersion(std::move(*contents), parsed.utf8);
     const QPointer<CSSFile> alive(this);
     setRulesets(std::move(parsed.rulesets));
     if (!alive)
@@ -277,15 +276,12 @@ void CSSFile::revert()
 {
     // The saved version is the one on disk, which another program may have
     // changed since it was read.
-    QString text;
-    if (std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(m_url.toLocalFile())) {
-        text = contents->text;
-        takeDiskVersion(std::move(*contents));
-    } else {
-        text = m_originalContent.toString();
-    }
+    std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(m_url.toLocalFile());
     // Shared so the queued step stays copyable.
-    auto parsed = std::make_shared<CSSParseResult>(CSSParser::parseFull(text));
+    auto parsed =
+        std::make_shared<CSSParseResult>(CSSParser::parseFull(contents ? contents->text : m_originalContent.toString()));
+    if (contents)
+        takeDiskVersion(std::move(*contents), parsed->utf8);
     queueStep([this, parsed] {
         const QPointer<CSSFile> alive(this);
         setRulesets(std::move(parsed->rulesets));

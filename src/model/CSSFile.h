@@ -229,7 +229,9 @@ private:
     // generateCSS() with the file's line ends: the text save() writes.
     QString diskText() const;
     // Makes contents the version last read.
-    void takeDiskVersion(platform::TextFile::Contents contents);
+    // utf8: contents' text as UTF-8 (exactUtf8()), when a parse of it made
+    // it, so the kept text shares it; null to encode it here.
+    void takeDiskVersion(platform::TextFile::Contents contents, const QByteArray &utf8 = QByteArray());
     // Whether the file on disk may not be the version last read or written.
     bool mayDifferOnDisk(const std::optional<platform::FileStamp> &current) const;
     // Queues fn as the file's next deferred step; see m_lastQueuedStep.
