@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -151,6 +152,7 @@ struct PlainDeclaration
     QStringView value;
     QStringList leading;
     std::optional<QString> trailing;
+    bool ascii; // from the name's first character to the value's last
 };
 
 // Reads the body of one rule (the text between its braces), token by token as
@@ -297,17 +299,8 @@ private:
             }
             m_entries.push_back(declaration.entry);
         }
-        bool ascii = m_utf8.isAscii();
-        if (!ascii) {
-            ascii = true;
-            const char *bytes = m_source->bytes().constData();
-            for (const DeclarationBlock::Entry &entry : m_entries) {
-                for (quint32 k = 0; k < entry.nameSize && ascii; ++k)
-                    ascii = uchar(bytes[entry.nameStart + k]) < 0x80;
-                for (quint32 k = 0; k < entry.valueSize && ascii; ++k)
-                    ascii = uchar(bytes[entry.valueStart + k]) < 0x80;
-            }
-        }
+        const bool ascii = std::all_of(scratch.plain.begin(), scratch.plain.end(),
+                                       [](const PlainDeclaration &declaration) { return declaration.ascii; });
         scratch.plain.clear();
         return DeclarationBlockPtr(DeclarationBlock::create(m_source, m_entries, ascii, std::move(notes)));
     }
@@ -399,7 +392,10 @@ private:
                 name,
                 value,
                 std::move(frame.pending),
-                std::move(trailing)});
+                std::move(trailing),
+                // Every character outside ASCII takes more bytes in UTF-8
+                // than units in UTF-16.
+                valueEnd - nameStart == value.data() + value.size() - name.data()});
             frame.pending.clear();
             frame.holdsDeclarations = true;
             if (m_sources)
