@@ -106,7 +106,7 @@ CSSProperty CSSRuleset::propertyAt(qsizetype index) const
 
 bool CSSRuleset::hasCustomProperties() const
 {
-    return anyDeclaration([](auto name, auto) { return name.startsWith(u"--"); });
+    return anyDeclaration([](auto name, auto) { return isCustomPropertyName(name); });
 }
 
 QList<CSSProperty> CSSRuleset::customProperties() const
@@ -121,7 +121,7 @@ QList<CSSProperty> CSSRuleset::customProperties() const
         return found;
     }
     for (const CSSProperty &property : heldProperties()) {
-        if (property.name.startsWith(u"--"))
+        if (isCustomPropertyName(QStringView(property.name)))
             found.append(property);
     }
     return found;

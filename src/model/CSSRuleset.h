@@ -110,6 +110,13 @@ public:
         }
         return false;
     }
+    // Whether name, a QStringView or QLatin1StringView, begins with "--":
+    // inline, as it runs over every declaration of a large file.
+    template<typename View>
+    static bool isCustomPropertyName(View name)
+    {
+        return name.size() >= 2 && QChar(name[0]) == u'-' && QChar(name[1]) == u'-';
+    }
     // Whether a declaration's name begins with "--".
     bool hasCustomProperties() const;
     // The declarations whose names begin with "--", in order.

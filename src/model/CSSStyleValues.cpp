@@ -133,7 +133,7 @@ int CSSFile::customPropertyCount() const
     int count = 0;
     for (const CSSRulesetPtr &ruleset : m_rulesets) {
         ruleset->anyDeclaration([&count](auto name, auto) {
-            count += name.startsWith(u"--") ? 1 : 0;
+            count += CSSRuleset::isCustomPropertyName(name) ? 1 : 0;
             return false;
         });
     }
