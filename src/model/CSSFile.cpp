@@ -278,8 +278,8 @@ void CSSFile::revert()
     // changed since it was read.
     std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(m_url.toLocalFile());
     // Shared so the queued step stays copyable.
-    auto parsed =
-        std::make_shared<CSSParseResult>(CSSParser::parseFull(contents ? contents->text : m_originalContent.toString()));
+    const QString text = contents ? contents->text : m_originalContent.toString();
+    auto parsed = std::make_shared<CSSParseResult>(CSSParser::parseFull(text));
     if (contents)
         takeDiskVersion(std::move(*contents), parsed->utf8);
     queueStep([this, parsed] {

@@ -129,7 +129,10 @@ public:
 
 private:
     // A surrogate pair takes four bytes: two for each half.
-    static qsizetype unitSize(char16_t unit) { return unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3; }
+    static qsizetype unitSize(char16_t unit)
+    {
+        return unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3;
+    }
 
     QStringView m_text;
     bool m_ascii;

@@ -93,7 +93,8 @@ public:
                 if (block->isAscii()) {
                     const QUtf8StringView name = block->nameAt(i);
                     const QUtf8StringView value = block->valueAt(i);
-                    if (visit(QLatin1StringView(name.data(), name.size()), QLatin1StringView(value.data(), value.size())))
+                    if (visit(QLatin1StringView(name.data(), name.size()),
+                              QLatin1StringView(value.data(), value.size())))
                         return true;
                 } else {
                     const QString name = textOf(block->nameAt(i), false);

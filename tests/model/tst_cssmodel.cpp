@@ -189,16 +189,19 @@ void tst_CSSModel::declarationsReadAnswerAsHeldOnes_data()
     QTest::addColumn<std::optional<QString>>("expected");
 
     const QString plain = QStringLiteral("a { Color: red; background: url(x.png) no-repeat; color: blue }");
-    QTest::newRow("first of two by letter case") << plain << QStringLiteral("color") << std::optional<QString>(QStringLiteral("red"));
+    QTest::newRow("first of two by letter case")
+        << plain << QStringLiteral("color") << std::optional<QString>(QStringLiteral("red"));
     QTest::newRow("upper-case name") << plain << QStringLiteral("BACKGROUND")
                                      << std::optional<QString>(QStringLiteral("url(x.png) no-repeat"));
     QTest::newRow("absent") << plain << QStringLiteral("border") << std::optional<QString>();
     QTest::newRow("prefix is no match") << plain << QStringLiteral("colo") << std::optional<QString>();
     const QString wide = QStringLiteral("a { --Ärger: \"→ 😀\"; ÉCRAN: ï; x: y }");
-    QTest::newRow("non-ASCII name, other case") << wide << QStringLiteral("écran") << std::optional<QString>(QStringLiteral("ï"));
+    QTest::newRow("non-ASCII name, other case")
+        << wide << QStringLiteral("écran") << std::optional<QString>(QStringLiteral("ï"));
     QTest::newRow("non-ASCII value") << wide << QStringLiteral("--Ärger")
                                      << std::optional<QString>(QStringLiteral("\"→ 😀\""));
-    QTest::newRow("ASCII name after non-ASCII text") << wide << QStringLiteral("X") << std::optional<QString>(QStringLiteral("y"));
+    QTest::newRow("ASCII name after non-ASCII text")
+        << wide << QStringLiteral("X") << std::optional<QString>(QStringLiteral("y"));
 }
 
 void tst_CSSModel::declarationsReadAnswerAsHeldOnes()
