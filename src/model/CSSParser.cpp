@@ -1,5 +1,6 @@
 #include "CSSParser.h"
 
+#include "AsciiUnits.h"
 #include "CSSNesting.h"
 #include "CSSTokenizer.h"
 #include "DeclarationBlock.h"
@@ -8,10 +9,6 @@
 #include "platform/Text.h"
 
 #include <QHash>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <deque>
@@ -108,11 +105,7 @@ public:
         while (m_position < position) {
 #if defined(__SSE2__)
             // Runs of ASCII, most of any stylesheet, eight units at a time.
-            while (m_position + 8 <= position) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + m_position));
-                const __m128i high = _mm_and_si128(block, _mm_set1_epi16(qint16(0xFF80)));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
-                    break;
+            while (m_position + 8 <= position && asciiUnits(units + m_position)) {
                 m_position += 8;
                 m_offset += 8;
             }

@@ -114,8 +114,9 @@ QList<CSSProperty> CSSRuleset::customProperties() const
     QList<CSSProperty> found;
     if (const DeclarationBlock *block = readDeclarations()) {
         for (qsizetype i = 0; i < block->size(); ++i) {
+            // "-" is one byte in UTF-8 as in Latin-1.
             const QUtf8StringView name = block->nameAt(i);
-            if (name.size() >= 2 && name.data()[0] == '-' && name.data()[1] == '-')
+            if (isCustomPropertyName(QLatin1StringView(name.data(), name.size())))
                 found.append(block->propertyAt(i));
         }
         return found;

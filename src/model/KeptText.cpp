@@ -1,5 +1,6 @@
 #include "KeptText.h"
 
+#include "AsciiUnits.h"
 #include "HugePages.h"
 #include "platform/Text.h"
 
@@ -270,15 +271,6 @@ Place stepBack(QStringView text, QByteArrayView utf8, Place at)
 // three bytes a unit; a stylesheet is nearly all ASCII, so these measure the
 // text first, a block at a time, and then write it into memory of its size.
 
-#if defined(__SSE2__)
-// Whether the 8 units at units are all ASCII.
-bool asciiUnits(__m128i units)
-{
-    const __m128i high = _mm_and_si128(units, _mm_set1_epi16(qint16(0xFF80)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
-}
-#endif
-
 // The UTF-8 size of text, or nullopt when it holds an unpaired surrogate.
 std::optional<qsizetype> utf8Size(QStringView text)
 {
@@ -288,7 +280,7 @@ std::optional<qsizetype> utf8Size(QStringView text)
     qsizetype i = 0;
     while (i < count) {
 #if defined(__SSE2__)
-        while (i + 8 <= count && asciiUnits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i)))) {
+        while (i + 8 <= count && asciiUnits(units + i)) {
             i += 8;
             bytes += 8;
         }
