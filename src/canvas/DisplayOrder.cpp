@@ -13,10 +13,6 @@ bool isTopLevel(const model::CSSRuleset &ruleset)
     return !ruleset.mediaQuery() && !ruleset.nestedParent();
 }
 
-QStringView keyOf(const model::CSSRuleset &ruleset)
-{
-    return platform::trimmedSpaces(ruleset.selector());
-}
 
 // The key up to its first space or combinator.
 QStringView baseSelectorOf(QStringView key)
@@ -39,14 +35,19 @@ DisplayOrder arrangeForDisplay(const model::CSSRulesetList &rulesets)
     DisplayOrder order;
     order.list.reserve(count);
 
-    // Keys view the rulesets' selectors, which outlive this call.
+    // Keys view the selectors, made into strings once.
+    QStringList selectors;
+    selectors.reserve(count);
+    for (const model::CSSRulesetPtr &ruleset : rulesets)
+        selectors.append(ruleset->selector());
+    const auto keyOf = [&selectors](qsizetype i) { return platform::trimmedSpaces(selectors[i]); };
     QHash<QStringView, qsizetype> firstIndex;
     firstIndex.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const model::CSSRuleset &ruleset = *rulesets[i];
         if (!isTopLevel(ruleset))
             continue;
-        const QStringView key = keyOf(ruleset);
+        const QStringView key = keyOf(i);
         if (!firstIndex.contains(key))
             firstIndex.insert(key, i);
     }
@@ -63,7 +64,7 @@ DisplayOrder arrangeForDisplay(const model::CSSRulesetList &rulesets)
         if (const std::optional<QString> &parent = ruleset.nestedParent())
             base = firstIndex.value(QStringView(*parent), -1);
         if (base < 0) {
-            const QStringView key = keyOf(ruleset);
+            const QStringView key = keyOf(i);
             base = firstIndex.value(key, -1);
             if (base < 0)
                 base = firstIndex.value(baseSelectorOf(key), -1);

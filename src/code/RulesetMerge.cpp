@@ -140,7 +140,7 @@ QList<qsizetype> pairBySelector(qsizetype existingCount, SelectorOf selectorOf, 
 
 QList<qsizetype> pairRulesets(const CSSRulesetList &existing, const CSSRulesetList &parsed)
 {
-    return pairBySelector(existing.size(), [&](qsizetype j) -> const QString & { return existing[j]->selector(); },
+    return pairBySelector(existing.size(), [&](qsizetype j) { return existing[j]->selector(); },
                           parsed);
 }
 

@@ -197,6 +197,12 @@ public:
 
     void read(const CSSToken &token);
 
+    // Whether declarations are read as places in the UTF-8 source.
+    bool readsPlaces() const { return m_source != nullptr; }
+    // The UTF-8 offset of position; positions asked for move forward, as
+    // those of the declarations do, or the count runs back.
+    qsizetype utf8At(qsizetype position) { return m_utf8.at(position); }
+
     // Ends the body at end (the offset of its closing brace, or of the end
     // of the text); whatever is still open inside it closes there.
     Result finish(qsizetype end)
@@ -752,6 +758,18 @@ private:
             m_ruleSource.bodyStart = brace.end();
         }
         m_selector = std::move(selector);
+        m_selectorPlace.reset();
+        if (m_body.readsPlaces()) {
+            // A selector that stands in the text as it is read is kept as
+            // its place there, as the declarations are.
+            const auto [start, end] = trimmedRange(m_text, m_ruleStart, brace.offset);
+            if (QStringView(m_selector) == m_text.sliced(start, end - start)) {
+                const qsizetype utf8Start = m_body.utf8At(start);
+                const qsizetype utf8Size = m_body.utf8At(end) - utf8Start;
+                if (utf8Size <= CSSRuleset::ReadSelectorSizeMax)
+                    m_selectorPlace = SelectorPlace{quint32(utf8Start), quint32(utf8Size), utf8Size == end - start};
+            }
+        }
         m_inBody = true;
         m_body.begin(m_selector, m_mediaMode ? m_mediaCondition : std::nullopt);
         endStatement();
@@ -844,9 +862,13 @@ private:
             emitRawBlock(m_ruleStart, end);
             return;
         }
-        auto ruleset = std::make_shared<CSSRuleset>(std::move(m_selector), std::move(result.properties));
+        const bool placed = result.block && m_selectorPlace;
+        auto ruleset =
+            std::make_shared<CSSRuleset>(placed ? QString() : std::move(m_selector), std::move(result.properties));
         if (result.block)
             ruleset->setReadDeclarations(result.block.release());
+        if (placed)
+            ruleset->setReadSelector(m_selectorPlace->start, m_selectorPlace->size, m_selectorPlace->ascii);
         m_selector.clear();
         if (m_mediaMode)
             ruleset->setMediaQuery(m_mediaCondition);
@@ -923,6 +945,14 @@ private:
     qsizetype m_statementStart = -1; // first character of the statement being read
     int m_preludeParens = 0;          // parentheses open in the statement's prelude
     QString m_selector;
+    // Where m_selector stands as it is in the UTF-8 source, when it does.
+    struct SelectorPlace
+    {
+        quint32 start;
+        quint32 size;
+        bool ascii;
+    };
+    std::optional<SelectorPlace> m_selectorPlace;
     bool m_inBody = false; // reading the body of a rule
     BodyParser m_body;
     bool m_mediaMode = false;

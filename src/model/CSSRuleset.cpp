@@ -8,9 +8,10 @@ namespace velorin::model {
 static_assert(sizeof(quintptr) == sizeof(quint64), "the id shares a word with a pointer");
 
 CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
-    : m_selector(std::move(selector))
-    , m_rareOrId(1)
+    : m_rareOrId(1)
 {
+    if (!selector.isEmpty())
+        m_selector = reinterpret_cast<quintptr>(new QString(std::move(selector)));
     if (!properties.isEmpty())
         m_declarations = reinterpret_cast<quintptr>(new QList<CSSProperty>(std::move(properties)));
     const ItemId id = ItemId::create();
@@ -40,6 +41,7 @@ void CSSRuleset::wrote()
 
 CSSRuleset::~CSSRuleset()
 {
+    dropSelector();
     dropDeclarations();
     if (hasRare())
         delete rareRecord();
@@ -55,8 +57,56 @@ const QList<CSSProperty> &noProperties()
 
 } // namespace
 
+QString CSSRuleset::selector() const
+{
+    if (isReadSelector()) {
+        bool ascii = false;
+        const QUtf8StringView text = readSelector(&ascii);
+        return textOf(text, ascii);
+    }
+    const QString *held = heldSelector();
+    return held ? *held : QString();
+}
+
+QUtf8StringView CSSRuleset::readSelector(bool *ascii) const
+{
+    if (!isReadSelector())
+        return {};
+    if (ascii)
+        *ascii = (m_selector & ReadSelectorAscii) != 0;
+    const auto size = quint32(m_selector >> ReadSelectorSizeShift) & ReadSelectorSizeMax;
+    return readDeclarations()->textAt(quint32(m_selector >> 32), size);
+}
+
+void CSSRuleset::setReadSelector(quint32 start, quint32 size, bool ascii)
+{
+    Q_ASSERT(readDeclarations() && size > 0 && size <= ReadSelectorSizeMax);
+    dropSelector();
+    m_selector = quintptr(start) << 32 | quintptr(size) << ReadSelectorSizeShift
+        | (ascii ? ReadSelectorAscii : 0) | ReadSelectorTag;
+    wrote();
+    advanceOutlineRevision();
+}
+
+void CSSRuleset::holdSelector()
+{
+    if (!isReadSelector())
+        return;
+    QString text = selector();
+    m_selector = reinterpret_cast<quintptr>(new QString(std::move(text)));
+}
+
+void CSSRuleset::dropSelector()
+{
+    if (!isReadSelector())
+        delete reinterpret_cast<QString *>(m_selector);
+    m_selector = 0;
+}
+
 void CSSRuleset::dropDeclarations()
 {
+    // The selector may point into the text the declarations hold.
+    holdSelector();
     if (const DeclarationBlock *block = readDeclarations())
         DeclarationBlock::destroy(const_cast<DeclarationBlock *>(block));
     else
@@ -168,7 +218,9 @@ void CSSRuleset::announceChange()
 
 void CSSRuleset::setSelector(QString selector)
 {
-    m_selector = std::move(selector);
+    dropSelector();
+    if (!selector.isEmpty())
+        m_selector = reinterpret_cast<quintptr>(new QString(std::move(selector)));
     wrote();
     advanceOutlineRevision();
     announceChange();

@@ -59,9 +59,22 @@ public:
     CSSRulesetNotifier *notifier();
 
     // For a rule written nested inside another: the full selector, "&"
-    // already resolved.
-    const QString &selector() const { return m_selector; }
+    // already resolved. A copy: a selector read as it stands in the file is
+    // made into a string here.
+    QString selector() const;
     void setSelector(QString selector);
+    // For the parser: the selector stands as it is in the text the rule's
+    // declarations were read from, size bytes of UTF-8 from start (ascii:
+    // every byte is below 0x80). Needs readDeclarations(); counts as a write
+    // as setSelector() does, without announcing.
+    static constexpr quint32 ReadSelectorSizeMax = (quint32(1) << 30) - 1;
+    void setReadSelector(quint32 start, quint32 size, bool ascii);
+    // For readers of every rule of a file (the writer): the selector's
+    // UTF-8 bytes in the source text while it is the one read, with whether
+    // they are ASCII; a null view otherwise, and then heldSelector() is the
+    // selector (null when it is empty).
+    QUtf8StringView readSelector(bool *ascii = nullptr) const;
+    const QString *heldSelector() const { return isReadSelector() ? nullptr : reinterpret_cast<const QString *>(m_selector); }
 
     // Source order. A copy: the declarations of a rule read from a file
     // are made into values here, so a reader of one declaration asks
@@ -283,16 +296,29 @@ private:
     QList<CSSProperty> &heldPropertiesForWrite();
     void dropDeclarations();
 
-    QString m_selector;
+    // Either the selector's place in the source text (the low bit set): its
+    // UTF-8 start in the upper half, its size above the ASCII bit (bit 1);
+    // or the address of an owned QString, null for an empty selector. A
+    // selector read as it stands costs the rule no string of its own, and a
+    // word instead of a string's three.
+    static constexpr quintptr ReadSelectorTag = 1;
+    static constexpr quintptr ReadSelectorAscii = 2;
+    static constexpr int ReadSelectorSizeShift = 2;
+    bool isReadSelector() const { return (m_selector & ReadSelectorTag) != 0; }
+    // A selector read as it stands becomes a string of its own, before the
+    // text it points into can go.
+    void holdSelector();
+    void dropSelector();
+    quintptr m_selector = 0;
     // The address of a DeclarationBlock with the low bit set, or of an owned
     // QList<CSSProperty> (null while there are no declarations): a word
-    // instead of a list's three keeps a plain rule in a 64-byte block of the
+    // instead of a list's three keeps a plain rule in a 48-byte block of the
     // allocator, the shared pointer's counts included.
     quintptr m_declarations = 0;
     // While every rare field is empty: the id's number and the write count,
     // with the low bit set (see PackedIdShift). Otherwise the address of the
     // owned Rare record (even, as every allocation is), which holds both: one
-    // word for both, as for the declarations, keeps a plain rule at 40 bytes.
+    // word for both, as for the declarations, keeps a plain rule at 24 bytes.
     mutable quintptr m_rareOrId;
 };
 

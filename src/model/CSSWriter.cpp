@@ -472,7 +472,7 @@ public:
             }
             const QStringView media = orEmpty(ruleset.mediaQuery());
             if (media.isEmpty() && !ruleset.rawBlock()
-                && (enclosed ? enclosed->outer : ruleset.selector()).startsWith(u'@')) {
+                && (enclosed ? enclosed->outer.startsWith(u'@') : selectorStartsWith(ruleset, '@'))) {
                 // A rule named like an at-rule (read inside "@media { … }")
                 // would read back as that at-rule at the top level.
                 m_out += u"@media {\n";
@@ -618,20 +618,21 @@ private:
             return readsBackAsAtRule(prelude, ruleset.mediaQuery());
         });
         const std::optional<QString> &parent = ruleset.nestedParent();
+        const QString selector = ruleset.selector();
         if (atRulesReadBack && parent && !parent->isEmpty() && parentStandsBefore(index, *parent)) {
-            if (ruleset.selector() == *parent)
+            if (selector == *parent)
                 return EnclosedForm{EnclosedForm::Kind::Reopened, *parent, atRules.first(atRules.size() - 1),
                                     atRules.last()};
-            if (ruleset.selector().size() <= CSSNesting::MaxResolvedSelectorLength) {
-                std::optional<QString> form = CSSNesting::exactNestedForm(ruleset.selector(), *parent);
+            if (selector.size() <= CSSNesting::MaxResolvedSelectorLength) {
+                std::optional<QString> form = CSSNesting::exactNestedForm(selector, *parent);
                 if (form && bodySafe(*form))
                     return EnclosedForm{EnclosedForm::Kind::Reopened, *parent, atRules, std::move(*form)};
             }
         }
         const auto isMedia = [](const QString &prelude) { return CSSNesting::isMediaPrelude(prelude); };
         const auto other = std::find_if_not(atRules.begin(), atRules.end(), isMedia);
-        if (other == atRules.end() && atRulesReadBack && !ruleset.selector().isEmpty()) {
-            return EnclosedForm{EnclosedForm::Kind::OwnBlock, ruleset.selector(), atRules.first(atRules.size() - 1),
+        if (other == atRules.end() && atRulesReadBack && !selector.isEmpty()) {
+            return EnclosedForm{EnclosedForm::Kind::OwnBlock, selector, atRules.first(atRules.size() - 1),
                                 atRules.last()};
         }
         QStringList blocks = atRules;
@@ -820,7 +821,10 @@ private:
 
         indent(level);
         const qsizetype headerStart = m_out.size();
-        m_out += header ? *header : ruleset.selector();
+        if (header)
+            m_out += *header;
+        else
+            appendSelector(ruleset);
         if (header) {
             closeOpenConstructs(m_out, headerStart);
         } else {
@@ -922,10 +926,13 @@ private:
     // it is written flat after the parent, with the same meaning.
     static std::optional<QString> nestedHeader(const CSSRuleset &child, const CSSRuleset &parent)
     {
-        if (child.rawBlock() || child.nestedParent() != parent.selector()
-            || child.selector().size() > CSSNesting::MaxResolvedSelectorLength) {
+        const std::optional<QString> &childParent = child.nestedParent();
+        if (child.rawBlock() || !childParent)
             return std::nullopt;
-        }
+        const QString parentSelector = parent.selector();
+        const QString childSelector = child.selector();
+        if (*childParent != parentSelector || childSelector.size() > CSSNesting::MaxResolvedSelectorLength)
+            return std::nullopt;
         // A rule is tried against the rules before it until its parent takes
         // it; the quick tests keep those tries from replacing the note of
         // how its parent writes it.
@@ -934,7 +941,7 @@ private:
         const QStringList &childAtRules = child.enclosingAtRules();
         const QStringList &parentAtRules = parent.enclosingAtRules();
         if (childMedia != parentMedia || childAtRules != parentAtRules) {
-            if (child.selector() != parent.selector())
+            if (childSelector != parentSelector)
                 return std::nullopt;
             const bool oneMoreAtRule = childMedia == parentMedia && childAtRules.size() == parentAtRules.size() + 1;
             const bool furtherMedia = childAtRules == parentAtRules && mayCombine(parentMedia, childMedia);
@@ -942,11 +949,11 @@ private:
                 return std::nullopt;
         }
         std::unique_ptr<CSSRuleset::NestedFormMemo> &memo = child.nestedFormMemo();
-        if (!memo || memo->selector != child.selector() || memo->parentSelector != parent.selector()
+        if (!memo || memo->selector != childSelector || memo->parentSelector != parentSelector
             || memo->media != child.mediaQuery() || memo->parentMedia != parent.mediaQuery()
             || memo->atRules != child.enclosingAtRules() || memo->parentAtRules != parent.enclosingAtRules()) {
             memo = std::make_unique<CSSRuleset::NestedFormMemo>(CSSRuleset::NestedFormMemo{
-                child.selector(), parent.selector(), child.mediaQuery(), parent.mediaQuery(), child.enclosingAtRules(),
+                childSelector, parentSelector, child.mediaQuery(), parent.mediaQuery(), child.enclosingAtRules(),
                 parent.enclosingAtRules(), computeNestedHeader(child, parent)});
         }
         return memo->form;
@@ -1009,6 +1016,25 @@ private:
         return header;
     }
 
+    // A selector read as it stands is copied from the source text.
+    void appendSelector(const CSSRuleset &ruleset)
+    {
+        bool ascii = false;
+        if (const QUtf8StringView read = ruleset.readSelector(&ascii); read.data())
+            m_out.appendUtf8(read, ascii);
+        else if (const QString *held = ruleset.heldSelector())
+            m_out += *held;
+    }
+
+    // ch: ASCII, so its byte in UTF-8 is the character.
+    static bool selectorStartsWith(const CSSRuleset &ruleset, char ch)
+    {
+        if (const QUtf8StringView read = ruleset.readSelector(); read.data())
+            return !read.isEmpty() && read.front() == ch;
+        const QString *held = ruleset.heldSelector();
+        return held && held->startsWith(QLatin1Char(ch));
+    }
+
     // Rulesets and their texts lie apart in memory, and waiting for each to
     // arrive costs more than writing it: while one is written, the memory of
     // those about to be written is asked for ahead.
@@ -1021,7 +1047,10 @@ private:
         }
         if (index + 1 < m_rulesets.size()) {
             const CSSRuleset &next = *m_rulesets[index + 1];
-            __builtin_prefetch(next.selector().constData());
+            if (const QString *selector = next.heldSelector())
+                __builtin_prefetch(selector->constData());
+            else
+                __builtin_prefetch(next.readSelector().data());
             if (const DeclarationBlock *block = next.readDeclarations())
                 __builtin_prefetch(block);
             for (const CSSProperty &property : next.heldProperties()) {

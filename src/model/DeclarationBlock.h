@@ -101,6 +101,12 @@ public:
         return QUtf8StringView(m_source->bytes().constData() + entry.valueStart, entry.valueSize);
     }
 
+    // size bytes of the source text from start.
+    QUtf8StringView textAt(quint32 start, quint32 size) const
+    {
+        return QUtf8StringView(m_source->bytes().constData() + start, size);
+    }
+
     // The comments of the declaration at index; null when it has none.
     const Notes *notesAt(qsizetype index) const;
 

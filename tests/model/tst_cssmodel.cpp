@@ -30,6 +30,8 @@ private Q_SLOTS:
     void declarationsReadAnswerAsHeldOnes();
     void declarationsReadOutliveTheirFileAndText();
     void declarationsReadKeepTheirComments();
+    void selectorsReadStayThroughEdits_data();
+    void selectorsReadStayThroughEdits();
     void outlineCountsOnlyWritesThatPlaceRulesets();
     void fileAnnouncesOnlyItsPublishedFields();
     void loadKeepsTheTextAndStartsUnchanged();
@@ -264,6 +266,59 @@ void tst_CSSModel::declarationsReadKeepTheirComments()
     QVERIFY(!ruleset->readDeclarations());
     QCOMPARE(ruleset->propertyAt(0), read[0]);
     QCOMPARE(ruleset->propertyAt(1), read[2]);
+}
+
+void tst_CSSModel::selectorsReadStayThroughEdits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<bool>("readAsItStands");
+
+    QTest::newRow("plain") << QStringLiteral(".a > b:hover { x: y }") << 0 << QStringLiteral(".a > b:hover") << true;
+    QTest::newRow("after non-ASCII text") << QStringLiteral("/* é → 😀 */ .b, .c{x:y}") << 0 << QStringLiteral(".b, .c")
+                                          << true;
+    QTest::newRow("non-ASCII") << QStringLiteral("a{x:y}\n.é→😀[title=\"ü\"] { x: y }") << 1
+                               << QStringLiteral(".é→😀[title=\"ü\"]") << true;
+    QTest::newRow("written apart from how it reads") << QStringLiteral("a  >\n  b /* c */ { x: y }") << 0
+                                                     << QStringLiteral("a > b") << false;
+    QTest::newRow("without declarations") << QStringLiteral(".e {}") << 0 << QStringLiteral(".e") << false;
+    QTest::newRow("nested") << QStringLiteral(".p { x: y; .q { x: z } }") << 1 << QStringLiteral(".p .q") << false;
+    QTest::newRow("inside @media") << QStringLiteral("@media print { .m { x: y } }") << 0 << QStringLiteral(".m")
+                                   << true;
+}
+
+void tst_CSSModel::selectorsReadStayThroughEdits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, index);
+    QFETCH(QString, selector);
+    QFETCH(bool, readAsItStands);
+    CSSParseResult parsed = CSSParser::parseFull(text);
+    QVERIFY(index < parsed.rulesets.size());
+    const CSSRulesetPtr ruleset = parsed.rulesets[index];
+    QCOMPARE(ruleset->selector(), selector);
+    QCOMPARE(ruleset->readSelector().data() != nullptr, readAsItStands);
+    QCOMPARE(ruleset->heldSelector() != nullptr, !readAsItStands);
+    if (readAsItStands)
+        QVERIFY(CSSFile::load(QUrl(), text)->generateCSS().contains(selector));
+
+    // An edit of the declarations, which lets go of the text they were read
+    // from, keeps the selector; so does the text going.
+    parsed = CSSParseResult();
+    text.fill(u'x');
+    ruleset->modifyProperties([](QList<CSSProperty> &properties) { properties.append(CSSProperty(u"k"_qs, u"v"_qs)); });
+    QCOMPARE(ruleset->selector(), selector);
+    QVERIFY(!ruleset->readSelector().data());
+    ruleset->setProperties({});
+    QCOMPARE(ruleset->selector(), selector);
+
+    const std::optional<quint32> writes = ruleset->writeCount();
+    ruleset->setSelector(QString());
+    QVERIFY(ruleset->selector().isEmpty() && !ruleset->heldSelector());
+    ruleset->setSelector(u".renamed"_qs);
+    QCOMPARE(ruleset->selector(), u".renamed"_qs);
+    QCOMPARE(ruleset->writeCount(), std::optional<quint32>(*writes + 2));
 }
 
 void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite_data()
