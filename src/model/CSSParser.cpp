@@ -862,13 +862,15 @@ private:
             emitRawBlock(m_ruleStart, end);
             return;
         }
-        const bool placed = result.block && m_selectorPlace;
-        auto ruleset =
-            std::make_shared<CSSRuleset>(placed ? QString() : std::move(m_selector), std::move(result.properties));
-        if (result.block)
-            ruleset->setReadDeclarations(result.block.release());
-        if (placed)
-            ruleset->setReadSelector(m_selectorPlace->start, m_selectorPlace->size, m_selectorPlace->ascii);
+        CSSRulesetPtr ruleset;
+        if (result.block && m_selectorPlace) {
+            ruleset = std::make_shared<CSSRuleset>(result.block.release(), m_selectorPlace->start,
+                                                   m_selectorPlace->size, m_selectorPlace->ascii);
+        } else {
+            ruleset = std::make_shared<CSSRuleset>(std::move(m_selector), std::move(result.properties));
+            if (result.block)
+                ruleset->setReadDeclarations(result.block.release());
+        }
         m_selector.clear();
         if (m_mediaMode)
             ruleset->setMediaQuery(m_mediaCondition);
@@ -993,6 +995,9 @@ struct SourceTextRelease
 
 CSSParseResult parse(QStringView text, SourceRecorder *sources, QList<StatementEnd> *statementEnds)
 {
+    // The rules are new: no value derived from the model can be of them
+    // yet, and whoever puts them into a file advances the revision then.
+    const UnobservedWrites unobserved;
     const std::unique_ptr<SourceText, SourceTextRelease> source(sourceOf(text));
     CSSParseResult result = DocumentParser(text, source.get(), sources, statementEnds).parse();
     if (source)

@@ -14,6 +14,22 @@ CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
         m_selector = reinterpret_cast<quintptr>(new QString(std::move(selector)));
     if (!properties.isEmpty())
         m_declarations = reinterpret_cast<quintptr>(new QList<CSSProperty>(std::move(properties)));
+    takeId();
+}
+
+CSSRuleset::CSSRuleset(DeclarationBlock *block, quint32 selectorStart, quint32 selectorSize, bool ascii)
+    : m_selector(quintptr(selectorStart) << 32 | quintptr(selectorSize) << ReadSelectorSizeShift
+                 | (ascii ? ReadSelectorAscii : 0) | ReadSelectorTag)
+    , m_declarations(reinterpret_cast<quintptr>(block) | 1)
+    , m_rareOrId(1)
+{
+    Q_ASSERT(block && (reinterpret_cast<quintptr>(block) & 1) == 0);
+    Q_ASSERT(selectorSize > 0 && selectorSize <= ReadSelectorSizeMax);
+    takeId();
+}
+
+void CSSRuleset::takeId()
+{
     const ItemId id = ItemId::create();
     if (id.value() < quint64(1) << (64 - PackedIdShift)) {
         m_rareOrId = quintptr(id.value()) << PackedIdShift | 1;
@@ -68,6 +84,19 @@ QString CSSRuleset::selector() const
     return held ? *held : QString();
 }
 
+bool CSSRuleset::selectorEquals(QStringView text) const
+{
+    if (isReadSelector()) {
+        bool ascii = false;
+        const QUtf8StringView read = readSelector(&ascii);
+        if (ascii)
+            return QLatin1StringView(read.data(), read.size()) == text;
+        return textOf(read, false) == text;
+    }
+    const QString *held = heldSelector();
+    return held ? *held == text : text.isEmpty();
+}
+
 QUtf8StringView CSSRuleset::readSelector(bool *ascii) const
 {
     if (!isReadSelector())
@@ -76,16 +105,6 @@ QUtf8StringView CSSRuleset::readSelector(bool *ascii) const
         *ascii = (m_selector & ReadSelectorAscii) != 0;
     const auto size = quint32(m_selector >> ReadSelectorSizeShift) & ReadSelectorSizeMax;
     return readDeclarations()->textAt(quint32(m_selector >> 32), size);
-}
-
-void CSSRuleset::setReadSelector(quint32 start, quint32 size, bool ascii)
-{
-    Q_ASSERT(readDeclarations() && size > 0 && size <= ReadSelectorSizeMax);
-    dropSelector();
-    m_selector = quintptr(start) << 32 | quintptr(size) << ReadSelectorSizeShift
-        | (ascii ? ReadSelectorAscii : 0) | ReadSelectorTag;
-    wrote();
-    advanceOutlineRevision();
 }
 
 void CSSRuleset::holdSelector()

@@ -36,6 +36,12 @@ class CSSRuleset
 {
 public:
     CSSRuleset(QString selector, QList<CSSProperty> properties);
+    // For the parser: a rule whose declarations are block, as read (owned;
+    // not null), and whose selector stands as it is in the text they were
+    // read from, selectorSize bytes of UTF-8 from selectorStart (ascii:
+    // every byte is below 0x80; the size at most ReadSelectorSizeMax).
+    static constexpr quint32 ReadSelectorSizeMax = (quint32(1) << 30) - 1;
+    CSSRuleset(DeclarationBlock *block, quint32 selectorStart, quint32 selectorSize, bool ascii);
     ~CSSRuleset();
     Q_DISABLE_COPY_MOVE(CSSRuleset)
 
@@ -62,13 +68,10 @@ public:
     // already resolved. A copy: a selector read as it stands in the file is
     // made into a string here.
     QString selector() const;
+    // Whether selector() == text, without making the selector a string when
+    // it is ASCII.
+    bool selectorEquals(QStringView text) const;
     void setSelector(QString selector);
-    // For the parser: the selector stands as it is in the text the rule's
-    // declarations were read from, size bytes of UTF-8 from start (ascii:
-    // every byte is below 0x80). Needs readDeclarations(); counts as a write
-    // as setSelector() does, without announcing.
-    static constexpr quint32 ReadSelectorSizeMax = (quint32(1) << 30) - 1;
-    void setReadSelector(quint32 start, quint32 size, bool ascii);
     // For readers of every rule of a file (the writer): the selector's
     // UTF-8 bytes in the source text while it is the one read, with whether
     // they are ASCII; a null view otherwise, and then heldSelector() is the
@@ -276,6 +279,8 @@ private:
     static constexpr quint32 RareWritesMax = ~quint32(0);
     // Counts a write of a field, and advances the model's revision.
     void wrote();
+    // Gives a new rule its id.
+    void takeId();
 
     bool hasRare() const { return (m_rareOrId & 1) == 0; }
     Rare *rareRecord() const { return reinterpret_cast<Rare *>(m_rareOrId); }

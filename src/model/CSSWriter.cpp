@@ -8,12 +8,17 @@
 #include "platform/Text.h"
 
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velorin::model {
 
@@ -71,13 +76,25 @@ public:
     void appendUtf8(QUtf8StringView text, bool ascii)
     {
         if (!ascii) {
-            *this += QStringView(QString::fromUtf8(text.data(), text.size()));
+            // Decoded in place, without a string between.
+            reserve(m_decoder.requiredSpace(text.size()));
+            m_cursor = m_decoder.appendToBuffer(m_cursor, QByteArrayView(text.data(), text.size()));
             return;
         }
         const qsizetype count = text.size();
         reserve(count);
         const char *from = text.data();
-        for (qsizetype i = 0; i < count; ++i)
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        // Widened sixteen bytes at a time: most of what the writer writes.
+        for (; i + 16 <= count; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+            auto *to = reinterpret_cast<__m128i *>(m_cursor + i);
+            _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+            _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+        }
+#endif
+        for (; i < count; ++i)
             m_cursor[i] = QChar(char16_t(uchar(from[i])));
         m_cursor += count;
     }
@@ -125,6 +142,8 @@ private:
     QChar *m_begin = nullptr;
     QChar *m_cursor = nullptr;
     QChar *m_end = nullptr;
+    // The text is read from complete UTF-8: no state is kept between calls.
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
 
 // What one generation wrote for each rule outside an at-rule block or in an
@@ -780,7 +799,7 @@ private:
             return true;
         for (qsizetype i = index - 1; i >= 0; --i) {
             const CSSRuleset &ruleset = *m_rulesets[i];
-            if (!ruleset.rawBlock() && ruleset.selector() == parent) {
+            if (!ruleset.rawBlock() && ruleset.selectorEquals(parent)) {
                 m_lastParent = parent;
                 m_lastParentIndex = i;
                 return true;
@@ -927,11 +946,12 @@ private:
     static std::optional<QString> nestedHeader(const CSSRuleset &child, const CSSRuleset &parent)
     {
         const std::optional<QString> &childParent = child.nestedParent();
-        if (child.rawBlock() || !childParent)
+        if (child.rawBlock() || !childParent || !parent.selectorEquals(*childParent))
             return std::nullopt;
-        const QString parentSelector = parent.selector();
+        // A nested rule's selector, resolved, is a string of its own: its
+        // copy costs no allocation.
         const QString childSelector = child.selector();
-        if (*childParent != parentSelector || childSelector.size() > CSSNesting::MaxResolvedSelectorLength)
+        if (childSelector.size() > CSSNesting::MaxResolvedSelectorLength)
             return std::nullopt;
         // A rule is tried against the rules before it until its parent takes
         // it; the quick tests keep those tries from replacing the note of
@@ -941,7 +961,7 @@ private:
         const QStringList &childAtRules = child.enclosingAtRules();
         const QStringList &parentAtRules = parent.enclosingAtRules();
         if (childMedia != parentMedia || childAtRules != parentAtRules) {
-            if (childSelector != parentSelector)
+            if (!parent.selectorEquals(childSelector))
                 return std::nullopt;
             const bool oneMoreAtRule = childMedia == parentMedia && childAtRules.size() == parentAtRules.size() + 1;
             const bool furtherMedia = childAtRules == parentAtRules && mayCombine(parentMedia, childMedia);
@@ -949,11 +969,11 @@ private:
                 return std::nullopt;
         }
         std::unique_ptr<CSSRuleset::NestedFormMemo> &memo = child.nestedFormMemo();
-        if (!memo || memo->selector != childSelector || memo->parentSelector != parentSelector
+        if (!memo || memo->selector != childSelector || !parent.selectorEquals(memo->parentSelector)
             || memo->media != child.mediaQuery() || memo->parentMedia != parent.mediaQuery()
             || memo->atRules != child.enclosingAtRules() || memo->parentAtRules != parent.enclosingAtRules()) {
             memo = std::make_unique<CSSRuleset::NestedFormMemo>(CSSRuleset::NestedFormMemo{
-                childSelector, parentSelector, child.mediaQuery(), parent.mediaQuery(), child.enclosingAtRules(),
+                childSelector, parent.selector(), child.mediaQuery(), parent.mediaQuery(), child.enclosingAtRules(),
                 parent.enclosingAtRules(), computeNestedHeader(child, parent)});
         }
         return memo->form;
