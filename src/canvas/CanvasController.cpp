@@ -41,11 +41,11 @@ QString trimmed(const QString &text)
 CSSRulesetPtr focusAfterRemoval(const CSSRulesetList &rulesets, qsizetype index)
 {
     for (qsizetype i = qMax<qsizetype>(index, 0); i < rulesets.size(); ++i) {
-        if (!rulesets[i]->rawBlock())
+        if (!rulesets[i]->hasRawBlock())
             return rulesets[i];
     }
     for (qsizetype i = qMin(index, rulesets.size()) - 1; i >= 0; --i) {
-        if (!rulesets[i]->rawBlock())
+        if (!rulesets[i]->hasRawBlock())
             return rulesets[i];
     }
     return nullptr;

@@ -85,7 +85,7 @@ void CardListModel::update()
     bool fileEmpty = !pending;
     if (file && fileEmpty) {
         for (const model::CSSRulesetPtr &ruleset : file->rulesets()) {
-            if (!ruleset->rawBlock()) {
+            if (!ruleset->hasRawBlock()) {
                 fileEmpty = false;
                 break;
             }

@@ -429,7 +429,7 @@ RulesetEditor::AddedVariable RulesetEditor::addVariable(const QString &targetSel
     CSSRulesetPtr target;
     for (const CSSRulesetPtr &ruleset : m_file->rulesets()) {
         // A raw at-rule block has no declarations to add to.
-        if (!ruleset->rawBlock()
+        if (!ruleset->hasRawBlock()
             && platform::trimmedSpaces(ruleset->selector()).compare(targetSelector, Qt::CaseInsensitive) == 0) {
             target = ruleset;
             break;

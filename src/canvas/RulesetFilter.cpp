@@ -16,7 +16,7 @@ CSSRulesetList visibleRulesets(const CSSRulesetList &rulesets)
     CSSRulesetList visible;
     visible.reserve(rulesets.size());
     for (const CSSRulesetPtr &ruleset : rulesets) {
-        if (!ruleset->rawBlock())
+        if (!ruleset->hasRawBlock())
             visible.append(ruleset);
     }
     return visible;
@@ -41,7 +41,7 @@ CSSRulesetList filteredRulesets(const CSSRulesetList &rulesets, QStringView sear
         return visibleRulesets(rulesets);
     CSSRulesetList filtered;
     for (const CSSRulesetPtr &ruleset : rulesets) {
-        if (!ruleset->rawBlock() && matchesFilter(*ruleset, query))
+        if (!ruleset->hasRawBlock() && matchesFilter(*ruleset, query))
             filtered.append(ruleset);
     }
     return filtered;

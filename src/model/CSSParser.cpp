@@ -197,7 +197,9 @@ public:
 
     void read(const CSSToken &token);
 
-    // Whether declarations are read as places in the UTF-8 source.
+    // The UTF-8 source declarations are read as places in; null when they
+    // are read into values.
+    SourceText *source() const { return m_source; }
     bool readsPlaces() const { return m_source != nullptr; }
     // The UTF-8 offset of position; positions asked for move forward, as
     // those of the declarations do, or the count runs back.
@@ -904,7 +906,13 @@ private:
     void emitRawBlock(qsizetype from, qsizetype end)
     {
         auto ruleset = std::make_shared<CSSRuleset>(QString(), QList<CSSProperty>());
-        ruleset->setRawBlock(m_text.sliced(from, end - from).toString());
+        if (SourceText *source = m_body.source()) {
+            const qsizetype utf8Start = m_body.utf8At(from);
+            const qsizetype utf8Size = m_body.utf8At(end) - utf8Start;
+            ruleset->setReadRawBlock(source, quint32(utf8Start), quint32(utf8Size), utf8Size == end - from);
+        } else {
+            ruleset->setRawBlock(m_text.sliced(from, end - from).toString());
+        }
         // A statement inside an @media block ("@layer a;", "@import …;")
         // holds under its condition and is written back inside the block.
         if (m_mediaMode)

@@ -305,6 +305,12 @@ bool isEmptyValue(const std::optional<QString> &value)
     return !value.has_value();
 }
 
+template<typename Record>
+bool isEmptyValue(const std::unique_ptr<Record> &value)
+{
+    return !value;
+}
+
 // Writes one field of a ruleset's rare records; writing an empty value
 // where there is no record yet leaves it unmade.
 template<typename Record, typename Value>
@@ -359,10 +365,45 @@ void CSSRuleset::setFooterComments(QStringList comments)
     wrote();
 }
 
+CSSRuleset::RawText::~RawText()
+{
+    if (source)
+        source->deref();
+}
+
+std::optional<QString> CSSRuleset::rawBlock() const
+{
+    const RawText *raw = extras().rawBlock.get();
+    if (!raw)
+        return std::nullopt;
+    if (!raw->source)
+        return raw->held;
+    return textOf(QUtf8StringView(raw->source->bytes().constData() + raw->start, raw->size), raw->ascii);
+}
+
 void CSSRuleset::setRawBlock(std::optional<QString> rawBlock)
 {
-    if (hasRare() || !isEmptyValue(rawBlock))
-        store(writableRare().extras, &Extras::rawBlock, std::move(rawBlock));
+    std::unique_ptr<RawText> raw;
+    if (rawBlock) {
+        raw = std::make_unique<RawText>();
+        raw->held = std::move(*rawBlock);
+    }
+    if (hasRare() || raw)
+        store(writableRare().extras, &Extras::rawBlock, std::move(raw));
+    wrote();
+    advanceOutlineRevision();
+}
+
+void CSSRuleset::setReadRawBlock(SourceText *source, quint32 start, quint32 size, bool ascii)
+{
+    Q_ASSERT(source && qsizetype(start) + size <= source->bytes().size());
+    auto raw = std::make_unique<RawText>();
+    source->ref();
+    raw->source = source;
+    raw->start = start;
+    raw->size = size;
+    raw->ascii = ascii;
+    store(writableRare().extras, &Extras::rawBlock, std::move(raw));
     wrote();
     advanceOutlineRevision();
 }

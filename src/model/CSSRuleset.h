@@ -180,8 +180,15 @@ public:
     const QStringList &footerComments() const { return extras().footerComments; }
     void setFooterComments(QStringList comments);
 
-    const std::optional<QString> &rawBlock() const { return extras().rawBlock; }
+    // A copy: a block read from a file is made into a string here, so a
+    // reader that only asks whether there is one asks hasRawBlock().
+    std::optional<QString> rawBlock() const;
+    bool hasRawBlock() const { return extras().rawBlock != nullptr; }
     void setRawBlock(std::optional<QString> rawBlock);
+    // For the parser: the block stands in source (a reference of its own
+    // is taken), size bytes of UTF-8 from start; ascii: every byte is below
+    // 0x80. Counts as setRawBlock() does.
+    void setReadRawBlock(SourceText *source, quint32 start, quint32 size, bool ascii);
 
     // The card's preview styles. Each is computed afresh from the
     // declarations and the file's variables; none of them fails.
@@ -252,13 +259,28 @@ private:
     // frameworks) only the first, 56-byte record. A nested rule has the
     // second anyway (the writer's memo), so its parent's selector lives
     // there.
+    // A kept block's text: a string, or its place in the text the file was
+    // read from, which is most of the text of a file of @font-face and
+    // @keyframes blocks.
+    struct RawText
+    {
+        RawText() = default;
+        ~RawText();
+        Q_DISABLE_COPY_MOVE(RawText)
+
+        QString held; // when source is null
+        SourceText *source = nullptr; // one reference held
+        quint32 start = 0;
+        quint32 size = 0;
+        bool ascii = false;
+    };
     struct Extras
     {
         std::optional<QString> nestedParent;
         QStringList enclosingAtRules;
         QStringList leadingComments;
         QStringList footerComments;
-        std::optional<QString> rawBlock;
+        std::unique_ptr<RawText> rawBlock; // null when there is none
         std::unique_ptr<NestedFormMemo> nestedFormMemo; // main thread only
     };
     struct Rare

@@ -490,7 +490,7 @@ public:
                 continue;
             }
             const QStringView media = orEmpty(ruleset.mediaQuery());
-            if (media.isEmpty() && !ruleset.rawBlock()
+            if (media.isEmpty() && !ruleset.hasRawBlock()
                 && (enclosed ? enclosed->outer.startsWith(u'@') : selectorStartsWith(ruleset, '@'))) {
                 // A rule named like an at-rule (read inside "@media { … }")
                 // would read back as that at-rule at the top level.
@@ -624,7 +624,7 @@ private:
     bool isEnclosed(qsizetype index) const
     {
         const CSSRuleset &ruleset = *m_rulesets[index];
-        return !ruleset.enclosingAtRules().isEmpty() && !ruleset.rawBlock();
+        return !ruleset.enclosingAtRules().isEmpty() && !ruleset.hasRawBlock();
     }
 
     std::optional<EnclosedForm> enclosedForm(qsizetype index)
@@ -799,7 +799,7 @@ private:
             return true;
         for (qsizetype i = index - 1; i >= 0; --i) {
             const CSSRuleset &ruleset = *m_rulesets[i];
-            if (!ruleset.rawBlock() && ruleset.selectorEquals(parent)) {
+            if (!ruleset.hasRawBlock() && ruleset.selectorEquals(parent)) {
                 m_lastParent = parent;
                 m_lastParentIndex = i;
                 return true;
@@ -946,7 +946,7 @@ private:
     static std::optional<QString> nestedHeader(const CSSRuleset &child, const CSSRuleset &parent)
     {
         const std::optional<QString> &childParent = child.nestedParent();
-        if (child.rawBlock() || !childParent || !parent.selectorEquals(*childParent))
+        if (child.hasRawBlock() || !childParent || !parent.selectorEquals(*childParent))
             return std::nullopt;
         // A nested rule's selector, resolved, is a string of its own: its
         // copy costs no allocation.

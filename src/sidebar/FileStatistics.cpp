@@ -8,7 +8,7 @@ FileStatistics FileStatistics::of(const model::CSSFile &file)
 {
     FileStatistics statistics;
     for (const model::CSSRulesetPtr &ruleset : file.rulesets()) {
-        if (!ruleset->rawBlock())
+        if (!ruleset->hasRawBlock())
             ++statistics.rulesets;
     }
     statistics.variables = file.customPropertyCount();

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void declarationsReadKeepTheirComments();
     void selectorsReadStayThroughEdits_data();
     void selectorsReadStayThroughEdits();
+    void rawBlocksReadOutliveTheirText_data();
+    void rawBlocksReadOutliveTheirText();
     void outlineCountsOnlyWritesThatPlaceRulesets();
     void fileAnnouncesOnlyItsPublishedFields();
     void loadKeepsTheTextAndStartsUnchanged();
@@ -319,6 +321,46 @@ void tst_CSSModel::selectorsReadStayThroughEdits()
     ruleset->setSelector(u".renamed"_qs);
     QCOMPARE(ruleset->selector(), u".renamed"_qs);
     QCOMPARE(ruleset->writeCount(), std::optional<quint32>(*writes + 2));
+}
+
+void tst_CSSModel::rawBlocksReadOutliveTheirText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("raw");
+
+    QTest::newRow("ASCII") << QStringLiteral("a{x:y}\n@font-face { font-family: f; src: url(f.woff) }") << 1
+                           << QStringLiteral("@font-face { font-family: f; src: url(f.woff) }");
+    QTest::newRow("non-ASCII, after non-ASCII") << QStringLiteral("a{x:\"é\"}@keyframes ü { to { content: \"→😀\" } }")
+                                                << 1 << QStringLiteral("@keyframes ü { to { content: \"→😀\" } }");
+    QTest::newRow("statement in @media") << QStringLiteral("@media print { @import \"p.css\"; a { x: y } }") << 0
+                                         << QStringLiteral("@import \"p.css\";");
+    QTest::newRow("cut off by the end") << QStringLiteral("b{x:y} @supports (x: y) { c { x: ü") << 1
+                                        << QStringLiteral("@supports (x: y) { c { x: ü");
+}
+
+void tst_CSSModel::rawBlocksReadOutliveTheirText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, index);
+    QFETCH(QString, raw);
+    CSSRulesetPtr ruleset;
+    QString written;
+    {
+        const std::shared_ptr<CSSFile> file = CSSFile::load(QUrl(), text);
+        QVERIFY(index < file->rulesets().size());
+        ruleset = file->rulesets()[index];
+        written = file->generateCSS();
+        text.fill(u'x');
+    }
+    QVERIFY(ruleset->hasRawBlock());
+    QCOMPARE(ruleset->rawBlock(), raw);
+    QVERIFY(written.contains(raw));
+
+    ruleset->setRawBlock(u"@layer a;"_qs);
+    QCOMPARE(ruleset->rawBlock(), u"@layer a;"_qs);
+    ruleset->setRawBlock(std::nullopt);
+    QVERIFY(!ruleset->hasRawBlock() && !ruleset->rawBlock());
 }
 
 void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite_data()
