@@ -197,6 +197,16 @@ public:
 
     void read(const CSSToken &token);
 
+    // media as a condition shared with the rules before that had the same.
+    SharedMediaCondition sharedMedia(const std::optional<QString> &media)
+    {
+        if (!media)
+            return {};
+        if (!m_lastMedia || *m_lastMedia->text != *media)
+            m_lastMedia = SharedMediaCondition(new MediaCondition(*media));
+        return m_lastMedia;
+    }
+
     // The UTF-8 source declarations are read as places in; null when they
     // are read into values.
     SourceText *source() const { return m_source; }
@@ -442,7 +452,7 @@ private:
         if (!frame.laterDeclarations) {
             auto ruleset = std::make_shared<CSSRuleset>(frame.selector, QList<CSSProperty>());
             ruleset->setNestedParent(frame.selector);
-            ruleset->setMediaQuery(frame.media);
+            ruleset->setMediaQuery(sharedMedia(frame.media));
             ruleset->setEnclosingAtRules(frame.enclosing);
             m_nested.append(ruleset);
             if (m_sources) {
@@ -511,7 +521,7 @@ private:
         ruleset->setLeadingComments(std::move(leading));
         if (!parent.selector.isEmpty() && !standsAlone)
             ruleset->setNestedParent(parent.selector);
-        ruleset->setMediaQuery(media);
+        ruleset->setMediaQuery(sharedMedia(media));
         ruleset->setEnclosingAtRules(enclosing);
         m_nested.append(ruleset);
         if (m_sources) {
@@ -573,6 +583,7 @@ private:
     Utf8Offsets m_utf8;
     std::deque<Scratch> m_scratch; // by depth; a deque keeps references valid
     std::vector<DeclarationBlock::Entry> m_entries; // scratch of takeBlock()
+    SharedMediaCondition m_lastMedia; // of sharedMedia()
     std::vector<Frame> m_frames;
     // While a rule is kept as written: a scanner for each block open in it.
     std::vector<CSSBodyScanner> m_keptRule;
@@ -875,7 +886,7 @@ private:
         }
         m_selector.clear();
         if (m_mediaMode)
-            ruleset->setMediaQuery(m_mediaCondition);
+            ruleset->setMediaQuery(m_body.sharedMedia(m_mediaCondition));
         if (!result.footer.isEmpty())
             ruleset->setFooterComments(std::move(result.footer));
         takePendingComments(*ruleset);
@@ -916,7 +927,7 @@ private:
         // A statement inside an @media block ("@layer a;", "@import …;")
         // holds under its condition and is written back inside the block.
         if (m_mediaMode)
-            ruleset->setMediaQuery(m_mediaCondition);
+            ruleset->setMediaQuery(m_body.sharedMedia(m_mediaCondition));
         takePendingComments(*ruleset);
         m_rulesets.append(std::move(ruleset));
     }

@@ -266,6 +266,12 @@ const CSSRuleset::Rare &CSSRuleset::noRare()
     return none;
 }
 
+const std::optional<QString> &CSSRuleset::noMediaQuery()
+{
+    static const std::optional<QString> none;
+    return none;
+}
+
 const CSSRuleset::Extras &CSSRuleset::noExtras()
 {
     static const Extras none;
@@ -328,8 +334,14 @@ void store(std::unique_ptr<Record> &record, Value Record::*field, Value value)
 
 void CSSRuleset::setMediaQuery(std::optional<QString> mediaQuery)
 {
-    if (hasRare() || mediaQuery)
-        writableRare().mediaQuery = std::move(mediaQuery);
+    setMediaQuery(mediaQuery ? SharedMediaCondition(new MediaCondition(std::move(*mediaQuery)))
+                             : SharedMediaCondition());
+}
+
+void CSSRuleset::setMediaQuery(SharedMediaCondition condition)
+{
+    if (hasRare() || condition)
+        writableRare().media = std::move(condition);
     wrote();
     advanceOutlineRevision();
     announceChange();

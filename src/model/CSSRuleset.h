@@ -5,8 +5,10 @@
 #include "DeclarationBlock.h"
 #include "ModelRevision.h"
 
+#include <QExplicitlySharedDataPointer>
 #include <QFont>
 #include <QHash>
+#include <QSharedData>
 
 #include <memory>
 #include <optional>
@@ -14,6 +16,18 @@
 namespace velorin::model {
 
 class CSSRulesetNotifier;
+
+// The condition of an @media block, made once and shared by the rules read
+// in it: a word in each rule's record rather than a string's room.
+struct MediaCondition : QSharedData
+{
+    explicit MediaCondition(QString condition)
+        : text(std::move(condition))
+    {
+    }
+    const std::optional<QString> text; // always holds a value
+};
+using SharedMediaCondition = QExplicitlySharedDataPointer<const MediaCondition>;
 
 // A stylesheet's custom properties: the declaration name exactly as written,
 // leading "--" included (names differ by letter case), to its value as stored.
@@ -157,8 +171,14 @@ public:
     void setReadDeclarations(DeclarationBlock *block);
 
     // The condition of the @media block around the rule; absent at top level.
-    const std::optional<QString> &mediaQuery() const { return rare().mediaQuery; }
+    const std::optional<QString> &mediaQuery() const
+    {
+        const Rare &record = rare();
+        return record.media ? record.media->text : noMediaQuery();
+    }
     void setMediaQuery(std::optional<QString> mediaQuery);
+    // The same, sharing condition (null for none) with other rules.
+    void setMediaQuery(SharedMediaCondition condition);
 
     // The full selector of the rule this one was written nested in.
     const std::optional<QString> &nestedParent() const { return extras().nestedParent; }
@@ -287,7 +307,7 @@ private:
     {
         ItemId id; // the rule's own, moved here when the record is made
         quint32 writes = 0; // as writeCount(), moved here with the id
-        std::optional<QString> mediaQuery;
+        SharedMediaCondition media; // null at top level
         std::unique_ptr<Extras> extras; // owned; null while its fields are empty
         std::unique_ptr<CSSRulesetNotifier> notifier; // owned; null until asked for
     };
@@ -315,6 +335,7 @@ private:
     Rare &writableRare() const;
     Extras &writableExtras() const;
     static const Rare &noRare();
+    static const std::optional<QString> &noMediaQuery();
     static const Extras &noExtras();
     // Emits the notifier's changed(), when there is one.
     void announceChange();

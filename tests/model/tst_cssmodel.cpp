@@ -34,6 +34,7 @@ private Q_SLOTS:
     void selectorsReadStayThroughEdits();
     void rawBlocksReadOutliveTheirText_data();
     void rawBlocksReadOutliveTheirText();
+    void mediaConditionReadOnceStaysEachRules();
     void outlineCountsOnlyWritesThatPlaceRulesets();
     void fileAnnouncesOnlyItsPublishedFields();
     void loadKeepsTheTextAndStartsUnchanged();
@@ -361,6 +362,23 @@ void tst_CSSModel::rawBlocksReadOutliveTheirText()
     QCOMPARE(ruleset->rawBlock(), u"@layer a;"_qs);
     ruleset->setRawBlock(std::nullopt);
     QVERIFY(!ruleset->hasRawBlock() && !ruleset->rawBlock());
+}
+
+void tst_CSSModel::mediaConditionReadOnceStaysEachRules()
+{
+    const CSSParseResult parsed =
+        CSSParser::parseFull(u"@media print { a { x: y } b { x: y; c { x: z } } } d { x: y }"_qs);
+    QCOMPARE(parsed.rulesets.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(parsed.rulesets[i]->mediaQuery(), u"print"_qs);
+    QVERIFY(!parsed.rulesets[3]->mediaQuery());
+
+    // Rules that share the condition they were read with change apart.
+    parsed.rulesets[0]->setMediaQuery(u"screen"_qs);
+    parsed.rulesets[2]->setMediaQuery(std::nullopt);
+    QCOMPARE(parsed.rulesets[0]->mediaQuery(), u"screen"_qs);
+    QCOMPARE(parsed.rulesets[1]->mediaQuery(), u"print"_qs);
+    QVERIFY(!parsed.rulesets[2]->mediaQuery());
 }
 
 void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite_data()
