@@ -13,7 +13,6 @@ bool isTopLevel(const model::CSSRuleset &ruleset)
     return !ruleset.mediaQuery() && !ruleset.nestedParent();
 }
 
-
 // The key up to its first space or combinator.
 QStringView baseSelectorOf(QStringView key)
 {
@@ -35,12 +34,22 @@ DisplayOrder arrangeForDisplay(const model::CSSRulesetList &rulesets)
     DisplayOrder order;
     order.list.reserve(count);
 
-    // Keys view the selectors, made into strings once.
-    QStringList selectors;
-    selectors.reserve(count);
+    // Keys view the selectors, written one after another into one string
+    // (most stand in their file's text, not in strings of their own).
+    QString selectors;
+    qsizetype length = 0;
     for (const model::CSSRulesetPtr &ruleset : rulesets)
-        selectors.append(ruleset->selector());
-    const auto keyOf = [&selectors](qsizetype i) { return platform::trimmedSpaces(selectors[i]); };
+        length += ruleset->selectorLengthBound();
+    selectors.reserve(length);
+    QList<qsizetype> selectorEnds(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        rulesets[i]->appendSelectorTo(selectors);
+        selectorEnds[i] = selectors.size();
+    }
+    const auto keyOf = [&](qsizetype i) {
+        const qsizetype start = i == 0 ? 0 : selectorEnds[i - 1];
+        return platform::trimmedSpaces(QStringView(selectors).sliced(start, selectorEnds[i] - start));
+    };
     QHash<QStringView, qsizetype> firstIndex;
     firstIndex.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {

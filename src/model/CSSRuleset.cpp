@@ -97,6 +97,19 @@ bool CSSRuleset::selectorEquals(QStringView text) const
     return held ? *held == text : text.isEmpty();
 }
 
+void CSSRuleset::appendSelectorTo(QString &out) const
+{
+    bool ascii = false;
+    if (const QUtf8StringView read = readSelector(&ascii); read.data()) {
+        if (ascii)
+            out.append(QLatin1StringView(read.data(), read.size()));
+        else
+            out.append(textOf(read, false));
+    } else if (const QString *held = heldSelector()) {
+        out.append(*held);
+    }
+}
+
 QUtf8StringView CSSRuleset::readSelector(bool *ascii) const
 {
     if (!isReadSelector())

@@ -85,6 +85,15 @@ public:
     // Whether selector() == text, without making the selector a string when
     // it is ASCII.
     bool selectorEquals(QStringView text) const;
+    // out += selector(), without a string between.
+    void appendSelectorTo(QString &out) const;
+    // At least selector().size(), without making the selector a string.
+    qsizetype selectorLengthBound() const
+    {
+        if (const QString *held = heldSelector())
+            return held->size();
+        return readSelector().size();
+    }
     void setSelector(QString selector);
     // For readers of every rule of a file (the writer): the selector's
     // UTF-8 bytes in the source text while it is the one read, with whether
