@@ -648,7 +648,7 @@ void checkNestingPaths(const Texts &texts, const CSSRulesetList &rulesets)
     using Nesting::StrayBraces;
     // Texts as the parser leaves them (the writer asks for exact nested
     // forms only of those), and the input's own text around its first "{".
-    QList<QStringView> selectors;
+    QStringList selectors;
     for (const CSSRulesetPtr &ruleset : rulesets) {
         if (selectors.size() >= 6)
             break;
@@ -659,7 +659,7 @@ void checkNestingPaths(const Texts &texts, const CSSRulesetList &rulesets)
     }
     // Long texts multiply: a list of parents under a list of parts.
     selectors.removeIf([](QStringView selector) { return selector.size() > 600; });
-    QList<QStringView> pieces = selectors;
+    QList<QStringView> pieces(selectors.begin(), selectors.end());
     const QStringView input = QStringView(texts.input).first(qMin<qsizetype>(texts.input.size(), 600));
     const qsizetype brace = input.indexOf(u'{');
     pieces.append(brace >= 0 ? input.first(brace) : input);

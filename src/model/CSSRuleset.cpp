@@ -6,6 +6,7 @@
 namespace velorin::model {
 
 static_assert(sizeof(quintptr) == sizeof(quint64), "the id shares a word with a pointer");
+static_assert(sizeof(CSSRuleset) == 3 * sizeof(quintptr), "a plain rule is three words");
 
 CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
     : m_rareOrId(1)

@@ -100,7 +100,10 @@ public:
     // they are ASCII; a null view otherwise, and then heldSelector() is the
     // selector (null when it is empty).
     QUtf8StringView readSelector(bool *ascii = nullptr) const;
-    const QString *heldSelector() const { return isReadSelector() ? nullptr : reinterpret_cast<const QString *>(m_selector); }
+    const QString *heldSelector() const
+    {
+        return isReadSelector() ? nullptr : reinterpret_cast<const QString *>(m_selector);
+    }
 
     // Source order. A copy: the declarations of a rule read from a file
     // are made into values here, so a reader of one declaration asks
@@ -282,12 +285,6 @@ public:
     std::unique_ptr<NestedFormMemo> &nestedFormMemo() const { return writableExtras().nestedFormMemo; }
 
 private:
-    // What most rules do not have, in two records made on the first write
-    // of a value, so that a plain rule pays one pointer for all of them and
-    // a rule of an @media block (a third to a half of the rules of common
-    // frameworks) only the first, 56-byte record. A nested rule has the
-    // second anyway (the writer's memo), so its parent's selector lives
-    // there.
     // A kept block's text: a string, or its place in the text the file was
     // read from, which is most of the text of a file of @font-face and
     // @keyframes blocks.
@@ -303,6 +300,13 @@ private:
         quint32 size = 0;
         bool ascii = false;
     };
+
+    // What most rules do not have, in two records made on the first write
+    // of a value, so that a plain rule pays one pointer for all of them and
+    // a rule of an @media block (a third to a half of the rules of common
+    // frameworks) only the first, 40-byte record. A nested rule has the
+    // second anyway (the writer's memo), so its parent's selector lives
+    // there.
     struct Extras
     {
         std::optional<QString> nestedParent;
