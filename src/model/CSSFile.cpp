@@ -59,6 +59,10 @@ CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, KeptText originalContent)
     m_autoSaveTimer.setSingleShot(true);
     m_autoSaveTimer.setInterval(autoSaveDelayMs);
     connect(&m_autoSaveTimer, &QTimer::timeout, this, &CSSFile::autoSave);
+    // A parse counts no writes: a value derived from an earlier file at
+    // this address must not pass for this one's.
+    advanceModelRevision();
+    advanceOutlineRevision();
 }
 
 std::shared_ptr<CSSFile> CSSFile::load(const QUrl &url, const QString &content)

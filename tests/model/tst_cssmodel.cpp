@@ -454,6 +454,8 @@ void tst_CSSModel::outlineCountsOnlyWritesThatPlaceRulesets()
         {"leading comments", [&] { ruleset->setLeadingComments({QStringLiteral("/* c */")}); }, false},
         {"footer comments", [&] { ruleset->setFooterComments({QStringLiteral("/* f */")}); }, false},
         {"file's header comments", [&] { file->setHeaderComments({QStringLiteral("/* h */")}); }, false},
+        // Parsing counts no writes; the file made of what it read does.
+        {"file loaded", [&] { CSSFile::load(QUrl(), QStringLiteral("@media print { .c { x: y } }")); }, true},
     };
     for (const auto &write : writes) {
         const quint64 model = modelRevision();
