@@ -140,16 +140,35 @@ struct DeclarationBlockDeleter
 using DeclarationBlockPtr = std::unique_ptr<DeclarationBlock, DeclarationBlockDeleter>;
 
 // A "name: value" declaration, while every one before it in its body was
-// too: its place in the UTF-8 source, its texts and its comments.
+// too: its place in the UTF-8 source, its texts and where its comments are
+// among those of its scratch list.
 struct PlainDeclaration
 {
     DeclarationBlock::Entry entry;
     QStringView name;
     QStringView value;
-    QStringList leading;
-    std::optional<QString> trailing;
+    quint32 firstComment;
+    quint32 commentCount;
     bool ascii; // from the name's first character to the value's last
 };
+
+// Comments waiting for the next declaration or rule, as they stand in the
+// text being read.
+using PendingComments = QList<QStringView>;
+
+QStringList textsOf(const PendingComments &comments)
+{
+    QStringList texts;
+    texts.reserve(comments.size());
+    for (QStringView comment : comments)
+        texts.append(comment.toString());
+    return texts;
+}
+
+std::optional<QString> textOf(QStringView comment)
+{
+    return comment.isNull() ? std::nullopt : std::optional<QString>(comment.toString());
+}
 
 // Reads the body of one rule (the text between its braces), token by token as
 // the document level meets them, into declarations, footer comments and the
@@ -226,14 +245,14 @@ public:
         while (m_frames.size() > 1)
             closeFrame(end);
         Frame &top = m_frames.back();
-        flushDeclaration(top, end, std::nullopt);
+        flushDeclaration(top, end, QStringView());
         endLaterDeclarations(top, end);
         Result result;
         if (top.plainOnly)
             result.block = takeBlock(*top.scratch);
         else
             result.properties = takeProperties(top.scratch->properties);
-        result.footer = std::move(top.pending);
+        result.footer = textsOf(top.pending);
         result.nested = std::move(m_nested);
         result.declarationStarts = std::move(top.declarationStarts);
         m_frames.clear();
@@ -245,6 +264,7 @@ private:
     struct Scratch
     {
         std::vector<PlainDeclaration> plain;
+        std::vector<DeclarationBlock::Comment> comments; // of plain, in order
         std::vector<CSSProperty> properties;
     };
 
@@ -266,7 +286,7 @@ private:
         CSSRulesetPtr ruleset; // the nested rule being read; null for the outer body
         qsizetype declarationStart = -1; // first character of the current declaration
         CSSBodyScanner scanner;
-        QStringList pending; // comments waiting for the next declaration or rule
+        PendingComments pending;
         Scratch *scratch; // not owned: the lists of this depth
         // Every declaration of the body so far went into scratch->plain; once
         // one does not, all of them are values in scratch->properties.
@@ -297,6 +317,7 @@ private:
         Scratch &scratch = m_scratch[depth];
         scratch.properties.clear();
         scratch.plain.clear();
+        scratch.comments.clear();
         return scratch;
     }
 
@@ -305,18 +326,17 @@ private:
         if (scratch.plain.empty())
             return nullptr;
         m_entries.clear();
-        std::vector<DeclarationBlock::Notes> notes;
-        for (PlainDeclaration &declaration : scratch.plain) {
-            if (!declaration.leading.isEmpty() || declaration.trailing) {
-                notes.push_back({quint32(m_entries.size()), std::move(declaration.leading),
-                                 std::move(declaration.trailing)});
-            }
+        for (const PlainDeclaration &declaration : scratch.plain) {
+            for (quint32 k = 0; k < declaration.commentCount; ++k)
+                scratch.comments[declaration.firstComment + k].index = quint32(m_entries.size());
             m_entries.push_back(declaration.entry);
         }
         const bool ascii = std::all_of(scratch.plain.begin(), scratch.plain.end(),
                                        [](const PlainDeclaration &declaration) { return declaration.ascii; });
+        DeclarationBlockPtr block(DeclarationBlock::create(m_source, m_entries, ascii, scratch.comments));
         scratch.plain.clear();
-        return DeclarationBlockPtr(DeclarationBlock::create(m_source, m_entries, ascii, std::move(notes)));
+        scratch.comments.clear();
+        return block;
     }
 
     // The declarations of frame held so far as places become values, in
@@ -326,13 +346,26 @@ private:
         if (!frame.plainOnly)
             return;
         frame.plainOnly = false;
-        for (PlainDeclaration &declaration : frame.scratch->plain) {
+        const std::vector<DeclarationBlock::Comment> &comments = frame.scratch->comments;
+        for (const PlainDeclaration &declaration : frame.scratch->plain) {
             CSSProperty &property =
                 frame.scratch->properties.emplace_back(shared(declaration.name), shared(declaration.value));
-            property.leadingComments = std::move(declaration.leading);
-            property.trailingComment = std::move(declaration.trailing);
+            if (declaration.commentCount == 0)
+                continue;
+            QStringList leading;
+            for (quint32 k = 0; k < declaration.commentCount; ++k) {
+                const DeclarationBlock::Comment &comment = comments[declaration.firstComment + k];
+                QString text = model::textOf(
+                    QUtf8StringView(m_source->bytes().constData() + comment.start, comment.size), comment.ascii);
+                if (comment.trailing)
+                    property.trailingComment = std::move(text);
+                else
+                    leading.append(std::move(text));
+            }
+            property.leadingComments = std::move(leading);
         }
         frame.scratch->plain.clear();
+        frame.scratch->comments.clear();
     }
 
     // Ends frame's own declarations: into its ruleset.
@@ -364,15 +397,16 @@ private:
         qsizetype j = semicolon.end();
         while (j < m_text.size() && (m_text[j] == u' ' || m_text[j] == u'\t'))
             ++j;
-        std::optional<QString> trailing;
+        QStringView trailing;
         if (j + 1 < m_text.size() && m_text[j] == u'/' && m_text[j + 1] == u'*') {
             m_tokenizer.setPosition(j);
-            trailing = m_tokenizer.textOf(m_tokenizer.next()).toString();
+            trailing = m_tokenizer.textOf(m_tokenizer.next());
         }
-        flushDeclaration(frame, semicolon.offset, std::move(trailing));
+        flushDeclaration(frame, semicolon.offset, trailing);
     }
 
-    void flushDeclaration(Frame &frame, qsizetype end, std::optional<QString> trailing)
+    // trailing: the comment after the semicolon, or a null view.
+    void flushDeclaration(Frame &frame, qsizetype end, QStringView trailing)
     {
         if (frame.declarationStart < 0)
             return;
@@ -386,7 +420,7 @@ private:
             if (text.isEmpty())
                 return;
             CSSProperty kept(QString(), text.toString());
-            kept.trailingComment = std::move(trailing);
+            kept.trailingComment = textOf(trailing);
             addProperty(frame, std::move(kept), text.data() - m_text.data());
             return;
         }
@@ -397,28 +431,48 @@ private:
             return;
         const qsizetype start = text.data() - m_text.data();
         if (m_source && frame.plainOnly && goesToOwnList(frame)) {
+            // In text order, as the UTF-8 offsets are counted.
+            const auto firstComment = quint32(frame.scratch->comments.size());
+            for (QStringView comment : std::as_const(frame.pending))
+                addCommentPlace(*frame.scratch, comment, false);
+            frame.pending.clear();
             const qsizetype nameStart = m_utf8.at(name.data() - m_text.data());
             const qsizetype nameEnd = m_utf8.at(name.data() + name.size() - m_text.data());
             const qsizetype valueStart = m_utf8.at(value.data() - m_text.data());
             const qsizetype valueEnd = m_utf8.at(value.data() + value.size() - m_text.data());
+            if (!trailing.isNull())
+                addCommentPlace(*frame.scratch, trailing, true);
             frame.scratch->plain.push_back(PlainDeclaration{
                 {quint32(nameStart), quint32(nameEnd - nameStart), quint32(valueStart), quint32(valueEnd - valueStart)},
                 name,
                 value,
-                std::move(frame.pending),
-                std::move(trailing),
+                firstComment,
+                quint32(frame.scratch->comments.size()) - firstComment,
                 // Every character outside ASCII takes more bytes in UTF-8
                 // than units in UTF-16.
                 valueEnd - nameStart == value.data() + value.size() - name.data()});
-            frame.pending.clear();
             frame.holdsDeclarations = true;
             if (m_sources)
                 frame.declarationStarts.append(start);
             return;
         }
         CSSProperty property(shared(name), shared(value));
-        property.trailingComment = std::move(trailing);
+        property.trailingComment = textOf(trailing);
         addProperty(frame, std::move(property), start);
+    }
+
+    // Where comment, a view of the text, stands in the UTF-8 source; the
+    // index of its declaration is set when the block is made.
+    void addCommentPlace(Scratch &scratch, QStringView comment, bool trailing)
+    {
+        const qsizetype start = m_utf8.at(comment.data() - m_text.data());
+        const qsizetype end = m_utf8.at(comment.data() + comment.size() - m_text.data());
+        DeclarationBlock::Comment place{};
+        place.start = quint32(start);
+        place.size = quint32(end - start);
+        place.trailing = trailing;
+        place.ascii = end - start == comment.size();
+        scratch.comments.push_back(place);
     }
 
     // Whether a declaration read now belongs to the frame's own rule, rather
@@ -439,7 +493,7 @@ private:
     // start: the declaration's first character in the text.
     void addProperty(Frame &frame, CSSProperty &&property, qsizetype start)
     {
-        property.leadingComments = std::move(frame.pending);
+        property.leadingComments = textsOf(frame.pending);
         frame.pending.clear();
         frame.holdsDeclarations = true;
         if (goesToOwnList(frame)) {
@@ -515,7 +569,7 @@ private:
         }
 
         auto ruleset = std::make_shared<CSSRuleset>(*selector, QList<CSSProperty>());
-        QStringList leading = std::move(parent.pending);
+        QStringList leading = textsOf(parent.pending);
         parent.pending.clear();
         leading.append(selectorComments);
         ruleset->setLeadingComments(std::move(leading));
@@ -536,7 +590,7 @@ private:
     void closeFrame(qsizetype end)
     {
         Frame &frame = m_frames.back();
-        flushDeclaration(frame, end, std::nullopt);
+        flushDeclaration(frame, end, QStringView());
         endLaterDeclarations(frame, end);
         if (m_sources) {
             CSSRulesetSource &source = (*m_sources)[frame.ruleset.get()];
@@ -544,7 +598,7 @@ private:
             source.declarationStarts = std::move(frame.declarationStarts);
         }
         storeDeclarations(frame, *frame.ruleset);
-        frame.ruleset->setFooterComments(std::move(frame.pending));
+        frame.ruleset->setFooterComments(textsOf(frame.pending));
         const bool holdsDeclarations = frame.holdsDeclarations;
         m_frames.pop_back();
         if (holdsDeclarations) {
@@ -618,7 +672,7 @@ void BodyParser::read(const CSSToken &token)
     if (frame.declarationStart < 0) {
         // Comments and blank text before a declaration are not part of it.
         if (token.kind == CSSTokenKind::Comment) {
-            frame.pending.append(m_tokenizer.textOf(token).toString());
+            frame.pending.append(m_tokenizer.textOf(token));
             return;
         }
         if (token.kind == CSSTokenKind::Other && isBlank(m_tokenizer.textOf(token)))
@@ -996,8 +1050,8 @@ namespace {
 // holds the one reference.
 SourceText *sourceOf(QStringView text)
 {
-    // Three bytes a unit at most.
-    if (text.isEmpty() || text.size() > qsizetype(std::numeric_limits<quint32>::max() / 3))
+    // Three bytes a unit at most: every place then fits a block's fields.
+    if (text.isEmpty() || text.size() > qsizetype(DeclarationBlock::MaxSourceSize / 3))
         return nullptr;
     std::optional<QByteArray> utf8 = exactUtf8(text);
     return utf8 ? SourceText::create(std::move(*utf8)) : nullptr;

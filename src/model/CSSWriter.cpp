@@ -535,10 +535,20 @@ private:
             m_out += IndentUnit;
     }
 
+    // A comment cut off by the end of its file is closed.
     void writeComment(QStringView comment)
     {
         m_out += comment;
         if (comment.startsWith(u"/*") && !(comment.size() >= 4 && comment.endsWith(u"*/")))
+            m_out += u"*/";
+    }
+    // The same for a comment read as it stands in UTF-8: "/" and "*" are
+    // one byte each.
+    void writeComment(QUtf8StringView comment, bool ascii)
+    {
+        m_out.appendUtf8(comment, ascii);
+        const QLatin1StringView bytes(comment.data(), comment.size());
+        if (bytes.startsWith(QLatin1StringView("/*")) && !(bytes.size() >= 4 && bytes.endsWith(QLatin1StringView("*/"))))
             m_out += u"*/";
     }
 
@@ -854,9 +864,17 @@ private:
         if (const DeclarationBlock *block = ruleset.readDeclarations()) {
             const bool ascii = block->isAscii();
             for (qsizetype i = 0; i < block->size(); ++i) {
-                const DeclarationBlock::Notes *notes = block->notesAt(i);
-                if (notes)
-                    writeDeclarationComments(notes->leading, level + 1);
+                const std::span<const DeclarationBlock::Comment> comments = block->commentsAt(i);
+                const DeclarationBlock::Comment *trailing = nullptr;
+                for (const DeclarationBlock::Comment &comment : comments) {
+                    if (comment.trailing) {
+                        trailing = &comment;
+                        continue;
+                    }
+                    m_out += u'\n';
+                    indent(level + 1);
+                    writeComment(block->commentText(comment), comment.ascii);
+                }
                 m_out += u'\n';
                 indent(level + 1);
                 const qsizetype declarationStart = m_out.size();
@@ -865,9 +883,9 @@ private:
                 m_out.appendUtf8(block->valueAt(i), ascii);
                 finishStatement(m_out, declarationStart);
                 m_out += u';';
-                if (notes && notes->trailing) {
+                if (trailing) {
                     m_out += u' ';
-                    writeComment(*notes->trailing);
+                    writeComment(block->commentText(*trailing), trailing->ascii);
                 }
             }
         }

@@ -54,12 +54,13 @@ QString textOf(QUtf8StringView text, bool ascii)
 }
 
 DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const Entry> entries, bool ascii,
-                                           std::vector<Notes> notes)
+                                           std::span<const Comment> comments)
 {
     Q_ASSERT(!entries.empty());
-    static_assert(sizeof(Entry) % alignof(std::vector<Notes> *) == 0, "the notes' address follows the entries");
+    static_assert(alignof(Comment) <= alignof(quint32) && alignof(Entry) == alignof(quint32),
+                  "the comments follow the entries and their count");
     const size_t size = sizeof(DeclarationBlock) + entries.size() * sizeof(Entry)
-        + (notes.empty() ? 0 : sizeof(std::vector<Notes> *));
+        + (comments.empty() ? 0 : sizeof(quint32) + comments.size() * sizeof(Comment));
     void *memory = ::operator new(size);
     auto *block = new (memory) DeclarationBlock;
     source->ref();
@@ -68,10 +69,12 @@ DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const E
     block->m_firstId = ItemId::createRange(block->m_count).value();
     block->m_ascii = ascii;
     std::memcpy(static_cast<void *>(block->entries()), entries.data(), entries.size() * sizeof(Entry));
-    if (!notes.empty()) {
-        block->m_hasNotes = true;
-        auto *held = new std::vector<Notes>(std::move(notes));
-        std::memcpy(static_cast<void *>(block->entries() + block->m_count), &held, sizeof held);
+    if (!comments.empty()) {
+        block->m_hasComments = true;
+        const auto count = quint32(comments.size());
+        char *after = reinterpret_cast<char *>(block->entries() + block->m_count);
+        std::memcpy(after, &count, sizeof count);
+        std::memcpy(after + sizeof count, comments.data(), comments.size() * sizeof(Comment));
     }
     return block;
 }
@@ -80,30 +83,38 @@ void DeclarationBlock::destroy(DeclarationBlock *block)
 {
     if (!block)
         return;
-    delete block->heldNotes();
     block->m_source->deref();
     block->~DeclarationBlock();
     ::operator delete(block);
 }
 
-const DeclarationBlock::Notes *DeclarationBlock::notesAt(qsizetype index) const
+std::span<const DeclarationBlock::Comment> DeclarationBlock::commentsAt(qsizetype index) const
 {
-    const std::vector<Notes> *held = heldNotes();
-    if (!held)
-        return nullptr;
-    const std::vector<Notes> &notes = *held;
-    const auto found = std::lower_bound(notes.begin(), notes.end(), quint32(index),
-                                        [](const Notes &note, quint32 i) { return note.index < i; });
-    return found != notes.end() && found->index == quint32(index) ? &*found : nullptr;
+    const Comment *first = comments();
+    const Comment *last = first + commentCount();
+    const auto byIndex = [](const Comment &comment, quint32 i) { return comment.index < i; };
+    const Comment *begin = std::lower_bound(first, last, quint32(index), byIndex);
+    const Comment *end = begin;
+    while (end != last && end->index == quint32(index))
+        ++end;
+    return {begin, end};
 }
 
 CSSProperty DeclarationBlock::propertyAt(qsizetype index) const
 {
     CSSProperty property(idAt(index), textOf(nameAt(index), m_ascii), textOf(valueAt(index), m_ascii));
-    if (const Notes *notes = notesAt(index)) {
-        property.leadingComments = notes->leading;
-        property.trailingComment = notes->trailing;
+    const std::span<const Comment> comments = commentsAt(index);
+    if (comments.empty())
+        return property;
+    QStringList leading;
+    for (const Comment &comment : comments) {
+        QString text = textOf(commentText(comment), comment.ascii);
+        if (comment.trailing)
+            property.trailingComment = std::move(text);
+        else
+            leading.append(std::move(text));
     }
+    property.leadingComments = std::move(leading);
     return property;
 }
 

@@ -47,8 +47,8 @@ private:
 };
 
 // A ruleset's declarations as they were read: for each, where its name and
-// value stand in the source text, and the comments around it when it has
-// any. Every one of them is a "name: value" pair; a list with anything more
+// value stand in the source text, and where the comments around it stand
+// when it has any. Every one of them is a "name: value" pair; a list with anything more
 // (a statement kept as written) is held as CSSProperty values instead. Texts are made into strings only when
 // asked for, so a stylesheet costs about its own size in text, and one
 // allocation a rule for its declarations.
@@ -72,18 +72,26 @@ public:
         quint32 valueSize;
     };
 
-    // The comments of the declaration at index.
-    struct Notes
+    // The most UTF-8 bytes a text read into places may take, so that any
+    // place within it fits the 30 bits of a comment's size.
+    static constexpr quint32 MaxSourceSize = (quint32(1) << 30) - 1;
+
+    // A comment before a declaration or after its semicolon, where it
+    // stands in the source text.
+    struct Comment
     {
-        quint32 index;
-        QStringList leading;
-        std::optional<QString> trailing;
+        quint32 index; // of the declaration
+        quint32 start;
+        quint32 size : 30;
+        quint32 trailing : 1; // after the semicolon, on its line
+        quint32 ascii : 1;
     };
 
     // Takes a reference to source of its own. ascii: every byte of every
-    // entry is below 0x80. notes: in the order of their indexes.
+    // entry is below 0x80. comments: in the order of their indexes, those
+    // before a declaration first, in text order.
     static DeclarationBlock *create(SourceText *source, std::span<const Entry> entries, bool ascii,
-                                    std::vector<Notes> notes = {});
+                                    std::span<const Comment> comments = {});
     static void destroy(DeclarationBlock *block);
 
     qsizetype size() const { return m_count; }
@@ -107,8 +115,10 @@ public:
         return QUtf8StringView(m_source->bytes().constData() + start, size);
     }
 
-    // The comments of the declaration at index; null when it has none.
-    const Notes *notesAt(qsizetype index) const;
+    // The comments of the declaration at index: those before it, then the
+    // one after it if there is one.
+    std::span<const Comment> commentsAt(qsizetype index) const;
+    QUtf8StringView commentText(const Comment &comment) const { return textAt(comment.start, comment.size); }
 
     CSSProperty propertyAt(qsizetype index) const;
     QList<CSSProperty> toList() const;
@@ -124,13 +134,18 @@ private:
 
     const Entry *entries() const { return reinterpret_cast<const Entry *>(this + 1); }
     Entry *entries() { return reinterpret_cast<Entry *>(this + 1); }
-    // After the entries, when m_hasNotes: the address of the owned notes.
-    std::vector<Notes> *heldNotes() const
+    // After the entries, when m_hasComments: their count, then the comments.
+    quint32 commentCount() const
     {
-        std::vector<Notes> *notes = nullptr;
-        if (m_hasNotes)
-            std::memcpy(&notes, static_cast<const void *>(entries() + m_count), sizeof notes);
-        return notes;
+        quint32 count = 0;
+        if (m_hasComments)
+            std::memcpy(&count, static_cast<const void *>(entries() + m_count), sizeof count);
+        return count;
+    }
+    const Comment *comments() const
+    {
+        return reinterpret_cast<const Comment *>(reinterpret_cast<const char *>(entries() + m_count)
+                                                 + sizeof(quint32));
     }
 
     SourceText *m_source = nullptr; // one reference held
@@ -139,8 +154,8 @@ private:
     bool m_ascii = false;
     // Most blocks have no comments and so no room for them: a block of one
     // declaration fits 48 bytes of the allocator.
-    bool m_hasNotes = false;
-    // The entries follow in the same allocation, then the notes' address.
+    bool m_hasComments = false;
+    // The entries follow in the same allocation, then the comments.
 };
 
 // The UTF-8 text of an ASCII or UTF-8 view, made into a string.

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void declarationsReadAnswerAsHeldOnes();
     void declarationsReadOutliveTheirFileAndText();
     void declarationsReadKeepTheirComments();
+    void declarationCommentsReadWriteAsHeldOnes_data();
+    void declarationCommentsReadWriteAsHeldOnes();
     void selectorsReadStayThroughEdits_data();
     void selectorsReadStayThroughEdits();
     void rawBlocksReadOutliveTheirText_data();
@@ -269,6 +271,45 @@ void tst_CSSModel::declarationsReadKeepTheirComments()
     QVERIFY(!ruleset->readDeclarations());
     QCOMPARE(ruleset->propertyAt(0), read[0]);
     QCOMPARE(ruleset->propertyAt(1), read[2]);
+}
+
+void tst_CSSModel::declarationCommentsReadWriteAsHeldOnes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written"); // a part of the text written
+
+    QTest::newRow("ASCII") << QStringLiteral("a {\n  /* one */ /* two */\n  x: y; /* after */\n  z: w;\n}\n")
+                           << QStringLiteral("/* two */\n    x: y; /* after */");
+    QTest::newRow("non-ASCII comments") << QStringLiteral("a { /* é → */ x: y; /* 😀 */\n z: \"ü\" }")
+                                        << QStringLiteral("/* é → */\n    x: y; /* 😀 */");
+    QTest::newRow("after non-ASCII text") << QStringLiteral("/* ü */ b { x: \"→\"; }\na { /* c */ x: y; /* d */\n}")
+                                          << QStringLiteral("/* c */\n    x: y; /* d */");
+    QTest::newRow("nested") << QStringLiteral(".p { /* l */ x: y; /* t */\n  .q { /* m */ z: w; } }")
+                            << QStringLiteral("/* m */");
+    QTest::newRow("cut off by the end") << QStringLiteral("a { x: y; /* open") << QStringLiteral("x: y; /* open*/");
+    QTest::newRow("before a kept statement") << QStringLiteral("a { /* l */ x: y; /* t */\n  @apply p; }")
+                                             << QStringLiteral("x: y; /* t */");
+}
+
+// A block's comments are places in the text; made into values by an edit
+// that changes nothing, the rule reads and writes the same.
+void tst_CSSModel::declarationCommentsReadWriteAsHeldOnes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    const std::shared_ptr<CSSFile> file = CSSFile::load(QUrl(), text);
+    const QString generated = file->generateCSS();
+    QVERIFY2(generated.contains(written), qPrintable(generated));
+    QList<QList<CSSProperty>> read;
+    for (const CSSRulesetPtr &ruleset : file->rulesets())
+        read.append(ruleset->properties());
+    for (const CSSRulesetPtr &ruleset : file->rulesets())
+        ruleset->modifyProperties([](QList<CSSProperty> &) {});
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        QVERIFY(!file->rulesets()[i]->readDeclarations());
+        QCOMPARE(file->rulesets()[i]->properties(), read[i]);
+    }
+    QCOMPARE(file->generateCSS(), generated);
 }
 
 void tst_CSSModel::selectorsReadStayThroughEdits_data()
