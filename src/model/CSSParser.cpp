@@ -83,9 +83,12 @@ QStringView rightTrimmed(QStringView text)
     return text.first(end);
 }
 
-// Offsets of the UTF-16 text being read in its UTF-8 form. Declarations are
-// met in text order, so a cursor that moves on from the last place asked for
-// counts each character once; a text all ASCII needs no counting at all.
+// Offsets of the UTF-16 text being read in its UTF-8 form. A text all ASCII
+// needs no counting at all. In one with few other characters (a stylesheet
+// with an arrow in a comment) their places are found once, and an offset is
+// its position plus the extra bytes of those before it. Otherwise a cursor
+// moves on from the last place asked for, as declarations are met in text
+// order, and counts each character once.
 class Utf8Offsets
 {
 public:
@@ -93,6 +96,8 @@ public:
         : m_text(text)
         , m_ascii(utf8Size == text.size())
     {
+        if (!m_ascii)
+            m_sparse = findWideUnits();
     }
 
     bool isAscii() const { return m_ascii; }
@@ -102,6 +107,14 @@ public:
         if (m_ascii)
             return position;
         const char16_t *units = m_text.utf16();
+        if (m_sparse) {
+            const auto count = qsizetype(m_wide.size());
+            for (; m_next < count && m_wide[m_next] < position; ++m_next)
+                m_extra += unitSize(units[m_wide[m_next]]) - 1;
+            for (; m_next > 0 && m_wide[m_next - 1] >= position; --m_next)
+                m_extra -= unitSize(units[m_wide[m_next - 1]]) - 1;
+            return position + m_extra;
+        }
         while (m_position < position) {
 #if defined(__SSE2__)
             // Runs of ASCII, most of any stylesheet, eight units at a time.
@@ -127,8 +140,42 @@ private:
         return unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3;
     }
 
+    // Collects the places of the units outside ASCII, unless they are more
+    // than one in sixteen: then the list would cost more than the counting.
+    bool findWideUnits()
+    {
+        const char16_t *units = m_text.utf16();
+        const qsizetype size = m_text.size();
+        const qsizetype most = size / 16 + 64;
+        qsizetype i = 0;
+        while (i < size) {
+#if defined(__SSE2__)
+            if (i + 8 <= size && asciiUnits(units + i)) {
+                i += 8;
+                continue;
+            }
+#endif
+            if (units[i] >= 0x80) {
+                if (qsizetype(m_wide.size()) == most) {
+                    m_wide = {};
+                    return false;
+                }
+                m_wide.push_back(quint32(i));
+            }
+            ++i;
+        }
+        return true;
+    }
+
     QStringView m_text;
     bool m_ascii;
+    bool m_sparse = false;
+    // Sparse: the places of the units outside ASCII, the first of them at
+    // or after the last position asked for, and the extra bytes before it.
+    std::vector<quint32> m_wide;
+    qsizetype m_next = 0;
+    qsizetype m_extra = 0;
+    // Otherwise: the cursor.
     qsizetype m_position = 0;
     qsizetype m_offset = 0;
 };

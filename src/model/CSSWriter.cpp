@@ -128,8 +128,12 @@ public:
 private:
     void reserve(qsizetype count)
     {
-        if (m_end - m_cursor >= count)
-            return;
+        if (m_end - m_cursor < count) [[unlikely]]
+            grow(count);
+    }
+
+    Q_NEVER_INLINE void grow(qsizetype count)
+    {
         const qsizetype used = size();
         m_text.resize(qMax(2 * m_text.size(), used + count));
         m_begin = m_text.data();
@@ -548,7 +552,9 @@ private:
     {
         m_out.appendUtf8(comment, ascii);
         const QLatin1StringView bytes(comment.data(), comment.size());
-        if (bytes.startsWith(QLatin1StringView("/*")) && !(bytes.size() >= 4 && bytes.endsWith(QLatin1StringView("*/"))))
+        const bool open = bytes.startsWith(QLatin1StringView("/*"))
+            && !(bytes.size() >= 4 && bytes.endsWith(QLatin1StringView("*/")));
+        if (open)
             m_out += u"*/";
     }
 

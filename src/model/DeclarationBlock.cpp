@@ -88,7 +88,7 @@ void DeclarationBlock::destroy(DeclarationBlock *block)
     ::operator delete(block);
 }
 
-std::span<const DeclarationBlock::Comment> DeclarationBlock::commentsAt(qsizetype index) const
+std::span<const DeclarationBlock::Comment> DeclarationBlock::findComments(qsizetype index) const
 {
     const Comment *first = comments();
     const Comment *last = first + commentCount();

@@ -117,7 +117,10 @@ public:
 
     // The comments of the declaration at index: those before it, then the
     // one after it if there is one.
-    std::span<const Comment> commentsAt(qsizetype index) const;
+    std::span<const Comment> commentsAt(qsizetype index) const
+    {
+        return m_hasComments ? findComments(index) : std::span<const Comment>();
+    }
     QUtf8StringView commentText(const Comment &comment) const { return textAt(comment.start, comment.size); }
 
     CSSProperty propertyAt(qsizetype index) const;
@@ -132,6 +135,7 @@ private:
     ~DeclarationBlock() = default;
     Q_DISABLE_COPY_MOVE(DeclarationBlock)
 
+    std::span<const Comment> findComments(qsizetype index) const;
     const Entry *entries() const { return reinterpret_cast<const Entry *>(this + 1); }
     Entry *entries() { return reinterpret_cast<Entry *>(this + 1); }
     // After the entries, when m_hasComments: their count, then the comments.

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void declarationsReadKeepTheirComments();
     void declarationCommentsReadWriteAsHeldOnes_data();
     void declarationCommentsReadWriteAsHeldOnes();
+    void placesReadMatchValues_data();
+    void placesReadMatchValues();
     void selectorsReadStayThroughEdits_data();
     void selectorsReadStayThroughEdits();
     void rawBlocksReadOutliveTheirText_data();
@@ -310,6 +312,56 @@ void tst_CSSModel::declarationCommentsReadWriteAsHeldOnes()
         QCOMPARE(file->rulesets()[i]->properties(), read[i]);
     }
     QCOMPARE(file->generateCSS(), generated);
+}
+
+void tst_CSSModel::placesReadMatchValues_data()
+{
+    QTest::addColumn<QString>("text");
+
+    // Rules whose selectors, values and comments hold word; a text with
+    // few characters outside ASCII and one with many are counted apart.
+    const auto rules = [](int count, const QString &word) {
+        QString text;
+        for (int i = 0; i < count; ++i) {
+            text += QStringLiteral(".r%1-%2 { /* %2 */ --v: \"%2\"; x: y; /* %2 */\n}\n@font-face { src: \"%2\" }\n")
+                        .arg(i)
+                        .arg(word);
+        }
+        return text;
+    };
+    const QString wide = QStringLiteral("漢字→😀");
+    QTest::newRow("ASCII") << rules(50, QStringLiteral("ab"));
+    QTest::newRow("a few outside ASCII") << rules(50, QStringLiteral("ab")) + rules(2, wide) + rules(50, u"cd"_qs);
+    QTest::newRow("many outside ASCII") << rules(200, wide);
+    QTest::newRow("many, then ASCII") << rules(200, wide) + rules(200, u"ab"_qs);
+    QTest::newRow("ASCII, then many") << rules(200, u"ab"_qs) + rules(200, wide);
+}
+
+// The same text read into places, and into values (a lone surrogate at its
+// end keeps it from being encoded), gives the same rules.
+void tst_CSSModel::placesReadMatchValues()
+{
+    QFETCH(QString, text);
+    const CSSParseResult read = CSSParser::parseFull(text);
+    const CSSParseResult held = CSSParser::parseFull(text + u"/*"_qs + QChar(0xD800) + u"*/"_qs);
+    QCOMPARE(read.rulesets.size(), held.rulesets.size());
+    QVERIFY(read.rulesets.first()->readDeclarations() && !held.rulesets.first()->readDeclarations());
+    for (qsizetype i = 0; i < read.rulesets.size(); ++i) {
+        const CSSRuleset &a = *read.rulesets[i];
+        const CSSRuleset &b = *held.rulesets[i];
+        QCOMPARE(a.selector(), b.selector());
+        QCOMPARE(a.rawBlock(), b.rawBlock());
+        // Ids differ between two readings.
+        const QList<CSSProperty> properties = a.properties();
+        QCOMPARE(properties.size(), b.propertyCount());
+        for (qsizetype k = 0; k < properties.size(); ++k) {
+            const CSSProperty other = b.propertyAt(k);
+            QCOMPARE(properties[k].name, other.name);
+            QCOMPARE(properties[k].value, other.value);
+            QCOMPARE(properties[k].leadingComments, other.leadingComments);
+            QCOMPARE(properties[k].trailingComment, other.trailingComment);
+        }
+    }
 }
 
 void tst_CSSModel::selectorsReadStayThroughEdits_data()
