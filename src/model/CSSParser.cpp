@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <limits>
 #include <memory>
 #include <tuple>
 #include <utility>
