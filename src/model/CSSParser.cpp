@@ -99,8 +99,6 @@ public:
             m_sparse = findWideUnits();
     }
 
-    bool isAscii() const { return m_ascii; }
-
     qsizetype at(qsizetype position)
     {
         if (m_ascii)
@@ -211,7 +209,8 @@ QStringList textsOf(const PendingComments &comments)
     return texts;
 }
 
-std::optional<QString> textOf(QStringView comment)
+// The text of comment, a view of the text being read; nothing for a null view.
+std::optional<QString> commentOrNone(QStringView comment)
 {
     return comment.isNull() ? std::nullopt : std::optional<QString>(comment.toString());
 }
@@ -392,23 +391,12 @@ private:
         if (!frame.plainOnly)
             return;
         frame.plainOnly = false;
-        const std::vector<DeclarationBlock::Comment> &comments = frame.scratch->comments;
+        const std::span<const DeclarationBlock::Comment> comments = frame.scratch->comments;
         for (const PlainDeclaration &declaration : frame.scratch->plain) {
             CSSProperty &property =
                 frame.scratch->properties.emplace_back(shared(declaration.name), shared(declaration.value));
-            if (declaration.commentCount == 0)
-                continue;
-            QStringList leading;
-            for (quint32 k = 0; k < declaration.commentCount; ++k) {
-                const DeclarationBlock::Comment &comment = comments[declaration.firstComment + k];
-                QString text = model::textOf(
-                    QUtf8StringView(m_source->bytes().constData() + comment.start, comment.size), comment.ascii);
-                if (comment.trailing)
-                    property.trailingComment = std::move(text);
-                else
-                    leading.append(std::move(text));
-            }
-            property.leadingComments = std::move(leading);
+            DeclarationBlock::setComments(property, comments.subspan(declaration.firstComment, declaration.commentCount),
+                                          m_source->bytes());
         }
         frame.scratch->plain.clear();
         frame.scratch->comments.clear();
@@ -466,7 +454,7 @@ private:
             if (text.isEmpty())
                 return;
             CSSProperty kept(QString(), text.toString());
-            kept.trailingComment = textOf(trailing);
+            kept.trailingComment = commentOrNone(trailing);
             addProperty(frame, std::move(kept), text.data() - m_text.data());
             return;
         }
@@ -503,7 +491,7 @@ private:
             return;
         }
         CSSProperty property(shared(name), shared(value));
-        property.trailingComment = textOf(trailing);
+        property.trailingComment = commentOrNone(trailing);
         addProperty(frame, std::move(property), start);
     }
 

@@ -539,22 +539,24 @@ private:
             m_out += IndentUnit;
     }
 
-    // A comment cut off by the end of its file is closed.
     void writeComment(QStringView comment)
     {
+        const qsizetype start = m_out.size();
         m_out += comment;
-        if (comment.startsWith(u"/*") && !(comment.size() >= 4 && comment.endsWith(u"*/")))
-            m_out += u"*/";
+        closeComment(start);
     }
-    // The same for a comment read as it stands in UTF-8: "/" and "*" are
-    // one byte each.
+    // A comment read as it stands in UTF-8.
     void writeComment(QUtf8StringView comment, bool ascii)
     {
+        const qsizetype start = m_out.size();
         m_out.appendUtf8(comment, ascii);
-        const QLatin1StringView bytes(comment.data(), comment.size());
-        const bool open = bytes.startsWith(QLatin1StringView("/*"))
-            && !(bytes.size() >= 4 && bytes.endsWith(QLatin1StringView("*/")));
-        if (open)
+        closeComment(start);
+    }
+    // A comment (written from start) cut off by the end of its file is closed.
+    void closeComment(qsizetype start)
+    {
+        const QStringView comment = m_out.sliced(start);
+        if (comment.startsWith(u"/*") && !(comment.size() >= 4 && comment.endsWith(u"*/")))
             m_out += u"*/";
     }
 

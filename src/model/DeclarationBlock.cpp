@@ -103,19 +103,23 @@ std::span<const DeclarationBlock::Comment> DeclarationBlock::findComments(qsizet
 CSSProperty DeclarationBlock::propertyAt(qsizetype index) const
 {
     CSSProperty property(idAt(index), textOf(nameAt(index), m_ascii), textOf(valueAt(index), m_ascii));
-    const std::span<const Comment> comments = commentsAt(index);
+    setComments(property, commentsAt(index), m_source->bytes());
+    return property;
+}
+
+void DeclarationBlock::setComments(CSSProperty &property, std::span<const Comment> comments, const QByteArray &source)
+{
     if (comments.empty())
-        return property;
+        return;
     QStringList leading;
     for (const Comment &comment : comments) {
-        QString text = textOf(commentText(comment), comment.ascii);
+        QString text = textOf(QUtf8StringView(source.constData() + comment.start, comment.size), comment.ascii);
         if (comment.trailing)
             property.trailingComment = std::move(text);
         else
             leading.append(std::move(text));
     }
     property.leadingComments = std::move(leading);
-    return property;
 }
 
 QList<CSSProperty> DeclarationBlock::toList() const

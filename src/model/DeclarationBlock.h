@@ -124,6 +124,9 @@ public:
     QUtf8StringView commentText(const Comment &comment) const { return textAt(comment.start, comment.size); }
 
     CSSProperty propertyAt(qsizetype index) const;
+    // Gives property the texts of comments, places in source (UTF-8): the
+    // leading ones in order, the trailing one if there is one.
+    static void setComments(CSSProperty &property, std::span<const Comment> comments, const QByteArray &source);
     QList<CSSProperty> toList() const;
 
     // The index of the first declaration whose name equals name when both
