@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QStringView>
 #include <QtGlobal>
+
+#include <bit>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,3 +25,28 @@ inline bool asciiUnits(const char16_t *units)
 
 } // namespace velorin::model
 #endif
+
+namespace velorin::model {
+
+// How many times unit occurs in text, eight units at a time where SSE2 is
+// there: a pass over a whole stylesheet that costs little beside reading it.
+inline qsizetype countUnit(QStringView text, char16_t unit)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype count = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(qint16(unit));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        // Two mask bits for each unit found.
+        count += std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted)))) / 2;
+    }
+#endif
+    for (; i < size; ++i)
+        count += units[i] == unit;
+    return count;
+}
+
+} // namespace velorin::model

@@ -225,6 +225,66 @@ std::optional<QString> commentOrNone(QStringView comment)
 // a nested rule holding declarations go, as the run they form, into a rule of
 // the body's own selector placed after that nested rule (written "& { … }"),
 // so a later declaration still comes later in the cascade.
+
+// How many rules a text may hold, to size their room once: a rule has an
+// opening brace of its own (nesting and kept blocks make the count an
+// estimate either way), and takes a few characters at the least, which keeps
+// a text of braces alone from reserving much.
+qsizetype expectedRulesets(QStringView text)
+{
+    return std::min(countUnit(text, u'{'), text.size() / 4);
+}
+
+// The rules a reading of a whole file makes, side by side in blocks of
+// memory of their own: a rule costs its 24 bytes, with no allocation and no
+// shared pointer's counts of its own. The pointers to them share the one
+// count of the store, and the rules go with it, once none of them is held.
+// Rules read to be merged into a file's existing ones are made one by one
+// instead: most of them are dropped once compared, and those kept would
+// hold the rest.
+class RulesetStore
+{
+public:
+    explicit RulesetStore(qsizetype expected)
+        : m_nextChunk(std::clamp<qsizetype>(expected, MinChunk, MaxChunk))
+    {
+    }
+    ~RulesetStore()
+    {
+        for (const Chunk &chunk : m_chunks) {
+            std::destroy_n(chunk.rules, chunk.made);
+            ::operator delete(static_cast<void *>(chunk.rules));
+        }
+    }
+    Q_DISABLE_COPY_MOVE(RulesetStore)
+
+    template<typename... Args>
+    CSSRuleset *make(Args &&...args)
+    {
+        if (m_chunks.empty() || m_chunks.back().made == m_chunks.back().capacity) {
+            m_chunks.push_back(
+                Chunk{static_cast<CSSRuleset *>(::operator new(m_nextChunk * sizeof(CSSRuleset))), 0, m_nextChunk});
+            m_nextChunk = std::min(m_nextChunk * 2, MaxChunk);
+        }
+        Chunk &chunk = m_chunks.back();
+        CSSRuleset *rule = new (chunk.rules + chunk.made) CSSRuleset(std::forward<Args>(args)...);
+        ++chunk.made;
+        return rule;
+    }
+
+private:
+    static constexpr qsizetype MinChunk = 16;
+    static constexpr qsizetype MaxChunk = 4096;
+    struct Chunk
+    {
+        CSSRuleset *rules;
+        qsizetype made;
+        qsizetype capacity;
+    };
+    std::vector<Chunk> m_chunks;
+    qsizetype m_nextChunk;
+};
+
 class BodyParser
 {
 public:
@@ -233,13 +293,25 @@ public:
     // a trailing comment ahead.
     // source: the text as UTF-8, into which declarations are read as places;
     // null to read every declaration into values.
-    BodyParser(QStringView text, CSSTokenizer &tokenizer, SourceRecorder *sources, SourceText *source)
+    // store: where the rules go; null to make each one on its own.
+    BodyParser(QStringView text, CSSTokenizer &tokenizer, SourceRecorder *sources, SourceText *source,
+               std::shared_ptr<RulesetStore> store)
         : m_text(text)
         , m_tokenizer(tokenizer)
         , m_sources(sources)
         , m_source(source)
         , m_utf8(text, source ? source->bytes().size() : text.size())
+        , m_store(store)
     {
+    }
+
+    // A new rule of this reading.
+    template<typename... Args>
+    CSSRulesetPtr makeRule(Args &&...args)
+    {
+        if (!m_store)
+            return std::make_shared<CSSRuleset>(std::forward<Args>(args)...);
+        return CSSRulesetPtr(m_store, m_store->make(std::forward<Args>(args)...));
     }
 
     struct Result
@@ -538,7 +610,7 @@ private:
             return;
         }
         if (!frame.laterDeclarations) {
-            auto ruleset = std::make_shared<CSSRuleset>(frame.selector, QList<CSSProperty>());
+            CSSRulesetPtr ruleset = makeRule(frame.selector, QList<CSSProperty>());
             ruleset->setNestedParent(frame.selector);
             ruleset->setMediaQuery(sharedMedia(frame.media));
             ruleset->setEnclosingAtRules(frame.enclosing);
@@ -602,7 +674,7 @@ private:
             return;
         }
 
-        auto ruleset = std::make_shared<CSSRuleset>(*selector, QList<CSSProperty>());
+        CSSRulesetPtr ruleset = makeRule(*selector, QList<CSSProperty>());
         QStringList leading = textsOf(parent.pending);
         parent.pending.clear();
         leading.append(selectorComments);
@@ -669,6 +741,7 @@ private:
     SharedTexts m_sharedTexts;
     SourceText *m_source; // not owned; null when declarations are read into values
     Utf8Offsets m_utf8;
+    std::shared_ptr<RulesetStore> m_store; // null: each rule is made on its own
     std::deque<Scratch> m_scratch; // by depth; a deque keeps references valid
     std::vector<DeclarationBlock::Entry> m_entries; // scratch of takeBlock()
     SharedMediaCondition m_lastMedia; // of sharedMedia()
@@ -721,15 +794,16 @@ void BodyParser::read(const CSSToken &token)
 class DocumentParser
 {
 public:
-    // source: as for BodyParser.
-    explicit DocumentParser(QStringView text, SourceText *source, SourceRecorder *sources = nullptr,
-                            QList<StatementEnd> *statementEnds = nullptr)
+    // source, store: as for BodyParser; expected: expectedRulesets(text).
+    explicit DocumentParser(QStringView text, SourceText *source, std::shared_ptr<RulesetStore> store,
+                            qsizetype expected, SourceRecorder *sources, QList<StatementEnd> *statementEnds)
         : m_text(text)
         , m_tokenizer(text)
         , m_sources(sources)
         , m_statementEnds(statementEnds)
-        , m_body(text, m_tokenizer, sources, source)
+        , m_body(text, m_tokenizer, sources, source, std::move(store))
     {
+        m_rulesets.reserve(expected);
     }
 
     CSSParseResult parse()
@@ -965,10 +1039,10 @@ private:
         }
         CSSRulesetPtr ruleset;
         if (result.block && m_selectorPlace) {
-            ruleset = std::make_shared<CSSRuleset>(result.block.release(), m_selectorPlace->start,
-                                                   m_selectorPlace->size, m_selectorPlace->ascii);
+            ruleset = m_body.makeRule(result.block.release(), m_selectorPlace->start, m_selectorPlace->size,
+                                      m_selectorPlace->ascii);
         } else {
-            ruleset = std::make_shared<CSSRuleset>(std::move(m_selector), std::move(result.properties));
+            ruleset = m_body.makeRule(std::move(m_selector), std::move(result.properties));
             if (result.block)
                 ruleset->setReadDeclarations(result.block.release());
         }
@@ -1004,7 +1078,7 @@ private:
 
     void emitRawBlock(qsizetype from, qsizetype end)
     {
-        auto ruleset = std::make_shared<CSSRuleset>(QString(), QList<CSSProperty>());
+        CSSRulesetPtr ruleset = m_body.makeRule(QString(), QList<CSSProperty>());
         if (SourceText *source = m_body.source()) {
             const qsizetype utf8Start = m_body.utf8At(from);
             const qsizetype utf8Size = m_body.utf8At(end) - utf8Start;
@@ -1100,13 +1174,20 @@ struct SourceTextRelease
     }
 };
 
-CSSParseResult parse(QStringView text, SourceRecorder *sources, QList<StatementEnd> *statementEnds)
+// rulesTogether: whether the rules share one store (see RulesetStore).
+CSSParseResult parse(QStringView text, bool rulesTogether, SourceRecorder *sources,
+                     QList<StatementEnd> *statementEnds)
 {
     // The rules are new: no value derived from the model can be of them
     // yet, and whoever puts them into a file advances the revision then.
     const UnobservedWrites unobserved;
     const std::unique_ptr<SourceText, SourceTextRelease> source(sourceOf(text));
-    CSSParseResult result = DocumentParser(text, source.get(), sources, statementEnds).parse();
+    const qsizetype expected = expectedRulesets(text);
+    std::shared_ptr<RulesetStore> store;
+    if (rulesTogether)
+        store = std::make_shared<RulesetStore>(expected);
+    CSSParseResult result =
+        DocumentParser(text, source.get(), std::move(store), expected, sources, statementEnds).parse();
     if (source)
         result.utf8 = source->bytes();
     return result;
@@ -1116,14 +1197,14 @@ CSSParseResult parse(QStringView text, SourceRecorder *sources, QList<StatementE
 
 CSSParseResult parseFull(QStringView text)
 {
-    return parse(text, nullptr, nullptr);
+    return parse(text, true, nullptr, nullptr);
 }
 
 ParseWithSources parseFullWithSources(QStringView text)
 {
     SourceRecorder recorded;
     ParseWithSources parsed;
-    parsed.result = parse(text, &recorded, &parsed.statementEnds);
+    parsed.result = parse(text, false, &recorded, &parsed.statementEnds);
     parsed.sources = DocumentParser::sourcesOf(parsed.result.rulesets, recorded);
     return parsed;
 }

@@ -12,6 +12,8 @@ namespace velorin::model::CSSParser {
 // the text leaves open (a rule, an @media block, an at-rule) is closed and
 // kept. A pure function of its argument: it may run on any thread, and the
 // rulesets it returns are plain objects that any one thread may take over.
+// They are a file's own: they share one block of memory, which goes once
+// none of them is held.
 CSSParseResult parseFull(QStringView text);
 
 // A place where the text may be cut in two, each part read alone: the end
@@ -31,6 +33,8 @@ struct StatementEnd
 
 // parseFull(), and where each ruleset stands in text: sources[i] belongs to
 // result.rulesets[i]; and the places where the text may be cut, in order.
+// Its rulesets are made one by one, as they are read to be compared with a
+// file's and most are dropped.
 struct ParseWithSources
 {
     CSSParseResult result;

@@ -37,7 +37,9 @@ using CSSVariables = QHash<QString, QString>;
 // @media kept verbatim in rawBlock (then the selector is empty and there are
 // no declarations). Held by std::shared_ptr; identity is the object and id.
 // A plain object, made by the hundred thousand on a loading thread and
-// handed to the main thread as it is.
+// handed to the main thread as it is. The rules a file is read into share
+// one allocation and its count (see CSSParser::parseFull()): each of them
+// lives until the last of them is let go.
 //
 // notifier()->changed() is emitted once for every write of selector,
 // properties, mediaQuery or nestedParent, after the value is stored, also

@@ -53,6 +53,27 @@ QString textOf(QUtf8StringView text, bool ascii)
     return ascii ? QString::fromLatin1(text.data(), text.size()) : QString::fromUtf8(text.data(), text.size());
 }
 
+SourceText::~SourceText()
+{
+    for (void *chunk : m_chunks)
+        ::operator delete(chunk);
+}
+
+void *SourceText::allocate(size_t size)
+{
+    size = (size + 7) & ~size_t(7);
+    if (size > m_left) {
+        const size_t chunk = std::max(size, size_t(16384));
+        m_chunks.push_back(::operator new(chunk));
+        m_free = static_cast<char *>(m_chunks.back());
+        m_left = chunk;
+    }
+    void *room = m_free;
+    m_free += size;
+    m_left -= size;
+    return room;
+}
+
 DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const Entry> entries, bool ascii,
                                            std::span<const Comment> comments)
 {
@@ -61,8 +82,7 @@ DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const E
                   "the comments follow the entries and their count");
     const size_t size = sizeof(DeclarationBlock) + entries.size() * sizeof(Entry)
         + (comments.empty() ? 0 : sizeof(quint32) + comments.size() * sizeof(Comment));
-    void *memory = ::operator new(size);
-    auto *block = new (memory) DeclarationBlock;
+    auto *block = new (source->allocate(size)) DeclarationBlock;
     source->ref();
     block->m_source = source;
     block->m_count = quint32(entries.size());
@@ -83,9 +103,9 @@ void DeclarationBlock::destroy(DeclarationBlock *block)
 {
     if (!block)
         return;
-    block->m_source->deref();
+    SourceText *source = block->m_source;
     block->~DeclarationBlock();
-    ::operator delete(block);
+    source->deref(); // its room goes with the text
 }
 
 std::span<const DeclarationBlock::Comment> DeclarationBlock::findComments(qsizetype index) const

@@ -35,15 +35,22 @@ public:
 
     const QByteArray &bytes() const { return m_bytes; }
 
+    // Room for a block read from this text, freed with the text: one
+    // reading at a time may ask for it, on one thread.
+    void *allocate(size_t size);
+
 private:
     explicit SourceText(QByteArray utf8)
         : m_bytes(std::move(utf8))
     {
     }
-    ~SourceText() = default;
+    ~SourceText();
 
     std::atomic<qsizetype> m_refs{1};
     QByteArray m_bytes;
+    std::vector<void *> m_chunks;
+    char *m_free = nullptr;
+    size_t m_left = 0;
 };
 
 // A ruleset's declarations as they were read: for each, where its name and

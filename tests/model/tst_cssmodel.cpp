@@ -29,6 +29,7 @@ private Q_SLOTS:
     void declarationsReadAnswerAsHeldOnes_data();
     void declarationsReadAnswerAsHeldOnes();
     void declarationsReadOutliveTheirFileAndText();
+    void rulesReadTogetherGoWithTheLastHeld();
     void declarationsReadKeepTheirComments();
     void declarationCommentsReadWriteAsHeldOnes_data();
     void declarationCommentsReadWriteAsHeldOnes();
@@ -250,6 +251,44 @@ void tst_CSSModel::declarationsReadOutliveTheirFileAndText()
     std::unique_ptr<QThread> freeing(QThread::create([kept = std::move(kept)]() mutable { kept.reset(); }));
     freeing->start();
     QVERIFY(freeing->wait());
+}
+
+void tst_CSSModel::rulesReadTogetherGoWithTheLastHeld()
+{
+    const QString text = QStringLiteral(".a { color: red }\n@media print { .b { margin: 0 } }\n"
+                                        ".c { padding: 1px; .d { top: 0 } }\n@font-face { font-family: x }\n");
+    std::weak_ptr<CSSRuleset> edited;
+    std::weak_ptr<CSSRuleset> other;
+    CSSRulesetPtr kept;
+    {
+        const std::shared_ptr<CSSFile> file = CSSFile::load(QUrl(), text);
+        const CSSRulesetList &rulesets = file->rulesets();
+        QCOMPARE(rulesets.size(), 5);
+        // An edit while the others stay gives up the block of one rule.
+        rulesets[0]->modifyProperties([](QList<CSSProperty> &properties) { properties.first().value = QStringLiteral("blue"); });
+        edited = rulesets[0];
+        other = rulesets[4];
+        kept = rulesets[3];
+    }
+    // One rule held keeps the rules of its reading.
+    QVERIFY(!edited.expired() && !other.expired());
+    QCOMPARE(kept->selector(), QStringLiteral(".c .d"));
+    QCOMPARE(kept->value(u"top"), QStringLiteral("0"));
+    QCOMPARE(edited.lock()->value(u"color"), QStringLiteral("blue"));
+    QCOMPARE(other.lock()->rawBlock(), QStringLiteral("@font-face { font-family: x }"));
+    // The last one, freed on another thread, takes them all.
+    std::unique_ptr<QThread> freeing(QThread::create([kept = std::move(kept)]() mutable { kept.reset(); }));
+    freeing->start();
+    QVERIFY(freeing->wait());
+    QVERIFY(edited.expired() && other.expired());
+
+    // Rules read to be merged into a file's go one by one.
+    CSSParser::ParseWithSources merged = CSSParser::parseFullWithSources(text);
+    const CSSRulesetPtr first = merged.result.rulesets.first();
+    other = merged.result.rulesets.last();
+    merged.result.rulesets.clear();
+    QVERIFY(other.expired());
+    QCOMPARE(first->value(u"color"), QStringLiteral("red"));
 }
 
 void tst_CSSModel::declarationsReadKeepTheirComments()
