@@ -1048,7 +1048,7 @@ private:
         }
         m_selector.clear();
         if (m_mediaMode)
-            ruleset->setMediaQuery(m_body.sharedMedia(m_mediaCondition));
+            ruleset->setReadMediaQuery(m_body.sharedMedia(m_mediaCondition));
         if (!result.footer.isEmpty())
             ruleset->setFooterComments(std::move(result.footer));
         takePendingComments(*ruleset);

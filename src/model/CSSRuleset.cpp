@@ -59,7 +59,7 @@ void CSSRuleset::wrote()
 CSSRuleset::~CSSRuleset()
 {
     dropSelector();
-    dropDeclarations();
+    destroyDeclarations();
     if (hasRare())
         delete rareRecord();
 }
@@ -138,8 +138,16 @@ void CSSRuleset::dropSelector()
 
 void CSSRuleset::dropDeclarations()
 {
-    // The selector may point into the text the declarations hold.
+    // The selector may point into the text the declarations hold, and they
+    // may keep the media condition.
     holdSelector();
+    if (const DeclarationBlock *block = readDeclarations(); block && block->media())
+        writableRare().media = SharedMediaCondition(block->media());
+    destroyDeclarations();
+}
+
+void CSSRuleset::destroyDeclarations()
+{
     if (const DeclarationBlock *block = readDeclarations())
         DeclarationBlock::destroy(const_cast<DeclarationBlock *>(block));
     else
@@ -354,8 +362,23 @@ void CSSRuleset::setMediaQuery(std::optional<QString> mediaQuery)
 
 void CSSRuleset::setMediaQuery(SharedMediaCondition condition)
 {
+    if (const DeclarationBlock *block = readDeclarations())
+        const_cast<DeclarationBlock *>(block)->dropMedia();
     if (hasRare() || condition)
         writableRare().media = std::move(condition);
+    wrote();
+    advanceOutlineRevision();
+    announceChange();
+}
+
+void CSSRuleset::setReadMediaQuery(const SharedMediaCondition &condition)
+{
+    const DeclarationBlock *block = readDeclarations();
+    if (!condition || !block || (hasRare() && rareRecord()->media)
+        || !const_cast<DeclarationBlock *>(block)->takeMedia(condition)) {
+        setMediaQuery(condition);
+        return;
+    }
     wrote();
     advanceOutlineRevision();
     announceChange();

@@ -17,18 +17,6 @@ namespace velorin::model {
 
 class CSSRulesetNotifier;
 
-// The condition of an @media block, made once and shared by the rules read
-// in it: a word in each rule's record rather than a string's room.
-struct MediaCondition : QSharedData
-{
-    explicit MediaCondition(QString condition)
-        : text(std::move(condition))
-    {
-    }
-    const std::optional<QString> text; // always holds a value
-};
-using SharedMediaCondition = QExplicitlySharedDataPointer<const MediaCondition>;
-
 // A stylesheet's custom properties: the declaration name exactly as written,
 // leading "--" included (names differ by letter case), to its value as stored.
 using CSSVariables = QHash<QString, QString>;
@@ -187,12 +175,16 @@ public:
     // The condition of the @media block around the rule; absent at top level.
     const std::optional<QString> &mediaQuery() const
     {
-        const Rare &record = rare();
-        return record.media ? record.media->text : noMediaQuery();
+        const MediaCondition *condition = media();
+        return condition ? condition->text : noMediaQuery();
     }
     void setMediaQuery(std::optional<QString> mediaQuery);
     // The same, sharing condition (null for none) with other rules.
     void setMediaQuery(SharedMediaCondition condition);
+    // The same, for a rule being read, on the reading thread: the block of
+    // its read declarations keeps the condition, when it has one, rather
+    // than a record of the rule's own.
+    void setReadMediaQuery(const SharedMediaCondition &condition);
 
     // The full selector of the rule this one was written nested in.
     const std::optional<QString> &nestedParent() const { return extras().nestedParent; }
@@ -306,7 +298,8 @@ private:
     // What most rules do not have, in two records made on the first write
     // of a value, so that a plain rule pays one pointer for all of them and
     // a rule of an @media block (a third to a half of the rules of common
-    // frameworks) only the first, 40-byte record. A nested rule has the
+    // frameworks) at most the first, 40-byte record: none while the block of
+    // its read declarations keeps the condition. A nested rule has the
     // second anyway (the writer's memo), so its parent's selector lives
     // there.
     struct Extras
@@ -322,7 +315,7 @@ private:
     {
         ItemId id; // the rule's own, moved here when the record is made
         quint32 writes = 0; // as writeCount(), moved here with the id
-        SharedMediaCondition media; // null at top level
+        SharedMediaCondition media; // null at top level, or kept by the read declarations
         std::unique_ptr<Extras> extras; // owned; null while its fields are empty
         std::unique_ptr<CSSRulesetNotifier> notifier; // owned; null until asked for
     };
@@ -340,6 +333,15 @@ private:
     void takeId();
 
     bool hasRare() const { return (m_rareOrId & 1) == 0; }
+    // The condition in the rare record, or else the one the block of read
+    // declarations keeps.
+    const MediaCondition *media() const
+    {
+        if (hasRare() && rareRecord()->media)
+            return rareRecord()->media.data();
+        const DeclarationBlock *block = readDeclarations();
+        return block ? block->media() : nullptr;
+    }
     Rare *rareRecord() const { return reinterpret_cast<Rare *>(m_rareOrId); }
     // The records, or ones that hold nothing when the rule has none.
     const Rare &rare() const { return hasRare() ? *rareRecord() : noRare(); }
@@ -357,7 +359,9 @@ private:
 
     // The list as values, made on the first write, or the block read.
     QList<CSSProperty> &heldPropertiesForWrite();
+    // Frees the declarations; what the rule read keeps nothing in them.
     void dropDeclarations();
+    void destroyDeclarations();
 
     // Either the selector's place in the source text (the low bit set): its
     // UTF-8 start in the upper half, its size above the ASCII bit (bit 1);

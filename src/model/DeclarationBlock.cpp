@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace velorin::model {
@@ -72,6 +73,18 @@ void *SourceText::allocate(size_t size)
     m_free += size;
     m_left -= size;
     return room;
+}
+
+quint16 SourceText::noteMedia(const SharedMediaCondition &condition)
+{
+    Q_ASSERT(condition);
+    // The rules of one @media block come one after another.
+    if (!m_media.empty() && m_media.back() == condition)
+        return quint16(m_media.size());
+    if (m_media.size() == std::numeric_limits<quint16>::max())
+        return 0;
+    m_media.push_back(condition);
+    return quint16(m_media.size());
 }
 
 DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const Entry> entries, bool ascii,

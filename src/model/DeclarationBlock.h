@@ -4,7 +4,9 @@
 #include "ItemId.h"
 
 #include <QByteArray>
+#include <QExplicitlySharedDataPointer>
 #include <QList>
+#include <QSharedData>
 #include <QStringList>
 #include <QUtf8StringView>
 
@@ -15,6 +17,19 @@
 #include <vector>
 
 namespace velorin::model {
+
+// The condition of an @media block, made once and shared by the rules read
+// in it: a number in the block of each rule's read declarations, or a word
+// in its record, rather than a string's room.
+struct MediaCondition : QSharedData
+{
+    explicit MediaCondition(QString condition)
+        : text(std::move(condition))
+    {
+    }
+    const std::optional<QString> text; // always holds a value
+};
+using SharedMediaCondition = QExplicitlySharedDataPointer<const MediaCondition>;
 
 // The text a stylesheet was read from, as UTF-8: what the declarations read
 // from it point into. Shared by those declarations, the file's kept text and
@@ -39,6 +54,12 @@ public:
     // reading at a time may ask for it, on one thread.
     void *allocate(size_t size);
 
+    // The number by which the blocks read from this text name condition,
+    // from 1; 0 once there are as many as a number holds. Asked as for
+    // allocate(), with the conditions of a text's @media blocks in order.
+    quint16 noteMedia(const SharedMediaCondition &condition);
+    const MediaCondition *mediaAt(quint16 number) const { return m_media[number - 1].data(); }
+
 private:
     explicit SourceText(QByteArray utf8)
         : m_bytes(std::move(utf8))
@@ -51,6 +72,7 @@ private:
     std::vector<void *> m_chunks;
     char *m_free = nullptr;
     size_t m_left = 0;
+    std::vector<SharedMediaCondition> m_media;
 };
 
 // A ruleset's declarations as they were read: for each, where its name and
@@ -103,6 +125,19 @@ public:
 
     qsizetype size() const { return m_count; }
     bool isAscii() const { return m_ascii; }
+
+    // The condition of the @media block the declarations were read in, when
+    // the block keeps it (see takeMedia()); null otherwise.
+    const MediaCondition *media() const { return m_media ? m_source->mediaAt(m_media) : nullptr; }
+    // Keeps condition, as the text's number for it: only while the text is
+    // being read, on the reading thread. False when the text has no number
+    // left to give.
+    bool takeMedia(const SharedMediaCondition &condition)
+    {
+        m_media = m_source->noteMedia(condition);
+        return m_media != 0;
+    }
+    void dropMedia() { m_media = 0; }
 
     ItemId idAt(qsizetype index) const { return ItemId(m_firstId + quint64(index)); }
     QUtf8StringView nameAt(qsizetype index) const
@@ -166,11 +201,12 @@ private:
     quint64 m_firstId = 0;
     quint32 m_count = 0;
     bool m_ascii = false;
-    // Most blocks have no comments and so no room for them: a block of one
-    // declaration fits 48 bytes of the allocator.
+    // Most blocks have no comments and so no room for them.
     bool m_hasComments = false;
+    quint16 m_media = 0; // the text's number for the condition; 0 for none
     // The entries follow in the same allocation, then the comments.
 };
+static_assert(sizeof(DeclarationBlock) == 24, "a block of one declaration takes 40 bytes");
 
 // The UTF-8 text of an ASCII or UTF-8 view, made into a string.
 QString textOf(QUtf8StringView text, bool ascii);

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace velorin::model;
@@ -511,6 +512,29 @@ void tst_CSSModel::mediaConditionReadOnceStaysEachRules()
     QCOMPARE(parsed.rulesets[0]->mediaQuery(), u"screen"_qs);
     QCOMPARE(parsed.rulesets[1]->mediaQuery(), u"print"_qs);
     QVERIFY(!parsed.rulesets[2]->mediaQuery());
+    // Setting it counts a write whether the read declarations keep it or not.
+    QCOMPARE(*parsed.rulesets[1]->writeCount(), *parsed.rulesets[3]->writeCount() + 1);
+    // Declarations made into values by an edit leave the condition as it is.
+    QVERIFY(parsed.rulesets[1]->readDeclarations());
+    parsed.rulesets[1]->modifyProperties([](QList<CSSProperty> &properties) { properties.first().value = u"w"_qs; });
+    QVERIFY(!parsed.rulesets[1]->readDeclarations());
+    QCOMPARE(parsed.rulesets[1]->mediaQuery(), u"print"_qs);
+    parsed.rulesets[1]->setMediaQuery(std::nullopt);
+    QVERIFY(!parsed.rulesets[1]->mediaQuery());
+
+    // More @media blocks than a text numbers: the rules of the last ones keep
+    // their conditions all the same, through an edit too.
+    const int blocks = std::numeric_limits<quint16>::max() + 2;
+    QString many;
+    for (int i = 0; i < blocks; ++i)
+        many += u"@media (width: %1px) { a { x: y } }\n"_qs.arg(i);
+    const CSSParseResult read = CSSParser::parseFull(many);
+    QCOMPARE(read.rulesets.size(), blocks);
+    for (const int i : {0, blocks - 3, blocks - 2, blocks - 1})
+        QCOMPARE(read.rulesets[i]->mediaQuery(), u"(width: %1px)"_qs.arg(i));
+    read.rulesets.last()->setSelector(u"b"_qs);
+    read.rulesets.last()->setProperties({});
+    QCOMPARE(read.rulesets.last()->mediaQuery(), u"(width: %1px)"_qs.arg(blocks - 1));
 }
 
 void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite_data()
