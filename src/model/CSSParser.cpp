@@ -215,17 +215,6 @@ std::optional<QString> commentOrNone(QStringView comment)
     return comment.isNull() ? std::nullopt : std::optional<QString>(comment.toString());
 }
 
-// Reads the body of one rule (the text between its braces), token by token as
-// the document level meets them, into declarations, footer comments and the
-// rules nested in it, flattened in document order. Nested blocks are followed
-// with an explicit stack, so nesting depth costs no call depth, and the text
-// is read once.
-//
-// Order within a body is kept where it can matter: declarations that follow
-// a nested rule holding declarations go, as the run they form, into a rule of
-// the body's own selector placed after that nested rule (written "& { … }"),
-// so a later declaration still comes later in the cascade.
-
 // How many rules a text may hold, to size their room once: a rule has an
 // opening brace of its own (nesting and kept blocks make the count an
 // estimate either way), and takes a few characters at the least, which keeps
@@ -285,6 +274,16 @@ private:
     qsizetype m_nextChunk;
 };
 
+// Reads the body of one rule (the text between its braces), token by token as
+// the document level meets them, into declarations, footer comments and the
+// rules nested in it, flattened in document order. Nested blocks are followed
+// with an explicit stack, so nesting depth costs no call depth, and the text
+// is read once.
+//
+// Order within a body is kept where it can matter: declarations that follow
+// a nested rule holding declarations go, as the run they form, into a rule of
+// the body's own selector placed after that nested rule (written "& { … }"),
+// so a later declaration still comes later in the cascade.
 class BodyParser
 {
 public:
@@ -318,10 +317,30 @@ public:
     {
         DeclarationBlockPtr block; // the declarations, when they are all plain
         QList<CSSProperty> properties; // otherwise
-        QStringList footer;
+        QStringList footer; // unless the block keeps it
+        bool blockKeepsLeading = false; // the comments given to placeLeadingComments()
         CSSRulesetList nested;
         QList<qsizetype> declarationStarts; // recorded only with sources
     };
+
+    // Before begin(): the comments before the rule, views of the text, which
+    // the block of its read declarations keeps as places when it is made.
+    // Asked before the places of the rule's selector, in text order.
+    void placeLeadingComments(const PendingComments &comments)
+    {
+        m_ruleComments.clear();
+        if (!m_source)
+            return;
+        const char16_t *first = m_text.utf16();
+        const char16_t *last = first + m_text.size();
+        const bool allRead = std::all_of(comments.begin(), comments.end(), [&](QStringView comment) {
+            return comment.utf16() >= first && comment.utf16() + comment.size() <= last;
+        });
+        if (!allRead)
+            return;
+        for (QStringView comment : comments)
+            m_ruleComments.push_back(commentPlace(comment, DeclarationBlock::RuleLeadingIndex, false));
+    }
 
     void begin(const QString &selector, const std::optional<QString> &media)
     {
@@ -365,10 +384,17 @@ public:
         flushDeclaration(top, end, QStringView());
         endLaterDeclarations(top, end);
         Result result;
-        if (top.plainOnly)
-            result.block = takeBlock(*top.scratch);
-        else
+        if (top.plainOnly && !top.scratch->plain.empty()) {
+            // The block keeps the comments around the rule's declarations.
+            result.blockKeepsLeading = !m_ruleComments.empty();
+            for (QStringView comment : std::as_const(top.pending))
+                m_ruleComments.push_back(commentPlace(comment, DeclarationBlock::RuleFooterIndex, false));
+            top.pending.clear();
+            result.block = takeBlock(*top.scratch, m_ruleComments);
+        } else if (!top.plainOnly) {
             result.properties = takeProperties(top.scratch->properties);
+        }
+        m_ruleComments.clear();
         result.footer = textsOf(top.pending);
         result.nested = std::move(m_nested);
         result.declarationStarts = std::move(top.declarationStarts);
@@ -438,7 +464,9 @@ private:
         return scratch;
     }
 
-    DeclarationBlockPtr takeBlock(Scratch &scratch)
+    // ruleComments: comments of the rule around the declarations, placed
+    // after theirs.
+    DeclarationBlockPtr takeBlock(Scratch &scratch, std::span<const DeclarationBlock::Comment> ruleComments = {})
     {
         if (scratch.plain.empty())
             return nullptr;
@@ -450,6 +478,7 @@ private:
         }
         const bool ascii = std::all_of(scratch.plain.begin(), scratch.plain.end(),
                                        [](const PlainDeclaration &declaration) { return declaration.ascii; });
+        scratch.comments.insert(scratch.comments.end(), ruleComments.begin(), ruleComments.end());
         DeclarationBlockPtr block(DeclarationBlock::create(m_source, m_entries, ascii, scratch.comments));
         scratch.plain.clear();
         scratch.comments.clear();
@@ -571,14 +600,20 @@ private:
     // index of its declaration is set when the block is made.
     void addCommentPlace(Scratch &scratch, QStringView comment, bool trailing)
     {
+        scratch.comments.push_back(commentPlace(comment, 0, trailing));
+    }
+
+    DeclarationBlock::Comment commentPlace(QStringView comment, quint32 index, bool trailing)
+    {
         const qsizetype start = m_utf8.at(comment.data() - m_text.data());
         const qsizetype end = m_utf8.at(comment.data() + comment.size() - m_text.data());
         DeclarationBlock::Comment place{};
+        place.index = index;
         place.start = quint32(start);
         place.size = quint32(end - start);
         place.trailing = trailing;
         place.ascii = end - start == comment.size();
-        scratch.comments.push_back(place);
+        return place;
     }
 
     // Whether a declaration read now belongs to the frame's own rule, rather
@@ -744,6 +779,7 @@ private:
     std::shared_ptr<RulesetStore> m_store; // null: each rule is made on its own
     std::deque<Scratch> m_scratch; // by depth; a deque keeps references valid
     std::vector<DeclarationBlock::Entry> m_entries; // scratch of takeBlock()
+    std::vector<DeclarationBlock::Comment> m_ruleComments; // of the rule being read, from placeLeadingComments()
     SharedMediaCondition m_lastMedia; // of sharedMedia()
     std::vector<Frame> m_frames;
     // While a rule is kept as written: a scanner for each block open in it.
@@ -813,7 +849,7 @@ public:
             read(token);
         }
         finish();
-        return CSSParseResult{std::move(m_rulesets), std::move(m_header), std::move(m_pending), {}};
+        return CSSParseResult{std::move(m_rulesets), std::move(m_header), textsOf(m_pending), {}};
     }
 
     // After parse(): the recorded place of each ruleset, in its order.
@@ -863,7 +899,7 @@ private:
         case CSSTokenKind::Comment:
             // Inside an at-rule's prelude a comment is part of its text.
             if (atStatementLevel() && !preludeIsAtRule())
-                m_pending.append(m_tokenizer.textOf(token).toString());
+                m_pending.append(m_tokenizer.textOf(token));
             return;
         case CSSTokenKind::OpenBrace:
             openBrace(token);
@@ -934,6 +970,7 @@ private:
         }
         m_selector = std::move(selector);
         m_selectorPlace.reset();
+        m_body.placeLeadingComments(m_pending);
         if (m_body.readsPlaces()) {
             // A selector that stands in the text as it is read is kept as
             // its place there, as the declarations are.
@@ -976,12 +1013,12 @@ private:
         QStringList atRuleComments;
         if (m_mediaMode && m_depth == 2) {
             const QString text = prelude(brace.offset, &atRuleComments);
-            m_pending.append(atRuleComments);
+            holdPending(std::move(atRuleComments));
             openRule(text, brace);
         } else if (!m_mediaMode && m_depth == 1) {
             const QString text = prelude(brace.offset, &atRuleComments);
             if (CSSNesting::isMediaPrelude(text)) {
-                m_pending.append(atRuleComments);
+                holdPending(std::move(atRuleComments));
                 m_mediaMode = true;
                 m_mediaCondition = CSSNesting::mediaConditionOf(text);
                 endStatement();
@@ -1051,7 +1088,7 @@ private:
             ruleset->setReadMediaQuery(m_body.sharedMedia(m_mediaCondition));
         if (!result.footer.isEmpty())
             ruleset->setFooterComments(std::move(result.footer));
-        takePendingComments(*ruleset);
+        takePendingComments(*ruleset, result.blockKeepsLeading);
         if (m_sources) {
             m_ruleSource.bodyEnd = bodyEnd;
             m_ruleSource.declarationStarts = std::move(result.declarationStarts);
@@ -1061,13 +1098,28 @@ private:
         m_rulesets.append(result.nested);
     }
 
-    void takePendingComments(CSSRuleset &ruleset)
+    // kept: the block of the rule's read declarations keeps them.
+    void takePendingComments(CSSRuleset &ruleset, bool kept = false)
     {
         m_blockSeen = true;
         if (m_pending.isEmpty())
             return; // a new ruleset has none
-        ruleset.setLeadingComments(std::move(m_pending));
+        if (!kept)
+            ruleset.setLeadingComments(textsOf(m_pending));
+        clearPending();
+    }
+
+    // Comments taken out of a prelude wait as strings of their own.
+    void holdPending(QStringList comments)
+    {
+        for (QString &comment : comments)
+            m_pending.append(m_heldComments.emplace_back(std::move(comment)));
+    }
+
+    void clearPending()
+    {
         m_pending.clear();
+        m_heldComments.clear();
     }
 
     void endStatement()
@@ -1097,8 +1149,8 @@ private:
     void maybeFlushHeader()
     {
         if (m_newlines >= 2 && !m_blockSeen && !m_pending.isEmpty()) {
-            m_header.append(m_pending);
-            m_pending.clear();
+            m_header.append(textsOf(m_pending));
+            clearPending();
         }
     }
 
@@ -1142,7 +1194,8 @@ private:
     std::optional<QString> m_mediaCondition;
     bool m_rawMode = false;
     int m_rawDepth = 0;
-    QStringList m_pending;
+    PendingComments m_pending; // views of the text, or of m_heldComments
+    std::deque<QString> m_heldComments; // a deque keeps the views valid
     QStringList m_header;
     bool m_blockSeen = false;
     int m_newlines = 0;

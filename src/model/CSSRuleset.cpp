@@ -141,8 +141,15 @@ void CSSRuleset::dropDeclarations()
     // The selector may point into the text the declarations hold, and they
     // may keep the media condition.
     holdSelector();
-    if (const DeclarationBlock *block = readDeclarations(); block && block->media())
-        writableRare().media = SharedMediaCondition(block->media());
+    if (const DeclarationBlock *block = readDeclarations()) {
+        if (block->media())
+            writableRare().media = SharedMediaCondition(block->media());
+        for (auto [held, ruleIndex] : {std::pair(&Extras::leadingComments, DeclarationBlock::RuleLeadingIndex),
+                                       std::pair(&Extras::footerComments, DeclarationBlock::RuleFooterIndex)}) {
+            if (const std::span<const DeclarationBlock::Comment> read = block->commentsAt(ruleIndex); !read.empty())
+                writableExtras().*held = block->commentTexts(read);
+        }
+    }
     destroyDeclarations();
 }
 
@@ -400,18 +407,31 @@ void CSSRuleset::setEnclosingAtRules(QStringList preludes)
     wrote();
 }
 
+QStringList CSSRuleset::comments(QStringList Extras::*held, quint32 ruleIndex) const
+{
+    const std::span<const DeclarationBlock::Comment> read = readComments(ruleIndex);
+    return read.empty() ? extras().*held : readDeclarations()->commentTexts(read);
+}
+
+void CSSRuleset::setComments(QStringList Extras::*held, quint32 ruleIndex, QStringList comments)
+{
+    // The block's own comments cannot change: they become strings, and the
+    // declarations values, first.
+    if (!readComments(ruleIndex).empty())
+        heldPropertiesForWrite();
+    if (hasRare() || !isEmptyValue(comments))
+        store(writableRare().extras, held, std::move(comments));
+    wrote();
+}
+
 void CSSRuleset::setLeadingComments(QStringList comments)
 {
-    if (hasRare() || !isEmptyValue(comments))
-        store(writableRare().extras, &Extras::leadingComments, std::move(comments));
-    wrote();
+    setComments(&Extras::leadingComments, DeclarationBlock::RuleLeadingIndex, std::move(comments));
 }
 
 void CSSRuleset::setFooterComments(QStringList comments)
 {
-    if (hasRare() || !isEmptyValue(comments))
-        store(writableRare().extras, &Extras::footerComments, std::move(comments));
-    wrote();
+    setComments(&Extras::footerComments, DeclarationBlock::RuleFooterIndex, std::move(comments));
 }
 
 CSSRuleset::RawText::~RawText()

@@ -199,12 +199,25 @@ public:
     const QStringList &enclosingAtRules() const { return extras().enclosingAtRules; }
     void setEnclosingAtRules(QStringList preludes);
 
-    const QStringList &leadingComments() const { return extras().leadingComments; }
+    // Comments before the rule. A copy: the block of read declarations may
+    // keep them as places in the text.
+    QStringList leadingComments() const { return comments(&Extras::leadingComments, DeclarationBlock::RuleLeadingIndex); }
     void setLeadingComments(QStringList comments);
 
-    // Comments after the last declaration of the body.
-    const QStringList &footerComments() const { return extras().footerComments; }
+    // Comments after the last declaration of the body; as leadingComments().
+    QStringList footerComments() const { return comments(&Extras::footerComments, DeclarationBlock::RuleFooterIndex); }
     void setFooterComments(QStringList comments);
+
+    // For the writer, which copies no text: the comments before the rule
+    // (and after its declarations) as strings, and as places kept by the
+    // block of read declarations. One of the two is empty.
+    const QStringList &heldLeadingComments() const { return extras().leadingComments; }
+    const QStringList &heldFooterComments() const { return extras().footerComments; }
+    std::span<const DeclarationBlock::Comment> readComments(quint32 ruleIndex) const
+    {
+        const DeclarationBlock *block = readDeclarations();
+        return block ? block->commentsAt(ruleIndex) : std::span<const DeclarationBlock::Comment>();
+    }
 
     // A copy: a block read from a file is made into a string here, so a
     // reader that only asks whether there is one asks hasRawBlock().
@@ -359,6 +372,10 @@ private:
 
     // The list as values, made on the first write, or the block read.
     QList<CSSProperty> &heldPropertiesForWrite();
+    QStringList comments(QStringList Extras::*held, quint32 ruleIndex) const;
+    // Sets a list of comments, after the block of read declarations gives
+    // up those of ruleIndex.
+    void setComments(QStringList Extras::*held, quint32 ruleIndex, QStringList comments);
     // Frees the declarations; what the rule read keeps nothing in them.
     void dropDeclarations();
     void destroyDeclarations();

@@ -581,12 +581,28 @@ private:
         }
     }
 
-    void writeLeadingComments(const QStringList &comments, int level)
+    // The comments of ruleset before it, each on a line of its own.
+    void writeLeadingComments(const CSSRuleset &ruleset, int level)
     {
-        for (const QString &comment : comments) {
+        forEachComment(ruleset, ruleset.heldLeadingComments(), DeclarationBlock::RuleLeadingIndex, [&](auto write) {
             indent(level);
-            writeComment(comment);
+            write();
             m_out += u'\n';
+        });
+    }
+
+    // Calls each(write) for each comment of ruleset held as a string in
+    // held or kept at ruleIndex by its read declarations, in order; write()
+    // writes the comment.
+    template<typename Each>
+    void forEachComment(const CSSRuleset &ruleset, const QStringList &held, quint32 ruleIndex, Each each)
+    {
+        for (const QString &comment : held)
+            each([&] { writeComment(comment); });
+        if (const std::span<const DeclarationBlock::Comment> read = ruleset.readComments(ruleIndex); !read.empty()) {
+            const DeclarationBlock *block = ruleset.readDeclarations();
+            for (const DeclarationBlock::Comment &comment : read)
+                each([&] { writeComment(block->commentText(comment), comment.ascii); });
         }
     }
 
@@ -791,7 +807,7 @@ private:
     {
         const CSSRuleset &ruleset = *m_rulesets[index];
         const QStringList blocks = enclosedForm(index)->atRules;
-        writeLeadingComments(ruleset.leadingComments(), 0);
+        writeLeadingComments(ruleset, 0);
         for (qsizetype i = 0; i < blocks.size(); ++i) {
             indent(int(i));
             writeFlatPrelude(blocks[i]);
@@ -850,7 +866,7 @@ private:
         const CSSRuleset &ruleset = *m_rulesets[index];
         prefetch(index);
         if (leadingComments == LeadingComments::Write)
-            writeLeadingComments(ruleset.leadingComments(), level);
+            writeLeadingComments(ruleset, level);
         if (const std::optional<QString> &raw = ruleset.rawBlock()) {
             writeRawBlock(*raw, level);
             return index + 1;
@@ -938,11 +954,11 @@ private:
             }
         }
 
-        for (const QString &comment : ruleset.footerComments()) {
+        forEachComment(ruleset, ruleset.heldFooterComments(), DeclarationBlock::RuleFooterIndex, [&](auto write) {
             m_out += u'\n';
             indent(level + 1);
-            writeComment(comment);
-        }
+            write();
+        });
         m_out += u'\n';
         indent(level);
         m_out += u'}';

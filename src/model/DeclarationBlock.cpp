@@ -133,6 +133,15 @@ std::span<const DeclarationBlock::Comment> DeclarationBlock::findComments(qsizet
     return {begin, end};
 }
 
+QStringList DeclarationBlock::commentTexts(std::span<const Comment> comments) const
+{
+    QStringList texts;
+    texts.reserve(qsizetype(comments.size()));
+    for (const Comment &comment : comments)
+        texts.append(textOf(commentText(comment), comment.ascii));
+    return texts;
+}
+
 CSSProperty DeclarationBlock::propertyAt(qsizetype index) const
 {
     CSSProperty property(idAt(index), textOf(nameAt(index), m_ascii), textOf(valueAt(index), m_ascii));

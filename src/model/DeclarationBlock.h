@@ -164,6 +164,13 @@ public:
         return m_hasComments ? findComments(index) : std::span<const Comment>();
     }
     QUtf8StringView commentText(const Comment &comment) const { return textAt(comment.start, comment.size); }
+    QStringList commentTexts(std::span<const Comment> comments) const;
+
+    // The indexes of the comments before the rule the declarations were read
+    // in and of those after the last of them, when the block keeps them: after
+    // every declaration's, so that the block keeps its comments in order.
+    static constexpr quint32 RuleLeadingIndex = 0xFFFFFFFE;
+    static constexpr quint32 RuleFooterIndex = 0xFFFFFFFF;
 
     CSSProperty propertyAt(qsizetype index) const;
     // Gives property the texts of comments, places in source (UTF-8): the

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void declarationCommentsReadWriteAsHeldOnes();
     void placesReadMatchValues_data();
     void placesReadMatchValues();
+    void ruleCommentsReadStayThroughEdits_data();
+    void ruleCommentsReadStayThroughEdits();
     void selectorsReadStayThroughEdits_data();
     void selectorsReadStayThroughEdits();
     void rawBlocksReadOutliveTheirText_data();
@@ -363,7 +365,8 @@ void tst_CSSModel::placesReadMatchValues_data()
     const auto rules = [](int count, const QString &word) {
         QString text;
         for (int i = 0; i < count; ++i) {
-            text += QStringLiteral(".r%1-%2 { /* %2 */ --v: \"%2\"; x: y; /* %2 */\n}\n@font-face { src: \"%2\" }\n")
+            text += QStringLiteral("/* %2 */\n.r%1-%2 { /* %2 */ --v: \"%2\"; x: y; /* %2 */\n/* %2 */\n}\n"
+                                   "@font-face { src: \"%2\" }\n")
                         .arg(i)
                         .arg(word);
         }
@@ -391,6 +394,8 @@ void tst_CSSModel::placesReadMatchValues()
         const CSSRuleset &b = *held.rulesets[i];
         QCOMPARE(a.selector(), b.selector());
         QCOMPARE(a.rawBlock(), b.rawBlock());
+        QCOMPARE(a.leadingComments(), b.leadingComments());
+        QCOMPARE(a.footerComments(), b.footerComments());
         // Ids differ between two readings.
         const QList<CSSProperty> properties = a.properties();
         QCOMPARE(properties.size(), b.propertyCount());
@@ -402,6 +407,72 @@ void tst_CSSModel::placesReadMatchValues()
             QCOMPARE(properties[k].trailingComment, other.trailingComment);
         }
     }
+}
+
+void tst_CSSModel::ruleCommentsReadStayThroughEdits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("leading");
+    QTest::addColumn<QStringList>("footer");
+    QTest::addColumn<bool>("readAsPlaces");
+
+    QTest::newRow("before and after") << u"/* a */\n/* b */\n.r { x: y;\n  /* f */\n}\n"_qs << 0
+                                      << QStringList{u"/* a */"_qs, u"/* b */"_qs} << QStringList{u"/* f */"_qs} << true;
+    QTest::newRow("non-ASCII, after non-ASCII") << u"a { x: \"é\" }\n/* ü → 😀 */\n.r { x: y;\n  /* 漢字 */\n}\n"_qs << 1
+                                                << QStringList{u"/* ü → 😀 */"_qs} << QStringList{u"/* 漢字 */"_qs} << true;
+    QTest::newRow("inside @media") << u"@media print {\n  /* a */\n  .r { x: y }\n}\n"_qs << 0
+                                   << QStringList{u"/* a */"_qs} << QStringList() << true;
+    QTest::newRow("cut off by the end") << u".r { x: y;\n  /* f"_qs << 0 << QStringList() << QStringList{u"/* f"_qs}
+                                        << true;
+    QTest::newRow("in a @media prelude") << u"@media /* m */ print { .r { x: y } }\n"_qs << 0
+                                         << QStringList{u"/* m */"_qs} << QStringList() << false;
+    QTest::newRow("without declarations") << u"/* a */\n.e {\n  /* f */\n}\n"_qs << 0 << QStringList{u"/* a */"_qs}
+                                          << QStringList{u"/* f */"_qs} << false;
+    QTest::newRow("a statement kept as written") << u"/* a */\n.r { x: y; @apply p;\n  /* f */\n}\n"_qs << 0
+                                             << QStringList{u"/* a */"_qs} << QStringList{u"/* f */"_qs} << false;
+}
+
+// Comments before a rule and after its declarations, kept by the block of
+// declarations read with it when there is one, read and write as those the
+// rule holds as strings, through edits of either.
+void tst_CSSModel::ruleCommentsReadStayThroughEdits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, index);
+    QFETCH(QStringList, leading);
+    QFETCH(QStringList, footer);
+    QFETCH(bool, readAsPlaces);
+    const std::shared_ptr<CSSFile> file = CSSFile::load(QUrl(), text);
+    QVERIFY(index < file->rulesets().size());
+    const CSSRulesetPtr ruleset = file->rulesets()[index];
+    QCOMPARE(ruleset->leadingComments(), leading);
+    QCOMPARE(ruleset->footerComments(), footer);
+    const bool read = !ruleset->readComments(DeclarationBlock::RuleLeadingIndex).empty()
+        || !ruleset->readComments(DeclarationBlock::RuleFooterIndex).empty();
+    QCOMPARE(read, readAsPlaces);
+    const QString written = file->generateCSS();
+    for (const QString &comment : leading + footer)
+        QVERIFY2(written.contains(comment), qPrintable(written));
+
+    // Declarations made into values keep the comments, and write the same.
+    ruleset->modifyProperties([](QList<CSSProperty> &properties) { properties.append(CSSProperty(u"k"_qs, u"v"_qs)); });
+    ruleset->modifyProperties([](QList<CSSProperty> &properties) { properties.removeLast(); });
+    QVERIFY(!ruleset->readDeclarations());
+    QCOMPARE(ruleset->leadingComments(), leading);
+    QCOMPARE(ruleset->footerComments(), footer);
+    QCOMPARE(file->generateCSS(), written);
+
+    // Either list changes alone, whether the block keeps them or not.
+    const std::shared_ptr<CSSFile> again = CSSFile::load(QUrl(), text);
+    const CSSRulesetPtr other = again->rulesets()[index];
+    other->setLeadingComments({u"/* n */"_qs});
+    QCOMPARE(other->leadingComments(), QStringList{u"/* n */"_qs});
+    QCOMPARE(other->footerComments(), footer);
+    other->setFooterComments({});
+    QVERIFY(other->footerComments().isEmpty());
+    QCOMPARE(other->leadingComments(), QStringList{u"/* n */"_qs});
+    QVERIFY(again->generateCSS().contains(u"/* n */"_qs));
 }
 
 void tst_CSSModel::selectorsReadStayThroughEdits_data()
