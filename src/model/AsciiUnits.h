@@ -3,7 +3,7 @@
 #include <QStringView>
 #include <QtGlobal>
 
-#include <bit>
+#include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,10 +38,19 @@ inline qsizetype countUnit(QStringView text, char16_t unit)
     qsizetype i = 0;
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi16(qint16(unit));
-    for (; i + 8 <= size; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-        // Two mask bits for each unit found.
-        count += std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted)))) / 2;
+    while (i + 8 <= size) {
+        // Eight counts of 16 bits, one for each lane, which a match (all
+        // bits set) takes one from; summed before any can wrap.
+        __m128i lanes = _mm_setzero_si128();
+        const qsizetype end = std::min(size - 7, i + 8 * 0x7FFF);
+        for (; i < end; i += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(block, wanted));
+        }
+        alignas(16) quint16 counts[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(counts), lanes);
+        for (const quint16 lane : counts)
+            count += lane;
     }
 #endif
     for (; i < size; ++i)

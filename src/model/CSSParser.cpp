@@ -570,26 +570,31 @@ private:
             const auto firstComment = quint32(frame.scratch->comments.size());
             for (QStringView comment : std::as_const(frame.pending))
                 addCommentPlace(*frame.scratch, comment, false);
-            frame.pending.clear();
             const qsizetype nameStart = m_utf8.at(name.data() - m_text.data());
             const qsizetype nameEnd = m_utf8.at(name.data() + name.size() - m_text.data());
             const qsizetype valueStart = m_utf8.at(value.data() - m_text.data());
             const qsizetype valueEnd = m_utf8.at(value.data() + value.size() - m_text.data());
-            if (!trailing.isNull())
-                addCommentPlace(*frame.scratch, trailing, true);
-            frame.scratch->plain.push_back(PlainDeclaration{
-                {quint32(nameStart), quint32(nameEnd - nameStart), quint32(valueStart), quint32(valueEnd - valueStart)},
-                name,
-                value,
-                firstComment,
-                quint32(frame.scratch->comments.size()) - firstComment,
-                // Every character outside ASCII takes more bytes in UTF-8
-                // than units in UTF-16.
-                valueEnd - nameStart == value.data() + value.size() - name.data()});
-            frame.holdsDeclarations = true;
-            if (m_sources)
-                frame.declarationStarts.append(start);
-            return;
+            if (const std::optional<DeclarationBlock::Entry> entry =
+                    DeclarationBlock::Entry::of(nameStart, nameEnd, valueStart, valueEnd)) {
+                frame.pending.clear();
+                if (!trailing.isNull())
+                    addCommentPlace(*frame.scratch, trailing, true);
+                frame.scratch->plain.push_back(PlainDeclaration{
+                    *entry,
+                    name,
+                    value,
+                    firstComment,
+                    quint32(frame.scratch->comments.size()) - firstComment,
+                    // Every character outside ASCII takes more bytes in
+                    // UTF-8 than units in UTF-16.
+                    valueEnd - nameStart == value.data() + value.size() - name.data()});
+                frame.holdsDeclarations = true;
+                if (m_sources)
+                    frame.declarationStarts.append(start);
+                return;
+            }
+            // Held as a value, with the comments before it.
+            frame.scratch->comments.resize(firstComment);
         }
         CSSProperty property(shared(name), shared(value));
         property.trailingComment = commentOrNone(trailing);

@@ -92,14 +92,32 @@ class DeclarationBlock
 {
 public:
     // A declaration's name and value, in UTF-8 bytes from the start of the
-    // source text.
+    // source text, in eight bytes: the value is a few bytes after the name
+    // (": "), and names are short. A declaration that does not fit is held
+    // as values, with the rest of its rule.
     struct Entry
     {
+        static constexpr quint32 MaxNameSize = (1 << 8) - 1;
+        static constexpr quint32 MaxValueGap = (1 << 5) - 1;
+        static constexpr quint32 MaxValueSize = (1 << 19) - 1;
+
+        // Nothing when the declaration does not fit.
+        static std::optional<Entry> of(qsizetype nameStart, qsizetype nameEnd, qsizetype valueStart, qsizetype valueEnd)
+        {
+            if (nameEnd - nameStart > MaxNameSize || valueStart - nameEnd > MaxValueGap
+                || valueEnd - valueStart > MaxValueSize)
+                return std::nullopt;
+            return Entry{quint32(nameStart), quint32(nameEnd - nameStart), quint32(valueStart - nameEnd),
+                         quint32(valueEnd - valueStart)};
+        }
+        quint32 valueStart() const { return nameStart + nameSize + valueGap; }
+
         quint32 nameStart;
-        quint32 nameSize;
-        quint32 valueStart;
-        quint32 valueSize;
+        quint32 nameSize : 8;
+        quint32 valueGap : 5; // from the name's end
+        quint32 valueSize : 19;
     };
+    static_assert(sizeof(Entry) == 8);
 
     // The most UTF-8 bytes a text read into places may take, so that any
     // place within it fits the 30 bits of a comment's size.
@@ -148,7 +166,7 @@ public:
     QUtf8StringView valueAt(qsizetype index) const
     {
         const Entry &entry = entries()[index];
-        return QUtf8StringView(m_source->bytes().constData() + entry.valueStart, entry.valueSize);
+        return QUtf8StringView(m_source->bytes().constData() + entry.valueStart(), entry.valueSize);
     }
 
     // size bytes of the source text from start.

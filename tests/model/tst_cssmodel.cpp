@@ -31,6 +31,8 @@ private Q_SLOTS:
     void declarationsReadAnswerAsHeldOnes();
     void declarationsReadOutliveTheirFileAndText();
     void rulesReadTogetherGoWithTheLastHeld();
+    void declarationsBeyondAPlaceAreHeld_data();
+    void declarationsBeyondAPlaceAreHeld();
     void declarationsReadKeepTheirComments();
     void declarationCommentsReadWriteAsHeldOnes_data();
     void declarationCommentsReadWriteAsHeldOnes();
@@ -254,6 +256,46 @@ void tst_CSSModel::declarationsReadOutliveTheirFileAndText()
     std::unique_ptr<QThread> freeing(QThread::create([kept = std::move(kept)]() mutable { kept.reset(); }));
     freeing->start();
     QVERIFY(freeing->wait());
+}
+
+void tst_CSSModel::declarationsBeyondAPlaceAreHeld_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("gap");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("readAsPlaces");
+
+    const QString longest = QString(255, u'n');
+    QTest::newRow("longest name") << u"--"_qs + longest.sliced(2) << u": "_qs << u"v"_qs << true;
+    QTest::newRow("longer name") << u"--"_qs + longest << u": "_qs << u"v"_qs << false;
+    QTest::newRow("widest gap") << u"x"_qs << u":"_qs + QString(30, u' ') << u"v"_qs << true;
+    QTest::newRow("wider gap") << u"x"_qs << u":"_qs + QString(31, u' ') << u"v"_qs << false;
+    QTest::newRow("longest value") << u"x"_qs << u": "_qs << QString((1 << 19) - 1, u'v') << true;
+    QTest::newRow("longer value") << u"x"_qs << u": "_qs << QString(1 << 19, u'v') << false;
+    // Counted in UTF-8 bytes: three a character here.
+    QTest::newRow("longer value in bytes") << u"x"_qs << u": "_qs << QString((1 << 19) / 3 + 1, u'漢') << false;
+}
+
+// A declaration whose place does not fit a block's record is read into a
+// value, with the others of its rule; the rules around are read as places.
+void tst_CSSModel::declarationsBeyondAPlaceAreHeld()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, gap);
+    QFETCH(QString, value);
+    QFETCH(bool, readAsPlaces);
+    const QString text = u"a { x: y }\n/* c */\nb { k: l; "_qs + name + gap + value + u"; m: n }\nc { x: y }\n"_qs;
+    const std::shared_ptr<CSSFile> file = CSSFile::load(QUrl(), text);
+    const CSSRulesetList &rulesets = file->rulesets();
+    QCOMPARE(rulesets.size(), 3);
+    QVERIFY(rulesets[0]->readDeclarations() && rulesets[2]->readDeclarations());
+    QCOMPARE(rulesets[1]->readDeclarations() != nullptr, readAsPlaces);
+    QCOMPARE(rulesets[1]->propertyCount(), 3);
+    QCOMPARE(rulesets[1]->propertyAt(1).name, name);
+    QCOMPARE(rulesets[1]->propertyAt(1).value, value);
+    QCOMPARE(rulesets[1]->propertyAt(2).value, u"n"_qs);
+    QCOMPARE(rulesets[1]->leadingComments(), QStringList{u"/* c */"_qs});
+    QVERIFY(file->generateCSS().contains(name + u": "_qs + value + u";"_qs));
 }
 
 void tst_CSSModel::rulesReadTogetherGoWithTheLastHeld()
