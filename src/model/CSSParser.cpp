@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -300,7 +301,7 @@ public:
         , m_sources(sources)
         , m_source(source)
         , m_utf8(text, source ? source->bytes().size() : text.size())
-        , m_store(store)
+        , m_store(std::move(store))
     {
     }
 
@@ -331,10 +332,13 @@ public:
         m_ruleComments.clear();
         if (!m_source)
             return;
+        // Those taken out of a prelude are strings of their own; a view of
+        // another string is compared by address, which std::less orders.
         const char16_t *first = m_text.utf16();
         const char16_t *last = first + m_text.size();
+        const std::less_equal<const char16_t *> before;
         const bool allRead = std::all_of(comments.begin(), comments.end(), [&](QStringView comment) {
-            return comment.utf16() >= first && comment.utf16() + comment.size() <= last;
+            return before(first, comment.utf16()) && before(comment.utf16() + comment.size(), last);
         });
         if (!allRead)
             return;
