@@ -203,6 +203,8 @@ using PendingComments = QList<QStringView>;
 
 QStringList textsOf(const PendingComments &comments)
 {
+    if (comments.isEmpty())
+        return {}; // nearly always
     QStringList texts;
     texts.reserve(comments.size());
     for (QStringView comment : comments)

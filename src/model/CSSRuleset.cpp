@@ -289,23 +289,9 @@ void CSSRuleset::setProperties(QList<CSSProperty> properties)
     announceChange();
 }
 
-const CSSRuleset::Rare &CSSRuleset::noRare()
-{
-    static const Rare none;
-    return none;
-}
-
-const std::optional<QString> &CSSRuleset::noMediaQuery()
-{
-    static const std::optional<QString> none;
-    return none;
-}
-
-const CSSRuleset::Extras &CSSRuleset::noExtras()
-{
-    static const Extras none;
-    return none;
-}
+const CSSRuleset::Rare CSSRuleset::s_noRare;
+const std::optional<QString> CSSRuleset::s_noMediaQuery;
+const CSSRuleset::Extras CSSRuleset::s_noExtras;
 
 CSSRuleset::Rare &CSSRuleset::writableRare() const
 {

@@ -364,9 +364,14 @@ private:
     }
     Rare &writableRare() const;
     Extras &writableExtras() const;
-    static const Rare &noRare();
-    static const std::optional<QString> &noMediaQuery();
-    static const Extras &noExtras();
+    // Read for every field of nearly every rule: objects of their own rather
+    // than statics of a function, which are guarded.
+    static const Rare &noRare() { return s_noRare; }
+    static const std::optional<QString> &noMediaQuery() { return s_noMediaQuery; }
+    static const Extras &noExtras() { return s_noExtras; }
+    static const Rare s_noRare;
+    static const std::optional<QString> s_noMediaQuery;
+    static const Extras s_noExtras;
     // Emits the notifier's changed(), when there is one.
     void announceChange();
 
