@@ -195,6 +195,7 @@ struct PlainDeclaration
     quint32 firstComment;
     quint32 commentCount;
     bool ascii; // from the name's first character to the value's last
+    bool closes; // see DeclarationBlock::closesEverything()
 };
 
 // Comments waiting for the next declaration or rule, as they stand in the
@@ -350,6 +351,7 @@ public:
 
     void begin(const QString &selector, const std::optional<QString> &media)
     {
+        m_tokenizer.clearEscapeSeen(); // of the selector
         m_frames.clear();
         m_nested.clear();
         m_keptRule.clear();
@@ -434,6 +436,9 @@ private:
         QStringList enclosing; // at-rule blocks within rules around this body
         CSSRulesetPtr ruleset; // the nested rule being read; null for the outer body
         qsizetype declarationStart = -1; // first character of the current declaration
+        // The current declaration holds other characters and parentheses
+        // only, as far as its tokens show (escapes are the tokenizer's to see).
+        bool declarationCloses = true;
         CSSBodyScanner scanner;
         PendingComments pending;
         Scratch *scratch; // not owned: the lists of this depth
@@ -484,8 +489,10 @@ private:
         }
         const bool ascii = std::all_of(scratch.plain.begin(), scratch.plain.end(),
                                        [](const PlainDeclaration &declaration) { return declaration.ascii; });
+        const bool closes = std::all_of(scratch.plain.begin(), scratch.plain.end(),
+                                        [](const PlainDeclaration &declaration) { return declaration.closes; });
         scratch.comments.insert(scratch.comments.end(), ruleComments.begin(), ruleComments.end());
-        DeclarationBlockPtr block(DeclarationBlock::create(m_source, m_entries, ascii, scratch.comments));
+        DeclarationBlockPtr block(DeclarationBlock::create(m_source, m_entries, ascii, closes, scratch.comments));
         scratch.plain.clear();
         scratch.comments.clear();
         return block;
@@ -549,6 +556,12 @@ private:
     // trailing: the comment after the semicolon, or a null view.
     void flushDeclaration(Frame &frame, qsizetype end, QStringView trailing)
     {
+        // Written back, the declaration needs no look for what it leaves open
+        // or what would end it early: no string, comment, url, brace,
+        // semicolon or escape, and its parentheses closed.
+        const bool closes =
+            frame.declarationCloses && !m_tokenizer.escapeSeen() && frame.scanner.openParens() == 0;
+        m_tokenizer.clearEscapeSeen();
         if (frame.declarationStart < 0)
             return;
         const QStringView text =
@@ -593,7 +606,8 @@ private:
                     quint32(frame.scratch->comments.size()) - firstComment,
                     // Every character outside ASCII takes more bytes in
                     // UTF-8 than units in UTF-16.
-                    valueEnd - nameStart == value.data() + value.size() - name.data()});
+                    valueEnd - nameStart == value.data() + value.size() - name.data(),
+                    closes});
                 frame.holdsDeclarations = true;
                 if (m_sources)
                     frame.declarationStarts.append(start);
@@ -676,6 +690,7 @@ private:
 
     void openFrame(const CSSToken &brace)
     {
+        m_tokenizer.clearEscapeSeen(); // of the selector
         Frame &parent = m_frames.back();
         const qsizetype start = parent.declarationStart >= 0 ? parent.declarationStart : brace.offset;
         QStringList selectorComments;
@@ -832,7 +847,11 @@ void BodyParser::read(const CSSToken &token)
         if (token.kind == CSSTokenKind::Other && isBlank(m_tokenizer.textOf(token)))
             return;
         frame.declarationStart = token.offset;
+        frame.declarationCloses = true;
     }
+    if (token.kind != CSSTokenKind::Other && token.kind != CSSTokenKind::OpenParen
+        && token.kind != CSSTokenKind::CloseParen)
+        frame.declarationCloses = false;
     // Within a declaration only structure counts: words and spaces up to the
     // next character that may be structure are passed over at once.
     m_tokenizer.skipPlainText();

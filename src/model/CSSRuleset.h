@@ -201,11 +201,17 @@ public:
 
     // Comments before the rule. A copy: the block of read declarations may
     // keep them as places in the text.
-    QStringList leadingComments() const { return comments(&Extras::leadingComments, DeclarationBlock::RuleLeadingIndex); }
+    QStringList leadingComments() const
+    {
+        return comments(&Extras::leadingComments, DeclarationBlock::RuleLeadingIndex);
+    }
     void setLeadingComments(QStringList comments);
 
     // Comments after the last declaration of the body; as leadingComments().
-    QStringList footerComments() const { return comments(&Extras::footerComments, DeclarationBlock::RuleFooterIndex); }
+    QStringList footerComments() const
+    {
+        return comments(&Extras::footerComments, DeclarationBlock::RuleFooterIndex);
+    }
     void setFooterComments(QStringList comments);
 
     // For the writer, which copies no text: the comments before the rule

@@ -77,13 +77,21 @@ public:
     // or comment start (a backslash escape stays inside, as in a run of
     // other characters). A reader to whom such text is all one (the inside of
     // a declaration) calls this instead of taking it a word at a time.
-    void skipPlainText() { m_position = plainTextEnd(m_text, m_position); }
+    void skipPlainText() { m_position = plainTextEnd(m_text, m_position, Scan::Blocks, &m_escapeSeen); }
+
+    // Whether a backslash was passed, in a run of other characters or in
+    // skipped text, since the last clearEscapeSeen(): what a reader that
+    // takes those runs whole cannot see.
+    bool escapeSeen() const { return m_escapeSeen; }
+    void clearEscapeSeen() { m_escapeSeen = false; }
 
     // How the structural scanner looks for those characters: a block of
     // characters at a time where the processor allows, or one by one. Both
     // give the same answer; the fuzzer checks that they do.
     enum class Scan { Blocks, Characters };
-    static qsizetype plainTextEnd(QStringView text, qsizetype position, Scan scan = Scan::Blocks);
+    // escaped, when given, is set once a backslash is passed.
+    static qsizetype plainTextEnd(QStringView text, qsizetype position, Scan scan = Scan::Blocks,
+                                  bool *escaped = nullptr);
 
     // The first character at or after position that is a quote, brace,
     // semicolon, parenthesis, slash or backslash (or a space, tab, CR or LF
@@ -123,6 +131,7 @@ private:
 
     QStringView m_text;
     qsizetype m_position;
+    bool m_escapeSeen = false;
 };
 
 inline qsizetype CSSTokenizer::nextCandidate(QStringView text, qsizetype position, Spaces spaces, Scan scan)
@@ -207,7 +216,7 @@ inline qsizetype CSSTokenizer::commentClose(QStringView text, qsizetype position
     return text.indexOf(u"*/", pos);
 }
 
-inline qsizetype CSSTokenizer::plainTextEnd(QStringView text, qsizetype position, Scan scan)
+inline qsizetype CSSTokenizer::plainTextEnd(QStringView text, qsizetype position, Scan scan, bool *escaped)
 {
     const qsizetype size = text.size();
     qsizetype pos = position;
@@ -223,6 +232,8 @@ inline qsizetype CSSTokenizer::plainTextEnd(QStringView text, qsizetype position
         } else if (c == u'\\') {
             // A backslash escapes the next character, a line break excepted.
             pos += pos + 1 < size && !isStringBreak(text[pos + 1].unicode()) ? 2 : 1;
+            if (escaped)
+                *escaped = true;
         } else {
             return pos;
         }
@@ -326,6 +337,7 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
                 if (pos + 1 < size && chars[pos + 1] == u'*')
                     break;
             } else if (c == u'\\') {
+                m_escapeSeen = true;
                 if (pos + 1 < size && !isStringBreak(chars[pos + 1].unicode()))
                     ++pos;
             } else {

@@ -905,7 +905,9 @@ private:
                 m_out.appendUtf8(block->nameAt(i), ascii);
                 m_out += u": ";
                 m_out.appendUtf8(block->valueAt(i), ascii);
-                finishStatement(m_out, declarationStart);
+                Q_ASSERT(!block->closesEverything() || closesEverything(m_out.sliced(declarationStart)));
+                if (!block->closesEverything())
+                    finishStatement(m_out, declarationStart);
                 m_out += u';';
                 if (trailing) {
                     m_out += u' ';

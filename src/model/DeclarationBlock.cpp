@@ -88,7 +88,7 @@ quint16 SourceText::noteMedia(const SharedMediaCondition &condition)
 }
 
 DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const Entry> entries, bool ascii,
-                                           std::span<const Comment> comments)
+                                           bool closes, std::span<const Comment> comments)
 {
     Q_ASSERT(!entries.empty());
     static_assert(alignof(Comment) <= alignof(quint32) && alignof(Entry) == alignof(quint32),
@@ -101,6 +101,7 @@ DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const E
     block->m_count = quint32(entries.size());
     block->m_firstId = ItemId::createRange(block->m_count).value();
     block->m_ascii = ascii;
+    block->m_closes = closes;
     std::memcpy(static_cast<void *>(block->entries()), entries.data(), entries.size() * sizeof(Entry));
     if (!comments.empty()) {
         block->m_hasComments = true;

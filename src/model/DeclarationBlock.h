@@ -137,12 +137,18 @@ public:
     // Takes a reference to source of its own. ascii: every byte of every
     // entry is below 0x80. comments: in the order of their indexes, those
     // before a declaration first, in text order.
-    static DeclarationBlock *create(SourceText *source, std::span<const Entry> entries, bool ascii,
+    // closes: see closesEverything().
+    static DeclarationBlock *create(SourceText *source, std::span<const Entry> entries, bool ascii, bool closes,
                                     std::span<const Comment> comments = {});
     static void destroy(DeclarationBlock *block);
 
     qsizetype size() const { return m_count; }
     bool isAscii() const { return m_ascii; }
+    // Whether every declaration, written back as "name: value", is known to
+    // leave nothing open (a string, comment, url or parenthesis) and to hold
+    // nothing that would end it early (a brace, semicolon or escape), as
+    // its reading found: the writer then checks none of them.
+    bool closesEverything() const { return m_closes; }
 
     // The condition of the @media block the declarations were read in, when
     // the block keeps it (see takeMedia()); null otherwise.
@@ -225,9 +231,10 @@ private:
     SourceText *m_source = nullptr; // one reference held
     quint64 m_firstId = 0;
     quint32 m_count = 0;
-    bool m_ascii = false;
+    bool m_ascii : 1 = false;
+    bool m_closes : 1 = false;
     // Most blocks have no comments and so no room for them.
-    bool m_hasComments = false;
+    bool m_hasComments : 1 = false;
     quint16 m_media = 0; // the text's number for the condition; 0 for none
     // The entries follow in the same allocation, then the comments.
 };

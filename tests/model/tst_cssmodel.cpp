@@ -31,6 +31,8 @@ private Q_SLOTS:
     void declarationsReadAnswerAsHeldOnes();
     void declarationsReadOutliveTheirFileAndText();
     void rulesReadTogetherGoWithTheLastHeld();
+    void declarationsReadKnowWhetherTheyClose_data();
+    void declarationsReadKnowWhetherTheyClose();
     void declarationsBeyondAPlaceAreHeld_data();
     void declarationsBeyondAPlaceAreHeld();
     void declarationsReadKeepTheirComments();
@@ -256,6 +258,45 @@ void tst_CSSModel::declarationsReadOutliveTheirFileAndText()
     std::unique_ptr<QThread> freeing(QThread::create([kept = std::move(kept)]() mutable { kept.reset(); }));
     freeing->start();
     QVERIFY(freeing->wait());
+}
+
+void tst_CSSModel::declarationsReadKnowWhetherTheyClose_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("words") << u"a { color: red; margin: 0 auto !important }"_qs << 0 << true;
+    QTest::newRow("parentheses and slashes") << u"a { x: rgba(0, 0, 0, calc(1 / 2)); grid-area: 1 / 2 }"_qs << 0 << true;
+    QTest::newRow("an escaped selector") << u".md\\:flex { display: flex }"_qs << 0 << true;
+    QTest::newRow("a comment before") << u"a { /* c */ x: y; z: w; /* t */ }"_qs << 0 << true;
+    QTest::newRow("a string") << u"a { x: y; content: \"}\" }"_qs << 0 << false;
+    QTest::newRow("a url") << u"a { background: url(a.png) }"_qs << 0 << false;
+    QTest::newRow("a comment inside") << u"a { x: /* c */ y }"_qs << 0 << false;
+    QTest::newRow("an escape") << u"a { x: y; font-family: a\\;b }"_qs << 0 << false;
+    QTest::newRow("an escape after a space") << u"a { x: a \\66 b }"_qs << 0 << false;
+    QTest::newRow("a semicolon in parentheses") << u"a { x: f(a; b) }"_qs << 0 << false;
+    QTest::newRow("a brace in parentheses") << u"a { x: f({) }"_qs << 0 << false;
+    QTest::newRow("parentheses left open") << u"a { x: f(a"_qs << 0 << false;
+    QTest::newRow("nested, after an escape") << u"a { q: r; b\\:c { x: y } }"_qs << 1 << true;
+}
+
+// A block read knows when every declaration, written back, leaves nothing
+// open and holds nothing that ends it early; the writer then looks at none.
+// Where it cannot tell, the writer looks, and writes the same text.
+void tst_CSSModel::declarationsReadKnowWhetherTheyClose()
+{
+    QFETCH(QString, text);
+    QFETCH(int, index);
+    QFETCH(bool, closes);
+    const std::shared_ptr<CSSFile> file = CSSFile::load(QUrl(), text);
+    const CSSRulesetPtr ruleset = file->rulesets().at(index);
+    QVERIFY(ruleset->readDeclarations());
+    QCOMPARE(ruleset->readDeclarations()->closesEverything(), closes);
+    const QString written = file->generateCSS();
+    ruleset->modifyProperties([](QList<CSSProperty> &) {});
+    QVERIFY(!ruleset->readDeclarations());
+    QCOMPARE(file->generateCSS(), written);
 }
 
 void tst_CSSModel::declarationsBeyondAPlaceAreHeld_data()
