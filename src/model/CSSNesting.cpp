@@ -37,6 +37,18 @@ enum PlainAllows {
     NormalForm = AllowCommas | AllowAmpersands | AllowEscapes | AllowStrings,
 };
 
+// Whether text holds a "(" after an "l", which may open a url that runs on
+// over whatever follows it, quotes and spaces included.
+bool mayOpenUrl(QStringView text)
+{
+    const char16_t *chars = text.utf16();
+    for (qsizetype i = text.indexOf(u'('); i >= 0; i = text.indexOf(u'(', i + 1)) {
+        if (i >= 3 && (chars[i - 1] | 0x20) == u'l')
+            return true;
+    }
+    return false;
+}
+
 // True for the common selector text that every rule here leaves as it is: no
 // strings, escapes, comments, braces or line breaks, single spaces only and
 // none at either end; list commas and ampersands only where allowed, and,
@@ -103,6 +115,10 @@ bool isPlain(QStringView text, int allows = AllowNothing)
         case u'"':
         case u'\'': {
             if (!(allows & AllowStrings))
+                return false;
+            // After a "url(" that reads as a url, the quote is inside it,
+            // and the string not one: left to the tokenizer.
+            if (mayOpenUrl(text.first(i)))
                 return false;
             qsizetype end = i + 1;
             while (end < size && chars[end] != c) {
@@ -430,10 +446,12 @@ void nestedPartsInto(QStringView list, NestedParts &result)
 // Writes the selectors that one nested part stands for under the parent
 // selectors parents (in order; the first ampersand varies slowest).
 // Whether finishing leaves text as it is, and any two such texts joined by
-// one space: in the normal form, with nothing to trim at either end.
+// one space: in the normal form, with nothing to trim at either end, and no
+// url that a text after it would run on into.
 bool finishedAsItIs(QStringView text)
 {
-    return !text.isEmpty() && isPlain(text, NormalForm) && trimmedSpacesAndLineBreaks(text).size() == text.size();
+    return !text.isEmpty() && isPlain(text, NormalForm) && trimmedSpacesAndLineBreaks(text).size() == text.size()
+        && !mayOpenUrl(text);
 }
 
 using FinishedFlags = QVarLengthArray<bool, 8>;
