@@ -79,8 +79,8 @@ private:
 // value stand in the source text, and where the comments around it stand
 // when it has any. Every one of them is a "name: value" pair; a list with anything more
 // (a statement kept as written) is held as CSSProperty values instead. Texts are made into strings only when
-// asked for, so a stylesheet costs about its own size in text, and one
-// allocation a rule for its declarations.
+// asked for, so a stylesheet costs about its own size in text, and a block
+// a rule in the room of that text.
 //
 // Ids follow each other: the declaration at place i has the id firstId + i,
 // also when it is made into a CSSProperty, so an edit that makes the list
@@ -127,7 +127,7 @@ public:
     // stands in the source text.
     struct Comment
     {
-        quint32 index; // of the declaration
+        quint32 index; // of the declaration, or RuleLeadingIndex, RuleFooterIndex
         quint32 start;
         quint32 size : 30;
         quint32 trailing : 1; // after the semicolon, on its line
