@@ -684,8 +684,17 @@ void checkNestingPaths(const Texts &texts, const CSSRulesetList &rulesets)
         }
         differ(QStringLiteral("the parts"), text, {}, Nesting::splitList(text), reference::splitList(text));
         for (QStringView parent : std::as_const(pieces)) {
-            differ(QStringLiteral("the full selector"), text, parent, Nesting::desugar(text, parent),
-                   reference::desugar(text, parent));
+            QStringView form;
+            const QString resolved = Nesting::desugar(text, parent, &form);
+            differ(QStringLiteral("the full selector"), text, parent, resolved, reference::desugar(text, parent));
+            // The parser keeps such a form for the writer, which then
+            // writes it instead of looking for one.
+            if (!form.isNull() && reference::exactNestedForm(resolved, parent) != form.toString())
+                fail(texts, QStringLiteral("the nested form of %1 under %2 is said to be %3, but is not")
+                                .arg(quoted(text), quoted(parent), quoted(form)));
+            if (!form.isNull() && Nesting::ownNestedForm(text, parent, resolved) != form)
+                fail(texts, QStringLiteral("desugar() and ownNestedForm() disagree on %1 under %2")
+                                .arg(quoted(text), quoted(parent)));
             differ(QStringLiteral("the nested form"), text, parent, Nesting::nestedForm(text, parent),
                    reference::nestedForm(text, parent));
         }

@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <span>
 #include <utility>
 
 namespace velorin::model::CSSNesting {
@@ -712,6 +713,11 @@ QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces str
     return result;
 }
 
+bool isNormal(QStringView text)
+{
+    return !text.isEmpty() && isPlain(text, NormalForm) && trimmedSpacesAndLineBreaks(text).size() == text.size();
+}
+
 QString closeParentheses(QString text)
 {
     int parens = 0;
@@ -742,14 +748,145 @@ QList<QStringView> splitList(QStringView list)
     return QList<QStringView>(parts.begin(), parts.end());
 }
 
-QString desugar(QStringView nestedSelector, QStringView parent)
+namespace {
+
+// The nested form exactNestedForm() finds for the selectors a nested
+// selector stands for, when that is the selector itself or the part of it
+// after "& " (see ownNestedForm()): tail is that form, which follows each
+// parent selector in the selectors the nested one stands for.
+struct OwnForm
 {
+    QStringView tail;
+    bool spaced; // a space between the parent and the tail
+};
+
+// The form of nested, which isPlain(nested, NormalForm) holds, when it has
+// one: no "&", "&" alone, "& " before a form without one, or "&" before what
+// appendNestedPart() writes after it. Neither it nor the tail may be an
+// at-rule's prelude or hold "/*" (in a string), and the tail is one part of
+// a list, its brackets and parentheses closed, so that it and the selectors
+// it stands for split into the same parts.
+std::optional<OwnForm> ownFormOf(QStringView nested)
+{
+    if (nested.isEmpty() || nested.front() == u'@')
+        return std::nullopt;
+    OwnForm form{nested, true};
+    if (nested.front() == u'&') {
+        form.spaced = nested.size() > 1 && nested[1] == u' ';
+        form.tail = nested.sliced(form.spaced ? 2 : 1);
+        if (form.spaced && (form.tail.isEmpty() || form.tail.front() == u'@'))
+            return std::nullopt;
+        if (!form.spaced && !form.tail.isEmpty()) {
+            switch (form.tail.front().unicode()) {
+            case u':':
+            case u'.':
+            case u'#':
+            case u'[':
+            case u'>':
+            case u'+':
+            case u'~':
+                break;
+            default:
+                return std::nullopt;
+            }
+        }
+    }
+    const char16_t *chars = form.tail.utf16();
+    const qsizetype size = form.tail.size();
+    // Counted apart, as splitting the list counts them.
+    int parens = 0;
+    int brackets = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        switch (chars[i]) {
+        case u'&':
+            return std::nullopt;
+        case u'\\':
+            ++i; // the escaped character, visible ASCII
+            break;
+        case u'"':
+        case u'\'': {
+            // Closed on the same line, with no backslash in it. Outside
+            // strings the normal form has no "/*".
+            const char16_t quote = chars[i];
+            while (++i < size && chars[i] != quote) {
+                if (chars[i] == u'&' || (chars[i] == u'/' && i + 1 < size && chars[i + 1] == u'*'))
+                    return std::nullopt;
+            }
+            break;
+        }
+        case u'(':
+            ++parens;
+            break;
+        case u')':
+            if (--parens < 0)
+                return std::nullopt;
+            break;
+        case u'[':
+            ++brackets;
+            break;
+        case u']':
+            if (--brackets < 0)
+                return std::nullopt;
+            break;
+        case u',':
+            if (parens == 0 && brackets == 0)
+                return std::nullopt;
+            break;
+        default:
+            break;
+        }
+    }
+    if (parens != 0 || brackets != 0)
+        return std::nullopt;
+    return form;
+}
+
+// Whether resolved is each of parents (the parts of parent) followed by
+// form, joined by ", ", as desugar() writes them when it puts no ":is()"
+// around the parents. A single parent must be the whole of parent, which the
+// writer matches as it stands.
+bool joinsEachParent(QStringView parent, const PartViews &parents, const OwnForm &form, QStringView resolved)
+{
+    if (parents.size() > MaxExpandedParts || (parents.size() == 1 && parents.front().size() != parent.size()))
+        return false;
+    const char16_t *at = resolved.utf16();
+    const char16_t *const end = at + resolved.size();
+    const auto take = [&](QStringView expected) {
+        if (end - at < expected.size() || std::memcmp(expected.utf16(), at, expected.size() * sizeof(char16_t)) != 0)
+            return false;
+        at += expected.size();
+        return true;
+    };
+    for (qsizetype i = 0; i < parents.size(); ++i) {
+        if (parents[i].isEmpty() || (i > 0 && !take(u", ")) || !take(parents[i]) || (form.spaced && !take(u" "))
+            || !take(form.tail))
+            return false;
+    }
+    return at == end;
+}
+
+// The form, as ownNestedForm() gives it.
+QStringView formText(QStringView nested, const OwnForm &form)
+{
+    return form.spaced ? form.tail : nested;
+}
+
+} // namespace
+
+QString desugar(QStringView nestedSelector, QStringView parent, QStringView *nestedForm)
+{
+    if (nestedForm)
+        *nestedForm = QStringView();
     if (parent.isEmpty())
         return nestedSelector.toString();
     // The common case, one parent selector and one nested part, without
     // building lists.
     if (!parent.isEmpty() && !nestedSelector.isEmpty() && isPlain(parent)
         && isPlain(nestedSelector, AllowAmpersands)) {
+        if (nestedForm) {
+            if (const std::optional<OwnForm> form = ownFormOf(nestedSelector))
+                *nestedForm = formText(nestedSelector, *form);
+        }
         if (!nestedSelector.contains(u'&'))
             return concat({parent, u" ", nestedSelector});
         return nestedSelector.toString().replace(QChar(u'&'), parent.toString());
@@ -765,13 +902,30 @@ QString desugar(QStringView nestedSelector, QStringView parent)
     const QStringView trimmed = trimmedKeepingEscapes(joined);
     if (trimmed.size() != joined.size())
         return trimmed.toString();
+    if (nestedForm && isPlain(nestedSelector, NormalForm)) {
+        const std::optional<OwnForm> form = ownFormOf(nestedSelector);
+        if (form && joinsEachParent(parent, parents, *form, joined))
+            *nestedForm = formText(nestedSelector, *form);
+    }
     // The model keeps the selector: no room to spare.
     joined.squeeze();
     return joined;
 }
 
-std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView parent)
+QStringView ownNestedForm(QStringView nested, QStringView parent, QStringView resolved)
 {
+    if (parent.isEmpty() || !isPlain(nested, NormalForm))
+        return {};
+    const std::optional<OwnForm> form = ownFormOf(nested);
+    PartViews parents;
+    splitListInto(parent, parents);
+    return form && joinsEachParent(parent, parents, *form, resolved) ? formText(nested, *form) : QStringView();
+}
+
+std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView parent, QStringView *nestedForm)
+{
+    if (nestedForm)
+        *nestedForm = QStringView();
     // Each "&" stands for at least the whole parent (a parent list for its
     // parts, every combination of them, or ":is(parent)"), so this many
     // ampersands give a longer selector than allowed.
@@ -782,9 +936,12 @@ std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView pa
         if (ampersands > MaxResolvedSelectorLength / parent.size())
             return std::nullopt;
     }
-    QString selector = desugar(nestedSelector, parent);
-    if (selector.size() > MaxResolvedSelectorLength)
+    QString selector = desugar(nestedSelector, parent, nestedForm);
+    if (selector.size() > MaxResolvedSelectorLength) {
+        if (nestedForm)
+            *nestedForm = QStringView();
         return std::nullopt;
+    }
     return selector;
 }
 

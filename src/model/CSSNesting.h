@@ -39,6 +39,11 @@ QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces str
 // way on every read.
 QString closeParentheses(QString text);
 
+// Whether normalizeWhitespace() gives text itself, whichever comments and
+// braces it drops, told quickly for the common text and without a copy;
+// false may also mean that it could not tell.
+bool isNormal(QStringView text);
+
 // The parts of a selector or media-query list, split at the commas that stand
 // outside parentheses, brackets and strings, each trimmed of spaces.
 QList<QStringView> splitList(QStringView list);
@@ -47,7 +52,9 @@ QList<QStringView> splitList(QStringView list);
 // part stands for the parent; a part without "&" is a descendant of it. A
 // parent list stands for each of its selectors ("h1, h2" and "&:hover" give
 // "h1:hover, h2:hover").
-QString desugar(QStringView nestedSelector, QStringView parent);
+// nestedForm, when given, is set to ownNestedForm() of the result, or a
+// null view where this cannot tell on the way.
+QString desugar(QStringView nestedSelector, QStringView parent, QStringView *nestedForm = nullptr);
 
 // The nested selector text that desugar() turns into childSelector, part by
 // part; a part that has no nested form is kept as it is.
@@ -58,9 +65,19 @@ QString nestedForm(QStringView childSelector, QStringView parent);
 // part has no such form; then the rule is written flat.
 std::optional<QString> exactNestedForm(QStringView childSelector, QStringView parent);
 
+// What exactNestedForm(resolved, parent) gives, where resolved is
+// desugar(nested, parent), for the common nested selectors it is quick to
+// tell for: nested itself (".item", "> li", "&:hover", "&") or the part
+// after "& " ("& > li" gives "> li"), when resolved is each parent selector
+// followed by them. A null view when this cannot tell. For the parser,
+// which keeps the form so that the writer need not look for it; a null view
+// costs only that look. desugar() tells the same on the way.
+QStringView ownNestedForm(QStringView nested, QStringView parent, QStringView resolved);
+
 // desugar() when its result is at most MaxResolvedSelectorLength long;
 // nothing otherwise. A result far too long is recognised before it is built.
-std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView parent);
+std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView parent,
+                                      QStringView *nestedForm = nullptr);
 
 // The media condition of a nested @media block (inner) inside a rule that
 // already has the condition outer: both must hold. Each query of one list is

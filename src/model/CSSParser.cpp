@@ -325,6 +325,7 @@ public:
         bool blockKeepsLeading = false; // the comments given to placeLeadingComments()
         CSSRulesetList nested;
         QList<qsizetype> declarationStarts; // recorded only with sources
+        QString selector; // the rule's, when a nested rule made it a string
     };
 
     // Before begin(): the comments before the rule, views of the text, which
@@ -349,14 +350,19 @@ public:
             m_ruleComments.push_back(commentPlace(comment, DeclarationBlock::RuleLeadingIndex, false));
     }
 
-    void begin(const QString &selector, const std::optional<QString> &media)
+    // selector: the rule's, as a string, or else as the view read, which
+    // must stay valid while the body is read.
+    void begin(const QString &selector, QStringView read, const std::optional<QString> &media)
     {
         m_tokenizer.clearEscapeSeen(); // of the selector
         m_frames.clear();
         m_nested.clear();
         m_keptRule.clear();
         m_frames.emplace_back(selector, media, QStringList(), nullptr, scratchFor(0));
+        if (selector.isEmpty())
+            m_frames.back().readSelector = read;
     }
+
 
     void read(const CSSToken &token);
 
@@ -406,6 +412,7 @@ public:
         result.footer = textsOf(top.pending);
         result.nested = std::move(m_nested);
         result.declarationStarts = std::move(top.declarationStarts);
+        result.selector = std::move(top.selector);
         m_frames.clear();
         m_nested.clear();
         return result;
@@ -431,13 +438,18 @@ private:
         {
         }
 
-        QString selector; // full selector of the rule this body belongs to
+        // The full selector of the rule this body belongs to; for the outer
+        // body, while nothing has asked for it as a string, it may be only
+        // the view readSelector (see selectorOf()).
+        QString selector;
+        QStringView readSelector;
         std::optional<QString> media;
         QStringList enclosing; // at-rule blocks within rules around this body
         CSSRulesetPtr ruleset; // the nested rule being read; null for the outer body
         qsizetype declarationStart = -1; // first character of the current declaration
-        // The current declaration holds other characters and parentheses
-        // only, as far as its tokens show (escapes are the tokenizer's to see).
+        // The current declaration holds other characters, parentheses and
+        // closed strings, comments and urls only, as far as its tokens show
+        // (escapes are the tokenizer's to see).
         bool declarationCloses = true;
         CSSBodyScanner scanner;
         PendingComments pending;
@@ -557,8 +569,8 @@ private:
     void flushDeclaration(Frame &frame, qsizetype end, QStringView trailing)
     {
         // Written back, the declaration needs no look for what it leaves open
-        // or what would end it early: no string, comment, url, brace,
-        // semicolon or escape, and its parentheses closed.
+        // or what would end it early: no brace, semicolon or escape, every
+        // string, comment and url closed, and its parentheses closed.
         const bool closes =
             frame.declarationCloses && !m_tokenizer.escapeSeen() && frame.scanner.openParens() == 0;
         m_tokenizer.clearEscapeSeen();
@@ -643,7 +655,17 @@ private:
 
     // Whether a declaration read now belongs to the frame's own rule, rather
     // than to the rule of declarations after a nested one.
-    static bool goesToOwnList(const Frame &frame) { return !frame.afterNestedRule || frame.selector.isEmpty(); }
+    static bool goesToOwnList(const Frame &frame) { return !frame.afterNestedRule || !hasSelector(frame); }
+
+    static bool hasSelector(const Frame &frame) { return !frame.selector.isEmpty() || !frame.readSelector.isEmpty(); }
+
+    // A rule's selector is made a string only for the rules nested in it.
+    static const QString &selectorOf(Frame &frame)
+    {
+        if (frame.selector.isEmpty() && !frame.readSelector.isEmpty())
+            frame.selector = frame.readSelector.toString();
+        return frame.selector;
+    }
 
     // A rule kept as written, from its first character up to end (its
     // closing brace included, or the end of the text).
@@ -670,7 +692,7 @@ private:
             return;
         }
         if (!frame.laterDeclarations) {
-            CSSRulesetPtr ruleset = makeRule(frame.selector, QList<CSSProperty>());
+            CSSRulesetPtr ruleset = makeRule(selectorOf(frame), QList<CSSProperty>());
             ruleset->setNestedParent(frame.selector);
             ruleset->setMediaQuery(sharedMedia(frame.media));
             ruleset->setEnclosingAtRules(frame.enclosing);
@@ -692,6 +714,7 @@ private:
     {
         m_tokenizer.clearEscapeSeen(); // of the selector
         Frame &parent = m_frames.back();
+        const QString &parentSelector = selectorOf(parent);
         const qsizetype start = parent.declarationStart >= 0 ? parent.declarationStart : brace.offset;
         QStringList selectorComments;
         QString selectorText;
@@ -711,19 +734,20 @@ private:
         // is its own text.
         const bool standsAlone = m_frames.size() > MaxNestingDepth;
         std::optional<CSSNesting::NestedAtRule> atRule;
-        if (!standsAlone && !parent.selector.isEmpty())
+        QStringView nestedForm; // how the writer nests the rule: the text read, or its end
+        if (!standsAlone && !parentSelector.isEmpty())
             atRule = CSSNesting::nestedAtRule(selectorText, parent.media);
         if (standsAlone) {
-            selector = selectorText.isEmpty() ? parent.selector : selectorText;
+            selector = selectorText.isEmpty() ? parentSelector : selectorText;
         } else if (atRule) {
             // "@media (…) { … }" or "@supports (…) { … }" inside a rule
             // applies the rule's own selector under that condition.
-            selector = parent.selector;
+            selector = parentSelector;
             media = std::move(atRule->media);
             if (atRule->enclosing)
                 enclosing.append(std::move(*atRule->enclosing));
         } else {
-            selector = CSSNesting::boundedDesugar(selectorText, parent.selector);
+            selector = CSSNesting::boundedDesugar(selectorText, parentSelector, &nestedForm);
         }
         if (!selector) {
             // A resolved selector longer than nesting is followed for: the
@@ -740,8 +764,12 @@ private:
         parent.pending.clear();
         leading.append(selectorComments);
         ruleset->setLeadingComments(std::move(leading));
-        if (!parent.selector.isEmpty() && !standsAlone)
-            ruleset->setNestedParent(parent.selector);
+        if (!parentSelector.isEmpty() && !standsAlone)
+            ruleset->setNestedParent(parentSelector);
+        if (nestedForm.size() == selectorText.size())
+            ruleset->setReadNestedForm(std::move(selectorText));
+        else if (!nestedForm.isNull())
+            ruleset->setReadNestedForm(nestedForm.toString());
         ruleset->setMediaQuery(sharedMedia(media));
         ruleset->setEnclosingAtRules(enclosing);
         m_nested.append(ruleset);
@@ -849,8 +877,14 @@ void BodyParser::read(const CSSToken &token)
         frame.declarationStart = token.offset;
         frame.declarationCloses = true;
     }
-    if (token.kind != CSSTokenKind::Other && token.kind != CSSTokenKind::OpenParen
-        && token.kind != CSSTokenKind::CloseParen)
+    // Closed strings, comments and urls read back as one token wherever
+    // they stand (an escape in a string is noted with the others); a brace
+    // or semicolon inside parentheses does not.
+    constexpr auto bit = [](CSSTokenKind kind) { return 1u << unsigned(kind); };
+    constexpr unsigned plain = bit(CSSTokenKind::Other) | bit(CSSTokenKind::Whitespace)
+        | bit(CSSTokenKind::OpenParen) | bit(CSSTokenKind::CloseParen);
+    constexpr unsigned closed = bit(CSSTokenKind::String) | bit(CSSTokenKind::Comment) | bit(CSSTokenKind::Url);
+    if (!(bit(token.kind) & plain) && !((bit(token.kind) & closed) && token.terminated))
         frame.declarationCloses = false;
     // Within a declaration only structure counts: words and spaces up to the
     // next character that may be structure are passed over at once.
@@ -917,7 +951,7 @@ private:
             if (token.kind == CSSTokenKind::OpenBrace) {
                 ++m_rawDepth;
             } else if (token.kind == CSSTokenKind::CloseBrace && --m_rawDepth == 0) {
-                emitRawBlock(m_statementStart, token.end());
+                emitRawBlock(m_statementStart, token.end(), RawEnd::ClosingBrace);
                 m_rawMode = false;
                 endStatement();
                 noteStatementEnd(token.end());
@@ -988,7 +1022,8 @@ private:
         m_body.read(token);
     }
 
-    void openRule(QString selector, const CSSToken &brace)
+    // selector: a view of held, or of the text (held then null).
+    void openRule(QStringView selector, QString held, const CSSToken &brace)
     {
         // A block with no selector keeps its text from here on.
         m_ruleStart = m_statementStart >= 0 ? m_statementStart : brace.offset;
@@ -998,14 +1033,17 @@ private:
                 trimmedRange(m_text, m_ruleStart, brace.offset);
             m_ruleSource.bodyStart = brace.end();
         }
-        m_selector = std::move(selector);
+        m_selector = std::move(held);
+        m_selectorView = m_selector.isNull() ? selector : QStringView(m_selector);
         m_selectorPlace.reset();
         m_body.placeLeadingComments(m_pending);
         if (m_body.readsPlaces()) {
             // A selector that stands in the text as it is read is kept as
             // its place there, as the declarations are.
             const auto [start, end] = trimmedRange(m_text, m_ruleStart, brace.offset);
-            if (QStringView(m_selector) == m_text.sliced(start, end - start)) {
+            const QStringView read = m_text.sliced(start, end - start);
+            const bool sameView = m_selectorView.data() == read.data() && m_selectorView.size() == read.size();
+            if (sameView || m_selectorView == read) {
                 const qsizetype utf8Start = m_body.utf8At(start);
                 const qsizetype utf8Size = m_body.utf8At(end) - utf8Start;
                 if (utf8Size <= CSSRuleset::ReadSelectorSizeMax)
@@ -1013,7 +1051,7 @@ private:
             }
         }
         m_inBody = true;
-        m_body.begin(m_selector, m_mediaMode ? m_mediaCondition : std::nullopt);
+        m_body.begin(m_selector, m_selectorView, m_mediaMode ? m_mediaCondition : std::nullopt);
         endStatement();
     }
 
@@ -1022,6 +1060,16 @@ private:
     // at-rule's prelude stay in its text when it is kept verbatim, and become
     // pending (leading the next block) only when the caller takes the prelude
     // as a selector or media condition, with takeAtRuleComments().
+    // The prelude read so far when normalising leaves it as it stands in
+    // the text, trimmed; a null view otherwise, or when nothing was read.
+    QStringView plainPrelude(qsizetype end) const
+    {
+        if (m_statementStart < 0 || m_preludeParens > 0)
+            return {};
+        const QStringView text = trimmedSpacesAndLineBreaks(m_text.sliced(m_statementStart, end - m_statementStart));
+        return CSSNesting::isNormal(text) ? text : QStringView();
+    }
+
     QString prelude(qsizetype end, QStringList *atRuleComments = nullptr) const
     {
         if (m_statementStart < 0)
@@ -1041,12 +1089,20 @@ private:
     {
         ++m_depth;
         QStringList atRuleComments;
+        if ((m_mediaMode && m_depth == 2) || (!m_mediaMode && m_depth == 1)) {
+            // Most selectors stand in the text as they are read.
+            const QStringView selector = plainPrelude(brace.offset);
+            if (!selector.isEmpty() && selector.front() != u'@') {
+                openRule(selector, QString(), brace);
+                return;
+            }
+        }
         if (m_mediaMode && m_depth == 2) {
-            const QString text = prelude(brace.offset, &atRuleComments);
+            QString text = prelude(brace.offset, &atRuleComments);
             holdPending(std::move(atRuleComments));
-            openRule(text, brace);
+            openRule(text, std::move(text), brace);
         } else if (!m_mediaMode && m_depth == 1) {
-            const QString text = prelude(brace.offset, &atRuleComments);
+            QString text = prelude(brace.offset, &atRuleComments);
             if (CSSNesting::isMediaPrelude(text)) {
                 holdPending(std::move(atRuleComments));
                 m_mediaMode = true;
@@ -1059,7 +1115,7 @@ private:
                 m_rawMode = true;
                 m_rawDepth = 1;
             } else {
-                openRule(text, brace);
+                openRule(text, std::move(text), brace);
             }
         }
     }
@@ -1093,7 +1149,7 @@ private:
         BodyParser::Result result = m_body.finish(bodyEnd);
         m_inBody = false;
         endStatement();
-        if (m_selector.isEmpty()) {
+        if (m_selectorView.isEmpty()) {
             // A block without a selector forms no rule, but it is kept as
             // written, so that saving loses none of its text: a "{" typed
             // above other rules opens one that holds all of them until it
@@ -1109,11 +1165,14 @@ private:
             ruleset = m_body.makeRule(result.block.release(), m_selectorPlace->start, m_selectorPlace->size,
                                       m_selectorPlace->ascii);
         } else {
+            if (m_selector.isNull())
+                m_selector = result.selector.isNull() ? m_selectorView.toString() : std::move(result.selector);
             ruleset = m_body.makeRule(std::move(m_selector), std::move(result.properties));
             if (result.block)
                 ruleset->setReadDeclarations(result.block.release());
         }
         m_selector.clear();
+        m_selectorView = QStringView();
         if (m_mediaMode)
             ruleset->setReadMediaQuery(m_body.sharedMedia(m_mediaCondition));
         if (!result.footer.isEmpty())
@@ -1158,13 +1217,19 @@ private:
         m_preludeParens = 0;
     }
 
-    void emitRawBlock(qsizetype from, qsizetype end)
+    // How a block kept as written ended: at the brace that closes the one
+    // it opened (every brace in it paired, none left for its end to close),
+    // or otherwise.
+    enum class RawEnd { ClosingBrace, Other };
+
+    void emitRawBlock(qsizetype from, qsizetype end, RawEnd how = RawEnd::Other)
     {
         CSSRulesetPtr ruleset = m_body.makeRule(QString(), QList<CSSProperty>());
         if (SourceText *source = m_body.source()) {
             const qsizetype utf8Start = m_body.utf8At(from);
             const qsizetype utf8Size = m_body.utf8At(end) - utf8Start;
-            ruleset->setReadRawBlock(source, quint32(utf8Start), quint32(utf8Size), utf8Size == end - from);
+            ruleset->setReadRawBlock(source, quint32(utf8Start), quint32(utf8Size), utf8Size == end - from,
+                                     how == RawEnd::ClosingBrace);
         } else {
             ruleset->setRawBlock(m_text.sliced(from, end - from).toString());
         }
@@ -1209,8 +1274,9 @@ private:
     int m_depth = 0; // open braces of @media blocks, rules and blocks in rule bodies
     qsizetype m_statementStart = -1; // first character of the statement being read
     int m_preludeParens = 0;          // parentheses open in the statement's prelude
-    QString m_selector;
-    // Where m_selector stands as it is in the UTF-8 source, when it does.
+    QString m_selector; // of the rule being read, unless it is only m_selectorView
+    QStringView m_selectorView; // of m_selector or of the text
+    // Where the selector stands as it is in the UTF-8 source, when it does.
     struct SelectorPlace
     {
         quint32 start;

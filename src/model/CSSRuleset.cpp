@@ -267,6 +267,7 @@ void CSSRuleset::announceChange()
 void CSSRuleset::setSelector(QString selector)
 {
     dropSelector();
+    forgetReadNestedForm();
     if (!selector.isEmpty())
         m_selector = reinterpret_cast<quintptr>(new QString(std::move(selector)));
     wrote();
@@ -319,6 +320,11 @@ namespace {
 bool isEmptyValue(const QStringList &value)
 {
     return value.isEmpty();
+}
+
+bool isEmptyValue(const QString &value)
+{
+    return value.isNull();
 }
 
 bool isEmptyValue(const std::optional<QString> &value)
@@ -377,8 +383,20 @@ void CSSRuleset::setReadMediaQuery(const SharedMediaCondition &condition)
     announceChange();
 }
 
+void CSSRuleset::setReadNestedForm(QString form)
+{
+    store(writableRare().extras, &Extras::readNestedForm, std::move(form));
+}
+
+void CSSRuleset::forgetReadNestedForm()
+{
+    if (hasRare() && rareRecord()->extras)
+        rareRecord()->extras->readNestedForm = QString();
+}
+
 void CSSRuleset::setNestedParent(std::optional<QString> nestedParent)
 {
+    forgetReadNestedForm();
     if (hasRare() || !isEmptyValue(nestedParent))
         store(writableRare().extras, &Extras::nestedParent, std::move(nestedParent));
     wrote();
@@ -449,7 +467,15 @@ void CSSRuleset::setRawBlock(std::optional<QString> rawBlock)
     advanceOutlineRevision();
 }
 
-void CSSRuleset::setReadRawBlock(SourceText *source, quint32 start, quint32 size, bool ascii)
+std::optional<CSSRuleset::ClosedRawBlock> CSSRuleset::closedReadRawBlock() const
+{
+    const RawText *raw = extras().rawBlock.get();
+    if (!raw || !raw->source || !raw->closed)
+        return std::nullopt;
+    return ClosedRawBlock{QUtf8StringView(raw->source->bytes().constData() + raw->start, raw->size), raw->ascii};
+}
+
+void CSSRuleset::setReadRawBlock(SourceText *source, quint32 start, quint32 size, bool ascii, bool closed)
 {
     Q_ASSERT(source && qsizetype(start) + size <= source->bytes().size());
     auto raw = std::make_unique<RawText>();
@@ -458,6 +484,7 @@ void CSSRuleset::setReadRawBlock(SourceText *source, quint32 start, quint32 size
     raw->start = start;
     raw->size = size;
     raw->ascii = ascii;
+    raw->closed = closed;
     store(writableRare().extras, &Extras::rawBlock, std::move(raw));
     wrote();
     advanceOutlineRevision();

@@ -232,8 +232,17 @@ public:
     void setRawBlock(std::optional<QString> rawBlock);
     // For the parser: the block stands in source (a reference of its own
     // is taken), size bytes of UTF-8 from start; ascii: every byte is below
-    // 0x80. Counts as setRawBlock() does.
-    void setReadRawBlock(SourceText *source, quint32 start, quint32 size, bool ascii);
+    // 0x80; closed: it was read up to the brace that closes the block it
+    // opens, so it leaves nothing open. Counts as setRawBlock() does.
+    void setReadRawBlock(SourceText *source, quint32 start, quint32 size, bool ascii, bool closed = false);
+    // For the writer: a block read as it stands in the text, as its bytes,
+    // when it was read up to the brace that closes it; nothing otherwise.
+    struct ClosedRawBlock
+    {
+        QUtf8StringView bytes;
+        bool ascii;
+    };
+    std::optional<ClosedRawBlock> closedReadRawBlock() const;
 
     // The card's preview styles. Each is computed afresh from the
     // declarations and the file's variables; none of them fails.
@@ -297,6 +306,13 @@ public:
     };
     std::unique_ptr<NestedFormMemo> &nestedFormMemo() const { return writableExtras().nestedFormMemo; }
 
+    // How the writer nests this rule inside its parent's block, when the
+    // parser could tell from the selector it read there
+    // (CSSNesting::ownNestedForm()); null otherwise. Set by the parser, and no write: it is a note, cleared
+    // when the selector or the parent's selector is set.
+    const QString &readNestedForm() const { return extras().readNestedForm; }
+    void setReadNestedForm(QString form);
+
 private:
     // A kept block's text: a string, or its place in the text the file was
     // read from, which is most of the text of a file of @font-face and
@@ -312,6 +328,7 @@ private:
         quint32 start = 0;
         quint32 size = 0;
         bool ascii = false;
+        bool closed = false;
     };
 
     // What most rules do not have, in two records made on the first write
@@ -329,6 +346,7 @@ private:
         QStringList footerComments;
         std::unique_ptr<RawText> rawBlock; // null when there is none
         std::unique_ptr<NestedFormMemo> nestedFormMemo; // main thread only
+        QString readNestedForm;
     };
     struct Rare
     {
@@ -380,6 +398,7 @@ private:
     static const Extras s_noExtras;
     // Emits the notifier's changed(), when there is one.
     void announceChange();
+    void forgetReadNestedForm();
 
     // The list as values, made on the first write, or the block read.
     QList<CSSProperty> &heldPropertiesForWrite();

@@ -79,9 +79,9 @@ public:
     // a declaration) calls this instead of taking it a word at a time.
     void skipPlainText() { m_position = plainTextEnd(m_text, m_position, Scan::Blocks, &m_escapeSeen); }
 
-    // Whether a backslash was passed, in a run of other characters or in
-    // skipped text, since the last clearEscapeSeen(): what a reader that
-    // takes those runs whole cannot see.
+    // Whether a backslash was passed, in a string, a run of other
+    // characters or skipped text, since the last clearEscapeSeen(): what a
+    // reader that takes those whole cannot see.
     bool escapeSeen() const { return m_escapeSeen; }
     void clearEscapeSeen() { m_escapeSeen = false; }
 
@@ -282,6 +282,7 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
         while (pos < size) {
             const char16_t c = chars[pos].unicode();
             if (c == u'\\') {
+                m_escapeSeen = true;
                 if (pos + 2 < size && chars[pos + 1] == u'\r' && chars[pos + 2] == u'\n')
                     pos += 3;
                 else

@@ -867,6 +867,15 @@ private:
         prefetch(index);
         if (leadingComments == LeadingComments::Write)
             writeLeadingComments(ruleset, level);
+        if (const std::optional<CSSRuleset::ClosedRawBlock> read = ruleset.closedReadRawBlock()) {
+            // Read up to its closing brace: copied, with nothing to close.
+            indent(level);
+            const qsizetype start = m_out.size();
+            m_out.appendUtf8(read->bytes, read->ascii);
+            Q_ASSERT(m_out.size() > start && m_out.sliced(start).back() == u'}');
+            Q_ASSERT(openConstructsOf(m_out.sliced(start)).braces == 0);
+            return index + 1;
+        }
         if (const std::optional<QString> &raw = ruleset.rawBlock()) {
             writeRawBlock(*raw, level);
             return index + 1;
@@ -1011,6 +1020,12 @@ private:
             const bool furtherMedia = childAtRules == parentAtRules && mayCombine(parentMedia, childMedia);
             if (!oneMoreAtRule && !furtherMedia)
                 return std::nullopt;
+        }
+        if (const QString &read = child.readNestedForm();
+            !read.isNull() && childMedia == parentMedia && childAtRules == parentAtRules) {
+            // The text the rule was read with, under this parent.
+            Q_ASSERT(computeNestedHeader(child, parent) == read);
+            return read;
         }
         std::unique_ptr<CSSRuleset::NestedFormMemo> &memo = child.nestedFormMemo();
         if (!memo || memo->selector != childSelector || !parent.selectorEquals(memo->parentSelector)

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void nestedForm();
     void orphansAreWrittenFlat();
     void nestingFollowsEdits();
+    void nestedTextReadIsKeptWhereItIsTheWritersOwn_data();
+    void nestedTextReadIsKeptWhereItIsTheWritersOwn();
     void textCutOffByTheEndIsClosed_data();
     void textCutOffByTheEndIsClosed();
     void nestedAtRulesWrittenOutsideTheirParent_data();
@@ -290,6 +292,73 @@ void tst_CSSWriter::nestingFollowsEdits()
     file->rulesets().first()->setSelector(QStringLiteral(".b"));
     child->setNestedParent(QStringLiteral(".b"));
     QCOMPARE(file->generateCSS(), QStringLiteral(".b {\n    x: y;\n}\n\n.a .x {\n    z: w;\n}\n"));
+}
+
+void tst_CSSWriter::nestedTextReadIsKeptWhereItIsTheWritersOwn_data()
+{
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("nested");
+    QTest::addColumn<QString>("form"); // null: not kept
+
+    QStringList manyParents;
+    for (int i = 0; i < 65; ++i)
+        manyParents.append(QStringLiteral(".p%1").arg(i));
+
+    QTest::newRow("descendant") << u".a"_qs << u".b"_qs << u".b"_qs;
+    QTest::newRow("combinator") << u".a"_qs << u"> li"_qs << u"> li"_qs;
+    QTest::newRow("pseudo-class") << u".a"_qs << u"&:hover"_qs << u"&:hover"_qs;
+    QTest::newRow("the parent itself") << u".a"_qs << u"&"_qs << u"&"_qs;
+    QTest::newRow("ampersand and space") << u".a"_qs << u"& > li"_qs << u"> li"_qs;
+    QTest::newRow("a list in parentheses") << u".a"_qs << u"&:is(:hover, :focus)"_qs << u"&:is(:hover, :focus)"_qs;
+    QTest::newRow("a string") << u".a"_qs << uR"(> [x="a, (b"])"_qs << uR"(> [x="a, (b"])"_qs;
+    QTest::newRow("an escape") << u".a"_qs << uR"(.md\:b\(x)"_qs << uR"(.md\:b\(x)"_qs;
+    QTest::newRow("under a parent list") << u".a, .c > d"_qs << u"&.on"_qs << u"&.on"_qs;
+    QTest::newRow("the parent list itself") << u".a,.c"_qs << u"&"_qs << u"&"_qs;
+    QTest::newRow("under a parent with strings") << uR"([x="a, b"], .c)"_qs << u".d"_qs << u".d"_qs;
+    // Written as the writer finds it.
+    QTest::newRow("ampersand before a type") << u".a"_qs << u"&div"_qs << QString();
+    QTest::newRow("ampersand after") << u".a"_qs << u".b &"_qs << QString();
+    QTest::newRow("two ampersands") << u".a"_qs << u"&:hover &"_qs << QString();
+    QTest::newRow("an ampersand in a string") << u".a"_qs << uR"([x="&"])"_qs << QString();
+    QTest::newRow("a list") << u".a"_qs << u".b, .c"_qs << QString();
+    QTest::newRow("a comment mark in a string") << u".a"_qs << uR"([x="/*"])"_qs << QString();
+    QTest::newRow("a bracket left open") << u".a"_qs << u"[x"_qs << QString();
+    QTest::newRow("a bracket closed by a parenthesis") << u".a, .b"_qs << u"[x (y) z)"_qs << QString();
+    QTest::newRow("more parents than are expanded") << manyParents.join(u", ") << u".b"_qs << QString();
+}
+
+// A nested rule whose selector, or its part after "& ", is the form the
+// writer would find for it keeps that form, and the writer writes it without
+// looking (in a debug build it checks that the two agree); an edit of either
+// selector drops it.
+void tst_CSSWriter::nestedTextReadIsKeptWhereItIsTheWritersOwn()
+{
+    QFETCH(QString, parent);
+    QFETCH(QString, nested);
+    QFETCH(QString, form);
+
+    const auto textWith = [&](const QString &selector) {
+        return parent + u" {\n    x: y;\n    "_qs + selector + u" {\n        z: w;\n    }\n}\n"_qs;
+    };
+    const auto file = CSSFile::load(QUrl(), textWith(nested));
+    QCOMPARE(file->rulesets().size(), 2);
+    const CSSRulesetPtr child = file->rulesets().at(1);
+    QCOMPARE(child->readNestedForm(), form);
+    const QString written = file->generateCSS();
+    if (!form.isNull())
+        QCOMPARE(written, textWith(form));
+    const auto reread = CSSFile::load(QUrl(), written);
+    QCOMPARE(reread->rulesets().size(), 2);
+    QCOMPARE(reread->rulesets().at(1)->selector(), child->selector());
+
+    // Set again as it is, the selector keeps no note; what is written stays.
+    child->setSelector(child->selector());
+    QVERIFY(child->readNestedForm().isNull());
+    QCOMPARE(file->generateCSS(), written);
+    const auto again = CSSFile::load(QUrl(), textWith(nested));
+    again->rulesets().at(1)->setNestedParent(again->rulesets().at(1)->nestedParent());
+    QVERIFY(again->rulesets().at(1)->readNestedForm().isNull());
+    QCOMPARE(again->generateCSS(), written);
 }
 
 void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
