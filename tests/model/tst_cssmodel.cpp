@@ -623,29 +623,46 @@ void tst_CSSModel::rawBlocksReadOutliveTheirText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("raw");
+    QTest::addColumn<bool>("closed"); // read up to its closing brace
 
     QTest::newRow("ASCII") << QStringLiteral("a{x:y}\n@font-face { font-family: f; src: url(f.woff) }") << 1
-                           << QStringLiteral("@font-face { font-family: f; src: url(f.woff) }");
+                           << QStringLiteral("@font-face { font-family: f; src: url(f.woff) }") << true;
     QTest::newRow("non-ASCII, after non-ASCII") << QStringLiteral("a{x:\"é\"}@keyframes ü { to { content: \"→😀\" } }")
-                                                << 1 << QStringLiteral("@keyframes ü { to { content: \"→😀\" } }");
+                                                << 1 << QStringLiteral("@keyframes ü { to { content: \"→😀\" } }")
+                                                << true;
+    QTest::newRow("braces in strings and comments")
+        << QStringLiteral("@page { /* { */ x: \"}\"; @top-left { y: z } }") << 0
+        << QStringLiteral("@page { /* { */ x: \"}\"; @top-left { y: z } }") << true;
     QTest::newRow("statement in @media") << QStringLiteral("@media print { @import \"p.css\"; a { x: y } }") << 0
-                                         << QStringLiteral("@import \"p.css\";");
+                                         << QStringLiteral("@import \"p.css\";") << false;
     QTest::newRow("cut off by the end") << QStringLiteral("b{x:y} @supports (x: y) { c { x: ü") << 1
-                                        << QStringLiteral("@supports (x: y) { c { x: ü");
+                                        << QStringLiteral("@supports (x: y) { c { x: ü") << false;
+    QTest::newRow("a block without a selector") << QStringLiteral("{ x: y }") << 0 << QStringLiteral("{ x: y }")
+                                                << false;
 }
 
+// A block kept as written lives as long as its rule, in the text it was read
+// from; one read up to its closing brace is copied by the writer as it
+// stands, which writes what a look at the block would.
 void tst_CSSModel::rawBlocksReadOutliveTheirText()
 {
     QFETCH(QString, text);
     QFETCH(int, index);
     QFETCH(QString, raw);
+    QFETCH(bool, closed);
     CSSRulesetPtr ruleset;
     QString written;
     {
         const std::shared_ptr<CSSFile> file = CSSFile::load(QUrl(), text);
         QVERIFY(index < file->rulesets().size());
         ruleset = file->rulesets()[index];
+        QCOMPARE(ruleset->closedReadRawBlock().has_value(), closed);
         written = file->generateCSS();
+        const std::shared_ptr<CSSFile> held = CSSFile::load(QUrl(), text);
+        const CSSRulesetPtr heldRuleset = held->rulesets()[index];
+        heldRuleset->setRawBlock(heldRuleset->rawBlock());
+        QVERIFY(!heldRuleset->closedReadRawBlock());
+        QCOMPARE(held->generateCSS(), written);
         text.fill(u'x');
     }
     QVERIFY(ruleset->hasRawBlock());
