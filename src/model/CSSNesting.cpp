@@ -547,6 +547,24 @@ void expandParts(const NestedParts &parts, QStringView parent, const PartViews &
         expandPart(part, parents, parentsFinished, pieces);
 }
 
+// Whether a part that continues its parent with ch is written as "&"
+// followed by the rest: a compound selector or a combinator.
+bool followsAmpersand(QChar ch)
+{
+    switch (ch.unicode()) {
+    case u':':
+    case u'.':
+    case u'#':
+    case u'[':
+    case u'>':
+    case u'+':
+    case u'~':
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Appends the nested form of one part under a single parent selector to
 // out; false (nothing appended) when it has none.
 bool appendNestedPart(QString &out, QStringView part, QStringView parent)
@@ -561,19 +579,10 @@ bool appendNestedPart(QString &out, QStringView part, QStringView parent)
             out += part.sliced(parent.size() + 1);
             return true;
         }
-        switch (next.unicode()) {
-        case u':':
-        case u'.':
-        case u'#':
-        case u'[':
-        case u'>':
-        case u'+':
-        case u'~':
+        if (followsAmpersand(next)) {
             out += u'&';
             out += part.sliced(parent.size());
             return true;
-        default:
-            break;
         }
     }
     return false;
@@ -776,20 +785,8 @@ std::optional<OwnForm> ownFormOf(QStringView nested)
         form.tail = nested.sliced(form.spaced ? 2 : 1);
         if (form.spaced && (form.tail.isEmpty() || form.tail.front() == u'@'))
             return std::nullopt;
-        if (!form.spaced && !form.tail.isEmpty()) {
-            switch (form.tail.front().unicode()) {
-            case u':':
-            case u'.':
-            case u'#':
-            case u'[':
-            case u'>':
-            case u'+':
-            case u'~':
-                break;
-            default:
-                return std::nullopt;
-            }
-        }
+        if (!form.spaced && !form.tail.isEmpty() && !followsAmpersand(form.tail.front()))
+            return std::nullopt;
     }
     const char16_t *chars = form.tail.utf16();
     const qsizetype size = form.tail.size();
@@ -838,6 +835,10 @@ std::optional<OwnForm> ownFormOf(QStringView nested)
     }
     if (parens != 0 || brackets != 0)
         return std::nullopt;
+    // Splitting a list trims what isPlain() lets through at the ends
+    // (vertical tabs, other spaces).
+    if (trimmedSpacesAndLineBreaks(form.tail).size() != form.tail.size())
+        return std::nullopt;
     return form;
 }
 
@@ -883,7 +884,7 @@ QString desugar(QStringView nestedSelector, QStringView parent, QStringView *nes
     // building lists.
     if (!parent.isEmpty() && !nestedSelector.isEmpty() && isPlain(parent)
         && isPlain(nestedSelector, AllowAmpersands)) {
-        if (nestedForm) {
+        if (nestedForm && trimmedSpacesAndLineBreaks(parent).size() == parent.size()) {
             if (const std::optional<OwnForm> form = ownFormOf(nestedSelector))
                 *nestedForm = formText(nestedSelector, *form);
         }
