@@ -308,8 +308,9 @@ public:
 
     // How the writer nests this rule inside its parent's block, when the
     // parser could tell from the selector it read there
-    // (CSSNesting::ownNestedForm()); null otherwise. Set by the parser, and no write: it is a note, cleared
-    // when the selector or the parent's selector is set.
+    // (CSSNesting::ownNestedForm()); null otherwise. Set by the parser, and
+    // no write: a note, dropped when the selector or the parent's selector
+    // is set.
     const QString &readNestedForm() const { return extras().readNestedForm; }
     void setReadNestedForm(QString form);
 

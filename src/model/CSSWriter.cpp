@@ -1023,7 +1023,8 @@ private:
         }
         if (const QString &read = child.readNestedForm();
             !read.isNull() && childMedia == parentMedia && childAtRules == parentAtRules) {
-            // The text the rule was read with, under this parent.
+            // The form the parser kept: the rule's selector and its
+            // parent's are still those it was read with.
             Q_ASSERT(computeNestedHeader(child, parent) == read);
             return read;
         }
