@@ -451,8 +451,7 @@ void nestedPartsInto(QStringView list, NestedParts &result)
 // url that a text after it would run on into.
 bool finishedAsItIs(QStringView text)
 {
-    return !text.isEmpty() && isPlain(text, NormalForm) && trimmedSpacesAndLineBreaks(text).size() == text.size()
-        && !mayOpenUrl(text);
+    return isNormal(text) && !mayOpenUrl(text);
 }
 
 using FinishedFlags = QVarLengthArray<bool, 8>;
