@@ -39,6 +39,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,10 +118,16 @@ qint64 measureModelMemory(const QString &path)
         qint64 growth = -1;
         if (const std::optional<QByteArray> bytes = readFile(path)) {
             const QString text = QString::fromUtf8(*bytes);
-            // Pays for what the first load of any file allocates once.
-            CSSFile::load(QUrl(), QStringLiteral("a { b: c; }"));
+            // Pays for what the first load of any file allocates once,
+            // the threads that read a long text in pieces included; then
+            // gives back what that load freed, so that none of it is reused.
+            CSSFile::load(QUrl(), QStringLiteral("a { b: c; }\n").repeated(16384));
+            malloc_trim(0);
             const qint64 before = residentBytes();
             const std::shared_ptr<CSSFile> file = CSSFile::load(urlOf(path), text);
+            // What the reading freed again (its scratch) is not held by the
+            // model: the next reading reuses it.
+            malloc_trim(0);
             const qint64 after = residentBytes();
             if (before >= 0 && after >= 0)
                 growth = after - before;

@@ -25,6 +25,8 @@
 //    statement and comment of the input's model is in the first save's
 //    model too, as often, or in the verbatim text of a raw block there
 //    (compared with whitespace and closers at the end removed).
+//  - reading x in pieces at once, as a long text is read, wherever they
+//    start, gives the model and the first save that one reading gives.
 // A failed check prints the input, the saves and the text that differs, and
 // aborts, which libFuzzer reports as a crash and saves the input.
 
@@ -43,6 +45,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <cstdint>
 #include <cstdio>
@@ -768,6 +771,44 @@ void checkStatementEnds(const Texts &texts)
     }
 }
 
+// Reading the text in pieces at once, as a long text is read, gives what one
+// reading of the whole gives, wherever the pieces start (in a string, in a
+// comment, in a rule or between two halves of a character): the same model
+// and the same text written back.
+void checkPieces(const Texts &texts, const CSSFile &whole)
+{
+    const QStringView text = texts.input;
+    if (text.size() < 2)
+        return;
+    std::vector<std::vector<qsizetype>> cuts;
+    for (const qsizetype count : {2, 3, 5}) {
+        std::vector<qsizetype> &starts = cuts.emplace_back(1, 0);
+        for (qsizetype piece = 1; piece < count; ++piece) {
+            const qsizetype start = text.size() * piece / count;
+            if (start > starts.back())
+                starts.push_back(start);
+        }
+    }
+    // After each "}", as the application guesses where statements end.
+    std::vector<qsizetype> &afterBraces = cuts.emplace_back(1, 0);
+    for (qsizetype brace = text.indexOf(u'}'); brace >= 0 && afterBraces.size() < 8;
+         brace = text.indexOf(u'}', brace + 1)) {
+        afterBraces.push_back(brace + 1);
+    }
+    const QStringList expected = velorin::test::dump(whole);
+    const QString written = whole.generateCSS();
+    for (const std::vector<qsizetype> &starts : cuts) {
+        const std::shared_ptr<CSSFile> file = velorin::test::loadInPieces(texts.input, starts);
+        QStringList where;
+        for (const qsizetype start : starts)
+            where.append(QString::number(start));
+        if (velorin::test::dump(*file) != expected)
+            fail(texts, QStringLiteral("read in pieces from %1, the text reads differently").arg(where.join(u',')));
+        if (file->generateCSS() != written)
+            fail(texts, QStringLiteral("read in pieces from %1, the text is written differently").arg(where.join(u',')));
+    }
+}
+
 // The generation for the unsaved-changes check and for saving copies what
 // its last run wrote for rules unchanged since: after edits of a rule, of
 // its neighbours and of the list, it must still give the whole text.
@@ -805,6 +846,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkStatementEnds(texts);
 
     const std::shared_ptr<CSSFile> input = CSSFile::load(QUrl(), texts.input);
+    checkPieces(texts, *input);
     checkNestingPaths(texts, input->rulesets());
     texts.firstSave = input->generateCSS();
     const std::shared_ptr<CSSFile> firstSave = CSSFile::load(QUrl(), texts.firstSave);

@@ -6,6 +6,7 @@
 #include "DeclarationBlock.h"
 #include "KeptText.h"
 #include "SharedTexts.h"
+#include "platform/Parallel.h"
 #include "platform/Text.h"
 
 #include <QHash>
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -83,18 +86,36 @@ QStringView rightTrimmed(QStringView text)
     return text.first(end);
 }
 
-// Offsets of the UTF-16 text being read in its UTF-8 form. A text all ASCII
-// needs no counting at all. In one with few other characters (a stylesheet
-// with an arrow in a comment) their places are found once, and an offset is
-// its position plus the extra bytes of those before it. Otherwise a cursor
-// moves on from the last place asked for, as declarations are met in text
-// order, and counts each character once.
+// The part of a text one reading starts at: its first character, the UTF-8
+// offset there, and where the part ends (the reading may go on past it).
+struct TextPart
+{
+    qsizetype from;
+    qsizetype utf8From;
+    qsizetype end;
+};
+
+// Offsets of the UTF-16 text being read in its UTF-8 form, from a place on
+// where the offset is known (the start of the text, or of a piece of it).
+// A text all ASCII needs no counting at all. In one with few other
+// characters (a stylesheet with an arrow in a comment) their places in the
+// part read are found once, and an offset is its position plus the extra
+// bytes of those before it. Otherwise, and after that part, a cursor moves
+// on from the last place asked for, as declarations are met in text order,
+// and counts each character once.
 class Utf8Offsets
 {
 public:
-    Utf8Offsets(QStringView text, qsizetype utf8Size)
+    // ascii: whether all of text is. Places before from are never asked
+    // for; the part up to partEnd is the one most read.
+    Utf8Offsets(QStringView text, bool ascii, TextPart part)
         : m_text(text)
-        , m_ascii(utf8Size == text.size())
+        , m_ascii(ascii)
+        , m_from(part.from)
+        , m_utf8From(part.utf8From)
+        , m_partEnd(part.end)
+        , m_position(part.from)
+        , m_offset(part.utf8From)
     {
         if (!m_ascii)
             m_sparse = findWideUnits();
@@ -102,16 +123,27 @@ public:
 
     qsizetype at(qsizetype position)
     {
+        Q_ASSERT(position >= m_from);
         if (m_ascii)
             return position;
         const char16_t *units = m_text.utf16();
         if (m_sparse) {
-            const auto count = qsizetype(m_wide.size());
-            for (; m_next < count && m_wide[m_next] < position; ++m_next)
-                m_extra += unitSize(units[m_wide[m_next]]) - 1;
-            for (; m_next > 0 && m_wide[m_next - 1] >= position; --m_next)
-                m_extra -= unitSize(units[m_wide[m_next - 1]]) - 1;
-            return position + m_extra;
+            if (position <= m_partEnd) {
+                const auto count = qsizetype(m_wide.size());
+                for (; m_next < count && m_wide[m_next] < position; ++m_next)
+                    m_extra += unitSize(units[m_wide[m_next]]) - 1;
+                for (; m_next > 0 && m_wide[m_next - 1] >= position; --m_next)
+                    m_extra -= unitSize(units[m_wide[m_next - 1]]) - 1;
+                return m_utf8From + (position - m_from) + m_extra;
+            }
+            if (m_position < m_partEnd) {
+                // Past the part: the cursor goes on from its end.
+                qsizetype extra = 0;
+                for (const quint32 wide : m_wide)
+                    extra += unitSize(units[wide]) - 1;
+                m_position = m_partEnd;
+                m_offset = m_utf8From + (m_partEnd - m_from) + extra;
+            }
         }
         while (m_position < position) {
 #if defined(__SSE2__)
@@ -138,14 +170,15 @@ private:
         return unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3;
     }
 
-    // Collects the places of the units outside ASCII, unless they are more
-    // than one in sixteen: then the list would cost more than the counting.
+    // Collects the places of the units outside ASCII in the part, unless
+    // they are more than one in sixteen: then the list would cost more than
+    // the counting.
     bool findWideUnits()
     {
         const char16_t *units = m_text.utf16();
-        const qsizetype size = m_text.size();
-        const qsizetype most = size / 16 + 64;
-        qsizetype i = 0;
+        const qsizetype size = m_partEnd;
+        const qsizetype most = (size - m_from) / 16 + 64;
+        qsizetype i = m_from;
         while (i < size) {
 #if defined(__SSE2__)
             if (i + 8 <= size && asciiUnits(units + i)) {
@@ -168,14 +201,18 @@ private:
     QStringView m_text;
     bool m_ascii;
     bool m_sparse = false;
-    // Sparse: the places of the units outside ASCII, the first of them at
-    // or after the last position asked for, and the extra bytes before it.
+    qsizetype m_from;
+    qsizetype m_utf8From;
+    qsizetype m_partEnd;
+    // Sparse: the places of the units outside ASCII in the part, the first
+    // of them at or after the last position asked for, and the extra bytes
+    // before it.
     std::vector<quint32> m_wide;
     qsizetype m_next = 0;
     qsizetype m_extra = 0;
-    // Otherwise: the cursor.
-    qsizetype m_position = 0;
-    qsizetype m_offset = 0;
+    // Otherwise, and past the part: the cursor.
+    qsizetype m_position;
+    qsizetype m_offset;
 };
 
 struct DeclarationBlockDeleter
@@ -297,13 +334,14 @@ public:
     // source: the text as UTF-8, into which declarations are read as places;
     // null to read every declaration into values.
     // store: where the rules go; null to make each one on its own.
+    // part: where in text the reading starts.
     BodyParser(QStringView text, CSSTokenizer &tokenizer, SourceRecorder *sources, SourceText *source,
-               std::shared_ptr<RulesetStore> store)
+               std::shared_ptr<RulesetStore> store, TextPart part)
         : m_text(text)
         , m_tokenizer(tokenizer)
         , m_sources(sources)
         , m_source(source)
-        , m_utf8(text, source ? source->bytes().size() : text.size())
+        , m_utf8(text, !source || source->bytes().size() == text.size(), part)
         , m_store(std::move(store))
     {
     }
@@ -895,25 +933,82 @@ class DocumentParser
 {
 public:
     // source, store: as for BodyParser; expected: expectedRulesets(text).
+    // part: where in text to begin reading, by default its start; else a
+    // place where the text may be cut (see StatementEnd), where no comment
+    // can become a header comment any more.
     explicit DocumentParser(QStringView text, SourceText *source, std::shared_ptr<RulesetStore> store,
-                            qsizetype expected, SourceRecorder *sources, QList<StatementEnd> *statementEnds)
+                            qsizetype expected, SourceRecorder *sources, QList<StatementEnd> *statementEnds,
+                            std::optional<TextPart> part = std::nullopt)
         : m_text(text)
-        , m_tokenizer(text)
+        , m_tokenizer(text, part ? part->from : 0)
         , m_sources(sources)
         , m_statementEnds(statementEnds)
-        , m_body(text, m_tokenizer, sources, source, std::move(store))
+        , m_body(text, m_tokenizer, sources, source, std::move(store), part.value_or(TextPart{0, 0, text.size()}))
+        , m_blockSeen(part && part->from > 0)
     {
         m_rulesets.reserve(expected);
     }
 
     CSSParseResult parse()
     {
-        for (CSSToken token = m_tokenizer.next(); token.kind != CSSTokenKind::End;
-             token = m_tokenizer.next()) {
+        readUntil(m_text.size());
+        return finish();
+    }
+
+    // Reads on until what was read reaches stop, or the text ends.
+    void readUntil(qsizetype stop)
+    {
+        while (m_tokenizer.position() < stop) {
+            const CSSToken token = m_tokenizer.next();
+            if (token.kind == CSSTokenKind::End)
+                return;
             read(token);
         }
-        finish();
+    }
+
+    // Reads on to the next place where the text may be cut, unless what was
+    // read reaches stop first: whether it got there. Only with statement
+    // ends asked for.
+    bool readToStatementEnd(qsizetype stop)
+    {
+        Q_ASSERT(m_statementEnds);
+        const qsizetype known = m_statementEnds->size();
+        while (m_statementEnds->size() == known) {
+            if (m_tokenizer.position() >= stop)
+                return false;
+            const CSSToken token = m_tokenizer.next();
+            if (token.kind == CSSTokenKind::End)
+                return false;
+            read(token);
+        }
+        return true;
+    }
+
+    // Once the text is read: closes what its end leaves open.
+    CSSParseResult finish()
+    {
+        closeAtEnd();
         return CSSParseResult{std::move(m_rulesets), std::move(m_header), textsOf(m_pending), {}};
+    }
+
+    // What finish() returns, for a reading taken apart.
+    CSSRulesetList &rulesets() { return m_rulesets; }
+    QStringList &header() { return m_header; }
+    QStringList trailerComments() const { return textsOf(m_pending); }
+
+    // The end of the text closes what is still open, as CSS error recovery
+    // does: an open rule or @media block is closed and kept, and an at-rule
+    // keeps its text as written, so an early end never loses text.
+    void closeAtEnd()
+    {
+        const qsizetype end = m_text.size();
+        if (m_rawMode) {
+            emitRawBlock(m_statementStart, m_statementStart + rightTrimmed(m_text.sliced(m_statementStart)).size());
+        } else if (m_inBody) {
+            closeRule(end);
+        } else if (atStatementLevel() && preludeIsAtRule()) {
+            emitRawBlock(m_statementStart, m_statementStart + rightTrimmed(m_text.sliced(m_statementStart)).size());
+        }
     }
 
     // After parse(): the recorded place of each ruleset, in its order.
@@ -1249,21 +1344,6 @@ private:
         }
     }
 
-    // The end of the text closes what is still open, as CSS error recovery
-    // does: an open rule or @media block is closed and kept, and an at-rule
-    // keeps its text as written, so an early end never loses text.
-    void finish()
-    {
-        const qsizetype end = m_text.size();
-        if (m_rawMode) {
-            emitRawBlock(m_statementStart, m_statementStart + rightTrimmed(m_text.sliced(m_statementStart)).size());
-        } else if (m_inBody) {
-            closeRule(end);
-        } else if (atStatementLevel() && preludeIsAtRule()) {
-            emitRawBlock(m_statementStart, m_statementStart + rightTrimmed(m_text.sliced(m_statementStart)).size());
-        }
-    }
-
     QStringView m_text;
     CSSTokenizer m_tokenizer;
     SourceRecorder *m_sources; // not owned; null unless positions are asked for
@@ -1293,7 +1373,7 @@ private:
     PendingComments m_pending; // views of the text, or of m_heldComments
     std::deque<QString> m_heldComments; // a deque keeps the views valid
     QStringList m_header;
-    bool m_blockSeen = false;
+    bool m_blockSeen;
     int m_newlines = 0;
     CSSRulesetList m_rulesets;
 };
@@ -1302,13 +1382,16 @@ private:
 
 namespace {
 
+// Three bytes a unit at most: every place in a text of this size then fits
+// a block's fields.
+constexpr qsizetype MaxSourceUnits = qsizetype(DeclarationBlock::MaxSourceSize / 3);
+
 // text as UTF-8 for declarations to point into, when offsets of 32 bits
 // reach all of it and UTF-8 holds it exactly; null otherwise. The caller
 // holds the one reference.
 SourceText *sourceOf(QStringView text)
 {
-    // Three bytes a unit at most: every place then fits a block's fields.
-    if (text.isEmpty() || text.size() > qsizetype(DeclarationBlock::MaxSourceSize / 3))
+    if (text.isEmpty() || text.size() > MaxSourceUnits)
         return nullptr;
     std::optional<QByteArray> utf8 = exactUtf8(text);
     return utf8 ? SourceText::create(std::move(*utf8)) : nullptr;
@@ -1323,14 +1406,171 @@ struct SourceTextRelease
     }
 };
 
+using SourceTextPtr = std::unique_ptr<SourceText, SourceTextRelease>;
+
+// A text shorter than this is read in one piece: starting a thread would
+// cost more than it saves.
+constexpr qsizetype MinPieceSize = 64 * 1024;
+
+// How far likelyStatementEnd() looks for the end of a line.
+constexpr qsizetype LikelyEndSearch = 16 * 1024;
+
+// A place near from where a top-level statement is likely to end: after a
+// "}" at the start of a line or before a line that starts with neither a
+// space nor another "}", as rules are laid out, or after two in a row, as a
+// minified @media block or nested rule ends; in a long line, after the
+// first "}". Only a guess: the pieces read from there are checked against
+// the reading of the text before them.
+qsizetype likelyStatementEnd(QStringView text, qsizetype from)
+{
+    const qsizetype size = text.size();
+    const qsizetype first = text.indexOf(u'}', from);
+    for (qsizetype brace = first; brace >= 0; brace = text.indexOf(u'}', brace + 1)) {
+        if (brace - first > LikelyEndSearch)
+            return first + 1; // minified: any "}" then
+        const qsizetype after = brace + 1;
+        if ((brace > 0 && text[brace - 1] == u'\n') || (after < size && text[after] == u'}'))
+            return after + (after < size && text[after] == u'}');
+        qsizetype next = after;
+        while (next < size && (text[next] == u'\n' || text[next] == u'\r'))
+            ++next;
+        if (next > after && next < size && text[next] != u' ' && text[next] != u'\t' && text[next] != u'}')
+            return after;
+    }
+    return size;
+}
+
+// Where the pieces of a text of at most most pieces start: after the first
+// likely statement end past each equal share of it.
+std::vector<qsizetype> pieceStarts(QStringView text, qsizetype most)
+{
+    std::vector<qsizetype> starts{0};
+    for (qsizetype piece = 1; piece < most; ++piece) {
+        const qsizetype start = likelyStatementEnd(text, std::max(text.size() * piece / most, starts.back()));
+        if (start >= text.size())
+            break;
+        if (start > starts.back())
+            starts.push_back(start);
+    }
+    return starts;
+}
+
+// starts: where each piece starts, in order, the first at 0.
+std::optional<CSSParseResult> parseInPieces(QStringView text, std::span<const qsizetype> starts)
+{
+    if (starts.size() < 2 || text.size() > MaxSourceUnits)
+        return std::nullopt;
+    std::vector<TextPart> parts;
+    parts.reserve(starts.size());
+    for (size_t piece = 0; piece < starts.size(); ++piece)
+        parts.push_back(TextPart{starts[piece], 0, piece + 1 < starts.size() ? starts[piece + 1] : text.size()});
+    const auto count = qsizetype(parts.size());
+    qsizetype utf8Size = 0;
+    for (TextPart &part : parts) {
+        part.utf8From = utf8Size;
+        const std::optional<qsizetype> size = model::utf8Size(text.sliced(part.from, part.end - part.from));
+        if (!size)
+            return std::nullopt;
+        utf8Size += *size;
+    }
+    const QByteArray utf8 = encodeUtf8(text, utf8Size);
+
+    struct Piece
+    {
+        SourceTextPtr source;
+        QList<StatementEnd> ends;
+        std::optional<DocumentParser> parser;
+    };
+    std::vector<Piece> pieces(count);
+    platform::forEachInParallel(int(count), [&](int index) {
+        const UnobservedWrites unobserved; // as in parse(), on this thread
+        Piece &piece = pieces[index];
+        const TextPart part = parts[index];
+        // The bytes are shared; the room for blocks and the numbers of
+        // @media conditions are this piece's own.
+        piece.source.reset(SourceText::create(utf8));
+        const qsizetype expected = expectedRulesets(text.sliced(part.from, part.end - part.from));
+        piece.parser.emplace(text, piece.source.get(), std::make_shared<RulesetStore>(expected), expected, nullptr,
+                             &piece.ends, part);
+        piece.parser->readUntil(part.end);
+    });
+
+    // The rules of the result: of each reading taken, those in [from, to).
+    struct Run
+    {
+        DocumentParser *parser;
+        qsizetype from;
+        qsizetype to;
+    };
+    std::vector<Run> runs;
+    const UnobservedWrites unobserved;
+    Piece *reading = &pieces[0]; // the piece whose reading goes on
+    qsizetype from = 0;
+    qsizetype checked = 0; // of reading->ends
+    for (qsizetype index = 1; index < count; ++index) {
+        const Piece &next = pieces[index];
+        const TextPart part = parts[index];
+        // Where the readings meet: the next piece's start, or one of its
+        // statement ends. The rulesets each read before it.
+        std::optional<std::pair<qsizetype, qsizetype>> meeting;
+        for (;;) {
+            for (; checked < reading->ends.size() && !meeting; ++checked) {
+                const StatementEnd end = reading->ends[checked];
+                if (end.offset == part.from) {
+                    meeting.emplace(end.rulesetCount, 0);
+                } else if (end.offset > part.from) {
+                    const auto found = std::lower_bound(
+                        next.ends.begin(), next.ends.end(), end.offset,
+                        [](const StatementEnd &known, qsizetype offset) { return known.offset < offset; });
+                    if (found != next.ends.end() && found->offset == end.offset)
+                        meeting.emplace(end.rulesetCount, found->rulesetCount);
+                }
+            }
+            if (meeting || !reading->parser->readToStatementEnd(part.end))
+                break;
+        }
+        if (!meeting)
+            continue; // the reading went on through the next piece
+        runs.push_back(Run{&*reading->parser, from, meeting->first});
+        reading = &pieces[index];
+        from = meeting->second;
+        checked = 0;
+    }
+    DocumentParser &last = *reading->parser;
+    last.readUntil(text.size());
+    last.closeAtEnd();
+    runs.push_back(Run{&last, from, last.rulesets().size()});
+
+    CSSParseResult result;
+    qsizetype total = 0;
+    for (const Run &run : runs)
+        total += run.to - run.from;
+    result.rulesets.reserve(total);
+    for (const Run &run : runs) {
+        CSSRulesetList &rulesets = run.parser->rulesets();
+        std::move(rulesets.begin() + run.from, rulesets.begin() + run.to, std::back_inserter(result.rulesets));
+    }
+    result.headerComments = std::move(pieces[0].parser->header());
+    result.trailerComments = last.trailerComments();
+    result.utf8 = utf8;
+    return result;
+}
+
 // rulesTogether: whether the rules share one store (see RulesetStore).
 CSSParseResult parse(QStringView text, bool rulesTogether, SourceRecorder *sources,
                      QList<StatementEnd> *statementEnds)
 {
+    if (rulesTogether && !sources && !statementEnds) {
+        const qsizetype most = std::min<qsizetype>(platform::parallelWidth(), text.size() / MinPieceSize);
+        if (most > 1) {
+            if (std::optional<CSSParseResult> inPieces = parseInPieces(text, pieceStarts(text, most)))
+                return std::move(*inPieces);
+        }
+    }
     // The rules are new: no value derived from the model can be of them
     // yet, and whoever puts them into a file advances the revision then.
     const UnobservedWrites unobserved;
-    const std::unique_ptr<SourceText, SourceTextRelease> source(sourceOf(text));
+    const SourceTextPtr source(sourceOf(text));
     const qsizetype expected = expectedRulesets(text);
     std::shared_ptr<RulesetStore> store;
     if (rulesTogether)
@@ -1346,6 +1586,15 @@ CSSParseResult parse(QStringView text, bool rulesTogether, SourceRecorder *sourc
 
 CSSParseResult parseFull(QStringView text)
 {
+    return parse(text, true, nullptr, nullptr);
+}
+
+CSSParseResult parseFullInPieces(QStringView text, std::span<const qsizetype> starts)
+{
+    Q_ASSERT(!starts.empty() && starts.front() == 0 && std::is_sorted(starts.begin(), starts.end()));
+    Q_ASSERT(std::adjacent_find(starts.begin(), starts.end()) == starts.end() && starts.back() <= text.size());
+    if (std::optional<CSSParseResult> inPieces = parseInPieces(text, starts))
+        return std::move(*inPieces);
     return parse(text, true, nullptr, nullptr);
 }
 

@@ -5,6 +5,8 @@
 
 #include <QStringView>
 
+#include <span>
+
 namespace velorin::model::CSSParser {
 
 // Reads a whole stylesheet into rulesets and comments. Never fails: text that
@@ -15,6 +17,12 @@ namespace velorin::model::CSSParser {
 // They are a file's own: they share one block of memory, which goes once
 // none of them is held.
 CSSParseResult parseFull(QStringView text);
+
+// parseFull() of a long text reads it in pieces at once, on several threads,
+// and joins what they read into what one reading of the whole gives (but for
+// the order of the ids of its items). This reads text so, in pieces that
+// start at starts (ascending, the first 0), wherever they are: for tests.
+CSSParseResult parseFullInPieces(QStringView text, std::span<const qsizetype> starts);
 
 // A place where the text may be cut in two, each part read alone: the end
 // of a top-level statement after which nothing is open, no comment waits for

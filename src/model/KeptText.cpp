@@ -267,11 +267,8 @@ Place stepBack(QStringView text, QByteArrayView utf8, Place at)
     return {at.units - units, bytes};
 }
 
-// Encoding. Qt's encoder goes a character at a time and allocates for
-// three bytes a unit; a stylesheet is nearly all ASCII, so these measure the
-// text first, a block at a time, and then write it into memory of its size.
+} // namespace
 
-// The UTF-8 size of text, or nullopt when it holds an unpaired surrogate.
 std::optional<qsizetype> utf8Size(QStringView text)
 {
     const char16_t *units = text.utf16();
@@ -307,7 +304,6 @@ std::optional<qsizetype> utf8Size(QStringView text)
     return bytes;
 }
 
-// text, which holds no unpaired surrogate, as UTF-8 of size bytes.
 QByteArray encodeUtf8(QStringView text, qsizetype size)
 {
     QByteArray utf8(size, Qt::Uninitialized);
@@ -352,8 +348,6 @@ QByteArray encodeUtf8(QStringView text, qsizetype size)
     Q_ASSERT(out == reinterpret_cast<uchar *>(utf8.data()) + size);
     return utf8;
 }
-
-} // namespace
 
 std::optional<QByteArray> exactUtf8(QStringView text)
 {

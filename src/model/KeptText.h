@@ -52,4 +52,12 @@ private:
 // cannot hold (text decoded from a file never has one).
 std::optional<QByteArray> exactUtf8(QStringView text);
 
+// exactUtf8() in two steps, for a caller that needs the sizes of parts: the
+// UTF-8 size of text, or nothing when it holds an unpaired surrogate; and
+// text, of that size, as UTF-8. Qt's encoder goes a character at a time and
+// allocates for three bytes a unit; a stylesheet is nearly all ASCII, so
+// these go a block at a time, and the bytes are allocated at their size.
+std::optional<qsizetype> utf8Size(QStringView text);
+QByteArray encodeUtf8(QStringView text, qsizetype size);
+
 } // namespace velorin::model

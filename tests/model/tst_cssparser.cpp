@@ -1,11 +1,15 @@
 #include "ModelDump.h"
 
+#include "model/CSSFile.h"
 #include "model/CSSParser.h"
 
 #include <QTest>
 
+#include <vector>
+
 using namespace velorin::model;
 using velorin::test::parseAndDump;
+using namespace Qt::StringLiterals;
 
 class tst_CSSParser : public QObject
 {
@@ -25,6 +29,9 @@ private Q_SLOTS:
     void freshIdsOnEveryParse();
     void manyDifferentShortTextsKeepTheirOwnText();
     void deepNestingStaysBounded();
+    void readingInPiecesReadsAsTheWhole_data();
+    void readingInPiecesReadsAsTheWhole();
+    void longTextReadsAsTheWhole();
 };
 
 namespace {
@@ -490,6 +497,74 @@ void tst_CSSParser::deepNestingStaysBounded()
     QVERIFY(kept.first().isKeptText());
     QVERIFY(doubling.trimmed().endsWith(kept.first().value));
     QVERIFY(kept.first().value.startsWith(QStringLiteral("& & {")));
+}
+
+void tst_CSSParser::readingInPiecesReadsAsTheWhole_data()
+{
+    // Each "¦" starts a piece; it is taken out of the text. Where a piece
+    // starts at no statement end, its reading and the one before meet at a
+    // later one, or the one before reads on through it.
+    QTest::addColumn<QString>("marked");
+    QTest::newRow("at statement ends") << u".a { x: y }\n¦.b { z: w }\n¦@media print { .c { v: u } }\n¦.d {}"_s;
+    QTest::newRow("after at-rule statements") << u"@import url(a.css);\n¦@import url(b.css);\n¦.a {}\n"_s;
+    QTest::newRow("in a rule's body") << u".a { x: y;¦ z: w }\n.b { v: u }\n.c {}"_s;
+    QTest::newRow("in a comment holding rules") << u"/* .x { y: z }¦ .w { v: u } */\n.a { b: c }\n.d { e: f }"_s;
+    QTest::newRow("in a string holding braces") << u".a { content: \"}}¦ .b { c: d }\" }\n.e { f: g }\n.h {}"_s;
+    QTest::newRow("in a url") << u".a { b: url(x}}¦y) }\n.c {}\n.d {}"_s;
+    QTest::newRow("in an @media block") << u"@media print {\n  .a { x: y }\n¦  .b { z: w }\n}\n.c { v: u }\n.d {}"_s;
+    QTest::newRow("in a block kept as written")
+        << u"@keyframes k {\n  from { x: y }\n¦  to { x: z }\n}\n.a { b: c }\n.e {}"_s;
+    QTest::newRow("between nested rules") << u".a {\n  .b { x: y }\n¦  .c { z: w }\n}\n.d { v: u }\n.e {}"_s;
+    QTest::newRow("in a rule left open: the first reading goes through")
+        << u".a { x: y }\n.b {\n¦ .c { d: e }\n¦ .f { g: h }\n"_s;
+    QTest::newRow("a comment set apart after the first rule") << u".a {}¦\n/* c */\n\n.b {}"_s;
+    QTest::newRow("header, leading and trailer comments")
+        << u"/* head */\n\n¦/* lead */\n.a { x: y }\n¦/* tail */\n"_s;
+    QTest::newRow("before the first rule, with no blank line")
+        << u"/* lead */¦\n.a { x: y }\n.b {}"_s;
+    QTest::newRow("a few characters outside ASCII")
+        << u".a { content: \"é→\" }\n¦.b { x: \"ü\" }\n¦.c { y: z /* ☃ */ }"_s;
+    QTest::newRow("many characters outside ASCII, a reading going on past its piece")
+        << u".ä { ö: üü }\n.b { c: \"}}\n¦ö\" ; é: è }\n.ë { ï: î }\n.f { ò: ó }"_s;
+    QTest::newRow("between the halves of a character") << u".a { content: \"\xD83D¦\xDE00\" }\n.b {}"_s;
+    QTest::newRow("at the end") << u".a { x: y }¦"_s;
+}
+
+void tst_CSSParser::readingInPiecesReadsAsTheWhole()
+{
+    QFETCH(QString, marked);
+    QString text;
+    std::vector<qsizetype> starts{0};
+    for (const QChar ch : std::as_const(marked)) {
+        if (ch == u'¦')
+            starts.push_back(text.size());
+        else
+            text += ch;
+    }
+    const std::shared_ptr<CSSFile> whole = CSSFile::load(QUrl(), text);
+    const std::shared_ptr<CSSFile> pieces = velorin::test::loadInPieces(text, starts);
+    QCOMPARE(velorin::test::dump(*pieces), velorin::test::dump(*whole));
+    QCOMPARE(pieces->generateCSS(), whole->generateCSS());
+}
+
+void tst_CSSParser::longTextReadsAsTheWhole()
+{
+    // Long enough to be read in pieces wherever there is more than one
+    // thread, with rules in @media blocks, nested rules, kept blocks,
+    // comments and characters outside ASCII throughout.
+    QString text = u"/* head */\n\n"_s;
+    for (int i = 0; text.size() < 600 * 1024; ++i) {
+        text += u".r%1 { color: red; /* ☃ */ margin: 0 %1px }\n"_s.arg(i);
+        if (i % 7 == 0)
+            text += u"@media (min-width: %1px) {\n  .m%1 { x: y }\n  .n { z: \"é}}\" }\n}\n"_s.arg(i);
+        if (i % 11 == 0)
+            text += u".p%1 {\n  & > .c { a: b }\n  .d { e: f }\n}\n@keyframes k%1 { to { x: y } }\n"_s.arg(i);
+    }
+    // The reading with places recorded is one reading of the whole.
+    const CSSParseResult whole = CSSParser::parseFullWithSources(text).result;
+    const CSSParseResult read = CSSParser::parseFull(text);
+    QCOMPARE(velorin::test::dump(read), velorin::test::dump(whole));
+    QCOMPARE(read.utf8, text.toUtf8());
 }
 
 QTEST_GUILESS_MAIN(tst_CSSParser)

@@ -5,6 +5,9 @@
 
 #include <QStringList>
 
+#include <memory>
+#include <span>
+
 namespace velorin::test {
 
 // A parsed stylesheet as short readable lines, for comparing expected trees
@@ -30,5 +33,9 @@ QStringList parseAndDump(const QString &text);
 
 // Parses text into a file and writes it back.
 QString roundTrip(const QString &text);
+
+// A file of what CSSParser::parseFullInPieces() reads from text, made as
+// CSSFile::load() makes one of what CSSParser::parseFull() reads.
+std::shared_ptr<model::CSSFile> loadInPieces(const QString &text, std::span<const qsizetype> starts);
 
 } // namespace velorin::test

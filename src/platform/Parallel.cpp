@@ -1,0 +1,72 @@
+#include "Parallel.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace velorin::platform {
+
+namespace {
+
+// What the threads of one call share. Held by each helper thread as well as
+// by the caller: a helper may only start after every item was taken, and
+// then finds nothing left to do.
+struct Items
+{
+    explicit Items(int count, const std::function<void(int)> &work)
+        : count(count)
+        , left(count)
+        , work(work)
+    {
+    }
+
+    // Takes items until none is left. work is only called for an item taken,
+    // and the caller waits for each of those, so it is still alive then.
+    void drain()
+    {
+        for (int item = next.fetch_add(1, std::memory_order_relaxed); item < count;
+             item = next.fetch_add(1, std::memory_order_relaxed)) {
+            work(item);
+            if (left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                const std::lock_guard lock(mutex);
+                done.notify_all();
+            }
+        }
+    }
+
+    const int count;
+    std::atomic<int> next{0};
+    std::atomic<int> left;
+    const std::function<void(int)> &work;
+    std::mutex mutex;
+    std::condition_variable done;
+};
+
+} // namespace
+
+int parallelWidth()
+{
+    // The caller's own thread takes the place of one of the pool's.
+    return std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+}
+
+void forEachInParallel(int count, const std::function<void(int)> &work)
+{
+    if (count <= 0)
+        return;
+    const auto items = std::make_shared<Items>(count, work);
+    QThreadPool *pool = QThreadPool::globalInstance();
+    for (int helper = 1; helper < count; ++helper) {
+        if (!pool->tryStart([items] { items->drain(); }))
+            break;
+    }
+    items->drain();
+    std::unique_lock lock(items->mutex);
+    items->done.wait(lock, [&items] { return items->left.load(std::memory_order_acquire) == 0; });
+}
+
+} // namespace velorin::platform
