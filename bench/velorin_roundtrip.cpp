@@ -16,7 +16,11 @@
 // /proc/self/status: the pages of code and libraries a first reading
 // touches are not the model's) across CSSFile::load(), divided by the
 // file's size: the model and the copy of the
-// text it keeps to tell edits from the saved version. The file's bytes and
+// text it keeps to tell edits from the saved version. What any first
+// reading allocates once (the threads that read a long text in pieces
+// among it) is paid before, and what the reading frees again (its scratch,
+// which the next reading reuses) is handed back to the system before the
+// second measure (malloc_trim()). The file's bytes and
 // the decoded text handed to load() are allocated before the first reading
 // and so are excluded (an application drops them once the file is loaded);
 // that decoded text (UTF-16) is reported in a column of its own, as a

@@ -780,6 +780,8 @@ private:
         } else if (atRule) {
             // "@media (…) { … }" or "@supports (…) { … }" inside a rule
             // applies the rule's own selector under that condition.
+            if (headerIsWritersOwn(selectorText, *atRule, parent.media))
+                nestedForm = selectorText;
             selector = parentSelector;
             media = std::move(atRule->media);
             if (atRule->enclosing)
@@ -818,6 +820,21 @@ private:
         }
         m_frames.emplace_back(std::move(*selector), std::move(media), std::move(enclosing), std::move(ruleset),
                               scratchFor(m_frames.size()));
+    }
+
+    // Whether the writer, nesting a rule read in a block of header inside
+    // its parent (atRule, under the parent's media condition), writes that
+    // header as it was read: a further condition under a parent with none,
+    // or a group the parent's condition holds in.
+    static bool headerIsWritersOwn(QStringView header, const CSSNesting::NestedAtRule &atRule,
+                                   const std::optional<QString> &parentMedia)
+    {
+        if (atRule.enclosing)
+            return *atRule.enclosing == header && atRule.media == parentMedia;
+        constexpr QStringView media = u"@media ";
+        return (!parentMedia || parentMedia->isEmpty()) && atRule.media && !atRule.media->isEmpty()
+            && header.size() == media.size() + atRule.media->size() && header.startsWith(media)
+            && header.sliced(media.size()) == *atRule.media;
     }
 
     void closeFrame(qsizetype end)

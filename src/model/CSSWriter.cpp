@@ -1021,12 +1021,17 @@ private:
             if (!oneMoreAtRule && !furtherMedia)
                 return std::nullopt;
         }
-        if (const QString &read = child.readNestedForm();
-            !read.isNull() && childMedia == parentMedia && childAtRules == parentAtRules) {
-            // The form the parser kept: the rule's selector and its
-            // parent's are still those it was read with.
-            Q_ASSERT(computeNestedHeader(child, parent) == read);
-            return read;
+        if (const QString &read = child.readNestedForm(); !read.isNull()) {
+            // The form the parser kept, while the rule's selector and its
+            // parent's are those it was read with (setting either drops
+            // it), and its conditions are still those the form holds.
+            const bool holds = childMedia == parentMedia && childAtRules == parentAtRules
+                ? !read.startsWith(u'@')
+                : atRuleHeaderHolds(read, childMedia, parentMedia, childAtRules, parentAtRules);
+            if (holds) {
+                Q_ASSERT(computeNestedHeader(child, parent) == read);
+                return read;
+            }
         }
         std::unique_ptr<CSSRuleset::NestedFormMemo> &memo = child.nestedFormMemo();
         if (!memo || memo->selector != childSelector || !parent.selectorEquals(memo->parentSelector)
@@ -1048,6 +1053,24 @@ private:
         const qsizetype comma = outer.indexOf(u',');
         const QStringView first = comma < 0 ? outer : outer.first(comma);
         return combined.startsWith(first) || (combined.front() == u'(' && combined.sliced(1).startsWith(first));
+    }
+
+    // Whether header, an at-rule block's as read, is the one a rule's own
+    // selector is nested in under a parent with these conditions: a further
+    // @media condition under a parent with none, or one group more.
+    static bool atRuleHeaderHolds(QStringView header, QStringView childMedia, QStringView parentMedia,
+                                  const QStringList &childAtRules, const QStringList &parentAtRules)
+    {
+        constexpr QStringView media = u"@media ";
+        if (header.startsWith(media)) {
+            if (!parentMedia.isEmpty() || childAtRules != parentAtRules || childMedia != header.sliced(media.size()))
+                return false;
+        } else if (childMedia != parentMedia || childAtRules.size() != parentAtRules.size() + 1
+                   || !std::equal(parentAtRules.begin(), parentAtRules.end(), childAtRules.begin())
+                   || childAtRules.last() != header) {
+            return false;
+        }
+        return bodySafe(header);
     }
 
     static std::optional<QString> computeNestedHeader(const CSSRuleset &child, const CSSRuleset &parent)

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void nestingFollowsEdits();
     void nestedTextReadIsKeptWhereItIsTheWritersOwn_data();
     void nestedTextReadIsKeptWhereItIsTheWritersOwn();
+    void nestedAtRuleReadFollowsConditionEdits();
     void textCutOffByTheEndIsClosed_data();
     void textCutOffByTheEndIsClosed();
     void nestedAtRulesWrittenOutsideTheirParent_data();
@@ -315,7 +316,12 @@ void tst_CSSWriter::nestedTextReadIsKeptWhereItIsTheWritersOwn_data()
     QTest::newRow("under a parent list") << u".a, .c > d"_qs << u"&.on"_qs << u"&.on"_qs;
     QTest::newRow("the parent list itself") << u".a,.c"_qs << u"&"_qs << u"&"_qs;
     QTest::newRow("under a parent with strings") << uR"([x="a, b"], .c)"_qs << u".d"_qs << u".d"_qs;
+    QTest::newRow("a further condition") << u".a"_qs << u"@media (min-width: 600px)"_qs << u"@media (min-width: 600px)"_qs;
+    QTest::newRow("a condition with spaces") << u".a"_qs << u"@media   (x)"_qs << u"@media (x)"_qs;
+    QTest::newRow("a group") << u".a"_qs << u"@supports (display: grid)"_qs << u"@supports (display: grid)"_qs;
     // Written as the writer finds it.
+    QTest::newRow("a condition with no space") << u".a"_qs << u"@media(x)"_qs << QString();
+    QTest::newRow("a condition in capitals") << u".a"_qs << u"@MEDIA (x)"_qs << QString();
     QTest::newRow("ampersand before a type") << u".a"_qs << u"&div"_qs << QString();
     QTest::newRow("ampersand after") << u".a"_qs << u".b &"_qs << QString();
     QTest::newRow("two ampersands") << u".a"_qs << u"&:hover &"_qs << QString();
@@ -359,6 +365,38 @@ void tst_CSSWriter::nestedTextReadIsKeptWhereItIsTheWritersOwn()
     again->rulesets().at(1)->setNestedParent(again->rulesets().at(1)->nestedParent());
     QVERIFY(again->rulesets().at(1)->readNestedForm().isNull());
     QCOMPARE(again->generateCSS(), written);
+}
+
+// A nested @media or @supports block's header kept as read is written only
+// while the conditions of the rule and its parent are those it was read with:
+// the nested rule, written and read back, keeps the conditions it was given.
+void tst_CSSWriter::nestedAtRuleReadFollowsConditionEdits()
+{
+    const QString media = u".a {\n    x: y;\n    @media (min-width: 600px) {\n        z: w;\n    }\n}\n"_qs;
+    const QString supports = u".a {\n    x: y;\n    @supports (display: grid) {\n        z: w;\n    }\n}\n"_qs;
+    using Conditions = std::pair<QString, QStringList>;
+    const auto nestedReadBack = [](const CSSFile &file) {
+        const CSSRulesetPtr last = CSSFile::load(QUrl(), file.generateCSS())->rulesets().last();
+        return Conditions{last->mediaQuery().value_or(QString()), last->enclosingAtRules()};
+    };
+
+    auto file = CSSFile::load(QUrl(), media);
+    QVERIFY(!file->rulesets().at(1)->readNestedForm().isNull());
+    file->rulesets().at(1)->setMediaQuery(u"(min-width: 700px)"_qs);
+    QCOMPARE(nestedReadBack(*file), Conditions(u"(min-width: 700px)"_qs, {}));
+
+    file = CSSFile::load(QUrl(), media);
+    file->rulesets().at(0)->setMediaQuery(u"print"_qs);
+    QCOMPARE(nestedReadBack(*file), Conditions(u"(min-width: 600px)"_qs, {}));
+
+    file = CSSFile::load(QUrl(), supports);
+    QVERIFY(!file->rulesets().at(1)->readNestedForm().isNull());
+    file->rulesets().at(1)->setEnclosingAtRules({u"@supports (display: flex)"_qs});
+    QCOMPARE(nestedReadBack(*file), Conditions(QString(), {u"@supports (display: flex)"_qs}));
+
+    file = CSSFile::load(QUrl(), supports);
+    file->rulesets().at(1)->setMediaQuery(u"print"_qs);
+    QCOMPARE(nestedReadBack(*file), Conditions(u"print"_qs, {u"@supports (display: grid)"_qs}));
 }
 
 void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
