@@ -51,7 +51,8 @@ struct Items
 int parallelWidth()
 {
     // The caller's own thread takes the place of one of the pool's.
-    return std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const QThreadPool *pool = QThreadPool::globalInstance();
+    return pool ? std::max(1, pool->maxThreadCount()) : 1;
 }
 
 void forEachInParallel(int count, const std::function<void(int)> &work)
@@ -59,8 +60,9 @@ void forEachInParallel(int count, const std::function<void(int)> &work)
     if (count <= 0)
         return;
     const auto items = std::make_shared<Items>(count, work);
+    // The pool is gone once the application's statics are: then alone.
     QThreadPool *pool = QThreadPool::globalInstance();
-    for (int helper = 1; helper < count; ++helper) {
+    for (int helper = 1; pool && helper < count; ++helper) {
         if (!pool->tryStart([items] { items->drain(); }))
             break;
     }
