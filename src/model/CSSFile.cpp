@@ -70,8 +70,7 @@ std::shared_ptr<CSSFile> CSSFile::load(const QUrl &url, const QString &content)
     CSSParseResult parsed = CSSParser::parseFull(content);
     // The declarations point into the parse's UTF-8 text: the kept text
     // shares it.
-    auto file = std::make_shared<CSSFile>(url, CSSRulesetList(),
-                                          parsed.utf8.isNull() ? KeptText(content) : KeptText(content, parsed.utf8));
+    auto file = std::make_shared<CSSFile>(url, CSSRulesetList(), KeptText(content, parsed.utf8));
     file->m_rulesets = std::move(parsed.rulesets);
     file->m_headerComments = std::move(parsed.headerComments);
     file->m_trailerComments = std::move(parsed.trailerComments);

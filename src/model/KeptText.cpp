@@ -361,6 +361,8 @@ KeptText::KeptText(const QString &text, const QByteArray &utf8)
     : m_utf8(utf8)
     , m_size(text.size())
 {
+    if (utf8.isNull())
+        *this = KeptText(text);
 }
 
 KeptText::KeptText(const QString &text)

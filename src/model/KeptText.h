@@ -18,7 +18,8 @@ public:
     KeptText() = default;
     explicit KeptText(const QString &text);
     // text kept as utf8, which must be exactUtf8(text): shares its bytes
-    // with whoever else holds them.
+    // with whoever else holds them. A null utf8 (a parse gives none when
+    // the text could not be held so) keeps text as the first constructor.
     KeptText(const QString &text, const QByteArray &utf8);
 
     // The text, decoded afresh.

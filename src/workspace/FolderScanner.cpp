@@ -62,8 +62,7 @@ std::optional<ScannedStylesheet> readAndParse(const QString &path)
     // Kept (sharing the parse's UTF-8 text) and the decoded text freed here
     // rather than on the main thread, which would otherwise spend the
     // longest part of making a large file on it.
-    result.kept = result.parsed.utf8.isNull() ? model::KeptText(result.contents.text)
-                                              : model::KeptText(result.contents.text, result.parsed.utf8);
+    result.kept = model::KeptText(result.contents.text, result.parsed.utf8);
     result.parsed.utf8 = QByteArray();
     result.contents.text = QString();
     return result;

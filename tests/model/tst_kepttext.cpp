@@ -116,12 +116,15 @@ void tst_KeptText::givesTheTextBack()
     QFETCH(QString, text);
     QFETCH(bool, crLf);
 
-    const KeptText kept(text);
-    QCOMPARE(kept.toString(), text);
-    QCOMPARE(kept.cachedString(), text);
-    QCOMPARE(kept.toString(), text);
-    QCOMPARE(kept.size(), text.size());
-    QCOMPARE(kept.breaksWithCrLf(), crLf);
+    // Made from the text alone, and from it with the UTF-8 a parse gives
+    // (none for a text UTF-8 cannot hold).
+    for (const KeptText &kept : {KeptText(text), KeptText(text, velorin::model::exactUtf8(text).value_or(QByteArray()))}) {
+        QCOMPARE(kept.toString(), text);
+        QCOMPARE(kept.cachedString(), text);
+        QCOMPARE(kept.toString(), text);
+        QCOMPARE(kept.size(), text.size());
+        QCOMPARE(kept.breaksWithCrLf(), crLf);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_KeptText)

@@ -124,8 +124,7 @@ QString roundTrip(const QString &text)
 std::shared_ptr<CSSFile> loadInPieces(const QString &text, std::span<const qsizetype> starts)
 {
     CSSParseResult read = CSSParser::parseFullInPieces(text, starts);
-    auto file = std::make_shared<CSSFile>(QUrl(), std::move(read.rulesets),
-                                          read.utf8.isNull() ? KeptText(text) : KeptText(text, read.utf8));
+    auto file = std::make_shared<CSSFile>(QUrl(), std::move(read.rulesets), KeptText(text, read.utf8));
     file->setHeaderComments(std::move(read.headerComments));
     file->setTrailerComments(std::move(read.trailerComments));
     return file;
