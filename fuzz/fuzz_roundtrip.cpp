@@ -809,6 +809,20 @@ void checkPieces(const Texts &texts, const CSSFile &whole)
     }
 }
 
+// A body of declarations alone is read in one pass over its text, any other
+// token by token: reading every body by its tokens gives the same model, the
+// same text written back and blocks that know as much of what they hold.
+void checkBodyPaths(const Texts &texts, const CSSFile &read)
+{
+    const std::shared_ptr<CSSFile> byToken = velorin::test::loadTokenByToken(texts.input);
+    if (velorin::test::dump(*byToken) != velorin::test::dump(read))
+        fail(texts, QStringLiteral("read token by token, the text reads differently"));
+    if (velorin::test::dumpReadForm(byToken->rulesets()) != velorin::test::dumpReadForm(read.rulesets()))
+        fail(texts, QStringLiteral("read token by token, the rules hold what they read differently"));
+    if (byToken->generateCSS() != read.generateCSS())
+        fail(texts, QStringLiteral("read token by token, the text is written differently"));
+}
+
 // The generation for the unsaved-changes check and for saving copies what
 // its last run wrote for rules unchanged since: after edits of a rule, of
 // its neighbours and of the list, it must still give the whole text.
@@ -847,6 +861,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const std::shared_ptr<CSSFile> input = CSSFile::load(QUrl(), texts.input);
     checkPieces(texts, *input);
+    checkBodyPaths(texts, *input);
     checkNestingPaths(texts, input->rulesets());
     texts.firstSave = input->generateCSS();
     const std::shared_ptr<CSSFile> firstSave = CSSFile::load(QUrl(), texts.firstSave);

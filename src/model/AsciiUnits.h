@@ -58,4 +58,14 @@ inline qsizetype countUnit(QStringView text, char16_t unit)
     return count;
 }
 
+// Where unit first occurs in text, or -1: QStringView::indexOf() of one
+// character, without the general search's cost for the short texts of a
+// declaration.
+inline qsizetype indexOfUnit(QStringView text, char16_t unit)
+{
+    const char16_t *units = text.utf16();
+    const char16_t *found = std::find(units, units + text.size(), unit);
+    return found == units + text.size() ? -1 : found - units;
+}
+
 } // namespace velorin::model

@@ -723,7 +723,13 @@ QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces str
 
 bool isNormal(QStringView text)
 {
-    return !text.isEmpty() && isPlain(text, NormalForm) && trimmedSpacesAndLineBreaks(text).size() == text.size();
+    if (text.isEmpty() || !isPlain(text, NormalForm))
+        return false;
+    // A plain text has no space, tab or line break at either end; any other
+    // character trimming takes lies below the space or outside ASCII.
+    const auto visibleAscii = [](QChar ch) { return ch.unicode() > u' ' && ch.unicode() < 0x7f; };
+    return (visibleAscii(text.front()) && visibleAscii(text.back()))
+        || trimmedSpacesAndLineBreaks(text).size() == text.size();
 }
 
 QString closeParentheses(QString text)

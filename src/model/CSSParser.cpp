@@ -24,7 +24,6 @@
 namespace velorin::model::CSSParser {
 
 using platform::isSpaceOrLineBreak;
-using platform::trimmedSpaces;
 using platform::trimmedSpacesAndLineBreaks;
 
 namespace {
@@ -46,17 +45,12 @@ std::pair<qsizetype, qsizetype> trimmedRange(QStringView whole, qsizetype from, 
     return {start, start + trimmed.size()};
 }
 
-// The two trimming helpers, with what most texts need answered here: the
-// ASCII characters of each set are taken off at once, and only a text that
-// then begins or ends outside ASCII is handed on.
-enum class Trim { Spaces, SpacesAndLineBreaks };
-
-template<Trim set>
+// trimmedSpacesAndLineBreaks(), with what most texts need answered here:
+// the ASCII characters of the set are taken off at once, and only a text
+// that then begins or ends outside ASCII is handed on.
 QStringView quickTrimmed(QStringView text)
 {
-    const auto asciiInSet = [](char16_t c) {
-        return c == u' ' || c == u'\t' || (set == Trim::SpacesAndLineBreaks && c >= u'\n' && c <= u'\r');
-    };
+    const auto asciiInSet = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && asciiInSet(text[begin].unicode()))
@@ -66,7 +60,7 @@ QStringView quickTrimmed(QStringView text)
     const QStringView rest = text.sliced(begin, end - begin);
     if (rest.isEmpty() || (rest.front().unicode() < 0x80 && rest.back().unicode() < 0x80))
         return rest;
-    return set == Trim::Spaces ? trimmedSpaces(rest) : trimmedSpacesAndLineBreaks(rest);
+    return trimmedSpacesAndLineBreaks(rest);
 }
 
 bool isBlank(QStringView text)
@@ -84,6 +78,23 @@ QStringView rightTrimmed(QStringView text)
     while (end > 0 && isSpaceOrLineBreak(text[end - 1]))
         --end;
     return text.first(end);
+}
+
+// text without the spaces (not line breaks) at its end; at its start.
+QStringView withoutTrailingSpaces(QStringView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && platform::isSpace(text[end - 1]))
+        --end;
+    return text.first(end);
+}
+
+QStringView withoutLeadingSpaces(QStringView text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && platform::isSpace(text[start]))
+        ++start;
+    return text.sliced(start);
 }
 
 // The part of a text one reading starts at: its first character, the UTF-8
@@ -404,11 +415,22 @@ public:
 
     void read(const CSSToken &token);
 
-    // media as a condition shared with the rules before that had the same.
-    SharedMediaCondition sharedMedia(const std::optional<QString> &media)
+    // Reads the body that begins at from (just after its opening brace) in
+    // one pass over its text rather than token by token, when it holds
+    // declarations alone: no comment, nested rule or escape outside its
+    // strings, every string and url closed, and its parentheses paired
+    // between its semicolons, as nearly every body is. The declarations are
+    // those its tokens give. Returns the offset of its closing brace, which
+    // finish() is then given; or -1 when the body needs its tokens, and
+    // then nothing was read.
+    qsizetype readPlainBody(qsizetype from);
+
+    // media as a condition shared with the rules before that had the same;
+    // valid until the next call.
+    const SharedMediaCondition &sharedMedia(const std::optional<QString> &media)
     {
         if (!media)
-            return {};
+            return m_noMedia;
         if (!m_lastMedia || *m_lastMedia->text != *media)
             m_lastMedia = SharedMediaCondition(new MediaCondition(*media));
         return m_lastMedia;
@@ -516,8 +538,8 @@ private:
     // at its size.
     Scratch &scratchFor(size_t depth)
     {
-        while (m_scratch.size() <= depth)
-            m_scratch.emplace_back();
+        if (m_scratch.size() <= depth) [[unlikely]]
+            m_scratch.resize(depth + 1);
         Scratch &scratch = m_scratch[depth];
         scratch.properties.clear();
         scratch.plain.clear();
@@ -615,9 +637,9 @@ private:
         if (frame.declarationStart < 0)
             return;
         const QStringView text =
-            quickTrimmed<Trim::SpacesAndLineBreaks>(m_text.sliced(frame.declarationStart, end - frame.declarationStart));
+            quickTrimmed(m_text.sliced(frame.declarationStart, end - frame.declarationStart));
         frame.declarationStart = -1;
-        const qsizetype colon = text.indexOf(u':');
+        const qsizetype colon = indexOfUnit(text, u':');
         if (colon < 0) {
             // Not a declaration ("@apply px-4;", a lone identifier): kept as
             // written, in its place.
@@ -628,8 +650,10 @@ private:
             addProperty(frame, std::move(kept), text.data() - m_text.data());
             return;
         }
-        const QStringView name = quickTrimmed<Trim::Spaces>(text.first(colon));
-        const QStringView value = quickTrimmed<Trim::Spaces>(text.sliced(colon + 1));
+        // The text is trimmed of line breaks and spaces both: of the name only
+        // its end, of the value only its start may still hold spaces.
+        const QStringView name = withoutTrailingSpaces(text.first(colon));
+        const QStringView value = withoutLeadingSpaces(text.sliced(colon + 1));
         // A custom property may be empty ("--x: ;"); any other needs a value.
         if (name.isEmpty() || (value.isEmpty() && !name.startsWith(u"--")))
             return;
@@ -888,8 +912,17 @@ private:
     std::shared_ptr<RulesetStore> m_store; // null: each rule is made on its own
     std::deque<Scratch> m_scratch; // by depth; a deque keeps references valid
     std::vector<DeclarationBlock::Entry> m_entries; // scratch of takeBlock()
+    // Scratch of readPlainBody(): the semicolons that end its declarations,
+    // and whether a string of each held an escape.
+    struct DeclarationEnd
+    {
+        qsizetype semicolon;
+        bool escaped;
+    };
+    std::vector<DeclarationEnd> m_declarationEnds;
     std::vector<DeclarationBlock::Comment> m_ruleComments; // of the rule being read, from placeLeadingComments()
     SharedMediaCondition m_lastMedia; // of sharedMedia()
+    const SharedMediaCondition m_noMedia;
     std::vector<Frame> m_frames;
     // While a rule is kept as written: a scanner for each block open in it.
     std::vector<CSSBodyScanner> m_keptRule;
@@ -946,6 +979,102 @@ void BodyParser::read(const CSSToken &token)
     m_tokenizer.skipPlainText();
 }
 
+qsizetype BodyParser::readPlainBody(qsizetype from)
+{
+    const char16_t *chars = m_text.utf16();
+    const qsizetype size = m_text.size();
+    m_declarationEnds.clear();
+    int parens = 0;
+    bool escaped = false; // a string of the current declaration held an escape
+    qsizetype close = -1;
+    for (qsizetype i = from; close < 0; ++i) {
+        // Quotes, braces, semicolons, parentheses, slashes and backslashes.
+        i = CSSTokenizer::nextCandidate(m_text, i, CSSTokenizer::Spaces::Plain);
+        if (i >= size)
+            return -1;
+        switch (chars[i]) {
+        case u'"':
+        case u'\'': {
+            // As the tokenizer reads a string; one cut off by a line break
+            // or the end is left to it.
+            const char16_t quote = chars[i];
+            for (++i;; ++i) {
+                if (i >= size)
+                    return -1;
+                const char16_t c = chars[i];
+                if (c == quote)
+                    break;
+                if (c == u'\\') {
+                    escaped = true;
+                    i += i + 2 < size && chars[i + 1] == u'\r' && chars[i + 2] == u'\n' ? 2 : 1;
+                } else if (c == u'\n' || c == u'\r' || c == u'\f') {
+                    return -1;
+                }
+            }
+            break;
+        }
+        case u'(':
+            if (const std::optional<CSSTokenizer::UrlExtent> url = CSSTokenizer::url(m_text, i)) {
+                if (!url->terminated)
+                    return -1;
+                i = url->end - 1;
+            } else {
+                ++parens;
+            }
+            break;
+        case u')':
+            if (parens == 0)
+                return -1;
+            --parens;
+            break;
+        case u';':
+            if (parens > 0)
+                return -1;
+            m_declarationEnds.push_back(DeclarationEnd{i, escaped});
+            escaped = false;
+            break;
+        case u'}':
+            if (parens > 0)
+                return -1;
+            close = i;
+            break;
+        case u'/':
+            if (i + 1 < size && chars[i + 1] == u'*')
+                return -1;
+            break;
+        default: // "{" or a backslash
+            return -1;
+        }
+    }
+
+    // Each declaration begins at its first character that is not
+    // whitespace, as it does at its first token that is not; the last one,
+    // ended by the brace, is flushed by finish().
+    Frame &frame = m_frames.back();
+    const auto begin = [&](qsizetype start, qsizetype end, bool escapedInside) {
+        while (start < end && (chars[start] == u' ' || chars[start] == u'\t' || chars[start] == u'\n'
+                               || chars[start] == u'\r'))
+            ++start;
+        if (start < end) {
+            frame.declarationStart = start;
+            frame.declarationCloses = !escapedInside;
+        }
+    };
+    qsizetype start = from;
+    for (const DeclarationEnd &end : m_declarationEnds) {
+        begin(start, end.semicolon, end.escaped);
+        flushDeclaration(frame, end.semicolon, QStringView());
+        start = end.semicolon + 1;
+    }
+    begin(start, close, escaped);
+    return close;
+}
+
+// How the bodies of rules are read: those that hold declarations alone in
+// one pass over their text (see BodyParser::readPlainBody()), or every one
+// token by token, which the other must match.
+enum class Bodies { PlainInOnePass, TokenByToken };
+
 class DocumentParser
 {
 public:
@@ -955,8 +1084,9 @@ public:
     // can become a header comment any more.
     explicit DocumentParser(QStringView text, SourceText *source, std::shared_ptr<RulesetStore> store,
                             qsizetype expected, SourceRecorder *sources, QList<StatementEnd> *statementEnds,
-                            std::optional<TextPart> part = std::nullopt)
-        : m_text(text)
+                            std::optional<TextPart> part = std::nullopt, Bodies bodies = Bodies::PlainInOnePass)
+        : m_bodies(bodies)
+        , m_text(text)
         , m_tokenizer(text, part ? part->from : 0)
         , m_sources(sources)
         , m_statementEnds(statementEnds)
@@ -1111,6 +1241,10 @@ private:
                 if (first < token.end())
                     m_statementStart = first;
             }
+            // Up to the next character that may be structure, a prelude's
+            // words and spaces are all one: passed over at once.
+            if (m_statementStart >= 0 && atStatementLevel())
+                m_tokenizer.skipPlainText();
             return;
         }
     }
@@ -1123,10 +1257,7 @@ private:
             ++m_depth;
         } else if (token.kind == CSSTokenKind::CloseBrace) {
             if (m_depth == (m_mediaMode ? 2 : 1)) {
-                closeRule(token.offset);
-                --m_depth;
-                m_newlines = 0;
-                noteStatementEnd(token.end());
+                endRule(token.offset);
                 return;
             }
             --m_depth;
@@ -1151,8 +1282,16 @@ private:
         m_body.placeLeadingComments(m_pending);
         if (m_body.readsPlaces()) {
             // A selector that stands in the text as it is read is kept as
-            // its place there, as the declarations are.
-            const auto [start, end] = trimmedRange(m_text, m_ruleStart, brace.offset);
+            // its place there, as the declarations are. A view of the text
+            // is the prelude trimmed already.
+            std::pair<qsizetype, qsizetype> place;
+            if (m_selector.isNull() && !selector.isNull()) {
+                const qsizetype viewStart = selector.data() - m_text.data();
+                place = {viewStart, viewStart + selector.size()};
+            } else {
+                place = trimmedRange(m_text, m_ruleStart, brace.offset);
+            }
+            const auto [start, end] = place;
             const QStringView read = m_text.sliced(start, end - start);
             const bool sameView = m_selectorView.data() == read.data() && m_selectorView.size() == read.size();
             if (sameView || m_selectorView == read) {
@@ -1165,6 +1304,22 @@ private:
         m_inBody = true;
         m_body.begin(m_selector, m_selectorView, m_mediaMode ? m_mediaCondition : std::nullopt);
         endStatement();
+        if (m_bodies == Bodies::PlainInOnePass) {
+            const qsizetype close = m_body.readPlainBody(brace.end());
+            if (close >= 0) {
+                m_tokenizer.setPosition(close + 1);
+                endRule(close);
+            }
+        }
+    }
+
+    // The rule being read ends at its closing brace, close.
+    void endRule(qsizetype close)
+    {
+        closeRule(close);
+        --m_depth;
+        m_newlines = 0;
+        noteStatementEnd(close + 1);
     }
 
     // The normalised selector or at-rule prelude read so far. Comments are
@@ -1178,7 +1333,8 @@ private:
     {
         if (m_statementStart < 0 || m_preludeParens > 0)
             return {};
-        const QStringView text = trimmedSpacesAndLineBreaks(m_text.sliced(m_statementStart, end - m_statementStart));
+        const QStringView text =
+            quickTrimmed(m_text.sliced(m_statementStart, end - m_statementStart));
         return CSSNesting::isNormal(text) ? text : QStringView();
     }
 
@@ -1361,6 +1517,7 @@ private:
         }
     }
 
+    Bodies m_bodies;
     QStringView m_text;
     CSSTokenizer m_tokenizer;
     SourceRecorder *m_sources; // not owned; null unless positions are asked for
@@ -1414,12 +1571,16 @@ SourceText *sourceOf(QStringView text)
     return utf8 ? SourceText::create(std::move(*utf8)) : nullptr;
 }
 
+// The reading's reference to its source: let go once the reading is over,
+// with the references its blocks did not take.
 struct SourceTextRelease
 {
     void operator()(SourceText *source) const
     {
-        if (source)
+        if (source) {
+            source->releaseReserve();
             source->deref();
+        }
     }
 };
 
@@ -1575,9 +1736,9 @@ std::optional<CSSParseResult> parseInPieces(QStringView text, std::span<const qs
 
 // rulesTogether: whether the rules share one store (see RulesetStore).
 CSSParseResult parse(QStringView text, bool rulesTogether, SourceRecorder *sources,
-                     QList<StatementEnd> *statementEnds)
+                     QList<StatementEnd> *statementEnds, Bodies bodies = Bodies::PlainInOnePass)
 {
-    if (rulesTogether && !sources && !statementEnds) {
+    if (rulesTogether && !sources && !statementEnds && bodies == Bodies::PlainInOnePass) {
         const qsizetype most = std::min<qsizetype>(platform::parallelWidth(), text.size() / MinPieceSize);
         if (most > 1) {
             if (std::optional<CSSParseResult> inPieces = parseInPieces(text, pieceStarts(text, most)))
@@ -1593,7 +1754,8 @@ CSSParseResult parse(QStringView text, bool rulesTogether, SourceRecorder *sourc
     if (rulesTogether)
         store = std::make_shared<RulesetStore>(expected);
     CSSParseResult result =
-        DocumentParser(text, source.get(), std::move(store), expected, sources, statementEnds).parse();
+        DocumentParser(text, source.get(), std::move(store), expected, sources, statementEnds, std::nullopt, bodies)
+            .parse();
     if (source)
         result.utf8 = source->bytes();
     return result;
@@ -1613,6 +1775,11 @@ CSSParseResult parseFullInPieces(QStringView text, std::span<const qsizetype> st
     if (std::optional<CSSParseResult> inPieces = parseInPieces(text, starts))
         return std::move(*inPieces);
     return parse(text, true, nullptr, nullptr);
+}
+
+CSSParseResult parseFullTokenByToken(QStringView text)
+{
+    return parse(text, true, nullptr, nullptr, Bodies::TokenByToken);
 }
 
 ParseWithSources parseFullWithSources(QStringView text)

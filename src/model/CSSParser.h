@@ -24,6 +24,11 @@ CSSParseResult parseFull(QStringView text);
 // start at starts (ascending, the first 0), wherever they are: for tests.
 CSSParseResult parseFullInPieces(QStringView text, std::span<const qsizetype> starts);
 
+// parseFull() reads the body of a rule that holds declarations alone in one
+// pass over its text. This reads every body token by token, as the others
+// are: for tests, which compare the two.
+CSSParseResult parseFullTokenByToken(QStringView text);
+
 // A place where the text may be cut in two, each part read alone: the end
 // of a top-level statement after which nothing is open, no comment waits for
 // the next rule, and a rule or kept block has been read (so no later comment

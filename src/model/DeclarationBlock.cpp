@@ -96,7 +96,7 @@ DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const E
     const size_t size = sizeof(DeclarationBlock) + entries.size() * sizeof(Entry)
         + (comments.empty() ? 0 : sizeof(quint32) + comments.size() * sizeof(Comment));
     auto *block = new (source->allocate(size)) DeclarationBlock;
-    source->ref();
+    source->refForReading();
     block->m_source = source;
     block->m_count = quint32(entries.size());
     block->m_firstId = ItemId::createRange(block->m_count).value();

@@ -47,6 +47,25 @@ public:
         if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }
+    // The reference of a block that the reading asking for room (see
+    // allocate()) makes: taken from a batch of them taken ahead, as one
+    // atomic add costs more than the rest of a small block's making. The
+    // reading gives back what is left of the batch before it lets go of its
+    // own reference, with releaseReserve().
+    void refForReading()
+    {
+        if (m_reserved == 0) {
+            m_refs.fetch_add(ReserveBatch, std::memory_order_relaxed);
+            m_reserved = ReserveBatch;
+        }
+        --m_reserved;
+    }
+    void releaseReserve()
+    {
+        // The reading's own reference keeps the count above zero.
+        m_refs.fetch_sub(m_reserved, std::memory_order_relaxed);
+        m_reserved = 0;
+    }
 
     const QByteArray &bytes() const { return m_bytes; }
 
@@ -67,7 +86,9 @@ private:
     }
     ~SourceText();
 
+    static constexpr qsizetype ReserveBatch = 1024;
     std::atomic<qsizetype> m_refs{1};
+    qsizetype m_reserved = 0; // references taken ahead by the reading
     QByteArray m_bytes;
     std::vector<void *> m_chunks;
     char *m_free = nullptr;
@@ -134,7 +155,8 @@ public:
         quint32 ascii : 1;
     };
 
-    // Takes a reference to source of its own. ascii: every byte of every
+    // For the reading of source: takes a reference to it of its own (see
+    // SourceText::refForReading()). ascii: every byte of every
     // entry is below 0x80. comments: in the order of their indexes, those
     // before a declaration first, in text order.
     // closes: see closesEverything().

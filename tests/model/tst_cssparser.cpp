@@ -32,6 +32,8 @@ private Q_SLOTS:
     void readingInPiecesReadsAsTheWhole_data();
     void readingInPiecesReadsAsTheWhole();
     void longTextReadsAsTheWhole();
+    void plainBodiesReadAsTokenByToken_data();
+    void plainBodiesReadAsTokenByToken();
 };
 
 namespace {
@@ -565,6 +567,53 @@ void tst_CSSParser::longTextReadsAsTheWhole()
     const CSSParseResult read = CSSParser::parseFull(text);
     QCOMPARE(velorin::test::dump(read), velorin::test::dump(whole));
     QCOMPARE(read.utf8, text.toUtf8());
+}
+
+void tst_CSSParser::plainBodiesReadAsTokenByToken_data()
+{
+    // A body of declarations alone is read in one pass over its text; any
+    // other is left to the tokens. Both must give the same rules, the same
+    // text written and blocks that know as much about what they hold.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("declarations") << u".a { color: red; margin: 0 auto !important }\n.b{x:y}"_s;
+    QTest::newRow("empty declarations") << u".a { ; ;; color: red;; }\n.b {}\n.c { }"_s;
+    QTest::newRow("no colon, no value") << u".a { @apply px-4; x; --e: ; y: ; z:w }"_s;
+    QTest::newRow("strings holding structure") << u".a { content: \"};{\"; x: 'a;b' \"c\" }"_s;
+    QTest::newRow("escapes in strings") << u".a { content: \"\\f101\"; x: y }\n.b { q: '\\''; r: s }"_s;
+    QTest::newRow("escaped line breaks in strings") << u".a { c: \"a\\\r\nb\"; d: 'a\\\nb'; e: f }"_s;
+    QTest::newRow("a string cut off by a line break") << u".a { content: \"ab\n; x: y }\n.b { z: w }"_s;
+    QTest::newRow("a string to the end") << u".a { x: y; content: \"ab"_s;
+    QTest::newRow("a backslash ending the text in a string") << u".a { x: \"a\\"_s;
+    QTest::newRow("urls") << u".a { background: url(data:a;b{c}); x: URL(\"q;\") }"_s;
+    QTest::newRow("a url left open") << u".a { background: url(a.png; x: y }"_s;
+    QTest::newRow("url( before a string") << u".a { x: url( \"a)\" ); y: z }"_s;
+    QTest::newRow("parentheses") << u".a { x: rgba(0, 0, 0, calc(1 / 2)); y: (a) b }"_s;
+    QTest::newRow("a semicolon in parentheses") << u".a { x: f(a; b); y: z }"_s;
+    QTest::newRow("a parenthesis closing none") << u".a { x: a) b; y: z }"_s;
+    QTest::newRow("parentheses open at the brace") << u".a { x: f(a }\n.b { y: z }"_s;
+    QTest::newRow("comments") << u".a { x: y; /* c */ z: w }\n.b { x: y; /* t */\n z: w /* e */}"_s;
+    QTest::newRow("slashes") << u".a { grid-area: 1 / 2; font: 12px/1.5 a; b: c/ }"_s;
+    QTest::newRow("an escape outside strings") << u".a { x: a\\;b; y: z }\n.b { x: \\66 }"_s;
+    QTest::newRow("a nested rule") << u".a { x: y; .b { z: w } v: u }"_s;
+    QTest::newRow("outside ASCII") << u".a { content: é; x: \"☃\"; y: 😀 }\n.é { z: w }"_s;
+    QTest::newRow("blank characters") << u".a {\f\v x: y;\u00a0; \u00a0z: w\u2028}"_s;
+    QTest::newRow("control characters") << u".a { \u0001x: y\u0000; z: \u0007 }"_s;
+    QTest::newRow("CR LF") << u".a {\r\n  x: y;\r\n  z: w\r\n}\r\n"_s;
+    QTest::newRow("in @media") << u"@media print { .a { x: y } .b { z: \"w;\" } }\n.c { v: u }"_s;
+    QTest::newRow("no closing brace") << u".a { x: y; z: w"_s;
+    QTest::newRow("beyond a place") << u".a { x:%1y; %2: z }"_s.arg(QString(40, u' '), QString(300, u'n'));
+    QTest::newRow("comments around the rule") << u"/* h */\n\n/* a */ .a { x: y } /* t */"_s;
+    QTest::newRow("escaped selector") << u".md\\:flex { display: flex }"_s;
+}
+
+void tst_CSSParser::plainBodiesReadAsTokenByToken()
+{
+    QFETCH(QString, text);
+    const std::shared_ptr<CSSFile> read = CSSFile::load(QUrl(), text);
+    const std::shared_ptr<CSSFile> byToken = velorin::test::loadTokenByToken(text);
+    QCOMPARE(velorin::test::dump(*read), velorin::test::dump(*byToken));
+    QCOMPARE(velorin::test::dumpReadForm(read->rulesets()), velorin::test::dumpReadForm(byToken->rulesets()));
+    QCOMPARE(read->generateCSS(), byToken->generateCSS());
 }
 
 QTEST_GUILESS_MAIN(tst_CSSParser)

@@ -121,13 +121,47 @@ QString roundTrip(const QString &text)
     return CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/tmp/x.css")), text)->generateCSS();
 }
 
-std::shared_ptr<CSSFile> loadInPieces(const QString &text, std::span<const qsizetype> starts)
+namespace {
+
+// A file of what a reading of text gave, as CSSFile::load() makes one.
+std::shared_ptr<CSSFile> fileOf(const QString &text, CSSParseResult read)
 {
-    CSSParseResult read = CSSParser::parseFullInPieces(text, starts);
     auto file = std::make_shared<CSSFile>(QUrl(), std::move(read.rulesets), KeptText(text, read.utf8));
     file->setHeaderComments(std::move(read.headerComments));
     file->setTrailerComments(std::move(read.trailerComments));
     return file;
+}
+
+} // namespace
+
+std::shared_ptr<CSSFile> loadInPieces(const QString &text, std::span<const qsizetype> starts)
+{
+    return fileOf(text, CSSParser::parseFullInPieces(text, starts));
+}
+
+std::shared_ptr<CSSFile> loadTokenByToken(const QString &text)
+{
+    return fileOf(text, CSSParser::parseFullTokenByToken(text));
+}
+
+QStringList dumpReadForm(const CSSRulesetList &rulesets)
+{
+    QStringList lines;
+    for (const CSSRulesetPtr &ruleset : rulesets) {
+        bool ascii = false;
+        const bool selectorRead = ruleset->readSelector(&ascii).data() != nullptr;
+        QString line = selectorRead ? QStringLiteral("selector read") + QLatin1String(ascii ? " ascii" : "")
+                                    : QStringLiteral("selector held");
+        if (const DeclarationBlock *block = ruleset->readDeclarations()) {
+            line += QStringLiteral(", %1 declarations read").arg(block->size());
+            line += QLatin1String(block->isAscii() ? " ascii" : "");
+            line += QLatin1String(block->closesEverything() ? " closing" : "");
+        } else {
+            line += QStringLiteral(", %1 declarations held").arg(ruleset->heldProperties().size());
+        }
+        lines.append(line);
+    }
+    return lines;
 }
 
 } // namespace velorin::test

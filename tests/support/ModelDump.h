@@ -37,5 +37,11 @@ QString roundTrip(const QString &text);
 // A file of what CSSParser::parseFullInPieces() reads from text, made as
 // CSSFile::load() makes one of what CSSParser::parseFull() reads.
 std::shared_ptr<model::CSSFile> loadInPieces(const QString &text, std::span<const qsizetype> starts);
+// The same for CSSParser::parseFullTokenByToken().
+std::shared_ptr<model::CSSFile> loadTokenByToken(const QString &text);
+// How each ruleset holds what it read, one line each: its selector as read
+// or held, its declarations as a block read (and what the block knows of
+// them) or as values.
+QStringList dumpReadForm(const model::CSSRulesetList &rulesets);
 
 } // namespace velorin::test
