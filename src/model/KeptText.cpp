@@ -269,6 +269,72 @@ Place stepBack(QStringView text, QByteArrayView utf8, Place at)
 
 } // namespace
 
+namespace {
+
+#if defined(__SSE2__)
+// Whether the 16 units at units are all ASCII; a and b are its two halves.
+bool asciiUnits16(const char16_t *units, __m128i &a, __m128i &b)
+{
+    a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+    b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + 8));
+    return asciiUnits(_mm_or_si128(a, b));
+}
+#endif
+
+// Copies the ASCII characters text begins with into out as bytes: how many
+// there are.
+qsizetype copyAscii(uchar *out, QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype count = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    __m128i a;
+    __m128i b;
+    for (; i + 16 <= count && asciiUnits16(units + i, a, b); i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(a, b));
+#endif
+    for (; i < count && units[i] < 0x80; ++i)
+        out[i] = uchar(units[i]);
+    return i;
+}
+
+// Encodes text, which holds no unpaired surrogate, into out, which has room
+// for it: where its bytes end.
+uchar *encodeInto(uchar *out, QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype count = text.size();
+    qsizetype i = 0;
+    while (i < count) {
+        const qsizetype ascii = copyAscii(out, text.sliced(i));
+        out += ascii;
+        i += ascii;
+        if (i == count)
+            break;
+        const char32_t unit = units[i];
+        if (unit < 0x800) {
+            *out++ = uchar(0xC0 | (unit >> 6));
+            *out++ = uchar(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit)) {
+            const char32_t point = QChar::surrogateToUcs4(char16_t(unit), units[i + 1]);
+            *out++ = uchar(0xF0 | (point >> 18));
+            *out++ = uchar(0x80 | ((point >> 12) & 0x3F));
+            *out++ = uchar(0x80 | ((point >> 6) & 0x3F));
+            *out++ = uchar(0x80 | (point & 0x3F));
+            ++i;
+        } else {
+            *out++ = uchar(0xE0 | (unit >> 12));
+            *out++ = uchar(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = uchar(0x80 | (unit & 0x3F));
+        }
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<qsizetype> utf8Size(QStringView text)
 {
     const char16_t *units = text.utf16();
@@ -277,6 +343,10 @@ std::optional<qsizetype> utf8Size(QStringView text)
     qsizetype i = 0;
     while (i < count) {
 #if defined(__SSE2__)
+        __m128i a;
+        __m128i b;
+        for (; i + 16 <= count && asciiUnits16(units + i, a, b); i += 16)
+            bytes += 16;
         while (i + 8 <= count && asciiUnits(units + i)) {
             i += 8;
             bytes += 8;
@@ -308,53 +378,30 @@ QByteArray encodeUtf8(QStringView text, qsizetype size)
 {
     QByteArray utf8(size, Qt::Uninitialized);
     adviseHugePages(utf8.data(), size);
-    auto *out = reinterpret_cast<uchar *>(utf8.data());
-    const char16_t *units = text.utf16();
-    const qsizetype count = text.size();
-    qsizetype i = 0;
-    while (i < count) {
-#if defined(__SSE2__)
-        while (i + 8 <= count) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-            if (!asciiUnits(block))
-                break;
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(block, block));
-            out += 8;
-            i += 8;
-        }
-        if (i == count)
-            break;
-#endif
-        const char32_t unit = units[i];
-        if (unit < 0x80) {
-            *out++ = uchar(unit);
-        } else if (unit < 0x800) {
-            *out++ = uchar(0xC0 | (unit >> 6));
-            *out++ = uchar(0x80 | (unit & 0x3F));
-        } else if (QChar::isHighSurrogate(unit)) {
-            const char32_t point = QChar::surrogateToUcs4(char16_t(unit), units[i + 1]);
-            *out++ = uchar(0xF0 | (point >> 18));
-            *out++ = uchar(0x80 | ((point >> 12) & 0x3F));
-            *out++ = uchar(0x80 | ((point >> 6) & 0x3F));
-            *out++ = uchar(0x80 | (point & 0x3F));
-            ++i;
-        } else {
-            *out++ = uchar(0xE0 | (unit >> 12));
-            *out++ = uchar(0x80 | ((unit >> 6) & 0x3F));
-            *out++ = uchar(0x80 | (unit & 0x3F));
-        }
-        ++i;
-    }
-    Q_ASSERT(out == reinterpret_cast<uchar *>(utf8.data()) + size);
+    [[maybe_unused]] const uchar *end = encodeInto(reinterpret_cast<uchar *>(utf8.data()), text);
+    Q_ASSERT(end == reinterpret_cast<const uchar *>(utf8.constData()) + size);
     return utf8;
 }
 
 std::optional<QByteArray> exactUtf8(QStringView text)
 {
-    const std::optional<qsizetype> size = utf8Size(text);
-    if (!size)
+    // A stylesheet is most often ASCII throughout: then it is encoded in
+    // the one pass that finds so, into room of its size. From a character
+    // outside ASCII on, the size of the rest is counted before it is
+    // encoded.
+    QByteArray utf8(text.size(), Qt::Uninitialized);
+    adviseHugePages(utf8.data(), utf8.size());
+    const qsizetype ascii = copyAscii(reinterpret_cast<uchar *>(utf8.data()), text);
+    if (ascii == text.size())
+        return utf8;
+    const QStringView rest = text.sliced(ascii);
+    const std::optional<qsizetype> restSize = utf8Size(rest);
+    if (!restSize)
         return std::nullopt;
-    return encodeUtf8(text, *size);
+    utf8.resize(ascii + *restSize);
+    [[maybe_unused]] const uchar *end = encodeInto(reinterpret_cast<uchar *>(utf8.data()) + ascii, rest);
+    Q_ASSERT(end == reinterpret_cast<const uchar *>(utf8.constData()) + utf8.size());
+    return utf8;
 }
 
 KeptText::KeptText(const QString &text, const QByteArray &utf8)
@@ -369,10 +416,10 @@ KeptText::KeptText(const QString &text)
     : m_size(text.size())
 {
     // UTF-8 cannot hold an unpaired surrogate: such a text is kept as it is.
-    const std::optional<qsizetype> size = utf8Size(text);
-    m_isUtf8 = size.has_value();
+    std::optional<QByteArray> utf8 = exactUtf8(text);
+    m_isUtf8 = utf8.has_value();
     if (m_isUtf8)
-        m_utf8 = encodeUtf8(text, *size);
+        m_utf8 = std::move(*utf8);
     else
         m_text = text;
 }

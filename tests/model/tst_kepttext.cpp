@@ -17,6 +17,8 @@ private Q_SLOTS:
     void comparisons();
     void givesTheTextBack_data();
     void givesTheTextBack();
+    void encodesAsUtf8_data();
+    void encodesAsUtf8();
 };
 
 namespace {
@@ -125,6 +127,45 @@ void tst_KeptText::givesTheTextBack()
         QCOMPARE(kept.size(), text.size());
         QCOMPARE(kept.breaksWithCrLf(), crLf);
     }
+}
+
+void tst_KeptText::encodesAsUtf8_data()
+{
+    // The encoder takes ASCII in runs of sixteen and eight characters: what
+    // lies outside ASCII is put before, inside and after such runs.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("encodable");
+
+    const QString ascii = u"0123456789abcdefghijklmnopqrstuvwxyz{}"_qs;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("ASCII shorter than a run") << u"a{b:c}"_qs << true;
+    QTest::newRow("ASCII") << ascii << true;
+    for (const qsizetype at : {0, 1, 7, 8, 15, 16, 17, 31, 32, 37, 38}) {
+        for (const QString &wide : {u"\u00e9"_qs, u"\u2603"_qs, u"\U0001F600"_qs}) {
+            QTest::addRow("U+%04X at %lld", unsigned(wide.toUcs4().front()), static_cast<long long>(at))
+                << QString(ascii).insert(at, wide) << true;
+        }
+    }
+    QTest::newRow("outside ASCII throughout") << u"\u00e9\u2603\U0001F600"_qs.repeated(9) << true;
+    QTest::newRow("a lone low surrogate after a run") << (ascii + u"\xdc00"_qs) << false;
+    QTest::newRow("a lone high surrogate at the end") << (ascii + u"\xd83d"_qs) << false;
+    QTest::newRow("a high surrogate before ASCII") << (ascii + u"\xd83d"_qs + ascii) << false;
+}
+
+void tst_KeptText::encodesAsUtf8()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, encodable);
+
+    const std::optional<QByteArray> utf8 = velorin::model::exactUtf8(text);
+    const std::optional<qsizetype> size = velorin::model::utf8Size(text);
+    QCOMPARE(utf8.has_value(), encodable);
+    QCOMPARE(size.has_value(), encodable);
+    if (!encodable)
+        return;
+    QCOMPARE(*utf8, text.toUtf8());
+    QCOMPARE(*size, utf8->size());
+    QCOMPARE(velorin::model::encodeUtf8(text, *size), *utf8);
 }
 
 QTEST_GUILESS_MAIN(tst_KeptText)
