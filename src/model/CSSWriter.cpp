@@ -47,6 +47,17 @@ public:
         m_end = m_begin + m_text.size();
     }
 
+    // A literal: its size is known, and it is copied without a loop.
+    template<size_t N>
+    TextBuffer &operator+=(const char16_t (&literal)[N])
+    {
+        static_assert(N >= 2, "a literal of one character or more");
+        reserve(N - 1);
+        std::memcpy(m_cursor, literal, (N - 1) * sizeof(QChar));
+        m_cursor += N - 1;
+        return *this;
+    }
+
     TextBuffer &operator+=(QStringView text)
     {
         const qsizetype count = text.size();
@@ -87,11 +98,36 @@ public:
         qsizetype i = 0;
 #if defined(__SSE2__)
         // Widened sixteen bytes at a time: most of what the writer writes.
+        const __m128i zero = _mm_setzero_si128();
         for (; i + 16 <= count; i += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
             auto *to = reinterpret_cast<__m128i *>(m_cursor + i);
-            _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
-            _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+            _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, zero));
+        }
+        // The rest, and the short names and values most appends are, in
+        // two runs of eight or four bytes that may overlap: never reading
+        // past the text.
+        const auto widen8 = [&](qsizetype at) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(m_cursor + at), _mm_unpacklo_epi8(bytes, zero));
+        };
+        const auto widen4 = [&](qsizetype at) {
+            quint32 four;
+            std::memcpy(&four, from + at, sizeof four);
+            const __m128i bytes = _mm_cvtsi32_si128(int(four));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(m_cursor + at), _mm_unpacklo_epi8(bytes, zero));
+        };
+        if (count >= 8) {
+            if (count - i > 8)
+                widen8(i);
+            if (count > i)
+                widen8(count - 8);
+            i = count;
+        } else if (count >= 4) {
+            widen4(0);
+            widen4(count - 4);
+            i = count;
         }
 #endif
         for (; i < count; ++i)
