@@ -1052,8 +1052,7 @@ qsizetype BodyParser::readPlainBody(qsizetype from)
     // ended by the brace, is flushed by finish().
     Frame &frame = m_frames.back();
     const auto begin = [&](qsizetype start, qsizetype end, bool escapedInside) {
-        while (start < end && (chars[start] == u' ' || chars[start] == u'\t' || chars[start] == u'\n'
-                               || chars[start] == u'\r'))
+        while (start < end && CSSTokenizer::isWhitespace(chars[start]))
             ++start;
         if (start < end) {
             frame.declarationStart = start;
@@ -1307,8 +1306,13 @@ private:
         if (m_bodies == Bodies::PlainInOnePass) {
             const qsizetype close = m_body.readPlainBody(brace.end());
             if (close >= 0) {
-                m_tokenizer.setPosition(close + 1);
                 endRule(close);
+                // The whitespace after the rule, as read() takes its token.
+                const char16_t *chars = m_text.utf16();
+                qsizetype next = close + 1;
+                for (; next < m_text.size() && CSSTokenizer::isWhitespace(chars[next]); ++next)
+                    m_newlines += chars[next] == u'\n';
+                m_tokenizer.setPosition(next);
             }
         }
     }

@@ -113,8 +113,10 @@ public:
     };
     static std::optional<UrlExtent> url(QStringView text, qsizetype openParen);
 
-private:
+    // The characters of a whitespace token.
     static bool isWhitespace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+private:
     static bool isStringBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\f'; }
     // The ASCII characters that end a run of other characters or need a look
     // at what follows them.
