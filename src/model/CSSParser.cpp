@@ -1105,10 +1105,8 @@ public:
     void readUntil(qsizetype stop)
     {
         while (m_tokenizer.position() < stop) {
-            const CSSToken token = m_tokenizer.next();
-            if (token.kind == CSSTokenKind::End)
+            if (!readNext())
                 return;
-            read(token);
         }
     }
 
@@ -1120,12 +1118,8 @@ public:
         Q_ASSERT(m_statementEnds);
         const qsizetype known = m_statementEnds->size();
         while (m_statementEnds->size() == known) {
-            if (m_tokenizer.position() >= stop)
+            if (m_tokenizer.position() >= stop || !readNext())
                 return false;
-            const CSSToken token = m_tokenizer.next();
-            if (token.kind == CSSTokenKind::End)
-                return false;
-            read(token);
         }
         return true;
     }
@@ -1169,6 +1163,45 @@ public:
 
 private:
     bool atStatementLevel() const { return m_mediaMode ? m_depth == 1 : m_depth == 0; }
+
+    // Reads the next token; or, right after a rule read in one pass, the
+    // rule that follows it when its selector holds no structure, up to its
+    // opening brace at once, as its tokens would be read. False at the end
+    // of the text.
+    bool readNext()
+    {
+        if (std::exchange(m_afterPlainRule, false) && openPlainRule())
+            return true;
+        const CSSToken token = m_tokenizer.next();
+        if (token.kind == CSSTokenKind::End)
+            return false;
+        read(token);
+        return true;
+    }
+
+    bool openPlainRule()
+    {
+        Q_ASSERT(!m_inBody && !m_rawMode && atStatementLevel() && m_statementStart < 0);
+        const qsizetype start = m_tokenizer.position();
+        if (start >= m_text.size())
+            return false;
+        // A visible ASCII character that begins no other statement, no
+        // comment and no whitespace: the first token is a run of others.
+        const char16_t first = m_text[start].unicode();
+        if (first <= u' ' || first >= 0x7f || first == u'@' || first == u'"' || first == u'\'' || first == u'{'
+            || first == u'}' || first == u';' || first == u'(' || first == u')' || first == u'/' || first == u'\\')
+            return false;
+        const qsizetype brace = CSSTokenizer::plainTextEnd(m_text, start);
+        if (brace >= m_text.size() || m_text[brace] != u'{')
+            return false;
+        // A rule was read: no comment can become a header comment any more.
+        Q_ASSERT(m_blockSeen);
+        m_newlines = 0;
+        m_statementStart = start;
+        m_tokenizer.setPosition(brace + 1);
+        openBrace(CSSToken{CSSTokenKind::OpenBrace, true, 0, brace, 1});
+        return true;
+    }
     bool preludeIsAtRule() const { return m_statementStart >= 0 && m_text[m_statementStart] == u'@'; }
 
     void read(const CSSToken &token)
@@ -1227,6 +1260,7 @@ private:
             if (atStatementLevel()) {
                 m_preludeParens = token.kind == CSSTokenKind::OpenParen ? m_preludeParens + 1
                                                                          : qMax(0, m_preludeParens - 1);
+                m_preludeHadParens = true;
             }
             [[fallthrough]];
         default:
@@ -1296,8 +1330,15 @@ private:
             if (sameView || m_selectorView == read) {
                 const qsizetype utf8Start = m_body.utf8At(start);
                 const qsizetype utf8Size = m_body.utf8At(end) - utf8Start;
-                if (utf8Size <= CSSRuleset::ReadSelectorSizeMax)
-                    m_selectorPlace = SelectorPlace{quint32(utf8Start), quint32(utf8Size), utf8Size == end - start};
+                // A selector in normal form (see plainPrelude()) holds no
+                // brace, semicolon, comment or escape left waiting, and its
+                // strings close, as does a url the brace follows; with no
+                // parenthesis, nothing is left open.
+                const bool closes = m_selector.isNull() && !selector.isNull() && !m_preludeHadParens;
+                if (utf8Size <= CSSRuleset::ReadSelectorSizeMax) {
+                    m_selectorPlace =
+                        SelectorPlace{quint32(utf8Start), quint32(utf8Size), utf8Size == end - start, closes};
+                }
             }
         }
         m_inBody = true;
@@ -1313,6 +1354,7 @@ private:
                 for (; next < m_text.size() && CSSTokenizer::isWhitespace(chars[next]); ++next)
                     m_newlines += chars[next] == u'\n';
                 m_tokenizer.setPosition(next);
+                m_afterPlainRule = true;
             }
         }
     }
@@ -1435,7 +1477,7 @@ private:
         CSSRulesetPtr ruleset;
         if (result.block && m_selectorPlace) {
             ruleset = m_body.makeRule(result.block.release(), m_selectorPlace->start, m_selectorPlace->size,
-                                      m_selectorPlace->ascii);
+                                      m_selectorPlace->ascii, m_selectorPlace->closes);
         } else {
             if (m_selector.isNull())
                 m_selector = result.selector.isNull() ? m_selectorView.toString() : std::move(result.selector);
@@ -1487,6 +1529,7 @@ private:
     {
         m_statementStart = -1;
         m_preludeParens = 0;
+        m_preludeHadParens = false;
     }
 
     // How a block kept as written ended: at the brace that closes the one
@@ -1522,6 +1565,7 @@ private:
     }
 
     Bodies m_bodies;
+    bool m_afterPlainRule = false; // see readNext()
     QStringView m_text;
     CSSTokenizer m_tokenizer;
     SourceRecorder *m_sources; // not owned; null unless positions are asked for
@@ -1532,6 +1576,7 @@ private:
     int m_depth = 0; // open braces of @media blocks, rules and blocks in rule bodies
     qsizetype m_statementStart = -1; // first character of the statement being read
     int m_preludeParens = 0;          // parentheses open in the statement's prelude
+    bool m_preludeHadParens = false;  // the prelude holds a parenthesis
     QString m_selector; // of the rule being read, unless it is only m_selectorView
     QStringView m_selectorView; // of m_selector or of the text
     // Where the selector stands as it is in the UTF-8 source, when it does.
@@ -1540,6 +1585,7 @@ private:
         quint32 start;
         quint32 size;
         bool ascii;
+        bool closes; // see CSSRuleset's constructor
     };
     std::optional<SelectorPlace> m_selectorPlace;
     bool m_inBody = false; // reading the body of a rule

@@ -18,9 +18,10 @@ CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
     takeId();
 }
 
-CSSRuleset::CSSRuleset(DeclarationBlock *block, quint32 selectorStart, quint32 selectorSize, bool ascii)
+CSSRuleset::CSSRuleset(DeclarationBlock *block, quint32 selectorStart, quint32 selectorSize, bool ascii,
+                       bool closes)
     : m_selector(quintptr(selectorStart) << 32 | quintptr(selectorSize) << ReadSelectorSizeShift
-                 | (ascii ? ReadSelectorAscii : 0) | ReadSelectorTag)
+                 | (ascii ? ReadSelectorAscii : 0) | (closes ? ReadSelectorCloses : 0) | ReadSelectorTag)
     , m_declarations(reinterpret_cast<quintptr>(block) | 1)
     , m_rareOrId(1)
 {
@@ -111,12 +112,14 @@ void CSSRuleset::appendSelectorTo(QString &out) const
     }
 }
 
-QUtf8StringView CSSRuleset::readSelector(bool *ascii) const
+QUtf8StringView CSSRuleset::readSelector(bool *ascii, bool *closes) const
 {
     if (!isReadSelector())
         return {};
     if (ascii)
         *ascii = (m_selector & ReadSelectorAscii) != 0;
+    if (closes)
+        *closes = (m_selector & ReadSelectorCloses) != 0;
     const auto size = quint32(m_selector >> ReadSelectorSizeShift) & ReadSelectorSizeMax;
     return readDeclarations()->textAt(quint32(m_selector >> 32), size);
 }

@@ -43,9 +43,11 @@ public:
     // For the parser: a rule whose declarations are block, as read (owned;
     // not null), and whose selector stands as it is in the text they were
     // read from, selectorSize bytes of UTF-8 from selectorStart (ascii:
-    // every byte is below 0x80; the size at most ReadSelectorSizeMax).
-    static constexpr quint32 ReadSelectorSizeMax = (quint32(1) << 30) - 1;
-    CSSRuleset(DeclarationBlock *block, quint32 selectorStart, quint32 selectorSize, bool ascii);
+    // every byte is below 0x80; the size at most ReadSelectorSizeMax;
+    // closes: the selector is known to leave nothing open and to hold no
+    // brace or semicolon, so that it is written back as it is).
+    static constexpr quint32 ReadSelectorSizeMax = (quint32(1) << 29) - 1;
+    CSSRuleset(DeclarationBlock *block, quint32 selectorStart, quint32 selectorSize, bool ascii, bool closes);
     ~CSSRuleset();
     Q_DISABLE_COPY_MOVE(CSSRuleset)
 
@@ -87,9 +89,10 @@ public:
     void setSelector(QString selector);
     // For readers of every rule of a file (the writer): the selector's
     // UTF-8 bytes in the source text while it is the one read, with whether
-    // they are ASCII; a null view otherwise, and then heldSelector() is the
-    // selector (null when it is empty).
-    QUtf8StringView readSelector(bool *ascii = nullptr) const;
+    // they are ASCII and whether it is known to close (see the constructor);
+    // a null view otherwise, and then heldSelector() is the selector (null
+    // when it is empty).
+    QUtf8StringView readSelector(bool *ascii = nullptr, bool *closes = nullptr) const;
     const QString *heldSelector() const
     {
         return isReadSelector() ? nullptr : reinterpret_cast<const QString *>(m_selector);
@@ -412,13 +415,15 @@ private:
     void destroyDeclarations();
 
     // Either the selector's place in the source text (the low bit set): its
-    // UTF-8 start in the upper half, its size above the ASCII bit (bit 1);
+    // UTF-8 start in the upper half, its size above the bits that tell
+    // whether it is ASCII (bit 1) and whether it closes (bit 2);
     // or the address of an owned QString, null for an empty selector. A
     // selector read as it stands costs the rule no string of its own, and a
     // word instead of a string's three.
     static constexpr quintptr ReadSelectorTag = 1;
     static constexpr quintptr ReadSelectorAscii = 2;
-    static constexpr int ReadSelectorSizeShift = 2;
+    static constexpr quintptr ReadSelectorCloses = 4;
+    static constexpr int ReadSelectorSizeShift = 3;
     bool isReadSelector() const { return (m_selector & ReadSelectorTag) != 0; }
     // A selector read as it stands becomes a string of its own, before the
     // text it points into can go.

@@ -919,12 +919,11 @@ private:
 
         indent(level);
         const qsizetype headerStart = m_out.size();
-        if (header)
-            m_out += *header;
-        else
-            appendSelector(ruleset);
         if (header) {
+            m_out += *header;
             closeOpenConstructs(m_out, headerStart);
+        } else if (appendSelector(ruleset)) {
+            Q_ASSERT(closesEverything(m_out.sliced(headerStart)));
         } else {
             finishFlatPrelude(m_out, headerStart);
         }
@@ -1156,13 +1155,17 @@ private:
     }
 
     // A selector read as it stands is copied from the source text.
-    void appendSelector(const CSSRuleset &ruleset)
+    // Whether the selector written is known to leave nothing open and to
+    // hold no brace or semicolon (see CSSRuleset's constructor).
+    bool appendSelector(const CSSRuleset &ruleset)
     {
         bool ascii = false;
-        if (const QUtf8StringView read = ruleset.readSelector(&ascii); read.data())
+        bool closes = false;
+        if (const QUtf8StringView read = ruleset.readSelector(&ascii, &closes); read.data())
             m_out.appendUtf8(read, ascii);
         else if (const QString *held = ruleset.heldSelector())
             m_out += *held;
+        return closes;
     }
 
     // ch: ASCII, so its byte in UTF-8 is the character.

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void rulesReadTogetherGoWithTheLastHeld();
     void declarationsReadKnowWhetherTheyClose_data();
     void declarationsReadKnowWhetherTheyClose();
+    void selectorsReadKnowWhetherTheyClose_data();
+    void selectorsReadKnowWhetherTheyClose();
     void declarationsBeyondAPlaceAreHeld_data();
     void declarationsBeyondAPlaceAreHeld();
     void declarationsReadKeepTheirComments();
@@ -303,6 +305,38 @@ void tst_CSSModel::declarationsReadKnowWhetherTheyClose()
     const QString written = file->generateCSS();
     ruleset->modifyProperties([](QList<CSSProperty> &) {});
     QVERIFY(!ruleset->readDeclarations());
+    QCOMPARE(file->generateCSS(), written);
+}
+
+void tst_CSSModel::selectorsReadKnowWhetherTheyClose_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("words") << u".a .b > c, d + e ~ f { x: y }"_qs << true;
+    QTest::newRow("escapes") << u".md\\:flex, .w-1\\/2 { x: y }"_qs << true;
+    QTest::newRow("a string") << u"[type=\"a  b\"] { x: y }"_qs << true;
+    QTest::newRow("outside ASCII") << u".caf\u00e9 { x: y }"_qs << true;
+    QTest::newRow("parentheses") << u"li:not(.a) { x: y }"_qs << false;
+    QTest::newRow("a parenthesis closing none") << u".a) { x: y }"_qs << false;
+    QTest::newRow("a url, closed as the brace follows it") << u"a[href=url(x)] { x: y }"_qs << true;
+    QTest::newRow("a parenthesis after a url") << u"a[href=url(x)]:is(b) { x: y }"_qs << false;
+}
+
+void tst_CSSModel::selectorsReadKnowWhetherTheyClose()
+{
+    // A selector read as it stands and known to close is written back
+    // without a look for what it leaves open.
+    QFETCH(QString, text);
+    QFETCH(bool, closes);
+    const std::shared_ptr<CSSFile> file = CSSFile::load(QUrl(), text);
+    const CSSRulesetPtr ruleset = file->rulesets().at(0);
+    bool readCloses = false;
+    QVERIFY(ruleset->readSelector(nullptr, &readCloses).data());
+    QCOMPARE(readCloses, closes);
+    const QString written = file->generateCSS();
+    ruleset->setSelector(ruleset->selector());
+    QVERIFY(!ruleset->readSelector().data());
     QCOMPARE(file->generateCSS(), written);
 }
 

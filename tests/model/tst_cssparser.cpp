@@ -604,6 +604,17 @@ void tst_CSSParser::plainBodiesReadAsTokenByToken_data()
     QTest::newRow("beyond a place") << u".a { x:%1y; %2: z }"_s.arg(QString(40, u' '), QString(300, u'n'));
     QTest::newRow("comments around the rule") << u"/* h */\n\n/* a */ .a { x: y } /* t */"_s;
     QTest::newRow("escaped selector") << u".md\\:flex { display: flex }"_s;
+    // After a rule read in one pass, a rule whose selector holds no
+    // structure is read up to its brace at once.
+    QTest::newRow("rules after rules") << u".a{x:y}\n.b .c > d{z:w}\n\n#e, f{v:u}\r\n  g\t{}"_s;
+    QTest::newRow("what follows a rule")
+        << u".a{x:y} @import \"b\"; .c{z:w} /* c */ .d{v:u} } .e{t:s} ;.f{r:q} (g){p:o} \"h\"{n:m} é{l:k}\f.i{j:h}"_s;
+    QTest::newRow("selectors with structure after a rule")
+        << u".a{x:y}\n.md\\:flex{d:f}\n:not(.b){c:d}\n[t=\"a b\"]{e:f}\n.g\\\n{h:i}\n.j/*k*/{l:m}\n.n;{o:p}"_s;
+    QTest::newRow("header comments between rules") << u"/* h */\n\n.a{x:y}\n/* b */\n\n.c{z:w}\n/* t */"_s;
+    QTest::newRow("rules in @media after rules")
+        << u".a{x:y}\n@media (min-width: 30em) {\n .b{c:d}\n .e .f{g:h}\n}\n.i{j:k}"_s;
+    QTest::newRow("a selector to the end") << u".a{x:y}\n.b .c"_s;
 }
 
 void tst_CSSParser::plainBodiesReadAsTokenByToken()

@@ -149,8 +149,10 @@ QStringList dumpReadForm(const CSSRulesetList &rulesets)
     QStringList lines;
     for (const CSSRulesetPtr &ruleset : rulesets) {
         bool ascii = false;
-        const bool selectorRead = ruleset->readSelector(&ascii).data() != nullptr;
+        bool closes = false;
+        const bool selectorRead = ruleset->readSelector(&ascii, &closes).data() != nullptr;
         QString line = selectorRead ? QStringLiteral("selector read") + QLatin1String(ascii ? " ascii" : "")
+                + QLatin1String(closes ? " closing" : "")
                                     : QStringLiteral("selector held");
         if (const DeclarationBlock *block = ruleset->readDeclarations()) {
             line += QStringLiteral(", %1 declarations read").arg(block->size());

@@ -40,8 +40,8 @@ std::shared_ptr<model::CSSFile> loadInPieces(const QString &text, std::span<cons
 // The same for CSSParser::parseFullTokenByToken().
 std::shared_ptr<model::CSSFile> loadTokenByToken(const QString &text);
 // How each ruleset holds what it read, one line each: its selector as read
-// or held, its declarations as a block read (and what the block knows of
-// them) or as values.
+// (and what the rule knows of it) or held, its declarations as a block read
+// (and what the block knows of them) or as values.
 QStringList dumpReadForm(const model::CSSRulesetList &rulesets);
 
 } // namespace velorin::test
