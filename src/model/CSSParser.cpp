@@ -135,8 +135,12 @@ public:
     qsizetype at(qsizetype position)
     {
         Q_ASSERT(position >= m_from);
-        if (m_ascii)
-            return position;
+        return m_ascii ? position : counted(position);
+    }
+
+private:
+    qsizetype counted(qsizetype position)
+    {
         const char16_t *units = m_text.utf16();
         if (m_sparse) {
             if (position <= m_partEnd) {
@@ -174,7 +178,6 @@ public:
         return m_offset;
     }
 
-private:
     // A surrogate pair takes four bytes: two for each half.
     static qsizetype unitSize(char16_t unit)
     {

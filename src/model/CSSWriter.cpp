@@ -25,6 +25,7 @@ namespace velorin::model {
 namespace {
 
 constexpr QStringView IndentUnit = u"    ";
+const QList<CSSProperty> NoProperties;
 
 
 // The writer's output: a QString written through a raw cursor, so that the
@@ -903,17 +904,17 @@ private:
         prefetch(index);
         if (leadingComments == LeadingComments::Write)
             writeLeadingComments(ruleset, level);
-        if (const std::optional<CSSRuleset::ClosedRawBlock> read = ruleset.closedReadRawBlock()) {
-            // Read up to its closing brace: copied, with nothing to close.
-            indent(level);
-            const qsizetype start = m_out.size();
-            m_out.appendUtf8(read->bytes, read->ascii);
-            Q_ASSERT(m_out.size() > start && m_out.sliced(start).back() == u'}');
-            Q_ASSERT(openConstructsOf(m_out.sliced(start)).braces == 0);
-            return index + 1;
-        }
-        if (const std::optional<QString> &raw = ruleset.rawBlock()) {
-            writeRawBlock(*raw, level);
+        if (ruleset.hasRawBlock()) {
+            if (const std::optional<CSSRuleset::ClosedRawBlock> read = ruleset.closedReadRawBlock()) {
+                // Read up to its closing brace: copied, with nothing to close.
+                indent(level);
+                const qsizetype start = m_out.size();
+                m_out.appendUtf8(read->bytes, read->ascii);
+                Q_ASSERT(m_out.size() > start && m_out.sliced(start).back() == u'}');
+                Q_ASSERT(openConstructsOf(m_out.sliced(start)).braces == 0);
+            } else {
+                writeRawBlock(*ruleset.rawBlock(), level);
+            }
             return index + 1;
         }
 
@@ -959,7 +960,9 @@ private:
                 }
             }
         }
-        for (const CSSProperty &property : ruleset.heldProperties()) {
+        // A rule's declarations are either a block read or values held.
+        const QList<CSSProperty> &held = ruleset.readDeclarations() ? NoProperties : ruleset.heldProperties();
+        for (const CSSProperty &property : held) {
             writeDeclarationComments(property.leadingComments, level + 1);
             m_out += u'\n';
             indent(level + 1);
@@ -1193,11 +1196,13 @@ private:
                 __builtin_prefetch(selector->constData());
             else
                 __builtin_prefetch(next.readSelector().data());
-            if (const DeclarationBlock *block = next.readDeclarations())
+            if (const DeclarationBlock *block = next.readDeclarations()) {
                 __builtin_prefetch(block);
-            for (const CSSProperty &property : next.heldProperties()) {
-                __builtin_prefetch(property.name.constData());
-                __builtin_prefetch(property.value.constData());
+            } else {
+                for (const CSSProperty &property : next.heldProperties()) {
+                    __builtin_prefetch(property.name.constData());
+                    __builtin_prefetch(property.value.constData());
+                }
             }
         }
     }
