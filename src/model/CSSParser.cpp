@@ -403,14 +403,16 @@ public:
     }
 
     // selector: the rule's, as a string, or else as the view read, which
-    // must stay valid while the body is read.
-    void begin(const QString &selector, QStringView read, const std::optional<QString> &media)
+    // must stay valid while the body is read; so must media, the rule's
+    // condition, which is not copied for each rule of an @media block.
+    void begin(const QString &selector, QStringView read, const std::optional<QString> *media)
     {
         m_tokenizer.clearEscapeSeen(); // of the selector
         m_frames.clear();
         m_nested.clear();
         m_keptRule.clear();
-        m_frames.emplace_back(selector, media, QStringList(), nullptr, scratchFor(0));
+        m_outerMedia = media;
+        m_frames.emplace_back(selector, std::nullopt, QStringList(), nullptr, scratchFor(0));
         if (selector.isEmpty())
             m_frames.back().readSelector = read;
     }
@@ -448,8 +450,11 @@ public:
     qsizetype utf8At(qsizetype position) { return m_utf8.at(position); }
 
     // Ends the body at end (the offset of its closing brace, or of the end
-    // of the text); whatever is still open inside it closes there.
-    Result finish(qsizetype end)
+    // of the text); whatever is still open inside it closes there. Sets
+    // every field of result, which the caller keeps from rule to rule: a
+    // new one, cleared as a whole, would cost more than the rest of a small
+    // rule's ending.
+    void finish(qsizetype end, Result &result)
     {
         if (!m_keptRule.empty()) {
             addKeptText(m_frames.back(), m_keptRuleStart, end);
@@ -460,7 +465,9 @@ public:
         Frame &top = m_frames.back();
         flushDeclaration(top, end, QStringView());
         endLaterDeclarations(top, end);
-        Result result;
+        result.block = nullptr;
+        result.properties = {};
+        result.blockKeepsLeading = false;
         if (top.plainOnly && !top.scratch->plain.empty()) {
             // The block keeps the comments around the rule's declarations.
             result.blockKeepsLeading = !m_ruleComments.empty();
@@ -478,7 +485,6 @@ public:
         result.selector = std::move(top.selector);
         m_frames.clear();
         m_nested.clear();
-        return result;
     }
 
 private:
@@ -506,7 +512,7 @@ private:
         // the view readSelector (see selectorOf()).
         QString selector;
         QStringView readSelector;
-        std::optional<QString> media;
+        std::optional<QString> media; // of a nested body (see mediaOf())
         QStringList enclosing; // at-rule blocks within rules around this body
         CSSRulesetPtr ruleset; // the nested rule being read; null for the outer body
         qsizetype declarationStart = -1; // first character of the current declaration
@@ -675,16 +681,18 @@ private:
                 frame.pending.clear();
                 if (!trailing.isNull())
                     addCommentPlace(*frame.scratch, trailing, true);
-                frame.scratch->plain.push_back(PlainDeclaration{
-                    *entry,
-                    name,
-                    value,
-                    firstComment,
-                    quint32(frame.scratch->comments.size()) - firstComment,
-                    // Every character outside ASCII takes more bytes in
-                    // UTF-8 than units in UTF-16.
-                    valueEnd - nameStart == value.data() + value.size() - name.data(),
-                    closes});
+                // Its fields are written in place: a copy of the whole made
+                // on the stack would read it back before the stores are done.
+                PlainDeclaration &declaration = frame.scratch->plain.emplace_back();
+                declaration.entry = *entry;
+                declaration.name = name;
+                declaration.value = value;
+                declaration.firstComment = firstComment;
+                declaration.commentCount = quint32(frame.scratch->comments.size()) - firstComment;
+                // Every character outside ASCII takes more bytes in UTF-8
+                // than units in UTF-16.
+                declaration.ascii = valueEnd - nameStart == value.data() + value.size() - name.data();
+                declaration.closes = closes;
                 frame.holdsDeclarations = true;
                 if (m_sources)
                     frame.declarationStarts.append(start);
@@ -724,6 +732,13 @@ private:
 
     static bool hasSelector(const Frame &frame) { return !frame.selector.isEmpty() || !frame.readSelector.isEmpty(); }
 
+    // The condition frame's rule holds under: the one begin() was given for
+    // the outer body.
+    const std::optional<QString> &mediaOf(const Frame &frame) const
+    {
+        return &frame == &m_frames.front() ? *m_outerMedia : frame.media;
+    }
+
     // A rule's selector is made a string only for the rules nested in it.
     static const QString &selectorOf(Frame &frame)
     {
@@ -759,7 +774,7 @@ private:
         if (!frame.laterDeclarations) {
             CSSRulesetPtr ruleset = makeRule(selectorOf(frame), QList<CSSProperty>());
             ruleset->setNestedParent(frame.selector);
-            ruleset->setMediaQuery(sharedMedia(frame.media));
+            ruleset->setMediaQuery(sharedMedia(mediaOf(frame)));
             ruleset->setEnclosingAtRules(frame.enclosing);
             m_nested.append(ruleset);
             if (m_sources) {
@@ -793,7 +808,8 @@ private:
         parent.laterDeclarations.reset();
 
         std::optional<QString> selector;
-        std::optional<QString> media = parent.media;
+        const std::optional<QString> &parentMedia = mediaOf(parent);
+        std::optional<QString> media = parentMedia;
         QStringList enclosing = parent.enclosing;
         // Deeper than nesting is followed, a rule stands alone: its selector
         // is its own text.
@@ -801,13 +817,13 @@ private:
         std::optional<CSSNesting::NestedAtRule> atRule;
         QStringView nestedForm; // how the writer nests the rule: the text read, or its end
         if (!standsAlone && !parentSelector.isEmpty())
-            atRule = CSSNesting::nestedAtRule(selectorText, parent.media);
+            atRule = CSSNesting::nestedAtRule(selectorText, parentMedia);
         if (standsAlone) {
             selector = selectorText.isEmpty() ? parentSelector : selectorText;
         } else if (atRule) {
             // "@media (…) { … }" or "@supports (…) { … }" inside a rule
             // applies the rule's own selector under that condition.
-            if (headerIsWritersOwn(selectorText, *atRule, parent.media))
+            if (headerIsWritersOwn(selectorText, *atRule, parentMedia))
                 nestedForm = selectorText;
             selector = parentSelector;
             media = std::move(atRule->media);
@@ -927,6 +943,7 @@ private:
     SharedMediaCondition m_lastMedia; // of sharedMedia()
     const SharedMediaCondition m_noMedia;
     std::vector<Frame> m_frames;
+    const std::optional<QString> *m_outerMedia = nullptr; // see begin()
     // While a rule is kept as written: a scanner for each block open in it.
     std::vector<CSSBodyScanner> m_keptRule;
     qsizetype m_keptRuleStart = -1;
@@ -1345,7 +1362,7 @@ private:
             }
         }
         m_inBody = true;
-        m_body.begin(m_selector, m_selectorView, m_mediaMode ? m_mediaCondition : std::nullopt);
+        m_body.begin(m_selector, m_selectorView, m_mediaMode ? &m_mediaCondition : &m_noCondition);
         endStatement();
         if (m_bodies == Bodies::PlainInOnePass) {
             const qsizetype close = m_body.readPlainBody(brace.end());
@@ -1463,7 +1480,8 @@ private:
 
     void closeRule(qsizetype bodyEnd)
     {
-        BodyParser::Result result = m_body.finish(bodyEnd);
+        BodyParser::Result &result = m_bodyResult;
+        m_body.finish(bodyEnd, result);
         m_inBody = false;
         endStatement();
         if (m_selectorView.isEmpty()) {
@@ -1593,8 +1611,10 @@ private:
     std::optional<SelectorPlace> m_selectorPlace;
     bool m_inBody = false; // reading the body of a rule
     BodyParser m_body;
+    BodyParser::Result m_bodyResult; // of the rule being closed, see BodyParser::finish()
     bool m_mediaMode = false;
     std::optional<QString> m_mediaCondition;
+    const std::optional<QString> m_noCondition; // outside @media blocks
     bool m_rawMode = false;
     int m_rawDepth = 0;
     PendingComments m_pending; // views of the text, or of m_heldComments
