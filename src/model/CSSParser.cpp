@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -1207,9 +1208,16 @@ private:
             return false;
         // A visible ASCII character that begins no other statement, no
         // comment and no whitespace: the first token is a run of others.
+        static constexpr auto beginsPlainSelector = [] {
+            std::array<bool, 128> table{};
+            for (int c = u'!'; c < 0x7f; ++c)
+                table[size_t(c)] = true;
+            for (const char c : {'@', '"', '\'', '{', '}', ';', '(', ')', '/', '\\'})
+                table[size_t(c)] = false;
+            return table;
+        }();
         const char16_t first = m_text[start].unicode();
-        if (first <= u' ' || first >= 0x7f || first == u'@' || first == u'"' || first == u'\'' || first == u'{'
-            || first == u'}' || first == u';' || first == u'(' || first == u')' || first == u'/' || first == u'\\')
+        if (first >= 0x80 || !beginsPlainSelector[first])
             return false;
         const qsizetype brace = CSSTokenizer::plainTextEnd(m_text, start);
         if (brace >= m_text.size() || m_text[brace] != u'{')

@@ -24,7 +24,7 @@ namespace velorin::model {
 
 namespace {
 
-constexpr QStringView IndentUnit = u"    ";
+constexpr char16_t IndentUnit[] = u"    ";
 const QList<CSSProperty> NoProperties;
 
 
