@@ -644,8 +644,18 @@ private:
         const bool closes =
             frame.declarationCloses && !m_tokenizer.escapeSeen() && frame.scanner.openParens() == 0;
         m_tokenizer.clearEscapeSeen();
-        if (frame.declarationStart < 0)
+        // Where no declaration is kept (an empty statement, ";;", or one
+        // dropped below), the comment after its semicolon waits for what
+        // follows, as one on a line of its own does, rather than going with
+        // it.
+        const auto keepTrailing = [&] {
+            if (!trailing.isNull())
+                frame.pending.append(trailing);
+        };
+        if (frame.declarationStart < 0) {
+            keepTrailing();
             return;
+        }
         const QStringView text =
             quickTrimmed(m_text.sliced(frame.declarationStart, end - frame.declarationStart));
         frame.declarationStart = -1;
@@ -653,8 +663,10 @@ private:
         if (colon < 0) {
             // Not a declaration ("@apply px-4;", a lone identifier): kept as
             // written, in its place.
-            if (text.isEmpty())
+            if (text.isEmpty()) {
+                keepTrailing();
                 return;
+            }
             CSSProperty kept(QString(), text.toString());
             kept.trailingComment = commentOrNone(trailing);
             addProperty(frame, std::move(kept), text.data() - m_text.data());
@@ -665,8 +677,10 @@ private:
         const QStringView name = withoutTrailingSpaces(text.first(colon));
         const QStringView value = withoutLeadingSpaces(text.sliced(colon + 1));
         // A custom property may be empty ("--x: ;"); any other needs a value.
-        if (name.isEmpty() || (value.isEmpty() && !name.startsWith(u"--")))
+        if (name.isEmpty() || (value.isEmpty() && !name.startsWith(u"--"))) {
+            keepTrailing();
             return;
+        }
         const qsizetype start = text.data() - m_text.data();
         if (m_source && frame.plainOnly && goesToOwnList(frame)) {
             // In text order, as the UTF-8 offsets are counted.
@@ -1060,21 +1074,38 @@ qsizetype BodyParser::readPlainBody(qsizetype from)
             close = i;
             break;
         case u'/':
-            if (i + 1 < size && chars[i + 1] == u'*')
-                return -1;
+            if (i + 1 < size && chars[i + 1] == u'*') {
+                // A comment, closed (one left open is left to the tokens).
+                const qsizetype commentEnd = CSSTokenizer::commentClose(m_text, i + 2);
+                if (commentEnd < 0)
+                    return -1;
+                i = commentEnd + 1;
+            }
             break;
         default: // "{" or a backslash
             return -1;
         }
     }
 
-    // Each declaration begins at its first character that is not
-    // whitespace, as it does at its first token that is not; the last one,
-    // ended by the brace, is flushed by finish().
+    // Each declaration begins at its first token that is neither whitespace,
+    // a comment (which waits for it) nor blank; the last one, ended by the
+    // brace, is flushed by finish(), and comments after it are the rule's.
     Frame &frame = m_frames.back();
     const auto begin = [&](qsizetype start, qsizetype end, bool escapedInside) {
         while (start < end && CSSTokenizer::isWhitespace(chars[start]))
             ++start;
+        if (start < end && (chars[start] == u'/' || chars[start] >= 0x80 || chars[start] < u' ')) {
+            // What may be a comment or blank, read as the tokens are.
+            CSSTokenizer tokenizer(m_text, start);
+            for (; start < end; start = tokenizer.position()) {
+                const CSSToken token = tokenizer.next();
+                if (token.kind == CSSTokenKind::Comment)
+                    frame.pending.append(tokenizer.textOf(token));
+                else if (token.kind != CSSTokenKind::Whitespace
+                         && !(token.kind == CSSTokenKind::Other && isBlank(tokenizer.textOf(token))))
+                    break;
+            }
+        }
         if (start < end) {
             frame.declarationStart = start;
             frame.declarationCloses = !escapedInside;
@@ -1083,8 +1114,20 @@ qsizetype BodyParser::readPlainBody(qsizetype from)
     qsizetype start = from;
     for (const DeclarationEnd &end : m_declarationEnds) {
         begin(start, end.semicolon, end.escaped);
-        flushDeclaration(frame, end.semicolon, QStringView());
-        start = end.semicolon + 1;
+        // A comment after the semicolon on its line belongs to it.
+        qsizetype after = end.semicolon + 1;
+        while (after < close && (chars[after] == u' ' || chars[after] == u'\t'))
+            ++after;
+        QStringView trailing;
+        if (after + 1 < close && chars[after] == u'/' && chars[after + 1] == u'*') {
+            const qsizetype commentEnd = CSSTokenizer::commentClose(m_text, after + 2) + 2;
+            trailing = m_text.sliced(after, commentEnd - after);
+            after = commentEnd;
+        } else {
+            after = end.semicolon + 1;
+        }
+        flushDeclaration(frame, end.semicolon, trailing);
+        start = after;
     }
     begin(start, close, escaped);
     return close;

@@ -169,6 +169,14 @@ void tst_CSSParser::ruleBodies_data()
         {"value over several lines keeps its line breaks",
          {"a{grid-template-areas:\n  'a b'\n  'c d';}", {R"~(rule "a")~", R"~(  decl "grid-template-areas" "\n  'a b'\n  'c d'")~"}}},
         {"empty value dropped", {"a{color: ; x: y}", {R"~(rule "a")~", R"~(  decl "x" "y")~"}}},
+        // What is dropped takes no comment with it: the one after its
+        // semicolon waits for what follows.
+        {"comment after an empty statement leads the next declaration",
+         {"a{x: y;; /* c */ z: w}", {R"~(rule "a")~", R"~(  decl "x" "y")~", R"~(  decl "z" "w" lead ["/* c */"])~"}}},
+        {"comment after an empty statement at the end of the body",
+         {"a{x: y; ; /* c */\n}", {R"~(rule "a" foot ["/* c */"])~", R"~(  decl "x" "y")~"}}},
+        {"comment after a dropped declaration",
+         {"a{color: ; /* c */ x: y}", {R"~(rule "a")~", R"~(  decl "x" "y" lead ["/* c */"])~"}}},
         {"empty custom property kept", {"a{--x: ; --y:;}", {R"~(rule "a")~", R"~(  decl "--x" "")~", R"~(  decl "--y" "")~"}}},
         {"unicode spaces trimmed",
          {QStringLiteral("a{\u00a0color\u2003: red\u00a0;}"), {R"~(rule "a")~", R"~(  decl "color" "red")~"}}},
@@ -592,6 +600,15 @@ void tst_CSSParser::plainBodiesReadAsTokenByToken_data()
     QTest::newRow("a parenthesis closing none") << u".a { x: a) b; y: z }"_s;
     QTest::newRow("parentheses open at the brace") << u".a { x: f(a }\n.b { y: z }"_s;
     QTest::newRow("comments") << u".a { x: y; /* c */ z: w }\n.b { x: y; /* t */\n z: w /* e */}"_s;
+    QTest::newRow("comments before declarations") << u".a { /* a */ /* b */\n x: y; /* t */ /* u */ z: w; }"_s;
+    QTest::newRow("a comment in a value") << u".a { x: y /* ;} */ z; w: v }\n.b { x /* c */ : y }"_s;
+    QTest::newRow("comments after the last declaration")
+        << u".a { x: y; /* f */ }\n.b { x: y /* g */ }\n.c { /* only */ }\n.d { x: y;\n/* e */\n}"_s;
+    QTest::newRow("a comment after an empty declaration") << u".a { x: y; ; /* c */ z: w; /* d */ ; }"_s;
+    QTest::newRow("a comment left open") << u".a { x: y; /* open"_s;
+    QTest::newRow("comments among blanks") << u".a { \u00a0/* c */\f x: y;\u00a0/* d */ \v}"_s;
+    QTest::newRow("slashes that open no comment") << u".a { /x: y; / /* c */ z: w; q: r/ }"_s;
+    QTest::newRow("a comment over lines after a semicolon") << u".a { x: y; /* a\nb */ z: w;\t/* c */\r\n}"_s;
     QTest::newRow("slashes") << u".a { grid-area: 1 / 2; font: 12px/1.5 a; b: c/ }"_s;
     QTest::newRow("an escape outside strings") << u".a { x: a\\;b; y: z }\n.b { x: \\66 }"_s;
     QTest::newRow("a nested rule") << u".a { x: y; .b { z: w } v: u }"_s;
