@@ -1030,22 +1030,12 @@ qsizetype BodyParser::readPlainBody(qsizetype from)
         switch (chars[i]) {
         case u'"':
         case u'\'': {
-            // As the tokenizer reads a string; one cut off by a line break
-            // or the end is left to it.
-            const char16_t quote = chars[i];
-            for (++i;; ++i) {
-                if (i >= size)
-                    return -1;
-                const char16_t c = chars[i];
-                if (c == quote)
-                    break;
-                if (c == u'\\') {
-                    escaped = true;
-                    i += i + 2 < size && chars[i + 1] == u'\r' && chars[i + 2] == u'\n' ? 2 : 1;
-                } else if (c == u'\n' || c == u'\r' || c == u'\f') {
-                    return -1;
-                }
-            }
+            // A string cut off by a line break or the end is left to the
+            // tokens.
+            const CSSTokenizer::StringExtent string = CSSTokenizer::string(m_text, i, &escaped);
+            if (!string.terminated)
+                return -1;
+            i = string.end - 1;
             break;
         }
         case u'(':

@@ -113,6 +113,13 @@ public:
     };
     static std::optional<UrlExtent> url(QStringView text, qsizetype openParen);
 
+    // The string whose opening quote stands at quote: where it ends (past
+    // its closing quote, or where a line break or the end of the text cuts
+    // it off) and whether its quote closed it. escaped, when given, is set
+    // once a backslash is passed.
+    using StringExtent = UrlExtent;
+    static StringExtent string(QStringView text, qsizetype quote, bool *escaped = nullptr);
+
     // The characters of a whitespace token.
     static bool isWhitespace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
@@ -278,28 +285,10 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
     }
     case u'"':
     case u'\'': {
+        const StringExtent extent = string(m_text, pos, &m_escapeSeen);
         token.kind = CSSTokenKind::String;
-        token.terminated = false;
-        ++pos;
-        while (pos < size) {
-            const char16_t c = chars[pos].unicode();
-            if (c == u'\\') {
-                m_escapeSeen = true;
-                if (pos + 2 < size && chars[pos + 1] == u'\r' && chars[pos + 2] == u'\n')
-                    pos += 3;
-                else
-                    pos += pos + 1 < size ? 2 : 1;
-                continue;
-            }
-            if (c == first) {
-                ++pos;
-                token.terminated = true;
-                break;
-            }
-            if (isStringBreak(c))
-                break;
-            ++pos;
-        }
+        token.terminated = extent.terminated;
+        pos = extent.end;
         break;
     }
     case u'{':
@@ -353,6 +342,31 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
     token.length = pos - token.offset;
     m_position = pos;
     return token;
+}
+
+inline CSSTokenizer::StringExtent CSSTokenizer::string(QStringView text, qsizetype quote, bool *escaped)
+{
+    const qsizetype size = text.size();
+    const char16_t *chars = text.utf16();
+    const char16_t closing = chars[quote];
+    for (qsizetype pos = quote + 1; pos < size;) {
+        const char16_t c = chars[pos];
+        if (c == u'\\') {
+            if (escaped)
+                *escaped = true;
+            if (pos + 2 < size && chars[pos + 1] == u'\r' && chars[pos + 2] == u'\n')
+                pos += 3;
+            else
+                pos += pos + 1 < size ? 2 : 1;
+            continue;
+        }
+        if (c == closing)
+            return {pos + 1, true};
+        if (isStringBreak(c))
+            return {pos, false};
+        ++pos;
+    }
+    return {size, false};
 }
 
 inline std::optional<CSSTokenizer::UrlExtent> CSSTokenizer::url(QStringView text, qsizetype openParen)
