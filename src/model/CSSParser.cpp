@@ -423,12 +423,12 @@ public:
 
     // Reads the body that begins at from (just after its opening brace) in
     // one pass over its text rather than token by token, when it holds
-    // declarations alone: no comment, nested rule or escape outside its
-    // strings, every string and url closed, and its parentheses paired
-    // between its semicolons, as nearly every body is. The declarations are
-    // those its tokens give. Returns the offset of its closing brace, which
-    // finish() is then given; or -1 when the body needs its tokens, and
-    // then nothing was read.
+    // declarations alone: no nested rule and no escape outside its strings,
+    // every string, url and comment closed, and its parentheses paired
+    // between its semicolons, as nearly every body is. The declarations and
+    // comments are those its tokens give. Returns the offset of its closing
+    // brace, which finish() is then given; or -1 when the body needs its
+    // tokens, and then nothing was read.
     qsizetype readPlainBody(qsizetype from);
 
     // media as a condition shared with the rules before that had the same;
