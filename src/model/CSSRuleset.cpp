@@ -65,15 +65,6 @@ CSSRuleset::~CSSRuleset()
         delete rareRecord();
 }
 
-namespace {
-
-const QList<CSSProperty> &noProperties()
-{
-    static const QList<CSSProperty> none;
-    return none;
-}
-
-} // namespace
 
 QString CSSRuleset::selector() const
 {
@@ -163,13 +154,6 @@ void CSSRuleset::destroyDeclarations()
     else
         delete reinterpret_cast<QList<CSSProperty> *>(m_declarations);
     m_declarations = 0;
-}
-
-const QList<CSSProperty> &CSSRuleset::heldProperties() const
-{
-    if (m_declarations == 0 || readDeclarations())
-        return noProperties();
-    return *reinterpret_cast<const QList<CSSProperty> *>(m_declarations);
 }
 
 QList<CSSProperty> &CSSRuleset::heldPropertiesForWrite()
@@ -296,6 +280,7 @@ void CSSRuleset::setProperties(QList<CSSProperty> properties)
 const CSSRuleset::Rare CSSRuleset::s_noRare;
 const std::optional<QString> CSSRuleset::s_noMediaQuery;
 const CSSRuleset::Extras CSSRuleset::s_noExtras;
+const QList<CSSProperty> CSSRuleset::s_noProperties;
 
 CSSRuleset::Rare &CSSRuleset::writableRare() const
 {

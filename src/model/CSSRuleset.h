@@ -169,8 +169,14 @@ public:
         return (m_declarations & 1) ? reinterpret_cast<const DeclarationBlock *>(m_declarations & ~quintptr(1))
                                     : nullptr;
     }
-    // The declarations held as values: empty while readDeclarations() is not null.
-    const QList<CSSProperty> &heldProperties() const;
+    // The declarations held as values: empty while readDeclarations() is not
+    // null. Asked of every rule by the writer: answered without a call.
+    const QList<CSSProperty> &heldProperties() const
+    {
+        if (m_declarations == 0 || readDeclarations())
+            return s_noProperties;
+        return *reinterpret_cast<const QList<CSSProperty> *>(m_declarations);
+    }
     // Sets the declarations as read, taking ownership of block (not null);
     // counts and announces as setProperties() does.
     void setReadDeclarations(DeclarationBlock *block);
@@ -400,6 +406,7 @@ private:
     static const Rare s_noRare;
     static const std::optional<QString> s_noMediaQuery;
     static const Extras s_noExtras;
+    static const QList<CSSProperty> s_noProperties;
     // Emits the notifier's changed(), when there is one.
     void announceChange();
     void forgetReadNestedForm();

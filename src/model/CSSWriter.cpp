@@ -25,7 +25,6 @@ namespace velorin::model {
 namespace {
 
 constexpr char16_t IndentUnit[] = u"    ";
-const QList<CSSProperty> NoProperties;
 
 
 // The writer's output: a QString written through a raw cursor, so that the
@@ -960,9 +959,7 @@ private:
                 }
             }
         }
-        // A rule's declarations are either a block read or values held.
-        const QList<CSSProperty> &held = ruleset.readDeclarations() ? NoProperties : ruleset.heldProperties();
-        for (const CSSProperty &property : held) {
+        for (const CSSProperty &property : ruleset.heldProperties()) {
             writeDeclarationComments(property.leadingComments, level + 1);
             m_out += u'\n';
             indent(level + 1);
@@ -1196,13 +1193,11 @@ private:
                 __builtin_prefetch(selector->constData());
             else
                 __builtin_prefetch(next.readSelector().data());
-            if (const DeclarationBlock *block = next.readDeclarations()) {
+            if (const DeclarationBlock *block = next.readDeclarations())
                 __builtin_prefetch(block);
-            } else {
-                for (const CSSProperty &property : next.heldProperties()) {
-                    __builtin_prefetch(property.name.constData());
-                    __builtin_prefetch(property.value.constData());
-                }
+            for (const CSSProperty &property : next.heldProperties()) {
+                __builtin_prefetch(property.name.constData());
+                __builtin_prefetch(property.value.constData());
             }
         }
     }
