@@ -71,26 +71,38 @@ bool isPlain(QStringView text, int allows = AllowNothing)
     }();
     const char16_t *chars = text.utf16();
     const qsizetype size = text.size();
-    qsizetype i = 0;
+    for (qsizetype i = 0; i < size; ++i) {
 #if defined(__SSE2__)
-    // Sixteen characters at a time while they hold nothing notable but
-    // single spaces (packed into bytes, a character above 255 becomes 255
-    // or 0, neither of them notable); the rest a character at a time.
-    const auto load = [chars](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at)); };
-    for (; i + 16 <= size; i += 16) {
-        const __m128i block = _mm_packus_epi16(load(i), load(i + 8));
-        __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8(','));
-        for (const char c : {'&', '"', '\'', '\\', '/', '\t', '\n', '\r', '{', '}', ';'})
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(c)));
-        if (_mm_movemask_epi8(hits))
-            break;
-        const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
-        // Not the first character when i is 0: checked above.
-        if ((spaces & (spaces >> 1)) || ((spaces & 1) && chars[i - 1] == u' '))
-            return false;
-    }
+        // Sixteen characters at a time up to one that needs a look: commas
+        // and ampersands where allowed pass, and spaces are checked for
+        // doubles up to that character (packed into bytes, a character
+        // above 255 becomes 255 or 0, neither of them notable).
+        if (i + 16 <= size) {
+            const auto load = [chars](qsizetype at) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
+            };
+            const __m128i block = _mm_packus_epi16(load(i), load(i + 8));
+            __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8('"'));
+            for (const char c : {'\'', '\\', '/', '\t', '\n', '\r', '{', '}', ';'})
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(c)));
+            if (!(allows & AllowCommas))
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(',')));
+            if (!(allows & AllowAmpersands))
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('&')));
+            const auto mask = unsigned(_mm_movemask_epi8(hits));
+            unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+            if (mask)
+                spaces &= (1u << std::countr_zero(mask)) - 1;
+            // Not the first character when i is 0: checked above.
+            if ((spaces & (spaces >> 1)) || ((spaces & 1) && chars[i - 1] == u' '))
+                return false;
+            if (!mask) {
+                i += 15;
+                continue;
+            }
+            i += std::countr_zero(mask);
+        }
 #endif
-    for (; i < size; ++i) {
         const char16_t c = chars[i];
         if (c >= 0x80 || !notable[c])
             continue;

@@ -129,14 +129,21 @@ public:
         , m_position(part.from)
         , m_offset(part.utf8From)
     {
-        if (!m_ascii)
+        if (!m_ascii) {
             m_sparse = findWideUnits();
+            if (m_sparse)
+                noteSpan();
+        }
     }
 
     qsizetype at(qsizetype position)
     {
         Q_ASSERT(position >= m_from);
-        return m_ascii ? position : counted(position);
+        if (m_ascii)
+            return position;
+        if (position > m_low && position <= m_high)
+            return position + m_shift;
+        return counted(position);
     }
 
 private:
@@ -150,6 +157,7 @@ private:
                     m_extra += unitSize(units[m_wide[m_next]]) - 1;
                 for (; m_next > 0 && m_wide[m_next - 1] >= position; --m_next)
                     m_extra -= unitSize(units[m_wide[m_next - 1]]) - 1;
+                noteSpan();
                 return m_utf8From + (position - m_from) + m_extra;
             }
             if (m_position < m_partEnd) {
@@ -179,6 +187,16 @@ private:
         return m_offset;
     }
 
+    // The positions between the unit outside ASCII before the cursor of the
+    // sparse list and the one at it (or the part's end), which share its
+    // extra bytes: at() answers them without counting.
+    void noteSpan()
+    {
+        m_low = m_next > 0 ? qsizetype(m_wide[m_next - 1]) : m_from - 1;
+        m_high = m_next < qsizetype(m_wide.size()) ? qMin(qsizetype(m_wide[m_next]), m_partEnd) : m_partEnd;
+        m_shift = m_utf8From - m_from + m_extra;
+    }
+
     // A surrogate pair takes four bytes: two for each half.
     static qsizetype unitSize(char16_t unit)
     {
@@ -196,6 +214,16 @@ private:
         qsizetype i = m_from;
         while (i < size) {
 #if defined(__SSE2__)
+            // 32 units at once: any unit outside ASCII shows in the four
+            // blocks or-ed together.
+            const auto load = [units](qsizetype at) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
+            };
+            if (i + 32 <= size
+                && asciiUnits(_mm_or_si128(_mm_or_si128(load(i), load(i + 8)), _mm_or_si128(load(i + 16), load(i + 24))))) {
+                i += 32;
+                continue;
+            }
             if (i + 8 <= size && asciiUnits(units + i)) {
                 i += 8;
                 continue;
@@ -213,6 +241,11 @@ private:
         return true;
     }
 
+    // Sparse: positions above m_low up to m_high are m_shift bytes away in
+    // UTF-8.
+    qsizetype m_low = std::numeric_limits<qsizetype>::max();
+    qsizetype m_high = std::numeric_limits<qsizetype>::min();
+    qsizetype m_shift = 0;
     QStringView m_text;
     bool m_ascii;
     bool m_sparse = false;
@@ -330,6 +363,11 @@ private:
     qsizetype m_nextChunk;
 };
 
+// How the bodies of rules are read: their runs of declarations in one pass
+// over their text (see BodyParser::readPlainRun()), or token by token, which
+// the other must match.
+enum class Bodies { PlainInOnePass, TokenByToken };
+
 // Reads the body of one rule (the text between its braces), token by token as
 // the document level meets them, into declarations, footer comments and the
 // rules nested in it, flattened in document order. Nested blocks are followed
@@ -351,8 +389,9 @@ public:
     // store: where the rules go; null to make each one on its own.
     // part: where in text the reading starts.
     BodyParser(QStringView text, CSSTokenizer &tokenizer, SourceRecorder *sources, SourceText *source,
-               std::shared_ptr<RulesetStore> store, TextPart part)
-        : m_text(text)
+               std::shared_ptr<RulesetStore> store, TextPart part, Bodies bodies)
+        : m_bodies(bodies)
+        , m_text(text)
         , m_tokenizer(tokenizer)
         , m_sources(sources)
         , m_source(source)
@@ -421,15 +460,32 @@ public:
 
     void read(const CSSToken &token);
 
-    // Reads the body that begins at from (just after its opening brace) in
-    // one pass over its text rather than token by token, when it holds
-    // declarations alone: no nested rule and no escape outside its strings,
-    // every string, url and comment closed, and its parentheses paired
-    // between its semicolons, as nearly every body is. The declarations and
-    // comments are those its tokens give. Returns the offset of its closing
-    // brace, which finish() is then given; or -1 when the body needs its
-    // tokens, and then nothing was read.
-    qsizetype readPlainBody(qsizetype from);
+    // Reads on from from, a place in the innermost body open where a
+    // declaration may begin (its start, or just past a nested rule), in one
+    // pass over the text rather than token by token, as far as it holds
+    // declarations alone: no escape outside strings, every string, url and
+    // comment closed, parentheses paired between semicolons. The
+    // declarations and comments are those its tokens give.
+    struct PlainRun
+    {
+        // The body's closing brace, when the run reached it; its last
+        // declaration is begun, and ends with the body. Otherwise -1.
+        qsizetype close;
+        // Where the tokens take over: past the last declaration read and
+        // the comment after it, or from itself when none was.
+        qsizetype resume;
+    };
+    Q_ALWAYS_INLINE PlainRun readPlainRun(qsizetype from);
+
+    // Where a declaration may begin in the tokens read (a body opened, a
+    // nested rule closed), the declarations that follow are read in one
+    // pass, up to the brace that ends them, which is left to the tokens.
+    void continueInOnePass()
+    {
+        if (m_bodies != Bodies::PlainInOnePass)
+            return;
+        m_tokenizer.setPosition(readPlainRun(m_tokenizer.position()).resume);
+    }
 
     // media as a condition shared with the rules before that had the same;
     // valid until the next call.
@@ -878,6 +934,7 @@ private:
         }
         m_frames.emplace_back(std::move(*selector), std::move(media), std::move(enclosing), std::move(ruleset),
                               scratchFor(m_frames.size()));
+        continueInOnePass();
     }
 
     // Whether the writer, nesting a rule read in a block of header inside
@@ -893,6 +950,13 @@ private:
         return (!parentMedia || parentMedia->isEmpty()) && atRule.media && !atRule.media->isEmpty()
             && header.size() == media.size() + atRule.media->size() && header.startsWith(media)
             && header.sliced(media.size()) == *atRule.media;
+    }
+
+    // The brace at end closes the nested rule being read.
+    Q_NEVER_INLINE void closeNestedRule(qsizetype end)
+    {
+        closeFrame(end);
+        continueInOnePass();
     }
 
     void closeFrame(qsizetype end)
@@ -934,6 +998,7 @@ private:
         }
     }
 
+    Bodies m_bodies;
     QStringView m_text;
     CSSTokenizer &m_tokenizer;
     SourceRecorder *m_sources; // not owned; null unless positions are asked for
@@ -946,7 +1011,7 @@ private:
     std::shared_ptr<RulesetStore> m_store; // null: each rule is made on its own
     std::deque<Scratch> m_scratch; // by depth; a deque keeps references valid
     std::vector<DeclarationBlock::Entry> m_entries; // scratch of takeBlock()
-    // Scratch of readPlainBody(): the semicolons that end its declarations,
+    // Scratch of readPlainRun(): the semicolons that end its declarations,
     // and whether a string of each held an escape.
     struct DeclarationEnd
     {
@@ -982,7 +1047,7 @@ void BodyParser::read(const CSSToken &token)
         return;
     case CSSBodyScanner::Effect::CloseBlock:
         if (m_frames.size() > 1) {
-            closeFrame(token.offset);
+            closeNestedRule(token.offset);
             return;
         }
         break; // closes nothing in the outer body: text
@@ -1014,7 +1079,7 @@ void BodyParser::read(const CSSToken &token)
     m_tokenizer.skipPlainText();
 }
 
-qsizetype BodyParser::readPlainBody(qsizetype from)
+BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
 {
     const char16_t *chars = m_text.utf16();
     const qsizetype size = m_text.size();
@@ -1022,64 +1087,63 @@ qsizetype BodyParser::readPlainBody(qsizetype from)
     int parens = 0;
     bool escaped = false; // a string of the current declaration held an escape
     qsizetype close = -1;
-    for (qsizetype i = from; close < 0; ++i) {
+    // Up to the body's closing brace, or to what the tokens must read: a
+    // nested rule's brace, or what breaks the rules above.
+    for (qsizetype i = from;; ++i) {
         // Quotes, braces, semicolons, parentheses, slashes and backslashes.
         i = CSSTokenizer::nextCandidate(m_text, i, CSSTokenizer::Spaces::Plain);
         if (i >= size)
-            return -1;
-        switch (chars[i]) {
-        case u'"':
-        case u'\'': {
+            break;
+        const char16_t c = chars[i];
+        if (c == u'"' || c == u'\'') {
             // A string cut off by a line break or the end is left to the
             // tokens.
             const CSSTokenizer::StringExtent string = CSSTokenizer::string(m_text, i, &escaped);
             if (!string.terminated)
-                return -1;
+                break;
             i = string.end - 1;
-            break;
-        }
-        case u'(':
-            if (const std::optional<CSSTokenizer::UrlExtent> url = CSSTokenizer::url(m_text, i)) {
+        } else if (c == u'(') {
+            // Only a name ending in "l" may be "url".
+            std::optional<CSSTokenizer::UrlExtent> url;
+            if ((chars[i - 1] | 0x20) == u'l')
+                url = CSSTokenizer::url(m_text, i);
+            if (url) {
                 if (!url->terminated)
-                    return -1;
+                    break;
                 i = url->end - 1;
             } else {
                 ++parens;
             }
-            break;
-        case u')':
+        } else if (c == u')') {
             if (parens == 0)
-                return -1;
+                break;
             --parens;
-            break;
-        case u';':
+        } else if (c == u';') {
             if (parens > 0)
-                return -1;
+                break;
             m_declarationEnds.push_back(DeclarationEnd{i, escaped});
             escaped = false;
+        } else if (c == u'}') {
+            if (parens == 0)
+                close = i;
             break;
-        case u'}':
-            if (parens > 0)
-                return -1;
-            close = i;
-            break;
-        case u'/':
+        } else if (c == u'/') {
             if (i + 1 < size && chars[i + 1] == u'*') {
                 // A comment, closed (one left open is left to the tokens).
                 const qsizetype commentEnd = CSSTokenizer::commentClose(m_text, i + 2);
                 if (commentEnd < 0)
-                    return -1;
+                    break;
                 i = commentEnd + 1;
             }
+        } else { // "{" or a backslash
             break;
-        default: // "{" or a backslash
-            return -1;
         }
     }
 
     // Each declaration begins at its first token that is neither whitespace,
     // a comment (which waits for it) nor blank; the last one, ended by the
-    // brace, is flushed by finish(), and comments after it are the rule's.
+    // brace, is flushed as the body ends, and comments after it are the
+    // rule's.
     Frame &frame = m_frames.back();
     const auto begin = [&](qsizetype start, qsizetype end, bool escapedInside) {
         while (start < end && CSSTokenizer::isWhitespace(chars[start]))
@@ -1103,30 +1167,31 @@ qsizetype BodyParser::readPlainBody(qsizetype from)
     };
     qsizetype start = from;
     for (const DeclarationEnd &end : m_declarationEnds) {
-        begin(start, end.semicolon, end.escaped);
-        // A comment after the semicolon on its line belongs to it.
+        // A comment after the semicolon on its line belongs to it; one left
+        // open is the tokens' to read, with its declaration.
         qsizetype after = end.semicolon + 1;
-        while (after < close && (chars[after] == u' ' || chars[after] == u'\t'))
+        while (after < size && (chars[after] == u' ' || chars[after] == u'\t'))
             ++after;
         QStringView trailing;
-        if (after + 1 < close && chars[after] == u'/' && chars[after + 1] == u'*') {
-            const qsizetype commentEnd = CSSTokenizer::commentClose(m_text, after + 2) + 2;
-            trailing = m_text.sliced(after, commentEnd - after);
-            after = commentEnd;
+        if (after + 1 < size && chars[after] == u'/' && chars[after + 1] == u'*') {
+            const qsizetype commentEnd = CSSTokenizer::commentClose(m_text, after + 2);
+            if (commentEnd < 0)
+                return PlainRun{-1, start};
+            trailing = m_text.sliced(after, commentEnd + 2 - after);
+            after = commentEnd + 2;
         } else {
             after = end.semicolon + 1;
         }
+        begin(start, end.semicolon, end.escaped);
         flushDeclaration(frame, end.semicolon, trailing);
         start = after;
     }
+    if (close < 0)
+        return PlainRun{-1, start};
     begin(start, close, escaped);
-    return close;
+    return PlainRun{close, close};
 }
 
-// How the bodies of rules are read: those that hold declarations alone in
-// one pass over their text (see BodyParser::readPlainBody()), or every one
-// token by token, which the other must match.
-enum class Bodies { PlainInOnePass, TokenByToken };
 
 class DocumentParser
 {
@@ -1143,7 +1208,8 @@ public:
         , m_tokenizer(text, part ? part->from : 0)
         , m_sources(sources)
         , m_statementEnds(statementEnds)
-        , m_body(text, m_tokenizer, sources, source, std::move(store), part.value_or(TextPart{0, 0, text.size()}))
+        , m_body(text, m_tokenizer, sources, source, std::move(store), part.value_or(TextPart{0, 0, text.size()}),
+                 bodies)
         , m_blockSeen(part && part->from > 0)
     {
         m_rulesets.reserve(expected);
@@ -1406,7 +1472,9 @@ private:
         m_body.begin(m_selector, m_selectorView, m_mediaMode ? &m_mediaCondition : &m_noCondition);
         endStatement();
         if (m_bodies == Bodies::PlainInOnePass) {
-            const qsizetype close = m_body.readPlainBody(brace.end());
+            Q_ASSERT(m_tokenizer.position() == brace.end());
+            const auto [close, resume] = m_body.readPlainRun(brace.end());
+            m_tokenizer.setPosition(resume);
             if (close >= 0) {
                 endRule(close);
                 // The whitespace after the rule, as read() takes its token.

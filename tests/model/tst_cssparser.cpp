@@ -632,6 +632,29 @@ void tst_CSSParser::plainBodiesReadAsTokenByToken_data()
     QTest::newRow("rules in @media after rules")
         << u".a{x:y}\n@media (min-width: 30em) {\n .b{c:d}\n .e .f{g:h}\n}\n.i{j:k}"_s;
     QTest::newRow("a selector to the end") << u".a{x:y}\n.b .c"_s;
+    // Around nested rules, and before what breaks a run, the declarations
+    // are read in one pass up to where the tokens must take over.
+    QTest::newRow("declarations around nested rules")
+        << u".a {\n  x: y; /* t */\n  /* l */\n  .b { z: w; /* u */ v: u }\n  q: r;\n  & > .c { s: t }\n  /* f */\n}"_s;
+    QTest::newRow("nested rules first and last") << u".a { .b { x: y } z: w; .c { v: u; } }\n.d{&:hover{e:f}}"_s;
+    QTest::newRow("nested rules in nested rules")
+        << u".a { x: y; .b { z: w; .c { v: \"u;\" } t: s } .d { r: q } p: o }"_s;
+    QTest::newRow("nested at-rules") << u".a { x: y; @media (min-width: 1px) { z: w; .b { v: u } } t: s }"_s;
+    QTest::newRow("a comment left open before a nested rule") << u".a { x: y; /* open .b { z: w } }"_s;
+    QTest::newRow("a comment after a semicolon before a nested rule") << u".a { x: y; /* c */ .b { z: w } }"_s;
+    QTest::newRow("runs cut short")
+        << u".a { x: y; z: a\\;b; .b { c: d } }\n.c { x: y; z: a) (b; c: d }\n.d { x: y; z: f(;); w: v }\n"
+           u".e { x: y; .f { z: w; v: \"u\n; t: s } q: r }\n.g { x: y; z: url(a; .h { w: v } }"_s;
+    QTest::newRow("parentheses before a nested rule") << u".a { x: y; z: f( .b { w: v } ) }"_s;
+    QTest::newRow("a nested rule with no selector") << u".a { x: y; { z: w } v: u }"_s;
+    QTest::newRow("nested rules to the end") << u".a { x: y; .b { z: w; v: u"_s;
+    QTest::newRow("a nested rule with escapes and strings")
+        << u".a { x: \"\\66\"; .b\\:c { z: 'w' } [d=\"}\"] { e: f } g: h }"_s;
+    QTest::newRow("outside ASCII around nested rules") << u".é { x: \"☃\"; .ü { y: 😀; } z: é }"_s;
+    QTest::newRow("deeper than nesting is followed")
+        << u"%1 x: y; %2"_s.arg(QString(u".a { w: v; "_s).repeated(40), QString(u"} "_s).repeated(40));
+    QTest::newRow("a selector doubled at each level")
+        << u".a, .b { %1 x: y; %2 z: w }"_s.arg(QString(u"& & { v: u; "_s).repeated(24), QString(u"} "_s).repeated(24));
 }
 
 void tst_CSSParser::plainBodiesReadAsTokenByToken()
