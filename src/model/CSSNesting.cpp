@@ -73,15 +73,19 @@ bool isPlain(QStringView text, int allows = AllowNothing)
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
 #if defined(__SSE2__)
-        // Sixteen characters at a time up to one that needs a look: commas
-        // and ampersands where allowed pass, and spaces are checked for
-        // doubles up to that character (packed into bytes, a character
-        // above 255 becomes 255 or 0, neither of them notable).
-        if (i + 16 <= size) {
+        // Sixteen characters at a time (eight in a shorter text) up to one
+        // that needs a look: commas and ampersands where allowed pass, and
+        // spaces are checked for doubles up to that character. The last
+        // block ends with the text, over characters seen already (packed
+        // into bytes, a character above 255 becomes 255 or 0, neither of
+        // them notable).
+        if (size >= 8) {
             const auto load = [chars](qsizetype at) {
                 return _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
             };
-            const __m128i block = _mm_packus_epi16(load(i), load(i + 8));
+            const qsizetype width = size >= 16 ? 16 : 8;
+            const qsizetype at = std::min(i, size - width);
+            const __m128i block = _mm_packus_epi16(load(at), load(width == 16 ? at + 8 : at));
             __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8('"'));
             for (const char c : {'\'', '\\', '/', '\t', '\n', '\r', '{', '}', ';'})
                 hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(c)));
@@ -89,15 +93,19 @@ bool isPlain(QStringView text, int allows = AllowNothing)
                 hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(',')));
             if (!(allows & AllowAmpersands))
                 hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('&')));
-            const auto mask = unsigned(_mm_movemask_epi8(hits));
-            unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+            // Bit k stands for character i + k.
+            const auto shift = unsigned(i - at);
+            const unsigned valid = (1u << (width - shift)) - 1;
+            const unsigned mask = (unsigned(_mm_movemask_epi8(hits)) >> shift) & valid;
+            unsigned spaces =
+                (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')))) >> shift) & valid;
             if (mask)
                 spaces &= (1u << std::countr_zero(mask)) - 1;
             // Not the first character when i is 0: checked above.
             if ((spaces & (spaces >> 1)) || ((spaces & 1) && chars[i - 1] == u' '))
                 return false;
             if (!mask) {
-                i += 15;
+                i = at + width - 1;
                 continue;
             }
             i += std::countr_zero(mask);

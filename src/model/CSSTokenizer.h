@@ -350,6 +350,24 @@ inline CSSTokenizer::StringExtent CSSTokenizer::string(QStringView text, qsizety
     const char16_t *chars = text.utf16();
     const char16_t closing = chars[quote];
     for (qsizetype pos = quote + 1; pos < size;) {
+#if defined(__SSE2__)
+        // Past its first characters, eight at a time up to the closing
+        // quote, a backslash or a line break: a string can hold a whole data
+        // url.
+        if (pos > quote + 8 && pos + 8 <= size) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + pos));
+            __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, _mm_set1_epi16(qint16(closing))),
+                                        _mm_cmpeq_epi16(block, _mm_set1_epi16('\\')));
+            for (const char breaking : {'\n', '\r', '\f'})
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, _mm_set1_epi16(breaking)));
+            const auto mask = unsigned(_mm_movemask_epi8(hits));
+            if (!mask) {
+                pos += 8;
+                continue;
+            }
+            pos += std::countr_zero(mask) / 2;
+        }
+#endif
         const char16_t c = chars[pos];
         if (c == u'\\') {
             if (escaped)
@@ -399,6 +417,21 @@ inline std::optional<CSSTokenizer::UrlExtent> CSSTokenizer::url(QStringView text
     if (pos < size && (chars[pos] == u'"' || chars[pos] == u'\''))
         return std::nullopt; // a function whose argument is a string
     for (; pos < size; ++pos) {
+#if defined(__SSE2__)
+        // What a url holds is passed over eight characters at a time up to
+        // its ")" or a backslash: a data url can run to many kilobytes.
+        for (; pos + 8 <= size; pos += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + pos));
+            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, _mm_set1_epi16(')')),
+                                              _mm_cmpeq_epi16(block, _mm_set1_epi16('\\')));
+            if (const int mask = _mm_movemask_epi8(hits)) {
+                pos += std::countr_zero(unsigned(mask)) / 2;
+                break;
+            }
+        }
+        if (pos >= size)
+            break;
+#endif
         const char16_t c = chars[pos].unicode();
         if (c == u')')
             return UrlExtent{pos + 1, true};

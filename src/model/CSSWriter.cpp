@@ -1157,7 +1157,7 @@ private:
     // A selector read as it stands is copied from the source text.
     // Whether the selector written is known to leave nothing open and to
     // hold no brace or semicolon (see CSSRuleset's constructor).
-    bool appendSelector(const CSSRuleset &ruleset)
+    Q_ALWAYS_INLINE bool appendSelector(const CSSRuleset &ruleset)
     {
         bool ascii = false;
         bool closes = false;
