@@ -95,13 +95,16 @@ public:
         const qsizetype count = text.size();
         reserve(count);
         const char *from = text.data();
+        // A local: the stores below could otherwise change the member for
+        // all the compiler knows, which would then be read again each time.
+        QChar *const cursor = m_cursor;
         qsizetype i = 0;
 #if defined(__SSE2__)
         // Widened sixteen bytes at a time: most of what the writer writes.
         const __m128i zero = _mm_setzero_si128();
         for (; i + 16 <= count; i += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
-            auto *to = reinterpret_cast<__m128i *>(m_cursor + i);
+            auto *to = reinterpret_cast<__m128i *>(cursor + i);
             _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, zero));
             _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, zero));
         }
@@ -110,13 +113,13 @@ public:
         // past the text.
         const auto widen8 = [&](qsizetype at) {
             const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from + at));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(m_cursor + at), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(cursor + at), _mm_unpacklo_epi8(bytes, zero));
         };
         const auto widen4 = [&](qsizetype at) {
             quint32 four;
             std::memcpy(&four, from + at, sizeof four);
             const __m128i bytes = _mm_cvtsi32_si128(int(four));
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(m_cursor + at), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(cursor + at), _mm_unpacklo_epi8(bytes, zero));
         };
         if (count >= 8) {
             if (count - i > 8)
@@ -131,8 +134,8 @@ public:
         }
 #endif
         for (; i < count; ++i)
-            m_cursor[i] = QChar(char16_t(uchar(from[i])));
-        m_cursor += count;
+            cursor[i] = QChar(char16_t(uchar(from[i])));
+        m_cursor = cursor + count;
     }
 
     TextBuffer &operator+=(char16_t ch)
