@@ -53,8 +53,11 @@ public:
     {
         static_assert(N >= 2, "a literal of one character or more");
         reserve(N - 1);
-        std::memcpy(m_cursor, literal, (N - 1) * sizeof(QChar));
-        m_cursor += N - 1;
+        // The cursor is read before the copy: read after, it would wait for
+        // the stores (see appendUtf8()).
+        QChar *const cursor = m_cursor;
+        std::memcpy(cursor, literal, (N - 1) * sizeof(QChar));
+        m_cursor = cursor + (N - 1);
         return *this;
     }
 
@@ -62,13 +65,14 @@ public:
     {
         const qsizetype count = text.size();
         reserve(count);
+        QChar *const cursor = m_cursor;
         if (count > 16) {
-            std::memcpy(m_cursor, text.data(), size_t(count) * sizeof(QChar));
+            std::memcpy(cursor, text.data(), size_t(count) * sizeof(QChar));
         } else {
             // Most appends are a few characters: copies of fixed sizes, which
             // the compiler turns into moves, cost less than a call.
             const QChar *from = text.data();
-            QChar *to = m_cursor;
+            QChar *to = cursor;
             qsizetype left = count;
             for (; left >= 4; left -= 4, from += 4, to += 4)
                 std::memcpy(to, from, 4 * sizeof(QChar));
@@ -80,7 +84,7 @@ public:
             if (left & 1)
                 *to = *from;
         }
-        m_cursor += count;
+        m_cursor = cursor + count;
         return *this;
     }
     // Text in UTF-8, all ASCII when ascii.
@@ -95,8 +99,8 @@ public:
         const qsizetype count = text.size();
         reserve(count);
         const char *from = text.data();
-        // A local: the stores below could otherwise change the member for
-        // all the compiler knows, which would then be read again each time.
+        // A local: the stores below may change the member for all the
+        // compiler knows, which would then be read again after each.
         QChar *const cursor = m_cursor;
         qsizetype i = 0;
 #if defined(__SSE2__)
