@@ -388,9 +388,12 @@ public:
     // null to read every declaration into values.
     // store: where the rules go; null to make each one on its own.
     // part: where in text the reading starts.
+    // depth: the document's count of open braces, which the braces of
+    // nested rules read in one pass move.
     BodyParser(QStringView text, CSSTokenizer &tokenizer, SourceRecorder *sources, SourceText *source,
-               std::shared_ptr<RulesetStore> store, TextPart part, Bodies bodies)
+               std::shared_ptr<RulesetStore> store, TextPart part, Bodies bodies, int &depth)
         : m_bodies(bodies)
+        , m_depth(depth)
         , m_text(text)
         , m_tokenizer(tokenizer)
         , m_sources(sources)
@@ -474,18 +477,23 @@ public:
         // Where the tokens take over: past the last declaration read and
         // the comment after it, or from itself when none was.
         qsizetype resume;
+        // The brace of a nested rule whose selector runs from resume, when
+        // the run stopped there; otherwise -1.
+        qsizetype nestedBrace = -1;
     };
     Q_ALWAYS_INLINE PlainRun readPlainRun(qsizetype from);
 
     // Where a declaration may begin in the tokens read (a body opened, a
-    // nested rule closed), the declarations that follow are read in one
-    // pass, up to the brace that ends them, which is left to the tokens.
-    void continueInOnePass()
-    {
-        if (m_bodies != Bodies::PlainInOnePass)
-            return;
-        m_tokenizer.setPosition(readPlainRun(m_tokenizer.position()).resume);
-    }
+    // nested rule closed), what follows is read in one pass while it can
+    // be: declarations, the opening and closing of nested rules, up to the
+    // brace that ends the rule, which is left to the tokens, or to what
+    // needs them.
+    void continueInOnePass();
+    // The same from from, just after the rule's opening brace: returns the
+    // brace that closes the rule when that was reached, its last
+    // declaration begun; else -1, and the tokens take over where the
+    // tokenizer was left.
+    Q_ALWAYS_INLINE qsizetype readInOnePass(qsizetype from);
 
     // media as a condition shared with the rules before that had the same;
     // valid until the next call.
@@ -588,6 +596,12 @@ private:
         CSSRulesetPtr laterDeclarations; // where declarations after that rule go, until the next rule
         QList<qsizetype> declarationStarts; // of properties; recorded only with sources
     };
+
+    // Begins the declaration (or nested rule's selector) of frame that
+    // stands in [start, end) at its first token that is neither whitespace,
+    // a comment (which waits for it) nor blank, as the tokens would;
+    // escapedInside: a string in it holds an escape.
+    void beginDeclaration(Frame &frame, qsizetype start, qsizetype end, bool escapedInside);
 
     // The rule of later declarations ends where the next nested rule begins
     // or the body ends.
@@ -934,7 +948,14 @@ private:
         }
         m_frames.emplace_back(std::move(*selector), std::move(media), std::move(enclosing), std::move(ruleset),
                               scratchFor(m_frames.size()));
-        continueInOnePass();
+    }
+
+    // The brace token opens a nested rule.
+    Q_NEVER_INLINE void openNestedRule(const CSSToken &brace)
+    {
+        openFrame(brace);
+        if (m_keptRule.empty())
+            continueInOnePass();
     }
 
     // Whether the writer, nesting a rule read in a block of header inside
@@ -999,6 +1020,7 @@ private:
     }
 
     Bodies m_bodies;
+    int &m_depth; // the document's
     QStringView m_text;
     CSSTokenizer &m_tokenizer;
     SourceRecorder *m_sources; // not owned; null unless positions are asked for
@@ -1043,7 +1065,7 @@ void BodyParser::read(const CSSToken &token)
         endDeclaration(frame, token);
         return;
     case CSSBodyScanner::Effect::OpenRule:
-        openFrame(token);
+        openNestedRule(token);
         return;
     case CSSBodyScanner::Effect::CloseBlock:
         if (m_frames.size() > 1) {
@@ -1087,8 +1109,9 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
     int parens = 0;
     bool escaped = false; // a string of the current declaration held an escape
     qsizetype close = -1;
-    // Up to the body's closing brace, or to what the tokens must read: a
-    // nested rule's brace, or what breaks the rules above.
+    qsizetype nestedBrace = -1;
+    // Up to the body's closing brace, a nested rule's brace, or what the
+    // tokens must read: what breaks the rules above.
     for (qsizetype i = from;; ++i) {
         // Quotes, braces, semicolons, parentheses, slashes and backslashes.
         i = CSSTokenizer::nextCandidate(m_text, i, CSSTokenizer::Spaces::Plain);
@@ -1135,36 +1158,19 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
                     break;
                 i = commentEnd + 1;
             }
-        } else { // "{" or a backslash
+        } else if (c == u'{') {
+            // A nested rule's, unless inside parentheses.
+            if (parens == 0)
+                nestedBrace = i;
+            break;
+        } else { // a backslash
             break;
         }
     }
 
-    // Each declaration begins at its first token that is neither whitespace,
-    // a comment (which waits for it) nor blank; the last one, ended by the
-    // brace, is flushed as the body ends, and comments after it are the
-    // rule's.
+    // The last declaration, ended by the brace, is flushed as the body
+    // ends, and comments after it are the rule's.
     Frame &frame = m_frames.back();
-    const auto begin = [&](qsizetype start, qsizetype end, bool escapedInside) {
-        while (start < end && CSSTokenizer::isWhitespace(chars[start]))
-            ++start;
-        if (start < end && (chars[start] == u'/' || chars[start] >= 0x80 || chars[start] < u' ')) {
-            // What may be a comment or blank, read as the tokens are.
-            CSSTokenizer tokenizer(m_text, start);
-            for (; start < end; start = tokenizer.position()) {
-                const CSSToken token = tokenizer.next();
-                if (token.kind == CSSTokenKind::Comment)
-                    frame.pending.append(tokenizer.textOf(token));
-                else if (token.kind != CSSTokenKind::Whitespace
-                         && !(token.kind == CSSTokenKind::Other && isBlank(tokenizer.textOf(token))))
-                    break;
-            }
-        }
-        if (start < end) {
-            frame.declarationStart = start;
-            frame.declarationCloses = !escapedInside;
-        }
-    };
     qsizetype start = from;
     for (const DeclarationEnd &end : m_declarationEnds) {
         // A comment after the semicolon on its line belongs to it; one left
@@ -1182,14 +1188,75 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
         } else {
             after = end.semicolon + 1;
         }
-        begin(start, end.semicolon, end.escaped);
+        beginDeclaration(frame, start, end.semicolon, end.escaped);
         flushDeclaration(frame, end.semicolon, trailing);
         start = after;
     }
     if (close < 0)
-        return PlainRun{-1, start};
-    begin(start, close, escaped);
+        return PlainRun{-1, start, nestedBrace};
+    beginDeclaration(frame, start, close, escaped);
     return PlainRun{close, close};
+}
+
+void BodyParser::beginDeclaration(Frame &frame, qsizetype start, qsizetype end, bool escapedInside)
+{
+    const char16_t *chars = m_text.utf16();
+    while (start < end && CSSTokenizer::isWhitespace(chars[start]))
+        ++start;
+    if (start < end && (chars[start] == u'/' || chars[start] >= 0x80 || chars[start] < u' ')) {
+        // What may be a comment or blank, read as the tokens are.
+        CSSTokenizer tokenizer(m_text, start);
+        for (; start < end; start = tokenizer.position()) {
+            const CSSToken token = tokenizer.next();
+            if (token.kind == CSSTokenKind::Comment)
+                frame.pending.append(tokenizer.textOf(token));
+            else if (token.kind != CSSTokenKind::Whitespace
+                     && !(token.kind == CSSTokenKind::Other && isBlank(tokenizer.textOf(token))))
+                break;
+        }
+    }
+    if (start < end) {
+        frame.declarationStart = start;
+        frame.declarationCloses = !escapedInside;
+    }
+}
+
+Q_NEVER_INLINE void BodyParser::continueInOnePass()
+{
+    if (m_bodies != Bodies::PlainInOnePass)
+        return;
+    if (const qsizetype close = readInOnePass(m_tokenizer.position()); close >= 0)
+        m_tokenizer.setPosition(close);
+}
+
+qsizetype BodyParser::readInOnePass(qsizetype from)
+{
+    for (;;) {
+        const PlainRun run = readPlainRun(from);
+        if (run.close >= 0 && m_frames.size() > 1) {
+            // The nested rule ends; its parent's body goes on.
+            closeFrame(run.close);
+            --m_depth;
+            from = run.close + 1;
+            continue;
+        }
+        if (run.nestedBrace >= 0) {
+            // Its selector's first token that is not a comment or blank
+            // begins it, as the tokens would.
+            beginDeclaration(m_frames.back(), run.resume, run.nestedBrace, false);
+            ++m_depth;
+            openFrame(CSSToken{CSSTokenKind::OpenBrace, true, 0, run.nestedBrace, 1});
+            from = run.nestedBrace + 1;
+            if (m_keptRule.empty())
+                continue;
+            m_tokenizer.setPosition(from); // a rule kept as written: its tokens
+            return -1;
+        }
+        if (run.close >= 0)
+            return run.close;
+        m_tokenizer.setPosition(run.resume);
+        return -1;
+    }
 }
 
 
@@ -1209,7 +1276,7 @@ public:
         , m_sources(sources)
         , m_statementEnds(statementEnds)
         , m_body(text, m_tokenizer, sources, source, std::move(store), part.value_or(TextPart{0, 0, text.size()}),
-                 bodies)
+                 bodies, m_depth)
         , m_blockSeen(part && part->from > 0)
     {
         m_rulesets.reserve(expected);
@@ -1472,9 +1539,7 @@ private:
         m_body.begin(m_selector, m_selectorView, m_mediaMode ? &m_mediaCondition : &m_noCondition);
         endStatement();
         if (m_bodies == Bodies::PlainInOnePass) {
-            Q_ASSERT(m_tokenizer.position() == brace.end());
-            const auto [close, resume] = m_body.readPlainRun(brace.end());
-            m_tokenizer.setPosition(resume);
+            const qsizetype close = m_body.readInOnePass(brace.end());
             if (close >= 0) {
                 endRule(close);
                 // The whitespace after the rule, as read() takes its token.

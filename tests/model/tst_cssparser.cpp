@@ -653,6 +653,8 @@ void tst_CSSParser::plainBodiesReadAsTokenByToken_data()
     QTest::newRow("outside ASCII around nested rules") << u".é { x: \"☃\"; .ü { y: 😀; } z: é }"_s;
     QTest::newRow("deeper than nesting is followed")
         << u"%1 x: y; %2"_s.arg(QString(u".a { w: v; "_s).repeated(40), QString(u"} "_s).repeated(40));
+    QTest::newRow("a rule past the length limit opened by its tokens")
+        << u"%1 { v: u; .c\\:d { x: y; .e { w: v } } t: s; .f { r: q } }"_s.arg(u".b"_s + u" .b"_s.repeated(2800));
     QTest::newRow("a selector doubled at each level")
         << u".a, .b { %1 x: y; %2 z: w }"_s.arg(QString(u"& & { v: u; "_s).repeated(24), QString(u"} "_s).repeated(24));
 }
