@@ -625,6 +625,17 @@ std::optional<QString> collapsedWhitespace(QStringView text, StrayBraces strayBr
     char16_t *to = begin;
     bool pendingSpace = false;
     for (qsizetype i = 0; i < size;) {
+        // Up to the next character that may need a look, all is copied at
+        // once.
+        if (const qsizetype next = CSSTokenizer::nextCandidate(text, i, CSSTokenizer::Spaces::End); next > i) {
+            if (pendingSpace && to != begin)
+                *to++ = u' ';
+            pendingSpace = false;
+            std::memcpy(to, chars + i, size_t(next - i) * sizeof(char16_t));
+            to += next - i;
+            i = next;
+            continue;
+        }
         const char16_t c = chars[i];
         qsizetype length = 1;
         switch (c) {
