@@ -489,11 +489,11 @@ public:
     // brace that ends the rule, which is left to the tokens, or to what
     // needs them.
     void continueInOnePass();
-    // The same from from, just after the rule's opening brace: returns the
-    // brace that closes the rule when that was reached, its last
-    // declaration begun; else -1, and the tokens take over where the
-    // tokenizer was left.
-    Q_ALWAYS_INLINE qsizetype readInOnePass(qsizetype from);
+    // The same after run, which did not reach the brace that closes the
+    // rule, or reached a nested rule's: returns the brace that closes the
+    // rule when that was reached, its last declaration begun; else -1, and
+    // the tokens take over where the tokenizer was left.
+    qsizetype goOnInOnePass(PlainRun run);
 
     // media as a condition shared with the rules before that had the same;
     // valid until the next call.
@@ -1225,19 +1225,18 @@ Q_NEVER_INLINE void BodyParser::continueInOnePass()
 {
     if (m_bodies != Bodies::PlainInOnePass)
         return;
-    if (const qsizetype close = readInOnePass(m_tokenizer.position()); close >= 0)
+    if (const qsizetype close = goOnInOnePass(readPlainRun(m_tokenizer.position())); close >= 0)
         m_tokenizer.setPosition(close);
 }
 
-qsizetype BodyParser::readInOnePass(qsizetype from)
+Q_NEVER_INLINE qsizetype BodyParser::goOnInOnePass(PlainRun run)
 {
-    for (;;) {
-        const PlainRun run = readPlainRun(from);
+    for (;; run = readPlainRun(run.resume)) {
         if (run.close >= 0 && m_frames.size() > 1) {
             // The nested rule ends; its parent's body goes on.
             closeFrame(run.close);
             --m_depth;
-            from = run.close + 1;
+            run.resume = run.close + 1;
             continue;
         }
         if (run.nestedBrace >= 0) {
@@ -1246,10 +1245,10 @@ qsizetype BodyParser::readInOnePass(qsizetype from)
             beginDeclaration(m_frames.back(), run.resume, run.nestedBrace, false);
             ++m_depth;
             openFrame(CSSToken{CSSTokenKind::OpenBrace, true, 0, run.nestedBrace, 1});
-            from = run.nestedBrace + 1;
+            run.resume = run.nestedBrace + 1;
             if (m_keptRule.empty())
                 continue;
-            m_tokenizer.setPosition(from); // a rule kept as written: its tokens
+            m_tokenizer.setPosition(run.resume); // a rule kept as written: its tokens
             return -1;
         }
         if (run.close >= 0)
@@ -1539,7 +1538,10 @@ private:
         m_body.begin(m_selector, m_selectorView, m_mediaMode ? &m_mediaCondition : &m_noCondition);
         endStatement();
         if (m_bodies == Bodies::PlainInOnePass) {
-            const qsizetype close = m_body.readInOnePass(brace.end());
+            // Most bodies hold declarations alone: the first run reads them
+            // to the rule's end.
+            const BodyParser::PlainRun run = m_body.readPlainRun(brace.end());
+            const qsizetype close = run.close >= 0 ? run.close : m_body.goOnInOnePass(run);
             if (close >= 0) {
                 endRule(close);
                 // The whitespace after the rule, as read() takes its token.
