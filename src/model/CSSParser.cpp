@@ -501,12 +501,7 @@ public:
     {
         if (!media)
             return m_noMedia;
-        // The rules of one @media block share its condition's string: the
-        // copy held here keeps its characters where they were.
-        const QString &last = m_lastMedia ? *m_lastMedia->text : QString();
-        const bool same = m_lastMedia
-            && ((last.constData() == media->constData() && last.size() == media->size()) || last == *media);
-        if (!same)
+        if (!m_lastMedia || *m_lastMedia->text != *media)
             m_lastMedia = SharedMediaCondition(new MediaCondition(*media));
         return m_lastMedia;
     }
@@ -623,19 +618,13 @@ private:
     // at its size.
     Scratch &scratchFor(size_t depth)
     {
-        Scratch &scratch = depth == 0 ? m_outerScratch : nestedScratch(depth);
+        if (m_scratch.size() <= depth) [[unlikely]]
+            m_scratch.resize(depth + 1);
+        Scratch &scratch = m_scratch[depth];
         scratch.properties.clear();
         scratch.plain.clear();
         scratch.comments.clear();
         return scratch;
-    }
-
-    // The lists of a nested body, made the first time its depth is met.
-    Q_NEVER_INLINE Scratch &nestedScratch(size_t depth)
-    {
-        if (m_scratch.size() < depth) [[unlikely]]
-            m_scratch.resize(depth);
-        return m_scratch[depth - 1];
     }
 
     // ruleComments: comments of the rule around the declarations, placed
@@ -1042,8 +1031,7 @@ private:
     SourceText *m_source; // not owned; null when declarations are read into values
     Utf8Offsets m_utf8;
     std::shared_ptr<RulesetStore> m_store; // null: each rule is made on its own
-    Scratch m_outerScratch; // of the outer body, the one nearly every rule has
-    std::deque<Scratch> m_scratch; // by depth from 1; a deque keeps references valid
+    std::deque<Scratch> m_scratch; // by depth; a deque keeps references valid
     std::vector<DeclarationBlock::Entry> m_entries; // scratch of takeBlock()
     // Scratch of readPlainRun(): the semicolons that end its declarations,
     // and whether a string of each held an escape.
