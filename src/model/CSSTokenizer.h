@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <initializer_list>
 #include <optional>
 
 #if defined(__SSE2__)
@@ -125,6 +126,18 @@ public:
 
 private:
     static bool isStringBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\f'; }
+#if defined(__SSE2__)
+    // Which of the eight units at units are one of wanted: two bits for
+    // each, in order, as a byte mask gives them.
+    Q_ALWAYS_INLINE static unsigned unitsAmong(const char16_t *units, std::initializer_list<char16_t> wanted)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+        __m128i hits = _mm_setzero_si128();
+        for (const char16_t unit : wanted)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, _mm_set1_epi16(qint16(unit))));
+        return unsigned(_mm_movemask_epi8(hits));
+    }
+#endif
     // The ASCII characters that end a run of other characters or need a look
     // at what follows them.
     static bool isSpecial(char16_t c)
@@ -355,12 +368,7 @@ inline CSSTokenizer::StringExtent CSSTokenizer::string(QStringView text, qsizety
         // quote, a backslash or a line break: a string can hold a whole data
         // url.
         if (pos > quote + 8 && pos + 8 <= size) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + pos));
-            __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, _mm_set1_epi16(qint16(closing))),
-                                        _mm_cmpeq_epi16(block, _mm_set1_epi16('\\')));
-            for (const char breaking : {'\n', '\r', '\f'})
-                hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, _mm_set1_epi16(breaking)));
-            const auto mask = unsigned(_mm_movemask_epi8(hits));
+            const unsigned mask = unitsAmong(chars + pos, {closing, u'\\', u'\n', u'\r', u'\f'});
             if (!mask) {
                 pos += 8;
                 continue;
@@ -421,11 +429,8 @@ inline std::optional<CSSTokenizer::UrlExtent> CSSTokenizer::url(QStringView text
         // What a url holds is passed over eight characters at a time up to
         // its ")" or a backslash: a data url can run to many kilobytes.
         for (; pos + 8 <= size; pos += 8) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + pos));
-            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(block, _mm_set1_epi16(')')),
-                                              _mm_cmpeq_epi16(block, _mm_set1_epi16('\\')));
-            if (const int mask = _mm_movemask_epi8(hits)) {
-                pos += std::countr_zero(unsigned(mask)) / 2;
+            if (const unsigned mask = unitsAmong(text.utf16() + pos, {u')', u'\\'})) {
+                pos += std::countr_zero(mask) / 2;
                 break;
             }
         }
