@@ -1902,7 +1902,10 @@ std::optional<CSSParseResult> parseInPieces(QStringView text, std::span<const qs
     }
     const QByteArray utf8 = encodeUtf8(text, utf8Size);
 
-    struct Piece
+    // Each on cache lines of its own: the readings write to their pieces
+    // all the time, and a line two threads write to goes back and forth
+    // between their cores.
+    struct alignas(128) Piece
     {
         SourceTextPtr source;
         QList<StatementEnd> ends;
