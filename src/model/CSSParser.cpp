@@ -599,9 +599,8 @@ private:
 
     // Begins the declaration (or nested rule's selector) of frame that
     // stands in [start, end) at its first token that is neither whitespace,
-    // a comment (which waits for it) nor blank, as the tokens would;
-    // escapedInside: a string in it holds an escape.
-    void beginDeclaration(Frame &frame, qsizetype start, qsizetype end, bool escapedInside);
+    // a comment (which waits for it) nor blank, as the tokens would.
+    void beginDeclaration(Frame &frame, qsizetype start, qsizetype end);
 
     // The rule of later declarations ends where the next nested rule begins
     // or the body ends.
@@ -1033,14 +1032,8 @@ private:
     std::shared_ptr<RulesetStore> m_store; // null: each rule is made on its own
     std::deque<Scratch> m_scratch; // by depth; a deque keeps references valid
     std::vector<DeclarationBlock::Entry> m_entries; // scratch of takeBlock()
-    // Scratch of readPlainRun(): the semicolons that end its declarations,
-    // and whether a string of each held an escape.
-    struct DeclarationEnd
-    {
-        qsizetype semicolon;
-        bool escaped;
-    };
-    std::vector<DeclarationEnd> m_declarationEnds;
+    // Scratch of readPlainRun(): the semicolons that end its declarations.
+    std::vector<qsizetype> m_declarationEnds;
     std::vector<DeclarationBlock::Comment> m_ruleComments; // of the rule being read, from placeLeadingComments()
     SharedMediaCondition m_lastMedia; // of sharedMedia()
     const SharedMediaCondition m_noMedia;
@@ -1088,8 +1081,8 @@ void BodyParser::read(const CSSToken &token)
         frame.declarationCloses = true;
     }
     // Closed strings, comments and urls read back as one token wherever
-    // they stand (an escape in a string is noted with the others); a brace
-    // or semicolon inside parentheses does not.
+    // they stand, escapes inside them too; a brace or semicolon inside
+    // parentheses does not.
     constexpr auto bit = [](CSSTokenKind kind) { return 1u << unsigned(kind); };
     constexpr unsigned plain = bit(CSSTokenKind::Other) | bit(CSSTokenKind::Whitespace)
         | bit(CSSTokenKind::OpenParen) | bit(CSSTokenKind::CloseParen);
@@ -1107,7 +1100,6 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
     const qsizetype size = m_text.size();
     m_declarationEnds.clear();
     int parens = 0;
-    bool escaped = false; // a string of the current declaration held an escape
     qsizetype close = -1;
     qsizetype nestedBrace = -1;
     // Up to the body's closing brace, a nested rule's brace, or what the
@@ -1121,7 +1113,7 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
         if (c == u'"' || c == u'\'') {
             // A string cut off by a line break or the end is left to the
             // tokens.
-            const CSSTokenizer::StringExtent string = CSSTokenizer::string(m_text, i, &escaped);
+            const CSSTokenizer::StringExtent string = CSSTokenizer::string(m_text, i);
             if (!string.terminated)
                 break;
             i = string.end - 1;
@@ -1144,8 +1136,7 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
         } else if (c == u';') {
             if (parens > 0)
                 break;
-            m_declarationEnds.push_back(DeclarationEnd{i, escaped});
-            escaped = false;
+            m_declarationEnds.push_back(i);
         } else if (c == u'}') {
             if (parens == 0)
                 close = i;
@@ -1172,10 +1163,10 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
     // ends, and comments after it are the rule's.
     Frame &frame = m_frames.back();
     qsizetype start = from;
-    for (const DeclarationEnd &end : m_declarationEnds) {
+    for (const qsizetype semicolon : m_declarationEnds) {
         // A comment after the semicolon on its line belongs to it; one left
         // open is the tokens' to read, with its declaration.
-        qsizetype after = end.semicolon + 1;
+        qsizetype after = semicolon + 1;
         while (after < size && (chars[after] == u' ' || chars[after] == u'\t'))
             ++after;
         QStringView trailing;
@@ -1186,19 +1177,19 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
             trailing = m_text.sliced(after, commentEnd + 2 - after);
             after = commentEnd + 2;
         } else {
-            after = end.semicolon + 1;
+            after = semicolon + 1;
         }
-        beginDeclaration(frame, start, end.semicolon, end.escaped);
-        flushDeclaration(frame, end.semicolon, trailing);
+        beginDeclaration(frame, start, semicolon);
+        flushDeclaration(frame, semicolon, trailing);
         start = after;
     }
     if (close < 0)
         return PlainRun{-1, start, nestedBrace};
-    beginDeclaration(frame, start, close, escaped);
+    beginDeclaration(frame, start, close);
     return PlainRun{close, close};
 }
 
-void BodyParser::beginDeclaration(Frame &frame, qsizetype start, qsizetype end, bool escapedInside)
+void BodyParser::beginDeclaration(Frame &frame, qsizetype start, qsizetype end)
 {
     const char16_t *chars = m_text.utf16();
     while (start < end && CSSTokenizer::isWhitespace(chars[start]))
@@ -1217,7 +1208,7 @@ void BodyParser::beginDeclaration(Frame &frame, qsizetype start, qsizetype end, 
     }
     if (start < end) {
         frame.declarationStart = start;
-        frame.declarationCloses = !escapedInside;
+        frame.declarationCloses = true;
     }
 }
 
@@ -1242,7 +1233,7 @@ Q_NEVER_INLINE qsizetype BodyParser::goOnInOnePass(PlainRun run)
         if (run.nestedBrace >= 0) {
             // Its selector's first token that is not a comment or blank
             // begins it, as the tokens would.
-            beginDeclaration(m_frames.back(), run.resume, run.nestedBrace, false);
+            beginDeclaration(m_frames.back(), run.resume, run.nestedBrace);
             ++m_depth;
             openFrame(CSSToken{CSSTokenKind::OpenBrace, true, 0, run.nestedBrace, 1});
             run.resume = run.nestedBrace + 1;

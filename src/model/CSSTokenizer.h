@@ -116,10 +116,9 @@ public:
 
     // The string whose opening quote stands at quote: where it ends (past
     // its closing quote, or where a line break or the end of the text cuts
-    // it off) and whether its quote closed it. escaped, when given, is set
-    // once a backslash is passed.
+    // it off) and whether its quote closed it.
     using StringExtent = UrlExtent;
-    static StringExtent string(QStringView text, qsizetype quote, bool *escaped = nullptr);
+    static StringExtent string(QStringView text, qsizetype quote);
 
     // The characters of a whitespace token.
     static bool isWhitespace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
@@ -298,7 +297,9 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
     }
     case u'"':
     case u'\'': {
-        const StringExtent extent = string(m_text, pos, &m_escapeSeen);
+        // An escape inside a closed string ends nothing early: it is not
+        // noted.
+        const StringExtent extent = string(m_text, pos);
         token.kind = CSSTokenKind::String;
         token.terminated = extent.terminated;
         pos = extent.end;
@@ -357,7 +358,7 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
     return token;
 }
 
-inline CSSTokenizer::StringExtent CSSTokenizer::string(QStringView text, qsizetype quote, bool *escaped)
+inline CSSTokenizer::StringExtent CSSTokenizer::string(QStringView text, qsizetype quote)
 {
     const qsizetype size = text.size();
     const char16_t *chars = text.utf16();
@@ -378,8 +379,6 @@ inline CSSTokenizer::StringExtent CSSTokenizer::string(QStringView text, qsizety
 #endif
         const char16_t c = chars[pos];
         if (c == u'\\') {
-            if (escaped)
-                *escaped = true;
             if (pos + 2 < size && chars[pos + 1] == u'\r' && chars[pos + 2] == u'\n')
                 pos += 3;
             else

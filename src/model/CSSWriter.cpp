@@ -98,32 +98,38 @@ public:
         }
         const qsizetype count = text.size();
         reserve(count);
-        const char *from = text.data();
         // A local: the stores below may change the member for all the
         // compiler knows, which would then be read again after each.
         QChar *const cursor = m_cursor;
+        widenAscii(cursor, text.data(), count);
+        m_cursor = cursor + count;
+    }
+
+    // Writes count ASCII bytes from from as as many characters at to.
+    static void widenAscii(QChar *to, const char *from, qsizetype count)
+    {
         qsizetype i = 0;
 #if defined(__SSE2__)
         // Widened sixteen bytes at a time: most of what the writer writes.
         const __m128i zero = _mm_setzero_si128();
         for (; i + 16 <= count; i += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
-            auto *to = reinterpret_cast<__m128i *>(cursor + i);
-            _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, zero));
+            auto *out = reinterpret_cast<__m128i *>(to + i);
+            _mm_storeu_si128(out, _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(bytes, zero));
         }
         // The rest, and the short names and values most appends are, in
         // two runs of eight or four bytes that may overlap: never reading
         // past the text.
         const auto widen8 = [&](qsizetype at) {
             const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from + at));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(cursor + at), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + at), _mm_unpacklo_epi8(bytes, zero));
         };
         const auto widen4 = [&](qsizetype at) {
             quint32 four;
             std::memcpy(&four, from + at, sizeof four);
             const __m128i bytes = _mm_cvtsi32_si128(int(four));
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(cursor + at), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(to + at), _mm_unpacklo_epi8(bytes, zero));
         };
         if (count >= 8) {
             if (count - i > 8)
@@ -138,8 +144,20 @@ public:
         }
 #endif
         for (; i < count; ++i)
-            cursor[i] = QChar(char16_t(uchar(from[i])));
-        m_cursor = cursor + count;
+            to[i] = QChar(char16_t(uchar(from[i])));
+    }
+
+    // Room for count characters, written by the caller from the pointer
+    // returned, which then hands the end of what it wrote to release().
+    QChar *claim(qsizetype count)
+    {
+        reserve(count);
+        return m_cursor;
+    }
+    void release(QChar *end)
+    {
+        Q_ASSERT(end >= m_cursor && end <= m_end);
+        m_cursor = end;
     }
 
     TextBuffer &operator+=(char16_t ch)
@@ -307,17 +325,12 @@ bool closesEverything(QStringView text)
         switch (c) {
         case u'"':
         case u'\'': {
-            for (++i;; ++i) {
-                if (i >= size)
-                    return false;
-                const char16_t inner = chars[i].unicode();
-                if (inner == c)
-                    break;
-                if (inner == u'\\')
-                    ++i;
-                else if (inner == u'\n' || inner == u'\r' || inner == u'\f')
-                    return false; // a string cut off by a line break: let the tokenizer look
-            }
+            // Read as the tokenizer reads it; one cut off by a line break or
+            // the end leaves it open.
+            const CSSTokenizer::StringExtent string = CSSTokenizer::string(text, i);
+            if (!string.terminated)
+                return false;
+            i = string.end - 1;
             break;
         }
         case u'\\':
@@ -908,6 +921,8 @@ private:
     {
         const CSSRuleset &ruleset = *m_rulesets[index];
         prefetch(index);
+        if (!header && leadingComments == LeadingComments::Write && writeAsRead(index, level))
+            return index + 1;
         if (leadingComments == LeadingComments::Write)
             writeLeadingComments(ruleset, level);
         if (ruleset.hasRawBlock()) {
@@ -1016,6 +1031,66 @@ private:
         indent(level);
         m_out += u'}';
         return next;
+    }
+
+    // Most rules of a file as read: the ruleset at index with its selector
+    // and declarations still as they stand in the source, in ASCII and
+    // known to close, with no comment around them and no rule nested in
+    // it. Written as writeBlock() writes it, with room made once for all of
+    // it. False, having written nothing, for any other.
+    bool writeAsRead(qsizetype index, int level)
+    {
+        const CSSRuleset &ruleset = *m_rulesets[index];
+        const DeclarationBlock *block = ruleset.readDeclarations();
+        if (!block || !block->isAscii() || !block->closesEverything() || block->hasComments())
+            return false;
+        bool ascii = false;
+        bool closes = false;
+        const QUtf8StringView selector = ruleset.readSelector(&ascii, &closes);
+        if (!selector.data() || !ascii || !closes || !ruleset.heldLeadingComments().isEmpty()
+            || !ruleset.heldFooterComments().isEmpty() || ruleset.hasRawBlock())
+            return false;
+        if (index + 1 < m_rulesets.size() && m_rulesets[index + 1]->nestedParent())
+            return false; // it may take the rules after it
+        // The declarations lie in the source in order, apart: their names
+        // and values take no more than the span from the first to the last.
+        const qsizetype count = block->size();
+        const QUtf8StringView first = block->nameAt(0);
+        const QUtf8StringView last = block->valueAt(count - 1);
+        const qsizetype indentSize = std::size(IndentUnit) - 1;
+        const qsizetype room = selector.size() + (last.data() + last.size() - first.data())
+            + count * (1 + (level + 1) * indentSize + 3) + 2 * level * indentSize + 4;
+        QChar *const start = m_out.claim(room);
+        QChar *to = start;
+        const auto put = [&to]<size_t N>(const char16_t(&literal)[N]) {
+            std::memcpy(static_cast<void *>(to), literal, (N - 1) * sizeof(QChar));
+            to += N - 1;
+        };
+        const auto putAscii = [&to](QUtf8StringView text) {
+            TextBuffer::widenAscii(to, text.data(), text.size());
+            to += text.size();
+        };
+        const auto indentBy = [&](int times) {
+            for (int i = 0; i < times; ++i)
+                put(IndentUnit);
+        };
+        indentBy(level);
+        putAscii(selector);
+        put(u" {");
+        for (qsizetype i = 0; i < count; ++i) {
+            put(u"\n");
+            indentBy(level + 1);
+            putAscii(block->nameAt(i));
+            put(u": ");
+            putAscii(block->valueAt(i));
+            put(u";");
+        }
+        put(u"\n");
+        indentBy(level);
+        put(u"}");
+        Q_ASSERT(to - start <= room);
+        m_out.release(to);
+        return true;
     }
 
     // Whether a nested selector reads back whole inside a rule body.

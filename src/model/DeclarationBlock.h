@@ -171,6 +171,9 @@ public:
     // nothing that would end it early (a brace, semicolon or escape), as
     // its reading found: the writer then checks none of them.
     bool closesEverything() const { return m_closes; }
+    // Whether it keeps comments: of its declarations, or of the rule before
+    // or after them.
+    bool hasComments() const { return m_hasComments; }
 
     // The condition of the @media block the declarations were read in, when
     // the block keeps it (see takeMedia()); null otherwise.

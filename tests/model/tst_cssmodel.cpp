@@ -275,8 +275,11 @@ void tst_CSSModel::declarationsReadKnowWhetherTheyClose_data()
     QTest::newRow("a string") << u"a { x: y; content: \"};\" }"_qs << 0 << true;
     QTest::newRow("a url") << u"a { background: url(a;b{.png) }"_qs << 0 << true;
     QTest::newRow("a comment inside") << u"a { x: /* ;} */ y }"_qs << 0 << true;
-    QTest::newRow("an escape in a string") << u"a { content: \"\\\"\" }"_qs << 0 << false;
-    QTest::newRow("an escaped line break in a string") << u"a { content: \"a\\\r\nb\" }"_qs << 0 << false;
+    QTest::newRow("an escape in a string") << u"a { content: \"\\\"\" }"_qs << 0 << true;
+    QTest::newRow("an escaped line break in a string") << u"a { content: \"a\\\r\nb\" }"_qs << 0 << true;
+    QTest::newRow("an escape at the end of a string") << u"a { content: \"a\\"_qs << 0 << false;
+    QTest::newRow("in an @media block") << u"@media print { a { content: \"\\f26e\"; x: y } }"_qs << 0 << true;
+    QTest::newRow("before a nested rule") << u"a { x: y; b { z: w } }"_qs << 0 << true;
     QTest::newRow("a string cut off") << u"a { content: \"ab\n; x: y }"_qs << 0 << false;
     QTest::newRow("a string to the end") << u"a { content: \"ab"_qs << 0 << false;
     QTest::newRow("a url left open") << u"a { background: url(a.png"_qs << 0 << false;
