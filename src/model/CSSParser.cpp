@@ -1375,7 +1375,9 @@ private:
         const char16_t first = m_text[start].unicode();
         if (first >= 0x80 || !beginsPlainSelector[first])
             return false;
-        const qsizetype brace = CSSTokenizer::plainTextEnd(m_text, start);
+        const qsizetype candidate = CSSTokenizer::nextCandidate(m_text, start, CSSTokenizer::Spaces::Plain);
+        const bool nothingBefore = candidate < m_text.size() && m_text[candidate] == u'{';
+        const qsizetype brace = nothingBefore ? candidate : CSSTokenizer::plainTextEnd(m_text, candidate);
         if (brace >= m_text.size() || m_text[brace] != u'{')
             return false;
         // A rule was read: no comment can become a header comment any more.
@@ -1383,8 +1385,56 @@ private:
         m_newlines = 0;
         m_statementStart = start;
         m_tokenizer.setPosition(brace + 1);
-        openBrace(CSSToken{CSSTokenKind::OpenBrace, true, 0, brace, 1});
+        const CSSToken token{CSSTokenKind::OpenBrace, true, 0, brace, 1};
+        if (const QStringView selector = nothingBefore ? wordsBefore(start, brace) : QStringView();
+            !selector.isNull()) {
+            // What openBrace() finds, without looking at the words again.
+            Q_ASSERT(selector == plainPrelude(brace) && selector.front() != u'@');
+            ++m_depth;
+            openRule(selector, QString(), token);
+            return true;
+        }
+        openBrace(token);
         return true;
+    }
+
+    // The selector of a plain rule before its brace at brace, trimmed, when
+    // the text from start holds nothing but words (the caller found none of
+    // the characters that may be structure) and is in the normal form as it
+    // stands: words apart by one space, no other whitespace, ASCII at its
+    // end. A null view otherwise, and then plainPrelude() decides.
+    QStringView wordsBefore(qsizetype start, qsizetype brace) const
+    {
+        const char16_t *chars = m_text.utf16();
+        qsizetype end = brace;
+        while (end > start && (chars[end - 1] == u' ' || (chars[end - 1] >= u'\t' && chars[end - 1] <= u'\r')))
+            --end;
+        if (end == start || chars[end - 1] >= 0x7f)
+            return {};
+        const qsizetype size = end - start;
+#if defined(__SSE2__)
+        if (size <= 16 && start + 16 <= m_text.size()) {
+            // One block, packed into bytes (a character above 255 becomes
+            // 255, or 0 above 0x7FFF, which counts as a control character
+            // and leaves the selector to plainPrelude()).
+            const auto load = [chars](qsizetype at) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
+            };
+            const __m128i block = _mm_packus_epi16(load(start), load(start + 8));
+            const unsigned valid = (1u << size) - 1;
+            const unsigned controls = unsigned(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block)));
+            const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+            if ((controls & valid) || (spaces & (spaces >> 1) & valid))
+                return {};
+            return m_text.sliced(start, size);
+        }
+#endif
+        for (qsizetype i = start; i < end; ++i) {
+            if (chars[i] < u' ' || (chars[i] == u' ' && chars[i + 1] == u' '))
+                return {};
+        }
+        return m_text.sliced(start, size);
     }
     bool preludeIsAtRule() const { return m_statementStart >= 0 && m_text[m_statementStart] == u'@'; }
 

@@ -632,6 +632,9 @@ void tst_CSSParser::plainBodiesReadAsTokenByToken_data()
     QTest::newRow("rules in @media after rules")
         << u".a{x:y}\n@media (min-width: 30em) {\n .b{c:d}\n .e .f{g:h}\n}\n.i{j:k}"_s;
     QTest::newRow("a selector to the end") << u".a{x:y}\n.b .c"_s;
+    QTest::newRow("selectors of words after a rule")
+        << u".a{x:y}\n.b  .c{d:e}\n.f\t.g{h:i}\n.j,\n.k{l:m}\n.n .caf\u00e9{o:p}\n.q\u0001r{s:t}\n.u\u007f{v:w}\n"
+           u".a-selector-longer-than-a-block .and-more{x:y}\n.z &{a:b}\n.c \u2003{d:e}\n.f {g:h}"_s;
     // Around nested rules, and before what breaks a run, the declarations
     // are read in one pass up to where the tokens must take over.
     QTest::newRow("declarations around nested rules")
