@@ -274,13 +274,10 @@ using DeclarationBlockPtr = std::unique_ptr<DeclarationBlock, DeclarationBlockDe
 // among those of its scratch list.
 struct PlainDeclaration
 {
-    DeclarationBlock::Entry entry;
     QStringView name;
     QStringView value;
     quint32 firstComment;
     quint32 commentCount;
-    bool ascii; // from the name's first character to the value's last
-    bool closes; // see DeclarationBlock::closesEverything()
 };
 
 // Comments waiting for the next declaration or rule, as they stand in the
@@ -555,8 +552,22 @@ public:
 private:
     struct Scratch
     {
+        // Empties the lists for the next body.
+        void clear()
+        {
+            properties.clear();
+            plain.clear();
+            entries.clear();
+            comments.clear();
+            ascii = true;
+            closes = true;
+        }
+
         std::vector<PlainDeclaration> plain;
+        std::vector<DeclarationBlock::Entry> entries; // of plain, where they stand in the source
         std::vector<DeclarationBlock::Comment> comments; // of plain, in order
+        bool ascii = true; // every one of plain, from its name's first character to its value's last
+        bool closes = true; // every one of plain (see DeclarationBlock::closesEverything())
         std::vector<CSSProperty> properties;
     };
 
@@ -620,9 +631,7 @@ private:
         if (m_scratch.size() <= depth) [[unlikely]]
             m_scratch.resize(depth + 1);
         Scratch &scratch = m_scratch[depth];
-        scratch.properties.clear();
-        scratch.plain.clear();
-        scratch.comments.clear();
+        scratch.clear();
         return scratch;
     }
 
@@ -632,20 +641,10 @@ private:
     {
         if (scratch.plain.empty())
             return nullptr;
-        m_entries.clear();
-        for (const PlainDeclaration &declaration : scratch.plain) {
-            for (quint32 k = 0; k < declaration.commentCount; ++k)
-                scratch.comments[declaration.firstComment + k].index = quint32(m_entries.size());
-            m_entries.push_back(declaration.entry);
-        }
-        const bool ascii = std::all_of(scratch.plain.begin(), scratch.plain.end(),
-                                       [](const PlainDeclaration &declaration) { return declaration.ascii; });
-        const bool closes = std::all_of(scratch.plain.begin(), scratch.plain.end(),
-                                        [](const PlainDeclaration &declaration) { return declaration.closes; });
         scratch.comments.insert(scratch.comments.end(), ruleComments.begin(), ruleComments.end());
-        DeclarationBlockPtr block(DeclarationBlock::create(m_source, m_entries, ascii, closes, scratch.comments));
-        scratch.plain.clear();
-        scratch.comments.clear();
+        DeclarationBlockPtr block(
+            DeclarationBlock::create(m_source, scratch.entries, scratch.ascii, scratch.closes, scratch.comments));
+        scratch.clear();
         return block;
     }
 
@@ -664,6 +663,7 @@ private:
                                           m_source->bytes());
         }
         frame.scratch->plain.clear();
+        frame.scratch->entries.clear();
         frame.scratch->comments.clear();
     }
 
@@ -767,16 +767,20 @@ private:
                     addCommentPlace(*frame.scratch, trailing, true);
                 // Its fields are written in place: a copy of the whole made
                 // on the stack would read it back before the stores are done.
-                PlainDeclaration &declaration = frame.scratch->plain.emplace_back();
-                declaration.entry = *entry;
+                Scratch &scratch = *frame.scratch;
+                const auto index = quint32(scratch.plain.size());
+                for (quint32 k = firstComment; k < scratch.comments.size(); ++k)
+                    scratch.comments[k].index = index;
+                PlainDeclaration &declaration = scratch.plain.emplace_back();
                 declaration.name = name;
                 declaration.value = value;
                 declaration.firstComment = firstComment;
-                declaration.commentCount = quint32(frame.scratch->comments.size()) - firstComment;
+                declaration.commentCount = quint32(scratch.comments.size()) - firstComment;
+                scratch.entries.push_back(*entry);
                 // Every character outside ASCII takes more bytes in UTF-8
                 // than units in UTF-16.
-                declaration.ascii = valueEnd - nameStart == value.data() + value.size() - name.data();
-                declaration.closes = closes;
+                scratch.ascii = scratch.ascii && valueEnd - nameStart == value.data() + value.size() - name.data();
+                scratch.closes = scratch.closes && closes;
                 frame.holdsDeclarations = true;
                 if (m_sources)
                     frame.declarationStarts.append(start);
@@ -1031,7 +1035,6 @@ private:
     Utf8Offsets m_utf8;
     std::shared_ptr<RulesetStore> m_store; // null: each rule is made on its own
     std::deque<Scratch> m_scratch; // by depth; a deque keeps references valid
-    std::vector<DeclarationBlock::Entry> m_entries; // scratch of takeBlock()
     // Scratch of readPlainRun(): the semicolons that end its declarations.
     std::vector<qsizetype> m_declarationEnds;
     std::vector<DeclarationBlock::Comment> m_ruleComments; // of the rule being read, from placeLeadingComments()
