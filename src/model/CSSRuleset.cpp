@@ -103,18 +103,6 @@ void CSSRuleset::appendSelectorTo(QString &out) const
     }
 }
 
-QUtf8StringView CSSRuleset::readSelector(bool *ascii, bool *closes) const
-{
-    if (!isReadSelector())
-        return {};
-    if (ascii)
-        *ascii = (m_selector & ReadSelectorAscii) != 0;
-    if (closes)
-        *closes = (m_selector & ReadSelectorCloses) != 0;
-    const auto size = quint32(m_selector >> ReadSelectorSizeShift) & ReadSelectorSizeMax;
-    return readDeclarations()->textAt(quint32(m_selector >> 32), size);
-}
-
 void CSSRuleset::holdSelector()
 {
     if (!isReadSelector())

@@ -92,7 +92,19 @@ public:
     // they are ASCII and whether it is known to close (see the constructor);
     // a null view otherwise, and then heldSelector() is the selector (null
     // when it is empty).
-    QUtf8StringView readSelector(bool *ascii = nullptr, bool *closes = nullptr) const;
+    // Asked of every rule, more than once, by the writer: answered without a
+    // call.
+    QUtf8StringView readSelector(bool *ascii = nullptr, bool *closes = nullptr) const
+    {
+        if (!isReadSelector())
+            return {};
+        if (ascii)
+            *ascii = (m_selector & ReadSelectorAscii) != 0;
+        if (closes)
+            *closes = (m_selector & ReadSelectorCloses) != 0;
+        const auto size = quint32(m_selector >> ReadSelectorSizeShift) & ReadSelectorSizeMax;
+        return readDeclarations()->textAt(quint32(m_selector >> 32), size);
+    }
     const QString *heldSelector() const
     {
         return isReadSelector() ? nullptr : reinterpret_cast<const QString *>(m_selector);
