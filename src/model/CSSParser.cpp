@@ -284,15 +284,20 @@ struct PlainDeclaration
 // text being read.
 using PendingComments = QList<QStringView>;
 
-QStringList textsOf(const PendingComments &comments)
+// The texts of comments, views of the text being read, as strings.
+Q_NEVER_INLINE QStringList textsOfSome(const PendingComments &comments)
 {
-    if (comments.isEmpty())
-        return {}; // nearly always
     QStringList texts;
     texts.reserve(comments.size());
     for (QStringView comment : comments)
         texts.append(comment.toString());
     return texts;
+}
+
+// Asked at the end of every rule, which nearly always has none.
+Q_ALWAYS_INLINE QStringList textsOf(const PendingComments &comments)
+{
+    return comments.isEmpty() ? QStringList() : textsOfSome(comments);
 }
 
 // The text of comment, a view of the text being read; nothing for a null view.
@@ -628,9 +633,9 @@ private:
     // at its size.
     Scratch &scratchFor(size_t depth)
     {
-        if (m_scratch.size() <= depth) [[unlikely]]
-            m_scratch.resize(depth + 1);
-        Scratch &scratch = m_scratch[depth];
+        while (m_scratch.size() <= depth) [[unlikely]]
+            m_scratch.push_back(std::make_unique<Scratch>());
+        Scratch &scratch = *m_scratch[depth];
         scratch.clear();
         return scratch;
     }
@@ -1034,7 +1039,7 @@ private:
     SourceText *m_source; // not owned; null when declarations are read into values
     Utf8Offsets m_utf8;
     std::shared_ptr<RulesetStore> m_store; // null: each rule is made on its own
-    std::deque<Scratch> m_scratch; // by depth; a deque keeps references valid
+    std::vector<std::unique_ptr<Scratch>> m_scratch; // by depth; each stays where it is
     // Scratch of readPlainRun(): the semicolons that end its declarations.
     std::vector<qsizetype> m_declarationEnds;
     std::vector<DeclarationBlock::Comment> m_ruleComments; // of the rule being read, from placeLeadingComments()
