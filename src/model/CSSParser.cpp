@@ -49,14 +49,20 @@ std::pair<qsizetype, qsizetype> trimmedRange(QStringView whole, qsizetype from, 
 // trimmedSpacesAndLineBreaks(), with what most texts need answered here:
 // the ASCII characters of the set are taken off at once, and only a text
 // that then begins or ends outside ASCII is handed on.
+// The ASCII characters trimmedSpacesAndLineBreaks() takes off: a space, a
+// tab, a line break, a form feed or a vertical tab.
+bool isAsciiTrimmed(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
 QStringView quickTrimmed(QStringView text)
 {
-    const auto asciiInSet = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && asciiInSet(text[begin].unicode()))
+    while (begin < end && isAsciiTrimmed(text[begin].unicode()))
         ++begin;
-    while (end > begin && asciiInSet(text[end - 1].unicode()))
+    while (end > begin && isAsciiTrimmed(text[end - 1].unicode()))
         --end;
     const QStringView rest = text.sliced(begin, end - begin);
     if (rest.isEmpty() || (rest.front().unicode() < 0x80 && rest.back().unicode() < 0x80))
@@ -1415,7 +1421,7 @@ private:
     {
         const char16_t *chars = m_text.utf16();
         qsizetype end = brace;
-        while (end > start && (chars[end - 1] == u' ' || (chars[end - 1] >= u'\t' && chars[end - 1] <= u'\r')))
+        while (end > start && isAsciiTrimmed(chars[end - 1]))
             --end;
         if (end == start || chars[end - 1] >= 0x7f)
             return {};
