@@ -43,8 +43,22 @@ enum PlainAllows {
 bool mayOpenUrl(QStringView text)
 {
     const char16_t *chars = text.utf16();
-    for (qsizetype i = text.indexOf(u'('); i >= 0; i = text.indexOf(u'(', i + 1)) {
-        if (i >= 3 && (chars[i - 1] | 0x20) == u'l')
+    const qsizetype size = text.size();
+    qsizetype i = 3;
+#if defined(__SSE2__)
+    // Eight characters at a time, up to each "(".
+    for (; i + 8 <= size; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
+        // Two bits a character.
+        for (auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, _mm_set1_epi16('('))));
+             mask != 0; mask &= mask - 1, mask &= mask - 1) {
+            if ((chars[i + std::countr_zero(mask) / 2 - 1] | 0x20) == u'l')
+                return true;
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (chars[i] == u'(' && (chars[i - 1] | 0x20) == u'l')
             return true;
     }
     return false;
@@ -56,9 +70,12 @@ bool mayOpenUrl(QStringView text)
 // where allowed, escapes of a visible ASCII character (".w-1\/2",
 // ".md\:flex"): the escaped character is part of the name, whatever it is;
 // and where allowed, strings closed on the same line without a backslash
-// ([type="a  b"]), copied as they stand.
-bool isPlain(QStringView text, int allows = AllowNothing)
+// ([type="a  b"]), copied as they stand. With needs given, sets it (when
+// true) to what of allows the text holds.
+bool isPlain(QStringView text, int allows = AllowNothing, int *needs = nullptr)
 {
+    if (needs)
+        *needs = AllowNothing;
     if (text.isEmpty())
         return true;
     if (text.front() == u' ' || text.back() == u' ')
@@ -69,16 +86,17 @@ bool isPlain(QStringView text, int allows = AllowNothing)
             table[size_t(c)] = true;
         return table;
     }();
+    int found = AllowNothing;
     const char16_t *chars = text.utf16();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
 #if defined(__SSE2__)
         // Sixteen characters at a time (eight in a shorter text) up to one
-        // that needs a look: commas and ampersands where allowed pass, and
-        // spaces are checked for doubles up to that character. The last
-        // block ends with the text, over characters seen already (packed
-        // into bytes, a character above 255 becomes 255 or 0, neither of
-        // them notable).
+        // that needs a look: commas and ampersands where allowed pass unless
+        // asked for, and spaces are checked for doubles up to that
+        // character. The last block ends with the text, over characters seen
+        // already (packed into bytes, a character above 255 becomes 255 or
+        // 0, neither of them notable).
         if (size >= 8) {
             const auto load = [chars](qsizetype at) {
                 return _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
@@ -89,9 +107,9 @@ bool isPlain(QStringView text, int allows = AllowNothing)
             __m128i hits = _mm_cmpeq_epi8(block, _mm_set1_epi8('"'));
             for (const char c : {'\'', '\\', '/', '\t', '\n', '\r', '{', '}', ';'})
                 hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(c)));
-            if (!(allows & AllowCommas))
+            if (!(allows & AllowCommas) || needs)
                 hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(',')));
-            if (!(allows & AllowAmpersands))
+            if (!(allows & AllowAmpersands) || needs)
                 hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('&')));
             // Bit k stands for character i + k.
             const auto shift = unsigned(i - at);
@@ -118,14 +136,17 @@ bool isPlain(QStringView text, int allows = AllowNothing)
         case u',':
             if (!(allows & AllowCommas))
                 return false;
+            found |= AllowCommas;
             break;
         case u'&':
             if (!(allows & AllowAmpersands))
                 return false;
+            found |= AllowAmpersands;
             break;
         case u'\\':
             if (!(allows & AllowEscapes) || i + 1 >= size || chars[i + 1] <= u' ' || chars[i + 1] >= 0x7f)
                 return false;
+            found |= AllowEscapes;
             ++i; // the escaped character
             break;
         case u' ':
@@ -150,6 +171,7 @@ bool isPlain(QStringView text, int allows = AllowNothing)
             }
             if (end >= size)
                 return false;
+            found |= AllowStrings;
             i = end;
             break;
         }
@@ -157,7 +179,19 @@ bool isPlain(QStringView text, int allows = AllowNothing)
             return false;
         }
     }
+    if (needs)
+        *needs = found;
     return true;
+}
+
+// Whether trimming leaves a text that is plain (see isPlain()) as it is.
+bool plainIsTrimmed(QStringView text)
+{
+    // A plain text has no space, tab or line break at either end; any other
+    // character trimming takes lies below the space or outside ASCII.
+    const auto visibleAscii = [](QChar ch) { return ch.unicode() > u' ' && ch.unicode() < 0x7f; };
+    return (visibleAscii(text.front()) && visibleAscii(text.back()))
+        || trimmedSpacesAndLineBreaks(text).size() == text.size();
 }
 
 // Trims spaces and line breaks from both ends (the same characters that
@@ -445,11 +479,21 @@ private:
     bool m_first = true;
 };
 
-// A nested part ready for expansion: its text and where its ampersands are.
+// Whether finishing leaves text as it is, and any two such texts joined by
+// one space: in the normal form, with nothing to trim at either end, and no
+// url that a text after it would run on into.
+bool finishedAsItIs(QStringView text)
+{
+    return isNormal(text) && !mayOpenUrl(text);
+}
+
+// A nested part ready for expansion: its text, where its ampersands are, and
+// whether finishing leaves it as it is.
 struct NestedPart
 {
     QStringView text;
     Offsets ampersands;
+    bool finished = false;
 };
 using NestedParts = QVarLengthArray<NestedPart, 4>;
 
@@ -459,19 +503,9 @@ void nestedPartsInto(QStringView list, NestedParts &result)
     splitListInto(list, parts);
     result.reserve(parts.size());
     for (QStringView part : std::as_const(parts)) {
-        result.append(NestedPart{part, {}});
+        result.append(NestedPart{part, {}, finishedAsItIs(part)});
         ampersandsInto(part, result.back().ampersands);
     }
-}
-
-// Writes the selectors that one nested part stands for under the parent
-// selectors parents (in order; the first ampersand varies slowest).
-// Whether finishing leaves text as it is, and any two such texts joined by
-// one space: in the normal form, with nothing to trim at either end, and no
-// url that a text after it would run on into.
-bool finishedAsItIs(QStringView text)
-{
-    return isNormal(text) && !mayOpenUrl(text);
 }
 
 using FinishedFlags = QVarLengthArray<bool, 8>;
@@ -489,7 +523,7 @@ void expandPart(const NestedPart &part, const PartViews &parents, const Finished
 {
     QString &out = pieces.out();
     const Offsets &positions = part.ampersands;
-    const bool partFinished = finishedAsItIs(part.text);
+    const bool partFinished = part.finished;
     if (positions.isEmpty()) {
         for (qsizetype k = 0; k < parents.size(); ++k) {
             const QStringView parent = parents[k];
@@ -549,7 +583,8 @@ qsizetype expandedCount(const NestedParts &parts, qsizetype parentCount)
 
 // Writes the selectors that the nested parts stand for under parent, whose
 // list parents has already been split.
-void expandParts(const NestedParts &parts, QStringView parent, const PartViews &parents, PieceWriter &pieces)
+void expandParts(const NestedParts &parts, QStringView parent, const PartViews &parents,
+                 const FinishedFlags &parentsFinished, PieceWriter &pieces)
 {
     if (parents.size() <= 1 || expandedCount(parts, parents.size()) > MaxExpandedParts) {
         // One parent, or too many combinations: the parent is inserted whole.
@@ -561,7 +596,6 @@ void expandParts(const NestedParts &parts, QStringView parent, const PartViews &
             expandPart(part, whole, wholeFinished, pieces);
         return;
     }
-    const FinishedFlags parentsFinished = finishedFlagsOf(parents);
     for (const NestedPart &part : parts)
         expandPart(part, parents, parentsFinished, pieces);
 }
@@ -754,13 +788,7 @@ QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces str
 
 bool isNormal(QStringView text)
 {
-    if (text.isEmpty() || !isPlain(text, NormalForm))
-        return false;
-    // A plain text has no space, tab or line break at either end; any other
-    // character trimming takes lies below the space or outside ASCII.
-    const auto visibleAscii = [](QChar ch) { return ch.unicode() > u' ' && ch.unicode() < 0x7f; };
-    return (visibleAscii(text.front()) && visibleAscii(text.back()))
-        || trimmedSpacesAndLineBreaks(text).size() == text.size();
+    return !text.isEmpty() && isPlain(text, NormalForm) && plainIsTrimmed(text);
 }
 
 QString closeParentheses(QString text)
@@ -910,36 +938,64 @@ QStringView formText(QStringView nested, const OwnForm &form)
 
 } // namespace
 
-QString desugar(QStringView nestedSelector, QStringView parent, QStringView *nestedForm)
+namespace {
+
+// Whether a text in the normal form with no url in it is a list: whether
+// it holds a comma outside parentheses, brackets, strings and escapes, as
+// splitListInto() reads them.
+bool hasListComma(QStringView text)
 {
-    if (nestedForm)
-        *nestedForm = QStringView();
-    if (parent.isEmpty())
-        return nestedSelector.toString();
-    // The common case, one parent selector and one nested part, without
-    // building lists.
-    if (!parent.isEmpty() && !nestedSelector.isEmpty() && isPlain(parent)
-        && isPlain(nestedSelector, AllowAmpersands)) {
-        if (nestedForm && trimmedSpacesAndLineBreaks(parent).size() == parent.size()) {
-            if (const std::optional<OwnForm> form = ownFormOf(nestedSelector))
-                *nestedForm = formText(nestedSelector, *form);
+    const char16_t *chars = text.utf16();
+    const qsizetype size = text.size();
+    int parens = 0;
+    int brackets = 0;
+    for (qsizetype i = 0; (i = nextSelectorMark(chars, i, size)) < size; ++i) {
+        switch (chars[i]) {
+        case u'\\':
+            ++i;
+            break;
+        case u'"':
+        case u'\'':
+            i = stringExtent(chars, size, i).end - 1;
+            break;
+        case u'(':
+            ++parens;
+            break;
+        case u')':
+            parens = qMax(0, parens - 1);
+            break;
+        case u'[':
+            ++brackets;
+            break;
+        case u']':
+            brackets = qMax(0, brackets - 1);
+            break;
+        case u',':
+            if (parens == 0 && brackets == 0)
+                return true;
+            break;
+        default:
+            break;
         }
-        if (!nestedSelector.contains(u'&'))
-            return concat({parent, u" ", nestedSelector});
-        return nestedSelector.toString().replace(QChar(u'&'), parent.toString());
     }
-    NestedParts parts;
-    nestedPartsInto(nestedSelector, parts);
-    PartViews parents;
-    splitListInto(parent, parents);
+    return false;
+}
+
+// Writes the selectors that nestedSelector, one part in the normal form
+// with no list comma, stands for under parent, one selector joined to it as
+// it stands; ampersands: whether nestedSelector holds one.
+QString desugarSingle(QStringView nestedSelector, bool ampersands, QStringView parent, const PartViews &parents,
+                      const FinishedFlags &parentsFinished, QStringView *nestedForm)
+{
+    NestedPart part{nestedSelector, {}, true};
+    if (ampersands)
+        ampersandsInto(nestedSelector, part.ampersands);
+    const qsizetype joins = qMax<qsizetype>(1, part.ampersands.size());
     QString joined;
-    joined.reserve(nestedSelector.size() + parent.size() + 16);
+    joined.reserve(nestedSelector.size() + parent.size() * joins + 1);
     PieceWriter pieces(joined);
-    expandParts(parts, parent, parents, pieces);
-    const QStringView trimmed = trimmedKeepingEscapes(joined);
-    if (trimmed.size() != joined.size())
-        return trimmed.toString();
-    if (nestedForm && isPlain(nestedSelector, NormalForm)) {
+    expandPart(part, parents, parentsFinished, pieces);
+    if (nestedForm) {
         const std::optional<OwnForm> form = ownFormOf(nestedSelector);
         if (form && joinsEachParent(parent, parents, *form, joined))
             *nestedForm = formText(nestedSelector, *form);
@@ -947,6 +1003,89 @@ QString desugar(QStringView nestedSelector, QStringView parent, QStringView *nes
     // The model keeps the selector: no room to spare.
     joined.squeeze();
     return joined;
+}
+
+} // namespace
+
+ParentSelector::ParentSelector(QStringView text)
+    : m_text(text)
+{
+    if (text.isEmpty())
+        return;
+    m_plain = isPlain(text);
+    m_trimmed = trimmedSpacesAndLineBreaks(text).size() == text.size();
+    // A part may open a url only where the whole text may.
+    const bool mayOpen = mayOpenUrl(text);
+    if (m_plain && m_trimmed) {
+        // One part, in the normal form: nothing in it is a list comma or is
+        // trimmed off.
+        m_parts.append(text);
+        m_partsFinished.append(!mayOpen);
+        return;
+    }
+    splitListInto(text, m_parts);
+    // Cut at its list commas, a list in the normal form leaves parts in it
+    // too, but for empty ones.
+    const bool normal = isPlain(text, NormalForm);
+    for (QStringView part : std::as_const(m_parts)) {
+        const bool partNormal =
+            normal ? !part.isEmpty() && trimmedSpacesAndLineBreaks(part).size() == part.size() : isNormal(part);
+        m_partsFinished.append(partNormal && !(mayOpen && mayOpenUrl(part)));
+    }
+}
+
+QString desugar(QStringView nestedSelector, const ParentSelector &parentSelector, QStringView *nestedForm)
+{
+    if (nestedForm)
+        *nestedForm = QStringView();
+    const QStringView parent = parentSelector.text();
+    if (parent.isEmpty())
+        return nestedSelector.toString();
+    // What of the normal form the nested selector holds.
+    int holds = AllowNothing;
+    const bool nestedPlain = !nestedSelector.isEmpty() && isPlain(nestedSelector, NormalForm, &holds);
+    // The common case, one parent selector and one nested part, without
+    // building lists.
+    if (parentSelector.m_plain && nestedPlain && (holds & ~AllowAmpersands) == 0) {
+        if (nestedForm && parentSelector.m_trimmed) {
+            if (const std::optional<OwnForm> form = ownFormOf(nestedSelector))
+                *nestedForm = formText(nestedSelector, *form);
+        }
+        if (!(holds & AllowAmpersands))
+            return concat({parent, u" ", nestedSelector});
+        return nestedSelector.toString().replace(QChar(u'&'), parent.toString());
+    }
+    const PartViews &parents = parentSelector.m_parts;
+    // Next most common: one parent selector and one nested part, with
+    // strings or escapes in them, each joined to the other as it stands.
+    if (parents.size() == 1 && parents.front().size() == parent.size() && parentSelector.m_partsFinished.front()
+        && nestedPlain && plainIsTrimmed(nestedSelector) && !mayOpenUrl(nestedSelector)
+        && (!(holds & AllowCommas) || !hasListComma(nestedSelector))) {
+        return desugarSingle(nestedSelector, holds & AllowAmpersands, parent, parents, parentSelector.m_partsFinished,
+                             nestedForm);
+    }
+    NestedParts parts;
+    nestedPartsInto(nestedSelector, parts);
+    QString joined;
+    joined.reserve(nestedSelector.size() + parent.size() + 16);
+    PieceWriter pieces(joined);
+    expandParts(parts, parent, parents, parentSelector.m_partsFinished, pieces);
+    const QStringView trimmed = trimmedKeepingEscapes(joined);
+    if (trimmed.size() != joined.size())
+        return trimmed.toString();
+    if (nestedForm && (nestedPlain || nestedSelector.isEmpty())) {
+        const std::optional<OwnForm> form = ownFormOf(nestedSelector);
+        if (form && joinsEachParent(parent, parents, *form, joined))
+            *nestedForm = formText(nestedSelector, *form);
+    }
+    // The model keeps the selector: no room to spare.
+    joined.squeeze();
+    return joined;
+}
+
+QString desugar(QStringView nestedSelector, QStringView parent, QStringView *nestedForm)
+{
+    return desugar(nestedSelector, ParentSelector(parent), nestedForm);
 }
 
 QStringView ownNestedForm(QStringView nested, QStringView parent, QStringView resolved)
@@ -961,6 +1100,13 @@ QStringView ownNestedForm(QStringView nested, QStringView parent, QStringView re
 
 std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView parent, QStringView *nestedForm)
 {
+    return boundedDesugar(nestedSelector, ParentSelector(parent), nestedForm);
+}
+
+std::optional<QString> boundedDesugar(QStringView nestedSelector, const ParentSelector &parentSelector,
+                                      QStringView *nestedForm)
+{
+    const QStringView parent = parentSelector.text();
     if (nestedForm)
         *nestedForm = QStringView();
     // Each "&" stands for at least the whole parent (a parent list for its
@@ -973,7 +1119,7 @@ std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView pa
         if (ampersands > MaxResolvedSelectorLength / parent.size())
             return std::nullopt;
     }
-    QString selector = desugar(nestedSelector, parent, nestedForm);
+    QString selector = desugar(nestedSelector, parentSelector, nestedForm);
     if (selector.size() > MaxResolvedSelectorLength) {
         if (nestedForm)
             *nestedForm = QStringView();
@@ -1022,6 +1168,7 @@ bool writeNestedForms(QStringView childSelector, QStringView parent, QString &fo
 
     // Under a parent list, one nested part stands for a run of consecutive
     // parts; find each run from the form its first part suggests.
+    const FinishedFlags parentsFinished = finishedFlagsOf(parents);
     QString expansion;
     PieceBounds run;
     for (qsizetype i = 0; i < parts.size();) {
@@ -1031,10 +1178,11 @@ bool writeNestedForms(QStringView childSelector, QStringView parent, QString &fo
             run.clear();
             // The form is one nested part, whatever commas it holds.
             NestedParts candidate;
-            candidate.append(NestedPart{QStringView(form).sliced(start), {}});
-            ampersandsInto(candidate.back().text, candidate.back().ampersands);
+            const QStringView candidateText = QStringView(form).sliced(start);
+            candidate.append(NestedPart{candidateText, {}, finishedAsItIs(candidateText)});
+            ampersandsInto(candidateText, candidate.back().ampersands);
             PieceWriter pieces(expansion, &run);
-            expandParts(candidate, parent, parents, pieces);
+            expandParts(candidate, parent, parents, parentsFinished, pieces);
             bool matches = i + run.size() <= parts.size();
             for (qsizetype j = 0; matches && j < run.size(); ++j)
                 matches = parts[i + j] == QStringView(expansion).sliced(run[j].first, run[j].second - run[j].first);

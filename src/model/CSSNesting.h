@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <optional>
 
@@ -48,12 +49,33 @@ bool isNormal(QStringView text);
 // outside parentheses, brackets and strings, each trimmed of spaces.
 QList<QStringView> splitList(QStringView list);
 
+// A parent selector as desugar() reads it: its parts, and which of them are
+// joined to a nested part as they stand. A rule with several rules nested
+// in it reads it once for all of them. Views its text, which must outlive it.
+class ParentSelector
+{
+public:
+    explicit ParentSelector(QStringView text);
+
+    QStringView text() const { return m_text; }
+
+private:
+    friend QString desugar(QStringView nestedSelector, const ParentSelector &parent, QStringView *nestedForm);
+
+    QStringView m_text;
+    QVarLengthArray<QStringView, 8> m_parts; // as splitList() gives them
+    QVarLengthArray<bool, 8> m_partsFinished; // joined to a nested part as it stands
+    bool m_plain = false;   // no string, escape, comma, "&", line break or double space
+    bool m_trimmed = false;  // nothing to trim at either end
+};
+
 // The full selector of a rule written nested under parent: every "&" of a
 // part stands for the parent; a part without "&" is a descendant of it. A
 // parent list stands for each of its selectors ("h1, h2" and "&:hover" give
 // "h1:hover, h2:hover").
 // nestedForm, when given, is set to ownNestedForm() of the result, or a
 // null view where this cannot tell on the way.
+QString desugar(QStringView nestedSelector, const ParentSelector &parent, QStringView *nestedForm = nullptr);
 QString desugar(QStringView nestedSelector, QStringView parent, QStringView *nestedForm = nullptr);
 
 // The nested selector text that desugar() turns into childSelector, part by
@@ -76,6 +98,8 @@ QStringView ownNestedForm(QStringView nested, QStringView parent, QStringView re
 
 // desugar() when its result is at most MaxResolvedSelectorLength long;
 // nothing otherwise. A result far too long is recognised before it is built.
+std::optional<QString> boundedDesugar(QStringView nestedSelector, const ParentSelector &parent,
+                                      QStringView *nestedForm = nullptr);
 std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView parent,
                                       QStringView *nestedForm = nullptr);
 

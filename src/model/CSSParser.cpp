@@ -617,6 +617,8 @@ private:
         bool afterNestedRule = false;   // a nested rule holding declarations has closed
         CSSRulesetPtr laterDeclarations; // where declarations after that rule go, until the next rule
         QList<qsizetype> declarationStarts; // of properties; recorded only with sources
+        // The selector as the rules nested in it read it: once for all of them.
+        std::optional<CSSNesting::ParentSelector> asParent;
     };
 
     // Begins the declaration (or nested rule's selector) of frame that
@@ -929,7 +931,9 @@ private:
             if (atRule->enclosing)
                 enclosing.append(std::move(*atRule->enclosing));
         } else {
-            selector = CSSNesting::boundedDesugar(selectorText, parentSelector, &nestedForm);
+            if (!parent.asParent)
+                parent.asParent.emplace(parentSelector);
+            selector = CSSNesting::boundedDesugar(selectorText, *parent.asParent, &nestedForm);
         }
         if (!selector) {
             // A resolved selector longer than nesting is followed for: the

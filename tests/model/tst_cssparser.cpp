@@ -310,6 +310,18 @@ void tst_CSSParser::nesting_data()
           {R"~(rule ".a, .b > .c")~", R"~(rule ".a:hover, .b > .c:hover" parent ".a, .b > .c")~"}}},
         {"ampersand in a string or escaped is no parent",
          {R"~(.p { [x="&"] \& {} })~", {R"~(rule ".p")~", R"~(rule ".p [x=\"&\"] \\&" parent ".p")~"}}},
+        // A parent read once serves every rule nested in it, lists and
+        // single selectors with strings and escapes alike.
+        {"strings and escapes around a single parent",
+         {R"~(a[x="1,2"].b\,c { &[y="&"] + & {} [z='a  b'] {} })~",
+          {R"~(rule "a[x=\"1,2\"].b\\,c")~",
+           R"~(rule "a[x=\"1,2\"].b\\,c[y=\"&\"] + a[x=\"1,2\"].b\\,c" parent "a[x=\"1,2\"].b\\,c")~",
+           R"~(rule "a[x=\"1,2\"].b\\,c [z='a  b']" parent "a[x=\"1,2\"].b\\,c")~"}}},
+        {"a parent with commas in parentheses is one selector",
+         {":is(.a, .b)[x=\"y\"] { &:hover, .c {} & + & {} }",
+          {R"~(rule ":is(.a, .b)[x=\"y\"]")~",
+           R"~(rule ":is(.a, .b)[x=\"y\"]:hover, :is(.a, .b)[x=\"y\"] .c" parent ":is(.a, .b)[x=\"y\"]")~",
+           R"~(rule ":is(.a, .b)[x=\"y\"] + :is(.a, .b)[x=\"y\"]" parent ":is(.a, .b)[x=\"y\"]")~"}}},
         {"commas in parentheses do not split",
          {".a, .b { &:is(.c, .d) {} }",
           {R"~(rule ".a, .b")~", R"~(rule ".a:is(.c, .d), .b:is(.c, .d)" parent ".a, .b")~"}}},
