@@ -385,22 +385,51 @@ QByteArray encodeUtf8(QStringView text, qsizetype size)
 
 std::optional<QByteArray> exactUtf8(QStringView text)
 {
-    // A stylesheet is most often ASCII throughout: then it is encoded in
-    // the one pass that finds so, into room of its size. From a character
-    // outside ASCII on, the size of the rest is counted before it is
-    // encoded.
-    QByteArray utf8(text.size(), Qt::Uninitialized);
+    // A stylesheet is most often ASCII throughout, or nearly: it is
+    // encoded in one pass into room of its size and a little more. Only
+    // when its characters outside ASCII need more than that is the size of
+    // the rest counted before the rest is encoded.
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    QByteArray utf8(size + size / 64 + 16, Qt::Uninitialized);
     adviseHugePages(utf8.data(), utf8.size());
-    const qsizetype ascii = copyAscii(reinterpret_cast<uchar *>(utf8.data()), text);
-    if (ascii == text.size())
-        return utf8;
-    const QStringView rest = text.sliced(ascii);
-    const std::optional<qsizetype> restSize = utf8Size(rest);
-    if (!restSize)
-        return std::nullopt;
-    utf8.resize(ascii + *restSize);
-    [[maybe_unused]] const uchar *end = encodeInto(reinterpret_cast<uchar *>(utf8.data()) + ascii, rest);
-    Q_ASSERT(end == reinterpret_cast<const uchar *>(utf8.constData()) + utf8.size());
+    auto *const begin = reinterpret_cast<uchar *>(utf8.data());
+    uchar *out = begin;
+    // Room for the rest as ASCII is always left: a character outside it
+    // takes up to two bytes more than its units.
+    qsizetype spare = utf8.size() - size;
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype ascii = copyAscii(out, text.sliced(i));
+        out += ascii;
+        i += ascii;
+        if (i == size)
+            break;
+        const char16_t unit = units[i];
+        if (QChar::isSurrogate(unit)
+            && (QChar::isLowSurrogate(unit) || i + 1 == size || !QChar::isLowSurrogate(units[i + 1])))
+            return std::nullopt;
+        if (spare < 2) {
+            // Out of room: the rest is counted, then encoded.
+            const QStringView rest = text.sliced(i);
+            const std::optional<qsizetype> restSize = utf8Size(rest);
+            if (!restSize)
+                return std::nullopt;
+            const qsizetype done = out - begin;
+            utf8.resize(done + *restSize);
+            [[maybe_unused]] const uchar *end = encodeInto(reinterpret_cast<uchar *>(utf8.data()) + done, rest);
+            Q_ASSERT(end == reinterpret_cast<const uchar *>(utf8.constData()) + utf8.size());
+            return utf8;
+        }
+        const qsizetype width = QChar::isHighSurrogate(unit) ? 2 : 1;
+        uchar *const next = encodeInto(out, text.sliced(i, width));
+        spare -= (next - out) - width;
+        out = next;
+        i += width;
+    }
+    utf8.truncate(out - begin);
+    // The model keeps the text: the room left over goes back.
+    utf8.squeeze();
     return utf8;
 }
 

@@ -147,6 +147,12 @@ void tst_KeptText::encodesAsUtf8_data()
         }
     }
     QTest::newRow("outside ASCII throughout") << u"\u00e9\u2603\U0001F600"_qs.repeated(9) << true;
+    // The encoder writes into room of the text's size and a little more,
+    // and counts the rest once that runs out.
+    QTest::newRow("a few outside ASCII in a long text") << (ascii + u"\u00e9"_qs).repeated(20) << true;
+    QTest::newRow("more outside ASCII than the room") << (ascii + u"\u00e9"_qs).repeated(60) << true;
+    QTest::newRow("a lone surrogate after the room ran out")
+        << (u"\u2603"_qs.repeated(40) + u"\xdc00"_qs + ascii) << false;
     QTest::newRow("a lone low surrogate after a run") << (ascii + u"\xdc00"_qs) << false;
     QTest::newRow("a lone high surrogate at the end") << (ascii + u"\xd83d"_qs) << false;
     QTest::newRow("a high surrogate before ASCII") << (ascii + u"\xd83d"_qs + ascii) << false;
