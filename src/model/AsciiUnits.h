@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <bit>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,8 +65,20 @@ inline qsizetype countUnit(QStringView text, char16_t unit)
 inline qsizetype indexOfUnit(QStringView text, char16_t unit)
 {
     const char16_t *units = text.utf16();
-    const char16_t *found = std::find(units, units + text.size(), unit);
-    return found == units + text.size() ? -1 : found - units;
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time: most names are found in the first block or
+    // two, with one branch each rather than one a unit.
+    const __m128i wanted = _mm_set1_epi16(qint16(unit));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        if (const auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted))))
+            return i + std::countr_zero(mask) / 2;
+    }
+#endif
+    const char16_t *found = std::find(units + i, units + size, unit);
+    return found == units + size ? -1 : found - units;
 }
 
 } // namespace velorin::model

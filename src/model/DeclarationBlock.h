@@ -118,9 +118,11 @@ public:
     // as values, with the rest of its rule.
     struct Entry
     {
-        static constexpr quint32 MaxNameSize = (1 << 8) - 1;
-        static constexpr quint32 MaxValueGap = (1 << 5) - 1;
-        static constexpr quint32 MaxValueSize = (1 << 19) - 1;
+        static constexpr int NameBits = 8;
+        static constexpr int GapBits = 5;
+        static constexpr quint32 MaxNameSize = (1 << NameBits) - 1;
+        static constexpr quint32 MaxValueGap = (1 << GapBits) - 1;
+        static constexpr quint32 MaxValueSize = (quint32(1) << (32 - NameBits - GapBits)) - 1;
 
         // Nothing when the declaration does not fit.
         static std::optional<Entry> of(qsizetype nameStart, qsizetype nameEnd, qsizetype valueStart, qsizetype valueEnd)
@@ -128,15 +130,19 @@ public:
             if (nameEnd - nameStart > MaxNameSize || valueStart - nameEnd > MaxValueGap
                 || valueEnd - valueStart > MaxValueSize)
                 return std::nullopt;
-            return Entry{quint32(nameStart), quint32(nameEnd - nameStart), quint32(valueStart - nameEnd),
-                         quint32(valueEnd - valueStart)};
+            // Packed in a register: fields written one by one in memory
+            // would be read back whole before their stores are done.
+            return Entry{quint32(nameStart),
+                         quint32(nameEnd - nameStart) | quint32(valueStart - nameEnd) << NameBits
+                             | quint32(valueEnd - valueStart) << (NameBits + GapBits)};
         }
-        quint32 valueStart() const { return nameStart + nameSize + valueGap; }
+        quint32 nameSize() const { return sizes & MaxNameSize; }
+        quint32 valueGap() const { return (sizes >> NameBits) & MaxValueGap; }
+        quint32 valueSize() const { return sizes >> (NameBits + GapBits); }
+        quint32 valueStart() const { return nameStart + nameSize() + valueGap(); }
 
         quint32 nameStart;
-        quint32 nameSize : 8;
-        quint32 valueGap : 5; // from the name's end
-        quint32 valueSize : 19;
+        quint32 sizes; // the name's size, the value's gap and size, from the lowest bits up
     };
     static_assert(sizeof(Entry) == 8);
 
@@ -192,12 +198,12 @@ public:
     QUtf8StringView nameAt(qsizetype index) const
     {
         const Entry &entry = entries()[index];
-        return QUtf8StringView(m_source->bytes().constData() + entry.nameStart, entry.nameSize);
+        return QUtf8StringView(m_source->bytes().constData() + entry.nameStart, entry.nameSize());
     }
     QUtf8StringView valueAt(qsizetype index) const
     {
         const Entry &entry = entries()[index];
-        return QUtf8StringView(m_source->bytes().constData() + entry.valueStart(), entry.valueSize);
+        return QUtf8StringView(m_source->bytes().constData() + entry.valueStart(), entry.valueSize());
     }
 
     // size bytes of the source text from start.
