@@ -773,8 +773,7 @@ private:
             const qsizetype nameEnd = m_utf8.at(name.data() + name.size() - m_text.data());
             const qsizetype valueStart = m_utf8.at(value.data() - m_text.data());
             const qsizetype valueEnd = m_utf8.at(value.data() + value.size() - m_text.data());
-            if (const std::optional<DeclarationBlock::Entry> entry =
-                    DeclarationBlock::Entry::of(nameStart, nameEnd, valueStart, valueEnd)) {
+            if (DeclarationBlock::Entry::fits(nameStart, nameEnd, valueStart, valueEnd)) {
                 frame.pending.clear();
                 if (!trailing.isNull())
                     addCommentPlace(*frame.scratch, trailing, true);
@@ -789,7 +788,7 @@ private:
                 declaration.value = value;
                 declaration.firstComment = firstComment;
                 declaration.commentCount = quint32(scratch.comments.size()) - firstComment;
-                scratch.entries.push_back(*entry);
+                scratch.entries.push_back(DeclarationBlock::Entry::of(nameStart, nameEnd, valueStart, valueEnd));
                 // Every character outside ASCII takes more bytes in UTF-8
                 // than units in UTF-16.
                 scratch.ascii = scratch.ascii && valueEnd - nameStart == value.data() + value.size() - name.data();

@@ -124,12 +124,16 @@ public:
         static constexpr quint32 MaxValueGap = (1 << GapBits) - 1;
         static constexpr quint32 MaxValueSize = (quint32(1) << (32 - NameBits - GapBits)) - 1;
 
-        // Nothing when the declaration does not fit.
-        static std::optional<Entry> of(qsizetype nameStart, qsizetype nameEnd, qsizetype valueStart, qsizetype valueEnd)
+        // Whether a declaration with these places fits an entry.
+        static bool fits(qsizetype nameStart, qsizetype nameEnd, qsizetype valueStart, qsizetype valueEnd)
         {
-            if (nameEnd - nameStart > MaxNameSize || valueStart - nameEnd > MaxValueGap
-                || valueEnd - valueStart > MaxValueSize)
-                return std::nullopt;
+            return nameEnd - nameStart <= MaxNameSize && valueStart - nameEnd <= MaxValueGap
+                && valueEnd - valueStart <= MaxValueSize;
+        }
+        // The entry of a declaration that fits().
+        static Entry of(qsizetype nameStart, qsizetype nameEnd, qsizetype valueStart, qsizetype valueEnd)
+        {
+            Q_ASSERT(fits(nameStart, nameEnd, valueStart, valueEnd));
             // Packed in a register: fields written one by one in memory
             // would be read back whole before their stores are done.
             return Entry{quint32(nameStart),
