@@ -1012,7 +1012,9 @@ ParentSelector::ParentSelector(QStringView text)
 {
     if (text.isEmpty())
         return;
-    m_plain = isPlain(text);
+    int holds = AllowNothing;
+    const bool normal = isPlain(text, NormalForm, &holds);
+    m_plain = normal && holds == AllowNothing;
     m_trimmed = trimmedSpacesAndLineBreaks(text).size() == text.size();
     // A part may open a url only where the whole text may.
     const bool mayOpen = mayOpenUrl(text);
@@ -1026,7 +1028,6 @@ ParentSelector::ParentSelector(QStringView text)
     splitListInto(text, m_parts);
     // Cut at its list commas, a list in the normal form leaves parts in it
     // too, but for empty ones.
-    const bool normal = isPlain(text, NormalForm);
     for (QStringView part : std::as_const(m_parts)) {
         const bool partNormal =
             normal ? !part.isEmpty() && trimmedSpacesAndLineBreaks(part).size() == part.size() : isNormal(part);
