@@ -126,7 +126,9 @@ class Utf8Offsets
 public:
     // ascii: whether all of text is. Places before from are never asked
     // for; the part up to partEnd is the one most read.
-    Utf8Offsets(QStringView text, bool ascii, TextPart part)
+    // wide: the places of the units outside ASCII in the whole text, when
+    // the part is all of it and they were noted on the way.
+    Utf8Offsets(QStringView text, bool ascii, TextPart part, WideUnitPlaces *wide = nullptr)
         : m_text(text)
         , m_ascii(ascii)
         , m_from(part.from)
@@ -136,11 +138,22 @@ public:
         , m_offset(part.utf8From)
     {
         if (!m_ascii) {
-            m_sparse = findWideUnits();
+            if (wide && wide->complete && part.from == 0 && part.end == text.size()) {
+                Q_ASSERT(wide->most == mostWideUnits(text.size()));
+                m_wide = std::move(wide->places);
+                m_sparse = true;
+            } else {
+                m_sparse = findWideUnits();
+            }
             if (m_sparse)
                 noteSpan();
         }
     }
+
+    // The most units outside ASCII that a part of this many units is read
+    // with a list of: more than one in sixteen, and the list would cost more
+    // than the counting.
+    static qsizetype mostWideUnits(qsizetype units) { return units / 16 + 64; }
 
     qsizetype at(qsizetype position)
     {
@@ -210,13 +223,12 @@ private:
     }
 
     // Collects the places of the units outside ASCII in the part, unless
-    // they are more than one in sixteen: then the list would cost more than
-    // the counting.
+    // they are more than mostWideUnits().
     bool findWideUnits()
     {
         const char16_t *units = m_text.utf16();
         const qsizetype size = m_partEnd;
-        const qsizetype most = (size - m_from) / 16 + 64;
+        const qsizetype most = mostWideUnits(size - m_from);
         qsizetype i = m_from;
         while (i < size) {
 #if defined(__SSE2__)
@@ -398,15 +410,17 @@ public:
     // part: where in text the reading starts.
     // depth: the document's count of open braces, which the braces of
     // nested rules read in one pass move.
+    // wide: as for Utf8Offsets.
     BodyParser(QStringView text, CSSTokenizer &tokenizer, SourceRecorder *sources, SourceText *source,
-               std::shared_ptr<RulesetStore> store, TextPart part, Bodies bodies, int &depth)
+               std::shared_ptr<RulesetStore> store, TextPart part, Bodies bodies, int &depth,
+               WideUnitPlaces *wide)
         : m_bodies(bodies)
         , m_depth(depth)
         , m_text(text)
         , m_tokenizer(tokenizer)
         , m_sources(sources)
         , m_source(source)
-        , m_utf8(text, !source || source->bytes().size() == text.size(), part)
+        , m_utf8(text, !source || source->bytes().size() == text.size(), part, wide)
         , m_store(std::move(store))
     {
     }
@@ -1276,14 +1290,15 @@ public:
     // can become a header comment any more.
     explicit DocumentParser(QStringView text, SourceText *source, std::shared_ptr<RulesetStore> store,
                             qsizetype expected, SourceRecorder *sources, QList<StatementEnd> *statementEnds,
-                            std::optional<TextPart> part = std::nullopt, Bodies bodies = Bodies::PlainInOnePass)
+                            std::optional<TextPart> part = std::nullopt, Bodies bodies = Bodies::PlainInOnePass,
+                            WideUnitPlaces *wide = nullptr)
         : m_bodies(bodies)
         , m_text(text)
         , m_tokenizer(text, part ? part->from : 0)
         , m_sources(sources)
         , m_statementEnds(statementEnds)
         , m_body(text, m_tokenizer, sources, source, std::move(store), part.value_or(TextPart{0, 0, text.size()}),
-                 bodies, m_depth)
+                 bodies, m_depth, wide)
         , m_blockSeen(part && part->from > 0)
     {
         m_rulesets.reserve(expected);
@@ -1870,11 +1885,11 @@ constexpr qsizetype MaxSourceUnits = qsizetype(DeclarationBlock::MaxSourceSize /
 // text as UTF-8 for declarations to point into, when offsets of 32 bits
 // reach all of it and UTF-8 holds it exactly; null otherwise. The caller
 // holds the one reference.
-SourceText *sourceOf(QStringView text)
+SourceText *sourceOf(QStringView text, WideUnitPlaces *wide = nullptr)
 {
     if (text.isEmpty() || text.size() > MaxSourceUnits)
         return nullptr;
-    std::optional<QByteArray> utf8 = exactUtf8(text);
+    std::optional<QByteArray> utf8 = exactUtf8(text, wide);
     return utf8 ? SourceText::create(std::move(*utf8)) : nullptr;
 }
 
@@ -2058,14 +2073,18 @@ CSSParseResult parse(QStringView text, bool rulesTogether, SourceRecorder *sourc
     // The rules are new: no value derived from the model can be of them
     // yet, and whoever puts them into a file advances the revision then.
     const UnobservedWrites unobserved;
-    const SourceTextPtr source(sourceOf(text));
+    // The places of the units outside ASCII are noted while the text is
+    // encoded, rather than looked for again.
+    WideUnitPlaces wide;
+    wide.most = Utf8Offsets::mostWideUnits(text.size());
+    const SourceTextPtr source(sourceOf(text, &wide));
     const qsizetype expected = expectedRulesets(text);
     std::shared_ptr<RulesetStore> store;
     if (rulesTogether)
         store = std::make_shared<RulesetStore>(expected);
-    CSSParseResult result =
-        DocumentParser(text, source.get(), std::move(store), expected, sources, statementEnds, std::nullopt, bodies)
-            .parse();
+    CSSParseResult result = DocumentParser(text, source.get(), std::move(store), expected, sources, statementEnds,
+                                           std::nullopt, bodies, &wide)
+                                .parse();
     if (source)
         result.utf8 = source->bytes();
     return result;

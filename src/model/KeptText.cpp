@@ -383,7 +383,7 @@ QByteArray encodeUtf8(QStringView text, qsizetype size)
     return utf8;
 }
 
-std::optional<QByteArray> exactUtf8(QStringView text)
+std::optional<QByteArray> exactUtf8(QStringView text, WideUnitPlaces *wide)
 {
     // A stylesheet is most often ASCII throughout, or nearly: it is
     // encoded in one pass into room of its size and a little more. Only
@@ -398,6 +398,11 @@ std::optional<QByteArray> exactUtf8(QStringView text)
     // Room for the rest as ASCII is always left: a character outside it
     // takes up to two bytes more than its units.
     qsizetype spare = utf8.size() - size;
+    if (wide) {
+        wide->places.clear();
+        wide->complete = false;
+    }
+    bool noting = wide != nullptr;
     qsizetype i = 0;
     while (i < size) {
         const qsizetype ascii = copyAscii(out, text.sliced(i));
@@ -422,11 +427,20 @@ std::optional<QByteArray> exactUtf8(QStringView text)
             return utf8;
         }
         const qsizetype width = QChar::isHighSurrogate(unit) ? 2 : 1;
+        if (noting) {
+            noting = qsizetype(wide->places.size()) + width <= wide->most;
+            for (qsizetype k = 0; noting && k < width; ++k)
+                wide->places.push_back(quint32(i + k));
+        }
         uchar *const next = encodeInto(out, text.sliced(i, width));
         spare -= (next - out) - width;
         out = next;
         i += width;
     }
+    if (noting)
+        wide->complete = true;
+    else if (wide)
+        wide->places = {};
     utf8.truncate(out - begin);
     // The model keeps the text: the room left over goes back.
     utf8.squeeze();

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace velorin::model {
 
@@ -49,9 +50,20 @@ private:
     mutable std::optional<QString> m_decoded;
 };
 
+// The places of the units outside ASCII in a text, as exactUtf8() meets
+// them on its way: complete when it noted every one, and there are at most
+// most of them.
+struct WideUnitPlaces
+{
+    qsizetype most = 0;
+    std::vector<quint32> places;
+    bool complete = false;
+};
+
 // text as UTF-8, or nothing when it holds an unpaired surrogate, which UTF-8
-// cannot hold (text decoded from a file never has one).
-std::optional<QByteArray> exactUtf8(QStringView text);
+// cannot hold (text decoded from a file never has one). Notes the places of
+// its units outside ASCII in wide, when given.
+std::optional<QByteArray> exactUtf8(QStringView text, WideUnitPlaces *wide = nullptr);
 
 // exactUtf8() in two steps, for a caller that needs the sizes of parts: the
 // UTF-8 size of text, or nothing when it holds an unpaired surrogate; and

@@ -172,6 +172,26 @@ void tst_KeptText::encodesAsUtf8()
     QCOMPARE(*utf8, text.toUtf8());
     QCOMPARE(*size, utf8->size());
     QCOMPARE(velorin::model::encodeUtf8(text, *size), *utf8);
+
+    // The places of the units outside ASCII, noted on the way: all of them,
+    // or none when there are more than asked for or the room ran out.
+    std::vector<quint32> expected;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() >= 0x80)
+            expected.push_back(quint32(i));
+    }
+    velorin::model::WideUnitPlaces wide;
+    wide.most = qsizetype(expected.size());
+    QCOMPARE(velorin::model::exactUtf8(text, &wide), utf8);
+    // The room holds at least eight more characters outside ASCII.
+    QVERIFY(wide.complete || expected.size() > 8);
+    if (wide.complete)
+        QCOMPARE(wide.places, expected);
+    if (!expected.empty()) {
+        wide.most = qsizetype(expected.size()) - 1;
+        QCOMPARE(velorin::model::exactUtf8(text, &wide), utf8);
+        QVERIFY(!wide.complete);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_KeptText)
