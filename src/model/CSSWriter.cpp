@@ -506,6 +506,28 @@ QStringView orEmpty(const std::optional<QString> &text)
     return text ? QStringView(*text) : QStringView();
 }
 
+// Writing into room claimed from a TextBuffer: each moves to past what it
+// wrote. Always inline, as the loops that write a rule as read call them
+// for every piece.
+template<size_t N>
+Q_ALWAYS_INLINE void putLiteral(QChar *&to, const char16_t (&literal)[N])
+{
+    std::memcpy(static_cast<void *>(to), literal, (N - 1) * sizeof(QChar));
+    to += N - 1;
+}
+
+Q_ALWAYS_INLINE void putAscii(QChar *&to, QUtf8StringView text)
+{
+    TextBuffer::widenAscii(to, text.data(), text.size());
+    to += text.size();
+}
+
+Q_ALWAYS_INLINE void putIndent(QChar *&to, int times)
+{
+    for (int i = 0; i < times; ++i)
+        putLiteral(to, IndentUnit);
+}
+
 class Writer
 {
 public:
@@ -1033,17 +1055,28 @@ private:
         return next;
     }
 
-    // Most rules of a file as read: the ruleset at index with its selector
-    // and declarations still as they stand in the source, in ASCII and
-    // known to close, with no comment around them and no rule nested in
-    // it. Written as writeBlock() writes it, with room made once for all of
-    // it. False, having written nothing, for any other.
+    // Most rules of a file as read: the ruleset at index with its selector,
+    // declarations and comments still as they stand in the source, in ASCII
+    // and known to close, and no rule nested in it. Written as writeBlock()
+    // writes it, with room made once for all of it. False, having written
+    // nothing, for any other.
     bool writeAsRead(qsizetype index, int level)
     {
         const CSSRuleset &ruleset = *m_rulesets[index];
         const DeclarationBlock *block = ruleset.readDeclarations();
-        if (!block || !block->isAscii() || !block->closesEverything() || block->hasComments())
+        if (!block || !block->isAscii() || !block->closesEverything())
             return false;
+        const qsizetype indentSize = std::size(IndentUnit) - 1;
+        // Each comment on a line of its own, or after its declaration's
+        // semicolon; closed, so that it is copied as it stands.
+        const std::span<const DeclarationBlock::Comment> comments = block->allComments();
+        qsizetype commentRoom = 0;
+        for (const DeclarationBlock::Comment &comment : comments) {
+            const QUtf8StringView text = block->commentText(comment);
+            if (!comment.ascii || text.size() < 4 || text.back() != '/' || text[text.size() - 2] != '*')
+                return false;
+            commentRoom += text.size() + 2 + (level + 1) * indentSize;
+        }
         bool ascii = false;
         bool closes = false;
         const QUtf8StringView selector = ruleset.readSelector(&ascii, &closes);
@@ -1057,40 +1090,83 @@ private:
         const qsizetype count = block->size();
         const QUtf8StringView first = block->nameAt(0);
         const QUtf8StringView last = block->valueAt(count - 1);
-        const qsizetype indentSize = std::size(IndentUnit) - 1;
         const qsizetype room = selector.size() + (last.data() + last.size() - first.data())
-            + count * (1 + (level + 1) * indentSize + 3) + 2 * level * indentSize + 4;
+            + count * (1 + (level + 1) * indentSize + 3) + 2 * level * indentSize + 4 + commentRoom;
         QChar *const start = m_out.claim(room);
         QChar *to = start;
-        const auto put = [&to]<size_t N>(const char16_t(&literal)[N]) {
-            std::memcpy(static_cast<void *>(to), literal, (N - 1) * sizeof(QChar));
-            to += N - 1;
-        };
-        const auto putAscii = [&to](QUtf8StringView text) {
-            TextBuffer::widenAscii(to, text.data(), text.size());
-            to += text.size();
-        };
-        const auto indentBy = [&](int times) {
-            for (int i = 0; i < times; ++i)
-                put(IndentUnit);
-        };
-        indentBy(level);
-        putAscii(selector);
-        put(u" {");
-        for (qsizetype i = 0; i < count; ++i) {
-            put(u"\n");
-            indentBy(level + 1);
-            putAscii(block->nameAt(i));
-            put(u": ");
-            putAscii(block->valueAt(i));
-            put(u";");
+        if (comments.empty()) {
+            putIndent(to, level);
+            putAscii(to, selector);
+            putLiteral(to, u" {");
+            for (qsizetype i = 0; i < count; ++i)
+                putDeclaration(to, *block, i, level + 1);
+        } else {
+            putCommentedAsRead(to, *block, selector, level);
         }
-        put(u"\n");
-        indentBy(level);
-        put(u"}");
+        putLiteral(to, u"\n");
+        putIndent(to, level);
+        putLiteral(to, u"}");
         Q_ASSERT(to - start <= room);
         m_out.release(to);
         return true;
+    }
+
+    // The part of writeAsRead() for a rule with comments, each closed and in
+    // ASCII: those before the rule, its selector, its declarations with
+    // theirs, then those after them; up to its closing line.
+    static void putCommentedAsRead(QChar *&to, const DeclarationBlock &block, QUtf8StringView selector, int level)
+    {
+        const std::span<const DeclarationBlock::Comment> comments = block.allComments();
+        // In the order of their indexes: the declarations' first.
+        const auto ruleComments = std::find_if(comments.begin(), comments.end(), [](const auto &comment) {
+            return comment.index >= DeclarationBlock::RuleLeadingIndex;
+        });
+        const auto onItsLine = [&](const DeclarationBlock::Comment &comment, int commentLevel) {
+            putLiteral(to, u"\n");
+            putIndent(to, commentLevel);
+            putAscii(to, block.commentText(comment));
+        };
+        for (auto leading = ruleComments;
+             leading != comments.end() && leading->index == DeclarationBlock::RuleLeadingIndex; ++leading) {
+            putIndent(to, level);
+            putAscii(to, block.commentText(*leading));
+            putLiteral(to, u"\n");
+        }
+        putIndent(to, level);
+        putAscii(to, selector);
+        putLiteral(to, u" {");
+        auto comment = comments.begin();
+        for (qsizetype i = 0; i < block.size(); ++i) {
+            // The one after the semicolon goes last, as writeBlock() has it.
+            const DeclarationBlock::Comment *trailing = nullptr;
+            for (; comment != ruleComments && comment->index == quint32(i); ++comment) {
+                if (comment->trailing)
+                    trailing = &*comment;
+                else
+                    onItsLine(*comment, level + 1);
+            }
+            putDeclaration(to, block, i, level + 1);
+            if (trailing) {
+                putLiteral(to, u" ");
+                putAscii(to, block.commentText(*trailing));
+            }
+        }
+        Q_ASSERT(comment == ruleComments);
+        for (; comment != comments.end(); ++comment) {
+            if (comment->index == DeclarationBlock::RuleFooterIndex)
+                onItsLine(*comment, level + 1);
+        }
+    }
+
+    // One declaration as read, on a line of its own.
+    Q_ALWAYS_INLINE static void putDeclaration(QChar *&to, const DeclarationBlock &block, qsizetype i, int level)
+    {
+        putLiteral(to, u"\n");
+        putIndent(to, level);
+        putAscii(to, block.nameAt(i));
+        putLiteral(to, u": ");
+        putAscii(to, block.valueAt(i));
+        putLiteral(to, u";");
     }
 
     // Whether a nested selector reads back whole inside a rule body.

@@ -222,6 +222,8 @@ public:
     {
         return m_hasComments ? findComments(index) : std::span<const Comment>();
     }
+    // Every comment the block keeps, in the order of their indexes.
+    std::span<const Comment> allComments() const { return {comments(), commentCount()}; }
     QUtf8StringView commentText(const Comment &comment) const { return textAt(comment.start, comment.size); }
     QStringList commentTexts(std::span<const Comment> comments) const;
 

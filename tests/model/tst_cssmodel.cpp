@@ -291,6 +291,15 @@ void tst_CSSModel::declarationsReadKnowWhetherTheyClose_data()
     QTest::newRow("a brace in parentheses") << u"a { x: f({) }"_qs << 0 << false;
     QTest::newRow("parentheses left open") << u"a { x: f(a"_qs << 0 << false;
     QTest::newRow("nested, after an escape") << u"a { q: r; b\\:c { x: y } }"_qs << 1 << true;
+    // Comments around a rule read are written as they stand, where they
+    // were: before the rule, before a declaration, after its semicolon, and
+    // after the last.
+    QTest::newRow("comments around the declarations")
+        << u"/* a */\n/* b */\na { /* c */ /* d */ x: y; /* e */\n z: w; /* f */ /* g */\n/* h */ }\nb { q: r }"_qs << 0
+        << true;
+    QTest::newRow("comments in an @media block") << u"@media print { /* a */ a { x: y; /* b */ } }"_qs << 0 << true;
+    QTest::newRow("a comment outside ASCII") << u"a { /* caf\u00e9 */ x: y }"_qs << 0 << true;
+    QTest::newRow("a comment left open after the last") << u"a { x: y; /* c"_qs << 0 << true;
 }
 
 // A block read knows when every declaration, written back, leaves nothing
