@@ -945,40 +945,10 @@ namespace {
 // splitListInto() reads them.
 bool hasListComma(QStringView text)
 {
-    const char16_t *chars = text.utf16();
-    const qsizetype size = text.size();
-    int parens = 0;
-    int brackets = 0;
-    for (qsizetype i = 0; (i = nextSelectorMark(chars, i, size)) < size; ++i) {
-        switch (chars[i]) {
-        case u'\\':
-            ++i;
-            break;
-        case u'"':
-        case u'\'':
-            i = stringExtent(chars, size, i).end - 1;
-            break;
-        case u'(':
-            ++parens;
-            break;
-        case u')':
-            parens = qMax(0, parens - 1);
-            break;
-        case u'[':
-            ++brackets;
-            break;
-        case u']':
-            brackets = qMax(0, brackets - 1);
-            break;
-        case u',':
-            if (parens == 0 && brackets == 0)
-                return true;
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
+    bool comma = false;
+    [[maybe_unused]] const bool plain = scanPlainSelector(text, [&](qsizetype) { comma = true; }, [](qsizetype) {});
+    Q_ASSERT(plain);
+    return comma;
 }
 
 // Writes the selectors that nestedSelector, one part in the normal form
