@@ -1109,8 +1109,8 @@ bool writeNestedForms(QStringView childSelector, QStringView parent, QString &fo
 {
     PartViews parts;
     splitListInto(childSelector, parts);
-    PartViews parents;
-    splitListInto(parent, parents);
+    const ParentSelector parentSelector(parent);
+    const PartViews &parents = parentSelector.parts();
     // desugar() writes a list as its parts joined by ", ": the child must be
     // written that way to come back from its nested form.
     bool exact = parts.first().data() == childSelector.data() && parts.last().end() == childSelector.end();
@@ -1139,7 +1139,6 @@ bool writeNestedForms(QStringView childSelector, QStringView parent, QString &fo
 
     // Under a parent list, one nested part stands for a run of consecutive
     // parts; find each run from the form its first part suggests.
-    const FinishedFlags parentsFinished = finishedFlagsOf(parents);
     QString expansion;
     PieceBounds run;
     for (qsizetype i = 0; i < parts.size();) {
@@ -1153,7 +1152,7 @@ bool writeNestedForms(QStringView childSelector, QStringView parent, QString &fo
             candidate.append(NestedPart{candidateText, {}, finishedAsItIs(candidateText)});
             ampersandsInto(candidateText, candidate.back().ampersands);
             PieceWriter pieces(expansion, &run);
-            expandParts(candidate, parent, parents, parentsFinished, pieces);
+            expandParts(candidate, parent, parents, parentSelector.partsFinished(), pieces);
             bool matches = i + run.size() <= parts.size();
             for (qsizetype j = 0; matches && j < run.size(); ++j)
                 matches = parts[i + j] == QStringView(expansion).sliced(run[j].first, run[j].second - run[j].first);

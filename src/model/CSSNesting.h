@@ -58,13 +58,17 @@ public:
     explicit ParentSelector(QStringView text);
 
     QStringView text() const { return m_text; }
+    // Its parts, as splitList() gives them, and for each whether it is
+    // joined to a nested part as it stands.
+    const QVarLengthArray<QStringView, 8> &parts() const { return m_parts; }
+    const QVarLengthArray<bool, 8> &partsFinished() const { return m_partsFinished; }
 
 private:
     friend QString desugar(QStringView nestedSelector, const ParentSelector &parent, QStringView *nestedForm);
 
     QStringView m_text;
-    QVarLengthArray<QStringView, 8> m_parts; // as splitList() gives them
-    QVarLengthArray<bool, 8> m_partsFinished; // joined to a nested part as it stands
+    QVarLengthArray<QStringView, 8> m_parts;
+    QVarLengthArray<bool, 8> m_partsFinished;
     bool m_plain = false;   // no string, escape, comma, "&", line break or double space
     bool m_trimmed = false;  // nothing to trim at either end
 };
