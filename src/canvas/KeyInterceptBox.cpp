@@ -92,6 +92,14 @@ bool KeyInterceptBox::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (isTextInput(QApplication::focusWidget()) || QApplication::activeModalWidget())
         return false;
+    // An open menu, popover or list has the keys, whatever keeps the focus.
+    if (QApplication::activePopupWidget())
+        return false;
+    // Keys typed in another pane of the window (the file tree, the panel)
+    // are that pane's; the canvas takes them when the focus is in it, or on
+    // nothing, as after a click on its background.
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus != m_canvas && !m_canvas->isAncestorOf(focus))
+        return false;
 
     platform::postToMain(this, [this, action] {
         // A copy: the action may set up the box anew while it runs.

@@ -17,9 +17,10 @@ namespace velorin::canvas {
 // every key while the box is inactive, reaches its widget as usual.
 //
 // Keys pass through unless they are typed in the canvas's own window while
-// it is the active window, no text field of it has the keyboard focus and
-// no modal dialog runs; a sheet over the window is a window of its own.
-// The keypad's Enter is never taken.
+// it is the active window, the keyboard focus is in the canvas (or on no
+// widget at all) but not in a text field, no menu, popover or other popup
+// is open and no modal dialog runs; a sheet over the window is a window of
+// its own. The keypad's Enter is never taken.
 class KeyInterceptBox : public QObject
 {
     Q_OBJECT

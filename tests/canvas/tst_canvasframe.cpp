@@ -15,8 +15,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QFrame>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -87,6 +90,9 @@ struct FrameOnScreen
         otherField = new QLineEdit(&window);
         otherField->setObjectName(u"otherField"_qs);
         layout->addWidget(otherField);
+        otherButton = new QPushButton(u"Other"_qs, &window);
+        otherButton->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(otherButton);
         frame->setCodeTabFactory([this](QWidget *parent) { return new FakeCodeTab(&log, parent); });
         window.resize(700, 500);
     }
@@ -104,7 +110,9 @@ struct FrameOnScreen
     // The key as typed: into the focused widget, else the active window.
     static void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QWidget *target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
         QVERIFY(target);
         QTest::keyClick(target, key, modifiers);
     }
@@ -113,6 +121,7 @@ struct FrameOnScreen
     QWidget window;
     CanvasFrame *frame = nullptr;
     QLineEdit *otherField = nullptr;
+    QPushButton *otherButton = nullptr; // a pane's control that takes no text
 };
 
 } // namespace
@@ -134,6 +143,7 @@ private Q_SLOTS:
     void keys_data();
     void keys();
     void returnInATextFieldReachesIt();
+    void cardMenuTakesItsKeys();
 
     void trailingGroup_data();
     void trailingGroup();
@@ -340,7 +350,20 @@ void tst_CanvasFrame::sheetsCommitAndCancelThroughTheController()
     QCOMPARE(screen.frame->mediaQuerySheet()->windowTitle(), u"Edit Media Query"_qs);
 }
 
-enum class Condition { Active, VariablesTab, InlineEdit, FilterFocused, NoFocusedRuleset, TextField, Modal, OtherWindow };
+enum class Condition {
+    Active,
+    NothingFocused,
+    VariablesTab,
+    InlineEdit,
+    FilterFocused,
+    NoFocusedRuleset,
+    TextField,
+    OtherPane,
+    MenuOpen,
+    PopoverOpen,
+    Modal,
+    OtherWindow
+};
 
 void tst_CanvasFrame::keys_data()
 {
@@ -362,15 +385,20 @@ void tst_CanvasFrame::keys_data()
     QTest::newRow("Shift-Delete") << active << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << u"none"_qs;
     QTest::newRow("Alt-Backspace") << active << int(Qt::Key_Backspace) << int(Qt::AltModifier) << u"none"_qs;
     QTest::newRow("letter") << active << int(Qt::Key_A) << none << u"none"_qs;
+    QTest::newRow("nothing focused: Delete") << int(Condition::NothingFocused) << int(Qt::Key_Delete) << none
+                                             << u"delete"_qs;
 
     const std::pair<const char *, Condition> passing[] = {
         {"variables tab", Condition::VariablesTab},     {"inline edit", Condition::InlineEdit},
         {"filter focused", Condition::FilterFocused},   {"no focused ruleset", Condition::NoFocusedRuleset},
         {"text field focused", Condition::TextField},   {"modal dialog", Condition::Modal},
-        {"another window active", Condition::OtherWindow}};
+        {"another window active", Condition::OtherWindow}, {"another pane focused", Condition::OtherPane},
+        {"menu open", Condition::MenuOpen},             {"popover open", Condition::PopoverOpen}};
     for (const auto &[name, condition] : passing) {
         QTest::addRow("%s: Return", name) << int(condition) << int(Qt::Key_Return) << none << u"none"_qs;
+        QTest::addRow("%s: Tab", name) << int(condition) << int(Qt::Key_Tab) << none << u"none"_qs;
         QTest::addRow("%s: Delete", name) << int(condition) << int(Qt::Key_Delete) << none << u"none"_qs;
+        QTest::addRow("%s: Backspace", name) << int(condition) << int(Qt::Key_Backspace) << none << u"none"_qs;
     }
 }
 
@@ -391,8 +419,32 @@ void tst_CanvasFrame::keys()
 
     QWidget other;
     QDialog modal(&screen.window);
+    QMenu menu(&screen.window);
+    menu.addAction(u"First"_qs);
+    menu.addAction(u"Second"_qs);
+    QFrame popover(&screen.window, Qt::Popup);
+    auto *popoverButton = new QPushButton(u"Option"_qs, &popover);
+    popover.resize(120, 60);
     switch (Condition(condition)) {
     case Condition::Active:
+        break;
+    case Condition::NothingFocused:
+        screen.column()->clearFocus();
+        QTRY_VERIFY(!QApplication::focusWidget());
+        break;
+    case Condition::OtherPane:
+        screen.otherButton->setFocus();
+        QTRY_VERIFY(screen.otherButton->hasFocus());
+        break;
+    case Condition::MenuOpen:
+        menu.popup(screen.window.mapToGlobal(QPoint(20, 20)));
+        QTRY_COMPARE(QApplication::activePopupWidget(), &menu);
+        break;
+    case Condition::PopoverOpen:
+        popover.move(screen.window.mapToGlobal(QPoint(20, 20)));
+        popover.show();
+        popoverButton->setFocus(Qt::PopupFocusReason);
+        QTRY_COMPARE(QApplication::activePopupWidget(), &popover);
         break;
     case Condition::VariablesTab:
         bench.workspace.setCanvasTab(CanvasTab::Variables);
@@ -455,6 +507,32 @@ void tst_CanvasFrame::returnInATextFieldReachesIt()
     QCOMPARE(screen.otherField->text(), u"ab"_qs);
     QVERIFY(!bench.workspace.shouldFocusPropertyPanel());
     QCOMPARE(bench.named(u".a") != nullptr, true);
+}
+
+// The menu of a focused card runs the item the keys chose; none of them
+// reaches the canvas.
+void tst_CanvasFrame::cardMenuTakesItsKeys()
+{
+    CanvasBench bench(sheetCss);
+    QVERIFY(bench.ok());
+    FrameOnScreen screen(bench);
+    QVERIFY(screen.show());
+    bench.focus(u".a");
+    screen.column()->setFocus();
+    QTRY_VERIFY(screen.column()->hasFocus());
+
+    const QPoint inCard = screen.column()->cardRect(bench.idOf(u".a")).center();
+    QContextMenuEvent press(QContextMenuEvent::Mouse, inCard, screen.column()->viewport()->mapToGlobal(inCard));
+    QApplication::sendEvent(screen.column()->viewport(), &press);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    finishTurn();
+
+    QTRY_COMPARE(bench.controller->state().editingRulesetId, std::optional(bench.idOf(u".a")));
+    QVERIFY(!bench.workspace.shouldFocusPropertyPanel());
+    QVERIFY(bench.named(u".a"));
 }
 
 void tst_CanvasFrame::trailingGroup_data()
