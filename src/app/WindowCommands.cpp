@@ -119,6 +119,16 @@ void bringToFront(const workspace::Workspace &workspace)
     }
 }
 
+QList<QKeySequence> redoKeys()
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+    return keys;
+}
+
 QString titled(const QString &verb, const QString &actionName)
 {
     return actionName.isEmpty() ? verb : verb + u' ' + actionName;
@@ -181,10 +191,11 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     editMenu->setObjectName(QStringLiteral("editMenu"));
     m_undo = makeAction(editMenu, tr("Undo"), QKeySequence::Undo, QStringLiteral("undoAction"));
     m_redo = makeAction(editMenu, tr("Redo"), QKeySequence::Redo, QStringLiteral("redoAction"));
-    // Every key the platform gives the two (Ctrl+Shift+Z and Ctrl+Y for
-    // redo), not only the first.
+    // Every key the platform gives the two, not only the first; redo also
+    // answers both of the keys Linux programs use for it, whichever of them
+    // the platform's key scheme names.
     m_undo->setShortcuts(QKeySequence::Undo);
-    m_redo->setShortcuts(QKeySequence::Redo);
+    m_redo->setShortcuts(redoKeys());
     editMenu->addSeparator();
     m_cut = makeAction(editMenu, tr("Cut"), QKeySequence::Cut, QStringLiteral("cutAction"));
     m_copy = makeAction(editMenu, tr("Copy"), QKeySequence::Copy, QStringLiteral("copyAction"));
@@ -429,7 +440,8 @@ bool WindowCommands::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     const bool isUndo = key->matches(QKeySequence::Undo);
-    if (!isUndo && !key->matches(QKeySequence::Redo))
+    const QKeySequence typed(key->keyCombination());
+    if (!isUndo && !redoKeys().contains(typed))
         return QObject::eventFilter(watched, event);
     const FocusedTextField field = FocusedTextField::inWindow(m_window);
     const bool isField = field.lineEdit || field.textEdit || field.plainTextEdit;

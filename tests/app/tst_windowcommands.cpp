@@ -482,15 +482,19 @@ void tst_WindowCommands::focusedTextFieldUndoesFirst()
 void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo_data()
 {
     QTest::addColumn<QString>("typed"); // into the field first
-    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QKeyCombination>("key");
     QTest::addColumn<QString>("fieldAfter");
     QTest::addColumn<QStringList>("log"); // of the window's steps
 
-    const int undo = int(Qt::ControlModifier);
-    const int redo = int(Qt::ControlModifier | Qt::ShiftModifier);
+    const QKeyCombination undo(Qt::ControlModifier, Qt::Key_Z);
+    const QKeyCombination redo(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+    const QKeyCombination redoY(Qt::ControlModifier, Qt::Key_Y);
     QTest::newRow("undo, empty field") << QString() << undo << QString() << QStringList{u"undone"_qs};
     QTest::newRow("undo, field with typing") << u"ab"_qs << undo << QString() << QStringList();
     QTest::newRow("redo, empty field") << QString() << redo << QString() << QStringList{u"undone"_qs, u"redone"_qs};
+    QTest::newRow("redo by Ctrl+Y, empty field")
+        << QString() << redoY << QString() << QStringList{u"undone"_qs, u"redone"_qs};
+    QTest::newRow("redo by Ctrl+Y, field with typing") << u"ab"_qs << redoY << u"ab"_qs << QStringList();
 }
 
 // The keys, unlike the menu, first reach the focused field: one with no
@@ -498,7 +502,7 @@ void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo_data()
 void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo()
 {
     QFETCH(QString, typed);
-    QFETCH(int, modifiers);
+    QFETCH(QKeyCombination, key);
     QFETCH(QString, fieldAfter);
     QFETCH(QStringList, log);
 
@@ -521,9 +525,9 @@ void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo()
     manager->setActionName(QStringLiteral("Edit Color"));
     QTest::keyClicks(field, typed);
 
-    if (Qt::KeyboardModifiers(modifiers).testFlag(Qt::ShiftModifier))
+    if (key != QKeyCombination(Qt::ControlModifier, Qt::Key_Z))
         QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier); // the undo to redo
-    QTest::keyClick(field, Qt::Key_Z, Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(field, key.key(), key.keyboardModifiers());
     QCOMPARE(field->text(), fieldAfter);
     QCOMPARE(steps, log);
     manager->removeAllActions(this);
