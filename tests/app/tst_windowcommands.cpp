@@ -507,6 +507,10 @@ void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo()
     QFETCH(QStringList, log);
 
     MainWindow *window = windowOn(QStringLiteral("site"));
+    // Both redo keys, whatever the platform's key scheme names: the X11
+    // scheme has no Ctrl+Y, the offscreen platform's has both.
+    for (const QKeySequence &redo : {QKeySequence(u"Ctrl+Shift+Z"_qs), QKeySequence(u"Ctrl+Y"_qs)})
+        QVERIFY(window->commands()->redoAction()->shortcuts().contains(redo));
     auto *field = new QLineEdit(window);
     field->show();
     window->activateWindow();
