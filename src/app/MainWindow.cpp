@@ -4,6 +4,8 @@
 #include "ContentView.h"
 #include "Look.h"
 #include "MainDetailView.h"
+#include "PaneFocus.h"
+#include "SplitView.h"
 #include "UnsavedChangesPrompt.h"
 #include "WindowCommands.h"
 #include "canvas/CanvasController.h"
@@ -14,6 +16,7 @@
 #include "workspace/WorkspaceRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLayout>
@@ -90,6 +93,21 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
 
     m_commands = new WindowCommands(this, m_workspace.get(), m_undoManager);
 
+    // Ctrl+Tab goes on to the next pane from anywhere, also from the code,
+    // where Tab is typed as text.
+    for (const auto &[key, direction] : {std::pair(QKeySequence(Qt::CTRL | Qt::Key_Tab), PaneFocus::Direction::Forward),
+                                         std::pair(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                                   PaneFocus::Direction::Backward)}) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, direction] {
+            if (QWidget *target = PaneFocus(this, focusPanes()).nextPane(QApplication::focusWidget(), direction))
+                target->setFocus(direction == PaneFocus::Direction::Forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        });
+        addAction(action);
+    }
+
     connect(m_workspace.get(), &workspace::Workspace::changed, this, &MainWindow::updateTitle);
     connect(m_workspace.get(), &workspace::Workspace::filesChanged, this, &MainWindow::watchFiles);
     watchFiles();
@@ -123,6 +141,22 @@ void MainWindow::showEvent(QShowEvent *event)
     // The window is not on screen yet: it appears at this size. The folder
     // opened above may have brought the tool bar.
     fitContentSize(defaultContentSize);
+}
+
+QList<QWidget *> MainWindow::focusPanes() const
+{
+    SplitView *detailSplit = m_contentView->mainDetailView()->splitView();
+    return {m_contentView->sidebarSplitView()->widget(0), m_toolBar, detailSplit->widget(0), detailSplit->widget(1)};
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    const auto direction = next ? PaneFocus::Direction::Forward : PaneFocus::Direction::Backward;
+    QWidget *target = PaneFocus(this, focusPanes()).nextWidget(QApplication::focusWidget(), direction);
+    if (!target)
+        return QMainWindow::focusNextPrevChild(next);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MainWindow::showToolBarFor(ContentView::Content content)

@@ -59,6 +59,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Tab and Shift+Tab visit the panes in a fixed order: the sidebar, the
+    // tool bar, the editor, the property panel, and round again.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Opens the folder the window was made for, or takes the waiting file.
@@ -70,6 +73,8 @@ private:
     // selected one that the workspace relays.
     void watchFiles();
     void updateTitle();
+    // The panes in the order the keyboard visits them.
+    QList<QWidget *> focusPanes() const;
     // Shows the tool bar (with the sidebar button) in the split layout only.
     // While the window is shown in its normal state, its height follows, so
     // the content area keeps its size.

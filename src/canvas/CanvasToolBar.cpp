@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QToolButton>
 
 #include <algorithm>
@@ -76,7 +78,9 @@ public:
     {
         setText(title);
         setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, not taken by a click, which leaves the focus
+        // where the user works.
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
     }
 
@@ -94,6 +98,12 @@ protected:
         painter.setFont(look::systemFont(12, isChecked() ? QFont::DemiBold : QFont::Normal));
         painter.setPen(isChecked() ? palette().color(QPalette::WindowText) : look::secondaryText(palette()));
         painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.backgroundColor = palette().color(QPalette::Window);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
     }
 };
 
@@ -145,7 +155,7 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
     m_add = new QToolButton(m_content);
     m_add->setObjectName(QStringLiteral("canvasAddButton"));
     m_add->setAutoRaise(true);
-    m_add->setFocusPolicy(Qt::NoFocus);
+    m_add->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(m_add);
 
     // One height whatever is shown, so the window's content area keeps its

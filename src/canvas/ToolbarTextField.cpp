@@ -31,9 +31,8 @@ ToolbarTextField::ToolbarTextField(const QString &placeholder, QWidget *parent)
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    // Taken by a click or by the owner, never by the window's first focus
-    // or by Tab from the content.
-    setFocusPolicy(Qt::ClickFocus);
+    // Taken by a click, by Tab from the panes beside it or by the owner.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ToolbarTextField::sync(const QString &text, bool focused)
