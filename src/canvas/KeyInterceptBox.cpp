@@ -51,9 +51,10 @@ KeyInterceptBox::Action KeyInterceptBox::actionFor(const QKeyEvent &event)
 {
     switch (event.key()) {
     case Qt::Key_Return: // the keypad's Enter is Key_Enter
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: // Shift-Tab
         return Action::Advance;
+    case Qt::Key_Tab:
+        // Shift+Tab is Key_Backtab: it goes back through the panes as usual.
+        return (event.modifiers() & Qt::ShiftModifier) ? Action::None : Action::Advance;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         // The keypad flag says where the key is, not that one is held.

@@ -11,7 +11,8 @@ class QWidget;
 namespace velorin::canvas {
 
 // The canvas's keys, watched application-wide: while the box is active,
-// Return and Tab (with any modifiers) run the advance action, and Backspace
+// Return (with any modifiers) and Tab (without Shift) run the advance
+// action, and Backspace
 // and Delete without modifiers the delete action, each on the next turn of
 // the event loop; the key itself goes no further. Every other key, and
 // every key while the box is inactive, reaches its widget as usual.

@@ -376,7 +376,8 @@ void tst_CanvasFrame::keys_data()
     const int active = int(Condition::Active);
     QTest::newRow("Return") << active << int(Qt::Key_Return) << none << u"advance"_qs;
     QTest::newRow("Tab") << active << int(Qt::Key_Tab) << none << u"advance"_qs;
-    QTest::newRow("Shift-Tab") << active << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << u"advance"_qs;
+    // Shift+Tab goes back through the window's panes, not into the panel.
+    QTest::newRow("Shift-Tab") << active << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << u"none"_qs;
     QTest::newRow("Alt-Return") << active << int(Qt::Key_Return) << int(Qt::AltModifier) << u"advance"_qs;
     QTest::newRow("keypad Enter") << active << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << u"none"_qs;
     QTest::newRow("Backspace") << active << int(Qt::Key_Backspace) << none << u"delete"_qs;
