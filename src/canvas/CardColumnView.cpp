@@ -1,8 +1,8 @@
 #include "CardColumnView.h"
 
 #include "CanvasController.h"
-#include "CardColumnAccessible.h"
 #include "CanvasLook.h"
+#include "CardColumnAccessible.h"
 #include "CardListModel.h"
 
 #include "model/AppPreferences.h"
