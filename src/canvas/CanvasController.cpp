@@ -675,6 +675,15 @@ void CanvasController::clickCard(const RulesetId &id, const CSSRulesetList &show
     });
 }
 
+void CanvasController::selectCard(const RulesetId &id)
+{
+    const CSSRulesetPtr target = ruleset(id);
+    if (!target || !file())
+        return;
+    m_workspace->setSelectedRulesetIds({id});
+    focus(target);
+}
+
 void CanvasController::renameFromCardMenu(const RulesetId &id)
 {
     const CSSRulesetPtr target = ruleset(id);

@@ -180,6 +180,10 @@ public:
     // click.
     void clickCard(const RulesetId &id, const model::CSSRulesetList &shown, Qt::KeyboardModifiers modifiers,
                    std::chrono::steady_clock::time_point now);
+    // The keyboard's move onto the card of ruleset id: selects and focuses
+    // it alone, as a plain click does, but is no click: it opens no edit and
+    // leaves the memory of the last plain click as it was.
+    void selectCard(const RulesetId &id);
     // The card menu's "Rename": opens the edit on ruleset id and focuses it.
     void renameFromCardMenu(const RulesetId &id);
 

@@ -2,12 +2,14 @@
 
 #include "CanvasController.h"
 #include "CanvasLook.h"
+#include "CardColumnAccessible.h"
 #include "CardListModel.h"
 
 #include "model/AppPreferences.h"
 #include "model/ModelRevision.h"
 #include "workspace/Workspace.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -67,7 +69,9 @@ CardColumnView::CardColumnView(CanvasController *controller, CardListModel *mode
     setObjectName(u"cardColumn"_qs);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Rulesets"));
+    CardColumnAccessible::install();
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(scrollStep);
@@ -163,6 +167,14 @@ QString CardColumnView::noMatchText() const
     return tr("No rulesets match ") + u'"' + m_controller->state().searchText + u'"';
 }
 
+std::optional<RulesetId> CardColumnView::cardAt(const QPoint &position) const
+{
+    const int row = rowAt(position);
+    if (row < 0)
+        return std::nullopt;
+    return m_model->rulesets()[row]->id();
+}
+
 QRect CardColumnView::cardRect(const RulesetId &id) const
 {
     const int row = m_model->rowOf(id);
@@ -220,6 +232,24 @@ bool CardColumnView::isSelected(const RulesetId &id) const
     return focused && focused->id() == id;
 }
 
+int CardColumnView::currentRow() const
+{
+    if (m_rangeEndId) {
+        if (const int row = m_model->rowOf(*m_rangeEndId); row >= 0)
+            return row;
+    }
+    const model::CSSRulesetPtr &focused = m_controller->workspace()->selectedRuleset();
+    return focused ? m_model->rowOf(focused->id()) : -1;
+}
+
+std::optional<RulesetId> CardColumnView::currentId() const
+{
+    const int row = currentRow();
+    if (row < 0)
+        return std::nullopt;
+    return m_model->rulesets()[row]->id();
+}
+
 CardAppearance CardColumnView::appearance(int row) const
 {
     const model::CSSRuleset &ruleset = *m_model->rulesets()[row];
@@ -272,6 +302,8 @@ CardDelegate::State CardColumnView::cardState(int row) const
         state.hover = progress(m_hoverOut);
     if (m_press && m_press->id == id)
         state.pressed = m_press->button;
+    if (hasFocus() && row == currentRow())
+        state.focusRing = m_palette.accent;
     if (m_selectionFade->state() == QAbstractAnimation::Running) {
         const bool was = m_fadingFrom.contains(id);
         if (was != isSelected(id)) {
@@ -378,8 +410,17 @@ void CardColumnView::workspaceChanged()
         m_selectionFade->stop();
         m_selectionFade->start();
     }
+    // A range's far end counts only while the range is still there.
+    if (m_rangeEndId && (now.focused != m_drawnSelection.focused || !now.ids.contains(*m_rangeEndId)))
+        m_rangeEndId.reset();
+    const bool selectionChanged = now.ids != m_drawnSelection.ids || now.focused != m_drawnSelection.focused;
     m_drawnSelection = std::move(now);
     viewport()->update();
+    if (selectionChanged && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::SelectionWithin);
+        QAccessible::updateAccessibility(&event);
+    }
+    announceCurrent(Announce::WhenMoved);
 }
 
 void CardColumnView::modelUpdated()
@@ -653,8 +694,20 @@ void CardColumnView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     if (press.id) {
-        if (onPressedCard)
+        if (onPressedCard) {
             m_controller->clickCard(*press.id, press.shown, event->modifiers(), std::chrono::steady_clock::now());
+            // A Shift click that made a range from the focused card puts
+            // the keyboard on the range's far end.
+            const workspace::Workspace *workspace = m_controller->workspace();
+            const model::CSSRulesetPtr &focused = workspace->selectedRuleset();
+            m_rangeEndId.reset();
+            if (event->modifiers().testFlag(Qt::ShiftModifier) && focused && focused->id() != *press.id
+                && workspace->selectedRulesetIds().contains(*press.id)) {
+                m_rangeEndId = press.id;
+            }
+            viewport()->update();
+            announceCurrent(Announce::WhenMoved);
+        }
         return;
     }
     const QRect filler = fillerRect();
@@ -710,6 +763,119 @@ void CardColumnView::showMenu(const RulesetId &id, const QPoint &globalPosition)
     menu->addSeparator();
     menu->addAction(tr("Delete"), this, [controller, id] { controller->deleteRuleset(id); });
     menu->popup(globalPosition);
+}
+
+// Keyboard
+
+void CardColumnView::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool extends = modifiers == Qt::ShiftModifier;
+    // The inline field has its own keys; other modifiers are not ours.
+    if (m_editor || (modifiers != Qt::NoModifier && !extends)) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    // The cards as they are now, not as of the last turn.
+    if (m_model->isUpdatePending())
+        m_model->update();
+    const int count = m_model->rowCount();
+    if (count == 0) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int current = currentRow();
+    const int page = std::max(1, int(viewport()->height() / pitch()));
+    int target = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        target = current < 0 ? count - 1 : current - 1;
+        break;
+    case Qt::Key_Down:
+        target = current < 0 ? 0 : current + 1;
+        break;
+    case Qt::Key_PageUp:
+        target = current < 0 ? count - 1 : current - page;
+        break;
+    case Qt::Key_PageDown:
+        target = current < 0 ? 0 : current + page;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = count - 1;
+        break;
+    default:
+        // Return, Tab and Delete among them: the window's.
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    moveCurrent(std::clamp(target, 0, count - 1), extends ? KeyMove::Extend : KeyMove::Select);
+}
+
+void CardColumnView::moveCurrent(int row, KeyMove move)
+{
+    const RulesetId id = m_model->rulesets()[row]->id();
+    const model::CSSRulesetPtr &focused = m_controller->workspace()->selectedRuleset();
+    if (move == KeyMove::Extend && focused && m_model->rowOf(focused->id()) >= 0) {
+        // As a Shift click on that card: the focused card stays the anchor.
+        const RulesetId anchor = focused->id();
+        m_controller->clickCard(id, m_model->rulesets(), Qt::ShiftModifier, std::chrono::steady_clock::now());
+        m_rangeEndId.reset();
+        if (id != anchor)
+            m_rangeEndId = id;
+    } else {
+        // Without a shown focused card a range has no anchor: select alone.
+        m_rangeEndId.reset();
+        m_controller->selectCard(id);
+    }
+    scrollToShow(row);
+    viewport()->update();
+    announceCurrent(Announce::WhenMoved);
+}
+
+void CardColumnView::scrollToShow(int row)
+{
+    // Just enough to show the whole card with the column's inset around
+    // it; a card taller than the view shows its top.
+    QScrollBar *bar = verticalScrollBar();
+    const qreal cardTop = columnInset + row * pitch(); // content coordinates
+    const qreal top = cardTop - columnInset;
+    const qreal bottom = cardTop + m_delegate.cardHeight() + columnInset;
+    int value = bar->value();
+    if (bottom > value + viewport()->height())
+        value = int(std::ceil(bottom)) - viewport()->height();
+    if (top < value)
+        value = int(std::floor(top));
+    bar->setValue(value);
+}
+
+void CardColumnView::announceCurrent(Announce when)
+{
+    const std::optional<RulesetId> current = currentId();
+    if (when == Announce::WhenMoved && current == m_announcedId)
+        return;
+    m_announcedId = current;
+    if (!current || !hasFocus() || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(m_model->rowOf(*current));
+    QAccessible::updateAccessibility(&event);
+}
+
+void CardColumnView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+    announceCurrent(Announce::Always);
+}
+
+void CardColumnView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 bool CardColumnView::viewportEvent(QEvent *event)

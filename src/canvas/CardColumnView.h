@@ -34,6 +34,17 @@ class CardListModel;
 // with a widget: a line edit over its marker and name. The view follows
 // the controller's scroll requests, bringing the card named to the top.
 //
+// It takes the keyboard focus (Tab reaches it) and, holding it, rings the
+// card the keyboard stands on. Up and Down select the card above or below
+// alone, Home and End the first and last, Page Up and Page Down a view's
+// worth of cards away; with Shift they extend the selection from the
+// focused card as a Shift click does, the keyboard moving the far end of
+// that range. With no card to start from, Down, Page Down and Home take the
+// first card and Up, Page Up and End the last. The view scrolls just enough
+// to show the card reached. Return, Tab and Delete are not the column's:
+// they go on to the window (see KeyInterceptBox). Assistive technology reads
+// the cards through CardColumnAccessible.
+//
 // A filter that hides every card shows "No rulesets match" instead.
 class CardColumnView : public QAbstractScrollArea
 {
@@ -64,6 +75,16 @@ public:
     // The text shown when the filter hides every card; empty otherwise.
     QString noMatchText() const;
 
+    // The card at a point in viewport coordinates, or none.
+    std::optional<RulesetId> cardAt(const QPoint &position) const;
+    // Whether the card of ruleset id looks selected: in the multi-selection
+    // or, while that is empty, the focused card.
+    bool isSelected(const RulesetId &id) const;
+    // The card the keyboard stands on: the far end of a range the keyboard
+    // or a Shift click extended, else the focused card; none when that has
+    // no card (no focus, or hidden by the filter).
+    std::optional<RulesetId> currentId() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -73,6 +94,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -109,7 +133,7 @@ private:
     QRectF rowRect(int row) const; // viewport coordinates
     int rowAt(const QPointF &point) const;
     bool showsNoMatch() const;
-    bool isSelected(const RulesetId &id) const;
+    int currentRow() const;
     // By value: a later lookup may move the cached entries.
     CardAppearance appearance(int row) const;
     CardDelegate::State cardState(int row) const;
@@ -128,6 +152,13 @@ private:
     void handlePress(QMouseEvent *event);
     void pressButton(const RulesetId &id, CardButton button);
     void showMenu(const RulesetId &id, const QPoint &globalPosition);
+    enum class KeyMove { Select, Extend };
+    void moveCurrent(int row, KeyMove move);
+    void scrollToShow(int row);
+    // Tells assistive technology where the keyboard stands when that moved
+    // (or always, with Announce::Always) while the column has the focus.
+    enum class Announce { WhenMoved, Always };
+    void announceCurrent(Announce when);
 
     CanvasController *m_controller;        // not owned
     CardListModel *m_model;                // not owned
@@ -151,6 +182,11 @@ private:
 
     QPointer<QLineEdit> m_editor; // owned (child of the viewport)
     std::optional<RulesetId> m_editorId;
+
+    // The far end of a range extended from the focused card, while the
+    // focus stays where it was and the range holds it.
+    std::optional<RulesetId> m_rangeEndId;
+    std::optional<RulesetId> m_announcedId;
 
     std::optional<RulesetId> m_lastScrollToId;
     std::optional<RulesetId> m_pendingScrollId;

@@ -35,6 +35,8 @@ constexpr qreal buttonSpacing = 6;
 constexpr qreal buttonTrailingPadding = 8;
 constexpr qreal radialGradientRadius = 30;
 constexpr qreal selectionShadowBlur = 4;
+constexpr qreal focusRingGap = 1.5;
+constexpr qreal focusRingWidth = 2;
 
 QColor withAlpha(QColor color, qreal alpha)
 {
@@ -339,6 +341,15 @@ void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppeara
         paintOutline(painter, g.body, style.radius, style.outline, state.outlineProgress);
     } else {
         paintOutline(painter, g.body, style.radius, style.outline, 1);
+    }
+
+    if (state.focusRing) {
+        painter.save();
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(*state.focusRing, focusRingWidth));
+        const qreal spread = focusRingGap + focusRingWidth / 2;
+        painter.drawPath(roundedPath(g.body.adjusted(-spread, -spread, spread, spread), style.radius + spread));
+        painter.restore();
     }
 
     if (state.hover > 0) {

@@ -5,6 +5,7 @@
 #include "CardSymbols.h"
 #include "ImageCache.h"
 
+#include <QColor>
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -69,6 +70,10 @@ public:
         // its own fades in over outlineProgress from 0 to 1.
         std::optional<CardOutline> fadingOutline;
         qreal outlineProgress = 1;
+        // The keyboard stands on this card: a ring in this colour around
+        // the card, clear of its outline and glow, within the spacing that
+        // parts it from its neighbours.
+        std::optional<QColor> focusRing;
     };
 
     struct Geometry

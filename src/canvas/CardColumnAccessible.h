@@ -1,0 +1,48 @@
+#pragma once
+
+#include "RulesetId.h"
+
+#include <QAccessibleWidget>
+#include <QHash>
+
+namespace velorin::canvas {
+
+class CardColumnView;
+
+// What assistive technology reads of the card column: the cards are
+// painted, not widgets, so the column answers for them. It is a list whose
+// children are the shown cards in the order shown (child i is row i); each
+// is a list item named by its selector, with the media condition its badge
+// shows, and marked selected as the card looks and focused where the
+// keyboard stands while the column has the keyboard focus.
+//
+// Item interfaces are made on demand, one per ruleset, and registered with
+// QAccessible so an id stays valid while the card is shown; those of cards
+// no longer shown are dropped now and then, and all of them with the
+// column's interface.
+class CardColumnAccessible : public QAccessibleWidget
+{
+public:
+    explicit CardColumnAccessible(CardColumnView *column);
+    ~CardColumnAccessible() override;
+
+    // Makes QAccessible ask this class for every CardColumnView; once per
+    // process, later calls do nothing.
+    static void install();
+
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+    QAccessibleInterface *focusChild() const override;
+    QAccessible::State state() const override;
+
+private:
+    CardColumnView *column() const;
+    void dropUnshownItems() const;
+
+    // The registered item interface of each ruleset asked about.
+    mutable QHash<RulesetId, QAccessible::Id> m_items;
+};
+
+} // namespace velorin::canvas
