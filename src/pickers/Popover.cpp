@@ -87,11 +87,10 @@ QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &avai
 Popover::Popover(QWidget *window)
     : QFrame(window, Qt::Popup)
 {
-    static const bool accessibleAsDialog = [] {
+    [[maybe_unused]] static const bool accessibleAsDialog = [] {
         QAccessible::installFactory(accessiblePopover);
         return true;
     }();
-    Q_UNUSED(accessibleAsDialog);
     setFrameShape(QFrame::Box);
     setLineWidth(1);
     setForegroundRole(QPalette::Mid); // the frame line

@@ -326,11 +326,10 @@ VariablePickerPopup::VariablePickerPopup(VariablePickerPopover *content, QWidget
     : QFrame(window, Qt::Popup)
     , m_content(content)
 {
-    static const bool accessibleAsDialog = [] {
+    [[maybe_unused]] static const bool accessibleAsDialog = [] {
         QAccessible::installFactory(accessiblePopup);
         return true;
     }();
-    Q_UNUSED(accessibleAsDialog);
     setWindowTitle(tr("Variables"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);

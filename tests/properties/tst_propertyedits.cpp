@@ -36,7 +36,7 @@ private Q_SLOTS:
     void returnWithBlankOrStructuralTextKeepsTheEditOpen();
     void pickerCapturesBeforeItsFirstWrite();
     void deletingTheEditedDeclarationEndsItsEditFirst();
-    void focusIsReleasedWhenAnEditEnds();
+    void whereTheKeyboardGoesWhenAnEditEnds();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -432,7 +432,7 @@ void tst_PropertyEdits::deletingTheEditedDeclarationEndsItsEditFirst()
     QCOMPARE(fixture.rules(), QStringLiteral(".a{color:red;margin:0} .b{color:green;margin:0}"));
 }
 
-void tst_PropertyEdits::focusIsReleasedWhenAnEditEnds()
+void tst_PropertyEdits::whereTheKeyboardGoesWhenAnEditEnds()
 {
     using velorin::properties::PropertyEditorController;
     PanelFixture fixture(QStringLiteral(".a{color:red;margin:0;padding:0}"), {}, 0);
