@@ -178,11 +178,12 @@ void tst_AccessibleNames::propertyRow()
 {
     QFETCH(QString, css);
     QFETCH(QList<int>, selected);
+    QFETCH(QString, name);
     ShownPanel panel(css, selected, 0);
     QVERIFY(panel.show());
     PropertyRowView *row = panel.row(u"color");
     QVERIFY(row);
-    QTEST(spokenName(row), "name");
+    QCOMPARE(spokenName(row), name);
     QCOMPARE(spokenName(row->deleteButton()), QStringLiteral("Delete Property"));
     QCOMPARE(spokenName(row->variableButton()), QStringLiteral("Pick Variable"));
 
@@ -197,9 +198,7 @@ void tst_AccessibleNames::propertyRow()
         QTest::keyClick(row->valueField(), Qt::Key_Escape);
     QTest::keyClick(row->valueField(), Qt::Key_Escape);
     QTRY_VERIFY(!row->isEditing());
-    QTRY_COMPARE(spokenName(row), QTest::currentDataTag() == QByteArray("a declaration")
-                                      ? QStringLiteral("color: red")
-                                      : QStringLiteral("color: Mixed"));
+    QTRY_COMPARE(spokenName(row), name);
 }
 
 void tst_AccessibleNames::addRow()
