@@ -143,11 +143,11 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
     layout->addWidget(tabs);
     layout->addStretch(1);
 
-    m_rulesetGroup = makeFilterGroup(tr("Filter rulesets"));
+    m_rulesetGroup = makeFilterGroup(tr("Filter rulesets"), tr("Filter Rulesets"));
     m_rulesetFilter = m_rulesetGroup.field;
     m_rulesetFilter->setObjectName(QStringLiteral("rulesetFilter"));
     layout->addWidget(m_rulesetGroup.group);
-    m_variableGroup = makeFilterGroup(tr("Filter variables"));
+    m_variableGroup = makeFilterGroup(tr("Filter variables"), tr("Filter Variables"));
     m_variableFilter = m_variableGroup.field;
     m_variableFilter->setObjectName(QStringLiteral("variableFilter"));
     layout->addWidget(m_variableGroup.group);
@@ -203,7 +203,7 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
     refresh();
 }
 
-CanvasToolBar::FilterGroup CanvasToolBar::makeFilterGroup(const QString &placeholder)
+CanvasToolBar::FilterGroup CanvasToolBar::makeFilterGroup(const QString &placeholder, const QString &name)
 {
     FilterGroup group;
     group.group = new QWidget(m_content);
@@ -216,10 +216,12 @@ CanvasToolBar::FilterGroup CanvasToolBar::makeFilterGroup(const QString &placeho
     m_icons.append(icon);
     group.field = new ToolbarTextField(placeholder, group.group);
     group.field->setFixedWidth(filterFieldWidth);
+    group.field->setAccessibleName(name);
     layout->addWidget(group.field);
     group.clear = new QToolButton(group.group);
     group.clear->setAutoRaise(true);
     group.clear->setFocusPolicy(Qt::NoFocus); // the focus stays where it is
+    group.clear->setAccessibleName(tr("Clear Filter"));
     layout->addWidget(group.clear);
     return group;
 }
@@ -292,6 +294,8 @@ void CanvasToolBar::refresh()
     m_rulesetGroup.group->setVisible(tab == CanvasTab::Nodes && !file->rulesets().isEmpty());
     m_variableGroup.group->setVisible(tab == CanvasTab::Variables && m_controller->hasVariables());
     m_add->setVisible(tab != CanvasTab::Code);
+    // The button shows a bare plus: its name says what it makes on this tab.
+    m_add->setAccessibleName(tab == CanvasTab::Variables ? tr("New Variable") : tr("New Ruleset"));
     m_rulesetGroup.clear->setVisible(!state.searchText.isEmpty());
     m_variableGroup.clear->setVisible(!state.variableSearchText.isEmpty());
     m_rulesetFilter->sync(state.searchText, state.searchFocused);

@@ -19,6 +19,10 @@ class ToolbarTextField;
 //
 // The filter fields are bound to the canvas's filter texts and focus flags;
 // each tab keeps its own text, also while its field is away.
+//
+// Assistive technology reads the tab buttons by their titles, the filter
+// fields as "Filter Rulesets" and "Filter Variables", and the add button as
+// the command it runs on the current tab ("New Ruleset", "New Variable").
 class CanvasToolBar : public QWidget
 {
     Q_OBJECT
@@ -48,7 +52,8 @@ private:
         ToolbarTextField *field = nullptr;
         QToolButton *clear = nullptr;
     };
-    FilterGroup makeFilterGroup(const QString &placeholder);
+    // name: what assistive technology calls the field.
+    FilterGroup makeFilterGroup(const QString &placeholder, const QString &name);
     void refresh();
     void applyLook();
 

@@ -95,6 +95,7 @@ BoxShadowPopover::BoxShadowPopover(const QString &propertyName, const QString &i
     , m_supportsSpread(boxShadowSupportsSpread(propertyName))
     , m_supportsInset(boxShadowSupportsInset(propertyName))
 {
+    setWindowTitle(tr("Box Shadow"));
     setFixedWidth(popoverWidth);
     ShadowReading reading = BoxShadowParser::read(initialValue, m_supportsSpread, m_supportsInset);
     m_readOnly = !reading.isExact;

@@ -24,7 +24,7 @@ CSSColorPicker::CSSColorPicker(const QString &value, Callbacks callbacks, QWidge
 {
     setFixedSize(20, 20);
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(tr("Color"));
+    setAccessibleName(tr("Pick Color"));
     connect(this, &QAbstractButton::clicked, this, [this] { openPopover(Route::Mouse); });
 }
 

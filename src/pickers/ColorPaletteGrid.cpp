@@ -43,7 +43,7 @@ protected:
 } // namespace
 
 PaletteSwatch::PaletteSwatch(const ColorList::Entry &entry, QWidget *parent)
-    : QAbstractButton(parent)
+    : ChoiceButton(parent)
     , m_entry(entry)
 {
     setFixedSize(20, 20);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ChoiceButton.h"
 #include "ColorLists.h"
 
-#include <QAbstractButton>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -18,8 +18,8 @@ namespace velorin::pickers {
 class ColorPickerModel;
 
 // One colour of the palette: a 20-pixel rounded swatch with the colour's
-// name as tooltip.
-class PaletteSwatch : public QAbstractButton
+// name as tooltip. A click, Space or Return picks it.
+class PaletteSwatch : public ChoiceButton
 {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "ColorPickerPopover.h"
 
+#include "ChoiceButton.h"
 #include "ColorPaletteGrid.h"
 #include "ColorPickerModel.h"
 #include "ColorSwatchView.h"
@@ -51,13 +52,13 @@ protected:
 };
 
 // A keyword as a small rounded button, tinted while the field holds it.
-class KeywordButton : public QAbstractButton
+class KeywordButton : public ChoiceButton
 {
     Q_OBJECT
 
 public:
     KeywordButton(const QString &keyword, QWidget *parent)
-        : QAbstractButton(parent)
+        : ChoiceButton(parent)
     {
         setText(keyword);
         setCheckable(false);
@@ -145,6 +146,7 @@ ColorPickerPopover::ColorPickerPopover(ColorPickerModel *model, bool autoFocusHe
     , m_autoFocusHex(autoFocusHex)
     , m_callbacks(std::move(callbacks))
 {
+    setWindowTitle(tr("Color"));
     setFixedWidth(260);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);

@@ -13,6 +13,7 @@ FlexPropertyPopover::FlexPropertyPopover(const QString &propertyName, const QStr
                                          std::function<void(const QString &)> onSelect, QWidget *parent)
     : QWidget(parent)
 {
+    setWindowTitle(tr("Flexbox"));
     setFixedWidth(248);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

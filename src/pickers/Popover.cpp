@@ -1,5 +1,7 @@
 #include "Popover.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QScreen>
@@ -31,6 +33,15 @@ QWidget *firstFocusable(QWidget *content)
             return widget;
         widget = widget->nextInFocusChain();
     } while (widget && widget != content);
+    return nullptr;
+}
+
+// Assistive technology lists a popover as a dialog, named by its window
+// title, rather than as the bare frame it is built on.
+QAccessibleInterface *accessiblePopover(const QString &className, QObject *object)
+{
+    if (object && object->isWidgetType() && className == QLatin1String(Popover::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
     return nullptr;
 }
 
@@ -76,6 +87,10 @@ QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &avai
 Popover::Popover(QWidget *window)
     : QFrame(window, Qt::Popup)
 {
+    [[maybe_unused]] static const bool accessibleAsDialog = [] {
+        QAccessible::installFactory(accessiblePopover);
+        return true;
+    }();
     setFrameShape(QFrame::Box);
     setLineWidth(1);
     setForegroundRole(QPalette::Mid); // the frame line
@@ -99,6 +114,8 @@ void Popover::setContent(QWidget *content)
 {
     Q_ASSERT(!m_content);
     m_content = content;
+    // The editor names its popover.
+    setWindowTitle(content->windowTitle());
     layout()->addWidget(content);
 }
 

@@ -32,7 +32,8 @@ public:
     explicit Popover(QWidget *window);
     ~Popover() override;
 
-    // Takes ownership of content. Call once, before show().
+    // Takes ownership of content and its window title. Call once, before
+    // show().
     void setContent(QWidget *content);
     QWidget *content() const { return m_content; }
 

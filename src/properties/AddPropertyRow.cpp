@@ -21,11 +21,12 @@ namespace {
 constexpr int nameInset = 12;
 constexpr int nameWidth = 130;
 
-AutocompleteField *makeField(const QString &placeholder, QWidget *parent)
+AutocompleteField *makeField(const QString &placeholder, const QString &name, QWidget *parent)
 {
     auto *field = new AutocompleteField(parent);
     field->setFrame(false);
     field->setPlaceholderText(placeholder);
+    field->setAccessibleName(name);
     field->setFont(PanelLook::monospaceFont());
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     return field;
@@ -37,12 +38,13 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("addPropertyRow"));
+    setAccessibleName(tr("New Property"));
     setFixedHeight(40);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(nameInset, 8, 0, 8);
     layout->setSpacing(0);
 
-    m_nameField = makeField(tr("property-name"), this);
+    m_nameField = makeField(tr("property-name"), tr("New property name"), this);
     m_nameField->setFixedWidth(nameWidth);
     m_nameField->setSuggestions(model::CSSPropertyDatabase::allProperties());
     m_nameField->setOnConfirm([this] { m_valueField->setFocus(Qt::OtherFocusReason); });
@@ -64,7 +66,7 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
     m_swatchPlace = new QHBoxLayout;
     m_swatchPlace->setContentsMargins(0, 0, 0, 0);
     valueGroup->addLayout(m_swatchPlace);
-    m_valueField = makeField(tr("value"), this);
+    m_valueField = makeField(tr("value"), tr("New property value"), this);
     m_valueField->setShowSuggestionsOnFocus(false);
     m_valueField->setAllowNumericStep(true);
     m_valueField->setOnEscape([this] { Q_EMIT cancelRequested(); });
@@ -78,6 +80,7 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
     buttons->setSpacing(10);
     m_variableButton = new GlyphButton(PanelLook::Glyph::CurlyBraces, 10, this);
     m_variableButton->setGlyphWeight(1.1);
+    m_variableButton->setAccessibleName(tr("Pick Variable"));
     buttons->addWidget(m_variableButton);
     // The flexbox or box-shadow editor's button, when the name has one.
     m_editorButtonPlace = new QHBoxLayout;
@@ -86,9 +89,11 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
     buttons->addLayout(m_editorButtonPlace);
     m_commitButton = new GlyphButton(PanelLook::Glyph::Check, 10, this);
     m_commitButton->setGlyphWeight(1.4);
+    m_commitButton->setAccessibleName(tr("Add Property"));
     buttons->addWidget(m_commitButton);
     m_cancelButton = new GlyphButton(PanelLook::Glyph::Cross, 10, this);
     m_cancelButton->setGlyphWeight(1.4);
+    m_cancelButton->setAccessibleName(tr("Cancel"));
     buttons->addWidget(m_cancelButton);
     layout->addLayout(buttons);
 

@@ -39,6 +39,9 @@ class VariablePickerPopup;
 // typed value.
 //
 // The name field takes the focus when the row is first shown.
+//
+// Assistive technology reads the row as "New Property", its fields as "New
+// property name" and "New property value", and its buttons by what they do.
 class AddPropertyRow : public QWidget
 {
     Q_OBJECT

@@ -101,6 +101,9 @@ void MediaQueryRow::refresh()
     const model::CSSRulesetPtr ruleset = m_ruleset.lock();
     const bool hasQuery = ruleset && ruleset->mediaQuery() && !ruleset->mediaQuery()->isEmpty();
     m_query->setText(hasQuery ? model::stripOuterParens(*ruleset->mediaQuery()) : tr("none"));
+    const QString spoken = tr("Media query: %1").arg(m_query->text());
+    if (accessibleName() != spoken)
+        setAccessibleName(spoken);
     m_query->setItalic(!hasQuery);
     applyLook();
 }

@@ -13,6 +13,7 @@ class ElidedLabel;
 // The panel's line for the shown ruleset's media condition: "media", ":" and
 // the condition in its display form (or "none"). It follows the ruleset's
 // changes, tints under the pointer and reports a click anywhere on it.
+// Assistive technology reads it as "Media query: " and the condition shown.
 class MediaQueryRow : public QWidget
 {
     Q_OBJECT

@@ -323,7 +323,7 @@ EditCommit PropertyEditorController::commitEdit(const DeclarationId &id)
         return EditCommit::Ignored;
     const EditCommit result = finishEdit(EditEnd::ReturnOrTab);
     if (result == EditCommit::Committed)
-        Q_EMIT focusReleaseRequested();
+        Q_EMIT rowCommitted(id);
     return result;
 }
 

@@ -231,9 +231,15 @@ Q_SIGNALS:
     void changed();
     // The selector field has just opened and should take the keyboard focus.
     void selectorFocusRequested();
-    // An edit ended by Return, Tab, Escape or a click elsewhere: no text
-    // field of the panel should keep the keyboard focus.
+    // An edit ended by Escape or a click elsewhere: no text field of the
+    // panel should keep the keyboard focus.
     void focusReleaseRequested();
+    // The edit of declaration id ended by its own row's commit (Return, Tab,
+    // or a value picked while editing): its fields give up the keyboard
+    // focus, which stays in the panel on that row, for the next key and for
+    // assistive technology (after Tab the next row or the add row takes it
+    // on the next turn).
+    void rowCommitted(const velorin::properties::DeclarationId &id);
 
 private:
     // The open edit of one row.

@@ -34,13 +34,16 @@ QFrame *divider(QWidget *parent)
 }
 
 // The header's selector field: Return, Escape and Tab are its own, and Tab
-// never moves the focus the usual way.
+// never moves the focus the usual way. When Return or Tab closes it, the
+// keyboard stays in the panel on the title, which shows the selector again
+// (after Tab the first row takes it from there).
 class SelectorField : public QLineEdit
 {
 public:
-    SelectorField(PropertyEditorController *controller, QWidget *parent)
+    SelectorField(PropertyEditorController *controller, QWidget *title, QWidget *parent)
         : QLineEdit(parent)
         , m_controller(controller)
+        , m_title(title)
     {
     }
 
@@ -50,7 +53,8 @@ protected:
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-                m_controller->tabFromSelector();
+                if (m_controller->tabFromSelector())
+                    keepKeyboardOnTitle();
                 return true;
             }
         }
@@ -62,7 +66,8 @@ protected:
         switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            m_controller->commitRenameSelector();
+            if (m_controller->commitRenameSelector())
+                keepKeyboardOnTitle();
             return;
         case Qt::Key_Escape:
             m_controller->cancelEditingSelector();
@@ -73,7 +78,15 @@ protected:
     }
 
 private:
+    void keepKeyboardOnTitle()
+    {
+        // The field has closed by now unless something reopened it.
+        if (!isVisible() && m_title->isVisible())
+            m_title->setFocus(Qt::OtherFocusReason);
+    }
+
     PropertyEditorController *m_controller; // not owned
+    QWidget *m_title;                        // not owned: a sibling in the header
 };
 
 } // namespace
@@ -102,10 +115,11 @@ PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform
     m_title->setObjectName(QStringLiteral("panelTitle"));
     m_title->setFont(titleFont);
     headerLayout->addWidget(m_title);
-    m_selectorField = new SelectorField(m_controller, m_header);
+    m_selectorField = new SelectorField(m_controller, m_title, m_header);
     m_selectorField->setObjectName(QStringLiteral("selectorField"));
     m_selectorField->setFrame(false);
     m_selectorField->setPlaceholderText(tr("selector"));
+    m_selectorField->setAccessibleName(tr("Selector"));
     m_selectorField->setFont(titleFont);
     m_selectorField->hide();
     headerLayout->addWidget(m_selectorField);
@@ -137,6 +151,7 @@ PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform
     m_sortButton = new QToolButton(bottomBar);
     m_sortButton->setObjectName(QStringLiteral("sortButton"));
     m_sortButton->setToolTip(tr("Sort Alphabetically"));
+    m_sortButton->setAccessibleName(m_sortButton->toolTip());
     m_sortButton->setAutoRaise(true);
     m_sortButton->setFocusPolicy(Qt::NoFocus);
     m_sortButton->setIconSize(QSize(13, 13));

@@ -33,7 +33,7 @@ class WrappedTitle;
 // The selector is edited in the header: a click on it (or the canvas's
 // request to focus the panel) turns it into a field that takes the focus
 // 50 ms later; Return renames, Escape leaves it, Tab renames and opens the
-// first row's name.
+// first row's name. Return and Tab leave the keyboard on the title.
 class PropertyEditorView : public QWidget
 {
     Q_OBJECT

@@ -115,6 +115,7 @@ PropertyListView::PropertyListView(PropertyEditorController *controller, workspa
 
     connect(m_mediaRow, &MediaQueryRow::editRequested, m_controller, &PropertyEditorController::promptMediaQuery);
     connect(m_controller, &PropertyEditorController::changed, this, &PropertyListView::syncState);
+    connect(m_controller, &PropertyEditorController::rowCommitted, this, &PropertyListView::keepKeyboardOnRow);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PropertyListView::bindRows);
     qApp->installEventFilter(this);
     syncState();
@@ -337,8 +338,8 @@ PropertyRowView *PropertyListView::acquireRow()
 
 void PropertyListView::releaseRow(PropertyRowView *row)
 {
-    if (row->isAncestorOf(QApplication::focusWidget()))
-        QApplication::focusWidget()->clearFocus();
+    if (row->hasFocus() || row->isAncestorOf(QApplication::focusWidget()))
+        keepKeyboardInList();
     row->hide();
     row->release();
     m_free.append(row);
@@ -410,8 +411,10 @@ void PropertyListView::syncAddRow()
         if (m_addRow) {
             AddPropertyRow *row = m_addRow;
             m_addRow = nullptr;
+            // A row added next (Return in the add row) takes the keyboard
+            // from the list.
             if (row->isAncestorOf(QApplication::focusWidget()))
-                QApplication::focusWidget()->clearFocus();
+                keepKeyboardInList();
             // Its own key handler may be what closed it.
             row->hide();
             row->deleteLater();
@@ -429,7 +432,13 @@ void PropertyListView::syncAddRow()
         connect(row, &AddPropertyRow::commitRequested, m_controller, &PropertyEditorController::commitNewProperty);
         connect(row, &AddPropertyRow::commitAndContinueRequested, m_controller,
                 &PropertyEditorController::commitNewPropertyAndContinue);
-        connect(row, &AddPropertyRow::cancelRequested, m_controller, &PropertyEditorController::cancelNewProperty);
+        connect(row, &AddPropertyRow::cancelRequested, this, [this, row] {
+            // Cancelling lets go of the keyboard, as Escape in a declaration's
+            // row does.
+            if (row->isAncestorOf(QApplication::focusWidget()))
+                QApplication::focusWidget()->clearFocus();
+            m_controller->cancelNewProperty();
+        });
         row->setVariables(m_variables);
         row->setTexts(m_controller->newPropertyName(), m_controller->newPropertyValue());
         layoutContent();
@@ -479,6 +488,24 @@ void PropertyListView::serveFocusRequest()
         return;
     m_controller->clearRequestedPropertyFocus();
     row->startEdit(request->field);
+}
+
+// The keyboard after an edit
+
+void PropertyListView::keepKeyboardOnRow(const DeclarationId &id)
+{
+    // The row's fields have just closed; the row itself stands for the
+    // declaration it shows. A row no longer listed leaves it to the list.
+    PropertyRowView *row = m_bound.value(id);
+    if (row && !row->isHidden() && !row->isEditing())
+        row->setFocus(Qt::OtherFocusReason);
+    else
+        keepKeyboardInList();
+}
+
+void PropertyListView::keepKeyboardInList()
+{
+    setFocus(Qt::OtherFocusReason);
 }
 
 // Clicks

@@ -35,6 +35,12 @@ class PropertyRowView;
 // once and the model one turn of the event loop later (coalesced), or at
 // once when the controller next changes.
 //
+// When an edit is committed from the keyboard, the keyboard stays in the
+// panel: a row committed by Return or Tab keeps it on itself (the row, its
+// fields closed), and a row that goes while holding it (scrolled away, the
+// add row closed by its commit) hands it to the list, where the next row or
+// add row to open takes it. Escape and clicks elsewhere release it.
+//
 // A mouse press anywhere in the list ends the edit in progress as a click
 // elsewhere does (commitCurrentEdit()), before the press reaches the control
 // under it, except inside the row being edited and inside the add row,
@@ -88,6 +94,8 @@ private:
     void syncAddRow();
     void syncDropMarker();
     void serveFocusRequest();
+    void keepKeyboardOnRow(const DeclarationId &id);
+    void keepKeyboardInList();
     bool isMixed(const QString &name);
     int rowsTop() const;
     int addRowTop() const;

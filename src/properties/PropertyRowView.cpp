@@ -28,11 +28,12 @@ constexpr qreal dragThreshold = 8;
 
 // A field as the rows show it: no frame, no background of its own, in the
 // row's font.
-AutocompleteField *makeField(const QString &placeholder, QWidget *parent)
+AutocompleteField *makeField(const QString &placeholder, const QString &name, QWidget *parent)
 {
     auto *field = new AutocompleteField(parent);
     field->setFrame(false);
     field->setPlaceholderText(placeholder);
+    field->setAccessibleName(name);
     field->setFont(PanelLook::monospaceFont());
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     field->hide();
@@ -85,6 +86,7 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     tools->setSpacing(10);
     m_variableButton = new GlyphButton(PanelLook::Glyph::CurlyBraces, 10, this);
     m_variableButton->setGlyphWeight(1.1);
+    m_variableButton->setAccessibleName(tr("Pick Variable"));
     tools->addWidget(m_variableButton);
     // The flexbox or box-shadow editor's button, when the name has one.
     m_editorButtonPlace = new QHBoxLayout;
@@ -93,6 +95,7 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     tools->addLayout(m_editorButtonPlace);
     m_deleteButton = new GlyphButton(PanelLook::Glyph::Cross, 10, this);
     m_deleteButton->setGlyphWeight(1.3);
+    m_deleteButton->setAccessibleName(tr("Delete Property"));
     tools->addWidget(m_deleteButton);
     layout->addLayout(tools);
 
@@ -197,12 +200,12 @@ void PropertyRowView::ensureFields()
 {
     if (m_nameField)
         return;
-    m_nameField = makeField(tr("property"), m_nameColumn);
+    m_nameField = makeField(tr("property"), tr("Property name"), m_nameColumn);
     m_nameField->setSuggestions(model::CSSPropertyDatabase::allProperties());
     m_nameField->setOnEscape([this] { cancelEdit(); });
     m_nameColumn->layout()->addWidget(m_nameField);
 
-    m_valueField = makeField(tr("value"), m_valueArea);
+    m_valueField = makeField(tr("value"), tr("Property value"), m_valueArea);
     m_valueField->setAllowNumericStep(true);
     m_valueField->setOnEscape([this] { cancelEdit(); });
     m_valueField->setOnTab([this] { tabFromValue(); });
@@ -419,8 +422,13 @@ std::optional<PropertyField> PropertyRowView::fieldAt(const QPoint &position) co
 
 void PropertyRowView::refreshDisplay()
 {
+    const QString shownValue = m_mixed ? tr("Mixed") : m_property.value;
     m_nameLabel->setText(m_property.name);
-    m_valueLabel->setText(m_mixed ? tr("Mixed") : m_property.value);
+    m_valueLabel->setText(shownValue);
+    // Read as the row shows it, e.g. "color: red".
+    const QString spoken = m_property.name + QStringLiteral(": ") + shownValue;
+    if (accessibleName() != spoken)
+        setAccessibleName(spoken);
     m_valueLabel->setItalic(m_mixed);
     const QColor secondary = PanelLook::secondaryTextColor(palette());
     m_valueLabel->setTextColor(m_mixed ? secondary : palette().color(QPalette::WindowText));

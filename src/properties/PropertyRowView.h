@@ -43,6 +43,10 @@ class VariablePickerPopup;
 //
 // A row widget can be bound to one declaration after another (the panel
 // recycles them): binding another declaration drops the edit state.
+//
+// Assistive technology reads the row as it shows the declaration ("color:
+// red", "color: Mixed"), its fields as "Property name" and "Property value"
+// and its buttons by what they do.
 class PropertyRowView : public QWidget
 {
     Q_OBJECT

@@ -6,6 +6,8 @@
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -127,6 +129,36 @@ protected:
     }
 };
 
+// The magnifying glass before the search field: a picture, not a control.
+class SearchGlyph : public QWidget
+{
+public:
+    explicit SearchGlyph(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(14, 14);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        PanelLook::paintGlyph(painter, PanelLook::Glyph::MagnifyingGlass, QRectF(2, 2, 10, 10),
+                              PanelLook::secondaryTextColor(palette()));
+    }
+};
+
+// Assistive technology lists the popup as a dialog named by its window
+// title, rather than as the bare frame it is built on.
+QAccessibleInterface *accessiblePopup(const QString &className, QObject *object)
+{
+    if (object && object->isWidgetType()
+        && className == QLatin1String(VariablePickerPopup::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
+    return nullptr;
+}
+
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -167,13 +199,11 @@ VariablePickerPopover::VariablePickerPopover(QList<VariableChoice> variables, st
     auto *searchLayout = new QHBoxLayout(searchBox);
     searchLayout->setContentsMargins(6, 4, 6, 4);
     searchLayout->setSpacing(4);
-    auto *glass = new GlyphButton(PanelLook::Glyph::MagnifyingGlass, 10, searchBox);
-    glass->setAttribute(Qt::WA_TransparentForMouseEvents);
-    glass->setGlyphColor(PanelLook::secondaryTextColor(palette()));
-    searchLayout->addWidget(glass);
+    searchLayout->addWidget(new SearchGlyph(searchBox));
     m_search = new QLineEdit(searchBox);
     m_search->setFrame(false);
     m_search->setPlaceholderText(tr("Filter"));
+    m_search->setAccessibleName(tr("Filter Variables"));
     m_search->setFont(PanelLook::systemFont(12));
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette searchPalette = m_search->palette();
@@ -182,6 +212,7 @@ VariablePickerPopover::VariablePickerPopover(QList<VariableChoice> variables, st
     searchLayout->addWidget(m_search, 1);
     m_clear = new GlyphButton(PanelLook::Glyph::FilledCircledCross, 10, searchBox);
     m_clear->setGlyphColor(PanelLook::secondaryTextColor(palette()));
+    m_clear->setAccessibleName(tr("Clear Filter"));
     m_clear->hide();
     searchLayout->addWidget(m_clear);
     headerLayout->addWidget(searchBox);
@@ -295,6 +326,11 @@ VariablePickerPopup::VariablePickerPopup(VariablePickerPopover *content, QWidget
     : QFrame(window, Qt::Popup)
     , m_content(content)
 {
+    [[maybe_unused]] static const bool accessibleAsDialog = [] {
+        QAccessible::installFactory(accessiblePopup);
+        return true;
+    }();
+    setWindowTitle(tr("Variables"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);

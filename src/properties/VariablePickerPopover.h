@@ -74,6 +74,7 @@ private:
 // A small popup frame that shows one VariablePickerPopover beside a button
 // or below a field: a click outside it or Escape closes it. It deletes
 // itself once closed and reports closed() once; hold it in a QPointer.
+// Assistive technology sees it as the dialog "Variables".
 class VariablePickerPopup : public QFrame
 {
     Q_OBJECT

@@ -31,6 +31,7 @@ void WrappedTitle::setText(const QString &text)
     if (m_text == text)
         return;
     m_text = text;
+    setAccessibleName(text);
     updateGeometry();
     update();
 }

@@ -7,7 +7,7 @@ namespace velorin::properties {
 // A title of up to a few lines that wraps between words where it can and
 // anywhere else where it must (a selector such as ".nav>.item,.nav>.link"
 // has no spaces), so that it never widens its column. Text beyond the last
-// line is cut.
+// line is cut; assistive technology reads the whole text.
 class WrappedTitle : public QWidget
 {
     Q_OBJECT

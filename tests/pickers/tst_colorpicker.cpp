@@ -157,6 +157,8 @@ private Q_SLOTS:
     void closingWithoutChoice();
     void oneShownPopover();
     void keyboardRequest();
+    void keysOnAFocusedChoice_data();
+    void keysOnAFocusedChoice();
     void valueChangesReachTheField();
 
     void panelSession();
@@ -537,6 +539,62 @@ void tst_ColorPicker::keyboardRequest()
     // Below the focused field.
     QVERIFY(shown.popover()->geometry().top() > shown.field->mapToGlobal(QPoint(0, shown.field->height())).y());
     shown.popover()->close();
+}
+
+void tst_ColorPicker::keysOnAFocusedChoice_data()
+{
+    QTest::addColumn<QString>("choice"); // a palette colour's name or a keyword
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("picked"); // empty: nothing picked, the popover stays
+
+    QTest::newRow("Space on a swatch") << "red" << int(Qt::Key_Space) << Qt::KeyboardModifiers() << "#FF0000";
+    QTest::newRow("Return on a swatch") << "red" << int(Qt::Key_Return) << Qt::KeyboardModifiers() << "#FF0000";
+    QTest::newRow("keypad Enter on a swatch")
+        << "green" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << "#00FF00";
+    QTest::newRow("Return on a keyword") << "inherit" << int(Qt::Key_Return) << Qt::KeyboardModifiers() << "inherit";
+    QTest::newRow("Shift+Return is left alone")
+        << "red" << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << "";
+}
+
+// Opened from the keyboard, the popover is driven to the end by keys.
+void tst_ColorPicker::keysOnAFocusedChoice()
+{
+    QFETCH(QString, choice);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, picked);
+    PickerWindow shown(QStringLiteral("#000000"));
+    QVERIFY(shown.show());
+    shown.picker->setColorLists({{QStringLiteral("L"),
+                                  {{QStringLiteral("red"), QColor(255, 0, 0)},
+                                   {QStringLiteral("green"), QColor(0, 255, 0)}}}});
+    shown.picker->requestOpenFromKeyboard();
+    ColorPickerPopover *content = shown.shown();
+    QVERIFY(content);
+    QTRY_VERIFY(content->field()->hasFocus());
+    QAbstractButton *target = keyword(content, choice);
+    for (PaletteSwatch *swatch : content->paletteGrid()->swatches()) {
+        if (swatch->entry().name == choice)
+            target = swatch;
+    }
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus());
+    QPointer<Popover> popover = shown.popover();
+
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    // A pick closes the popover before the key event returns.
+    if (picked.isEmpty()) {
+        QVERIFY(!popover.isNull() && popover->isVisible());
+        QVERIFY(shown.events.isEmpty());
+        popover->close();
+        QTRY_VERIFY(popover.isNull());
+        return;
+    }
+    QTRY_VERIFY(popover.isNull());
+    QCOMPARE(shown.events, (QStringList{"write " + picked, "commit " + picked, "dismiss"}));
+    QCOMPARE(shown.picker->value(), picked);
 }
 
 void tst_ColorPicker::valueChangesReachTheField()

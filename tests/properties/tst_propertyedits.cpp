@@ -36,7 +36,7 @@ private Q_SLOTS:
     void returnWithBlankOrStructuralTextKeepsTheEditOpen();
     void pickerCapturesBeforeItsFirstWrite();
     void deletingTheEditedDeclarationEndsItsEditFirst();
-    void focusIsReleasedWhenAnEditEnds();
+    void whereTheKeyboardGoesWhenAnEditEnds();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -432,14 +432,24 @@ void tst_PropertyEdits::deletingTheEditedDeclarationEndsItsEditFirst()
     QCOMPARE(fixture.rules(), QStringLiteral(".a{color:red;margin:0} .b{color:green;margin:0}"));
 }
 
-void tst_PropertyEdits::focusIsReleasedWhenAnEditEnds()
+void tst_PropertyEdits::whereTheKeyboardGoesWhenAnEditEnds()
 {
-    PanelFixture fixture(QStringLiteral(".a{color:red;margin:0}"), {}, 0);
-    QSignalSpy released(fixture.panel.get(), &velorin::properties::PropertyEditorController::focusReleaseRequested);
+    using velorin::properties::PropertyEditorController;
+    PanelFixture fixture(QStringLiteral(".a{color:red;margin:0;padding:0}"), {}, 0);
+    QSignalSpy released(fixture.panel.get(), &PropertyEditorController::focusReleaseRequested);
+    QSignalSpy kept(fixture.panel.get(), &PropertyEditorController::rowCommitted);
     fixture.run({"begin color", "type color: ", "return"});
     QCOMPARE(released.count(), 0);
-    fixture.run({"type color: blue", "return", "begin margin", "escape", "elsewhere"});
-    QCOMPARE(released.count(), 3);
+    QCOMPARE(kept.count(), 0); // refused: the field keeps the keyboard
+    // A commit by the row's own key keeps the keyboard on that row.
+    fixture.run({"type color: blue", "return", "begin padding", "type padding: 1px", "tab"});
+    QCOMPARE(released.count(), 0);
+    QCOMPARE(kept.count(), 2);
+    QCOMPARE(kept.at(0).at(0).value<velorin::properties::DeclarationId>(), fixture.id(u"color"));
+    QCOMPARE(kept.at(1).at(0).value<velorin::properties::DeclarationId>(), fixture.id(u"padding"));
+    fixture.run({"begin margin", "escape", "elsewhere"});
+    QCOMPARE(released.count(), 2);
+    QCOMPARE(kept.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_PropertyEdits)

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -157,6 +158,8 @@ private Q_SLOTS:
     void addRowCommitAndContinue();
     void addRowEscapeAndClickElsewhere();
     void doubleClickOnTheEmptyArea();
+    void returnKeepsTheKeyboardInThePanel_data();
+    void returnKeepsTheKeyboardInThePanel();
     void mixedEditAcrossTheSelection();
     void deleteAndSortButtons();
     void dragShowsTheDropMarkerAndMoves();
@@ -394,6 +397,87 @@ void tst_PropertyPanelView::doubleClickOnTheEmptyArea()
     QTRY_VERIFY(panel.list()->addRow());
     QVERIFY(!panel.row(u"color")->isEditing());
     QTRY_VERIFY(panel.list()->addRow()->nameField()->hasFocus());
+}
+
+void tst_PropertyPanelView::returnKeepsTheKeyboardInThePanel_data()
+{
+    QTest::addColumn<QString>("css");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("field"); // where Return is pressed
+    QTest::addColumn<QString>("landing"); // what holds the keyboard after it
+
+    const QString plain = QStringLiteral(".a{color:red;margin:0} .b{color:blue}");
+    QTest::newRow("a row's value field") << plain << QList<int>{0} << "value" << "row";
+    QTest::newRow("a Mixed row's value field") << plain << QList<int>{0, 1} << "value" << "row";
+    QTest::newRow("a row's value field, the row then scrolled away")
+        << manyDeclarations(60).replace(QStringLiteral("p0:"), QStringLiteral("color:")) << QList<int>{0}
+        << "value, scroll" << "list";
+    QTest::newRow("the add row") << plain << QList<int>{0} << "add" << "next add row";
+    QTest::newRow("the add row with an empty value") << plain << QList<int>{0} << "add, empty" << "list";
+    QTest::newRow("the selector field") << plain << QList<int>{0} << "selector" << "title";
+}
+
+// After Return has committed, the keyboard is never nowhere and never
+// outside the panel: assistive technology and the next key find it on what
+// was committed.
+void tst_PropertyPanelView::returnKeepsTheKeyboardInThePanel()
+{
+    QFETCH(QString, css);
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, field);
+    QFETCH(QString, landing);
+    ShownPanel panel(css, selected, 0);
+    QVERIFY(panel.show());
+    const auto keyboardInPanel = [&panel] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && panel.view->isAncestorOf(focus);
+    };
+
+    QPointer<AddPropertyRow> addRow;
+    if (field.startsWith(u"value")) {
+        QVERIFY(panel.clickValue(u"color"));
+        panel.type("green");
+        if (panel.row(u"color")->valueField()->isMenuShown())
+            panel.key(Qt::Key_Escape);
+        panel.key(Qt::Key_Return);
+        QVERIFY(!panel.row(u"color")->isEditing());
+        QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, QStringLiteral("green"));
+    } else if (field.startsWith(u"add")) {
+        QTest::mouseClick(panel.view->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(panel.list()->addRow() && panel.list()->addRow()->nameField()->hasFocus());
+        addRow = panel.list()->addRow();
+        panel.type("gap");
+        panel.key(Qt::Key_Return); // takes the typed row of the names' menu, then the value
+        QTRY_VERIFY(addRow->valueField()->hasFocus());
+        if (field == u"add")
+            panel.type("4px");
+        panel.key(Qt::Key_Return);
+    } else {
+        QTest::mouseClick(panel.view->title(), Qt::LeftButton);
+        QTRY_VERIFY(panel.view->selectorField()->hasFocus());
+        panel.type(".card");
+        panel.key(Qt::Key_Return);
+        QCOMPARE(panel.file->rulesets().at(0)->selector(), QStringLiteral(".card"));
+    }
+    // At once, not only once the event loop has moved on.
+    QVERIFY(keyboardInPanel());
+
+    if (field.endsWith(u"scroll")) {
+        QCOMPARE(QApplication::focusWidget(), panel.row(u"color"));
+        panel.list()->verticalScrollBar()->setValue(panel.list()->verticalScrollBar()->maximum());
+        QTRY_VERIFY(!panel.row(u"color"));
+    }
+    QVERIFY(finishTurn());
+    if (landing == u"row") {
+        QCOMPARE(QApplication::focusWidget(), panel.row(u"color"));
+    } else if (landing == u"list") {
+        QCOMPARE(QApplication::focusWidget(), panel.list());
+    } else if (landing == u"title") {
+        QCOMPARE(QApplication::focusWidget(), panel.view->title());
+    } else {
+        QTRY_VERIFY(panel.list()->addRow() && panel.list()->addRow() != addRow);
+        QTRY_VERIFY(panel.list()->addRow()->nameField()->hasFocus());
+    }
 }
 
 void tst_PropertyPanelView::mixedEditAcrossTheSelection()
