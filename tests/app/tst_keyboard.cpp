@@ -9,6 +9,8 @@
 
 #include "canvas/CanvasFrame.h"
 #include "canvas/CanvasToolBar.h"
+#include "canvas/CardListModel.h"
+#include "canvas/NodeCanvasView.h"
 #include "canvas/ToolbarTextField.h"
 #include "model/CSSFile.h"
 #include "sidebar/SidebarTreeView.h"
@@ -130,6 +132,8 @@ void tst_Keyboard::tabVisitsThePanesInOrder()
     QVERIFY(openWindow());
     workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
     QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
+    canvas::NodeCanvasView *nodes = m_window->contentView()->mainDetailView()->canvasFrame()->nodeCanvas();
+    QTRY_COMPARE(nodes->cardModel()->rulesets().size(), 3);
     if (selectRuleset)
         workspace().setSelectedRuleset(workspace().selectedFile()->rulesets().at(1));
     sidebar::SidebarTreeView *tree = m_window->findChild<sidebar::SidebarView *>()->treeView();
@@ -146,10 +150,10 @@ void tst_Keyboard::tabVisitsThePanesInOrder()
                 QTest::keyClick(focus, Qt::Key_Tab);
             else
                 QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
-            QTest::qWait(0);
-            QApplication::processEvents();
+            // The panel takes the focus a moment after the key.
+            const QWidget *from = focus;
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != from);
             focus = QApplication::focusWidget();
-            QVERIFY2(focus, "the focus went to nothing");
             if (focus == tree)
                 break;
             const int pane = paneOf(focus);
