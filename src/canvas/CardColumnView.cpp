@@ -731,6 +731,19 @@ void CardColumnView::pressButton(const RulesetId &id, CardButton button)
 
 void CardColumnView::contextMenuEvent(QContextMenuEvent *event)
 {
+    // The menu key opens the focused card's menu, under its name.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const model::CSSRulesetPtr &focused = m_controller->workspace()->selectedRuleset();
+        const QRect body = focused ? cardBodyRect(focused->id()) : QRect();
+        if (body.isEmpty() || !viewport()->rect().intersects(body)) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        const QPoint under(body.left() + body.width() / 8, std::min(body.bottom(), viewport()->rect().bottom()));
+        showMenu(focused->id(), viewport()->mapToGlobal(under));
+        return;
+    }
     const int row = rowAt(event->pos());
     if (row < 0) {
         event->ignore();

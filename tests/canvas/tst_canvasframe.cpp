@@ -143,6 +143,7 @@ private Q_SLOTS:
     void keys_data();
     void keys();
     void returnInATextFieldReachesIt();
+    void cardMenuTakesItsKeys_data();
     void cardMenuTakesItsKeys();
 
     void trailingGroup_data();
@@ -510,8 +511,15 @@ void tst_CanvasFrame::returnInATextFieldReachesIt()
     QCOMPARE(bench.named(u".a") != nullptr, true);
 }
 
-// The menu of a focused card runs the item the keys chose; none of them
-// reaches the canvas.
+void tst_CanvasFrame::cardMenuTakesItsKeys_data()
+{
+    QTest::addColumn<bool>("keyboard"); // opened by the menu key, else a secondary click on .b
+    QTest::newRow("secondary click") << false;
+    QTest::newRow("menu key") << true;
+}
+
+// The menu of a card runs the item the keys chose ("Rename" is the first);
+// none of them reaches the canvas. The menu key opens the focused card's.
 void tst_CanvasFrame::cardMenuTakesItsKeys()
 {
     CanvasBench bench(sheetCss);
@@ -522,18 +530,26 @@ void tst_CanvasFrame::cardMenuTakesItsKeys()
     screen.column()->setFocus();
     QTRY_VERIFY(screen.column()->hasFocus());
 
-    const QPoint inCard = screen.column()->cardRect(bench.idOf(u".a")).center();
-    QContextMenuEvent press(QContextMenuEvent::Mouse, inCard, screen.column()->viewport()->mapToGlobal(inCard));
-    QApplication::sendEvent(screen.column()->viewport(), &press);
+    QFETCH(bool, keyboard);
+    if (keyboard) {
+        // The menu key: the event goes to the focused widget, wherever the pointer is.
+        QContextMenuEvent press(QContextMenuEvent::Keyboard, QPoint(), screen.column()->mapToGlobal(QPoint()));
+        QApplication::sendEvent(screen.column(), &press);
+    } else {
+        const QPoint inCard = screen.column()->cardRect(bench.idOf(u".b")).center();
+        QContextMenuEvent press(QContextMenuEvent::Mouse, inCard, screen.column()->viewport()->mapToGlobal(inCard));
+        QApplication::sendEvent(screen.column()->viewport(), &press);
+    }
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
     finishTurn();
 
-    QTRY_COMPARE(bench.controller->state().editingRulesetId, std::optional(bench.idOf(u".a")));
+    const QString renamed = keyboard ? u".a"_qs : u".b"_qs;
+    QTRY_COMPARE(bench.controller->state().editingRulesetId, std::optional(bench.idOf(renamed)));
     QVERIFY(!bench.workspace.shouldFocusPropertyPanel());
-    QVERIFY(bench.named(u".a"));
+    QVERIFY(bench.named(u".a") && bench.named(u".b"));
 }
 
 void tst_CanvasFrame::trailingGroup_data()
