@@ -132,10 +132,10 @@ void VariableRow::releaseFocus(QLineEdit *field)
         field->clearFocus();
 }
 
-bool VariableRow::tabOut(FocusExit exit)
+bool VariableRow::tabOut(QLineEdit *field, FocusExit exit)
 {
     Q_EMIT focusLeaving(exit);
-    return !m_valueField->hasFocus();
+    return !field->hasFocus();
 }
 
 void VariableRow::setRenamingName(bool renaming)
@@ -404,6 +404,11 @@ bool VariableRow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress: {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         const int key = keyEvent->key();
+        const bool plain = !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool backtab =
+            plain && (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (keyEvent->modifiers() & Qt::ShiftModifier)));
+        if (backtab)
+            return tabOut(static_cast<QLineEdit *>(watched), FocusExit::Backward) || QWidget::eventFilter(watched, event);
         if (name) {
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
                 commitRenameAndEditValue();
@@ -425,12 +430,8 @@ bool VariableRow::eventFilter(QObject *watched, QEvent *event)
             }
             if ((key == Qt::Key_Up || key == Qt::Key_Down) && nudge(keyEvent))
                 return true;
-            const bool plain = !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-            const bool shift = keyEvent->modifiers() & Qt::ShiftModifier;
-            if (plain && (key == Qt::Key_Backtab || (key == Qt::Key_Tab && shift)))
-                return tabOut(FocusExit::Backward) || QWidget::eventFilter(watched, event);
             if (plain && key == Qt::Key_Tab)
-                return tabOut(FocusExit::Forward) || QWidget::eventFilter(watched, event);
+                return tabOut(m_valueField, FocusExit::Forward) || QWidget::eventFilter(watched, event);
         }
         break;
     }

@@ -41,7 +41,8 @@ namespace velorin::variables {
 // first number of the text (Shift 10, Alt 0.1) and report the result at
 // once; a text without a number leaves the key to the field. Tab and
 // Shift+Tab leave the value field (committing it as any loss of the focus
-// does) through focusLeaving().
+// does) through focusLeaving(); Shift+Tab leaves the rename field the same
+// way, which stays open.
 //
 // Keyboard focus: a field that holds the focus when it closes (Return,
 // Escape, Tab in the rename field) first asks the row's holder to take the
@@ -56,7 +57,7 @@ public:
     enum class FocusExit {
         Close,    // a focused field is closing
         Forward,  // Tab in the value field
-        Backward, // Shift+Tab in the value field
+        Backward, // Shift+Tab in either field
     };
 
     struct Callbacks
@@ -146,8 +147,8 @@ private:
     void focusValueFieldSoon();
     // Before a field hides: the focus goes to the holder, or nowhere.
     void releaseFocus(QLineEdit *field);
-    // Tab or Shift+Tab in the value field; false leaves the key to Qt.
-    bool tabOut(FocusExit exit);
+    // Tab or Shift+Tab out of field; false leaves the key to Qt.
+    bool tabOut(QLineEdit *field, FocusExit exit);
     void updateAccessibleName();
 
     VariableEntry m_entry;

@@ -16,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -222,6 +223,11 @@ void VariablesListView::restoreCurrent()
 void VariablesListView::renameFromKeyboard(const VariableEntry &entry)
 {
     scrollTo(m_model->index(m_model->rowOfVariable(entry.propertyId)), QAbstractItemView::EnsureVisible);
+    // A rename left open by Shift+Tab goes on with what was typed.
+    if (VariableRow *row = m_rows.value(entry.propertyId); row && row->isRenamingName()) {
+        row->nameField()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     select(entry);
     beginRename(entry);
 }

@@ -47,10 +47,11 @@ class VariablesListModel;
 // workspace's selected variable when the list shows it. Up, Down, Home, End
 // and the page keys move between variables and select the variable reached
 // as a click does; the view scrolls to keep it visible. F2 or Return
-// renames it as a tap on its name does; Tab opens its value field with the
-// focus in it. From the value field Tab goes on to the widget after the
-// list and Shift+Tab back to the list. A field that closes while it has
-// the focus (Return, Escape) gives it back to the list, on its variable.
+// renames it as a tap on its name does (or goes back into a rename left
+// open); Tab opens its value field with the focus in it. From the value
+// field Tab goes on to the widget after the list; Shift+Tab from either
+// field goes back to the list. A field that closes while it has the focus
+// (Return, Escape) gives it back to the list, on its variable.
 // The current variable is outlined only while the focus came by keyboard,
 // so a click leaves the look of rows alone.
 //

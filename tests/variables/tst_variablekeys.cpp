@@ -130,6 +130,7 @@ private Q_SLOTS:
     void focusMarkOnlyFromTheKeyboard();
     void renameKeys_data();
     void renameKeys();
+    void shiftTabLeavesARenameOpen();
     void tabThroughTheValueField_data();
     void tabThroughTheValueField();
     void shiftTabFromListGoesBack();
@@ -339,6 +340,31 @@ void tst_VariableKeys::renameKeys()
     KeysBench::key(Qt::Key_Return);
     QCOMPARE(bench.text(), u":root{--a:1;--gap:2;} .c{width:var(--gap);}"_qs);
     QTRY_VERIFY(row->valueField()->hasFocus());
+}
+
+void tst_VariableKeys::shiftTabLeavesARenameOpen()
+{
+    // As any loss of the focus, Shift+Tab leaves the rename as typed; F2
+    // goes back into it.
+    KeysBench bench(u":root{--a:1;--b:2}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+    bench.tabIntoList();
+    KeysBench::key(Qt::Key_F2);
+    VariableRow *row = bench.row(u"--a");
+    QTRY_VERIFY(row->nameField()->hasFocus());
+    row->nameField()->selectAll();
+    QTest::keyClicks(row->nameField(), u"--half"_qs);
+    KeysBench::key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), bench.list());
+    QVERIFY(row->isRenamingName());
+    QCOMPARE(bench.list()->currentVariable(), std::optional(bench.id(u"--a")));
+
+    KeysBench::key(Qt::Key_F2);
+    QCOMPARE(QApplication::focusWidget(), row->nameField());
+    QCOMPARE(row->nameField()->text(), u"--half"_qs);
+    KeysBench::key(Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), bench.list());
+    QCOMPARE(bench.text(), u":root{--a:1;--b:2;}"_qs);
 }
 
 void tst_VariableKeys::tabThroughTheValueField_data()
