@@ -291,6 +291,9 @@ void VariableRow::syncSwatch()
         };
         m_swatch = new pickers::CSSColorPicker(m_localValue, std::move(callbacks), this);
         m_swatch->setObjectName(u"variableSwatch"_qs);
+        // The row's swatch opens on a click only; the keyboard reaches the
+        // row through the list, and Tab never stops on it.
+        m_swatch->setFocusPolicy(Qt::NoFocus);
         m_swatch->show();
     } else if (!color && m_swatch) {
         // A popover or panel session of the swatch ends with it.

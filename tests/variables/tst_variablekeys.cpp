@@ -5,6 +5,7 @@
 
 #include "VariablesFixture.h"
 
+#include "pickers/CSSColorPicker.h"
 #include "variables/VariableRow.h"
 #include "variables/VariableRowLook.h"
 #include "variables/VariablesListModel.h"
@@ -134,6 +135,7 @@ private Q_SLOTS:
     void tabThroughTheValueField_data();
     void tabThroughTheValueField();
     void shiftTabFromListGoesBack();
+    void tabNeverStopsOnARowsSwatch();
     void currentStaysInPlaceWhenItsVariableGoes();
     void accessibleNames();
 };
@@ -417,6 +419,28 @@ void tst_VariableKeys::shiftTabFromListGoesBack()
     QCOMPARE(QApplication::focusWidget(), bench.list());
     KeysBench::key(Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), bench.tree);
+}
+
+void tst_VariableKeys::tabNeverStopsOnARowsSwatch()
+{
+    // The widget of the row last edited stays over its row, swatch and all,
+    // at the end of the window's chain.
+    KeysBench bench(u":root{--brand:#336699}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+    const QRect rect = bench.list()->variableRect(bench.id(u"--brand"));
+    QTest::mouseClick(bench.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      variables::look::rowGeometry(rect, true).valueText.center());
+    VariableRow *row = bench.row(u"--brand");
+    QTRY_VERIFY(row->valueField()->hasFocus());
+    KeysBench::key(Qt::Key_Escape);
+    QVERIFY(row->swatch() && row->swatch()->isVisible());
+
+    bench.after->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(bench.after->hasFocus());
+    KeysBench::key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), bench.tree);
+    KeysBench::key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), bench.after);
 }
 
 void tst_VariableKeys::currentStaysInPlaceWhenItsVariableGoes()
