@@ -171,6 +171,8 @@ void VariableDelegate::paintVariable(QPainter &painter, const QRect &rect, int r
     painter.setPen(palette.color(QPalette::Active, QPalette::WindowText));
     painter.drawText(geometry.valueText, Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(entry.value, Qt::ElideRight, geometry.valueText.width()));
+    if (m_view->focusFrameId() == entry.propertyId)
+        look::paintFocusFrame(painter, rect, palette);
 }
 
 void VariableDelegate::paintNoMatches(QPainter &painter, const QRect &rect) const

@@ -53,8 +53,10 @@ VariableRow::VariableRow(const VariableEntry &entry, Callbacks callbacks, QWidge
     setFocusPolicy(Qt::NoFocus);
     m_nameField = makeField(tr("--name"), this);
     m_nameField->setObjectName(u"variableNameField"_qs);
+    m_nameField->setAccessibleName(tr("Variable name"));
     m_valueField = makeField(tr("value"), this);
     m_valueField->setObjectName(u"variableValueField"_qs);
+    m_valueField->setAccessibleName(tr("Variable value"));
     m_nameField->installEventFilter(this);
     m_valueField->installEventFilter(this);
     connect(m_nameField, &QLineEdit::textChanged, this, [this](const QString &text) { m_localName = text; });
@@ -64,6 +66,7 @@ VariableRow::VariableRow(const VariableEntry &entry, Callbacks callbacks, QWidge
         update();
     });
     syncSwatch();
+    updateAccessibleName();
 }
 
 VariableRow::~VariableRow()
@@ -103,7 +106,36 @@ void VariableRow::setEntry(const VariableEntry &entry)
         setLocalValue(entry.value);
     if (old.name != entry.name && !m_renaming)
         m_localName = entry.name;
+    updateAccessibleName();
     update();
+}
+
+void VariableRow::updateAccessibleName()
+{
+    setAccessibleName(m_entry.name + u": "_qs + m_entry.value);
+}
+
+void VariableRow::setShowsFocusFrame(bool shows)
+{
+    if (shows == m_showsFocusFrame)
+        return;
+    m_showsFocusFrame = shows;
+    update();
+}
+
+void VariableRow::releaseFocus(QLineEdit *field)
+{
+    if (!field->hasFocus())
+        return;
+    Q_EMIT focusLeaving(FocusExit::Close);
+    if (field->hasFocus())
+        field->clearFocus();
+}
+
+bool VariableRow::tabOut(QLineEdit *field, FocusExit exit)
+{
+    Q_EMIT focusLeaving(exit);
+    return !field->hasFocus();
 }
 
 void VariableRow::setRenamingName(bool renaming)
@@ -119,6 +151,7 @@ void VariableRow::setRenamingName(bool renaming)
         m_nameField->setFocus(Qt::OtherFocusReason);
         m_nameField->selectAll();
     } else {
+        releaseFocus(m_nameField);
         m_nameField->hide();
     }
     update();
@@ -138,6 +171,13 @@ void VariableRow::tapValue()
     if (live().onSelect)
         live().onSelect();
     openValueField();
+}
+
+void VariableRow::tabIntoValue()
+{
+    tapValue();
+    if (m_editingValue)
+        m_valueField->setFocus(Qt::TabFocusReason);
 }
 
 void VariableRow::openValueField()
@@ -193,8 +233,6 @@ bool VariableRow::commitValue()
     if (!value.isEmpty() && live().onChange && !live().onChange(value))
         return false;
     setEditingValue(false);
-    if (m_valueField->hasFocus())
-        m_valueField->clearFocus();
     return true;
 }
 
@@ -202,8 +240,6 @@ void VariableRow::cancelValue()
 {
     setLocalValue(m_entry.value);
     setEditingValue(false);
-    if (m_valueField->hasFocus())
-        m_valueField->clearFocus();
 }
 
 bool VariableRow::nudge(QKeyEvent *event)
@@ -224,6 +260,8 @@ void VariableRow::setEditingValue(bool editing)
     if (editing == m_editingValue)
         return;
     m_editingValue = editing;
+    if (!editing)
+        releaseFocus(m_valueField);
     m_valueField->setVisible(editing);
     update();
     Q_EMIT editingChanged();
@@ -253,6 +291,9 @@ void VariableRow::syncSwatch()
         };
         m_swatch = new pickers::CSSColorPicker(m_localValue, std::move(callbacks), this);
         m_swatch->setObjectName(u"variableSwatch"_qs);
+        // The row's swatch opens on a click only; the keyboard reaches the
+        // row through the list, and Tab never stops on it.
+        m_swatch->setFocusPolicy(Qt::NoFocus);
         m_swatch->show();
     } else if (!color && m_swatch) {
         // A popover or panel session of the swatch ends with it.
@@ -288,6 +329,8 @@ void VariableRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     look::paintRowBackground(painter, rect(), palette(), isEditing());
+    if (m_showsFocusFrame && !isEditing())
+        look::paintFocusFrame(painter, rect(), palette());
     const look::RowGeometry geometry = look::rowGeometry(rect(), m_swatch != nullptr);
     const QFont body = look::monospacedBody();
     const QColor secondary = look::secondaryText(palette());
@@ -364,6 +407,11 @@ bool VariableRow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress: {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         const int key = keyEvent->key();
+        const bool plain = !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool backtab =
+            plain && (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (keyEvent->modifiers() & Qt::ShiftModifier)));
+        if (backtab)
+            return tabOut(static_cast<QLineEdit *>(watched), FocusExit::Backward) || QWidget::eventFilter(watched, event);
         if (name) {
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
                 commitRenameAndEditValue();
@@ -385,6 +433,8 @@ bool VariableRow::eventFilter(QObject *watched, QEvent *event)
             }
             if ((key == Qt::Key_Up || key == Qt::Key_Down) && nudge(keyEvent))
                 return true;
+            if (plain && key == Qt::Key_Tab)
+                return tabOut(m_valueField, FocusExit::Forward) || QWidget::eventFilter(watched, event);
         }
         break;
     }

@@ -39,12 +39,27 @@ namespace velorin::variables {
 // reported) and close the field, unless the list refuses it: then it stays
 // open. Escape puts the stored value back and closes. Up and Down step the
 // first number of the text (Shift 10, Alt 0.1) and report the result at
-// once; a text without a number leaves the key to the field.
+// once; a text without a number leaves the key to the field. Tab and
+// Shift+Tab leave the value field (committing it as any loss of the focus
+// does) through focusLeaving(); Shift+Tab leaves the rename field the same
+// way, which stays open.
+//
+// Keyboard focus: a field that holds the focus when it closes (Return,
+// Escape, Tab in the rename field) first asks the row's holder to take the
+// focus (focusLeaving(), FocusExit::Close), because a hidden focus widget
+// makes Qt hand the focus to whatever widget follows in the window's
+// chain. Without a taker the field's focus is cleared.
 class VariableRow : public QWidget
 {
     Q_OBJECT
 
 public:
+    enum class FocusExit {
+        Close,    // a focused field is closing
+        Forward,  // Tab in the value field
+        Backward, // Shift+Tab in either field
+    };
+
     struct Callbacks
     {
         std::function<void()> onSelect;
@@ -81,6 +96,13 @@ public:
     // (select, then open the value field).
     void tapName();
     void tapValue();
+    // The keyboard's way into the value: as tapValue(), with the focus in
+    // the field at once.
+    void tabIntoValue();
+
+    // Whether the row shows the list's keyboard focus mark.
+    void setShowsFocusFrame(bool shows);
+    bool showsFocusFrame() const { return m_showsFocusFrame; }
 
     // "Rename", "Duplicate", a separator and "Delete", wired to this row;
     // the caller owns the menu.
@@ -95,6 +117,11 @@ public:
 Q_SIGNALS:
     // After either field opened or closed.
     void editingChanged();
+    // The keyboard focus is leaving a field (see the class comment); a
+    // receiver that moves the focus does it before returning. Close comes
+    // while the field is still shown and after the row counts it as closed,
+    // so the loss of focus commits nothing more.
+    void focusLeaving(VariableRow::FocusExit exit);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -118,6 +145,11 @@ private:
     void syncSwatch();
     void layoutParts();
     void focusValueFieldSoon();
+    // Before a field hides: the focus goes to the holder, or nowhere.
+    void releaseFocus(QLineEdit *field);
+    // Tab or Shift+Tab out of field; false leaves the key to Qt.
+    bool tabOut(QLineEdit *field, FocusExit exit);
+    void updateAccessibleName();
 
     VariableEntry m_entry;
     Callbacks m_callbacks;
@@ -126,6 +158,7 @@ private:
     bool m_renaming = false;
     bool m_editingValue = false;
     bool m_finished = false;
+    bool m_showsFocusFrame = false;
 
     QLineEdit *m_nameField;                    // owned (child)
     QLineEdit *m_valueField;                   // owned (child)

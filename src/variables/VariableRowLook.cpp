@@ -50,4 +50,16 @@ void paintRowBackground(QPainter &painter, const QRect &rect, const QPalette &pa
                      divider);
 }
 
+void paintFocusFrame(QPainter &painter, const QRect &rect, const QPalette &palette)
+{
+    constexpr qreal width = 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(accent(palette), width));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF line(rect.x(), rect.y(), rect.width(), rowHeight);
+    painter.drawRoundedRect(line.adjusted(3, 2, -3, -2), 4, 4);
+    painter.restore();
+}
+
 } // namespace velorin::variables::look

@@ -53,6 +53,10 @@ RowGeometry rowGeometry(const QRect &rect, bool hasSwatch);
 // along the bottom of rect (the whole pitch).
 void paintRowBackground(QPainter &painter, const QRect &rect, const QPalette &palette, bool editing);
 
+// The mark of the variable that has the keyboard focus in the list: an
+// accent outline inside the row's line (rect is the whole pitch).
+void paintFocusFrame(QPainter &painter, const QRect &rect, const QPalette &palette);
+
 } // namespace look
 
 } // namespace velorin::variables

@@ -82,13 +82,16 @@ int VariablesListModel::rowCount(const QModelIndex &parent) const
 
 QVariant VariablesListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= m_rows.size()
+        || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
     switch (m_rows[index.row()].kind) {
     case Kind::Header:
         return group(index.row()).selector;
-    case Kind::Variable:
-        return item(index.row()).entry.name;
+    case Kind::Variable: {
+        const VariableEntry &entry = item(index.row()).entry;
+        return QString(entry.name + u": "_qs + entry.value);
+    }
     case Kind::NoMatches:
         return noMatchesText();
     }

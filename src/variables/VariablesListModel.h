@@ -48,8 +48,8 @@ public:
     QString noMatchesText() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    // The text a row shows (selector, name, no-matches line), for
-    // accessibility and tests; the delegate paints from the lists.
+    // The text a row shows (selector, "name: value", no-matches line), for
+    // accessibility and type-ahead; the delegate paints from the lists.
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:

@@ -12,7 +12,11 @@
 #include "platform/Text.h"
 #include "workspace/Workspace.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -59,7 +63,11 @@ VariablesListView::VariablesListView(canvas::CanvasController *controller, QWidg
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    // Scrolling to the current variable is done where the keyboard moves
+    // it, never when the list puts it back after new lists.
+    setAutoScroll(false);
+    setAccessibleName(tr("Variables"));
     setMouseTracking(false);
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Window);
@@ -92,6 +100,7 @@ void VariablesListView::setLists(VariableLists lists, const QString &query)
     // A drag whose slots changed under it ends without a move.
     if (m_dropTargetIndex && *m_dropTargetIndex > m_model->lists().filteredEntries.size())
         endDrag();
+    restoreCurrent();
     placeRows();
     viewport()->update();
 }
@@ -136,6 +145,20 @@ qreal VariablesListView::chevronAngle(const RulesetId &id) const
     return m_controller->state().collapsedGroups.contains(id) ? 0 : 90;
 }
 
+std::optional<PropertyId> VariablesListView::currentVariable() const
+{
+    if (const VariableEntry *entry = entryAt(currentIndex().row()))
+        return entry->propertyId;
+    return std::nullopt;
+}
+
+std::optional<PropertyId> VariablesListView::focusFrameId() const
+{
+    if (!m_focusVisible || !hasFocus())
+        return std::nullopt;
+    return currentVariable();
+}
+
 qsizetype VariablesListView::dropSlot(qsizetype flatIndex, double dy, qsizetype count)
 {
     const double slot = std::round(double(flatIndex) + dy / look::rowPitch); // halves away from zero
@@ -147,6 +170,122 @@ const VariableEntry *VariablesListView::entryAt(int row) const
     if (row < 0 || row >= m_model->rowCount() || m_model->row(row).kind != VariablesListModel::Kind::Variable)
         return nullptr;
     return &m_model->item(row).entry;
+}
+
+int VariablesListView::variableRowFrom(int row, int step) const
+{
+    for (; row >= 0 && row < m_model->rowCount(); row += step) {
+        if (m_model->row(row).kind == VariablesListModel::Kind::Variable)
+            return row;
+    }
+    return -1;
+}
+
+void VariablesListView::setCurrentRow(int row, Scroll scroll)
+{
+    const QModelIndex index = m_model->index(row);
+    if (currentIndex() != index)
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    if (scroll == Scroll::EnsureVisible)
+        scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+void VariablesListView::ensureCurrent(Prefer prefer)
+{
+    if (prefer == Prefer::Selection) {
+        if (const std::optional<PropertyId> selected = m_controller->workspace()->selectedVariablePropertyId()) {
+            if (const int row = m_model->rowOfVariable(*selected); row >= 0) {
+                setCurrentRow(row, Scroll::EnsureVisible);
+                return;
+            }
+        }
+    }
+    if (currentVariable())
+        return;
+    if (const int row = variableRowFrom(0, 1); row >= 0)
+        setCurrentRow(row, Scroll::EnsureVisible);
+}
+
+void VariablesListView::restoreCurrent()
+{
+    if (!m_currentId)
+        return;
+    int row = m_model->rowOfVariable(*m_currentId);
+    if (row < 0) {
+        const qsizetype count = m_model->lists().filteredEntries.size();
+        if (count == 0)
+            return;
+        row = m_model->rowOfFlatIndex(qBound(qsizetype(0), m_currentFlatIndex, count - 1));
+    }
+    setCurrentRow(row, Scroll::Keep);
+}
+
+void VariablesListView::renameFromKeyboard(const VariableEntry &entry)
+{
+    scrollTo(m_model->index(m_model->rowOfVariable(entry.propertyId)), QAbstractItemView::EnsureVisible);
+    // A rename left open by Shift+Tab goes on with what was typed.
+    if (VariableRow *row = m_rows.value(entry.propertyId); row && row->isRenamingName()) {
+        row->nameField()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    select(entry);
+    beginRename(entry);
+}
+
+void VariablesListView::editValueFromKeyboard(const VariableEntry &entry)
+{
+    scrollTo(m_model->index(m_model->rowOfVariable(entry.propertyId)), QAbstractItemView::EnsureVisible);
+    openRow(entry)->tabIntoValue();
+}
+
+void VariablesListView::takeFocusFrom(VariableRow *row, VariableRow::FocusExit exit)
+{
+    const int at = m_model->rowOfVariable(row->entry().propertyId);
+    m_focusVisible = true;
+    switch (exit) {
+    case VariableRow::FocusExit::Close:
+        setFocus(Qt::OtherFocusReason);
+        break;
+    case VariableRow::FocusExit::Backward:
+        setFocus(Qt::BacktabFocusReason);
+        break;
+    case VariableRow::FocusExit::Forward:
+        if (QWidget *next = focusNeighbour(Direction::Forward))
+            next->setFocus(Qt::TabFocusReason);
+        else
+            setFocus(Qt::TabFocusReason);
+        break;
+    }
+    // After the focus came: arriving by keyboard would otherwise put it on
+    // the selected variable.
+    if (at >= 0)
+        setCurrentRow(at, Scroll::Keep);
+    syncFocusFrames();
+}
+
+QWidget *VariablesListView::focusNeighbour(Direction direction)
+{
+    QWidget *top = window();
+    QWidget *widget = this;
+    while (true) {
+        widget = direction == Direction::Forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
+        if (!widget || widget == this)
+            return nullptr;
+        // The rows' fields and swatches are reached through the list.
+        if (isAncestorOf(widget) || widget->focusProxy())
+            continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->window() == top && widget->isVisibleTo(top)
+            && widget->isEnabled())
+            return widget;
+    }
+}
+
+void VariablesListView::syncFocusFrames()
+{
+    const std::optional<PropertyId> framed = focusFrameId();
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        it.value()->setShowsFocusFrame(framed == it.key());
+    viewport()->update();
 }
 
 std::optional<VariableEditor> VariablesListView::editor(const std::weak_ptr<model::CSSFile> &weakFile) const
@@ -227,6 +366,9 @@ VariableRow *VariablesListView::openRow(const VariableEntry &entry)
         row = new VariableRow(entry, callbacksFor(entry), viewport());
         m_rows.insert(entry.propertyId, row);
         connect(row, &VariableRow::editingChanged, this, [this, row] { rowEditingChanged(row); });
+        connect(row, &VariableRow::focusLeaving, this,
+                [this, row](VariableRow::FocusExit exit) { takeFocusFrom(row, exit); });
+        row->setShowsFocusFrame(focusFrameId() == entry.propertyId);
     }
     if (m_idleRowId && *m_idleRowId != entry.propertyId) {
         if (VariableRow *idle = m_rows.value(*m_idleRowId); idle && !idle->isEditing())
@@ -269,6 +411,10 @@ void VariablesListView::dropRow(const PropertyId &id)
         m_idleRowId.reset();
     if (m_renamingId == id)
         m_renamingId.reset();
+    // A field of the row that still has the focus gives it to the list
+    // rather than to the next widget of the window when the row hides.
+    if (row->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     // What is typed in its value field is stored as on a loss of the focus;
     // the widget goes on the next turn, away from whatever event is running.
     row->finish();
@@ -318,6 +464,7 @@ void VariablesListView::toggleGroup(const RulesetId &id)
 void VariablesListView::tapVariable(int row, const QPoint &at)
 {
     const VariableEntry entry = *entryAt(row);
+    setCurrentRow(row, Scroll::Keep);
     const bool colour = model::Color::fromCssString(entry.value).has_value();
     const look::RowGeometry geometry = look::rowGeometry(variableRect(entry.propertyId), colour);
     if (geometry.nameArea.contains(at)) {
@@ -344,7 +491,9 @@ void VariablesListView::mousePressEvent(QMouseEvent *event)
         return;
     }
     // A click on the list takes the focus, so an open value field commits.
+    m_focusVisible = false;
     setFocus(Qt::MouseFocusReason);
+    syncFocusFrames();
     m_pressPos = event->position().toPoint();
     m_pressRow = indexAt(*m_pressPos).row();
     event->accept();
@@ -424,10 +573,186 @@ void VariablesListView::contextMenuEvent(QContextMenuEvent *event)
     if (!entry)
         return;
     const VariableEntry shown = *entry;
+    setCurrentRow(m_model->rowOfVariable(shown.propertyId), Scroll::Keep);
     // The menu acts on the row as a widget would, so it opens one.
     QMenu *menu = openRow(shown)->makeContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+void VariablesListView::keyPressEvent(QKeyEvent *event)
+{
+    // Keys a row's field leaves unhandled travel up here; they are not the
+    // list's.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    std::optional<CursorAction> action;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        action = MoveUp;
+        break;
+    case Qt::Key_Down:
+        action = MoveDown;
+        break;
+    case Qt::Key_Home:
+        action = MoveHome;
+        break;
+    case Qt::Key_End:
+        action = MoveEnd;
+        break;
+    case Qt::Key_PageUp:
+        action = MovePageUp;
+        break;
+    case Qt::Key_PageDown:
+        action = MovePageDown;
+        break;
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (const VariableEntry *entry = entryAt(currentIndex().row())) {
+            m_focusVisible = true;
+            renameFromKeyboard(*entry);
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!action) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+
+    event->accept();
+    m_focusVisible = true;
+    const QModelIndex target = moveCursor(*action, event->modifiers());
+    if (const VariableEntry *entry = entryAt(target.row())) {
+        const bool moved = target != currentIndex();
+        setCurrentRow(target.row(), Scroll::EnsureVisible);
+        if (moved)
+            select(*entry);
+    }
+    syncFocusFrames();
+}
+
+void VariablesListView::keyboardSearch(const QString &search)
+{
+    // Typing a name's first letters goes to that variable, never to a
+    // header whose selector matches.
+    const QModelIndex before = currentIndex();
+    QListView::keyboardSearch(search);
+    const QModelIndex after = currentIndex();
+    if (after == before)
+        return;
+    if (const VariableEntry *entry = entryAt(after.row())) {
+        scrollTo(after, QAbstractItemView::EnsureVisible);
+        select(*entry);
+    } else {
+        selectionModel()->setCurrentIndex(before, QItemSelectionModel::NoUpdate);
+    }
+}
+
+bool VariablesListView::focusNextPrevChild(bool next)
+{
+    // Tab in a field of a row reaches this through the field's parents, and
+    // Qt calls it when the focused list hides: neither is the list's Tab.
+    if (!hasFocus() || !isVisible())
+        return QListView::focusNextPrevChild(next);
+    if (next) {
+        if (const VariableEntry *entry = entryAt(currentIndex().row())) {
+            editValueFromKeyboard(*entry);
+            return true;
+        }
+    }
+    if (QWidget *neighbour = focusNeighbour(next ? Direction::Forward : Direction::Backward))
+        neighbour->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void VariablesListView::focusInEvent(QFocusEvent *event)
+{
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+        m_focusVisible = false;
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        // Back where it was, as it was.
+        ensureCurrent(Prefer::Current);
+        break;
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        m_focusVisible = true;
+        ensureCurrent(Prefer::Selection);
+        break;
+    default:
+        m_focusVisible = true;
+        ensureCurrent(Prefer::Current);
+        break;
+    }
+    QListView::focusInEvent(event);
+    syncFocusFrames();
+}
+
+void VariablesListView::focusOutEvent(QFocusEvent *event)
+{
+    QListView::focusOutEvent(event);
+    syncFocusFrames();
+}
+
+QModelIndex VariablesListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const int current = currentVariable() ? currentIndex().row() : -1;
+    const int first = variableRowFrom(0, 1);
+    int row = current;
+    switch (cursorAction) {
+    case MoveHome:
+        row = first;
+        break;
+    case MoveEnd:
+        row = variableRowFrom(m_model->rowCount() - 1, -1);
+        break;
+    case MoveUp:
+    case MovePrevious:
+        row = current < 0 ? first : variableRowFrom(current - 1, -1);
+        break;
+    case MoveDown:
+    case MoveNext:
+        row = current < 0 ? first : variableRowFrom(current + 1, 1);
+        break;
+    case MovePageUp:
+    case MovePageDown: {
+        // A page as the list measures it, then the nearest variable in that
+        // direction, or else the other way.
+        const int step = cursorAction == MovePageDown ? 1 : -1;
+        const QModelIndex paged = QListView::moveCursor(cursorAction, modifiers);
+        const int from = paged.isValid() ? paged.row() : (current < 0 ? 0 : current);
+        row = variableRowFrom(from, step);
+        if (row < 0)
+            row = variableRowFrom(from, -step);
+        break;
+    }
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    if (row < 0)
+        row = current;
+    return row < 0 ? QModelIndex() : m_model->index(row);
+}
+
+void VariablesListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    if (const VariableEntry *entry = entryAt(current.row())) {
+        m_currentId = entry->propertyId;
+        m_currentFlatIndex = m_model->item(current.row()).flatIndex;
+    }
+    syncFocusFrames();
 }
 
 void VariablesListView::paintEvent(QPaintEvent *event)

@@ -42,6 +42,19 @@ class VariablesListModel;
 // to the shown variables), marked by a bar; releasing moves the variable
 // before the variable in that slot ("Move Variable").
 //
+// Keyboard: the list takes the focus like a list, on one variable (the
+// current one; headers are passed over). Coming in by Tab it stands on the
+// workspace's selected variable when the list shows it. Up, Down, Home, End
+// and the page keys move between variables and select the variable reached
+// as a click does; the view scrolls to keep it visible. F2 or Return
+// renames it as a tap on its name does (or goes back into a rename left
+// open); Tab opens its value field with the focus in it. From the value
+// field Tab goes on to the widget after the list; Shift+Tab from either
+// field goes back to the list. A field that closes while it has the focus
+// (Return, Escape) gives it back to the list, on its variable.
+// The current variable is outlined only while the focus came by keyboard,
+// so a click leaves the look of rows alone.
+//
 // Every edit goes through a VariableEditor on the controller's file, undo
 // manager and workspace.
 class VariablesListView : public QListView
@@ -74,6 +87,11 @@ public:
     // while it turns.
     qreal chevronAngle(const canvas::RulesetId &id) const;
 
+    // The variable the keyboard acts on, or none.
+    std::optional<canvas::PropertyId> currentVariable() const;
+    // The variable outlined as having the keyboard focus, or none.
+    std::optional<canvas::PropertyId> focusFrameId() const;
+
     // The drop-slot rule of dragging, for a row at flatIndex dragged dy
     // pixels down among count shown variables.
     static qsizetype dropSlot(qsizetype flatIndex, double dy, qsizetype count);
@@ -84,12 +102,39 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyboardSearch(const QString &search) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void paintEvent(QPaintEvent *event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    enum class Scroll { Keep, EnsureVisible };
+    enum class Direction { Forward, Backward };
+
     const VariableEntry *entryAt(int row) const;
+    // The first variable row from row on, stepping by step (+1 or -1); -1
+    // when there is none.
+    int variableRowFrom(int row, int step) const;
+    void setCurrentRow(int row, Scroll scroll);
+    // Gives the list a current variable when it has none; Selection first
+    // moves it to the workspace's selected variable when the list shows it.
+    enum class Prefer { Current, Selection };
+    void ensureCurrent(Prefer prefer);
+    // After new lists: the same variable, or the one now at its place.
+    void restoreCurrent();
+    void renameFromKeyboard(const VariableEntry &entry);
+    void editValueFromKeyboard(const VariableEntry &entry);
+    void takeFocusFrom(VariableRow *row, VariableRow::FocusExit exit);
+    // The widget Tab (Forward) or Shift+Tab (Backward) reaches from the
+    // list, passing over the list's own rows; null when there is none.
+    QWidget *focusNeighbour(Direction direction);
+    void syncFocusFrames();
     VariableRow::Callbacks callbacksFor(const VariableEntry &entry);
     std::optional<VariableEditor> editor(const std::weak_ptr<model::CSSFile> &file) const;
     void select(const VariableEntry &entry);
@@ -114,6 +159,13 @@ private:
     QHash<canvas::PropertyId, VariableRow *> m_rows; // owned (viewport children)
     std::optional<canvas::PropertyId> m_idleRowId;   // the row kept without an open field
     std::optional<canvas::PropertyId> m_renamingId;
+
+    // The current variable as it was last set, kept across model resets,
+    // and its flat index, where the focus stays when the variable goes.
+    std::optional<canvas::PropertyId> m_currentId;
+    qsizetype m_currentFlatIndex = -1;
+    // Whether the focus came by keyboard (outline shown) or by a click.
+    bool m_focusVisible = false;
 
     // The press that may become a tap or a drag.
     std::optional<QPoint> m_pressPos;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void valueKeys_data();
     void valueKeys();
     void valueFocusLossCommits();
+    void leavingAFocusedField_data();
+    void leavingAFocusedField();
     void storedValueChangeKeepsTypedText();
     void swatchFollowsTypedText();
     void contextMenu();
@@ -256,6 +259,65 @@ void tst_VariableRow::valueFocusLossCommits()
     bench.elsewhere->setFocus();
     QTRY_VERIFY(!bench.row->isEditingValue());
     QCOMPARE(bench.log, (QStringList{u"select"_qs, u"change:6px"_qs, u"change:7px"_qs, u"change:7px"_qs}));
+}
+
+void tst_VariableRow::leavingAFocusedField_data()
+{
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("taker"); // whether the row's holder takes the focus
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("focus"); // the widget with the focus after the key, "" for none
+
+    const int close = int(VariableRow::FocusExit::Close);
+    // A hidden focused field would hand the focus to the next widget of the
+    // window; the row offers it to its holder first, or clears it.
+    QTest::newRow("value, Return, no taker") << false << int(Qt::Key_Return) << false << close << QString();
+    QTest::newRow("value, Escape, no taker") << false << int(Qt::Key_Escape) << false << close << QString();
+    QTest::newRow("value, Return") << false << int(Qt::Key_Return) << true << close << u"home"_qs;
+    QTest::newRow("value, Escape") << false << int(Qt::Key_Escape) << true << close << u"home"_qs;
+    QTest::newRow("rename, Escape, no taker") << true << int(Qt::Key_Escape) << false << close << QString();
+    QTest::newRow("rename, Return") << true << int(Qt::Key_Return) << true << close << u"home"_qs;
+    QTest::newRow("value, Tab") << false << int(Qt::Key_Tab) << true << int(VariableRow::FocusExit::Forward)
+                                << u"home"_qs;
+    QTest::newRow("value, Shift+Tab") << false << int(Qt::Key_Backtab) << true
+                                      << int(VariableRow::FocusExit::Backward) << u"home"_qs;
+    // Without a taker Tab does what it does in any field.
+    QTest::newRow("value, Tab, no taker") << false << int(Qt::Key_Tab) << false
+                                          << int(VariableRow::FocusExit::Forward) << u"elsewhere"_qs;
+}
+
+void tst_VariableRow::leavingAFocusedField()
+{
+    QFETCH(bool, rename);
+    QFETCH(int, key);
+    QFETCH(bool, taker);
+    QFETCH(int, exit);
+
+    RowBench bench(u"1px"_qs);
+    auto *home = new QLineEdit(&bench.window);
+    home->setObjectName(u"home"_qs);
+    bench.elsewhere->setObjectName(u"elsewhere"_qs);
+    home->show();
+    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+    QSignalSpy exits(bench.row, &VariableRow::focusLeaving);
+    if (taker) {
+        QObject::connect(bench.row, &VariableRow::focusLeaving, home,
+                         [home] { home->setFocus(Qt::OtherFocusReason); });
+    }
+    if (rename)
+        bench.row->tapName();
+    else
+        bench.row->tapValue();
+    QLineEdit *field = rename ? bench.row->nameField() : bench.row->valueField();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+
+    QCOMPARE(exits.size(), 1);
+    QCOMPARE(int(exits.at(0).at(0).value<VariableRow::FocusExit>()), exit);
+    QWidget *focus = QApplication::focusWidget();
+    QTEST(focus ? focus->objectName() : QString(), "focus");
+    QVERIFY(!field->isVisible());
 }
 
 void tst_VariableRow::storedValueChangeKeepsTypedText()
