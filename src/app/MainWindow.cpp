@@ -83,6 +83,7 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
         QIcon(look::icon(u"sidebar-left", look::secondaryTextColor(palette()), 18, devicePixelRatioF())));
     connect(m_toggleSidebarAction, &QAction::triggered, m_contentView, &ContentView::toggleSidebar);
     m_toolBar->addAction(m_toggleSidebarAction);
+    m_toolBar->widgetForAction(m_toggleSidebarAction)->setAccessibleName(tr("Toggle Sidebar"));
     // The canvas's tab buttons, filter field and add button.
     m_toolBar->addWidget(m_contentView->mainDetailView()->canvasFrame()->toolBar());
     addToolBar(Qt::TopToolBarArea, m_toolBar);

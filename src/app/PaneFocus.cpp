@@ -10,8 +10,16 @@ PaneFocus::PaneFocus(QWidget *window, QList<QWidget *> panes)
     : m_window(window)
 {
     for (QWidget *pane : panes) {
-        if (pane && pane->isVisibleTo(window))
+        if (!pane)
+            continue;
+        // A pane folded away by its splitter can stay "visible", at no size
+        // or outside its parent.
+        const QWidget *parent = pane->parentWidget();
+        if (pane->isVisibleTo(window) && !pane->size().isEmpty()
+            && (!parent || pane->geometry().intersects(parent->rect())))
             m_panes.append(pane);
+        else
+            m_hidden.append(pane);
     }
 }
 
@@ -32,7 +40,9 @@ QList<PaneFocus::Entry> PaneFocus::entries(QWidget *mustHold) const
     for (QWidget *widget = m_window->nextInFocusChain(); widget && widget != m_window;
          widget = widget->nextInFocusChain()) {
         const bool focusable = widget->window() == m_window && !widget->focusProxy() && widget->isEnabled()
-            && widget->isVisibleTo(m_window) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+            && widget->isVisibleTo(m_window) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            && std::none_of(m_hidden.cbegin(), m_hidden.cend(),
+                            [widget](const QWidget *pane) { return pane->isAncestorOf(widget); });
         if (focusable || widget == mustHold)
             list.append({widget, paneOf(widget), focusable});
     }

@@ -13,8 +13,9 @@ namespace velorin::app {
 // window's focus chain. Only what a Tab press may focus counts: visible,
 // enabled widgets of the window itself (not of its sheets or popups) whose
 // focus policy includes Qt::TabFocus and that pass their focus on to no
-// proxy. Widgets outside every pane come after the last one. Hidden panes
-// and null entries are skipped. A focus widget that Tab itself could not
+// proxy. Widgets outside every pane come after the last one. Null entries
+// are skipped, and so are the widgets of panes that are hidden or folded
+// away (to no size, or out of their parent's bounds). A focus widget that Tab itself could not
 // reach (a click-focus view) still counts as the place to move from.
 class PaneFocus
 {
@@ -42,8 +43,9 @@ private:
     QList<Entry> entries(QWidget *mustHold) const;
     int paneOf(const QWidget *widget) const;
 
-    QWidget *m_window;        // not owned
-    QList<QWidget *> m_panes; // not owned
+    QWidget *m_window;         // not owned
+    QList<QWidget *> m_panes;  // not owned; those shown
+    QList<QWidget *> m_hidden; // not owned; hidden or folded to no size
 };
 
 } // namespace velorin::app

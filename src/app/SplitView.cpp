@@ -53,11 +53,21 @@ QSplitterHandle *SplitView::createHandle()
 
 void SplitView::setPaneShown(bool shown)
 {
-    platform::postToMain(this, [this, shown] { setPaneCollapsed(!shown); });
+    // The last request of a turn wins: an earlier one still queued must not
+    // show a pane that was folded away since.
+    m_wantsPaneShown = shown;
+    if (m_paneRequestQueued)
+        return;
+    m_paneRequestQueued = true;
+    platform::postToMain(this, [this] {
+        m_paneRequestQueued = false;
+        setPaneCollapsed(!m_wantsPaneShown);
+    });
 }
 
 void SplitView::hidePaneNow()
 {
+    m_wantsPaneShown = false;
     if (isPaneCollapsed())
         return;
     setPaneCollapsed(true);

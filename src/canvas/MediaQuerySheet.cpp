@@ -4,6 +4,7 @@
 #include "SheetParts.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,9 +22,13 @@ MediaQuerySheet::MediaQuerySheet(bool isEdit, const QStringList &existingMediaQu
 
     auto *group = new QVBoxLayout;
     group->setSpacing(6);
-    group->addWidget(sheet::caption(tr("Enter the media query condition (e.g. (max-width: 768px))."), this));
+    QLabel *caption = sheet::caption(tr("Enter the media query condition (e.g. (max-width: 768px))."), this);
+    group->addWidget(caption);
     m_condition = new ComboBox(existingMediaQueries, QString(), tr("max-width: 768px"), this);
     m_condition->setObjectName(QStringLiteral("conditionBox"));
+    sheet::labelField(caption, m_condition);
+    m_condition->setAccessibleName(tr("Media query condition"));
+    m_condition->lineEdit()->setAccessibleName(m_condition->accessibleName());
     group->addWidget(m_condition);
     layout->addLayout(group);
 

@@ -23,17 +23,21 @@ NewRulesetSheet::NewRulesetSheet(const QStringList &existingMediaQueries, QWidge
 
     auto *selectorGroup = new QVBoxLayout;
     selectorGroup->setSpacing(6);
-    selectorGroup->addWidget(sheet::caption(tr("Selector"), this));
+    QLabel *selectorCaption = sheet::caption(tr("Selector"), this);
+    selectorGroup->addWidget(selectorCaption);
     m_selector = sheet::monospacedField(tr("e.g. .button, #header, h1"), this);
     m_selector->setObjectName(QStringLiteral("selectorField"));
+    sheet::labelField(selectorCaption, m_selector);
     selectorGroup->addWidget(m_selector);
     layout->addLayout(selectorGroup);
 
     auto *mediaGroup = new QVBoxLayout;
     mediaGroup->setSpacing(6);
-    mediaGroup->addWidget(sheet::caption(tr("Media Query (optional)"), this));
+    QLabel *mediaCaption = sheet::caption(tr("Media Query (optional)"), this);
+    mediaGroup->addWidget(mediaCaption);
     m_mediaQuery = new ComboBox(existingMediaQueries, QString(), std::nullopt, this);
     m_mediaQuery->setObjectName(QStringLiteral("mediaQueryBox"));
+    sheet::labelField(mediaCaption, m_mediaQuery);
     mediaGroup->addWidget(m_mediaQuery);
     layout->addLayout(mediaGroup);
 

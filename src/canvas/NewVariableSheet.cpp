@@ -41,24 +41,30 @@ NewVariableSheet::NewVariableSheet(const QStringList &rulesetSelectors, QWidget 
     if (!rulesetSelectors.isEmpty()) {
         auto *group = new QVBoxLayout;
         group->setSpacing(6);
-        group->addWidget(sheet::caption(tr("Ruleset"), this));
+        QLabel *rulesetCaption = sheet::caption(tr("Ruleset"), this);
+        group->addWidget(rulesetCaption);
         m_ruleset = new ComboBox(rulesetSelectors, QString(), std::nullopt, this);
         m_ruleset->setObjectName(QStringLiteral("rulesetBox"));
+        sheet::labelField(rulesetCaption, m_ruleset);
         group->addWidget(m_ruleset);
         fields->addLayout(group);
     }
     auto *nameGroup = new QVBoxLayout;
     nameGroup->setSpacing(6);
-    nameGroup->addWidget(sheet::caption(tr("Name"), this));
+    QLabel *nameCaption = sheet::caption(tr("Name"), this);
+    nameGroup->addWidget(nameCaption);
     m_name = sheet::monospacedField(tr("--variable-name"), this);
     m_name->setObjectName(QStringLiteral("nameField"));
+    sheet::labelField(nameCaption, m_name);
     nameGroup->addWidget(m_name);
     fields->addLayout(nameGroup);
     auto *valueGroup = new QVBoxLayout;
     valueGroup->setSpacing(6);
-    valueGroup->addWidget(sheet::caption(tr("Value"), this));
+    QLabel *valueCaption = sheet::caption(tr("Value"), this);
+    valueGroup->addWidget(valueCaption);
     m_value = sheet::monospacedField(tr("e.g. #3b82f6, 1rem, bold"), this);
     m_value->setObjectName(QStringLiteral("valueField"));
+    sheet::labelField(valueCaption, m_value);
     valueGroup->addWidget(m_value);
     fields->addLayout(valueGroup);
     layout->addLayout(fields);

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -91,6 +92,14 @@ QLabel *caption(const QString &text, QWidget *parent)
     palette.setColor(QPalette::WindowText, secondaryText(parent->palette()));
     label->setPalette(palette);
     return label;
+}
+
+void labelField(QLabel *caption, QWidget *field)
+{
+    caption->setBuddy(field);
+    field->setAccessibleName(caption->text());
+    if (auto *combo = qobject_cast<QComboBox *>(field); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(caption->text());
 }
 
 QLineEdit *monospacedField(const QString &placeholder, QWidget *parent)

@@ -22,6 +22,9 @@ QLabel *title(const QString &text, QWidget *parent);
 QLabel *caption(const QString &text, QWidget *parent);
 // A single-line field in the body size with a monospaced face.
 QLineEdit *monospacedField(const QString &placeholder, QWidget *parent);
+// Makes caption the label of field: its buddy, and the name assistive
+// technology reads for it (and for an editable combo box's text field).
+void labelField(QLabel *caption, QWidget *field);
 // The next time field takes the focus, the caret goes to the end of its
 // text instead of the whole text being selected (which the first key press
 // would replace).

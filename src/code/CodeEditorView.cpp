@@ -44,6 +44,7 @@ CodeEditorView::CodeEditorView(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_edit);
     setFocusProxy(m_edit);
+    m_edit->setAccessibleName(tr("Code"));
 
     connect(m_edit->document(), &QTextDocument::contentsChange, this, &CodeEditorView::onContentsChange);
     connect(m_edit, &CodeTextEdit::editingEnded, this, [this] { m_userIsEditing = false; });

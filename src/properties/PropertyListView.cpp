@@ -101,6 +101,7 @@ PropertyListView::PropertyListView(PropertyEditorController *controller, workspa
     , m_workspace(workspace)
 {
     setObjectName(QStringLiteral("propertyList"));
+    setAccessibleName(tr("Properties"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);

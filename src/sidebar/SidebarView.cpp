@@ -29,6 +29,7 @@ SidebarView::SidebarView(workspace::Workspace *workspace, QWidget *parent)
     m_model = new SidebarModel(workspace, this);
     m_delegate = new SidebarDelegate(this);
     m_treeView = new SidebarTreeView(this);
+    m_treeView->setAccessibleName(tr("Files"));
     m_treeView->setModel(m_model);
     m_treeView->setSidebarDelegate(m_delegate);
     m_controller = new SidebarController(workspace, m_model, m_treeView, m_delegate, this);

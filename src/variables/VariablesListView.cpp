@@ -250,10 +250,9 @@ void VariablesListView::takeFocusFrom(VariableRow *row, VariableRow::FocusExit e
         setFocus(Qt::BacktabFocusReason);
         break;
     case VariableRow::FocusExit::Forward:
-        if (QWidget *next = focusNeighbour(Direction::Forward))
-            next->setFocus(Qt::TabFocusReason);
-        else
-            setFocus(Qt::TabFocusReason);
+        // From the list, on as Tab goes from it in the window.
+        setFocus(Qt::OtherFocusReason);
+        QListView::focusNextPrevChild(true);
         break;
     }
     // After the focus came: arriving by keyboard would otherwise put it on
@@ -261,23 +260,6 @@ void VariablesListView::takeFocusFrom(VariableRow *row, VariableRow::FocusExit e
     if (at >= 0)
         setCurrentRow(at, Scroll::Keep);
     syncFocusFrames();
-}
-
-QWidget *VariablesListView::focusNeighbour(Direction direction)
-{
-    QWidget *top = window();
-    QWidget *widget = this;
-    while (true) {
-        widget = direction == Direction::Forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
-        if (!widget || widget == this)
-            return nullptr;
-        // The rows' fields and swatches are reached through the list.
-        if (isAncestorOf(widget) || widget->focusProxy())
-            continue;
-        if ((widget->focusPolicy() & Qt::TabFocus) && widget->window() == top && widget->isVisibleTo(top)
-            && widget->isEnabled())
-            return widget;
-    }
 }
 
 void VariablesListView::syncFocusFrames()
@@ -667,9 +649,9 @@ bool VariablesListView::focusNextPrevChild(bool next)
             return true;
         }
     }
-    if (QWidget *neighbour = focusNeighbour(next ? Direction::Forward : Direction::Backward))
-        neighbour->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    // On through the window's order; the rows' fields are reached through
+    // the list, not by Tab.
+    return QListView::focusNextPrevChild(next);
 }
 
 void VariablesListView::focusInEvent(QFocusEvent *event)

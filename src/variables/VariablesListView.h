@@ -115,7 +115,6 @@ protected:
 
 private:
     enum class Scroll { Keep, EnsureVisible };
-    enum class Direction { Forward, Backward };
 
     const VariableEntry *entryAt(int row) const;
     // The first variable row from row on, stepping by step (+1 or -1); -1
@@ -131,9 +130,6 @@ private:
     void renameFromKeyboard(const VariableEntry &entry);
     void editValueFromKeyboard(const VariableEntry &entry);
     void takeFocusFrom(VariableRow *row, VariableRow::FocusExit exit);
-    // The widget Tab (Forward) or Shift+Tab (Backward) reaches from the
-    // list, passing over the list's own rows; null when there is none.
-    QWidget *focusNeighbour(Direction direction);
     void syncFocusFrames();
     VariableRow::Callbacks callbacksFor(const VariableEntry &entry);
     std::optional<VariableEditor> editor(const std::weak_ptr<model::CSSFile> &file) const;

@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "SplitView.h"
 
+#include "canvas/CanvasController.h"
 #include "canvas/CanvasFrame.h"
 #include "canvas/CanvasToolBar.h"
 #include "canvas/CardListModel.h"
@@ -16,12 +17,20 @@
 #include "sidebar/SidebarTreeView.h"
 #include "sidebar/SidebarView.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolBar>
 
 using namespace velorin;
 using app::MainWindow;
 using test::writeFile;
+
+Q_DECLARE_METATYPE(velorin::workspace::CanvasTab)
 
 namespace {
 
@@ -44,6 +53,8 @@ private Q_SLOTS:
     void tabVisitsThePanesInOrder_data();
     void tabVisitsThePanesInOrder();
     void ctrlTabLeavesThePane();
+    void everyControlHasAName_data();
+    void everyControlHasAName();
 
 private:
     QString path(const QString &relative) const { return QDir(m_dir.path()).filePath(relative); }
@@ -52,6 +63,9 @@ private:
     // 0 sidebar, 1 tool bar, 2 editor, 3 panel; -1 elsewhere.
     int paneOf(const QWidget *widget) const;
     bool openWindow();
+    // Shows tab and waits until its view is on screen and the panel is
+    // shown or folded away as the tab has it.
+    bool showTab(workspace::CanvasTab tab);
 
     QTemporaryDir m_settingsDir;
     QTemporaryDir m_dir;
@@ -97,6 +111,18 @@ bool tst_Keyboard::openWindow()
     return m_window->contentView()->content() == app::ContentView::Content::Split;
 }
 
+bool tst_Keyboard::showTab(workspace::CanvasTab tab)
+{
+    workspace().setCanvasTab(tab);
+    app::MainDetailView *detail = m_window->contentView()->mainDetailView();
+    canvas::CanvasFrame *frame = detail->canvasFrame();
+    return QTest::qWaitFor([&] {
+        const bool viewShown = tab == workspace::CanvasTab::Nodes ? frame->nodeCanvas()->isVisible()
+                                                                  : frame->tabView() && frame->tabView()->isVisible();
+        return viewShown && detail->splitView()->isPaneCollapsed() == !detail->showsPropertyPanel();
+    });
+}
+
 int tst_Keyboard::paneOf(const QWidget *widget) const
 {
     if (!widget)
@@ -114,12 +140,15 @@ int tst_Keyboard::paneOf(const QWidget *widget) const
 void tst_Keyboard::tabVisitsThePanesInOrder_data()
 {
     QTest::addColumn<bool>("selectRuleset");
+    QTest::addColumn<workspace::CanvasTab>("tab");
     QTest::addColumn<QList<int>>("panes"); // visited after the tree, forwards
 
     // The tree's own buttons first; the panel has nothing to focus before a
-    // ruleset is selected.
-    QTest::newRow("no ruleset selected") << false << QList<int>{0, 1, 2};
-    QTest::newRow("a ruleset selected") << true << QList<int>{0, 1, 2, 3};
+    // ruleset is selected, and is folded away on the other tabs.
+    using workspace::CanvasTab;
+    QTest::newRow("no ruleset selected") << false << CanvasTab::Nodes << QList<int>{0, 1, 2};
+    QTest::newRow("a ruleset selected") << true << CanvasTab::Nodes << QList<int>{0, 1, 2, 3};
+    QTest::newRow("variables tab") << true << CanvasTab::Variables << QList<int>{0, 1, 2};
 }
 
 // From the file tree, Tab visits each pane in turn and comes back; Shift+Tab
@@ -128,6 +157,7 @@ void tst_Keyboard::tabVisitsThePanesInOrder_data()
 void tst_Keyboard::tabVisitsThePanesInOrder()
 {
     QFETCH(bool, selectRuleset);
+    QFETCH(workspace::CanvasTab, tab);
     QFETCH(QList<int>, panes);
     QVERIFY(openWindow());
     workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
@@ -136,6 +166,7 @@ void tst_Keyboard::tabVisitsThePanesInOrder()
     QTRY_COMPARE(nodes->cardModel()->rulesets().size(), 3);
     if (selectRuleset)
         workspace().setSelectedRuleset(workspace().selectedFile()->rulesets().at(1));
+    QVERIFY(showTab(tab));
     sidebar::SidebarTreeView *tree = m_window->findChild<sidebar::SidebarView *>()->treeView();
     tree->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(tree->hasFocus());
@@ -182,6 +213,61 @@ void tst_Keyboard::ctrlTabLeavesThePane()
     QTRY_COMPARE(paneOf(QApplication::focusWidget()), 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_COMPARE(QApplication::focusWidget(), tree);
+}
+
+void tst_Keyboard::everyControlHasAName_data()
+{
+    QTest::addColumn<workspace::CanvasTab>("tab");
+    // The action opening a sheet first ("media": the card menu's media query
+    // sheet), or empty.
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("rulesets") << workspace::CanvasTab::Nodes << QString();
+    QTest::newRow("variables") << workspace::CanvasTab::Variables << QString();
+    QTest::newRow("code") << workspace::CanvasTab::Code << QString();
+    QTest::newRow("new ruleset sheet") << workspace::CanvasTab::Nodes << u"newRulesetAction"_qs;
+    QTest::newRow("new variable sheet") << workspace::CanvasTab::Variables << u"newVariableAction"_qs;
+    QTest::newRow("media query sheet") << workspace::CanvasTab::Nodes << u"media"_qs;
+}
+
+// What assistive technology reads of each control a user can reach: a name
+// of its own, and for a text field one set for it, not its placeholder.
+void tst_Keyboard::everyControlHasAName()
+{
+    QFETCH(workspace::CanvasTab, tab);
+    QFETCH(QString, sheet);
+    QVERIFY(openWindow());
+    workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
+    QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
+    workspace().setSelectedRuleset(workspace().selectedFile()->rulesets().at(1));
+    QVERIFY(showTab(tab));
+    QWidget *top = m_window;
+    if (sheet == u"media"_qs) {
+        m_window->canvasController()->promptMediaQuery(workspace().selectedRuleset()->id());
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        top = QApplication::activeModalWidget();
+    } else if (!sheet.isEmpty()) {
+        QAction *action = m_window->findChild<QAction *>(sheet);
+        QVERIFY(action);
+        action->trigger();
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        top = QApplication::activeModalWidget();
+    }
+
+    QStringList unnamed;
+    for (QWidget *widget : top->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || widget->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton *>(widget))
+            continue;
+        const bool textField = qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget);
+        if (!textField && !qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QAbstractItemView *>(widget)
+            && !qobject_cast<QAbstractScrollArea *>(widget))
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        const QString name = accessible->text(QAccessible::Name);
+        if (name.trimmed().isEmpty() || (textField && widget->accessibleName().isEmpty()))
+            unnamed.append(QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName());
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_qs)));
 }
 
 QTEST_MAIN(tst_Keyboard)
