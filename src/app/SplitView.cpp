@@ -53,21 +53,11 @@ QSplitterHandle *SplitView::createHandle()
 
 void SplitView::setPaneShown(bool shown)
 {
-    // The last request of a turn wins: an earlier one still queued must not
-    // show a pane that was folded away since.
-    m_wantsPaneShown = shown;
-    if (m_paneRequestQueued)
-        return;
-    m_paneRequestQueued = true;
-    platform::postToMain(this, [this] {
-        m_paneRequestQueued = false;
-        setPaneCollapsed(!m_wantsPaneShown);
-    });
+    platform::postToMain(this, [this, shown] { setPaneCollapsed(!shown); });
 }
 
 void SplitView::hidePaneNow()
 {
-    m_wantsPaneShown = false;
     if (isPaneCollapsed())
         return;
     setPaneCollapsed(true);

@@ -44,8 +44,6 @@ private:
     QWidget *pane() const { return widget(paneIndex()); }
 
     Pane m_togglable;
-    bool m_wantsPaneShown = true;     // as last asked for
-    bool m_paneRequestQueued = false; // a setPaneShown() waits for the next turn
     int m_savedWidth;
 };
 
