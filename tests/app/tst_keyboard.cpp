@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "ScanWaiting.h"
+#include "ScriptedAlerts.h"
 
 #include "Application.h"
 #include "ContentView.h"
@@ -10,18 +11,21 @@
 #include "canvas/CanvasController.h"
 #include "canvas/CanvasFrame.h"
 #include "canvas/CanvasToolBar.h"
+#include "canvas/CardColumnView.h"
 #include "canvas/CardListModel.h"
 #include "canvas/NodeCanvasView.h"
 #include "canvas/ToolbarTextField.h"
 #include "model/CSSFile.h"
 #include "sidebar/SidebarTreeView.h"
 #include "sidebar/SidebarView.h"
+#include "variables/VariablesListView.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolBar>
@@ -55,6 +59,7 @@ private Q_SLOTS:
     void ctrlTabLeavesThePane();
     void everyControlHasAName_data();
     void everyControlHasAName();
+    void journeyWithoutTheMouse();
 
 private:
     QString path(const QString &relative) const { return QDir(m_dir.path()).filePath(relative); }
@@ -268,6 +273,161 @@ void tst_Keyboard::everyControlHasAName()
             unnamed.append(QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName());
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_qs)));
+}
+
+namespace {
+
+// The key as a user types it: into the open popup, else the focused
+// widget, else the active window.
+void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QVERIFY(target);
+    QTest::keyClick(target, key, modifiers);
+}
+
+void typeText(const QString &text)
+{
+    QWidget *target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::keyClicks(target, text);
+}
+
+// Waits until the keyboard has come to rest, as a person does before the
+// next key: on a widget, and on the same one for a little longer than the
+// panel and the lists take to hand it on (50 ms).
+bool focusSettled()
+{
+    QPointer<QWidget> last = QApplication::focusWidget();
+    QElapsedTimer still;
+    still.start();
+    return QTest::qWaitFor([&] {
+        if (QApplication::focusWidget() != last) {
+            last = QApplication::focusWidget();
+            still.restart();
+        }
+        return last && still.elapsed() >= 120;
+    });
+}
+
+// Presses Tab once the keyboard has come to rest after the last key, until
+// accept() holds for the focused widget; false after a round of the window
+// without it.
+template<typename Accept>
+bool tabUntil(Accept accept)
+{
+    for (int press = 0; press < 40; ++press) {
+        if (!focusSettled())
+            return false;
+        if (accept(QApplication::focusWidget()))
+            return true;
+        type(Qt::Key_Tab);
+    }
+    return false;
+}
+
+template<typename Widget>
+bool tabTo()
+{
+    return tabUntil([](QWidget *widget) { return qobject_cast<Widget *>(widget) != nullptr; });
+}
+
+} // namespace
+
+// The whole job with the keyboard alone: not one mouse event from opening
+// the folder to saving, and the file on disk has every edit.
+void tst_Keyboard::journeyWithoutTheMouse()
+{
+    test::ScriptedAlerts alerts;
+    alerts.folderAnswers.append(QUrl::fromLocalFile(path(u"site"_qs)));
+    m_window = m_application->openWindow(app::WindowConfig{});
+    QVERIFY(m_window);
+    m_window->resize(1280, 800);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+
+    // Open the folder.
+    type(Qt::Key_O, Qt::ControlModifier);
+    QTRY_COMPARE(alerts.folderRequests.size(), 1);
+    QVERIFY(test::waitForScans(workspace()));
+    QTRY_COMPARE(m_window->contentView()->content(), app::ContentView::Content::Split);
+
+    // Pick site.css in the file tree.
+    sidebar::SidebarTreeView *tree = m_window->findChild<sidebar::SidebarView *>()->treeView();
+    QVERIFY(tabUntil([tree](QWidget *widget) { return widget == tree; }));
+    const QString site = path(u"site/site.css"_qs);
+    // The tree shows the selected file once its rows are in.
+    QTRY_COMPARE(tree->selectionModel()->selectedRows().size(), 1);
+    type(Qt::Key_Down);
+    QTRY_COMPARE(workspace().selectedFile()->url().toLocalFile(), site);
+    const model::CSSFilePtr file = workspace().selectedFile();
+
+    // Select .card on the canvas.
+    QVERIFY(tabTo<canvas::CardColumnView>());
+    type(Qt::Key_Home);
+    type(Qt::Key_Down);
+    QTRY_VERIFY(workspace().selectedRuleset() && workspace().selectedRuleset()->selector() == u".card"_qs);
+
+    // Edit margin's value in the panel: Return goes to the selector field,
+    // Tab on to the declarations' fields.
+    type(Qt::Key_Return);
+    QVERIFY(focusSettled());
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Selector"_qs);
+    QVERIFY(tabUntil([](QWidget *widget) {
+        auto *field = qobject_cast<QLineEdit *>(widget);
+        return field && field->text() == u"4px"_qs;
+    }));
+    type(Qt::Key_A, Qt::ControlModifier);
+    typeText(u"8px"_qs);
+    type(Qt::Key_Return);
+    QTRY_COMPARE(file->rulesets().at(1)->properties().at(1).value, u"8px"_qs);
+
+    // Add a declaration.
+    type(Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(focusSettled());
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"New property name"_qs);
+    typeText(u"padding"_qs);
+    type(Qt::Key_Tab);
+    QVERIFY(focusSettled());
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"New property value"_qs);
+    typeText(u"2px"_qs);
+    type(Qt::Key_Return);
+    QTRY_COMPARE(file->rulesets().at(1)->properties().size(), 3);
+    QCOMPARE(file->rulesets().at(1)->properties().at(2).name, u"padding"_qs);
+    QCOMPARE(file->rulesets().at(1)->properties().at(2).value, u"2px"_qs);
+
+    // Rename --brand on the variables tab: its use follows.
+    type(Qt::Key_2, Qt::ControlModifier);
+    QTRY_COMPARE(workspace().canvasTab(), workspace::CanvasTab::Variables);
+    QVERIFY(tabTo<variables::VariablesListView>());
+    type(Qt::Key_Home);
+    type(Qt::Key_F2);
+    QVERIFY(focusSettled());
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Variable name"_qs);
+    type(Qt::Key_A, Qt::ControlModifier);
+    typeText(u"--accent"_qs);
+    type(Qt::Key_Return);
+    QTRY_COMPARE(file->rulesets().at(0)->properties().at(0).name, u"--accent"_qs);
+    QCOMPARE(file->rulesets().at(1)->properties().at(0).value, u"var(--accent)"_qs);
+
+    // Type a rule at the end of the code.
+    type(Qt::Key_3, Qt::ControlModifier);
+    QTRY_COMPARE(workspace().canvasTab(), workspace::CanvasTab::Code);
+    QVERIFY(tabTo<QPlainTextEdit>());
+    type(Qt::Key_End, Qt::ControlModifier);
+    type(Qt::Key_Return);
+    typeText(u".note { color: blue; }"_qs);
+    type(Qt::Key_Return);
+
+    // Save: the file on disk holds it all.
+    type(Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!file->hasUnsavedChanges());
+    const QString saved = QString::fromUtf8(test::readFile(site));
+    for (const QString &expected : {u"--accent: #336699;"_qs, u"color: var(--accent);"_qs, u"margin: 8px;"_qs,
+                                    u"padding: 2px;"_qs, u".note {"_qs, u"color: blue;"_qs, u".title {"_qs})
+        QVERIFY2(saved.contains(expected), qPrintable(expected + u" in\n"_qs + saved));
+    QCOMPARE(file->rulesets().size(), 4);
 }
 
 QTEST_MAIN(tst_Keyboard)
