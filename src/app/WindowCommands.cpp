@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "PreferencesWindow.h"
 #include "UpdaterController.h"
+#include "canvas/CanvasFrame.h"
 #include "platform/Alerts.h"
 #include "platform/MainQueue.h"
 #include "platform/UndoManager.h"
@@ -244,11 +245,16 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     connect(m_newRuleset, &QAction::triggered, this, [this] { m_workspace->setShouldShowNewRulesetSheet(true); });
     connect(m_newProperty, &QAction::triggered, this, [this] { m_workspace->setShouldAddProperty(true); });
     connect(m_newVariable, &QAction::triggered, this, [this] { m_workspace->setShouldAddVariable(true); });
-    connect(m_rulesetsTab, &QAction::triggered, this,
-            [this] { m_workspace->setCanvasTab(workspace::CanvasTab::Nodes); });
-    connect(m_variablesTab, &QAction::triggered, this,
-            [this] { m_workspace->setCanvasTab(workspace::CanvasTab::Variables); });
-    connect(m_codeTab, &QAction::triggered, this, [this] { m_workspace->setCanvasTab(workspace::CanvasTab::Code); });
+    // The keyboard follows the menu's tab into it, as it does not follow a
+    // tab button it is on.
+    const auto showTab = [this](workspace::CanvasTab tab) {
+        m_workspace->setCanvasTab(tab);
+        if (auto *frame = m_window->findChild<canvas::CanvasFrame *>())
+            frame->focusTabContent();
+    };
+    connect(m_rulesetsTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Nodes); });
+    connect(m_variablesTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Variables); });
+    connect(m_codeTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Code); });
     connect(m_filter, &QAction::triggered, this, [this] { m_workspace->setShouldFocusSearch(true); });
     // Whether the page opens is not looked at.
     connect(m_help, &QAction::triggered, this, [] { QDesktopServices::openUrl(helpUrl()); });

@@ -128,6 +128,19 @@ CanvasToolBar *CanvasFrame::toolBar() const
     return m_toolBar;
 }
 
+void CanvasFrame::focusTabContent()
+{
+    QWidget *view = m_tabView ? m_tabView.data() : static_cast<QWidget *>(m_nodes);
+    for (QWidget *widget = view->nextInFocusChain(); widget && view->isAncestorOf(widget);
+         widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() && widget->isVisibleTo(view)
+            && !widget->focusProxy()) {
+            widget->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+    }
+}
+
 NewRulesetSheet *CanvasFrame::newRulesetSheet() const
 {
     return m_newRulesetSheet;

@@ -57,6 +57,10 @@ public:
     // (which then holds it); the frame deletes it when it goes.
     CanvasToolBar *toolBar() const;
 
+    // Puts the keyboard focus into the current tab's view: its first control
+    // that Tab reaches (the cards, the variables list, the code).
+    void focusTabContent();
+
     // The sheets while they are presented, else null.
     NewRulesetSheet *newRulesetSheet() const;
     NewVariableSheet *newVariableSheet() const;

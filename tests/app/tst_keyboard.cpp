@@ -59,6 +59,7 @@ private Q_SLOTS:
     void ctrlTabLeavesThePane();
     void everyControlHasAName_data();
     void everyControlHasAName();
+    void tabKeysTakeTheKeyboardIn();
     void journeyWithoutTheMouse();
 
 private:
@@ -273,6 +274,25 @@ void tst_Keyboard::everyControlHasAName()
             unnamed.append(QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName());
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_qs)));
+}
+
+// Ctrl+1, Ctrl+2 and Ctrl+3 show a tab and put the keyboard into it.
+void tst_Keyboard::tabKeysTakeTheKeyboardIn()
+{
+    QVERIFY(openWindow());
+    workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
+    QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
+    sidebar::SidebarTreeView *tree = m_window->findChild<sidebar::SidebarView *>()->treeView();
+    tree->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(tree->hasFocus());
+
+    QTest::keyClick(tree, Qt::Key_2, Qt::ControlModifier);
+    QTRY_VERIFY(qobject_cast<variables::VariablesListView *>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
+    QTRY_VERIFY(qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
+    QTRY_VERIFY(qobject_cast<canvas::CardColumnView *>(QApplication::focusWidget()));
+    QCOMPARE(workspace().canvasTab(), workspace::CanvasTab::Nodes);
 }
 
 namespace {
