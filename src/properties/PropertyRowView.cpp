@@ -12,6 +12,8 @@
 #include "platform/Text.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -579,12 +581,48 @@ void PropertyRowView::mouseReleaseEvent(QMouseEvent *event)
         startEdit(*field);
 }
 
+void PropertyRowView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The Return that committed a field reaches the row after the focus
+    // did; only a later one is the row's.
+    m_takesReturn = false;
+    platform::postToMain(this, [this] { m_takesReturn = hasFocus(); });
+    update();
+}
+
+void PropertyRowView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void PropertyRowView::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!m_editing && plain && hasFocus() && ((isReturn && m_takesReturn) || event->key() == Qt::Key_F2)) {
+        startEdit(PropertyField::Value);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void PropertyRowView::paintEvent(QPaintEvent *)
 {
-    if (!m_editing)
+    const bool focused = hasFocus();
+    if (!m_editing && !focused)
         return;
     QPainter painter(this);
-    painter.fillRect(rect(), PanelLook::withAlpha(PanelLook::accentColor(palette()), 0.06));
+    const QColor accent = PanelLook::accentColor(palette());
+    if (m_editing)
+        painter.fillRect(rect(), PanelLook::withAlpha(accent, 0.06));
+    if (focused) {
+        // Where the keyboard is, drawn as the cards draw theirs.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(accent, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
+    }
 }
 
 } // namespace velorin::properties

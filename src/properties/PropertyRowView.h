@@ -132,6 +132,11 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    // On the row itself (its fields closed): Return or F2 edits the value.
+    // The row shows where the keyboard is while it has the focus.
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -164,6 +169,7 @@ private:
     model::CSSVariables m_variables;
     bool m_bound = false;
 
+    bool m_takesReturn = false; // the focus came in an earlier turn
     bool m_editing = false;
     bool m_canceling = false;
     QString m_localName;

@@ -470,6 +470,10 @@ void tst_PropertyPanelView::returnKeepsTheKeyboardInThePanel()
     QVERIFY(finishTurn());
     if (landing == u"row") {
         QCOMPARE(QApplication::focusWidget(), panel.row(u"color"));
+        // The next Return on the row edits its value again.
+        panel.key(Qt::Key_Return);
+        QTRY_VERIFY(panel.row(u"color")->isEditing());
+        QTRY_VERIFY(panel.row(u"color")->valueField()->hasFocus());
     } else if (landing == u"list") {
         QCOMPARE(QApplication::focusWidget(), panel.list());
     } else if (landing == u"title") {
