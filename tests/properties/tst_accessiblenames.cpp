@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "ShownPanel.h"
 
 #include "canvas/CanvasController.h"
 #include "canvas/CanvasToolBar.h"
@@ -67,50 +68,15 @@ QStringList namelessButtons(QWidget *root)
     return nameless;
 }
 
-// A stylesheet selected in a workspace and the panel on it, with the visual
-// editors the application hands in, in a window of its own.
-struct ShownPanel
+// The shown panel with the visual editors the application hands in.
+struct ShownPanel : test::ShownPanel
 {
     ShownPanel(const QString &css, const QList<int> &selected, int focused)
-        : file(model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/accessible/site.css")), css))
+        : test::ShownPanel(css, selected, focused)
     {
-        workspace.setSelectedFile(file);
-        QSet<model::ItemId> ids;
-        for (int position : selected)
-            ids.insert(file->rulesets().at(position)->id());
-        workspace.setSelectedRulesetIds(ids);
-        workspace.setSelectedRuleset(file->rulesets().at(focused));
-        view = std::make_unique<PropertyEditorView>(&workspace, &undo);
         view->setValueEditorHooks(pickers::valueEditorHooks());
-        view->resize(420, 360);
     }
 
-    ~ShownPanel()
-    {
-        view.reset();
-        undo.removeAllActions(file.get());
-    }
-
-    bool show()
-    {
-        view->show();
-        QApplication::setActiveWindow(view.get());
-        return QTest::qWaitForWindowActive(view.get());
-    }
-
-    PropertyRowView *row(QStringView name) const
-    {
-        for (const model::CSSProperty &property : workspace.selectedRuleset()->properties()) {
-            if (property.name == name)
-                return view->listView()->rowFor(property.id);
-        }
-        return nullptr;
-    }
-
-    model::CSSFilePtr file;
-    workspace::Workspace workspace;
-    platform::UndoManager undo;
-    std::unique_ptr<PropertyEditorView> view;
 };
 
 // Waits until the offscreen platform has shown and activated the popup.

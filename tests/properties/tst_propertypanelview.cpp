@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "ShownPanel.h"
 
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
@@ -35,52 +36,13 @@ using test::finishTurn;
 
 namespace {
 
-// A stylesheet selected in a workspace, and the panel on it in a window of
-// its own, driven with the mouse and the keyboard.
-struct ShownPanel
+// The shown panel with the mouse and the keyboard.
+struct ShownPanel : test::ShownPanel
 {
     ShownPanel(const QString &css, const QList<int> &selected, int focused, QSize size = QSize(360, 420))
-        : file(model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/panel-view/site.css")), css))
+        : test::ShownPanel(css, selected, focused, size)
     {
-        workspace.setSelectedFile(file);
-        QSet<velorin::model::ItemId> ids;
-        for (int position : selected)
-            ids.insert(file->rulesets().at(position)->id());
-        workspace.setSelectedRulesetIds(ids);
-        workspace.setSelectedRuleset(file->rulesets().at(focused));
-        view = std::make_unique<PropertyEditorView>(&workspace, &undo);
-        view->resize(size);
     }
-
-    ~ShownPanel()
-    {
-        view.reset();
-        undo.removeAllActions(file.get());
-    }
-
-    bool show()
-    {
-        view->show();
-        QApplication::setActiveWindow(view.get());
-        return QTest::qWaitForWindowActive(view.get());
-    }
-
-    PropertyListView *list() const { return view->listView(); }
-    properties::PropertyEditorController *controller() const { return view->controller(); }
-
-    // The shown ruleset's declaration "name", or "name#2" for the second.
-    properties::DeclarationId id(QStringView ref) const
-    {
-        const qsizetype hash = ref.indexOf(u'#');
-        const QStringView name = hash < 0 ? ref : ref.first(hash);
-        int wanted = hash < 0 ? 1 : ref.sliced(hash + 1).toInt();
-        for (const model::CSSProperty &property : workspace.selectedRuleset()->properties()) {
-            if (property.name == name && --wanted == 0)
-                return property.id;
-        }
-        return {};
-    }
-    PropertyRowView *row(QStringView ref) const { return list()->rowFor(id(ref)); }
 
     // Clicks a row's name or value and waits for its field to take the focus.
     bool click(QStringView ref, properties::PropertyField field)
@@ -119,11 +81,6 @@ struct ShownPanel
         }
         return parts.join(u' ');
     }
-
-    model::CSSFilePtr file;
-    workspace::Workspace workspace;
-    platform::UndoManager undo;
-    std::unique_ptr<PropertyEditorView> view;
 };
 
 QString manyDeclarations(int count)
