@@ -76,7 +76,6 @@ struct ShownPanel : test::ShownPanel
     {
         view->setValueEditorHooks(pickers::valueEditorHooks());
     }
-
 };
 
 // Waits until the offscreen platform has shown and activated the popup.
