@@ -60,7 +60,7 @@ bool sameInputs(const CodeTabInputs &a, const CodeTabInputs &b)
 {
     return a.file == b.file && a.selectedRuleset == b.selectedRuleset
         && a.variableJumpRulesetId == b.variableJumpRulesetId && a.variableJumpPropertyId == b.variableJumpPropertyId
-        && a.cursorBridge == b.cursorBridge;
+        && a.cursorBridge == b.cursorBridge && a.undoManager == b.undoManager;
 }
 
 // Closes and drops a sheet; it may be the one whose button is being handled.
@@ -231,6 +231,7 @@ void CanvasFrame::syncCodeInputs()
     inputs.variableJumpRulesetId = state.codeJumpRulesetId;
     inputs.variableJumpPropertyId = state.codeJumpPropertyId;
     inputs.cursorBridge = &m_controller->codeCursorBridge();
+    inputs.undoManager = m_controller->undoManager();
     if (!inputs.file || sameInputs(inputs, m_codeInputs))
         return;
     m_codeInputs = inputs;

@@ -11,6 +11,10 @@
 #include <functional>
 #include <optional>
 
+namespace velorin::platform {
+class UndoManager;
+}
+
 namespace velorin::canvas {
 
 class CanvasController;
@@ -29,6 +33,9 @@ struct CodeTabInputs
     std::optional<PropertyId> variableJumpPropertyId;
     // The canvas's own; never null.
     CodeCursorBridge *cursorBridge = nullptr;
+    // The window's, on which a visit's edits become one undo step; may be
+    // null.
+    platform::UndoManager *undoManager = nullptr;
 };
 
 // The code tab as the frame sees it. A new one is made for every visit to

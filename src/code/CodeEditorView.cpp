@@ -71,6 +71,7 @@ void CodeEditorView::setInputs(const canvas::CodeTabInputs &inputs)
         m_bridge->link(
             this, [this] { return caretPlace(); }, [this] { clearUndoHistory(); });
     }
+    m_history.setUndoManager(inputs.undoManager);
     m_selectedRuleset = inputs.selectedRuleset;
     m_jumpRulesetId = inputs.variableJumpRulesetId;
     m_jumpPropertyId = inputs.variableJumpPropertyId;
@@ -83,6 +84,7 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
 {
     // Edits typed so far belong to the file shown until now.
     applyPendingEdit();
+    m_history.close();
     disconnect(m_fileChanged);
     disconnect(m_fileReverted);
     m_file = file;
@@ -96,6 +98,7 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
     m_fileChanged = connect(m_file.get(), &model::CSSFile::changed, this, &CodeEditorView::onFileChanged);
     // A revert throws the edits away, also those being typed.
     m_fileReverted = connect(m_file.get(), &model::CSSFile::reverted, this, [this] {
+        m_history.close();
         m_editPending = false;
         m_pendingTextEdit.reset();
         m_statements.clear();
@@ -208,12 +211,13 @@ void CodeEditorView::applyPendingEdit()
     const std::optional<TextEdit> edit = std::exchange(m_pendingTextEdit, std::nullopt);
     if (!m_file)
         return;
+    const BeforeChange beforeChange = m_history.beforeMerge(m_file);
     QElapsedTimer cost;
     cost.start();
-    if (edit && mergePiece(*edit)) {
+    if (edit && mergePiece(*edit, beforeChange)) {
         m_lastPieceNs = cost.nsecsElapsed();
     } else {
-        mergeWhole();
+        mergeWhole(beforeChange);
         m_lastWholeNs = cost.nsecsElapsed();
         m_lastPieceNs = 0;
     }
@@ -221,7 +225,7 @@ void CodeEditorView::applyPendingEdit()
     m_file->markChanged();
 }
 
-bool CodeEditorView::mergePiece(const TextEdit &edit)
+bool CodeEditorView::mergePiece(const TextEdit &edit, const BeforeChange &beforeChange)
 {
     // The table tells what the model holds only while nothing but this
     // view's merges wrote it.
@@ -236,7 +240,7 @@ bool CodeEditorView::mergePiece(const TextEdit &edit)
         m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges;
     {
         QScopedValueRollback merging(m_merging, true);
-        code::mergePiece(*m_file, *piece);
+        code::mergePiece(*m_file, *piece, beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
     if (locatorFollows) {
@@ -250,13 +254,13 @@ bool CodeEditorView::mergePiece(const TextEdit &edit)
     return true;
 }
 
-void CodeEditorView::mergeWhole()
+void CodeEditorView::mergeWhole(const BeforeChange &beforeChange)
 {
     const QString current = m_shadow;
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
     {
         QScopedValueRollback merging(m_merging, true);
-        mergeParse(*m_file, std::move(parsed.result));
+        mergeParse(*m_file, std::move(parsed.result), beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
     m_locator = RulesetLocator(m_file->rulesets(), std::move(parsed.sources));
@@ -298,6 +302,10 @@ void CodeEditorView::onFileChanged()
         // again everywhere, not only in the edit's piece.
         m_statements.clear();
     }
+    // A step of the window's history puts the model where the text is
+    // not: the text follows it, also while the user is typing here.
+    if (m_history.isStepRunning())
+        m_userIsEditing = false;
     if (m_userIsEditing || m_refreshPending)
         return;
     m_refreshPending = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CodeEditHistory.h"
 #include "RulesetLocator.h"
 #include "StatementTable.h"
 
@@ -98,8 +99,8 @@ private:
     void onContentsChange(int position, int removed, int added);
     // Reads the pending edit in its piece of the text and merges it; false
     // when it has to be read whole.
-    bool mergePiece(const TextEdit &edit);
-    void mergeWhole();
+    bool mergePiece(const TextEdit &edit, const BeforeChange &beforeChange);
+    void mergeWhole(const BeforeChange &beforeChange);
     // The characters of the document from position, count of them.
     QString documentText(int position, int count) const;
     void onFileChanged();
@@ -119,6 +120,7 @@ private:
     CodeTextEdit *m_edit;              // owned (child)
     CodeHighlighter *m_highlighter;    // owned (child of the text view)
     model::CSSFilePtr m_file;
+    CodeEditHistory m_history; // the visit's step on the window's undo history
     QMetaObject::Connection m_fileChanged;
     QMetaObject::Connection m_fileReverted;
     model::CSSRulesetPtr m_selectedRuleset;

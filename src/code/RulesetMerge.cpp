@@ -95,11 +95,19 @@ QList<CSSProperty> withKeptIds(const QList<CSSProperty> &existing, QList<CSSProp
 }
 
 // Writes what parsed holds into kept, field by field, only where it differs,
-// so that an edit elsewhere in the text touches nothing here.
-void takeContent(CSSRuleset &kept, CSSRuleset &parsed)
+// so that an edit elsewhere in the text touches nothing here. beforeChange
+// sees kept first when anything is to be written.
+void takeContent(CSSRuleset &kept, CSSRuleset &parsed, const BeforeChange &beforeChange)
 {
     bool unchanged = false;
     QList<CSSProperty> properties = withKeptIds(kept.properties(), parsed.properties(), &unchanged);
+    if (beforeChange
+        && (!unchanged || kept.leadingComments() != parsed.leadingComments()
+            || kept.footerComments() != parsed.footerComments() || kept.mediaQuery() != parsed.mediaQuery()
+            || kept.nestedParent() != parsed.nestedParent() || kept.enclosingAtRules() != parsed.enclosingAtRules()
+            || kept.rawBlock() != parsed.rawBlock())) {
+        beforeChange(kept);
+    }
     if (!unchanged)
         kept.setProperties(std::move(properties));
     if (kept.leadingComments() != parsed.leadingComments())
@@ -154,7 +162,7 @@ namespace {
 
 // What takes the place of existing: each parsed ruleset, or the existing
 // one it pairs with, given its content.
-CSSRulesetList merged(const CSSRulesetList &existing, const CSSRulesetList &parsed)
+CSSRulesetList merged(const CSSRulesetList &existing, const CSSRulesetList &parsed, const BeforeChange &beforeChange)
 {
     const QList<qsizetype> pairing = pairRulesets(existing, parsed);
     CSSRulesetList result;
@@ -165,7 +173,7 @@ CSSRulesetList merged(const CSSRulesetList &existing, const CSSRulesetList &pars
             continue;
         }
         const CSSRulesetPtr &kept = existing[pairing[i]];
-        takeContent(*kept, *parsed[i]);
+        takeContent(*kept, *parsed[i], beforeChange);
         result.append(kept);
     }
     return result;
@@ -173,20 +181,21 @@ CSSRulesetList merged(const CSSRulesetList &existing, const CSSRulesetList &pars
 
 } // namespace
 
-void mergeParse(model::CSSFile &file, model::CSSParseResult parsed)
+void mergeParse(model::CSSFile &file, model::CSSParseResult parsed, const BeforeChange &beforeChange)
 {
     // A local copy: the file's list is replaced below while these are read.
     const CSSRulesetList existing = file.rulesets();
-    CSSRulesetList result = merged(existing, parsed.rulesets);
+    CSSRulesetList result = merged(existing, parsed.rulesets, beforeChange);
     file.setHeaderComments(std::move(parsed.headerComments));
     file.setTrailerComments(std::move(parsed.trailerComments));
     file.setRulesets(std::move(result));
 }
 
-void mergeRulesets(model::CSSFile &file, qsizetype from, qsizetype to, CSSRulesetList parsed)
+void mergeRulesets(model::CSSFile &file, qsizetype from, qsizetype to, CSSRulesetList parsed,
+                   const BeforeChange &beforeChange)
 {
     const CSSRulesetList existing = file.rulesets().sliced(from, to - from);
-    const CSSRulesetList result = merged(existing, parsed);
+    const CSSRulesetList result = merged(existing, parsed, beforeChange);
     if (result == existing)
         return;
     CSSRulesetList all;

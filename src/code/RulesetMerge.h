@@ -4,11 +4,16 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace velorin::model {
 class CSSFile;
 }
 
 namespace velorin::code {
+
+// Called with a kept ruleset just before a merge writes new content into it.
+using BeforeChange = std::function<void(const model::CSSRuleset &)>;
 
 // Which existing ruleset each parsed ruleset takes over: pairing[i] is the
 // index in existing of the partner of parsed[i], or -1 when it has none.
@@ -35,14 +40,16 @@ QList<qsizetype> pairRulesets(const QStringList &existingSelectors, const model:
 //
 // Afterwards file.rulesets()[i] holds what parsed.rulesets[i] held, with the
 // same declarations in the same order. The ruleset list is written once
-// (one changed() of the file); the caller calls markChanged().
-void mergeParse(model::CSSFile &file, model::CSSParseResult parsed);
+// (one changed() of the file); the caller calls markChanged(). beforeChange,
+// when given, sees each kept ruleset whose content is about to change.
+void mergeParse(model::CSSFile &file, model::CSSParseResult parsed, const BeforeChange &beforeChange = {});
 
 // The same for a piece of the text read alone: parsed takes the place of
 // file.rulesets()[from, to), which were read from that piece before, keeping
 // identities as mergeParse() does, paired among those only. The comments of
 // the file stay. The ruleset list is written (one changed() of the file)
 // only when another ruleset joins or leaves it.
-void mergeRulesets(model::CSSFile &file, qsizetype from, qsizetype to, model::CSSRulesetList parsed);
+void mergeRulesets(model::CSSFile &file, qsizetype from, qsizetype to, model::CSSRulesetList parsed,
+                   const BeforeChange &beforeChange = {});
 
 } // namespace velorin::code

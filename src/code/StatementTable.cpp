@@ -111,10 +111,10 @@ void StatementTable::take(const Piece &piece)
     m_rulesetCount += rulesetDelta;
 }
 
-void mergePiece(model::CSSFile &file, StatementTable::Piece &piece)
+void mergePiece(model::CSSFile &file, StatementTable::Piece &piece, const BeforeChange &beforeChange)
 {
     model::CSSParseResult &result = piece.parsed.result;
-    mergeRulesets(file, piece.firstRuleset, piece.oldRulesetEnd, result.rulesets);
+    mergeRulesets(file, piece.firstRuleset, piece.oldRulesetEnd, result.rulesets, beforeChange);
     if (piece.givesHeader && file.headerComments() != result.headerComments)
         file.setHeaderComments(std::move(result.headerComments));
     if (piece.givesTrailer && file.trailerComments() != result.trailerComments)

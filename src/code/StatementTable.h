@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RulesetMerge.h"
 #include "TextEdit.h"
 
 #include "model/CSSParser.h"
@@ -89,6 +90,6 @@ private:
 // Puts what piece read into file in place of the rulesets its text gave
 // before (mergeRulesets()), and the header and trailer comments where the
 // piece gives them, each written only when it differs.
-void mergePiece(model::CSSFile &file, StatementTable::Piece &piece);
+void mergePiece(model::CSSFile &file, StatementTable::Piece &piece, const BeforeChange &beforeChange = {});
 
 } // namespace velorin::code

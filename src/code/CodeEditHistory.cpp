@@ -1,0 +1,161 @@
+#include "CodeEditHistory.h"
+
+#include "RulesetContent.h"
+
+#include "model/CSSRuleset.h"
+#include "platform/UndoManager.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+namespace velorin::code {
+
+using model::CSSFile;
+using model::CSSFilePtr;
+using model::CSSRuleset;
+using model::CSSRulesetList;
+using model::CSSRulesetPtr;
+
+namespace {
+
+// The parts of a file a reading of its code writes: the ruleset list, the
+// comments around the rules, and the content of the rulesets named.
+struct FileState
+{
+    CSSRulesetList rulesets;
+    QStringList headerComments;
+    QStringList trailerComments;
+    QHash<model::ItemId, std::pair<CSSRulesetPtr, RulesetContent>> contents;
+
+    // The state of file now, with the content of the same rulesets as like.
+    static FileState of(const CSSFile &file, const FileState &like)
+    {
+        FileState state{file.rulesets(), file.headerComments(), file.trailerComments(), {}};
+        state.contents.reserve(like.contents.size());
+        for (auto it = like.contents.cbegin(); it != like.contents.cend(); ++it)
+            state.contents.insert(it.key(), {it->first, RulesetContent::of(*it->first)});
+        return state;
+    }
+
+    void applyTo(CSSFile &file) const
+    {
+        for (const auto &[ruleset, content] : std::as_const(contents))
+            content.applyTo(*ruleset);
+        file.setHeaderComments(headerComments);
+        file.setTrailerComments(trailerComments);
+        file.setRulesets(rulesets);
+        file.markChanged();
+    }
+};
+
+QString editCodeName()
+{
+    return QCoreApplication::translate("velorin::code::CodeEditHistory", "Edit Code");
+}
+
+// Puts state into the file and registers the step that puts back what was
+// there, under the same name.
+void registerSwap(platform::UndoManager *manager, const std::weak_ptr<CSSFile> &weakFile, FileState state)
+{
+    const CSSFilePtr file = weakFile.lock();
+    if (!file)
+        return;
+    manager->registerUndo(file.get(), [manager = QPointer(manager), weakFile, state = std::move(state)] {
+        const CSSFilePtr target = weakFile.lock();
+        if (!target || !manager)
+            return;
+        FileState current = FileState::of(*target, state);
+        state.applyTo(*target);
+        registerSwap(manager, weakFile, std::move(current));
+    });
+    manager->setActionName(editCodeName());
+}
+
+} // namespace
+
+// What one visit changed: the file as it was before its first merge, the
+// content of each kept ruleset taken just before a merge first wrote it.
+struct CodeEditHistory::Visit
+{
+    std::weak_ptr<CSSFile> file;
+    FileState before;
+    bool open = true;
+    // Where each ruleset of before.rulesets stands in it; made when a merge
+    // first changes a ruleset.
+    QHash<const CSSRuleset *, qsizetype> places;
+};
+
+CodeEditHistory::CodeEditHistory(platform::UndoManager *undoManager)
+    : m_undoManager(undoManager)
+{
+}
+
+CodeEditHistory::~CodeEditHistory()
+{
+    close();
+}
+
+void CodeEditHistory::setUndoManager(platform::UndoManager *undoManager)
+{
+    if (undoManager == m_undoManager)
+        return;
+    close();
+    m_undoManager = undoManager;
+}
+
+BeforeChange CodeEditHistory::beforeMerge(const CSSFilePtr &file)
+{
+    platform::UndoManager *manager = m_undoManager;
+    if (!manager || !file)
+        return {};
+    if (m_open && (!m_open->open || m_open->file.lock() != file))
+        close();
+    if (!m_open) {
+        auto visit = std::make_shared<Visit>();
+        visit->file = file;
+        visit->before = FileState{file->rulesets(), file->headerComments(), file->trailerComments(), {}};
+        const std::weak_ptr<CSSFile> weakFile = file;
+        // The step reads the visit when it runs: the merges after this one
+        // add what they change to it meanwhile.
+        manager->registerUndo(file.get(), [manager = QPointer(manager), weakFile, visit] {
+            visit->open = false;
+            const CSSFilePtr target = weakFile.lock();
+            if (!target || !manager)
+                return;
+            FileState current = FileState::of(*target, visit->before);
+            visit->before.applyTo(*target);
+            registerSwap(manager, weakFile, std::move(current));
+        });
+        manager->setActionName(editCodeName());
+        m_open = std::move(visit);
+    }
+    const std::shared_ptr<Visit> visit = m_open;
+    return [visit](const CSSRuleset &ruleset) {
+        if (!visit->open || visit->before.contents.contains(ruleset.id()))
+            return;
+        const CSSRulesetList &before = visit->before.rulesets;
+        if (visit->places.isEmpty()) {
+            visit->places.reserve(before.size());
+            for (qsizetype i = 0; i < before.size(); ++i)
+                visit->places.insert(before[i].get(), i);
+        }
+        // A ruleset the visit itself brought in has no earlier content.
+        const qsizetype place = visit->places.value(&ruleset, -1);
+        if (place >= 0)
+            visit->before.contents.insert(ruleset.id(), {before[place], RulesetContent::of(ruleset)});
+    };
+}
+
+bool CodeEditHistory::isStepRunning() const
+{
+    return m_undoManager && (m_undoManager->isUndoing() || m_undoManager->isRedoing());
+}
+
+void CodeEditHistory::close()
+{
+    if (m_open)
+        m_open->open = false;
+    m_open.reset();
+}
+
+} // namespace velorin::code

@@ -1,0 +1,260 @@
+#include "canvas/CodeCursorBridge.h"
+#include "code/CodeEditorView.h"
+#include "code/CodeTextEdit.h"
+#include "model/CSSFile.h"
+#include "platform/UndoManager.h"
+#include "variables/VariableEditor.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTextCursor>
+
+#include <memory>
+
+using namespace velorin;
+using velorin::code::CodeEditorView;
+using velorin::model::CSSFile;
+
+namespace {
+
+const QString Site = QStringLiteral(":root {\n    --brand: #336699;\n}\n\n.card {\n    color: var(--brand);\n}\n\n"
+                                    ".title {\n    font-weight: 700;\n}\n");
+
+// Each ruleset's id and text, to tell the same objects from look-alikes.
+QStringList identities(const CSSFile &file)
+{
+    QStringList lines;
+    for (const model::CSSRulesetPtr &ruleset : file.rulesets()) {
+        QStringList declarations;
+        for (const model::CSSProperty &property : ruleset->properties())
+            declarations.append(QString::number(property.id.value()) + u' ' + property.name + u':' + property.value);
+        lines.append(QString::number(ruleset->id().value()) + u' ' + ruleset->selector() + u'{'
+                     + declarations.join(u';') + u'}');
+    }
+    return lines;
+}
+
+// A file, the window's history, and visits to the code tab on it: each
+// visit is a view of its own, gone when the tab is left.
+struct Bench
+{
+    explicit Bench(const QString &text)
+        : file(CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/code-history/site.css")), text))
+    {
+    }
+
+    ~Bench() { undo.removeAllActions(file.get()); }
+
+    void enter()
+    {
+        view = std::make_unique<CodeEditorView>();
+        view->resize(600, 400);
+        view->show();
+        view->setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge, &undo});
+        view->textEdit()->setFocus();
+    }
+    // As the canvas leaves the tab: the caret read, the typing's own undo
+    // dropped, the view gone.
+    void leave()
+    {
+        view->clearUndoHistory();
+        view.reset();
+        QApplication::processEvents();
+    }
+    void moveCaret(qsizetype offset)
+    {
+        QTextCursor cursor = view->textEdit()->textCursor();
+        cursor.setPosition(int(offset));
+        view->textEdit()->setTextCursor(cursor);
+    }
+    void type(const QString &text)
+    {
+        for (QChar ch : text) {
+            if (ch == u'\n') {
+                QTest::keyClick(view->textEdit(), Qt::Key_Return);
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(view->textEdit(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(view->textEdit(), &release);
+        }
+    }
+    // Types text where `at` first stands in the code.
+    void typeAt(const QString &at, const QString &text)
+    {
+        const qsizetype offset = view->text().indexOf(at);
+        QVERIFY(offset >= 0);
+        moveCaret(offset);
+        type(text);
+        view->applyPendingEdit();
+    }
+
+    canvas::CodeCursorBridge bridge;
+    platform::UndoManager undo;
+    std::shared_ptr<CSSFile> file;
+    std::unique_ptr<CodeEditorView> view;
+};
+
+} // namespace
+
+// The code tab on the window's undo history: a visit that changed the file
+// is one step, "Edit Code", that Undo and Redo take back and put back
+// whole, on the same rulesets, whatever the text left open.
+class tst_CodeHistory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aVisitIsOneStep_data();
+    void aVisitIsOneStep();
+    void aVisitWithoutEditsLeavesNoStep();
+    void olderStepsFindTheirRulesetsAgain();
+    void renamedVariableUsedInTheCode();
+    void undoWhileOnTheTabShowsInTheText();
+};
+
+void tst_CodeHistory::aVisitIsOneStep_data()
+{
+    QTest::addColumn<QString>("at");   // where the typing goes
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("a value") << u"700"_qs << u"9"_qs;
+    QTest::newRow("a new rule at the end") << u".title"_qs << u".new { margin: 0; }\n"_qs;
+    QTest::newRow("a selector") << u"card {"_qs << u"big-"_qs;
+    QTest::newRow("a brace left open above the rules") << u".card"_qs << u".broken { color: red;\n"_qs;
+    QTest::newRow("a comment left open") << u".title"_qs << u"/* note "_qs;
+    QTest::newRow("a stray closing brace") << u"color: var"_qs << u"}"_qs;
+}
+
+void tst_CodeHistory::aVisitIsOneStep()
+{
+    QFETCH(QString, at);
+    QFETCH(QString, typed);
+    Bench bench(Site);
+    const QString before = bench.file->generateCSS();
+    const QStringList beforeIds = identities(*bench.file);
+
+    bench.enter();
+    bench.typeAt(at, typed);
+    bench.typeAt(at, typed); // two merges, one visit
+    bench.leave();
+    const QString after = bench.file->generateCSS();
+    const QStringList afterIds = identities(*bench.file);
+    QVERIFY(after != before);
+    QCOMPARE(bench.undo.undoActionName(), u"Edit Code"_qs);
+
+    for (int round = 0; round < 3; ++round) {
+        bench.undo.undo();
+        QCOMPARE(bench.file->generateCSS(), before);
+        QCOMPARE(identities(*bench.file), beforeIds);
+        QVERIFY(!bench.undo.canUndo());
+        QCOMPARE(bench.undo.redoActionName(), u"Edit Code"_qs);
+        bench.undo.redo();
+        QCOMPARE(bench.file->generateCSS(), after);
+        QCOMPARE(identities(*bench.file), afterIds);
+        QCOMPARE(bench.undo.undoActionName(), u"Edit Code"_qs);
+        QVERIFY(!bench.undo.canRedo());
+    }
+}
+
+void tst_CodeHistory::aVisitWithoutEditsLeavesNoStep()
+{
+    Bench bench(Site);
+    bench.enter();
+    bench.moveCaret(10);
+    bench.leave();
+    QVERIFY(!bench.undo.canUndo());
+
+    // Typing that is typed away again still made a visit that changed the
+    // file along the way; undoing it changes nothing.
+    bench.enter();
+    bench.typeAt(u"700"_qs, u"9"_qs);
+    QTest::keyClick(bench.view->textEdit(), Qt::Key_Backspace);
+    bench.view->applyPendingEdit();
+    bench.leave();
+    bench.undo.undo();
+    QCOMPARE(bench.file->generateCSS(), CSSFile::load(bench.file->url(), Site)->generateCSS());
+}
+
+// A step made before the visit acts again on its own ruleset after the
+// visit is undone, also when the visit took that ruleset out of the file.
+void tst_CodeHistory::olderStepsFindTheirRulesetsAgain()
+{
+    Bench bench(Site);
+    const QString original = bench.file->generateCSS();
+    const model::CSSRulesetPtr title = bench.file->rulesets().at(2);
+    const QString oldSelector = title->selector();
+    title->setSelector(u".heading"_qs);
+    bench.file->markChanged();
+    bench.undo.registerUndo(bench.file.get(), [file = bench.file, title, oldSelector] {
+        title->setSelector(oldSelector);
+        file->markChanged();
+    });
+    bench.undo.setActionName(u"Rename Ruleset"_qs);
+    QApplication::processEvents(); // the turn ends the entry
+
+    // The visit renames it again in the code: the ruleset leaves the file,
+    // a new one takes its place.
+    bench.enter();
+    bench.typeAt(u"heading"_qs, u"x-"_qs);
+    bench.leave();
+    QVERIFY(!bench.file->rulesets().contains(title));
+
+    bench.undo.undo(); // Edit Code
+    QVERIFY(bench.file->rulesets().contains(title));
+    bench.undo.undo(); // Rename Ruleset
+    QCOMPARE(bench.file->generateCSS(), original);
+}
+
+// Rename a variable, then edit a declaration that uses it in the code:
+// Undo takes back the code, then the rename, and no use is left dangling.
+void tst_CodeHistory::renamedVariableUsedInTheCode()
+{
+    Bench bench(Site);
+    const QString original = bench.file->generateCSS();
+    const model::CSSRulesetPtr root = bench.file->rulesets().at(0);
+    variables::VariableEditor editor(bench.file, &bench.undo, nullptr);
+    QCOMPARE(editor.renameVariable(root->properties().at(0).id, root->id(), u"--accent"_qs),
+             canvas::EditResult::Accepted);
+    QApplication::processEvents();
+    const QString renamed = bench.file->generateCSS();
+    QVERIFY(renamed.contains(u"var(--accent)"_qs));
+
+    bench.enter();
+    bench.typeAt(u"color: var(--accent)"_qs, u"border-color: var(--accent);\n    "_qs);
+    bench.leave();
+
+    QCOMPARE(bench.undo.undoActionName(), u"Edit Code"_qs);
+    bench.undo.undo();
+    QCOMPARE(bench.file->generateCSS(), renamed);
+    QCOMPARE(bench.undo.undoActionName(), u"Rename Variable"_qs);
+    bench.undo.undo();
+    QCOMPARE(bench.file->generateCSS(), original);
+}
+
+// An Undo of the window while the code is shown (the text's own history
+// spent) takes the visit back and the text shows it.
+void tst_CodeHistory::undoWhileOnTheTabShowsInTheText()
+{
+    Bench bench(Site);
+    const QString before = bench.file->generateCSS();
+    bench.enter();
+    bench.typeAt(u"700"_qs, u"9"_qs);
+    bench.view->clearUndoHistory();
+    bench.undo.undo();
+    QCOMPARE(bench.file->generateCSS(), before);
+    QTRY_COMPARE(bench.view->text(), before);
+
+    // Typing on opens a new step.
+    bench.typeAt(u"700"_qs, u"8"_qs);
+    QVERIFY(bench.undo.canUndo());
+    QVERIFY(!bench.undo.canRedo());
+    bench.leave();
+    bench.undo.undo();
+    QCOMPARE(bench.file->generateCSS(), before);
+}
+
+QTEST_MAIN(tst_CodeHistory)
+#include "tst_codehistory.moc"
