@@ -4,8 +4,13 @@
 #include "VariableNames.h"
 
 #include "model/CSSTextSafety.h"
+#include "platform/Alerts.h"
+#include "platform/MainQueue.h"
 #include "platform/UndoManager.h"
 #include "workspace/Workspace.h"
+
+#include <QApplication>
+#include <QWidget>
 
 #include <utility>
 
@@ -178,6 +183,8 @@ void registerMoveBack(platform::UndoManager *manager, const WeakFile &weakFile, 
 struct RenamedDeclaration
 {
     PropertyId id;
+    QString writtenName; // what the rename left in the declaration
+    QString writtenValue;
     std::optional<QString> oldName;  // when the name changed
     std::optional<QString> oldValue; // when the value changed
 };
@@ -186,8 +193,59 @@ struct RenamedRuleset
 {
     WeakRuleset ruleset;
     QList<RenamedDeclaration> declarations;
+    std::optional<QString> writtenRawBlock;
     std::optional<QString> oldRawBlock; // when the raw block changed
 };
+
+// Where each declaration a rename wrote stands now in its ruleset: by its
+// id, else (another editor gave it a new one) the first other declaration
+// holding exactly what the rename wrote; nullopt when one of them holds
+// something else now, so that the rename cannot be taken back whole.
+std::optional<QList<qsizetype>> placesOfWritten(const QList<CSSProperty> &properties,
+                                                const QList<RenamedDeclaration> &declarations)
+{
+    QList<qsizetype> places;
+    QList<bool> taken(properties.size(), false);
+    const auto holdsWritten = [](const CSSProperty &property, const RenamedDeclaration &renamed) {
+        return property.name == renamed.writtenName && property.value == renamed.writtenValue;
+    };
+    for (const RenamedDeclaration &renamed : declarations) {
+        qsizetype place = -1;
+        for (qsizetype i = 0; i < properties.size() && place < 0; ++i) {
+            if (!taken[i] && properties[i].id == renamed.id)
+                place = holdsWritten(properties[i], renamed) ? i : -2;
+        }
+        for (qsizetype i = 0; i < properties.size() && place == -1; ++i) {
+            if (!taken[i] && holdsWritten(properties[i], renamed))
+                place = i;
+        }
+        if (place < 0)
+            return std::nullopt;
+        taken[place] = true;
+        places.append(place);
+    }
+    return places;
+}
+
+// Tells the user, once the step that could not run has ended, that nothing
+// was changed.
+void reportRefusedUndo(const QString &actionName)
+{
+    platform::postToMain(qApp, [actionName] {
+        platform::Alerts *alerts = platform::Alerts::current();
+        if (!alerts)
+            return;
+        platform::AlertRequest request;
+        request.style = platform::AlertRequest::Style::Informational;
+        request.message = VariableEditor::tr("\"%1\" can no longer be undone").arg(actionName);
+        request.informativeText = VariableEditor::tr(
+            "Declarations it changed have been edited since. Nothing was changed, and the earlier steps of "
+            "this file can no longer be undone either.");
+        request.buttons = {{VariableEditor::tr("OK"), platform::AlertButton::Role::Default}};
+        request.window = QApplication::activeWindow();
+        alerts->runAlert(request);
+    });
+}
 
 } // namespace
 
@@ -257,7 +315,7 @@ EditResult VariableEditor::renameVariable(const PropertyId &propertyId, const Ru
     QList<RenamedRuleset> undoRecords;
     for (const CSSRulesetPtr &ruleset : m_file->rulesets()) {
         Change change{ruleset, {}, std::nullopt};
-        RenamedRuleset record{ruleset, {}, std::nullopt};
+        RenamedRuleset record{ruleset, {}, std::nullopt, std::nullopt};
         // A declaration that holds no copy of the name neither is the
         // variable nor refers to it.
         const bool mentioned = ruleset->anyDeclaration(
@@ -270,7 +328,7 @@ EditResult VariableEditor::renameVariable(const PropertyId &propertyId, const Ru
             if (!renames && !value)
                 continue;
             CSSProperty updated = property;
-            RenamedDeclaration renamed{property.id, std::nullopt, std::nullopt};
+            RenamedDeclaration renamed{property.id, {}, {}, std::nullopt, std::nullopt};
             if (renames) {
                 updated.name = newName;
                 renamed.oldName = property.name;
@@ -279,13 +337,17 @@ EditResult VariableEditor::renameVariable(const PropertyId &propertyId, const Ru
                 updated.value = std::move(*value);
                 renamed.oldValue = property.value;
             }
+            renamed.writtenName = updated.name;
+            renamed.writtenValue = updated.value;
             change.declarations.append({i, std::move(updated)});
             record.declarations.append(std::move(renamed));
         }
         if (const std::optional<QString> &raw = ruleset->rawBlock()) {
             change.rawBlock = renameReferences(*raw, oldName, newName);
-            if (change.rawBlock)
+            if (change.rawBlock) {
                 record.oldRawBlock = *raw;
+                record.writtenRawBlock = change.rawBlock;
+            }
         }
         if (!change.declarations.isEmpty() || change.rawBlock) {
             changes.append(std::move(change));
@@ -295,26 +357,48 @@ EditResult VariableEditor::renameVariable(const PropertyId &propertyId, const Ru
 
     if (platform::UndoManager *manager = m_undoManager) {
         const WeakFile weakFile = m_file;
-        manager->registerUndo(m_file.get(), [weakFile, undoRecords] {
+        // Taken back by what it wrote, whole or not at all: a declaration it
+        // renamed that holds something else now refuses the step, and with
+        // it the file's older steps, which would build on it.
+        manager->registerUndo(m_file.get(), [manager, weakFile, undoRecords] {
             const CSSFilePtr file = weakFile.lock();
             if (!file)
                 return;
+            QList<std::pair<CSSRulesetPtr, QList<qsizetype>>> targets;
+            bool whole = true;
             for (const RenamedRuleset &record : undoRecords) {
                 const CSSRulesetPtr ruleset = record.ruleset.lock();
-                if (!ruleset)
-                    continue;
+                if (!ruleset || !file->rulesets().contains(ruleset)
+                    || (record.writtenRawBlock && ruleset->rawBlock() != record.writtenRawBlock)) {
+                    whole = false;
+                    break;
+                }
+                std::optional<QList<qsizetype>> places =
+                    record.declarations.isEmpty() ? QList<qsizetype>() : placesOfWritten(ruleset->properties(),
+                                                                                           record.declarations);
+                if (!places) {
+                    whole = false;
+                    break;
+                }
+                targets.append({ruleset, std::move(*places)});
+            }
+            if (!whole) {
+                manager->removeAllActions(file.get());
+                reportRefusedUndo(tr("Rename Variable"));
+                return;
+            }
+            for (qsizetype r = 0; r < undoRecords.size(); ++r) {
+                const RenamedRuleset &record = undoRecords[r];
+                const auto &[ruleset, places] = targets[r];
                 if (!record.declarations.isEmpty()) {
-                    ruleset->modifyProperties([&record](QList<CSSProperty> &properties) {
-                        for (const RenamedDeclaration &renamed : record.declarations) {
-                            for (CSSProperty &property : properties) {
-                                if (property.id != renamed.id)
-                                    continue;
-                                if (renamed.oldName)
-                                    property.name = *renamed.oldName;
-                                if (renamed.oldValue)
-                                    property.value = *renamed.oldValue;
-                                break;
-                            }
+                    ruleset->modifyProperties([&record, &places = places](QList<CSSProperty> &properties) {
+                        for (qsizetype d = 0; d < record.declarations.size(); ++d) {
+                            const RenamedDeclaration &renamed = record.declarations[d];
+                            CSSProperty &property = properties[places[d]];
+                            if (renamed.oldName)
+                                property.name = *renamed.oldName;
+                            if (renamed.oldValue)
+                                property.value = *renamed.oldValue;
                         }
                     });
                 }

@@ -1,3 +1,5 @@
+#include "ScriptedAlerts.h"
+
 #include "canvas/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextEdit.h"
@@ -112,6 +114,8 @@ private Q_SLOTS:
     void aVisitWithoutEditsLeavesNoStep();
     void olderStepsFindTheirRulesetsAgain();
     void renamedVariableUsedInTheCode();
+    void renameIsUndoneByWhatItWrote_data();
+    void renameIsUndoneByWhatItWrote();
     void undoWhileOnTheTabShowsInTheText();
 };
 
@@ -232,6 +236,60 @@ void tst_CodeHistory::renamedVariableUsedInTheCode()
     QCOMPARE(bench.undo.undoActionName(), u"Rename Variable"_qs);
     bench.undo.undo();
     QCOMPARE(bench.file->generateCSS(), original);
+}
+
+void tst_CodeHistory::renameIsUndoneByWhatItWrote_data()
+{
+    QTest::addColumn<QString>("since"); // what another editor did after the rename, behind the history
+    QTest::addColumn<bool>("undone");
+
+    QTest::newRow("nothing") << u"nothing"_qs << true;
+    QTest::newRow("a use given a new identity") << u"new id"_qs << true;
+    QTest::newRow("a use edited") << u"edited"_qs << false;
+    QTest::newRow("a use deleted") << u"deleted"_qs << false;
+    QTest::newRow("the variable's ruleset gone") << u"ruleset gone"_qs << false;
+}
+
+// The rename writes the variable's name and every use of it; its Undo puts
+// back each of them by what it wrote, also when another editor gave a
+// declaration a new identity, and refuses the whole step, with an alert,
+// when one of them holds something else now.
+void tst_CodeHistory::renameIsUndoneByWhatItWrote()
+{
+    QFETCH(QString, since);
+    QFETCH(bool, undone);
+    test::ScriptedAlerts alerts;
+    Bench bench(Site);
+    const QString original = bench.file->generateCSS();
+    const model::CSSRulesetPtr root = bench.file->rulesets().at(0);
+    const model::CSSRulesetPtr card = bench.file->rulesets().at(1);
+    variables::VariableEditor editor(bench.file, &bench.undo, nullptr);
+    QCOMPARE(editor.renameVariable(root->properties().at(0).id, root->id(), u"--accent"_qs),
+             canvas::EditResult::Accepted);
+    QApplication::processEvents();
+
+    if (since == u"new id") {
+        card->setProperties({model::CSSProperty(model::ItemId::create(), u"color"_qs, u"var(--accent)"_qs)});
+    } else if (since == u"edited") {
+        card->modifyProperties([](QList<model::CSSProperty> &properties) { properties[0].value = u"red"_qs; });
+    } else if (since == u"deleted") {
+        card->setProperties({});
+    } else if (since == u"ruleset gone") {
+        bench.file->modifyRulesets([](model::CSSRulesetList &rulesets) { rulesets.removeFirst(); });
+    }
+    bench.file->markChanged();
+    const QString before = bench.file->generateCSS();
+
+    bench.undo.undo();
+    if (undone) {
+        QCOMPARE(bench.file->generateCSS(), original);
+        QVERIFY(alerts.alertRequests.isEmpty());
+    } else {
+        QCOMPARE(bench.file->generateCSS(), before);
+        QVERIFY(!bench.undo.canUndo() && !bench.undo.canRedo());
+        QTRY_COMPARE(alerts.alertRequests.size(), 1);
+        QVERIFY(alerts.alertRequests.first().message.contains(u"Rename Variable"_qs));
+    }
 }
 
 // An Undo of the window while the code is shown (the text's own history
