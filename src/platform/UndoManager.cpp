@@ -1,5 +1,7 @@
 #include "UndoManager.h"
 
+#include <algorithm>
+
 #include "MainQueue.h"
 
 #include <QtGlobal>
@@ -142,8 +144,21 @@ void UndoManager::runEntry(Entry entry, Mode mode, QList<Entry> &destination)
         it->run();
     m_mode = Mode::Normal;
     Entry inverse = std::exchange(m_collecting, Entry{});
-    if (!inverse.steps.isEmpty())
+    if (!inverse.steps.isEmpty()) {
         destination.append(std::move(inverse));
+    } else {
+        // What is left on the other stack for the same targets was made on
+        // top of this entry (redo) or under it (undo): with the entry gone
+        // from the history, running it would act on a state it was not
+        // made for.
+        QList<Entry> &other = mode == Mode::Undoing ? m_redoStack : m_undoStack;
+        other.removeIf([&entry](const Entry &candidate) {
+            return std::any_of(candidate.steps.cbegin(), candidate.steps.cend(), [&entry](const Step &step) {
+                return std::any_of(entry.steps.cbegin(), entry.steps.cend(),
+                                   [&step](const Step &ran) { return ran.target == step.target; });
+            });
+        });
+    }
     Q_EMIT changed();
 }
 

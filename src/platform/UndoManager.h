@@ -16,7 +16,9 @@ namespace velorin::platform {
 // away. A step registered while undoing becomes the redo of what is being
 // undone; one registered while redoing becomes the next undo; any other
 // registration starts new history and so clears the redo stack. An undo
-// whose steps register nothing leaves nothing to redo.
+// whose steps register nothing leaves nothing to redo, and drops the redo
+// entries of its targets, which were made on top of it; a redo whose steps
+// register nothing likewise drops the undo entries of its targets.
 //
 // Everything registered during one turn of the event loop is one entry, and
 // so is everything between beginGroup() and endGroup() (a group may span

@@ -41,6 +41,18 @@ struct Bench
         manager.registerUndo(doc, [this, doc, old] { setUnnamed(doc, old); });
     }
 
+    // Sets the value with a step whose redo registers nothing: once redone,
+    // the edit is no longer on the history.
+    void setRedoOnce(Document *doc, const QString &value)
+    {
+        const QString old = std::exchange(doc->value, value);
+        manager.registerUndo(doc, [this, doc, old, value] {
+            doc->value = old;
+            manager.registerUndo(doc, [doc, value] { doc->value = value; });
+        });
+        manager.setActionName(QStringLiteral("Set ") + doc->name);
+    }
+
     // Sets the value with a step that restores it but registers nothing,
     // like an edit whose inverse cannot be redone.
     void setOnce(Document *doc, const QString &value)
@@ -76,7 +88,8 @@ private Q_SLOTS:
 
 // Each row runs a script and checks the documents and what the Edit menu
 // would show. Script words: "A=x" sets A to x with an undoable step; "A~x"
-// sets it with a step that registers nothing when undone; "A?x" sets it
+// sets it with a step that registers nothing when undone; "A^x" sets it
+// with a step whose redo registers nothing; "A?x" sets it
 // undoably but no step names its entry; "turn" ends the
 // event-loop turn; "undo", "redo", "begin", "end"; "remove A" drops A's
 // steps; "name X" sets the action name.
@@ -109,6 +122,17 @@ void TestUndoManager::rules_data()
     QTest::newRow("undo that registers nothing leaves no redo")
         << QStringList{u"A~1"_qs, u"turn"_qs, u"undo"_qs}
         << QString() << QString() << false << false << QString() << QString();
+    // Redoing "2" would put it back over a value it was never made on.
+    QTest::newRow("undo that registers nothing drops the redo built on it")
+        << QStringList{u"A~1"_qs, u"turn"_qs, u"A=2"_qs, u"turn"_qs, u"undo"_qs, u"undo"_qs}
+        << QString() << QString() << false << false << QString() << QString();
+    QTest::newRow("undo that registers nothing keeps other documents' redo")
+        << QStringList{u"B=1"_qs, u"turn"_qs, u"A~1"_qs, u"turn"_qs, u"undo"_qs, u"undo"_qs}
+        << QString() << QString() << false << true << QString() << setB;
+    // Undoing "1" would take it back from under "2", which stays.
+    QTest::newRow("redo that registers nothing drops the undo under it")
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"A^2"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs}
+        << u"2"_qs << QString() << false << false << QString() << QString();
     QTest::newRow("new edit clears the redo")
         << QStringList{u"A=1"_qs, u"turn"_qs, u"A=2"_qs, u"turn"_qs, u"undo"_qs, u"B=1"_qs}
         << u"1"_qs << u"1"_qs << true << false << setB << QString();
@@ -186,6 +210,8 @@ void TestUndoManager::rules()
             bench.setUnnamed(bench.document(QStringView(word).first(1)), word.sliced(2));
         } else if (word.size() >= 2 && word.at(1) == u'~') {
             bench.setOnce(bench.document(QStringView(word).first(1)), word.sliced(2));
+        } else if (word.size() >= 2 && word.at(1) == u'^') {
+            bench.setRedoOnce(bench.document(QStringView(word).first(1)), word.sliced(2));
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown script word ") + word));
         }
