@@ -190,7 +190,6 @@ void registerSwap(platform::UndoManager *manager, const WeakFile &weakFile, QLis
     manager->setActionName(moveRulesetsName());
 }
 
-
 // The undo of an addition: takes the ruleset out again and registers the
 // redo, which puts the same object back at index and registers this undo
 // once more, so the two alternate. Either finding nothing to do (the ruleset
@@ -240,7 +239,8 @@ struct TakenVariable
 {
     model::CSSProperty declaration;
     qsizetype declarationIndex = 0;
-    qsizetype rulesetIndex = 0; // where the created ruleset stood
+    bool rulesetTaken = false; // the created ruleset went with it
+    qsizetype rulesetIndex = 0; // where the ruleset stood
 };
 
 void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &weakFile, const RulesetId &rulesetId,
@@ -248,7 +248,8 @@ void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &wea
 
 // The undo of "Add Variable": takes the declaration out of ruleset
 // rulesetId and, when the command created that ruleset (created is then
-// that object), the ruleset out of the file; then registers the redo.
+// that object), the ruleset out of the file, unless it has been given other
+// declarations since, which must not go with it; then registers the redo.
 // When the ruleset is no longer in the file or no longer holds the
 // declaration, it changes nothing and registers nothing.
 void registerAddVariableUndo(platform::UndoManager *manager, const WeakFile &weakFile, const RulesetId &rulesetId,
@@ -270,11 +271,11 @@ void registerAddVariableUndo(platform::UndoManager *manager, const WeakFile &wea
         const qsizetype declarationIndex = indexOfDeclaration(*ruleset, propertyId);
         if (declarationIndex < 0)
             return;
-        const TakenVariable taken{ruleset->propertyAt(declarationIndex), declarationIndex, rulesetIndex};
+        TakenVariable taken{ruleset->propertyAt(declarationIndex), declarationIndex, false, rulesetIndex};
         ruleset->modifyProperties(
             [declarationIndex](QList<model::CSSProperty> &properties) { properties.removeAt(declarationIndex); });
-        if (created)
-            removeAll(*target, rulesetId);
+        if (created && ruleset->propertyCount() == 0)
+            taken.rulesetTaken = removeAll(*target, rulesetId);
         target->markChanged();
         registerAddVariableRedo(manager, weakFile, rulesetId, created, taken);
     });
@@ -282,10 +283,10 @@ void registerAddVariableUndo(platform::UndoManager *manager, const WeakFile &wea
 }
 
 // The redo of "Add Variable": puts the same declaration back at its index
-// and a created ruleset back at its index, then registers the undo again.
-// An existing ruleset that left the file, a created one that is back
-// already, or a declaration that is there again: nothing changes and
-// nothing is registered.
+// and a ruleset the undo took out back at its index, then registers the
+// undo again. A ruleset that the undo left in place but that has left the
+// file since, one it took out that is back already, or a declaration that
+// is there again: nothing changes and nothing is registered.
 void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &weakFile, const RulesetId &rulesetId,
                              const CSSRulesetPtr &created, const TakenVariable &taken)
 {
@@ -297,7 +298,7 @@ void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &wea
         if (!target)
             return;
         const CSSRulesetPtr ruleset = [&]() -> CSSRulesetPtr {
-            if (created)
+            if (taken.rulesetTaken)
                 return holds(target->rulesets(), rulesetId) ? nullptr : created;
             const qsizetype i = RulesetEditor::indexOf(target->rulesets(), rulesetId);
             return i < 0 ? nullptr : target->rulesets()[i];
@@ -307,7 +308,7 @@ void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &wea
         ruleset->modifyProperties([&taken](QList<model::CSSProperty> &properties) {
             properties.insert(qMin(taken.declarationIndex, properties.size()), taken.declaration);
         });
-        if (created)
+        if (taken.rulesetTaken)
             insertOnce(*target, created, taken.rulesetIndex);
         target->markChanged();
         registerAddVariableUndo(manager, weakFile, rulesetId, taken.declaration.id, created);

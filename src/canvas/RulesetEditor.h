@@ -112,7 +112,8 @@ public:
     // spaces and tabs equals targetSelector ignoring letter case, creating a
     // ruleset targetSelector at the end of the file when there is none (and
     // ":root" when the file has no rulesets at all). One undo entry removes
-    // the declaration and a ruleset it created; its redo puts the same
+    // the declaration and a ruleset it created (unless that has been given
+    // other declarations since); its redo puts the same
     // declaration and ruleset back at the indexes they were taken from and
     // registers the undo again, so the two alternate. A step whose ruleset
     // has left the file, or whose declaration is gone (undo) or there again

@@ -152,6 +152,7 @@ private Q_SLOTS:
 
     void stepWithItsTargetGoneDoesNothing_data();
     void stepWithItsTargetGoneDoesNothing();
+    void addedVariableLeavesACreatedRulesetThatGainedDeclarations();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -262,9 +263,16 @@ void tst_UndoRedo::redoFollowsEachCommand_data()
         window.panel->setSelectorText(u".z"_qs);
         QVERIFY(window.panel->commitRenameSelector());
     }) << u"Rename Ruleset"_qs << false;
+    QTest::newRow("panel: wrap in a media query") << panelCss << Command([](Window &window) {
+        window.show(u".a");
+        window.panel->setMediaQuery(u"print"_qs);
+    }) << u"Wrap in Media Query"_qs << false;
 
     QTest::newRow("variables: move into another ruleset")
         << variablesCss << Command(moveVariable) << u"Move Variable"_qs << true;
+    QTest::newRow("variables: move within its ruleset") << variablesCss << Command([](Window &window) {
+        window.variables().moveVariable(window.declaration(u":root", u"--two"), window.declaration(u":root", u"--one"));
+    }) << u"Move Variable"_qs << true;
     QTest::newRow("variables: value edit") << variablesCss << Command([](Window &window) {
         QCOMPARE(window.variables().updateVariable(window.declaration(u":root", u"--two"), window.bench.idOf(u":root"),
                                                    u"20"_qs),
@@ -380,6 +388,33 @@ void tst_UndoRedo::stepWithItsTargetGoneDoesNothing()
     // The step is used up and put nothing on the other stack.
     QVERIFY(!undo.canUndo());
     QVERIFY(!undo.canRedo());
+}
+
+void tst_UndoRedo::addedVariableLeavesACreatedRulesetThatGainedDeclarations()
+{
+    Window window("A { color: red; }\n");
+    QVERIFY(window.bench.ok());
+    velorin::platform::UndoManager &undo = window.undo();
+
+    addVariable(window, u"--gap"_qs, u"8px"_qs, u".panel"_qs);
+    finishTurn();
+    // Typed into the code tab, without a step of its own.
+    const CSSRulesetPtr created = window.bench.named(u".panel");
+    created->modifyProperties(
+        [](QList<CSSProperty> &properties) { properties.append(CSSProperty(u"margin"_qs, u"0"_qs)); });
+    window.bench.file()->markChanged();
+    const QString typed = window.bench.describe();
+    QCOMPARE(typed, u"A{color:red;} .panel{--gap:8px;margin:0;}"_qs);
+
+    for (int round = 0; round < 2; ++round) {
+        undo.undo();
+        QCOMPARE(window.bench.describe(), u"A{color:red;} .panel{margin:0;}"_qs);
+        QCOMPARE(window.bench.named(u".panel"), created);
+        QCOMPARE(undo.redoActionName(), u"Add Variable"_qs);
+        undo.redo();
+        QCOMPARE(window.bench.describe(), typed);
+        QCOMPARE(undo.undoActionName(), u"Add Variable"_qs);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_UndoRedo)
