@@ -113,11 +113,11 @@ public:
     // ruleset targetSelector at the end of the file when there is none (and
     // ":root" when the file has no rulesets at all). One undo entry removes
     // the declaration and a ruleset it created (unless that has been given
-    // other declarations since); its redo puts the same
-    // declaration and ruleset back at the indexes they were taken from and
-    // registers the undo again, so the two alternate. A step whose ruleset
-    // has left the file, or whose declaration is gone (undo) or there again
-    // (redo), changes nothing and registers nothing.
+    // other declarations since); its redo puts the same declaration and
+    // ruleset back at the indexes they were taken from and registers the
+    // undo again, so the two alternate. A step whose ruleset has left the
+    // file, or whose declaration is gone (undo) or there again (redo),
+    // changes nothing and registers nothing.
     AddedVariable addVariable(const QString &targetSelector, const QString &name, const QString &value);
 
 private:
