@@ -190,6 +190,132 @@ void registerSwap(platform::UndoManager *manager, const WeakFile &weakFile, QLis
     manager->setActionName(moveRulesetsName());
 }
 
+// The undo of an addition: takes the ruleset out again and registers the
+// redo, which puts the same object back at index and registers this undo
+// once more, so the two alternate. Either finding nothing to do (the ruleset
+// already gone, or already back, say through the code tab) changes nothing
+// and registers nothing, which ends the chain.
+void registerNewRulesetUndo(platform::UndoManager *manager, const WeakFile &weakFile, const CSSRulesetPtr &ruleset,
+                            std::optional<qsizetype> index)
+{
+    const CSSFilePtr file = weakFile.lock();
+    if (!file)
+        return;
+    manager->registerUndo(file.get(), [manager, weakFile, ruleset, index] {
+        const CSSFilePtr target = weakFile.lock();
+        if (!target || !removeAll(*target, ruleset->id()))
+            return;
+        target->markChanged();
+        manager->registerUndo(target.get(), [manager, weakFile, ruleset, index] {
+            const CSSFilePtr again = weakFile.lock();
+            if (!again || holds(again->rulesets(), ruleset->id()))
+                return;
+            insertOnce(*again, ruleset, index);
+            again->markChanged();
+            registerNewRulesetUndo(manager, weakFile, ruleset, index);
+        });
+        manager->setActionName(newRulesetName());
+    });
+    manager->setActionName(newRulesetName());
+}
+
+QString addVariableName()
+{
+    return RulesetEditor::tr("Add Variable");
+}
+
+qsizetype indexOfDeclaration(const CSSRuleset &ruleset, const PropertyId &id)
+{
+    const QList<model::CSSProperty> &properties = ruleset.properties();
+    for (qsizetype i = 0; i < properties.size(); ++i) {
+        if (properties[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+// What the undo of an added variable took out, for its redo.
+struct TakenVariable
+{
+    model::CSSProperty declaration;
+    qsizetype declarationIndex = 0;
+    bool rulesetTaken = false; // the created ruleset went with it
+    qsizetype rulesetIndex = 0; // where the ruleset stood
+};
+
+void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &weakFile, const RulesetId &rulesetId,
+                             const CSSRulesetPtr &created, const TakenVariable &taken);
+
+// The undo of "Add Variable": takes the declaration out of ruleset
+// rulesetId and, when the command created that ruleset (created is then
+// that object), the ruleset out of the file, unless it has been given other
+// declarations since, which must not go with it; then registers the redo.
+// When the ruleset is no longer in the file or no longer holds the
+// declaration, it changes nothing and registers nothing.
+void registerAddVariableUndo(platform::UndoManager *manager, const WeakFile &weakFile, const RulesetId &rulesetId,
+                             const PropertyId &propertyId, const CSSRulesetPtr &created)
+{
+    const CSSFilePtr file = weakFile.lock();
+    if (!file)
+        return;
+    manager->registerUndo(file.get(), [manager, weakFile, rulesetId, propertyId, created] {
+        const CSSFilePtr target = weakFile.lock();
+        if (!target)
+            return;
+        const qsizetype rulesetIndex = RulesetEditor::indexOf(target->rulesets(), rulesetId);
+        if (rulesetIndex < 0)
+            return;
+        const CSSRulesetPtr ruleset = target->rulesets()[rulesetIndex];
+        if (created && ruleset != created)
+            return;
+        const qsizetype declarationIndex = indexOfDeclaration(*ruleset, propertyId);
+        if (declarationIndex < 0)
+            return;
+        TakenVariable taken{ruleset->propertyAt(declarationIndex), declarationIndex, false, rulesetIndex};
+        ruleset->modifyProperties(
+            [declarationIndex](QList<model::CSSProperty> &properties) { properties.removeAt(declarationIndex); });
+        if (created && ruleset->propertyCount() == 0)
+            taken.rulesetTaken = removeAll(*target, rulesetId);
+        target->markChanged();
+        registerAddVariableRedo(manager, weakFile, rulesetId, created, taken);
+    });
+    manager->setActionName(addVariableName());
+}
+
+// The redo of "Add Variable": puts the same declaration back at its index
+// and a ruleset the undo took out back at its index, then registers the
+// undo again. A ruleset that the undo left in place but that has left the
+// file since, one it took out that is back already, or a declaration that
+// is there again: nothing changes and nothing is registered.
+void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &weakFile, const RulesetId &rulesetId,
+                             const CSSRulesetPtr &created, const TakenVariable &taken)
+{
+    const CSSFilePtr file = weakFile.lock();
+    if (!file)
+        return;
+    manager->registerUndo(file.get(), [manager, weakFile, rulesetId, created, taken] {
+        const CSSFilePtr target = weakFile.lock();
+        if (!target)
+            return;
+        const CSSRulesetPtr ruleset = [&]() -> CSSRulesetPtr {
+            if (taken.rulesetTaken)
+                return holds(target->rulesets(), rulesetId) ? nullptr : created;
+            const qsizetype i = RulesetEditor::indexOf(target->rulesets(), rulesetId);
+            return i < 0 ? nullptr : target->rulesets()[i];
+        }();
+        if (!ruleset || indexOfDeclaration(*ruleset, taken.declaration.id) >= 0)
+            return;
+        ruleset->modifyProperties([&taken](QList<model::CSSProperty> &properties) {
+            properties.insert(qMin(taken.declarationIndex, properties.size()), taken.declaration);
+        });
+        if (taken.rulesetTaken)
+            insertOnce(*target, created, taken.rulesetIndex);
+        target->markChanged();
+        registerAddVariableUndo(manager, weakFile, rulesetId, taken.declaration.id, created);
+    });
+    manager->setActionName(addVariableName());
+}
+
 } // namespace
 
 RulesetEditor::RulesetEditor(CSSFilePtr file, platform::UndoManager *undoManager)
@@ -225,26 +351,8 @@ qsizetype RulesetEditor::insertionIndex(const CSSRulesetList &rulesets, const st
 
 void RulesetEditor::insertNewRuleset(const CSSRulesetPtr &ruleset, std::optional<qsizetype> index)
 {
-    if (platform::UndoManager *manager = m_undoManager) {
-        const WeakFile weakFile = m_file;
-        const auto redo = [weakFile, ruleset, index] {
-            if (const CSSFilePtr file = weakFile.lock()) {
-                insertOnce(*file, ruleset, index);
-                file->markChanged();
-            }
-        };
-        manager->registerUndo(m_file.get(), [manager, weakFile, ruleset, redo] {
-            const CSSFilePtr file = weakFile.lock();
-            // A ruleset already gone (typed away in the code tab) is not
-            // brought back by a redo either.
-            if (!file || !removeAll(*file, ruleset->id()))
-                return;
-            manager->registerUndo(file.get(), redo);
-            manager->setActionName(newRulesetName());
-            file->markChanged();
-        });
-        manager->setActionName(newRulesetName());
-    }
+    if (m_undoManager)
+        registerNewRulesetUndo(m_undoManager, m_file, ruleset, index);
     insertOnce(*m_file, ruleset, index);
     m_file->markChanged();
 }
@@ -425,7 +533,6 @@ bool RulesetEditor::removeMediaQuery(const CSSRulesetPtr &ruleset)
 RulesetEditor::AddedVariable RulesetEditor::addVariable(const QString &targetSelector, const QString &name,
                                                         const QString &value)
 {
-    const WeakFile weakFile = m_file;
     CSSRulesetPtr target;
     for (const CSSRulesetPtr &ruleset : m_file->rulesets()) {
         // A raw at-rule block has no declarations to add to.
@@ -435,34 +542,19 @@ RulesetEditor::AddedVariable RulesetEditor::addVariable(const QString &targetSel
             break;
         }
     }
+    CSSRulesetPtr created;
     if (!target) {
         const QString selector = m_file->rulesets().isEmpty() ? QStringLiteral(":root") : targetSelector;
-        target = std::make_shared<CSSRuleset>(selector, QList<model::CSSProperty>());
-        if (platform::UndoManager *manager = m_undoManager) {
-            manager->registerUndo(m_file.get(), [weakFile, target] {
-                if (const CSSFilePtr file = weakFile.lock(); file && removeAll(*file, target->id()))
-                    file->markChanged();
-            });
-        }
-        m_file->modifyRulesets([&target](CSSRulesetList &rulesets) { rulesets.append(target); });
+        created = std::make_shared<CSSRuleset>(selector, QList<model::CSSProperty>());
+        target = created;
+        m_file->modifyRulesets([&created](CSSRulesetList &rulesets) { rulesets.append(created); });
         m_file->markChanged();
     }
 
     const model::CSSProperty property(name, value);
     const PropertyId propertyId = property.id;
-    if (platform::UndoManager *manager = m_undoManager) {
-        const WeakRuleset weakTarget = target;
-        manager->registerUndo(m_file.get(), [weakFile, weakTarget, propertyId] {
-            if (const CSSRulesetPtr ruleset = weakTarget.lock()) {
-                ruleset->modifyProperties([&propertyId](QList<model::CSSProperty> &properties) {
-                    properties.removeIf([&propertyId](const model::CSSProperty &p) { return p.id == propertyId; });
-                });
-            }
-            if (const CSSFilePtr file = weakFile.lock())
-                file->markChanged();
-        });
-        manager->setActionName(tr("Add Variable"));
-    }
+    if (m_undoManager)
+        registerAddVariableUndo(m_undoManager, m_file, target->id(), propertyId, created);
     target->modifyProperties([&property](QList<model::CSSProperty> &properties) { properties.append(property); });
     m_file->markChanged();
     return {target, propertyId};

@@ -53,8 +53,11 @@ public:
                                     const std::optional<QString> &mediaQuery);
 
     // "New Ruleset": inserts ruleset at index, clamped to the end (none: the
-    // end). Its undo removes the ruleset and registers one redo, which
-    // inserts the same object at the same place again and registers nothing.
+    // end). Its undo removes the ruleset and registers the redo, which
+    // inserts the same object at the same index (clamped) again and
+    // registers the undo again, so undo and redo alternate. A step that finds
+    // the ruleset gone (undo) or back already (redo) changes nothing and
+    // registers nothing.
     void insertNewRuleset(const model::CSSRulesetPtr &ruleset, std::optional<qsizetype> index);
 
     // "Rename Ruleset": gives ruleset the selector. The undo restores the
@@ -109,7 +112,12 @@ public:
     // spaces and tabs equals targetSelector ignoring letter case, creating a
     // ruleset targetSelector at the end of the file when there is none (and
     // ":root" when the file has no rulesets at all). One undo entry removes
-    // the declaration and a ruleset it created; it cannot be redone.
+    // the declaration and a ruleset it created (unless that has been given
+    // other declarations since); its redo puts the same declaration and
+    // ruleset back at the indexes they were taken from and registers the
+    // undo again, so the two alternate. A step whose ruleset has left the
+    // file, or whose declaration is gone (undo) or there again (redo),
+    // changes nothing and registers nothing.
     AddedVariable addVariable(const QString &targetSelector, const QString &name, const QString &value);
 
 private:

@@ -52,6 +52,12 @@ void UndoTarget::markChanged() const
         file->markChanged();
 }
 
+bool UndoTarget::holds(const CSSRulesetPtr &ruleset) const
+{
+    const model::CSSFilePtr file = m_file.lock();
+    return file && ruleset && file->rulesets().contains(ruleset);
+}
+
 void UndoTarget::registerStep(std::function<void()> step, PropertyAction action) const
 {
     if (!canRegister())
@@ -92,10 +98,10 @@ void registerValueChangeStep(const UndoTarget &target, QList<DeclarationRef> dec
         return;
     target.registerStep(
         [target, declarations, restoreTo, redoWith, action] {
-            if (!holdsDeclaration(declarations.first()))
+            if (!holdsDeclaration(declarations.first()) || !target.holds(declarations.first().ruleset.lock()))
                 return;
             for (qsizetype i = 0; i < declarations.size(); ++i) {
-                if (const CSSRulesetPtr ruleset = declarations[i].ruleset.lock())
+                if (const CSSRulesetPtr ruleset = declarations[i].ruleset.lock(); target.holds(ruleset))
                     writeDeclarationValue(*ruleset, declarations[i].id, restoreTo[i]);
             }
             target.markChanged();
@@ -126,7 +132,7 @@ void registerMoveStep(const UndoTarget &target, std::weak_ptr<CSSRuleset> rulese
     target.registerStep(
         [target, ruleset, source, before] {
             const CSSRulesetPtr owner = ruleset.lock();
-            if (!owner)
+            if (!target.holds(owner))
                 return;
             const std::optional<DeclarationMove> move = planMove(owner->properties(), source, before);
             if (!move)

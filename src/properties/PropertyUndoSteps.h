@@ -44,6 +44,9 @@ public:
 
     bool canRegister() const { return m_manager && m_key; }
     void markChanged() const;
+    // Whether ruleset still is one of the file's rulesets; false when the
+    // file is gone or the ruleset was taken out (say by the code tab).
+    bool holds(const model::CSSRulesetPtr &ruleset) const;
 
     // Registers step and names its entry.
     void registerStep(std::function<void()> step, PropertyAction action) const;
@@ -69,8 +72,9 @@ void registerEditPropertyStep(const UndoTarget &target, QList<CapturedDeclaratio
 // A picker's value change, as a step that redoes: running it writes
 // restoreTo[i] into the value of declarations[i] and registers its inverse
 // (the two lists exchanged) under the same name, so undo and redo alternate.
-// The first declaration is the edited one: when it is gone the step does
-// nothing and the chain ends.
+// The first declaration is the edited one: when it or its ruleset has left
+// the file the step does nothing and the chain ends; other declarations
+// whose ruleset left the file are not written.
 void registerValueChangeStep(const UndoTarget &target, QList<DeclarationRef> declarations, QStringList restoreTo,
                              QStringList redoWith, PropertyAction action);
 
@@ -81,7 +85,8 @@ void registerDeleteStep(const UndoTarget &target, std::weak_ptr<model::CSSRulese
 
 // "Move Property": moves source back before `before` (last when none or gone)
 // and registers the opposite move, so undo and redo alternate. A step that
-// finds nothing to move ends the chain.
+// finds nothing to move, or its ruleset no longer in the file, ends the
+// chain.
 void registerMoveStep(const UndoTarget &target, std::weak_ptr<model::CSSRuleset> ruleset, DeclarationId source,
                       std::optional<DeclarationId> before);
 

@@ -235,10 +235,23 @@ void tst_CanvasCommands::undoAndRedo_data()
                                         << u"A"_qs << u"Remove Media Query"_qs << u"A@(a)"_qs << QString();
     QTest::newRow("Add Variable") << QByteArray(":root{} A{}") << addVariable(u"brand"_qs, u"#f00"_qs, u":root"_qs)
                                   << u":root{--brand:#f00;} A"_qs << u"Add Variable"_qs << u":root A"_qs
-                                  << QString();
+                                  << u"Add Variable"_qs;
     QTest::newRow("Add Variable with a new ruleset")
         << QByteArray("A{}") << addVariable(u"--gap"_qs, u"8px"_qs, u".panel"_qs) << u"A .panel{--gap:8px;}"_qs
-        << u"Add Variable"_qs << u"A"_qs << QString();
+        << u"Add Variable"_qs << u"A"_qs << u"Add Variable"_qs;
+    QTest::newRow("Add Variable into a ruleset in the middle")
+        << QByteArray("A{} :root{--a:1;--b:2;} B{}") << addVariable(u"--c"_qs, u"3"_qs, u":ROOT"_qs)
+        << u"A :root{--a:1;--b:2;--c:3;} B"_qs << u"Add Variable"_qs << u"A :root{--a:1;--b:2;} B"_qs
+        << u"Add Variable"_qs;
+    QTest::newRow("Move Ruleset") << QByteArray("A{} B{} C{}") << Command([](CanvasBench &bench) {
+        bench.controller->moveRuleset(bench.idOf(u"C"), bench.idOf(u"A"));
+    }) << u"C A B"_qs << u"Move Ruleset"_qs
+                                  << u"A B C"_qs << u"Move Ruleset"_qs;
+    QTest::newRow("Move Rulesets") << QByteArray("A{} B{} C{} D{}") << Command([](CanvasBench &bench) {
+        bench.select({u"A"_qs, u"C"_qs});
+        bench.controller->moveSelectedRulesets(std::nullopt);
+    }) << u"B D A C"_qs << u"Move Rulesets"_qs
+                                   << u"A B C D"_qs << u"Move Rulesets"_qs;
 }
 
 void tst_CanvasCommands::undoAndRedo()
@@ -254,15 +267,18 @@ void tst_CanvasCommands::undoAndRedo()
     finishTurn();
     QVERIFY(!bench.file()->hasUnsavedChanges());
     velorin::platform::UndoManager &undo = bench.undoManager;
+    const QString textBefore = bench.file()->generateCSS();
 
     command(bench);
     QTEST(bench.describe(), "after");
+    const QString textAfter = bench.file()->generateCSS();
     finishTurn();
     QTEST(undo.undoActionName(), "undoName");
     QVERIFY(!undo.canRedo());
 
     undo.undo();
     QTEST(bench.describe(), "afterUndo");
+    QCOMPARE(bench.file()->generateCSS(), textBefore);
     finishTurn();
     QVERIFY(!bench.file()->hasUnsavedChanges());
     QVERIFY(!undo.canUndo());
@@ -271,13 +287,25 @@ void tst_CanvasCommands::undoAndRedo()
     if (redoName.isEmpty())
         return;
 
-    // The same object comes back; after that the addition cannot be undone.
-    undo.redo();
-    QTEST(bench.describe(), "after");
-    finishTurn();
-    QVERIFY(bench.file()->hasUnsavedChanges());
-    QVERIFY(!undo.canUndo());
-    QVERIFY(!undo.canRedo());
+    // Redo brings the same objects back and registers the undo again, so the
+    // two alternate for as long as the history lasts.
+    for (int round = 0; round < 3; ++round) {
+        undo.redo();
+        QTEST(bench.describe(), "after");
+        QCOMPARE(bench.file()->generateCSS(), textAfter);
+        QCOMPARE(undo.undoActionName(), redoName);
+        QVERIFY(!undo.canRedo());
+        finishTurn();
+        QVERIFY(bench.file()->hasUnsavedChanges());
+
+        undo.undo();
+        QTEST(bench.describe(), "afterUndo");
+        QCOMPARE(bench.file()->generateCSS(), textBefore);
+        QCOMPARE(undo.redoActionName(), redoName);
+        QVERIFY(!undo.canUndo());
+        finishTurn();
+        QVERIFY(!bench.file()->hasUnsavedChanges());
+    }
 }
 
 void tst_CanvasCommands::commandsWithoutUndoManager()
@@ -555,12 +583,18 @@ void tst_CanvasCommands::addVariableTargets()
     QCOMPARE(target->properties().last().id, *propertyId);
     QVERIFY(!canvas.state().collapsedGroups.contains(*rulesetId));
 
-    // One step takes it back, with a ruleset it made.
+    // One step takes it back, with a ruleset it made; its redo puts the same
+    // declaration (and ruleset) back.
     QCOMPARE(bench.undoManager.undoActionName(), u"Add Variable"_qs);
     bench.undoManager.undo();
     QCOMPARE(bench.describe(), before);
     QVERIFY(!bench.undoManager.canUndo());
-    QVERIFY(!bench.undoManager.canRedo());
+    QCOMPARE(bench.undoManager.redoActionName(), u"Add Variable"_qs);
+    bench.undoManager.redo();
+    QTEST(bench.describe(), "after");
+    const auto back = canvas.ruleset(*rulesetId);
+    QCOMPARE(back, target);
+    QCOMPARE(back->properties().last().id, *propertyId);
 }
 
 QTEST_GUILESS_MAIN(tst_CanvasCommands)
