@@ -265,6 +265,10 @@ std::optional<tst_History::Done> tst_History::act(int kind)
             return std::nullopt;
         m_workspace->setSelectedRulesetIds({});
         m_workspace->setSelectedRuleset(target);
+        // The panel follows the selection on the next turn, as it does
+        // before a user can act on it.
+        if (!finishTurn())
+            return std::nullopt;
         const QList<model::CSSProperty> properties = target->properties();
         const std::optional<model::CSSProperty> any = properties.isEmpty()
             ? std::nullopt
@@ -328,10 +332,16 @@ std::optional<tst_History::Done> tst_History::act(int kind)
         const auto other = anyVariable();
         if (!other || other->second.id == property.id)
             return std::nullopt;
-        // Not before its own follower: that moves nothing.
-        const QList<model::CSSProperty> properties = ruleset->properties();
-        const qsizetype at = properties.indexOf(property);
-        if (other->first == ruleset && at + 1 < properties.size() && properties.at(at + 1).id == other->second.id)
+        // Not before the custom property that follows it, wherever that is:
+        // that moves nothing.
+        QList<model::ItemId> order;
+        for (const model::CSSRulesetPtr &each : file().rulesets()) {
+            for (const model::CSSProperty &declaration : each->properties()) {
+                if (declaration.name.startsWith(u"--"))
+                    order.append(declaration.id);
+            }
+        }
+        if (order.indexOf(other->second.id) == order.indexOf(property.id) + 1)
             return std::nullopt;
         editor.moveVariable(property.id, other->second.id);
         return Done{true};
@@ -348,6 +358,8 @@ void tst_History::randomSequences_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("steps");
+    // Seeds 1, 2, 4 and 5 found a redo that did not register its undo again
+    // ("New Ruleset") and a step with no redo at all ("Add Variable").
     for (quint32 seed : {1u, 2u, 3u, 4u, 5u})
         QTest::addRow("seed %u", seed) << seed << 300;
 }
@@ -378,7 +390,9 @@ void tst_History::randomSequences()
             QVERIFY2(m_undo->undoActionName() == entry.name, trail().constData());
             m_undo->undo();
             QVERIFY(finishTurn());
-            QVERIFY2(text() == entry.before, trail().constData());
+            QVERIFY2(text() == entry.before,
+                     (trail() + "\n--- now ---\n" + text().toUtf8() + "--- expected ---\n" + entry.before.toUtf8())
+                         .constData());
             if (entry.redoes)
                 redoStack.append(entry);
             else
@@ -410,7 +424,8 @@ void tst_History::randomSequences()
             reverted = true;
             QVERIFY(!m_undo->canUndo() && !m_undo->canRedo());
         } else {
-            const std::optional<Done> done = act(int(m_random.bounded(17)));
+            const int kind = int(m_random.bounded(17));
+            const std::optional<Done> done = act(kind);
             QVERIFY(finishTurn());
             if (!done)
                 continue;
@@ -418,7 +433,10 @@ void tst_History::randomSequences()
             redoStack.clear();
             undoStack.append({m_undo->undoActionName(), before, after, done->redoes});
             log.append(u"%1: %2"_qs.arg(step).arg(m_undo->undoActionName()));
-            QVERIFY2(m_undo->canUndo() && !m_undo->canRedo(), trail().constData());
+            QVERIFY2(m_undo->canUndo() && !m_undo->canRedo(),
+                     (trail() + " / can undo " + QByteArray::number(m_undo->canUndo()) + ", can redo "
+                      + m_undo->redoActionName().toUtf8())
+                         .constData());
         }
     }
     QVERIFY2(alerts.alertRequests.isEmpty(), "no step may be refused while the history is whole");

@@ -219,11 +219,12 @@ void tst_UndoRedo::undoAfterRedoUndoesTheSameAddition()
     QCOMPARE(undo.undoActionName(), u"Add Property"_qs);
     QCOMPARE(undo.redoActionName(), u"New Ruleset"_qs);
 
-    // "Add Property" has no redo of its own; the addition's stays on top.
+    // "Add Property" has no redo of its own; the addition, made on top of
+    // it, can no longer be redone either.
     undo.undo();
     QCOMPARE(window.text(), original);
     QVERIFY(!undo.canUndo());
-    QCOMPARE(undo.redoActionName(), u"New Ruleset"_qs);
+    QVERIFY(!undo.canRedo());
 }
 
 void tst_UndoRedo::redoFollowsEachCommand_data()
