@@ -137,9 +137,9 @@ void CSSFile::recomputeUnsavedChanges()
         const QString generated = generateCSSForComparison();
         if (m_lineEnds == LineEnds::CrLf) {
             crLfBuffer = withCrLf(generated, std::move(crLfBuffer));
-            dirty = !m_originalContent.sameUnicodeText(crLfBuffer);
+            dirty = !m_originalContent.sameUnicodeText(crLfBuffer) && !isWrittenAsRead(crLfBuffer);
         } else {
-            dirty = !m_originalContent.sameUnicodeText(generated);
+            dirty = !m_originalContent.sameUnicodeText(generated) && !isWrittenAsRead(generated);
         }
     }
     if (crLfBuffer.capacity() > LargestKeptBuffer)
@@ -154,6 +154,29 @@ void CSSFile::recomputeUnsavedChanges()
         m_autoSaveTimer.start();
 }
 
+bool CSSFile::isWrittenAsRead(QStringView text)
+{
+    if (!m_writtenAsRead && !m_writtenAsReadIsOriginal) {
+        // The file as it was read, made again from its text: the model then
+        // is not at hand any more.
+        const std::shared_ptr<CSSFile> asRead = load(m_url, m_originalContent.toString());
+        QString written = asRead->generateCSS();
+        if (m_lineEnds == LineEnds::CrLf)
+            written = withCrLf(written);
+        if (m_originalContent.sameUnicodeText(written))
+            m_writtenAsReadIsOriginal = true;
+        else
+            m_writtenAsRead = KeptText(written);
+    }
+    return m_writtenAsRead && m_writtenAsRead->sameUnicodeText(text);
+}
+
+void CSSFile::forgetWrittenAsRead()
+{
+    m_writtenAsRead.reset();
+    m_writtenAsReadIsOriginal = false;
+}
+
 QString CSSFile::diskText() const
 {
     // Saves run on the main thread, right after edits that the
@@ -166,6 +189,7 @@ QString CSSFile::diskText() const
 void CSSFile::takeDiskVersion(platform::TextFile::Contents contents, const QByteArray &utf8)
 {
     m_originalContent = utf8.isNull() ? KeptText(contents.text) : KeptText(contents.text, utf8);
+    forgetWrittenAsRead();
     m_diskStamp = contents.stamp;
     m_lineEnds = m_originalContent.breaksWithCrLf() ? LineEnds::CrLf : LineEnds::Lf;
 }
@@ -242,6 +266,9 @@ std::optional<QString> CSSFile::save()
         return written.error;
 
     m_originalContent = std::move(text);
+    // The writer's own text: what it makes of it is the text again.
+    forgetWrittenAsRead();
+    m_writtenAsReadIsOriginal = true;
     m_diskStamp = written.stamp;
     m_autoSaveFailureReported = false;
     queueStep([this] { setHasUnsavedChanges(false); });

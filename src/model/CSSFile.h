@@ -75,10 +75,13 @@ public:
         Q_EMIT changed();
     }
 
-    // Whether the text the writer would produce differs from
-    // originalContent, as last computed after markChanged(). Written only by
-    // markChanged(), save() and revert(); every write announces changed(),
-    // also one of the value already held.
+    // Whether the text the writer would produce differs both from
+    // originalContent and from what the writer made of the file as it was
+    // read (so that a file Velorin did not write, its edits undone, is
+    // unchanged although the writer lays it out otherwise), as last computed
+    // after markChanged(). Written only by markChanged(), save() and
+    // revert(); every write announces changed(), also one of the value
+    // already held.
     bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
 
     // The text last loaded from or saved to disk, exactly as read or written.
@@ -128,9 +131,11 @@ public:
 
     // To be called after every edit of the file or of one of its rulesets.
     // Returns at once; on the next turn of the main event loop the text the
-    // file would be saved with is compared with originalContent (as Unicode
-    // text: canonically equivalent texts are equal) and hasUnsavedChanges is
-    // written with the result. Calls made in one turn share one comparison.
+    // file would be saved with is compared with originalContent and, when
+    // they differ, with the writer's text of originalContent as read (made
+    // on the first such comparison after each read or write, and kept
+    // compactly) (as Unicode text: canonically equivalent texts are equal),
+    // and hasUnsavedChanges is written with the result. Calls made in one turn share one comparison.
     // When auto-save is on (read at that moment) and the file is dirty, the
     // one-shot auto-save timer is (re)started: the file saves itself one
     // second after the last edit that left it dirty. A pending timer is not
@@ -234,6 +239,10 @@ private:
     void takeDiskVersion(platform::TextFile::Contents contents, const QByteArray &utf8 = QByteArray());
     // Whether the file on disk may not be the version last read or written.
     bool mayDifferOnDisk(const std::optional<platform::FileStamp> &current) const;
+    // Whether text (with the file's line ends) is what the writer makes of
+    // originalContent as read.
+    bool isWrittenAsRead(QStringView text);
+    void forgetWrittenAsRead();
     // Queues fn as the file's next deferred step; see m_lastQueuedStep.
     template<typename Function>
     quint64 queueStep(Function &&fn);
@@ -243,6 +252,11 @@ private:
     CSSRulesetList m_rulesets;
     bool m_hasUnsavedChanges = false;
     KeptText m_originalContent;
+    // What the writer makes of originalContent as read, with the file's
+    // line ends; empty until first needed after each read or write, and
+    // when that is originalContent itself.
+    std::optional<KeptText> m_writtenAsRead;
+    bool m_writtenAsReadIsOriginal = false;
     LineEnds m_lineEnds = LineEnds::Lf;
     std::optional<platform::FileStamp> m_diskStamp;
     bool m_missingOnDisk = false;

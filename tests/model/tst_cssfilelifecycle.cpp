@@ -80,6 +80,8 @@ private Q_SLOTS:
 
     void markChangedComparesOnTheNextTurn_data();
     void markChangedComparesOnTheNextTurn();
+    void editsTakenBackLeaveAFrameworkFileClean_data();
+    void editsTakenBackLeaveAFrameworkFileClean();
     void canonicallyEquivalentTextIsUnchanged_data();
     void canonicallyEquivalentTextIsUnchanged();
     void oppositeEditClearsTheFlag();
@@ -169,11 +171,13 @@ void tst_CSSFileLifecycle::markChangedComparesOnTheNextTurn_data()
     QTest::newRow("writer layout") << writerLayout(QStringLiteral("a{color:red}")) << false;
     QTest::newRow("writer layout with comments")
         << writerLayout(QStringLiteral("/* h */\n\n@media print{a{color:red/* v */}}\n/* t */")) << false;
-    QTest::newRow("other layout, nothing edited") << QStringLiteral("a{color:red}") << true;
+    // Read from a file Velorin did not write: the writer's text differs, but
+    // it is the file as read.
+    QTest::newRow("other layout, nothing edited") << QStringLiteral("a{color:red}") << false;
     // Saved with CR LF line ends, as it was read: the same text.
     QTest::newRow("writer layout with CRLF line ends")
         << writerLayout(QStringLiteral("a{color:red}")).replace(u'\n', QStringLiteral("\r\n")) << false;
-    QTest::newRow("empty saved text") << QString() << true;
+    QTest::newRow("empty saved text") << QString() << false;
 }
 
 void tst_CSSFileLifecycle::markChangedComparesOnTheNextTurn()
@@ -191,6 +195,74 @@ void tst_CSSFileLifecycle::markChangedComparesOnTheNextTurn()
     QCOMPARE(spy.size(), 1);
     QCOMPARE(file->hasUnsavedChanges(), changed);
     QCOMPARE(file->originalContent(), text);
+}
+
+void tst_CSSFileLifecycle::editsTakenBackLeaveAFrameworkFileClean_data()
+{
+    QTest::addColumn<QString>("package"); // under the fetched stylesheets
+    QTest::addColumn<QString>("change");
+    for (const char *package : {"bootstrap/dist/css/bootstrap.css", "bulma/css/bulma.css", "normalize.css/normalize.css"}) {
+        for (const char *edit : {"value typed and taken back", "selector renamed and back", "every ruleset deleted and back"})
+            QTest::addRow("%s: %s", package, edit) << QString::fromLatin1(package) << QString::fromLatin1(edit);
+    }
+}
+
+// A file Velorin did not write, laid out otherwise than the writer would:
+// its model back where it was read is unchanged, and only then.
+void tst_CSSFileLifecycle::editsTakenBackLeaveAFrameworkFileClean()
+{
+    QFETCH(QString, package);
+    QFETCH(QString, change);
+    const QString source = QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR "/") + package;
+    if (!QFileInfo::exists(source)) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("the framework stylesheets are not fetched (scripts/fetch-stylesheets)");
+        QSKIP("the framework stylesheets are not fetched (scripts/fetch-stylesheets)");
+    }
+    const QString target = path(QStringLiteral("framework.css"));
+    QVERIFY(QFile::copy(source, target));
+    const QString text = QString::fromUtf8(readFile(target));
+    const auto file = loadAt(target, text);
+    QVERIFY(file->generateCSS() != text); // not the writer's layout
+
+    velorin::model::CSSRulesetPtr first;
+    for (const velorin::model::CSSRulesetPtr &ruleset : file->rulesets()) {
+        if (!ruleset->properties().isEmpty()) {
+            first = ruleset;
+            break;
+        }
+    }
+    QVERIFY(first);
+    const auto setValue = [&first, &file](const QString &value) {
+        first->modifyProperties([&value](QList<CSSProperty> &properties) { properties.first().value = value; });
+        file->markChanged();
+    };
+    if (change.startsWith(u"value")) {
+        const QString old = first->properties().first().value;
+        setValue(old + u'x');
+        drainMainQueue();
+        QVERIFY(file->hasUnsavedChanges());
+        setValue(old);
+    } else if (change.startsWith(u"selector")) {
+        const QString old = first->selector();
+        first->setSelector(old + QStringLiteral(".renamed"));
+        file->markChanged();
+        drainMainQueue();
+        QVERIFY(file->hasUnsavedChanges());
+        first->setSelector(old);
+        file->markChanged();
+    } else {
+        const velorin::model::CSSRulesetList all = file->rulesets();
+        file->setRulesets({});
+        file->markChanged();
+        drainMainQueue();
+        QVERIFY(file->hasUnsavedChanges());
+        file->setRulesets(all);
+        file->markChanged();
+    }
+    drainMainQueue();
+    QVERIFY(!file->hasUnsavedChanges());
+    QCOMPARE(readFile(target), text.toUtf8()); // nothing was written
 }
 
 void tst_CSSFileLifecycle::canonicallyEquivalentTextIsUnchanged_data()
@@ -630,7 +702,7 @@ void tst_CSSFileLifecycle::fiveEditsGiveOneAutoSave()
     QVERIFY(QFile::remove(target));
     const QString controlPath = path(QStringLiteral("control.css"));
     const auto control = loadAt(controlPath, QStringLiteral("b{color:red}"));
-    control->markChanged();
+    edit(*control, QStringLiteral("blue"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(controlPath), 10000);
     QVERIFY(!QFile::exists(target));
 }
@@ -830,7 +902,7 @@ void tst_CSSFileLifecycle::droppedFileIsNeverAutoSaved()
 
     // The control file's auto-save starts after the dropped file's would
     // have, so once it has written, the dropped file's write would be done.
-    control->markChanged();
+    edit(*control, QStringLiteral("blue"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(controlPath), 10000);
     QCOMPARE(readFile(target), onDisk);
 
