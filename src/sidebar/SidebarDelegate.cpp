@@ -220,9 +220,11 @@ bool SidebarDelegate::eventFilter(QObject *object, QEvent *event)
         // refuses an empty, taken or unchanged name, which leaves the row as
         // it was. Another window coming forward, or a menu opening over the
         // field, is no leave: the field keeps its text and gets focus back.
+        // A field losing focus as it is destroyed (its view going away) is
+        // no longer a line edit, and ends nothing.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            Q_EMIT renameCommitted(index, edit ? edit->text() : QString());
+        if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            Q_EMIT renameCommitted(index, edit->text());
         return false;
     }
 
