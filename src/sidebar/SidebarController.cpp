@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopedValueRollback>
 
 #include <memory>
 
@@ -42,10 +43,17 @@ SidebarController::SidebarController(workspace::Workspace *workspace, SidebarMod
             &SidebarController::viewSelectionChanged);
     connect(m_view, &SidebarTreeView::renameRequested, this, &SidebarController::beginRename);
     connect(m_view, &QTreeView::expanded, this, &SidebarController::takePendingRenames);
+    // Closing a field that holds the focus makes the focus leave it; that is
+    // the end already under way, not a second one.
     connect(m_delegate, &SidebarDelegate::renameCommitted, this,
-            [this](const QPersistentModelIndex &index, const QString &text) { commitRename(index, text); });
-    connect(m_delegate, &SidebarDelegate::renameCancelled, this,
-            [this](const QPersistentModelIndex &index) { cancelRename(index); });
+            [this](const QPersistentModelIndex &index, const QString &text) {
+                if (!m_closingField)
+                    commitRename(index, text);
+            });
+    connect(m_delegate, &SidebarDelegate::renameCancelled, this, [this](const QPersistentModelIndex &index) {
+        if (!m_closingField)
+            cancelRename(index);
+    });
     connect(m_model, &SidebarModel::refreshed, this, [this] {
         showWorkspaceSelection();
         takePendingRenames();
@@ -140,8 +148,10 @@ void SidebarController::beginRename(const QModelIndex &index)
     if (!index.isValid())
         return;
     const QPersistentModelIndex row(index);
-    if (m_view->isPersistentEditorOpen(row))
+    if (m_view->isPersistentEditorOpen(row)) {
+        const QScopedValueRollback closing(m_closingField, true);
         m_view->closePersistentEditor(row);
+    }
     m_view->openPersistentEditor(row);
     auto *field = qobject_cast<QLineEdit *>(m_view->indexWidget(row));
     if (!field)
@@ -166,10 +176,7 @@ void SidebarController::commitRename(const QModelIndex &index, const QString &te
     const bool isFolder = m_model->isFolder(index);
     const CSSFilePtr file = m_model->file(index);
     const QUrl url = m_model->url(index);
-    const bool hadFocus = m_view->indexWidget(index) && m_view->indexWidget(index)->hasFocus();
-    m_view->closePersistentEditor(index);
-    if (hadFocus)
-        m_view->setFocus(Qt::OtherFocusReason);
+    closeField(index);
     if (!m_workspace)
         return;
     if (isFolder)
@@ -182,6 +189,12 @@ void SidebarController::cancelRename(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
+    closeField(index);
+}
+
+void SidebarController::closeField(const QModelIndex &index)
+{
+    const QScopedValueRollback closing(m_closingField, true);
     const bool hadFocus = m_view->indexWidget(index) && m_view->indexWidget(index)->hasFocus();
     m_view->closePersistentEditor(index);
     if (hadFocus)

@@ -38,8 +38,9 @@ public:
     // its last extension, a folder's whole name. Starting again while
     // renaming resets the text.
     void beginRename(const QModelIndex &index);
-    // Return: hands the text as typed to the workspace (which trims and
-    // validates it) and closes the field, whatever the outcome.
+    // Return, or focus leaving the field: hands the text as typed to the
+    // workspace (which trims and validates it) and closes the field,
+    // whatever the outcome.
     void commitRename(const QModelIndex &index, const QString &text);
     // Escape: closes the field; nothing changes.
     void cancelRename(const QModelIndex &index);
@@ -62,6 +63,9 @@ private:
     // Starts the rename a new file or folder asked for once its row is
     // shown, clearing the request first.
     void takePendingRenames();
+    // Closes the row's rename field, handing the focus to the view when the
+    // field held it.
+    void closeField(const QModelIndex &index);
 
     QPointer<workspace::Workspace> m_workspace; // not owned
     SidebarModel *m_model;                      // not owned (sibling)
@@ -69,6 +73,8 @@ private:
     SidebarDelegate *m_delegate;                // not owned (sibling)
     // Set while the view's selection is written from the workspace's.
     bool m_showingWorkspaceSelection = false;
+    // Set while a rename field is closed from here.
+    bool m_closingField = false;
 };
 
 } // namespace velorin::sidebar

@@ -5,6 +5,7 @@
 #include "SidebarTreeView.h"
 
 #include <QAbstractItemView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -203,28 +204,42 @@ void SidebarDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionVi
 
 bool SidebarDelegate::eventFilter(QObject *object, QEvent *event)
 {
-    // Only the keys end a rename; losing focus neither commits nor cancels,
-    // so the base class's handling (which commits on focus-out) is skipped.
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+    // The base class's handling (which commits on any focus-out, and moves
+    // on with Tab) is skipped: only these ends are wanted.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::FocusOut)
         return false;
     const auto found = m_editorIndexes.constFind(object);
     if (found == m_editorIndexes.cend())
         return false;
+    const QPersistentModelIndex index = *found;
+    const auto *edit = qobject_cast<const QLineEdit *>(object);
+
+    if (type == QEvent::FocusOut) {
+        // Leaving the field ends the rename as Return does: the workspace
+        // refuses an empty, taken or unchanged name, which leaves the row as
+        // it was. Another window coming forward, or a menu opening over the
+        // field, is no leave: the field keeps its text and gets focus back.
+        // A field losing focus as it is destroyed (its view going away) is
+        // no longer a line edit, and ends nothing.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            Q_EMIT renameCommitted(index, edit->text());
+        return false;
+    }
+
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
         return false;
-    if (event->type() == QEvent::ShortcutOverride) {
+    if (type == QEvent::ShortcutOverride) {
         // Keep window shortcuts on these keys from taking them.
         event->accept();
         return true;
     }
-    const QPersistentModelIndex index = *found;
-    if (key == Qt::Key_Escape) {
+    if (key == Qt::Key_Escape)
         Q_EMIT renameCancelled(index);
-    } else {
-        const auto *edit = qobject_cast<const QLineEdit *>(object);
+    else
         Q_EMIT renameCommitted(index, edit ? edit->text() : QString());
-    }
     return true;
 }
 

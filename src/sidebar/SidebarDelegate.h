@@ -15,9 +15,11 @@ namespace velorin::sidebar {
 //
 // The rename field is a borderless line edit over the name line (the counts
 // stay visible). It is opened by the controller as a persistent editor, so
-// it stays open, text and all, when focus or the current row moves on: only
-// Return (renameCommitted) and Escape (renameCancelled) end it. The model is
-// never written through setModelData.
+// the current row moving on leaves it alone. Return, or focus leaving the
+// field (a click elsewhere, Tab), commits (renameCommitted); Escape cancels
+// (renameCancelled). Focus taken by another window or by a popup menu is no
+// leave: the field stays, text and all. The model is never written through
+// setModelData.
 class SidebarDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -55,7 +57,8 @@ public:
     QRect nameRect(const QRect &rowRect, const QModelIndex &index) const;
 
 Q_SIGNALS:
-    // Return in the rename field of index, with the text exactly as typed.
+    // Return in the rename field of index, or focus leaving it, with the
+    // text exactly as typed.
     void renameCommitted(const QPersistentModelIndex &index, const QString &text);
     // Escape in the rename field of index.
     void renameCancelled(const QPersistentModelIndex &index);

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,12 @@ using velorin::test::OpenedFolder;
 using velorin::test::rowAt;
 using velorin::test::ScriptedAlerts;
 using velorin::workspace::RecentFoldersStore;
+
+namespace {
+// How the focus leaves an open rename field.
+enum class Leave { ClickEmptySpace, ClickOtherFile, Tab, OtherWindow, PopupMenu };
+} // namespace
+Q_DECLARE_METATYPE(Leave)
 
 namespace {
 
@@ -55,6 +62,14 @@ struct ShownSidebar
         view->resize(280, 600);
         view->show();
         return QTest::qWaitForWindowExposed(view.get());
+    }
+
+    // Brings the sidebar's window to the front with keyboard focus, as the
+    // user's window would be.
+    bool activate() const
+    {
+        view->activateWindow();
+        return QTest::qWaitForWindowActive(view.get());
     }
 
     SidebarTreeView *tree() const { return view->treeView(); }
@@ -125,7 +140,10 @@ private Q_SLOTS:
     void clickOnTheSelectedNameRenames();
     void renameFile_data();
     void renameFile();
-    void renameStaysOpenWhenAnotherRowIsClicked();
+    void renameEndsWhenTheFieldIsLeft_data();
+    void renameEndsWhenTheFieldIsLeft();
+    void renameKeepsTheTypedTextWhenTheRowUpdates();
+    void renamingAgainStartsOverWithoutCommitting();
     void renameFolderByDoubleClick();
     void renameFolder_data();
     void renameFolder();
@@ -330,7 +348,147 @@ void tst_SidebarView::renameFile()
     QCOMPARE(sidebar.tree()->selectionModel()->selectedRows(), QModelIndexList{after});
 }
 
-void tst_SidebarView::renameStaysOpenWhenAnotherRowIsClicked()
+void tst_SidebarView::renameEndsWhenTheFieldIsLeft_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Leave>("leave");
+    QTest::addColumn<QString>("expected");
+    // The file selected afterwards; none after a click on empty space.
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("click elsewhere, new name")
+        << QStringLiteral("new") << Leave::ClickEmptySpace << QStringLiteral("new.css") << QString();
+    QTest::newRow("click elsewhere, name trimmed")
+        << QStringLiteral(" new ") << Leave::ClickEmptySpace << QStringLiteral("new.css") << QString();
+    QTest::newRow("click elsewhere, unchanged")
+        << QStringLiteral("main") << Leave::ClickEmptySpace << QStringLiteral("main.css") << QString();
+    QTest::newRow("click elsewhere, empty")
+        << QString() << Leave::ClickEmptySpace << QStringLiteral("main.css") << QString();
+    QTest::newRow("click elsewhere, slash refused")
+        << QStringLiteral("a/b") << Leave::ClickEmptySpace << QStringLiteral("main.css") << QString();
+    QTest::newRow("click elsewhere, taken name refused")
+        << QStringLiteral("other") << Leave::ClickEmptySpace << QStringLiteral("main.css") << QString();
+    // The click both ends the rename and selects the row clicked.
+    QTest::newRow("click on another file, new name")
+        << QStringLiteral("new") << Leave::ClickOtherFile << QStringLiteral("new.css") << QStringLiteral("other.css");
+    QTest::newRow("click on another file, name sorting after it")
+        << QStringLiteral("zz") << Leave::ClickOtherFile << QStringLiteral("zz.css") << QStringLiteral("other.css");
+    QTest::newRow("click on another file, blank")
+        << QStringLiteral("  ") << Leave::ClickOtherFile << QStringLiteral("main.css") << QStringLiteral("other.css");
+    QTest::newRow("tab, new name")
+        << QStringLiteral("new") << Leave::Tab << QStringLiteral("new.css") << QStringLiteral("new.css");
+    QTest::newRow("tab, taken name refused")
+        << QStringLiteral("other.css") << Leave::Tab << QStringLiteral("main.css") << QStringLiteral("main.css");
+    // Neither is a leave: the field stays, text and all.
+    QTest::newRow("another window activated")
+        << QStringLiteral("new") << Leave::OtherWindow << QString() << QStringLiteral("main.css");
+    QTest::newRow("menu over the field")
+        << QStringLiteral("new") << Leave::PopupMenu << QString() << QStringLiteral("main.css");
+}
+
+void tst_SidebarView::renameEndsWhenTheFieldIsLeft()
+{
+    QFETCH(QString, typed);
+    QFETCH(Leave, leave);
+    QFETCH(QString, expected);
+    QFETCH(QString, selected);
+    ShownSidebar sidebar;
+    QVERIFY(sidebar.show({{QStringLiteral("main.css"), styles}, {QStringLiteral("other.css"), styles},
+                          {QStringLiteral("zed.css"), styles}}));
+    QVERIFY(sidebar.activate());
+    auto &workspace = *sidebar.folder.workspace;
+    const CSSFilePtr file = sidebar.folder.file(QStringLiteral("main.css"));
+    QCOMPARE(workspace.selectedFile(), file);
+
+    // A plain click on the selected file's name opens the field.
+    sidebar.click(sidebar.row(QStringLiteral("main.css")));
+    QPointer<QLineEdit> field = sidebar.renameField(sidebar.row(QStringLiteral("main.css")));
+    QVERIFY(field);
+    QTRY_VERIFY(field->hasFocus());
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), typed);
+
+    QWidget otherWindow;
+    std::unique_ptr<QMenu> menu;
+    switch (leave) {
+    case Leave::ClickEmptySpace: {
+        QWidget *viewport = sidebar.tree()->viewport();
+        const QPoint below(viewport->width() / 2, viewport->height() - 4);
+        QVERIFY(!sidebar.tree()->indexAt(below).isValid());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+        break;
+    }
+    case Leave::ClickOtherFile:
+        sidebar.click(sidebar.row(QStringLiteral("other.css")));
+        break;
+    case Leave::Tab:
+        QTest::keyClick(field, Qt::Key_Tab);
+        break;
+    case Leave::OtherWindow:
+        otherWindow.resize(100, 100);
+        otherWindow.show();
+        otherWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&otherWindow));
+        break;
+    case Leave::PopupMenu:
+        menu.reset(sidebar.view->controller()->contextMenu(sidebar.row(QStringLiteral("zed.css")), sidebar.tree()));
+        menu->popup(sidebar.tree()->viewport()->mapToGlobal(sidebar.namePoint(sidebar.row(QStringLiteral("zed.css")))));
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(QApplication::activePopupWidget(), menu.get());
+        break;
+    }
+    drainMainQueue();
+
+    if (expected.isEmpty()) {
+        QVERIFY(field);
+        QCOMPARE(sidebar.renameField(sidebar.row(QStringLiteral("main.css"))), field.data());
+        QCOMPARE(field->text(), typed);
+        QVERIFY(QFile::exists(sidebar.folder.path(QStringLiteral("main.css"))));
+        QCOMPARE(file->name(), QStringLiteral("main.css"));
+        QCOMPARE(workspace.selectedFile(), sidebar.folder.file(selected));
+        // Back in the window, the field has the focus again and Return
+        // still commits what was typed.
+        if (menu)
+            menu->close();
+        otherWindow.hide();
+        sidebar.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sidebar.view.get()));
+        QTRY_VERIFY(field->hasFocus());
+        QCOMPARE(field->text(), typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(sidebar.row(QStringLiteral("new.css")).isValid());
+        QVERIFY(QFile::exists(sidebar.folder.path(QStringLiteral("new.css"))));
+        QVERIFY(!QFile::exists(sidebar.folder.path(QStringLiteral("main.css"))));
+        return;
+    }
+
+    QTRY_VERIFY(!field);
+    QCOMPARE(file->name(), expected);
+    QVERIFY(QFile::exists(sidebar.folder.path(expected)));
+    if (expected != QStringLiteral("main.css"))
+        QVERIFY(!QFile::exists(sidebar.folder.path(QStringLiteral("main.css"))));
+    const QModelIndex after = sidebar.row(expected);
+    QVERIFY(after.isValid());
+    QCOMPARE(sidebar.model()->file(after), file);
+    QVERIFY(!sidebar.view->controller()->isRenaming(after));
+    QVERIFY(!sidebar.renameField(after));
+    if (selected.isEmpty()) {
+        QVERIFY(!workspace.selectedFile());
+        QVERIFY(sidebar.tree()->selectionModel()->selectedRows().isEmpty());
+    } else {
+        QCOMPARE(workspace.selectedFile(), sidebar.folder.file(selected));
+        QCOMPARE(sidebar.tree()->selectionModel()->selectedRows(), QModelIndexList{sidebar.row(selected)});
+    }
+
+    // Later clicks reach the rows again: one click selects another file.
+    sidebar.click(sidebar.row(QStringLiteral("zed.css")));
+    QCOMPARE(workspace.selectedFile(), sidebar.folder.file(QStringLiteral("zed.css")));
+    QVERIFY(!sidebar.view->controller()->isRenaming(sidebar.row(QStringLiteral("zed.css"))));
+}
+
+void tst_SidebarView::renameKeepsTheTypedTextWhenTheRowUpdates()
 {
     ShownSidebar sidebar;
     QVERIFY(sidebar.show({{QStringLiteral("main.css"), styles}, {QStringLiteral("other.css"), styles}}));
@@ -340,18 +498,38 @@ void tst_SidebarView::renameStaysOpenWhenAnotherRowIsClicked()
     QVERIFY(field);
     field->setText(QStringLiteral("typed"));
 
-    sidebar.click(sidebar.row(QStringLiteral("other.css")));
-
-    QCOMPARE(sidebar.folder.workspace->selectedFile(), sidebar.folder.file(QStringLiteral("other.css")));
-    QCOMPARE(sidebar.renameField(main), field);
-    QCOMPARE(field->text(), QStringLiteral("typed"));
-    QVERIFY(!field->hasFocus());
-    // An update of the row (its file saved) leaves the typed text alone.
+    // An update of the row (its file edited) leaves the typed text alone.
     editFirstValue(*sidebar.folder.file(QStringLiteral("main.css")), QStringLiteral("blue"));
     drainMainQueue();
+    QCOMPARE(sidebar.renameField(main), field);
     QCOMPARE(field->text(), QStringLiteral("typed"));
     QTest::keyClick(field, Qt::Key_Return);
     QTRY_VERIFY(sidebar.row(QStringLiteral("typed.css")).isValid());
+}
+
+// Closing the field for a fresh start takes the focus out of it; that must
+// not commit what was typed.
+void tst_SidebarView::renamingAgainStartsOverWithoutCommitting()
+{
+    ShownSidebar sidebar;
+    QVERIFY(sidebar.show({{QStringLiteral("main.css"), styles}}));
+    QVERIFY(sidebar.activate());
+    QVERIFY(sidebar.trigger(sidebar.row(QStringLiteral("main.css")), QStringLiteral("Rename…")));
+    QLineEdit *field = sidebar.renameField(sidebar.row(QStringLiteral("main.css")));
+    QVERIFY(field);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("typed"));
+
+    QVERIFY(sidebar.trigger(sidebar.row(QStringLiteral("main.css")), QStringLiteral("Rename…")));
+    drainMainQueue();
+
+    QVERIFY(QFile::exists(sidebar.folder.path(QStringLiteral("main.css"))));
+    QVERIFY(!QFile::exists(sidebar.folder.path(QStringLiteral("typed.css"))));
+    field = sidebar.renameField(sidebar.row(QStringLiteral("main.css")));
+    QVERIFY(field);
+    QCOMPARE(field->text(), QStringLiteral("main.css"));
+    QCOMPARE(field->selectedText(), QStringLiteral("main"));
+    QTRY_VERIFY(field->hasFocus());
 }
 
 void tst_SidebarView::renameFolderByDoubleClick()
