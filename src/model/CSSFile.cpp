@@ -150,8 +150,12 @@ void CSSFile::recomputeUnsavedChanges()
         return;
     // Starting an active timer again restarts it: a series of edits saves
     // once, a second after the last one.
-    if (dirty && !m_autoSaveCancelled && AppPreferences::shared().autoSave())
-        m_autoSaveTimer.start();
+    if (dirty && !m_autoSaveCancelled && AppPreferences::shared().autoSave()) {
+        if (m_autoSaveHolds > 0)
+            m_autoSaveDue = true;
+        else
+            m_autoSaveTimer.start();
+    }
 }
 
 bool CSSFile::isWrittenAsRead(QStringView text)
@@ -277,8 +281,25 @@ std::optional<QString> CSSFile::save()
     return std::nullopt;
 }
 
+void CSSFile::holdAutoSave()
+{
+    ++m_autoSaveHolds;
+}
+
+void CSSFile::releaseAutoSave()
+{
+    if (m_autoSaveHolds == 0 || --m_autoSaveHolds > 0 || !std::exchange(m_autoSaveDue, false))
+        return;
+    // What the edit left decides: taken back, there is nothing to save.
+    markChanged();
+}
+
 void CSSFile::autoSave()
 {
+    if (m_autoSaveHolds > 0) {
+        m_autoSaveDue = true;
+        return;
+    }
     QString reason;
     switch (diskChange()) {
     case DiskChange::Modified:

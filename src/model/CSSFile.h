@@ -176,6 +176,12 @@ public:
     void cancelAutoSave();
     bool isAutoSavePending() const { return m_autoSaveTimer.isActive(); }
 
+    // While held (see AutoSaveHold, which calls these), an auto-save that
+    // falls due waits; when the last hold goes, the file is compared again
+    // and saves itself as after an edit if it is then dirty.
+    void holdAutoSave();
+    void releaseAutoSave();
+
     // The file's custom properties: for every declaration whose name begins
     // with "--", in document order (rules in @media blocks and nested rules
     // included), its value; a later declaration of a name replaces an
@@ -266,6 +272,8 @@ private:
 
     QTimer m_autoSaveTimer; // owned; single-shot, dies with the file
     bool m_autoSaveCancelled = false;
+    int m_autoSaveHolds = 0;
+    bool m_autoSaveDue = false; // fell due while held
 
     // Deferred steps (recompute, clear after save, install after revert) run
     // in the order they were queued, so a recompute queued after a save sees

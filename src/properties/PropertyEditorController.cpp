@@ -301,7 +301,7 @@ void PropertyEditorController::beginEdit(const DeclarationId &id)
     // A mixed row starts with an empty value field: the rulesets keep their
     // own values until a value is typed.
     const QString value = isMixedValue(edited.name) ? QString() : edited.value;
-    m_edit = EditSession{id, m_file, std::move(captured), edited.name, value};
+    m_edit = EditSession{id, m_file, std::move(captured), edited.name, value, model::AutoSaveHold(m_file)};
     Q_EMIT changed();
 }
 
@@ -424,7 +424,7 @@ void PropertyEditorController::pickerLiveChange(const DeclarationId &id, const Q
         QList<CapturedDeclaration> captured = captureForEdit(id);
         if (captured.isEmpty())
             return;
-        m_picker = PickerSession{id, m_file, std::move(captured), kind};
+        m_picker = PickerSession{id, m_file, std::move(captured), kind, model::AutoSaveHold(m_file)};
     }
     m_picker->kind = kind;
     if (isStorable(value, model::TextRole::PropertyValue) && writeValue(m_picker->declarations, value))

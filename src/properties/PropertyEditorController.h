@@ -4,6 +4,7 @@
 #include "DeclarationId.h"
 #include "PropertyField.h"
 
+#include "model/AutoSaveHold.h"
 #include "model/CSSFile.h"
 
 #include <QObject>
@@ -253,6 +254,7 @@ private:
         // The texts the row last reported.
         QString name;
         QString value;
+        model::AutoSaveHold autoSaveHold; // the file waits for the edit's end
     };
     // A picker's change outside a text edit.
     struct PickerSession
@@ -261,6 +263,7 @@ private:
         std::weak_ptr<model::CSSFile> file;
         QList<CapturedDeclaration> declarations;
         PickerKind kind = PickerKind::Color;
+        model::AutoSaveHold autoSaveHold;
     };
     enum class EditEnd { ReturnOrTab, Elsewhere };
 

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void pickerCapturesBeforeItsFirstWrite();
     void deletingTheEditedDeclarationEndsItsEditFirst();
     void whereTheKeyboardGoesWhenAnEditEnds();
+    void autoSaveWaitsForTheEditsEnd_data();
+    void autoSaveWaitsForTheEditsEnd();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -452,5 +454,75 @@ void tst_PropertyEdits::whereTheKeyboardGoesWhenAnEditEnds()
     QCOMPARE(kept.count(), 2);
 }
 
+void tst_PropertyEdits::autoSaveWaitsForTheEditsEnd_data()
+{
+    QTest::addColumn<QString>("end"); // how the edit ends
+    QTest::addColumn<QByteArray>("saved"); // on disk at last
+    const QByteArray before = "a { border: 1px solid red; }";
+    const QByteArray after = "a {\n    border: 3px dashed red;\n}\n";
+    QTest::newRow("Return") << u"return"_qs << after;
+    QTest::newRow("a click elsewhere") << u"elsewhere"_qs << after;
+    QTest::newRow("Escape") << u"escape"_qs << before;
+    QTest::newRow("a picker's change, committed") << u"picker"_qs << after;
+}
+
+// With "Auto-save on change", a value half typed is never written: the
+// file waits while the edit is open, saves once it is committed, and has
+// nothing to save when it is cancelled.
+void tst_PropertyEdits::autoSaveWaitsForTheEditsEnd()
+{
+    QFETCH(QString, end);
+    QFETCH(QByteArray, saved);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(u"site.css"_qs);
+    const QByteArray onDisk = "a { border: 1px solid red; }";
+    {
+        QFile out(target);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(onDisk) == onDisk.size());
+    }
+    const auto readDisk = [&target] {
+        QFile in(target);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    AppPreferences::shared().setAutoSave(true);
+    PanelFixture panel(QString::fromUtf8(onDisk), {0}, 0);
+    panel.file->setUrl(QUrl::fromLocalFile(target));
+    const velorin::properties::DeclarationId border = panel.id(u"border");
+
+    if (end == u"picker") {
+        panel.panel->pickerLiveChange(border, u"3px dashed re"_qs, velorin::properties::PickerKind::BoxShadow);
+    } else {
+        panel.panel->beginEdit(border);
+        panel.panel->liveEdit(border, u"border"_qs, u"3px dashed re"_qs);
+    }
+    // Well past the second an edit waits before it is saved.
+    QTest::qWait(1600);
+    QCOMPARE(readDisk(), onDisk);
+    QVERIFY(panel.file->hasUnsavedChanges());
+
+    if (end == u"return") {
+        panel.panel->liveEdit(border, u"border"_qs, u"3px dashed red"_qs);
+        panel.panel->commitEdit(border);
+    } else if (end == u"elsewhere") {
+        panel.panel->liveEdit(border, u"border"_qs, u"3px dashed red"_qs);
+        panel.panel->commitCurrentEdit();
+    } else if (end == u"escape") {
+        panel.panel->cancelEdit(border);
+    } else {
+        panel.panel->commitPickerChange(border, u"3px dashed red"_qs, velorin::properties::PickerKind::BoxShadow);
+    }
+    if (saved == onDisk) {
+        QTRY_VERIFY(!panel.file->hasUnsavedChanges());
+        QTest::qWait(1600);
+        QCOMPARE(readDisk(), onDisk);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(readDisk(), saved, 5000);
+        QTRY_VERIFY(!panel.file->hasUnsavedChanges());
+    }
+    AppPreferences::shared().setAutoSave(false);
+}
+
 QTEST_GUILESS_MAIN(tst_PropertyEdits)
+
 #include "tst_propertyedits.moc"
