@@ -1,5 +1,7 @@
 #include "DisplayOrder.h"
 
+#include "RulesetFilter.h"
+
 #include "platform/Text.h"
 
 #include <QHash>
@@ -24,6 +26,16 @@ QStringView baseSelectorOf(QStringView key)
         ++end;
     }
     return platform::trimmedSpaces(key.first(end));
+}
+
+// Whether rulesets a and b stand in one block that a ruleset with neither
+// their condition nor their parent would cut in two.
+bool cutsBlock(const model::CSSRuleset &a, const model::CSSRuleset &b, const model::CSSRuleset &between)
+{
+    const auto shared = [](const std::optional<QString> &x, const std::optional<QString> &y,
+                           const std::optional<QString> &z) { return x && !x->isEmpty() && x == y && z != x; };
+    return shared(a.mediaQuery(), b.mediaQuery(), between.mediaQuery())
+        || shared(a.nestedParent(), b.nestedParent(), between.nestedParent());
 }
 
 } // namespace
@@ -108,6 +120,116 @@ DisplayOrder arrangeForDisplay(const model::CSSRulesetList &rulesets)
         }
     }
     return order;
+}
+
+std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, const DisplayOrder &shown,
+                                      const QSet<RulesetId> &moving, qsizetype slot)
+{
+    const model::CSSRulesetList &cards = shown.list;
+    if (slot < 0 || slot > cards.size())
+        return std::nullopt;
+    QSet<RulesetId> inDocument;
+    inDocument.reserve(document.size());
+    for (const model::CSSRulesetPtr &ruleset : document)
+        inDocument.insert(ruleset->id());
+
+    // The cards that move: the moved ones and the followers shown under them.
+    QSet<RulesetId> group;
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        if (!moving.contains(cards[i]->id()))
+            continue;
+        group.insert(cards[i]->id());
+        if (shown.mediaChildIds.contains(cards[i]->id()))
+            continue;
+        for (qsizetype j = i + 1; j < cards.size() && shown.mediaChildIds.contains(cards[j]->id()); ++j)
+            group.insert(cards[j]->id());
+    }
+    if (group.isEmpty())
+        return std::nullopt;
+    // A gap between two cards that move together is no place to land.
+    if (slot > 0 && slot < cards.size() && group.contains(cards[slot - 1]->id()) && group.contains(cards[slot]->id()))
+        return std::nullopt;
+
+    // The cards that stay, in order, and how many of them are above the gap.
+    QList<RulesetId> staying;
+    qsizetype above = 0;
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const RulesetId &id = cards[i]->id();
+        if (group.contains(id) || !inDocument.contains(id))
+            continue;
+        staying.append(id);
+        if (i < slot)
+            above = staying.size();
+    }
+
+    model::CSSRulesetList block;
+    model::CSSRulesetList rest;
+    rest.reserve(document.size());
+    for (const model::CSSRulesetPtr &ruleset : document)
+        (moving.contains(ruleset->id()) ? block : rest).append(ruleset);
+    if (block.isEmpty())
+        return std::nullopt;
+
+    const auto restIndexOf = [&rest](const RulesetId &id) {
+        for (qsizetype i = 0; i < rest.size(); ++i) {
+            if (rest[i]->id() == id)
+                return i;
+        }
+        return rest.size();
+    };
+    QList<qsizetype> candidates;
+    for (qsizetype i = slot; i < cards.size(); ++i) {
+        if (!group.contains(cards[i]->id()) && inDocument.contains(cards[i]->id())) {
+            candidates.append(restIndexOf(cards[i]->id()));
+            break;
+        }
+    }
+    if (candidates.isEmpty())
+        candidates.append(rest.size());
+    qsizetype afterAbove = 0;
+    for (qsizetype i = slot - 1; i >= 0; --i) {
+        if (!group.contains(cards[i]->id()) && inDocument.contains(cards[i]->id())) {
+            afterAbove = restIndexOf(cards[i]->id()) + 1;
+            break;
+        }
+    }
+    if (afterAbove != candidates.first())
+        candidates.append(afterAbove);
+
+    for (const qsizetype at : candidates) {
+        model::CSSRulesetList moved;
+        moved.reserve(document.size());
+        moved.append(rest.first(at));
+        moved.append(block);
+        moved.append(rest.sliced(at));
+        bool changes = false;
+        for (qsizetype i = 0; i < moved.size() && !changes; ++i)
+            changes = moved[i] != document[i];
+
+        if (changes && at > 0 && at < rest.size()) {
+            bool cuts = false;
+            for (const model::CSSRulesetPtr &ruleset : block)
+                cuts = cuts || cutsBlock(*rest[at - 1], *rest[at], *ruleset);
+            if (cuts)
+                continue;
+        }
+
+        const DisplayOrder after = arrangeForDisplay(visibleRulesets(moved));
+        QList<RulesetId> stayingAfter;
+        stayingAfter.reserve(staying.size());
+        qsizetype aboveAfter = -1;
+        for (const model::CSSRulesetPtr &card : after.list) {
+            if (group.contains(card->id())) {
+                if (aboveAfter < 0)
+                    aboveAfter = stayingAfter.size();
+            } else {
+                stayingAfter.append(card->id());
+            }
+        }
+        if (aboveAfter == above && stayingAfter == staying)
+            return DropPlace{at < rest.size() ? std::optional(rest[at]->id()) : std::nullopt, changes};
+    }
+    return std::nullopt;
 }
 
 } // namespace velorin::canvas
