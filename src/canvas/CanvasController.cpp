@@ -787,9 +787,10 @@ void CanvasController::dragCard(const RulesetId &id, const DisplayOrder &shown, 
 void CanvasController::endCardDrag(const RulesetId &id, const DisplayOrder &shown)
 {
     if (const std::optional<qsizetype> slot = m_state.dropTargetIndex; slot && m_state.draggingRulesetId == id) {
-        if (const std::optional<DropPlace> place = dropPlace(id, shown, *slot); place && place->changes) {
-            if (draggedIds(id).size() > 1)
-                moveSelectedRulesets(place->before);
+        const std::optional<DropPlace> place = dropPlace(id, shown, *slot);
+        if (const CSSFilePtr file = this->file(); file && place && place->changes) {
+            if (place->ids.size() > 1)
+                RulesetEditor(file, m_undoManager).moveRulesets(place->ids, place->before, draggedIds(id).size() == 1);
             else
                 moveRuleset(id, place->before);
         }

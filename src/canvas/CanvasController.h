@@ -197,8 +197,9 @@ public:
     // filter field holds any text.
     void dragCard(const RulesetId &id, const DisplayOrder &shown, double dy);
     // Releasing that card: moves it, or the whole selection as one block
-    // when it is part of a selection of two or more, to where it shows in
-    // the gap the drag reached. The drag state is cleared in every case.
+    // when it is part of a selection of two or more, with the cards shown
+    // under them, to where they show in the gap the drag reached. The drag
+    // state is cleared in every case.
     void endCardDrag(const RulesetId &id, const DisplayOrder &shown);
 
     // "Duplicate Ruleset" (focuses and scrolls to the copy), "Delete

@@ -128,21 +128,27 @@ std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, con
     const model::CSSRulesetList &cards = shown.list;
     if (slot < 0 || slot > cards.size())
         return std::nullopt;
-    QSet<RulesetId> inDocument;
-    inDocument.reserve(document.size());
-    for (const model::CSSRulesetPtr &ruleset : document)
-        inDocument.insert(ruleset->id());
+    QHash<RulesetId, qsizetype> documentIndex;
+    documentIndex.reserve(document.size());
+    for (qsizetype i = 0; i < document.size(); ++i)
+        documentIndex.insert(document[i]->id(), i);
 
-    // The cards that move: the moved ones and the followers shown under them.
+    // The cards that move: the moved ones and the followers shown under
+    // them, each follower with its base.
     QSet<RulesetId> group;
+    QHash<RulesetId, RulesetId> baseOfFollower;
     for (qsizetype i = 0; i < cards.size(); ++i) {
-        if (!moving.contains(cards[i]->id()))
+        const RulesetId &id = cards[i]->id();
+        if (!moving.contains(id))
             continue;
-        group.insert(cards[i]->id());
-        if (shown.mediaChildIds.contains(cards[i]->id()))
+        group.insert(id);
+        if (shown.mediaChildIds.contains(id))
             continue;
-        for (qsizetype j = i + 1; j < cards.size() && shown.mediaChildIds.contains(cards[j]->id()); ++j)
+        for (qsizetype j = i + 1; j < cards.size() && shown.mediaChildIds.contains(cards[j]->id()); ++j) {
             group.insert(cards[j]->id());
+            if (!moving.contains(cards[j]->id()))
+                baseOfFollower.insert(cards[j]->id(), id);
+        }
     }
     if (group.isEmpty())
         return std::nullopt;
@@ -155,66 +161,116 @@ std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, con
     qsizetype above = 0;
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const RulesetId &id = cards[i]->id();
-        if (group.contains(id) || !inDocument.contains(id))
+        if (group.contains(id) || !documentIndex.contains(id))
             continue;
         staying.append(id);
         if (i < slot)
             above = staying.size();
     }
 
-    model::CSSRulesetList block;
-    model::CSSRulesetList rest;
-    rest.reserve(document.size());
-    for (const model::CSSRulesetPtr &ruleset : document)
-        (moving.contains(ruleset->id()) ? block : rest).append(ruleset);
-    if (block.isEmpty())
-        return std::nullopt;
-
-    const auto restIndexOf = [&rest](const RulesetId &id) {
-        for (qsizetype i = 0; i < rest.size(); ++i) {
-            if (rest[i]->id() == id)
-                return i;
-        }
-        return rest.size();
+    // The document with the rulesets of ids gathered, in document order,
+    // before the first ruleset at or after `from` (an index of the document
+    // without them) that is not one of them; and where the gathered ones
+    // start and end in it.
+    struct Gathered
+    {
+        model::CSSRulesetList list;
+        qsizetype start = 0;
+        qsizetype end = 0;
+        std::optional<RulesetId> before;
     };
-    QList<qsizetype> candidates;
-    for (qsizetype i = slot; i < cards.size(); ++i) {
-        if (!group.contains(cards[i]->id()) && inDocument.contains(cards[i]->id())) {
-            candidates.append(restIndexOf(cards[i]->id()));
-            break;
+    const auto gather = [&document](const QSet<RulesetId> &ids, const std::optional<RulesetId> &anchor) {
+        model::CSSRulesetList block;
+        model::CSSRulesetList rest;
+        rest.reserve(document.size());
+        for (const model::CSSRulesetPtr &ruleset : document)
+            (ids.contains(ruleset->id()) ? block : rest).append(ruleset);
+        qsizetype at = rest.size();
+        if (anchor) {
+            for (qsizetype i = 0; i < rest.size(); ++i) {
+                if (rest[i]->id() == *anchor) {
+                    at = i;
+                    break;
+                }
+            }
         }
-    }
-    if (candidates.isEmpty())
-        candidates.append(rest.size());
-    qsizetype afterAbove = 0;
-    for (qsizetype i = slot - 1; i >= 0; --i) {
-        if (!group.contains(cards[i]->id()) && inDocument.contains(cards[i]->id())) {
-            afterAbove = restIndexOf(cards[i]->id()) + 1;
-            break;
+        Gathered gathered;
+        gathered.list.reserve(document.size());
+        gathered.list.append(rest.first(at));
+        gathered.list.append(block);
+        gathered.list.append(rest.sliced(at));
+        gathered.start = at;
+        gathered.end = at + block.size();
+        if (at < rest.size())
+            gathered.before = rest[at]->id();
+        return gathered;
+    };
+    // The first ruleset of the document from index `from` on that is not
+    // in ids, or none for the end.
+    const auto firstOutside = [&document](qsizetype from, const QSet<RulesetId> &ids) -> std::optional<RulesetId> {
+        for (qsizetype i = from; i < document.size(); ++i) {
+            if (!ids.contains(document[i]->id()))
+                return document[i]->id();
         }
-    }
-    if (afterAbove != candidates.first())
-        candidates.append(afterAbove);
+        return std::nullopt;
+    };
 
-    for (const qsizetype at : candidates) {
-        model::CSSRulesetList moved;
-        moved.reserve(document.size());
-        moved.append(rest.first(at));
-        moved.append(block);
-        moved.append(rest.sliced(at));
+    // Where to put them: before the first card below the gap, or right after
+    // the card above it.
+    QList<std::optional<RulesetId>> anchors;
+    {
+        std::optional<RulesetId> below;
+        for (qsizetype i = slot; i < cards.size(); ++i) {
+            if (!group.contains(cards[i]->id()) && documentIndex.contains(cards[i]->id())) {
+                below = cards[i]->id();
+                break;
+            }
+        }
+        anchors.append(below);
+        qsizetype afterAbove = 0;
+        for (qsizetype i = slot - 1; i >= 0; --i) {
+            if (!group.contains(cards[i]->id()) && documentIndex.contains(cards[i]->id())) {
+                afterAbove = documentIndex.value(cards[i]->id()) + 1;
+                break;
+            }
+        }
+        const std::optional<RulesetId> next = firstOutside(afterAbove, moving);
+        if (next != below)
+            anchors.append(next);
+    }
+
+    for (const std::optional<RulesetId> &anchor : anchors) {
+        // The moved rulesets go; a follower that would then stand before its
+        // base in the document goes along.
+        const Gathered first = gather(moving, anchor);
+        QSet<RulesetId> ids = moving;
+        if (!baseOfFollower.isEmpty()) {
+            QHash<RulesetId, qsizetype> index;
+            index.reserve(first.list.size());
+            for (qsizetype i = 0; i < first.list.size(); ++i)
+                index.insert(first.list[i]->id(), i);
+            for (auto it = baseOfFollower.cbegin(); it != baseOfFollower.cend(); ++it) {
+                if (index.value(it.key(), -1) < index.value(it.value(), -1))
+                    ids.insert(it.key());
+            }
+        }
+        const Gathered moved = ids.size() == moving.size() ? first
+            : gather(ids, anchor && ids.contains(*anchor)
+                              ? firstOutside(documentIndex.value(*anchor), ids)
+                              : anchor);
         bool changes = false;
-        for (qsizetype i = 0; i < moved.size() && !changes; ++i)
-            changes = moved[i] != document[i];
+        for (qsizetype i = 0; i < moved.list.size() && !changes; ++i)
+            changes = moved.list[i] != document[i];
 
-        if (changes && at > 0 && at < rest.size()) {
+        if (changes && moved.start > 0 && moved.end < moved.list.size()) {
             bool cuts = false;
-            for (const model::CSSRulesetPtr &ruleset : block)
-                cuts = cuts || cutsBlock(*rest[at - 1], *rest[at], *ruleset);
+            for (qsizetype i = moved.start; i < moved.end && !cuts; ++i)
+                cuts = cutsBlock(*moved.list[moved.start - 1], *moved.list[moved.end], *moved.list[i]);
             if (cuts)
                 continue;
         }
 
-        const DisplayOrder after = arrangeForDisplay(visibleRulesets(moved));
+        const DisplayOrder after = arrangeForDisplay(visibleRulesets(moved.list));
         QList<RulesetId> stayingAfter;
         stayingAfter.reserve(staying.size());
         qsizetype aboveAfter = -1;
@@ -226,8 +282,16 @@ std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, con
                 stayingAfter.append(card->id());
             }
         }
-        if (aboveAfter == above && stayingAfter == staying)
-            return DropPlace{at < rest.size() ? std::optional(rest[at]->id()) : std::nullopt, changes};
+        if (aboveAfter != above || stayingAfter != staying)
+            continue;
+        // A drop that shows the cards as they were moves nothing.
+        if (changes && after.list.size() == cards.size()) {
+            bool same = true;
+            for (qsizetype i = 0; i < cards.size() && same; ++i)
+                same = after.list[i] == cards[i];
+            changes = !same;
+        }
+        return DropPlace{moved.before, changes, ids};
     }
     return std::nullopt;
 }

@@ -91,6 +91,9 @@ public:
     // registers its opposite each time. Returns whether the order changed;
     // false without an undo manager or with no ids (then nothing changes).
     bool moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before);
+    // The same for a card dragged with the rulesets shown under it: the
+    // step is named "Move Ruleset" when oneCard, as the user moved one card.
+    bool moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before, bool oneCard);
 
     // "Wrap in Media Query" (ruleset had none) or "Edit Media Query": sets
     // the condition, also when it equals the current one. The undo restores
