@@ -195,6 +195,13 @@ void tst_CardDrop::dropLandsAtTheLine_data()
     QTest::newRow("onto the end")
         << separateBlocks << QString() << QStringList() << u"body"_qs << 400 << u"end"_qs
         << text({button, buttonBlock, card, cardBlock, body});
+    QTest::newRow("a base takes its override along")
+        << separateBlocks << QString() << QStringList() << u".button"_qs << 400 << u"end"_qs
+        << text({body, card, cardBlock, button, buttonBlock});
+    QTest::newRow("a base takes its override out of a shared block")
+        << oneBlock << QString() << QStringList() << u".button"_qs << 400 << u"end"_qs
+        << text({body, card, u"@media (max-width: 600px) { .card { padding: 2px; } }"_qs, button,
+                 u"@media (max-width: 600px) { .button { color: blue; } }"_qs});
     QTest::newRow("below a block of two selected cards moves nothing")
         << separateBlocks << QString() << QStringList{u"body"_qs, u".button"_qs} << u"body"_qs << 162 << u".card"_qs
         << text({body, button, buttonBlock, card, cardBlock});
@@ -265,8 +272,15 @@ void tst_CardDrop::dropLandsAtTheLine()
     const QStringList after = screen.shown();
     if (bench.file()->generateCSS() == textBefore) {
         QCOMPARE(after, before);
+        QVERIFY(!bench.undoManager.canUndo());
         return;
     }
+    // One step, named for what the user dragged, puts every byte back.
+    QCOMPARE(bench.undoManager.undoActionName(), selected.size() > 1 ? u"Move Rulesets"_qs : u"Move Ruleset"_qs);
+    bench.undoManager.undo();
+    QCOMPARE(bench.file()->generateCSS(), textBefore);
+    bench.undoManager.redo();
+    QCOMPARE(screen.shown(), after);
     if (!selected.isEmpty())
         return;
     // The card lands right below the card that was above the line; the card
@@ -284,10 +298,81 @@ void tst_CardDrop::dropLandsAtTheLine()
 
 void tst_CardDrop::deleteFocusesTheNextCardOnScreen_data()
 {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<bool>("fromMenu"); // else the window's Delete
+    QTest::addColumn<QString>("focused");
+
+    // Shown: header, header@m, nav, main, .card, footer.
+    QTest::newRow("the next card on screen") << QString() << QStringList{u".card"_qs} << false << u"footer"_qs;
+    QTest::newRow("from the card's menu") << QString() << QStringList{u".card"_qs} << true << u"footer"_qs;
+    QTest::newRow("the last card: the one before it") << QString() << QStringList{u"footer"_qs} << false
+                                                      << u".card"_qs;
+    QTest::newRow("a base: its override, shown under it") << QString() << QStringList{u"header"_qs} << false
+                                                         << u"header@m"_qs;
+    QTest::newRow("several: the card after the first one shown")
+        << QString() << QStringList{u"footer"_qs, u"header@m"_qs} << false << u"nav"_qs;
+    QTest::newRow("several at the end: the card before them")
+        << QString() << QStringList{u".card"_qs, u"footer"_qs} << false << u"main"_qs;
+    // "n" shows nav and main only.
+    QTest::newRow("filtered: the last card shown: the one before it")
+        << u"n"_qs << QStringList{u"main"_qs} << false << u"nav"_qs;
+    QTest::newRow("filtered: no hidden card") << u"a"_qs << QStringList{u".card"_qs} << true << u"main"_qs;
+    QTest::newRow("filtered, several") << u"a"_qs << QStringList{u".card"_qs, u"nav"_qs} << false << u"main"_qs;
+    QTest::newRow("filtered: every card shown goes") << u"n"_qs << QStringList{u"nav"_qs, u"main"_qs} << false
+                                                     << u"none"_qs;
 }
 
 void tst_CardDrop::deleteFocusesTheNextCardOnScreen()
 {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, selected);
+    QFETCH(bool, fromMenu);
+
+    CanvasBench bench("header { color: red; }\n"
+                      "nav { color: red; }\n"
+                      "main { color: red; }\n"
+                      ".card { color: red; }\n"
+                      "@media (max-width: 600px) { header { color: blue; } }\n"
+                      "footer { color: red; }\n");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    QCOMPARE(screen.shown(), (QStringList{u"header"_qs, u"header@m"_qs, u"nav"_qs, u"main"_qs, u".card"_qs,
+                                          u"footer"_qs}));
+    if (!filter.isEmpty()) {
+        bench.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
+        finishTurn();
+    }
+    screen.select(selected);
+    QCOMPARE(label(bench.workspace.selectedRuleset()), selected.last());
+
+    if (fromMenu) {
+        const QPoint position = screen.centerOf(selected.last());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, position, screen.viewport()->mapToGlobal(position));
+        QApplication::sendEvent(screen.viewport(), &event);
+        QMenu *menu = screen.column()->findChild<QMenu *>(u"cardMenu"_qs);
+        QVERIFY(menu);
+        QAction *remove = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == u"Delete"_qs)
+                remove = action;
+        }
+        QVERIFY(remove);
+        remove->trigger();
+        menu->close();
+    } else {
+        bench.workspace.setShouldDeleteRuleset(true);
+    }
+    finishTurn();
+
+    for (const QString &card : selected)
+        QVERIFY(!labelled(bench, card));
+    QTEST(label(bench.workspace.selectedRuleset()), "focused");
+    const CSSRulesetPtr &focused = bench.workspace.selectedRuleset();
+    QCOMPARE(bench.workspace.selectedRulesetIds(), focused ? QSet<RulesetId>{focused->id()} : QSet<RulesetId>());
+    // The keyboard stands on it, in sight.
+    QCOMPARE(screen.column()->currentId(), focused ? std::optional(focused->id()) : std::nullopt);
 }
 
 QTEST_MAIN(tst_CardDrop)
