@@ -646,12 +646,16 @@ qsizetype positionIn(const CSSRulesetList &shown, const RulesetId &id)
 
 } // namespace
 
-qsizetype dropSlot(qsizetype position, double dy, qsizetype count)
+double dropTarget(qsizetype position, double dy, qsizetype count)
 {
     if (!std::isfinite(dy))
-        return position;
-    const double slot = std::round(double(position) + dy / dropSlotPitch);
-    return qsizetype(std::clamp(slot, 0.0, double(count)));
+        return double(position);
+    return std::clamp(double(position) + dy / dropSlotPitch, 0.0, double(count));
+}
+
+qsizetype dropSlot(qsizetype position, double dy, qsizetype count)
+{
+    return qsizetype(std::round(dropTarget(position, dy, count)));
 }
 
 void CanvasController::clickCard(const RulesetId &id, const CSSRulesetList &shown, Qt::KeyboardModifiers modifiers,
@@ -757,9 +761,7 @@ void CanvasController::dragCard(const RulesetId &id, const DisplayOrder &shown, 
         // The gap nearest to where the pointer points that the drop can
         // reach; the card's own gap always can (nothing moves).
         const qsizetype count = shown.list.size();
-        const double target =
-            std::clamp(std::isfinite(dy) ? double(position) + dy / dropSlotPitch : double(position), 0.0,
-                       double(count));
+        const double target = dropTarget(position, dy, count);
         slot = position;
         qsizetype below = qsizetype(std::floor(target));
         qsizetype above = below + 1;

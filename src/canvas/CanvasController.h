@@ -34,9 +34,12 @@ enum class EditResult {
               // sheet stays open for correction
 };
 
-// The slot, among count shown cards, that a card shown at position lands in
-// when dragged dy pixels down: one slot per 54 pixels, the sum rounded half
-// away from zero, clamped to 0 through count (count: after the last card).
+// Where among count shown cards a card shown at position points when
+// dragged dy pixels down, in slots (k: the gap before card k, count: after
+// the last card): one slot per 54 pixels, clamped to 0 through count; the
+// card's own position when dy is not finite.
+double dropTarget(qsizetype position, double dy, qsizetype count);
+// That target rounded half away from zero: the slot it points at.
 qsizetype dropSlot(qsizetype position, double dy, qsizetype count);
 
 // The canvas without its pixels: the view state of a window's editor area,
@@ -192,9 +195,9 @@ public:
     // Dragging the card of ruleset id dy pixels down (negative: up) from
     // where the drag began, in the cards shown: the first card moved claims
     // the drag, and the gap it would land in follows the pointer: of the
-    // gaps the drop can reach (see placeForDrop()), the one nearest to the
-    // gap dropSlot() names, else the card's own. Nothing happens while the
-    // filter field holds any text.
+    // gaps the drop can reach (see placeForDrop()), the one nearest to
+    // dropTarget() (ties as dropSlot() rounds), else the card's own. Nothing
+    // happens while the filter field holds any text.
     void dragCard(const RulesetId &id, const DisplayOrder &shown, double dy);
     // Releasing that card: moves it, or the whole selection as one block
     // when it is part of a selection of two or more, with the cards shown
