@@ -128,11 +128,6 @@ std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, con
     const model::CSSRulesetList &cards = shown.list;
     if (slot < 0 || slot > cards.size())
         return std::nullopt;
-    QHash<RulesetId, qsizetype> documentIndex;
-    documentIndex.reserve(document.size());
-    for (qsizetype i = 0; i < document.size(); ++i)
-        documentIndex.insert(document[i]->id(), i);
-
     // The cards that move: the moved ones and the followers shown under
     // them, each follower with its base.
     QSet<RulesetId> group;
@@ -155,6 +150,34 @@ std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, con
     // A gap between two cards that move together is no place to land.
     if (slot > 0 && slot < cards.size() && group.contains(cards[slot - 1]->id()) && group.contains(cards[slot]->id()))
         return std::nullopt;
+    // Gaps out of reach whatever the document order, found without trying
+    // (a follower shows under its base, wherever either stands).
+    bool movesFollower = false;
+    qsizetype followerAt = -1;
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        if (moving.contains(cards[i]->id()) && shown.mediaChildIds.contains(cards[i]->id())) {
+            movesFollower = true;
+            followerAt = i;
+        }
+    }
+    if (!movesFollower && slot < cards.size() && shown.mediaChildIds.contains(cards[slot]->id())
+        && !group.contains(cards[slot]->id()))
+        return std::nullopt;
+    if (movesFollower && moving.size() == 1) {
+        qsizetype base = followerAt;
+        while (base > 0 && shown.mediaChildIds.contains(cards[base]->id()))
+            --base;
+        qsizetype runEnd = base + 1;
+        while (runEnd < cards.size() && shown.mediaChildIds.contains(cards[runEnd]->id()))
+            ++runEnd;
+        if (slot <= base || slot > runEnd)
+            return std::nullopt;
+    }
+
+    QHash<RulesetId, qsizetype> documentIndex;
+    documentIndex.reserve(document.size());
+    for (qsizetype i = 0; i < document.size(); ++i)
+        documentIndex.insert(document[i]->id(), i);
 
     // The cards that stay, in order, and how many of them are above the gap.
     QList<RulesetId> staying;
