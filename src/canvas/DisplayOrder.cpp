@@ -192,9 +192,8 @@ std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, con
     }
 
     // The document with the rulesets of ids gathered, in document order,
-    // before the first ruleset at or after `from` (an index of the document
-    // without them) that is not one of them; and where the gathered ones
-    // start and end in it.
+    // before ruleset anchor (not one of them; the end when none); and where
+    // the gathered ones start and end in it.
     struct Gathered
     {
         model::CSSRulesetList list;
