@@ -51,6 +51,36 @@ CSSRulesetPtr focusAfterRemoval(const CSSRulesetList &rulesets, qsizetype index)
     return nullptr;
 }
 
+// The card that takes the focus when the rulesets removed are gone, from the
+// cards shown before (display order, filtered): the first card after the
+// first removed one that stays, else the last one before it. Cards not on
+// screen, and the pending ruleset, are never chosen: the user would not see
+// what a later key press acts on. When no removed ruleset had a card on
+// screen, the one in document order that is on screen (see above), if any.
+CSSRulesetPtr focusAfterRemoval(const CSSRulesetList &shown, const QSet<RulesetId> &removed,
+                                const CSSRulesetList &rulesets, qsizetype index, const CSSRulesetPtr &pending)
+{
+    const auto stays = [&](const CSSRulesetPtr &card) { return card != pending && !removed.contains(card->id()); };
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < shown.size() && first < 0; ++i) {
+        if (removed.contains(shown[i]->id()))
+            first = i;
+    }
+    if (first < 0) {
+        const CSSRulesetPtr next = focusAfterRemoval(rulesets, index);
+        return next && shown.contains(next) && stays(next) ? next : nullptr;
+    }
+    for (qsizetype i = first + 1; i < shown.size(); ++i) {
+        if (stays(shown[i]))
+            return shown[i];
+    }
+    for (qsizetype i = first - 1; i >= 0; --i) {
+        if (stays(shown[i]))
+            return shown[i];
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // Holds off repairSelection() while a command changes the file and sets the
@@ -616,12 +646,16 @@ qsizetype positionIn(const CSSRulesetList &shown, const RulesetId &id)
 
 } // namespace
 
-qsizetype dropSlot(qsizetype position, double dy, qsizetype count)
+double dropTarget(qsizetype position, double dy, qsizetype count)
 {
     if (!std::isfinite(dy))
-        return position;
-    const double slot = std::round(double(position) + dy / dropSlotPitch);
-    return qsizetype(std::clamp(slot, 0.0, double(count)));
+        return double(position);
+    return std::clamp(double(position) + dy / dropSlotPitch, 0.0, double(count));
+}
+
+qsizetype dropSlot(qsizetype position, double dy, qsizetype count)
+{
+    return qsizetype(std::round(dropTarget(position, dy, count)));
 }
 
 void CanvasController::clickCard(const RulesetId &id, const CSSRulesetList &shown, Qt::KeyboardModifiers modifiers,
@@ -693,16 +727,57 @@ void CanvasController::renameFromCardMenu(const RulesetId &id)
     focus(target);
 }
 
-void CanvasController::dragCard(const RulesetId &id, const CSSRulesetList &shown, double dy)
+QSet<RulesetId> CanvasController::draggedIds(const RulesetId &id) const
+{
+    const QSet<RulesetId> &selected = m_workspace->selectedRulesetIds();
+    return selected.size() > 1 && selected.contains(id) ? selected : QSet<RulesetId>{id};
+}
+
+std::optional<DropPlace> CanvasController::dropPlace(const RulesetId &id, const DisplayOrder &shown, qsizetype slot)
+{
+    const auto known = m_dropPlaces.constFind(slot);
+    if (known != m_dropPlaces.cend())
+        return *known;
+    const CSSFilePtr file = this->file();
+    std::optional<DropPlace> place;
+    if (file)
+        place = placeForDrop(file->rulesets(), shown, draggedIds(id), slot);
+    m_dropPlaces.insert(slot, place);
+    return place;
+}
+
+void CanvasController::dragCard(const RulesetId &id, const DisplayOrder &shown, double dy)
 {
     if (!m_state.searchText.isEmpty())
         return;
     const bool claims = !m_state.draggingRulesetId;
-    const qsizetype position = positionIn(shown, id);
     if (!claims && m_state.draggingRulesetId != id)
         return;
-    const std::optional<qsizetype> slot =
-        position < 0 ? m_state.dropTargetIndex : std::optional(dropSlot(position, dy, shown.size()));
+    if (claims)
+        m_dropPlaces.clear();
+    const qsizetype position = positionIn(shown.list, id);
+    std::optional<qsizetype> slot = m_state.dropTargetIndex;
+    if (position >= 0) {
+        // The gap nearest to where the pointer points that the drop can
+        // reach; the card's own gap always can (nothing moves).
+        const qsizetype count = shown.list.size();
+        const double target = dropTarget(position, dy, count);
+        slot = position;
+        qsizetype below = qsizetype(std::floor(target));
+        qsizetype above = below + 1;
+        while (below >= 0 || above <= count) {
+            // Ties go to the gap further down, as rounding halves away
+            // from zero does.
+            const bool takeAbove = above <= count && (below < 0 || double(above) - target <= target - double(below));
+            const qsizetype candidate = takeAbove ? above++ : below--;
+            if (candidate == position)
+                break;
+            if (dropPlace(id, shown, candidate)) {
+                slot = candidate;
+                break;
+            }
+        }
+    }
     if (!claims && slot == m_state.dropTargetIndex)
         return;
     modifyState([&](CanvasState &state) {
@@ -711,25 +786,21 @@ void CanvasController::dragCard(const RulesetId &id, const CSSRulesetList &shown
     });
 }
 
-void CanvasController::endCardDrag(const RulesetId &id, const CSSRulesetList &shown)
+void CanvasController::endCardDrag(const RulesetId &id, const DisplayOrder &shown)
 {
     if (const std::optional<qsizetype> slot = m_state.dropTargetIndex; slot && m_state.draggingRulesetId == id) {
-        const QSet<RulesetId> &selected = m_workspace->selectedRulesetIds();
-        if (selected.size() > 1 && selected.contains(id)) {
-            // Selected cards are skipped: the block is taken out of the file
-            // before its place is looked up.
-            std::optional<RulesetId> before;
-            for (qsizetype i = *slot; i < shown.size(); ++i) {
-                if (!selected.contains(shown[i]->id())) {
-                    before = shown[i]->id();
-                    break;
-                }
-            }
-            moveSelectedRulesets(before);
-        } else {
-            moveRuleset(id, *slot < shown.size() ? std::optional(shown[*slot]->id()) : std::nullopt);
+        const std::optional<DropPlace> place = dropPlace(id, shown, *slot);
+        if (const CSSFilePtr file = this->file(); file && place && place->changes) {
+            if (place->ids.size() > 1)
+                RulesetEditor(file, m_undoManager)
+                    .moveRulesets(place->ids, place->before,
+                                  draggedIds(id).size() == 1 ? RulesetEditor::MoveName::Ruleset
+                                                             : RulesetEditor::MoveName::Rulesets);
+            else
+                moveRuleset(id, place->before);
         }
     }
+    m_dropPlaces.clear();
     if (m_state.draggingRulesetId || m_state.dropTargetIndex) {
         modifyState([](CanvasState &state) {
             state.draggingRulesetId.reset();
@@ -765,6 +836,7 @@ void CanvasController::deleteRuleset(const RulesetId &id)
     }
     CommandScope scope(this);
     const bool wasFocused = focusedId() == id;
+    const CSSRulesetList shown = shownRulesets().list;
     const std::optional<qsizetype> index = RulesetEditor(file, m_undoManager).deleteRuleset(id);
     if (!index)
         return;
@@ -772,7 +844,7 @@ void CanvasController::deleteRuleset(const RulesetId &id)
         m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.remove(id); });
     if (!wasFocused)
         return;
-    const CSSRulesetPtr next = focusAfterRemoval(file->rulesets(), *index);
+    const CSSRulesetPtr next = focusAfterRemoval(shown, {id}, file->rulesets(), *index, m_pendingRuleset);
     focus(next);
     if (next)
         m_workspace->setSelectedRulesetIds({next->id()});
@@ -800,11 +872,12 @@ void CanvasController::deleteSelectedRulesets()
     }
 
     CommandScope scope(this);
+    const CSSRulesetList shown = shownRulesets().list;
     const std::optional<qsizetype> first =
         RulesetEditor(file, m_undoManager).deleteRulesets(ids, tr("Delete Rulesets"));
     if (!first)
         return;
-    const CSSRulesetPtr next = focusAfterRemoval(file->rulesets(), *first);
+    const CSSRulesetPtr next = focusAfterRemoval(shown, ids, file->rulesets(), *first, m_pendingRuleset);
     focus(next);
     m_workspace->setSelectedRulesetIds(next ? QSet<RulesetId>{next->id()} : QSet<RulesetId>());
 }

@@ -8,6 +8,7 @@
 #include "model/CSSFile.h"
 #include "workspace/CanvasTab.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -33,9 +34,12 @@ enum class EditResult {
               // sheet stays open for correction
 };
 
-// The slot, among count shown cards, that a card shown at position lands in
-// when dragged dy pixels down: one slot per 54 pixels, the sum rounded half
-// away from zero, clamped to 0 through count (count: after the last card).
+// Where among count shown cards a card shown at position points when
+// dragged dy pixels down, in slots (k: the gap before card k, count: after
+// the last card): one slot per 54 pixels, clamped to 0 through count; the
+// card's own position when dy is not finite.
+double dropTarget(qsizetype position, double dy, qsizetype count);
+// That target rounded half away from zero: the slot it points at.
 qsizetype dropSlot(qsizetype position, double dy, qsizetype count);
 
 // The canvas without its pixels: the view state of a window's editor area,
@@ -55,8 +59,9 @@ qsizetype dropSlot(qsizetype position, double dy, qsizetype count);
 // edit in the code tab:
 //  - the focused ruleset is in the file (or is the pending ruleset, below),
 //    else there is none; the multi-selection names only rulesets of the
-//    file; commands that remove the focused ruleset move the focus to the
-//    next ruleset that has a card, never onto a raw at-rule block;
+//    file; commands that remove the focused ruleset move the focus to a
+//    ruleset that has a card, never onto a raw at-rule block (the deletes:
+//    to the next card on screen);
 //  - an inline edit is open only on a ruleset of the file (or the pending
 //    one), so the keyboard handling is not left switched off.
 //
@@ -188,22 +193,23 @@ public:
     void renameFromCardMenu(const RulesetId &id);
 
     // Dragging the card of ruleset id dy pixels down (negative: up) from
-    // where the drag began, in the list shown: the first card moved claims
-    // the drag, and the slot it would land in follows the pointer (see
-    // dropSlot()). Nothing happens while the filter field holds any text.
-    void dragCard(const RulesetId &id, const model::CSSRulesetList &shown, double dy);
-    // Releasing that card: moves it before the card in its slot (the end of
-    // the file for the slot after the last card), or the whole selection as
-    // one block when it is part of a selection of two or more (before the
-    // first card at or after the slot that is not selected). The drag state
-    // is cleared in every case.
-    void endCardDrag(const RulesetId &id, const model::CSSRulesetList &shown);
+    // where the drag began, in the cards shown: the first card moved claims
+    // the drag, and the gap it would land in follows the pointer: of the
+    // gaps the drop can reach (see placeForDrop()), the one nearest to
+    // dropTarget() (ties as dropSlot() rounds), else the card's own. Nothing
+    // happens while the filter field holds any text.
+    void dragCard(const RulesetId &id, const DisplayOrder &shown, double dy);
+    // Releasing that card: moves it, or the whole selection as one block
+    // when it is part of a selection of two or more, with the cards shown
+    // under them, to where they show in the gap the drag reached. The drag
+    // state is cleared in every case.
+    void endCardDrag(const RulesetId &id, const DisplayOrder &shown);
 
     // "Duplicate Ruleset" (focuses and scrolls to the copy), "Delete
     // Ruleset" and, for the multi-selection or else the focused ruleset,
     // "Delete Rulesets" (two or more ids). A delete that removes the focused
-    // ruleset focuses the first ruleset with a card at or after its place,
-    // else the last one before it, else none.
+    // ruleset focuses the card shown next on screen (display order, filtered)
+    // after the first card removed, else the one shown before it, else none.
     void duplicateRuleset(const RulesetId &id);
     void deleteRuleset(const RulesetId &id);
     void deleteSelectedRulesets();
@@ -265,6 +271,10 @@ private:
     void askForFirstProperty();
     std::optional<RulesetId> focusedId() const;
     void focus(const model::CSSRulesetPtr &ruleset);
+    // The rulesets a drag of the card of ruleset id moves.
+    QSet<RulesetId> draggedIds(const RulesetId &id) const;
+    // placeForDrop() for the drag under way, remembered for the drag.
+    std::optional<DropPlace> dropPlace(const RulesetId &id, const DisplayOrder &shown, qsizetype slot);
 
     workspace::Workspace *m_workspace;    // not owned
     platform::UndoManager *m_undoManager; // not owned; may be null
@@ -278,6 +288,8 @@ private:
     bool m_showsFile = false;
     std::optional<RulesetId> m_lastFocusedId;
     int m_commandDepth = 0;
+    // The places of the gaps looked at during the drag under way.
+    QHash<qsizetype, std::optional<DropPlace>> m_dropPlaces;
     bool m_fileChangedInCommand = false;
     // The request flags as last seen, to act on their rise only.
     bool m_lastShowNewRulesetSheet = false;

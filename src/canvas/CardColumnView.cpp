@@ -359,26 +359,49 @@ void CardColumnView::paintEvent(QPaintEvent *event)
         m_delegate.paint(painter, rowRect(row), appearance(row), cardState(row));
 
     // Where a dragged card would land.
-    const CanvasState &canvas = m_controller->state();
-    if (canvas.dropTargetIndex) {
-        const qsizetype slot = *canvas.dropTargetIndex;
-        QRectF line;
-        if (slot >= 0 && slot < count && m_model->rulesets()[slot]->id() != canvas.draggingRulesetId) {
-            const QRectF card = rowRect(int(slot));
-            line = QRectF(card.left() + dropLineInset, card.top() - dropLineRaise, card.width() - 2 * dropLineInset,
-                          dropLineHeight);
-        } else if (slot == count) {
-            const QRectF lastCard = rowRect(count - 1);
-            line = QRectF(lastCard.left() + dropLineInset, lastCard.bottom() + cardSpacing,
-                          lastCard.width() - 2 * dropLineInset, dropLineHeight);
-        }
-        if (!line.isEmpty()) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(m_palette.accent);
-            painter.drawRoundedRect(line, dropLineHeight / 2, dropLineHeight / 2);
-        }
+    if (const QRectF line = dropLine(); !line.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_palette.accent);
+        painter.drawRoundedRect(line, dropLineHeight / 2, dropLineHeight / 2);
     }
+}
+
+QRectF CardColumnView::dropLine() const
+{
+    const CanvasState &canvas = m_controller->state();
+    const int count = m_model->rowCount();
+    if (!canvas.dropTargetIndex || count == 0)
+        return {};
+    const qsizetype slot = *canvas.dropTargetIndex;
+    // No line in the dragged card's own gap: dropping there moves nothing.
+    if (slot >= 0 && slot < count && m_model->rulesets()[slot]->id() != canvas.draggingRulesetId) {
+        const QRectF card = rowRect(int(slot));
+        return QRectF(card.left() + dropLineInset, card.top() - dropLineRaise, card.width() - 2 * dropLineInset,
+                      dropLineHeight);
+    }
+    if (slot == count) {
+        const QRectF lastCard = rowRect(count - 1);
+        return QRectF(lastCard.left() + dropLineInset, lastCard.bottom() + cardSpacing,
+                      lastCard.width() - 2 * dropLineInset, dropLineHeight);
+    }
+    return {};
+}
+
+QRect CardColumnView::dropLineRect() const
+{
+    return dropLine().toAlignedRect();
+}
+
+DisplayOrder CardColumnView::shownOrder() const
+{
+    DisplayOrder order;
+    order.list = m_model->rulesets();
+    for (int row = 0; row < order.list.size(); ++row) {
+        if (m_model->isFollower(row))
+            order.mediaChildIds.insert(order.list[row]->id());
+    }
+    return order;
 }
 
 void CardColumnView::resizeEvent(QResizeEvent *event)
@@ -621,7 +644,7 @@ void CardColumnView::handlePress(QMouseEvent *event)
     Press press;
     press.position = position;
     press.scrollValue = verticalScrollBar()->value();
-    press.shown = m_model->rulesets();
+    press.shown = shownOrder();
     if (row >= 0) {
         press.id = m_model->rulesets()[row]->id();
         press.button = buttonAt(row, position);
@@ -695,7 +718,7 @@ void CardColumnView::mouseReleaseEvent(QMouseEvent *event)
     }
     if (press.id) {
         if (onPressedCard) {
-            m_controller->clickCard(*press.id, press.shown, event->modifiers(), std::chrono::steady_clock::now());
+            m_controller->clickCard(*press.id, press.shown.list, event->modifiers(), std::chrono::steady_clock::now());
             // A Shift click that made a range from the focused card puts
             // the keyboard on the range's far end.
             const workspace::Workspace *workspace = m_controller->workspace();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardDelegate.h"
+#include "DisplayOrder.h"
 #include "RulesetId.h"
 
 #include <QAbstractScrollArea>
@@ -65,6 +66,9 @@ public:
     QRect cardBodyRect(const RulesetId &id) const;
     // A hover button of that card (shown while the pointer is over it).
     QRect buttonRect(const RulesetId &id, CardButton button) const;
+    // The line that marks where a dragged card would land, in viewport
+    // coordinates; empty while there is none to draw.
+    QRect dropLineRect() const;
     // The empty area below the last card, in viewport coordinates.
     QRect fillerRect() const;
     // The line edit of the card being renamed, or null.
@@ -108,7 +112,7 @@ private:
         int scrollValue = 0;   // the scroll position at the press
         std::optional<RulesetId> id;
         CardButton button = CardButton::None;
-        model::CSSRulesetList shown; // the cards as they were pressed
+        DisplayOrder shown; // the cards as they were pressed
         bool dragging = false;
     };
     // The selection as drawn: the multi-selection and the focused card.
@@ -138,6 +142,8 @@ private:
     CardAppearance appearance(int row) const;
     CardDelegate::State cardState(int row) const;
     CardButton buttonAt(int row, const QPointF &point) const;
+    QRectF dropLine() const; // viewport coordinates
+    DisplayOrder shownOrder() const;
 
     void workspaceChanged();
     void modelUpdated();

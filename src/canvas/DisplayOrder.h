@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 namespace velorin::canvas {
 
 // The order of the cards: every input ruleset once, with each ruleset of an
@@ -28,5 +30,35 @@ struct DisplayOrder
 // keeps its place. The followers of a base come right after it in input
 // order, wherever they stood.
 DisplayOrder arrangeForDisplay(const model::CSSRulesetList &rulesets);
+
+// Where the rulesets a drag moves must go in the document to show in a gap
+// of the column: before ruleset `before`, or at the end of the document
+// when there is none; `changes` is false when the drop leaves the document
+// as it is. ids: the rulesets that move.
+struct DropPlace
+{
+    std::optional<RulesetId> before;
+    bool changes = true;
+    QSet<RulesetId> ids;
+};
+
+// The drop into gap `slot` of shown (the cards of every card-bearing
+// ruleset of document, in display order; slot k is the gap before shown card
+// k, the card count the gap after the last card) of the rulesets whose ids
+// are in moving, taken out of the document and put back together, in
+// document order, before one ruleset. A ruleset whose card shows under a
+// moved one (an @media or nested ruleset of a moved base) that would then
+// stand before its base in the document goes along (in document order), so
+// that it keeps overriding its base as it did.
+// None when no such place lands them in the gap: the moved cards must show
+// right after the cards above the gap and before those below it, every
+// other card keeping its order; and a drop that changes the document must
+// not put the moved rulesets between two rulesets of one @media block (or
+// one nesting parent) that they are not part of, which would cut that block
+// in two. A drop that leaves the cards shown as they were changes nothing.
+// Tries the place before the first card below the gap, then the one right
+// after the card above it.
+std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, const DisplayOrder &shown,
+                                      const QSet<RulesetId> &moving, qsizetype slot);
 
 } // namespace velorin::canvas

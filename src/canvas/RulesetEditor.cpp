@@ -155,12 +155,12 @@ QList<RulesetId> idsOf(const CSSRulesetList &rulesets)
 // that sets thenRestore. Rulesets that restore does not name (added since,
 // by an edit whose own step is gone) stay, after the restored ones.
 void registerSwap(platform::UndoManager *manager, const WeakFile &weakFile, QList<RulesetId> restore,
-                  QList<RulesetId> thenRestore)
+                  QList<RulesetId> thenRestore, RulesetEditor::MoveName name)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
         return;
-    manager->registerUndo(file.get(), [manager, weakFile, restore, thenRestore] {
+    manager->registerUndo(file.get(), [manager, weakFile, restore, thenRestore, name] {
         const CSSFilePtr target = weakFile.lock();
         if (!target)
             return;
@@ -185,9 +185,9 @@ void registerSwap(platform::UndoManager *manager, const WeakFile &weakFile, QLis
         }
         target->setRulesets(std::move(rebuilt));
         target->markChanged();
-        registerSwap(manager, weakFile, thenRestore, restore);
+        registerSwap(manager, weakFile, thenRestore, restore, name);
     });
-    manager->setActionName(moveRulesetsName());
+    manager->setActionName(name == RulesetEditor::MoveName::Ruleset ? moveRulesetName() : moveRulesetsName());
 }
 
 // The undo of an addition: takes the ruleset out again and registers the
@@ -465,6 +465,11 @@ bool RulesetEditor::moveRuleset(const RulesetId &source, const std::optional<Rul
 
 bool RulesetEditor::moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before)
 {
+    return moveRulesets(ids, before, MoveName::Rulesets);
+}
+
+bool RulesetEditor::moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before, MoveName name)
+{
     if (!m_undoManager || ids.isEmpty())
         return false;
     const CSSRulesetList &current = m_file->rulesets();
@@ -488,7 +493,7 @@ bool RulesetEditor::moveRulesets(const QSet<RulesetId> &ids, const std::optional
     QList<RulesetId> afterOrder = idsOf(m_file->rulesets());
     if (afterOrder == beforeOrder)
         return false;
-    registerSwap(m_undoManager, m_file, beforeOrder, std::move(afterOrder));
+    registerSwap(m_undoManager, m_file, beforeOrder, std::move(afterOrder), name);
     return true;
 }
 

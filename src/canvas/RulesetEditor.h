@@ -94,6 +94,10 @@ public:
     // registers its opposite each time. Returns whether the order changed;
     // false without an undo manager or with no ids (then nothing changes).
     bool moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before);
+    // The same with the step named as given: a card dragged with the
+    // rulesets shown under it is "Move Ruleset", as the user moved one card.
+    enum class MoveName { Ruleset, Rulesets };
+    bool moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before, MoveName name);
 
     // "Wrap in Media Query" (ruleset had none) or "Edit Media Query": sets
     // the condition, also when it equals the current one. The undo restores

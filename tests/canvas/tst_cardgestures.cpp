@@ -228,7 +228,7 @@ void tst_CardGestures::drags()
         bench.select(letters(selected));
     }
     canvas.modifyState([&filter](CanvasState &state) { state.searchText = filter; });
-    const CSSRulesetList shown = canvas.shownRulesets().list;
+    const DisplayOrder shown = canvas.shownRulesets();
 
     // The pointer moves in steps, as it does.
     for (double step = 0; std::abs(step) < std::abs(dy); step += dy / 4)
@@ -252,7 +252,7 @@ void tst_CardGestures::dragStateFollowsThePointer()
     CanvasBench bench("A{} B{} C{} D{} E{}");
     QVERIFY(bench.ok());
     CanvasController &canvas = *bench.controller;
-    const CSSRulesetList shown = canvas.shownRulesets().list;
+    const DisplayOrder shown = canvas.shownRulesets();
 
     canvas.dragCard(bench.idOf(u"C"), shown, 10);
     QCOMPARE(canvas.state().draggingRulesetId, bench.idOf(u"C"));
@@ -279,7 +279,7 @@ void tst_CardGestures::dragUndoesAsOneStep()
     CanvasController &canvas = *bench.controller;
     bench.focus(u"B");
     bench.select({u"B"_qs, u"D"_qs});
-    const CSSRulesetList shown = canvas.shownRulesets().list;
+    const DisplayOrder shown = canvas.shownRulesets();
     canvas.dragCard(bench.idOf(u"D"), shown, 200);
     canvas.endCardDrag(bench.idOf(u"D"), shown);
     QCOMPARE(bench.describe(), u"A C E B D"_qs);

@@ -1,0 +1,380 @@
+#include "CanvasFixture.h"
+
+#include "canvas/CardColumnView.h"
+#include "canvas/CardListModel.h"
+#include "canvas/ImageCache.h"
+#include "canvas/NodeCanvasView.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+
+using namespace velorin::canvas;
+using velorin::model::CSSRulesetPtr;
+using velorin::test::CanvasBench;
+using velorin::test::finishTurn;
+
+namespace {
+
+const QString narrow = u"(max-width: 600px)"_qs;
+
+// A card's label: its selector, with "@m" for the narrow-screen condition
+// or "@" and any other condition.
+QString label(const CSSRulesetPtr &ruleset)
+{
+    if (!ruleset)
+        return u"none"_qs;
+    const std::optional<QString> &media = ruleset->mediaQuery();
+    if (!media)
+        return ruleset->selector();
+    return ruleset->selector() + u'@' + (*media == narrow ? u"m"_qs : *media);
+}
+
+CSSRulesetPtr labelled(const CanvasBench &bench, QStringView text)
+{
+    for (const CSSRulesetPtr &ruleset : bench.file()->rulesets()) {
+        if (label(ruleset) == text)
+            return ruleset;
+    }
+    return nullptr;
+}
+
+// A window's nodes tab on a bench's canvas.
+struct CardsOnScreen
+{
+    explicit CardsOnScreen(CanvasBench &bench)
+        : bench(bench)
+        , view(bench.controller.get(), nullptr, &images)
+    {
+        view.resize(600, 700);
+        view.show();
+        view.activateWindow();
+    }
+    bool ready()
+    {
+        if (!QTest::qWaitForWindowActive(&view))
+            return false;
+        finishTurn();
+        return true;
+    }
+
+    CardColumnView *column() const { return view.cardColumn(); }
+    QWidget *viewport() const { return view.cardColumn()->viewport(); }
+    QPoint centerOf(QStringView card) const
+    {
+        return column()->cardBodyRect(labelled(bench, card)->id()).center();
+    }
+    // The labels of the cards in the column, top to bottom.
+    QStringList shown() const
+    {
+        QStringList labels;
+        for (const CSSRulesetPtr &ruleset : view.cardModel()->rulesets())
+            labels.append(label(ruleset));
+        return labels;
+    }
+    QString cardAt(const QPoint &position) const
+    {
+        const std::optional<RulesetId> id = column()->cardAt(position);
+        if (!id)
+            return u"none"_qs;
+        for (const CSSRulesetPtr &ruleset : view.cardModel()->rulesets()) {
+            if (ruleset->id() == *id)
+                return label(ruleset);
+        }
+        return u"?"_qs;
+    }
+    // A plain click on the first card, Ctrl clicks on the others.
+    void select(const QStringList &cards)
+    {
+        for (qsizetype i = 0; i < cards.size(); ++i)
+            QTest::mouseClick(viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              centerOf(cards[i]));
+    }
+    // Sends a move with the left button held.
+    void dragTo(const QPoint &position)
+    {
+        QMouseEvent move(QEvent::MouseMove, position, viewport()->mapToGlobal(position), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &move);
+    }
+
+    CanvasBench &bench;
+    ImageCache images;
+    NodeCanvasView view;
+};
+
+// Each base with its narrow-screen override in a block of its own.
+const QByteArray separateBlocks = "body { margin: 0; }\n"
+                                  ".button { color: red; }\n"
+                                  "@media (max-width: 600px) { .button { color: blue; } }\n"
+                                  ".card { padding: 1px; }\n"
+                                  "@media (max-width: 600px) { .card { padding: 2px; } }\n";
+// Both overrides in one block at the end.
+const QByteArray oneBlock = "body { margin: 0; }\n"
+                            ".button { color: red; }\n"
+                            ".card { padding: 1px; }\n"
+                            "@media (max-width: 600px) { .button { color: blue; } .card { padding: 2px; } }\n";
+// Rulesets under a condition that no base draws away: they keep their place.
+const QByteArray unattached = ".a { color: red; }\n"
+                              "@media (max-width: 600px) { .y { color: blue; } .z { color: blue; } }\n"
+                              "@media print { .x { color: black; } }\n"
+                              ".b { color: red; }\n"
+                              "@media (max-width: 600px) { .b { color: blue; } }\n";
+
+} // namespace
+
+// Dragging a card: the line marks a gap the drop can reach, the card lands
+// in that gap, and no @media block the card is not part of is cut in two.
+class tst_CardDrop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void dropLandsAtTheLine_data();
+    void dropLandsAtTheLine();
+    void deleteFocusesTheNextCardOnScreen_data();
+    void deleteFocusesTheNextCardOnScreen();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void tst_CardDrop::initTestCase()
+{
+    QVERIFY(m_settingsDir.isValid());
+    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(u"settings.conf"_qs));
+}
+
+void tst_CardDrop::dropLandsAtTheLine_data()
+{
+    QTest::addColumn<QByteArray>("css");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<int>("dy");
+    // The card under the line ("end" for the line after the last card,
+    // "none" for no line), and the file's text after the drop.
+    QTest::addColumn<QString>("lineAbove");
+    QTest::addColumn<QString>("text");
+
+    const QString button = u".button { color: red; }"_qs;
+    const QString card = u".card { padding: 1px; }"_qs;
+    const QString body = u"body { margin: 0; }"_qs;
+    const QString buttonBlock = u"@media (max-width: 600px) { .button { color: blue; } }"_qs;
+    const QString cardBlock = u"@media (max-width: 600px) { .card { padding: 2px; } }"_qs;
+    const QString bothBlock = u"@media (max-width: 600px) { .button { color: blue; } .card { padding: 2px; } }"_qs;
+    const QString a = u".a { color: red; }"_qs;
+    const QString b = u".b { color: red; } @media (max-width: 600px) { .b { color: blue; } }"_qs;
+    const QString yz = u"@media (max-width: 600px) { .y { color: blue; } .z { color: blue; } }"_qs;
+    const QString x = u"@media print { .x { color: black; } }"_qs;
+    const auto text = [](const QStringList &parts) { return parts.join(u' '); };
+
+    // The gap between a base and its override takes no card: the line goes
+    // to the nearest gap that does.
+    QTest::newRow("across an override, blocks apart")
+        << separateBlocks << QString() << QStringList() << u"body"_qs << 108 << u".card"_qs
+        << text({button, buttonBlock, body, card, cardBlock});
+    QTest::newRow("across an override, one block")
+        << oneBlock << QString() << QStringList() << u"body"_qs << 108 << u".card"_qs
+        << text({button, body, card, bothBlock});
+    QTest::newRow("never into the block")
+        << oneBlock << QString() << QStringList() << u"body"_qs << 216 << u"end"_qs
+        << text({button, card, bothBlock, body});
+    QTest::newRow("up past a base and its override")
+        << oneBlock << QString() << QStringList() << u".card"_qs << -108 << u".button"_qs
+        << text({body, card, button, bothBlock});
+    QTest::newRow("up into an override: stays")
+        << oneBlock << QString() << QStringList() << u".card"_qs << -54 << u"none"_qs
+        << text({body, button, card, bothBlock});
+    QTest::newRow("onto the end")
+        << separateBlocks << QString() << QStringList() << u"body"_qs << 400 << u"end"_qs
+        << text({button, buttonBlock, card, cardBlock, body});
+    QTest::newRow("a base takes its override along")
+        << separateBlocks << QString() << QStringList() << u".button"_qs << 400 << u"end"_qs
+        << text({body, card, cardBlock, button, buttonBlock});
+    QTest::newRow("a base takes its override out of a shared block")
+        << oneBlock << QString() << QStringList() << u".button"_qs << 400 << u"end"_qs
+        << text({body, card, u"@media (max-width: 600px) { .card { padding: 2px; } }"_qs, button,
+                 u"@media (max-width: 600px) { .button { color: blue; } }"_qs});
+    QTest::newRow("below a block of two selected cards moves nothing")
+        << separateBlocks << QString() << QStringList{u"body"_qs, u".button"_qs} << u"body"_qs << 162 << u".card"_qs
+        << text({body, button, buttonBlock, card, cardBlock});
+    QTest::newRow("two selected cards past an override")
+        << separateBlocks << QString() << QStringList{u"body"_qs, u".button"_qs} << u"body"_qs << 216
+        << u"end"_qs << text({card, cardBlock, body, button, buttonBlock});
+
+    // The card of a ruleset under a condition.
+    QTest::newRow("media card up between two of another block: stays")
+        << unattached << QString() << QStringList() << u".x@print"_qs << -54 << u"none"_qs
+        << text({a, yz, x, b});
+    QTest::newRow("media card up above another block")
+        << unattached << QString() << QStringList() << u".x@print"_qs << -108 << u".y@m"_qs
+        << text({a, x, yz, b});
+    QTest::newRow("media card down past a base and its override")
+        << unattached << QString() << QStringList() << u".x@print"_qs << 108 << u"end"_qs
+        << text({a, yz, b, x});
+    QTest::newRow("an override stays under its base")
+        << unattached << QString() << QStringList() << u".b@m"_qs << -216 << u"none"_qs << text({a, yz, x, b});
+    QTest::newRow("a media card into its own block")
+        << unattached << QString() << QStringList() << u".z@m"_qs << 108 << u".b"_qs
+        << text({a, u"@media (max-width: 600px) { .y { color: blue; } }"_qs, x,
+                 u"@media (max-width: 600px) { .z { color: blue; } }"_qs, b});
+
+    // While the filter holds text nothing is dragged.
+    QTest::newRow("with a filter")
+        << separateBlocks << u"button"_qs << QStringList() << u".button"_qs << 108 << u"none"_qs
+        << text({body, button, buttonBlock, card, cardBlock});
+}
+
+void tst_CardDrop::dropLandsAtTheLine()
+{
+    QFETCH(QByteArray, css);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, selected);
+    QFETCH(QString, card);
+    QFETCH(int, dy);
+
+    CanvasBench bench(css);
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    if (!filter.isEmpty()) {
+        bench.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
+        finishTurn();
+    }
+    screen.select(selected);
+    const QStringList before = screen.shown();
+    const QString textBefore = bench.file()->generateCSS();
+
+    const QPoint start = screen.centerOf(card);
+    QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    // The pointer moves in steps, as it does.
+    for (int step = 1; step <= 4; ++step)
+        screen.dragTo(start + QPoint(0, dy * step / 4));
+    const QRect line = screen.column()->dropLineRect();
+    const QString lineAbove = line.isEmpty() ? u"none"_qs
+        : screen.cardAt(line.center() + QPoint(0, 5)) == u"none"_qs ? u"end"_qs
+                                                                    : screen.cardAt(line.center() + QPoint(0, 5));
+    const QString lineBelow = line.isEmpty() ? QString() : screen.cardAt(line.center() - QPoint(0, 10));
+    QTEST(lineAbove, "lineAbove");
+    QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, dy));
+    finishTurn();
+
+    QTEST(bench.file()->generateCSS().simplified(), "text");
+    QVERIFY(!bench.controller->state().draggingRulesetId);
+    QVERIFY(screen.column()->dropLineRect().isEmpty());
+    const QStringList after = screen.shown();
+    if (bench.file()->generateCSS() == textBefore) {
+        QCOMPARE(after, before);
+        QVERIFY(!bench.undoManager.canUndo());
+        return;
+    }
+    // One step, named for what the user dragged, puts every byte back.
+    QCOMPARE(bench.undoManager.undoActionName(), selected.size() > 1 ? u"Move Rulesets"_qs : u"Move Ruleset"_qs);
+    bench.undoManager.undo();
+    QCOMPARE(bench.file()->generateCSS(), textBefore);
+    bench.undoManager.redo();
+    QCOMPARE(screen.shown(), after);
+    if (!selected.isEmpty())
+        return;
+    // The card lands right below the card that was above the line; the card
+    // that was below the line comes next, after the cards that follow the
+    // dragged one under it.
+    const qsizetype at = after.indexOf(card);
+    QVERIFY(at >= 0);
+    QCOMPARE(at == 0 ? u"none"_qs : after[at - 1], lineBelow);
+    qsizetype next = at + 1;
+    while (next < after.size() && screen.view.cardModel()->isFollower(int(next))
+           && after[next].section(u'@', 0, 0) == card.section(u'@', 0, 0))
+        ++next;
+    QCOMPARE(next < after.size() ? after[next] : u"end"_qs, lineAbove);
+}
+
+void tst_CardDrop::deleteFocusesTheNextCardOnScreen_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<bool>("fromMenu"); // else the window's Delete
+    QTest::addColumn<QString>("focused");
+
+    // Shown: header, header@m, nav, main, .card, footer.
+    QTest::newRow("the next card on screen") << QString() << QStringList{u".card"_qs} << false << u"footer"_qs;
+    QTest::newRow("from the card's menu") << QString() << QStringList{u".card"_qs} << true << u"footer"_qs;
+    QTest::newRow("the last card: the one before it") << QString() << QStringList{u"footer"_qs} << false
+                                                      << u".card"_qs;
+    QTest::newRow("a base: its override, shown under it") << QString() << QStringList{u"header"_qs} << false
+                                                         << u"header@m"_qs;
+    QTest::newRow("several: the card after the first one shown")
+        << QString() << QStringList{u"footer"_qs, u"header@m"_qs} << false << u"nav"_qs;
+    QTest::newRow("several at the end: the card before them")
+        << QString() << QStringList{u".card"_qs, u"footer"_qs} << false << u"main"_qs;
+    // "n" shows nav and main only.
+    QTest::newRow("filtered: the last card shown: the one before it")
+        << u"n"_qs << QStringList{u"main"_qs} << false << u"nav"_qs;
+    QTest::newRow("filtered: no hidden card") << u"a"_qs << QStringList{u".card"_qs} << true << u"main"_qs;
+    QTest::newRow("filtered, several") << u"a"_qs << QStringList{u".card"_qs, u"nav"_qs} << false << u"main"_qs;
+    QTest::newRow("filtered: every card shown goes") << u"n"_qs << QStringList{u"nav"_qs, u"main"_qs} << false
+                                                     << u"none"_qs;
+}
+
+void tst_CardDrop::deleteFocusesTheNextCardOnScreen()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, selected);
+    QFETCH(bool, fromMenu);
+
+    CanvasBench bench("header { color: red; }\n"
+                      "nav { color: red; }\n"
+                      "main { color: red; }\n"
+                      ".card { color: red; }\n"
+                      "@media (max-width: 600px) { header { color: blue; } }\n"
+                      "footer { color: red; }\n");
+    QVERIFY(bench.ok());
+    CardsOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    QCOMPARE(screen.shown(), (QStringList{u"header"_qs, u"header@m"_qs, u"nav"_qs, u"main"_qs, u".card"_qs,
+                                          u"footer"_qs}));
+    if (!filter.isEmpty()) {
+        bench.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
+        finishTurn();
+    }
+    screen.select(selected);
+    QCOMPARE(label(bench.workspace.selectedRuleset()), selected.last());
+
+    if (fromMenu) {
+        const QPoint position = screen.centerOf(selected.last());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, position, screen.viewport()->mapToGlobal(position));
+        QApplication::sendEvent(screen.viewport(), &event);
+        QMenu *menu = screen.column()->findChild<QMenu *>(u"cardMenu"_qs);
+        QVERIFY(menu);
+        QAction *remove = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == u"Delete"_qs)
+                remove = action;
+        }
+        QVERIFY(remove);
+        remove->trigger();
+        menu->close();
+    } else {
+        bench.workspace.setShouldDeleteRuleset(true);
+    }
+    finishTurn();
+
+    for (const QString &card : selected)
+        QVERIFY(!labelled(bench, card));
+    QTEST(label(bench.workspace.selectedRuleset()), "focused");
+    const CSSRulesetPtr &focused = bench.workspace.selectedRuleset();
+    QCOMPARE(bench.workspace.selectedRulesetIds(), focused ? QSet<RulesetId>{focused->id()} : QSet<RulesetId>());
+    // The keyboard stands on it, in sight.
+    QCOMPARE(screen.column()->currentId(), focused ? std::optional(focused->id()) : std::nullopt);
+}
+
+QTEST_MAIN(tst_CardDrop)
+
+#include "tst_carddrop.moc"
