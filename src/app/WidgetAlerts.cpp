@@ -68,8 +68,20 @@ std::optional<qsizetype> WidgetAlerts::runAlert(const platform::AlertRequest &re
         if (button.role == platform::AlertButton::Role::Cancel)
             box.setEscapeButton(added);
     }
-    if (!buttons.isEmpty())
-        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    // Return answers the first button the request steers to, never one that
+    // throws work away: without such a button, Return cancels.
+    const auto defaultAt = [&request](platform::AlertButton::Role role) {
+        for (qsizetype i = 0; i < request.buttons.size(); ++i) {
+            if (request.buttons[i].role == role)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    qsizetype returnAnswers = defaultAt(platform::AlertButton::Role::Default);
+    if (returnAnswers < 0)
+        returnAnswers = defaultAt(platform::AlertButton::Role::Cancel);
+    if (returnAnswers >= 0)
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.at(returnAnswers)));
 
     box.exec();
     const qsizetype index = buttons.indexOf(box.clickedButton());

@@ -24,9 +24,9 @@ struct FolderPanelRequest
 struct AlertButton
 {
     enum class Role {
-        Default,     // answers Return
-        Destructive, // throws work away ("Don't Save")
-        Cancel,      // answers Escape
+        Default,     // answers Return (the first of them)
+        Destructive, // throws work away ("Don't Save"); never answers Return
+        Cancel,      // answers Escape, and Return when no button is Default
     };
 
     QString title;

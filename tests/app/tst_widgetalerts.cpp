@@ -17,6 +17,8 @@ class tst_WidgetAlerts : public QObject
 private Q_SLOTS:
     void textsAreShownAsWritten_data();
     void textsAreShownAsWritten();
+    void returnAnswers_data();
+    void returnAnswers();
 };
 
 void tst_WidgetAlerts::textsAreShownAsWritten_data()
@@ -77,6 +79,48 @@ void tst_WidgetAlerts::textsAreShownAsWritten()
     QCOMPARE(otherTexts, QStringList());
     QVERIFY2(plainTexts.contains(message), qPrintable(plainTexts.join(u'|')));
     QVERIFY2(plainTexts.contains(informativeText), qPrintable(plainTexts.join(u'|')));
+}
+
+void tst_WidgetAlerts::returnAnswers_data()
+{
+    using Role = platform::AlertButton::Role;
+    QTest::addColumn<QList<platform::AlertButton>>("buttons");
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("save, don't save, cancel: Save")
+        << QList<platform::AlertButton>{{u"Save"_qs, Role::Default}, {u"Don't Save"_qs, Role::Destructive},
+                                        {u"Cancel"_qs, Role::Cancel}}
+        << 0;
+    // Another program's version on disk is not thrown away by Return.
+    QTest::newRow("overwrite or cancel: Cancel")
+        << QList<platform::AlertButton>{{u"Overwrite"_qs, Role::Destructive}, {u"Cancel"_qs, Role::Cancel}} << 1;
+    QTest::newRow("revert or cancel: Revert")
+        << QList<platform::AlertButton>{{u"Revert"_qs, Role::Default}, {u"Cancel"_qs, Role::Cancel}} << 0;
+}
+
+// Return in the box presses the button it is meant to.
+void tst_WidgetAlerts::returnAnswers()
+{
+    QFETCH(QList<platform::AlertButton>, buttons);
+    QFETCH(int, answer);
+    platform::AlertRequest request;
+    request.message = u"Question"_qs;
+    request.buttons = buttons;
+
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || answered)
+            return;
+        answered = true;
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll.start();
+
+    app::WidgetAlerts alerts;
+    QCOMPARE(alerts.runAlert(request), std::optional<qsizetype>(answer));
 }
 
 QTEST_MAIN(tst_WidgetAlerts)
