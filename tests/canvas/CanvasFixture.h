@@ -2,12 +2,17 @@
 
 #include "ScanWaiting.h"
 #include "canvas/CanvasController.h"
+#include "canvas/CardColumnView.h"
+#include "canvas/ImageCache.h"
+#include "canvas/NodeCanvasView.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
 #include "workspace/Workspace.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -135,6 +140,39 @@ public:
     workspace::Workspace workspace;
     platform::UndoManager undoManager;
     std::unique_ptr<canvas::CanvasController> controller;
+};
+
+// A window's nodes tab on a bench's canvas, to be driven with the mouse.
+struct CardsOnScreen
+{
+    explicit CardsOnScreen(CanvasBench &bench, QSize size = QSize(600, 400))
+        : view(bench.controller.get(), nullptr, &images)
+    {
+        view.resize(size);
+        view.show();
+        view.activateWindow();
+    }
+    // Shown, active, and laid out.
+    bool ready()
+    {
+        if (!QTest::qWaitForWindowActive(&view))
+            return false;
+        finishTurn();
+        return true;
+    }
+
+    canvas::CardColumnView *column() const { return view.cardColumn(); }
+    QWidget *viewport() const { return view.cardColumn()->viewport(); }
+    // Sends a move with the left button held.
+    void dragTo(const QPoint &position)
+    {
+        QMouseEvent move(QEvent::MouseMove, position, viewport()->mapToGlobal(position), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &move);
+    }
+
+    canvas::ImageCache images;
+    canvas::NodeCanvasView view;
 };
 
 } // namespace velorin::test

@@ -43,27 +43,15 @@ CSSRulesetPtr labelled(const CanvasBench &bench, QStringView text)
     return nullptr;
 }
 
-// A window's nodes tab on a bench's canvas.
-struct CardsOnScreen
+// The nodes tab, its cards named by their labels.
+struct CardsOnScreen : velorin::test::CardsOnScreen
 {
     explicit CardsOnScreen(CanvasBench &bench)
-        : bench(bench)
-        , view(bench.controller.get(), nullptr, &images)
+        : velorin::test::CardsOnScreen(bench, QSize(600, 700))
+        , bench(bench)
     {
-        view.resize(600, 700);
-        view.show();
-        view.activateWindow();
-    }
-    bool ready()
-    {
-        if (!QTest::qWaitForWindowActive(&view))
-            return false;
-        finishTurn();
-        return true;
     }
 
-    CardColumnView *column() const { return view.cardColumn(); }
-    QWidget *viewport() const { return view.cardColumn()->viewport(); }
     QPoint centerOf(QStringView card) const
     {
         return column()->cardBodyRect(labelled(bench, card)->id()).center();
@@ -94,17 +82,7 @@ struct CardsOnScreen
             QTest::mouseClick(viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
                               centerOf(cards[i]));
     }
-    // Sends a move with the left button held.
-    void dragTo(const QPoint &position)
-    {
-        QMouseEvent move(QEvent::MouseMove, position, viewport()->mapToGlobal(position), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(viewport(), &move);
-    }
-
     CanvasBench &bench;
-    ImageCache images;
-    NodeCanvasView view;
 };
 
 // Each base with its narrow-screen override in a block of its own.

@@ -25,38 +25,16 @@ using velorin::test::finishTurn;
 
 namespace {
 
-// A window's nodes tab on a bench's canvas.
-struct CardsOnScreen
+// The nodes tab with the gestures these tests make.
+struct CardsOnScreen : velorin::test::CardsOnScreen
 {
-    explicit CardsOnScreen(CanvasBench &bench, QSize size = QSize(600, 400))
-        : view(bench.controller.get(), nullptr, &images)
-    {
-        view.resize(size);
-        view.show();
-        view.activateWindow();
-    }
-    bool ready()
-    {
-        if (!QTest::qWaitForWindowActive(&view))
-            return false;
-        finishTurn();
-        return true;
-    }
+    using velorin::test::CardsOnScreen::CardsOnScreen;
 
-    CardColumnView *column() const { return view.cardColumn(); }
-    QWidget *viewport() const { return view.cardColumn()->viewport(); }
     QPoint centerOf(const RulesetId &id) const { return column()->cardBodyRect(id).center(); }
 
     void click(const RulesetId &id, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::mouseClick(viewport(), Qt::LeftButton, modifiers, centerOf(id));
-    }
-    // Sends a move with the left button held.
-    void dragTo(const QPoint &position)
-    {
-        QMouseEvent move(QEvent::MouseMove, position, viewport()->mapToGlobal(position), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(viewport(), &move);
     }
     QMenu *openMenu(const RulesetId &id)
     {
@@ -70,8 +48,6 @@ struct CardsOnScreen
         return viewport()->grab().toImage().pixelColor(at * viewport()->devicePixelRatioF());
     }
 
-    ImageCache images;
-    NodeCanvasView view;
 };
 
 QStringList texts(const QMenu *menu)
