@@ -7,7 +7,33 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using namespace velorin;
+
+namespace {
+
+// Runs request in the production alerts; the box runs its own event loop,
+// so answer() looks at it from there, once, and answers.
+std::optional<qsizetype> runAnswered(const platform::AlertRequest &request,
+                                     const std::function<void(QMessageBox *)> &answer, bool *answered)
+{
+    *answered = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || *answered)
+            return;
+        *answered = true;
+        answer(box);
+    });
+    poll.start();
+    app::WidgetAlerts alerts;
+    return alerts.runAlert(request);
+}
+
+} // namespace
 
 // The production alerts, as the user sees them.
 class tst_WidgetAlerts : public QObject
@@ -48,31 +74,23 @@ void tst_WidgetAlerts::textsAreShownAsWritten()
                        {QStringLiteral("Don't Save"), platform::AlertButton::Role::Destructive},
                        {QStringLiteral("Cancel"), platform::AlertButton::Role::Cancel}};
 
-    // The box runs its own event loop: look at it from there, then answer.
     QStringList plainTexts;
     QStringList otherTexts;
     bool answered = false;
-    QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || answered)
-            return;
-        answered = true;
-        for (const QLabel *label : box->findChildren<QLabel *>()) {
-            if (label->text().isEmpty())
-                continue;
-            (label->textFormat() == Qt::PlainText ? plainTexts : otherTexts).append(label->text());
-        }
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text() == u"Don't Save")
-                button->click();
-        }
-    });
-    poll.start();
-
-    app::WidgetAlerts alerts;
-    const std::optional<qsizetype> answer = alerts.runAlert(request);
+    const std::optional<qsizetype> answer = runAnswered(
+        request,
+        [&](QMessageBox *box) {
+            for (const QLabel *label : box->findChildren<QLabel *>()) {
+                if (label->text().isEmpty())
+                    continue;
+                (label->textFormat() == Qt::PlainText ? plainTexts : otherTexts).append(label->text());
+            }
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == u"Don't Save")
+                    button->click();
+            }
+        },
+        &answered);
 
     QVERIFY(answered);
     QCOMPARE(answer, std::optional<qsizetype>(1));
@@ -108,19 +126,10 @@ void tst_WidgetAlerts::returnAnswers()
     request.buttons = buttons;
 
     bool answered = false;
-    QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || answered)
-            return;
-        answered = true;
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    poll.start();
-
-    app::WidgetAlerts alerts;
-    QCOMPARE(alerts.runAlert(request), std::optional<qsizetype>(answer));
+    const std::optional<qsizetype> pressed =
+        runAnswered(request, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); }, &answered);
+    QVERIFY(answered);
+    QCOMPARE(pressed, std::optional<qsizetype>(answer));
 }
 
 QTEST_MAIN(tst_WidgetAlerts)
