@@ -66,11 +66,16 @@ const QString &savedCrLfStylesheet()
 
 enum class Allocator { Warm, Cold };
 enum class LineEnds { Lf, CrLf };
+enum class Layout { Writer, Other }; // of the text the file is read from
 
 void runMarkChanged(benchmark::State &state, bool editLastRule, Allocator allocator = Allocator::Warm,
-                    LineEnds lineEnds = LineEnds::Lf)
+                    LineEnds lineEnds = LineEnds::Lf, Layout layout = Layout::Writer)
 {
-    const auto file = CSSFile::load(benchUrl(), lineEnds == LineEnds::CrLf ? savedCrLfStylesheet() : savedStylesheet());
+    static const QString otherLayout = bench::generateStylesheet(OneMegabyte);
+    const QString &read = layout == Layout::Other ? otherLayout
+        : lineEnds == LineEnds::CrLf             ? savedCrLfStylesheet()
+                                                 : savedStylesheet();
+    const auto file = CSSFile::load(benchUrl(), read);
     if (editLastRule) {
         for (qsizetype i = file->rulesets().size() - 1; i >= 0; --i) {
             const auto &ruleset = file->rulesets().at(i);
@@ -108,6 +113,13 @@ void BM_MarkChangedRecompute_Unchanged(benchmark::State &state)
 void BM_MarkChangedRecompute_LastRuleEdited(benchmark::State &state)
 {
     runMarkChanged(state, true);
+}
+
+// A file Velorin did not write: an edit compares with the text read and
+// with what the writer made of it.
+void BM_MarkChangedRecompute_OtherLayoutEdited(benchmark::State &state)
+{
+    runMarkChanged(state, true, Allocator::Warm, LineEnds::Lf, Layout::Other);
 }
 
 void BM_MarkChangedRecompute_ColdAllocator(benchmark::State &state)
@@ -182,6 +194,7 @@ void BM_Variables_Cached(benchmark::State &state)
 
 BENCHMARK(BM_MarkChangedRecompute_Unchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecompute_LastRuleEdited)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkChangedRecompute_OtherLayoutEdited)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecompute_ColdAllocator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecompute_CrLfColdAllocator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Variables_OneRulesetWritten)->Unit(benchmark::kMicrosecond);
