@@ -1,5 +1,7 @@
 #include "Color.h"
 
+#include "NamedColors.h"
+
 #include "platform/Text.h"
 
 #include <QColor>
@@ -21,71 +23,6 @@ double clampedUnit(double value)
     if (!(value > 0.0))
         return 0.0;
     return value < 1.0 ? value : 1.0;
-}
-
-struct NamedColor
-{
-    QStringView name;
-    double red;
-    double green;
-    double blue;
-};
-
-// The names a swatch recognises, besides "transparent". The first block are
-// the basic colours, whose values are the usual CSS ones; the second block is
-// stored as three-decimal fractions on purpose: with the truncating writer
-// several of them write one step below their familiar hex values (coral is
-// #FF7E50), and text already saved that way must keep reading back the same.
-constexpr std::array<NamedColor, 38> namedColors{{
-    {u"black", 0.0, 0.0, 0.0},
-    {u"white", 1.0, 1.0, 1.0},
-    {u"red", 1.0, 0.0, 0.0},
-    {u"blue", 0.0, 0.0, 1.0},
-    {u"yellow", 1.0, 1.0, 0.0},
-    {u"orange", 1.0, 165.0 / 255.0, 0.0},
-    {u"purple", 128.0 / 255.0, 0.0, 128.0 / 255.0},
-    {u"pink", 1.0, 192.0 / 255.0, 203.0 / 255.0},
-    {u"cyan", 0.0, 1.0, 1.0},
-    {u"gray", 128.0 / 255.0, 128.0 / 255.0, 128.0 / 255.0},
-    {u"grey", 128.0 / 255.0, 128.0 / 255.0, 128.0 / 255.0},
-
-    {u"green", 0.0, 0.502, 0.0},
-    {u"lime", 0.0, 1.0, 0.0},
-    {u"magenta", 1.0, 0.0, 1.0},
-    {u"silver", 0.753, 0.753, 0.753},
-    {u"navy", 0.0, 0.0, 0.502},
-    {u"teal", 0.0, 0.502, 0.502},
-    {u"maroon", 0.502, 0.0, 0.0},
-    {u"olive", 0.502, 0.502, 0.0},
-    {u"coral", 1.0, 0.498, 0.314},
-    {u"salmon", 0.98, 0.502, 0.447},
-    {u"gold", 1.0, 0.843, 0.0},
-    {u"khaki", 0.941, 0.902, 0.549},
-    {u"indigo", 0.294, 0.0, 0.51},
-    {u"violet", 0.933, 0.51, 0.933},
-    {u"turquoise", 0.251, 0.878, 0.816},
-    {u"tomato", 1.0, 0.388, 0.278},
-    {u"crimson", 0.863, 0.078, 0.235},
-    {u"chocolate", 0.824, 0.412, 0.118},
-    {u"slategray", 0.439, 0.502, 0.565},
-    {u"slategrey", 0.439, 0.502, 0.565},
-    {u"steelblue", 0.275, 0.51, 0.706},
-    {u"skyblue", 0.529, 0.808, 0.922},
-    {u"limegreen", 0.196, 0.804, 0.196},
-    {u"forestgreen", 0.133, 0.545, 0.133},
-    {u"darkgreen", 0.0, 0.392, 0.0},
-    {u"darkblue", 0.0, 0.0, 0.545},
-    {u"darkred", 0.545, 0.0, 0.0},
-}};
-
-// `name` is already trimmed and lower-cased; only an exact key matches.
-std::optional<Color> namedColor(QStringView name)
-{
-    for (const NamedColor &entry : namedColors) {
-        if (entry.name == name)
-            return Color::fromRgbF(entry.red, entry.green, entry.blue);
-    }
-    return std::nullopt;
 }
 
 int hexDigitValue(QChar ch)
@@ -306,7 +243,7 @@ std::optional<Color> Color::fromCssString(QStringView text)
         return fromRgbFunction(form, form.startsWith(u"rgba") ? 5 : 4);
     if (form.startsWith(u"hsl"))
         return fromHslFunction(form, form.startsWith(u"hsla") ? 5 : 4);
-    return namedColor(form);
+    return NamedColors::find(form);
 }
 
 QString Color::cssHexString() const

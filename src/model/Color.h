@@ -29,8 +29,9 @@ public:
     static Color fromQColor(const QColor &color);
 
     // Reads the colour text of a declaration value: hexadecimal (#rgb, #rgba,
-    // #rrggbb, #rrggbbaa), rgb()/rgba(), hsl()/hsla() and a fixed set of
-    // names, ignoring letter case and surrounding spaces and tabs. Yields no
+    // #rrggbb, #rrggbbaa), rgb()/rgba(), hsl()/hsla(), "transparent" and the
+    // CSS named colours (NamedColors), ignoring letter case and surrounding
+    // spaces and tabs. Yields no
     // colour for anything else, including inherit, initial, unset,
     // currentcolor, var() references and values with !important.
     static std::optional<Color> fromCssString(QStringView text);

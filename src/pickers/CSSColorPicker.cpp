@@ -11,6 +11,10 @@
 
 #include <QPainter>
 
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace velorin::pickers {
 
 CSSColorPicker::CSSColorPicker(const QString &value, Callbacks callbacks, QWidget *parent)
@@ -52,6 +56,18 @@ void CSSColorPicker::write(const QString &text)
         m_callbacks.writeValue(text);
 }
 
+void CSSColorPicker::showLive(const QString &text)
+{
+    // Only the value: the field keeps the text as typed, spaces and caret.
+    m_value = text;
+    update();
+    const QPointer<CSSColorPicker> self(this);
+    if (m_callbacks.writeValue)
+        m_callbacks.writeValue(text);
+    if (self && self->m_callbacks.onLiveColorChange)
+        self->m_callbacks.onLiveColorChange(text);
+}
+
 void CSSColorPicker::requestOpenFromKeyboard()
 {
     openPopover(Route::Keyboard);
@@ -74,9 +90,15 @@ void CSSColorPicker::openPopover(Route route)
     auto *popover = new Popover(window);
     QPointer<Popover> host(popover);
     QPointer<CSSColorPicker> self(this);
+    // The colour typed into the field and shown live, while no choice has
+    // committed it; the popover's close commits it. Shared with the close
+    // handler rather than kept in the picker, which may be going away when
+    // its popover closes.
+    const auto typed = std::make_shared<std::optional<QString>>();
     // A choice: the value, its commit, then the popover closes.
-    const auto choose = [self, host, writeValue = m_callbacks.writeValue,
+    const auto choose = [self, host, typed, writeValue = m_callbacks.writeValue,
                          onCommit = m_callbacks.onCommit](const QString &text) {
+        typed->reset();
         if (self)
             self->setValue(text);
         if (writeValue)
@@ -89,9 +111,18 @@ void CSSColorPicker::openPopover(Route route)
     ColorPickerPopover::Callbacks callbacks;
     callbacks.onPick = choose;
     callbacks.onHexSubmit = choose;
-    callbacks.onOpenPanel = [self, host] {
+    callbacks.onHexLive = [self, typed](const QString &text) {
+        if (!self || self->m_value == text)
+            return;
+        *typed = text;
+        self->showLive(text);
+    };
+    callbacks.onOpenPanel = [self, host, typed] {
         if (!self)
             return;
+        // The panel carries on from the typed colour; its session's end
+        // commits.
+        typed->reset();
         ColorPanelObserver *panel = self->m_panel;
         panel->onChange = [self](const QString &text) {
             if (!self)
@@ -115,6 +146,12 @@ void CSSColorPicker::openPopover(Route route)
     popover->showAt(anchor, route == Route::Mouse ? Popover::Edge::Leading : Popover::Edge::Below,
                     Popover::Focus::Frame);
     m_holder->popover = popover;
+    // Before the dismissal is reported: a close that commits is a choice.
+    QObject::connect(popover, &Popover::closed, popover, [typed, onCommit = m_callbacks.onCommit] {
+        const std::optional<QString> text = std::exchange(*typed, std::nullopt);
+        if (text && onCommit)
+            onCommit(*text);
+    });
 
     if (m_callbacks.onDismiss) {
         m_holder->closeObserver = QObject::connect(

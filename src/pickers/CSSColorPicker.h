@@ -23,14 +23,19 @@ class PopoverHolder;
 // The picker never touches the stylesheet. A choice in the popover (a
 // palette colour, a keyword, Return in the field) writes the value through
 // Callbacks::writeValue, commits it through onCommit, then closes the
-// popover. The popover's panel button hands over to the shared colour panel:
-// each colour the user sets there writes the value and goes to
-// onLiveColorChange; the session's end commits the last of them (or the text
-// it started from) once. The session ends when the panel closes, when
-// another picker takes the panel over, or when this picker goes away (its row
-// was removed, the selection or the file changed): onCommit must therefore
-// find its declaration by id, not through this picker. onDismiss runs once
-// after each of this picker's popovers has closed.
+// popover. Each colour typed into the field writes the value and goes to
+// onLiveColorChange as it is typed (text that is no colour does neither);
+// when the popover closes without a choice (a click outside, Escape, another
+// opening), the last of them is committed once. The popover's panel button
+// hands over to the shared colour panel (a colour typed before carries on
+// into its session): each colour the user sets there writes the value and
+// goes to onLiveColorChange; the session's end commits the last of them (or
+// the text it started from) once. The session ends when the panel closes,
+// when another picker takes the panel over, or when this picker goes away
+// (its row was removed, the selection or the file changed): onCommit must
+// therefore find its declaration by id, not through this picker; a popover
+// closed by the picker going away commits its typed colour the same way.
+// onDismiss runs once after each of this picker's popovers has closed.
 class CSSColorPicker : public QAbstractButton
 {
     Q_OBJECT
@@ -74,6 +79,9 @@ private:
     void openPopover(Route route);
     // value = s, then the caller's write.
     void write(const QString &text);
+    // A colour typed into the popover's field: value = s without touching the
+    // field, the caller's write, then onLiveColorChange.
+    void showLive(const QString &text);
 
     QString m_value;
     Callbacks m_callbacks;

@@ -1,5 +1,7 @@
 #include "ColorLists.h"
 
+#include "model/NamedColors.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QMetaEnum>
@@ -46,20 +48,14 @@ ColorList custom()
     return list;
 }
 
-// The CSS named colours: the SVG names Qt knows, which are CSS's but for
-// the later rebeccapurple, and without "transparent", which is a keyword
+// The CSS named colours as stylesheet text reads them, so that a picked name
+// shows the colour its name gives on the card; "transparent" is a keyword
 // button of its own.
 QList<ColorList> namedColors()
 {
     QList<ColorList::Entry> entries;
-    QStringList names = QColor::colorNames();
-    names.removeAll(QStringLiteral("transparent"));
-    names.append(QStringLiteral("rebeccapurple"));
-    names.sort();
-    for (const QString &name : std::as_const(names)) {
-        const QColor color = name == u"rebeccapurple" ? QColor(0x66, 0x33, 0x99) : QColor::fromString(name);
-        entries.append({name, color});
-    }
+    for (const model::NamedColors::Entry &named : model::NamedColors::all())
+        entries.append({named.name.toString(), named.color().toQColor()});
     constexpr int pageSize = 60;
     const int pages = int((entries.size() + pageSize - 1) / pageSize);
     QList<ColorList> lists;

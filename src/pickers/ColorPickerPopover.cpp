@@ -204,10 +204,7 @@ ColorPickerPopover::ColorPickerPopover(ColorPickerModel *model, bool autoFocusHe
     keywords->addStretch();
     layout->addLayout(keywords);
 
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (m_model)
-            m_model->setHexInput(text);
-    });
+    connect(m_field, &QLineEdit::textEdited, this, &ColorPickerPopover::fieldEdited);
     connect(m_field, &QLineEdit::returnPressed, this, &ColorPickerPopover::submit);
     connect(m_panelButton, &QAbstractButton::clicked, this, [this] {
         if (m_callbacks.onOpenPanel)
@@ -228,6 +225,15 @@ void ColorPickerPopover::modelChanged()
     m_preview->setColor(colorOf(text).value_or(QColor(Qt::transparent)));
     for (QAbstractButton *button : std::as_const(m_keywords))
         static_cast<KeywordButton *>(button)->setHighlighted(button->text() == text);
+}
+
+void ColorPickerPopover::fieldEdited(const QString &text)
+{
+    if (m_model)
+        m_model->setHexInput(text);
+    const QStringView trimmed = platform::trimmedSpaces(text);
+    if (m_callbacks.onHexLive && model::Color::fromCssString(trimmed))
+        m_callbacks.onHexLive(trimmed.toString());
 }
 
 void ColorPickerPopover::submit()

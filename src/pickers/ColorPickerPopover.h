@@ -22,11 +22,14 @@ class ColorSwatchView;
 // button that hands over to the colour panel, the palette, and the keywords
 // "transparent", "inherit" and "currentColor".
 //
-// The field edits the model's text as it is typed; only Return reports it
-// (trimmed of spaces and tabs, and only when something is left) through
-// onHexSubmit. A palette colour or keyword is put into the field and
-// reported through onPick. The panel button calls onOpenPanel. Nothing is
-// checked for being a colour here.
+// The field edits the model's text as it is typed. Each edit that leaves a
+// colour in it (as stylesheet text reads one) reports that text, trimmed of
+// spaces and tabs, through onHexLive, so that it can show before it is
+// chosen; text that is no colour is not reported while typing. Return
+// reports the text (trimmed, and only when something is left) through
+// onHexSubmit, colour or not, since keywords and var() references are
+// values too. A palette colour or keyword is put into the field and
+// reported through onPick. The panel button calls onOpenPanel.
 class ColorPickerPopover : public QWidget
 {
     Q_OBJECT
@@ -37,6 +40,7 @@ public:
         std::function<void(const QString &)> onPick;
         std::function<void(const QString &)> onHexSubmit;
         std::function<void()> onOpenPanel;
+        std::function<void(const QString &)> onHexLive;
     };
 
     // model: the picker's (not owned). autoFocusHex: the field takes the
@@ -57,6 +61,7 @@ protected:
 
 private:
     void modelChanged();
+    void fieldEdited(const QString &text);
     void submit();
 
     QPointer<ColorPickerModel> m_model; // not owned

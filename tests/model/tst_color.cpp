@@ -175,8 +175,13 @@ void tst_Color::reader_data()
     QTest::newRow("name in capitals") << QStringLiteral("NAVY") << std::optional(Color::fromRgbF(0, 0, 0.502));
     QTest::newRow("grey like gray") << QStringLiteral("grey") << Color::fromCssString(u"gray");
     QTest::newRow("slategrey like slategray") << QStringLiteral("slategrey") << Color::fromCssString(u"slategray");
-    QTest::newRow("unknown name") << QStringLiteral("aqua") << noColor;
-    QTest::newRow("unknown name rebeccapurple") << QStringLiteral("rebeccapurple") << noColor;
+    QTest::newRow("newest name in mixed case") << QStringLiteral(" RebeccaPurple\t") << std::optional(rgb(102, 51, 153));
+    QTest::newRow("unknown name") << QStringLiteral("bluish") << noColor;
+    QTest::newRow("name with a letter more") << QStringLiteral("reds") << noColor;
+    QTest::newRow("before the first name") << QStringLiteral("aaa") << noColor;
+    QTest::newRow("after the last name") << QStringLiteral("zzz") << noColor;
+    QTest::newRow("name with a hyphen") << QStringLiteral("alice-blue") << noColor;
+    QTest::newRow("name inside a function") << QStringLiteral("rgb(red)") << noColor;
     QTest::newRow("name with a space inside") << QStringLiteral("dark red") << noColor;
     QTest::newRow("prefix of a name") << QStringLiteral("slate") << noColor;
 }
@@ -239,7 +244,45 @@ void tst_Color::namedColorHex_data()
         {"skyblue", "#86CEEB"}, {"limegreen", "#31CD31"}, {"forestgreen", "#218A21"},
         {"darkgreen", "#006300"}, {"darkblue", "#00008A"}, {"darkred", "#8A0000"},
     };
-    for (const auto &[name, hex] : basic + fractions)
+    // Every other name, with its usual value.
+    const QList<std::pair<const char *, const char *>> others{
+        {"aliceblue", "#F0F8FF"}, {"antiquewhite", "#FAEBD7"}, {"aqua", "#00FFFF"}, {"aquamarine", "#7FFFD4"},
+        {"azure", "#F0FFFF"}, {"beige", "#F5F5DC"}, {"bisque", "#FFE4C4"}, {"blanchedalmond", "#FFEBCD"},
+        {"blueviolet", "#8A2BE2"}, {"brown", "#A52A2A"}, {"burlywood", "#DEB887"}, {"cadetblue", "#5F9EA0"},
+        {"chartreuse", "#7FFF00"}, {"cornflowerblue", "#6495ED"}, {"cornsilk", "#FFF8DC"},
+        {"darkcyan", "#008B8B"}, {"darkgoldenrod", "#B8860B"}, {"darkgray", "#A9A9A9"},
+        {"darkgrey", "#A9A9A9"}, {"darkkhaki", "#BDB76B"}, {"darkmagenta", "#8B008B"},
+        {"darkolivegreen", "#556B2F"}, {"darkorange", "#FF8C00"}, {"darkorchid", "#9932CC"},
+        {"darksalmon", "#E9967A"}, {"darkseagreen", "#8FBC8F"}, {"darkslateblue", "#483D8B"},
+        {"darkslategray", "#2F4F4F"}, {"darkslategrey", "#2F4F4F"}, {"darkturquoise", "#00CED1"},
+        {"darkviolet", "#9400D3"}, {"deeppink", "#FF1493"}, {"deepskyblue", "#00BFFF"},
+        {"dimgray", "#696969"}, {"dimgrey", "#696969"}, {"dodgerblue", "#1E90FF"}, {"firebrick", "#B22222"},
+        {"floralwhite", "#FFFAF0"}, {"fuchsia", "#FF00FF"}, {"gainsboro", "#DCDCDC"},
+        {"ghostwhite", "#F8F8FF"}, {"goldenrod", "#DAA520"}, {"greenyellow", "#ADFF2F"},
+        {"honeydew", "#F0FFF0"}, {"hotpink", "#FF69B4"}, {"indianred", "#CD5C5C"}, {"ivory", "#FFFFF0"},
+        {"lavender", "#E6E6FA"}, {"lavenderblush", "#FFF0F5"}, {"lawngreen", "#7CFC00"},
+        {"lemonchiffon", "#FFFACD"}, {"lightblue", "#ADD8E6"}, {"lightcoral", "#F08080"},
+        {"lightcyan", "#E0FFFF"}, {"lightgoldenrodyellow", "#FAFAD2"}, {"lightgray", "#D3D3D3"},
+        {"lightgreen", "#90EE90"}, {"lightgrey", "#D3D3D3"}, {"lightpink", "#FFB6C1"},
+        {"lightsalmon", "#FFA07A"}, {"lightseagreen", "#20B2AA"}, {"lightskyblue", "#87CEFA"},
+        {"lightslategray", "#778899"}, {"lightslategrey", "#778899"}, {"lightsteelblue", "#B0C4DE"},
+        {"lightyellow", "#FFFFE0"}, {"linen", "#FAF0E6"}, {"mediumaquamarine", "#66CDAA"},
+        {"mediumblue", "#0000CD"}, {"mediumorchid", "#BA55D3"}, {"mediumpurple", "#9370DB"},
+        {"mediumseagreen", "#3CB371"}, {"mediumslateblue", "#7B68EE"}, {"mediumspringgreen", "#00FA9A"},
+        {"mediumturquoise", "#48D1CC"}, {"mediumvioletred", "#C71585"}, {"midnightblue", "#191970"},
+        {"mintcream", "#F5FFFA"}, {"mistyrose", "#FFE4E1"}, {"moccasin", "#FFE4B5"},
+        {"navajowhite", "#FFDEAD"}, {"oldlace", "#FDF5E6"}, {"olivedrab", "#6B8E23"},
+        {"orangered", "#FF4500"}, {"orchid", "#DA70D6"}, {"palegoldenrod", "#EEE8AA"},
+        {"palegreen", "#98FB98"}, {"paleturquoise", "#AFEEEE"}, {"palevioletred", "#DB7093"},
+        {"papayawhip", "#FFEFD5"}, {"peachpuff", "#FFDAB9"}, {"peru", "#CD853F"}, {"plum", "#DDA0DD"},
+        {"powderblue", "#B0E0E6"}, {"rebeccapurple", "#663399"}, {"rosybrown", "#BC8F8F"},
+        {"royalblue", "#4169E1"}, {"saddlebrown", "#8B4513"}, {"sandybrown", "#F4A460"},
+        {"seagreen", "#2E8B57"}, {"seashell", "#FFF5EE"}, {"sienna", "#A0522D"}, {"slateblue", "#6A5ACD"},
+        {"snow", "#FFFAFA"}, {"springgreen", "#00FF7F"}, {"tan", "#D2B48C"}, {"thistle", "#D8BFD8"},
+        {"wheat", "#F5DEB3"}, {"whitesmoke", "#F5F5F5"}, {"yellowgreen", "#9ACD32"},
+    };
+    QCOMPARE(basic.size() + fractions.size() + others.size(), 148);
+    for (const auto &[name, hex] : basic + fractions + others)
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(hex);
 }
 
@@ -252,6 +295,13 @@ void tst_Color::namedColorHex()
     QVERIFY(color);
     QCOMPARE(color->alpha(), 1.0);
     QCOMPARE(color->cssHexString(), expected);
+
+    // Letter case and surrounding spaces never matter.
+    QString mixed = name;
+    for (qsizetype i = 0; i < mixed.size(); i += 2)
+        mixed[i] = mixed[i].toUpper();
+    QCOMPARE(Color::fromCssString(QStringLiteral(" \t") + mixed + u' '), color);
+    QCOMPARE(Color::fromCssString(name.toUpper()), color);
 }
 
 void tst_Color::hexForEveryComponentValue()

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 using namespace velorin::pickers;
 
@@ -75,6 +76,10 @@ struct PickerWindow
         window->setGeometry(300, 100, 400, 300);
     }
 
+    // The window goes first: a popover it closes on its way out still
+    // reports into events.
+    ~PickerWindow() { window.reset(); }
+
     bool show()
     {
         window->show();
@@ -117,6 +122,17 @@ QAbstractButton *keyword(ColorPickerPopover *content, const QString &text)
     return nullptr;
 }
 
+// A point of window, in its coordinates, that popover does not cover.
+std::optional<QPoint> pointOutside(QWidget *window, QWidget *popover)
+{
+    const QRect inside = window->rect().adjusted(5, 5, -5, -5);
+    for (const QPoint point : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()}) {
+        if (!popover->frameGeometry().contains(window->mapToGlobal(point)))
+            return point;
+    }
+    return std::nullopt;
+}
+
 void typeInto(QLineEdit *field, const QString &text)
 {
     field->setFocus();
@@ -155,6 +171,8 @@ private Q_SLOTS:
     void pickWritesCommitsClosesAndDismisses();
     void submitInThePopover();
     void closingWithoutChoice();
+    void typedColoursShowLive_data();
+    void typedColoursShowLive();
     void oneShownPopover();
     void keyboardRequest();
     void keysOnAFocusedChoice_data();
@@ -491,7 +509,7 @@ void tst_ColorPicker::submitInThePopover()
     typeInto(content->field(), QStringLiteral(" blue "));
     QTest::keyClick(content->field(), Qt::Key_Return);
     QTRY_VERIFY(popover.isNull());
-    QCOMPARE(shown.events, (QStringList{"write blue", "commit blue"}));
+    QCOMPARE(shown.events, (QStringList{"write blue", "live blue", "write blue", "commit blue"}));
 }
 
 void tst_ColorPicker::closingWithoutChoice()
@@ -511,6 +529,81 @@ void tst_ColorPicker::closingWithoutChoice()
     QVERIFY(content);
     QCOMPARE(content->field()->text(), QStringLiteral("#12")); // the typed text is kept
     shown.popover()->close();
+}
+
+// A colour typed into the field is written and reported live on every
+// keystroke that makes one; however the popover ends, the last of them is
+// committed once. Text that is no colour does neither.
+void tst_ColorPicker::typedColoursShowLive_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QStringList>("events");
+
+    QTest::newRow("colour, Return") << "#00f" << "return"
+                                    << QStringList{"write #00f", "live #00f", "write #00f", "commit #00f", "dismiss"};
+    QTest::newRow("colour, click outside") << "#00f" << "click outside"
+                                           << QStringList{"write #00f", "live #00f", "commit #00f", "dismiss"};
+    QTest::newRow("colour, Escape") << "SeaGreen" << "escape"
+                                    << QStringList{"write SeaGreen", "live SeaGreen", "commit SeaGreen", "dismiss"};
+    QTest::newRow("colour, another opening") << "#00f" << "reopen"
+                                             << QStringList{"write #00f", "live #00f", "commit #00f", "dismiss"};
+    QTest::newRow("each colour on the way shows") << "#3b82f6" << "close"
+        << QStringList{"write #3b8", "live #3b8", "write #3b82", "live #3b82", "write #3b82f6", "live #3b82f6",
+                       "commit #3b82f6", "dismiss"};
+    QTest::newRow("spaces trimmed, reported once") << " tan  " << "close"
+                                                   << QStringList{"write tan", "live tan", "commit tan", "dismiss"};
+    QTest::newRow("no colour") << "banana" << "close" << QStringList{"dismiss"};
+    QTest::newRow("no colour, Escape") << "inherit" << "escape" << QStringList{"dismiss"};
+    QTest::newRow("the value it opened with") << "red" << "close" << QStringList{"dismiss"};
+    QTest::newRow("no colour after a colour keeps the colour")
+        << "#00fx" << "click outside" << QStringList{"write #00f", "live #00f", "commit #00f", "dismiss"};
+    QTest::newRow("colour, then the panel takes over")
+        << "#00f" << "panel" << QStringList{"write #00f", "live #00f", "dismiss", "commit #00f"};
+}
+
+void tst_ColorPicker::typedColoursShowLive()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, ending);
+    QFETCH(QStringList, events);
+
+    PickerWindow shown(QStringLiteral("red"));
+    QVERIFY(shown.show());
+    ColorPickerPopover *content = shown.open();
+    QVERIFY(content);
+    QPointer<Popover> popover = shown.popover();
+    typeInto(content->field(), typed);
+    // The field keeps the text as typed while the value follows it.
+    QCOMPARE(content->field()->text(), typed);
+
+    if (ending == u"return") {
+        QTest::keyClick(content->field(), Qt::Key_Return);
+    } else if (ending == u"escape") {
+        QTest::keyClick(content->field(), Qt::Key_Escape);
+    } else if (ending == u"click outside") {
+        const std::optional<QPoint> outside = pointOutside(shown.window.get(), popover);
+        QVERIFY(outside);
+        QTest::mouseClick(shown.window->windowHandle(), Qt::LeftButton, {}, *outside);
+    } else if (ending == u"reopen") {
+        shown.picker->click();
+        QVERIFY(shown.shown());
+    } else if (ending == u"panel") {
+        QTest::mouseClick(content->panelButton(), Qt::LeftButton);
+        QTRY_VERIFY(popover.isNull());
+        QVERIFY(panelDialog() && panelDialog()->isVisible());
+        QCOMPARE(panelDialog()->currentColor(), QColor(0, 0, 255));
+        panelDialog()->close();
+    } else {
+        popover->close();
+    }
+    QTRY_VERIFY(popover.isNull());
+    QTRY_COMPARE(shown.events, events);
+
+    const QString last = events.size() > 1 ? events.at(events.size() - 2).section(u' ', 1) : QStringLiteral("red");
+    QCOMPARE(shown.picker->value(), ending == u"panel" ? events.last().section(u' ', 1) : last);
+    if (ending == u"reopen")
+        shown.popover()->close();
 }
 
 void tst_ColorPicker::oneShownPopover()
