@@ -372,13 +372,23 @@ void Workspace::createNewFile(const std::optional<QUrl> &directory)
     const QString path = freeItemPath(FilePaths::path(*target), QStringLiteral("untitled.css"), [](qint64 number) {
         return QStringLiteral("untitled %1.css").arg(number);
     });
-    // A file that cannot be made still joins the list: saving it makes it.
-    const bool created = QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    // A file that cannot be made is not listed as if it were: the user is
+    // told why, and nothing changes.
+    QFile made(path);
+    if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        platform::AlertRequest request;
+        request.style = platform::AlertRequest::Style::Informational;
+        request.message = tr("\"%1\" could not be created.").arg(FilePaths::lastComponent(path));
+        request.informativeText = made.errorString();
+        request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};
+        ask(request);
+        return;
+    }
+    made.close();
 
     const CSSFilePtr file =
         std::make_shared<model::CSSFile>(QUrl::fromLocalFile(path), model::CSSRulesetList(), QString());
-    if (created)
-        file->setDiskStamp(platform::TextFile::stamp(path));
+    file->setDiskStamp(platform::TextFile::stamp(path));
     QList<CSSFilePtr> files = m_files;
     files.append(file);
     setFilesSorted(std::move(files));

@@ -233,8 +233,8 @@ public:
     // folder; does nothing with neither.
     void createNewFile();
     // Creates an empty stylesheet in directory, else in the open folder, and
-    // selects it (no ruleset). The file joins files() even when it cannot be
-    // created on disk; saving it later creates it.
+    // selects it (no ruleset). When it cannot be created on disk, an alert
+    // gives the system's reason and nothing changes.
     void createNewFile(const std::optional<QUrl> &directory);
     // Creates a folder in directory, else in the open folder, and watches it.
     // files() and the selection stay; changed() tells the sidebar, which

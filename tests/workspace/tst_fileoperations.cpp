@@ -1,5 +1,6 @@
 #include "ScanWaiting.h"
 #include "FolderFixture.h"
+#include "ScratchMount.h"
 #include "ScriptedAlerts.h"
 
 #include "model/AppPreferences.h"
@@ -62,7 +63,8 @@ private Q_SLOTS:
     void newFileIsSelectedEmptyAndRequestedForRenaming();
     void newFileGoesBesideTheSelectedFile_data();
     void newFileGoesBesideTheSelectedFile();
-    void newFileJoinsEvenWhenItCannotBeCreated();
+    void newFileThatCannotBeCreatedIsReported_data();
+    void newFileThatCannotBeCreatedIsReported();
     void newFolderIsAnnouncedAndLeavesTheFiles();
     void duplicateHoldsTheSavedText();
     void duplicateOfAVanishedFileChangesNothing();
@@ -293,16 +295,39 @@ void tst_FileOperations::newFileGoesBesideTheSelectedFile()
     QVERIFY(QFileInfo(path(expected)).isFile());
 }
 
-void tst_FileOperations::newFileJoinsEvenWhenItCannotBeCreated()
+// A file that could not be made is never listed as if it were: the alert
+// names the system's reason, and the list, the selection and the renaming
+// stay as they were.
+void tst_FileOperations::newFileThatCannotBeCreatedIsReported_data()
 {
+    QTest::addColumn<bool>("readOnly"); // else a folder that is gone
+    QTest::newRow("a folder that is gone") << false;
+    QTest::newRow("a read-only file system") << true;
+}
+
+void tst_FileOperations::newFileThatCannotBeCreatedIsReported()
+{
+    QFETCH(bool, readOnly);
+    velorin::test::ScratchMount disk(64 * 1024);
+    QString directory = path(QStringLiteral("missing"));
+    if (readOnly) {
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        QVERIFY(disk.makeReadOnly());
+        directory = disk.path();
+    }
     open({QStringLiteral("a.css")});
+    const CSSFilePtr selected = m_workspace->selectedFile();
 
-    m_workspace->createNewFile(url(QStringLiteral("missing")));
+    m_workspace->createNewFile(QUrl::fromLocalFile(directory));
 
-    QCOMPARE(selectedPath(*m_workspace, m_root), QStringLiteral("missing/untitled.css"));
-    QVERIFY(!QFileInfo::exists(path(QStringLiteral("missing/untitled.css"))));
-    QCOMPARE(relativePaths(*m_workspace, m_root), (QStringList{"a.css", "missing/untitled.css"}));
-    QCOMPARE(m_workspace->pendingRenameFileId(), m_workspace->selectedFile()->id());
+    QCOMPARE(m_alerts->alertRequests.size(), 1);
+    QVERIFY(m_alerts->alertRequests.first().message.contains(u"untitled.css"_qs));
+    QVERIFY(!m_alerts->alertRequests.first().informativeText.isEmpty());
+    QVERIFY(!QFileInfo::exists(directory + u"/untitled.css"_qs));
+    QCOMPARE(relativePaths(*m_workspace, m_root), QStringList{u"a.css"_qs});
+    QCOMPARE(m_workspace->selectedFile(), selected);
+    QVERIFY(!m_workspace->pendingRenameFileId());
 }
 
 void tst_FileOperations::newFolderIsAnnouncedAndLeavesTheFiles()
