@@ -16,6 +16,9 @@
 #include "canvas/NodeCanvasView.h"
 #include "canvas/ToolbarTextField.h"
 #include "model/CSSFile.h"
+#include "properties/PropertyEditorView.h"
+#include "properties/PropertyListView.h"
+#include "properties/PropertyRowView.h"
 #include "sidebar/SidebarTreeView.h"
 #include "sidebar/SidebarView.h"
 #include "variables/VariablesListView.h"
@@ -39,7 +42,7 @@ Q_DECLARE_METATYPE(velorin::workspace::CanvasTab)
 namespace {
 
 const QByteArray siteCss = ":root {\n    --brand: #336699;\n}\n\n.card {\n    color: var(--brand);\n    margin: 4px;\n}\n\n"
-                           ".title {\n    font-weight: 700;\n}\n";
+                           ".title {\n    font-weight: 700;\n    box-shadow: 0 1px 2px red;\n}\n";
 
 } // namespace
 
@@ -60,6 +63,7 @@ private Q_SLOTS:
     void everyControlHasAName_data();
     void everyControlHasAName();
     void tabKeysTakeTheKeyboardIn();
+    void anOpenEditorKeepsItsKeys();
     void journeyWithoutTheMouse();
 
 private:
@@ -293,6 +297,43 @@ void tst_Keyboard::tabKeysTakeTheKeyboardIn()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
     QTRY_VERIFY(qobject_cast<canvas::CardColumnView *>(QApplication::focusWidget()));
     QCOMPARE(workspace().canvasTab(), workspace::CanvasTab::Nodes);
+}
+
+// With a card focused, the keys typed into the shadow editor opened from
+// the keyboard stay in it: Tab goes round its controls, Delete deletes no
+// ruleset, Return opens no selector field.
+void tst_Keyboard::anOpenEditorKeepsItsKeys()
+{
+    QVERIFY(openWindow());
+    workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
+    QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
+    const model::CSSRulesetPtr title = workspace().selectedFile()->rulesets().at(2);
+    workspace().setSelectedRuleset(title);
+    canvas::CardColumnView *column = m_window->contentView()->mainDetailView()->canvasFrame()->nodeCanvas()->cardColumn();
+    column->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(column->hasFocus());
+
+    auto *panel = m_window->findChild<properties::PropertyEditorView *>();
+    QTRY_VERIFY(panel && panel->listView()->rowFor(title->properties().at(1).id));
+    QWidget *button = panel->listView()->rowFor(title->properties().at(1).id)->editorButton();
+    QVERIFY(button);
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    const QPointer<QWidget> popover = QApplication::activePopupWidget();
+
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Delete, Qt::Key_Backspace}) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : popover.data(), key);
+        QTest::qWait(0);
+        QVERIFY2(popover && QApplication::activePopupWidget() == popover, "the editor closed");
+        QVERIFY(popover->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == popover);
+    }
+    QCOMPARE(workspace().selectedFile()->rulesets().size(), 3);
+    QVERIFY(!workspace().shouldFocusPropertyPanel());
+    QVERIFY(!workspace().shouldDeleteRuleset());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
 namespace {
