@@ -447,7 +447,7 @@ bool WindowCommands::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const bool isUndo = key->matches(QKeySequence::Undo);
     const QKeySequence typed(key->keyCombination());
-    if (!isUndo && !redoKeys().contains(typed))
+    if (!isUndo && !m_redo->shortcuts().contains(typed))
         return QObject::eventFilter(watched, event);
     const FocusedTextField field = FocusedTextField::inWindow(m_window);
     const bool isField = field.lineEdit || field.textEdit || field.plainTextEdit;

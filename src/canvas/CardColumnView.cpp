@@ -7,6 +7,7 @@
 
 #include "model/AppPreferences.h"
 #include "model/ModelRevision.h"
+#include "platform/FocusReasons.h"
 #include "workspace/Workspace.h"
 
 #include <QAccessible>
@@ -605,8 +606,7 @@ bool CardColumnView::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::FocusOut: {
         // Its own menu, or another window in front, leave the edit open.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        if (platform::leavesField(static_cast<QFocusEvent *>(event)->reason()))
             m_controller->commitRenameRuleset(id);
         break;
     }

@@ -224,16 +224,6 @@ QString addVariableName()
     return RulesetEditor::tr("Add Variable");
 }
 
-qsizetype indexOfDeclaration(const CSSRuleset &ruleset, const PropertyId &id)
-{
-    const QList<model::CSSProperty> &properties = ruleset.properties();
-    for (qsizetype i = 0; i < properties.size(); ++i) {
-        if (properties[i].id == id)
-            return i;
-    }
-    return -1;
-}
-
 // What the undo of an added variable took out, for its redo.
 struct TakenVariable
 {
@@ -268,7 +258,7 @@ void registerAddVariableUndo(platform::UndoManager *manager, const WeakFile &wea
         const CSSRulesetPtr ruleset = target->rulesets()[rulesetIndex];
         if (created && ruleset != created)
             return;
-        const qsizetype declarationIndex = indexOfDeclaration(*ruleset, propertyId);
+        const qsizetype declarationIndex = ruleset->indexOfProperty(propertyId);
         if (declarationIndex < 0)
             return;
         TakenVariable taken{ruleset->propertyAt(declarationIndex), declarationIndex, false, rulesetIndex};
@@ -303,7 +293,7 @@ void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &wea
             const qsizetype i = RulesetEditor::indexOf(target->rulesets(), rulesetId);
             return i < 0 ? nullptr : target->rulesets()[i];
         }();
-        if (!ruleset || indexOfDeclaration(*ruleset, taken.declaration.id) >= 0)
+        if (!ruleset || ruleset->indexOfProperty(taken.declaration.id) >= 0)
             return;
         ruleset->modifyProperties([&taken](QList<model::CSSProperty> &properties) {
             properties.insert(qMin(taken.declarationIndex, properties.size()), taken.declaration);

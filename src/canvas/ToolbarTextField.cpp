@@ -1,5 +1,6 @@
 #include "ToolbarTextField.h"
 
+#include "platform/FocusReasons.h"
 #include "platform/MainQueue.h"
 
 #include <QFocusEvent>
@@ -8,15 +9,7 @@
 
 namespace velorin::canvas {
 
-namespace {
-
-// A window that merely goes to the back, or a popup, does not end editing.
-bool endsEditing(Qt::FocusReason reason)
-{
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-}
-
-} // namespace
+using platform::leavesField;
 
 ToolbarTextField::ToolbarTextField(const QString &placeholder, QWidget *parent)
     : QLineEdit(parent)
@@ -57,7 +50,7 @@ void ToolbarTextField::sync(const QString &text, bool focused)
 void ToolbarTextField::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    if (endsEditing(event->reason())) {
+    if (leavesField(event->reason())) {
         m_wantsFocus = true;
         Q_EMIT focusedChanged(true);
     }
@@ -66,7 +59,7 @@ void ToolbarTextField::focusInEvent(QFocusEvent *event)
 void ToolbarTextField::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (endsEditing(event->reason())) {
+    if (leavesField(event->reason())) {
         m_wantsFocus = false;
         Q_EMIT focusedChanged(false);
     }

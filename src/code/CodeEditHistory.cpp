@@ -53,20 +53,28 @@ QString editCodeName()
     return QCoreApplication::translate("velorin::code::CodeEditHistory", "Edit Code");
 }
 
-// Puts state into the file and registers the step that puts back what was
-// there, under the same name.
+void registerSwap(platform::UndoManager *manager, const std::weak_ptr<CSSFile> &weakFile, FileState state);
+
+// The step's run: puts state into the file and registers the step that
+// puts back what was there, under the same name.
+void swapIn(const QPointer<platform::UndoManager> &manager, const std::weak_ptr<CSSFile> &weakFile,
+            const FileState &state)
+{
+    const CSSFilePtr target = weakFile.lock();
+    if (!target || !manager)
+        return;
+    FileState current = FileState::of(*target, state);
+    state.applyTo(*target);
+    registerSwap(manager, weakFile, std::move(current));
+}
+
 void registerSwap(platform::UndoManager *manager, const std::weak_ptr<CSSFile> &weakFile, FileState state)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
         return;
     manager->registerUndo(file.get(), [manager = QPointer(manager), weakFile, state = std::move(state)] {
-        const CSSFilePtr target = weakFile.lock();
-        if (!target || !manager)
-            return;
-        FileState current = FileState::of(*target, state);
-        state.applyTo(*target);
-        registerSwap(manager, weakFile, std::move(current));
+        swapIn(manager, weakFile, state);
     });
     manager->setActionName(editCodeName());
 }
@@ -119,12 +127,7 @@ BeforeChange CodeEditHistory::beforeMerge(const CSSFilePtr &file)
         // add what they change to it meanwhile.
         manager->registerUndo(file.get(), [manager = QPointer(manager), weakFile, visit] {
             visit->open = false;
-            const CSSFilePtr target = weakFile.lock();
-            if (!target || !manager)
-                return;
-            FileState current = FileState::of(*target, visit->before);
-            visit->before.applyTo(*target);
-            registerSwap(manager, weakFile, std::move(current));
+            swapIn(manager, weakFile, visit->before);
         });
         manager->setActionName(editCodeName());
         m_open = std::move(visit);

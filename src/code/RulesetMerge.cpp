@@ -101,27 +101,30 @@ void takeContent(CSSRuleset &kept, CSSRuleset &parsed, const BeforeChange &befor
 {
     bool unchanged = false;
     QList<CSSProperty> properties = withKeptIds(kept.properties(), parsed.properties(), &unchanged);
-    if (beforeChange
-        && (!unchanged || kept.leadingComments() != parsed.leadingComments()
-            || kept.footerComments() != parsed.footerComments() || kept.mediaQuery() != parsed.mediaQuery()
-            || kept.nestedParent() != parsed.nestedParent() || kept.enclosingAtRules() != parsed.enclosingAtRules()
-            || kept.rawBlock() != parsed.rawBlock())) {
+    // Each field compared once: the comments are copies made on each call.
+    const bool leading = kept.leadingComments() != parsed.leadingComments();
+    const bool footer = kept.footerComments() != parsed.footerComments();
+    const bool media = kept.mediaQuery() != parsed.mediaQuery();
+    const bool nested = kept.nestedParent() != parsed.nestedParent();
+    const bool enclosing = kept.enclosingAtRules() != parsed.enclosingAtRules();
+    const std::optional<QString> rawBlock = parsed.rawBlock();
+    const bool raw = kept.rawBlock() != rawBlock;
+    if (beforeChange && (!unchanged || leading || footer || media || nested || enclosing || raw))
         beforeChange(kept);
-    }
     if (!unchanged)
         kept.setProperties(std::move(properties));
-    if (kept.leadingComments() != parsed.leadingComments())
+    if (leading)
         kept.setLeadingComments(parsed.leadingComments());
-    if (kept.footerComments() != parsed.footerComments())
+    if (footer)
         kept.setFooterComments(parsed.footerComments());
-    if (kept.mediaQuery() != parsed.mediaQuery())
+    if (media)
         kept.setMediaQuery(parsed.mediaQuery());
-    if (kept.nestedParent() != parsed.nestedParent())
+    if (nested)
         kept.setNestedParent(parsed.nestedParent());
-    if (kept.enclosingAtRules() != parsed.enclosingAtRules())
+    if (enclosing)
         kept.setEnclosingAtRules(parsed.enclosingAtRules());
-    if (kept.rawBlock() != parsed.rawBlock())
-        kept.setRawBlock(parsed.rawBlock());
+    if (raw)
+        kept.setRawBlock(rawBlock);
 }
 
 } // namespace

@@ -177,6 +177,23 @@ CSSProperty CSSRuleset::propertyAt(qsizetype index) const
     return heldProperties().at(index);
 }
 
+qsizetype CSSRuleset::indexOfProperty(const ItemId &id) const
+{
+    if (const DeclarationBlock *block = readDeclarations()) {
+        // The block's ids follow each other from its first one.
+        if (block->size() == 0)
+            return -1;
+        const quint64 offset = id.value() - block->idAt(0).value();
+        return offset < quint64(block->size()) ? qsizetype(offset) : -1;
+    }
+    const QList<CSSProperty> &held = heldProperties();
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        if (held[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
 bool CSSRuleset::hasCustomProperties() const
 {
     return anyDeclaration([](auto name, auto) { return isCustomPropertyName(name); });

@@ -116,6 +116,9 @@ public:
     QList<CSSProperty> properties() const;
     qsizetype propertyCount() const;
     CSSProperty propertyAt(qsizetype index) const;
+    // Where the declaration with id stands in properties(), or -1; makes no
+    // strings of the declarations it passes over.
+    qsizetype indexOfProperty(const ItemId &id) const;
     void setProperties(QList<CSSProperty> properties);
     // Changes the list in place (append, remove, reorder, edit one) and
     // announces once.

@@ -10,12 +10,7 @@ using platform::canonicallyEqual;
 
 qsizetype indexOfDeclaration(const CSSRuleset &ruleset, const DeclarationId &id)
 {
-    const QList<CSSProperty> &properties = ruleset.properties();
-    for (qsizetype i = 0; i < properties.size(); ++i) {
-        if (properties[i].id == id)
-            return i;
-    }
-    return -1;
+    return ruleset.indexOfProperty(id);
 }
 
 bool writeDeclarationTexts(CSSRuleset &ruleset, const DeclarationId &id, const QString &name,

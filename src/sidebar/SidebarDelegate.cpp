@@ -4,6 +4,8 @@
 #include "SidebarModel.h"
 #include "SidebarTreeView.h"
 
+#include "platform/FocusReasons.h"
+
 #include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -222,8 +224,7 @@ bool SidebarDelegate::eventFilter(QObject *object, QEvent *event)
         // field, is no leave: the field keeps its text and gets focus back.
         // A field losing focus as it is destroyed (its view going away) is
         // no longer a line edit, and ends nothing.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (edit && platform::leavesField(static_cast<QFocusEvent *>(event)->reason()))
             Q_EMIT renameCommitted(index, edit->text());
         return false;
     }

@@ -29,16 +29,6 @@ namespace {
 using WeakFile = std::weak_ptr<CSSFile>;
 using WeakRuleset = std::weak_ptr<CSSRuleset>;
 
-qsizetype indexOfProperty(const CSSRuleset &ruleset, const PropertyId &id)
-{
-    const QList<CSSProperty> &properties = ruleset.properties();
-    for (qsizetype i = 0; i < properties.size(); ++i) {
-        if (properties[i].id == id)
-            return i;
-    }
-    return -1;
-}
-
 CSSRulesetPtr rulesetWithId(const CSSFile &file, const RulesetId &id)
 {
     for (const CSSRulesetPtr &ruleset : file.rulesets()) {
@@ -69,7 +59,7 @@ std::optional<Found> lookUp(const CSSFile &file, const RulesetId &rulesetId, con
     CSSRulesetPtr ruleset = rulesetWithId(file, rulesetId);
     if (!ruleset)
         return std::nullopt;
-    const qsizetype index = indexOfProperty(*ruleset, id);
+    const qsizetype index = ruleset->indexOfProperty(id);
     if (index < 0)
         return std::nullopt;
     return Found{std::move(ruleset), index};
@@ -79,7 +69,7 @@ std::optional<Found> lookUp(const CSSFile &file, const RulesetId &rulesetId, con
 std::optional<Found> findAnywhere(const CSSFile &file, const PropertyId &id)
 {
     for (const CSSRulesetPtr &ruleset : file.rulesets()) {
-        const qsizetype index = indexOfProperty(*ruleset, id);
+        const qsizetype index = ruleset->indexOfProperty(id);
         if (index >= 0)
             return Found{ruleset, index};
     }
@@ -169,7 +159,7 @@ void registerMoveBack(platform::UndoManager *manager, const WeakFile &weakFile, 
         const Place opposite = placeOf(*current);
         const CSSProperty moved = current->ruleset->propertyAt(current->index);
         removeProperty(*current->ruleset, current->index);
-        qsizetype at = place.follower ? indexOfProperty(*destination, *place.follower) : -1;
+        qsizetype at = place.follower ? destination->indexOfProperty(*place.follower) : -1;
         if (at < 0)
             at = place.index;
         insertProperty(*destination, at, moved);
@@ -277,7 +267,7 @@ EditResult VariableEditor::updateVariable(const PropertyId &propertyId, const Ru
             const CSSFilePtr file = weakFile.lock();
             if (!ruleset || !file)
                 return;
-            const qsizetype index = indexOfProperty(*ruleset, propertyId);
+            const qsizetype index = ruleset->indexOfProperty(propertyId);
             if (index < 0)
                 return;
             ruleset->modifyProperties([index, &old](QList<CSSProperty> &properties) { properties[index].value = old; });
@@ -437,7 +427,7 @@ std::optional<PropertyId> VariableEditor::duplicateVariable(const PropertyId &pr
         const WeakFile weakFile = m_file;
         const WeakRuleset weakRuleset = found->ruleset;
         manager->registerUndo(m_file.get(), [weakFile, weakRuleset, copyId] {
-            if (const CSSRulesetPtr ruleset = weakRuleset.lock(); ruleset && indexOfProperty(*ruleset, copyId) >= 0) {
+            if (const CSSRulesetPtr ruleset = weakRuleset.lock(); ruleset && ruleset->indexOfProperty(copyId) >= 0) {
                 ruleset->modifyProperties([&copyId](QList<CSSProperty> &properties) {
                     properties.removeIf([&copyId](const CSSProperty &p) { return p.id == copyId; });
                 });
@@ -467,7 +457,7 @@ void VariableEditor::deleteVariable(const PropertyId &propertyId, const RulesetI
             const CSSRulesetPtr ruleset = weakRuleset.lock();
             const CSSFilePtr file = weakFile.lock();
             // Never a second copy of a declaration that is back already.
-            if (!ruleset || !file || indexOfProperty(*ruleset, removed.id) >= 0)
+            if (!ruleset || !file || ruleset->indexOfProperty(removed.id) >= 0)
                 return;
             insertProperty(*ruleset, index, removed);
             file->markChanged();

@@ -1,3 +1,4 @@
+#include "CodeTyping.h"
 #include "ModelDump.h"
 
 #include "canvas/CodeCursorBridge.h"
@@ -120,23 +121,7 @@ struct Fixture
         view.textEdit()->setTextCursor(cursor);
     }
 
-    void type(const QString &text) { typeInto(view.textEdit(), text); }
-
-    // Each character as a key press of its own, line breaks as Return; any
-    // character, not only Latin-1 ones.
-    static void typeInto(QWidget *widget, const QString &text)
-    {
-        for (QChar ch : text) {
-            if (ch == u'\n') {
-                QTest::keyClick(widget, Qt::Key_Return);
-                continue;
-            }
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(widget, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(widget, &release);
-        }
-    }
+    void type(const QString &text) { test::typeInto(view.textEdit(), text); }
 
     canvas::CodeCursorBridge bridge;
     std::shared_ptr<CSSFile> file;
@@ -368,7 +353,7 @@ void tst_CodeEditorView::bridgeReadsTheCaretAndClearsUndo()
         QTextCursor cursor = view.textEdit()->textCursor();
         cursor.setPosition(int(view.text().indexOf(u"z:")));
         view.textEdit()->setTextCursor(cursor);
-        Fixture::typeInto(view.textEdit(), QStringLiteral("q"));
+        test::typeInto(view.textEdit(), QStringLiteral("q"));
         // Read in the same turn as the keystroke: the edit is merged first,
         // and the ids are those after it.
         const canvas::CodeCaretPlace place = bridge.rulesetAndPropAtCursor();

@@ -1,3 +1,4 @@
+#include "CodeTyping.h"
 #include "ScriptedAlerts.h"
 
 #include "canvas/CodeCursorBridge.h"
@@ -70,19 +71,7 @@ struct Bench
         cursor.setPosition(int(offset));
         view->textEdit()->setTextCursor(cursor);
     }
-    void type(const QString &text)
-    {
-        for (QChar ch : text) {
-            if (ch == u'\n') {
-                QTest::keyClick(view->textEdit(), Qt::Key_Return);
-                continue;
-            }
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(view->textEdit(), &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(view->textEdit(), &release);
-        }
-    }
+    void type(const QString &text) { test::typeInto(view->textEdit(), text); }
     // Types text where `at` first stands in the code.
     void typeAt(const QString &at, const QString &text)
     {

@@ -235,6 +235,16 @@ void tst_CSSModel::declarationsReadAnswerAsHeldOnes()
     QCOMPARE(read->value(name), expected);
     QCOMPARE(held->value(name), expected);
     QCOMPARE(read->properties(), held->properties());
+    // Each declaration is found where it stands, and an id of another
+    // rule's nowhere.
+    const QList<CSSProperty> properties = read->properties();
+    for (qsizetype i = 0; i < properties.size(); ++i) {
+        QCOMPARE(read->indexOfProperty(properties[i].id), i);
+        QCOMPARE(held->indexOfProperty(properties[i].id), i);
+    }
+    const ItemId elsewhere = ItemId::create();
+    QCOMPARE(read->indexOfProperty(elsewhere), -1);
+    QCOMPARE(held->indexOfProperty(elsewhere), -1);
 }
 
 void tst_CSSModel::declarationsReadOutliveTheirFileAndText()
