@@ -4,6 +4,7 @@
 #include "UnsavedChangesPrompt.h"
 #include "UpdaterController.h"
 #include "model/AppPreferences.h"
+#include "platform/Alerts.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceRegistry.h"
@@ -173,13 +174,48 @@ void Application::openPaths(const QStringList &absolutePaths)
         return;
     }
     QList<QUrl> files;
+    QStringList missing;
     for (const QString &path : absolutePaths) {
-        if (QFileInfo(path).isDir())
+        const QFileInfo info(path);
+        if (!info.exists())
+            missing.append(path);
+        else if (info.isDir())
             openFolderPath(path);
         else
             files.append(QUrl::fromLocalFile(path));
     }
     openFiles(files);
+    if (!missing.isEmpty()) {
+        // After the windows this launch opens have come up, over them.
+        platform::postToMain(this, [this, missing] { reportMissingPaths(missing); });
+    }
+}
+
+QString Application::missingPathMessage(const QString &path)
+{
+    return tr("cannot open \u201c%1\u201d: there is no file or folder there").arg(path);
+}
+
+void Application::reportMissingPaths(const QStringList &paths)
+{
+    platform::Alerts *alerts = platform::Alerts::current();
+    if (!alerts)
+        return;
+    platform::AlertRequest request;
+    request.style = platform::AlertRequest::Style::Informational;
+    if (paths.size() == 1) {
+        request.message = tr("\u201c%1\u201d cannot be opened.").arg(QFileInfo(paths.first()).fileName());
+        request.informativeText = tr("There is no file or folder at %1.").arg(paths.first());
+    } else {
+        request.message = tr("%1 paths cannot be opened.").arg(paths.size());
+        request.informativeText = tr("There is no file or folder at:\n%1").arg(paths.join(u'\n'));
+    }
+    request.buttons = {platform::AlertButton{tr("OK"), platform::AlertButton::Role::Default}};
+    QWidget *front = QApplication::activeWindow();
+    if (!front && !m_windows.isEmpty())
+        front = m_windows.last();
+    request.window = front;
+    alerts->runAlert(request);
 }
 
 void Application::openFolderPath(const QString &path)

@@ -67,8 +67,11 @@ public:
 
     // Opens what a launch was given, as absolute paths: folders and
     // stylesheets, in order. Without paths (a second launch on its own),
-    // brings a window to the front.
+    // brings a window to the front. Paths that name nothing are said in an
+    // alert, once the windows are up.
     void openPaths(const QStringList &absolutePaths);
+    // What the launch says of a path that names nothing.
+    static QString missingPathMessage(const QString &path);
     // Routes each ".css" file (any letter case; others are ignored) to the
     // window that shows its folder, which selects it and comes to the front
     // (and the rest of the list is ignored); else into a window without a
@@ -100,6 +103,8 @@ private:
     // it comes to the front, else a window without a folder takes it, else a
     // new window opens on it.
     void openFolderPath(const QString &path);
+    // One alert naming the paths, over the front window.
+    void reportMissingPaths(const QStringList &paths);
     // Writes the session one last time and freezes it. Once only.
     void terminate();
 

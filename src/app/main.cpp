@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "CommandLine.h"
 #include "InstanceChannel.h"
 #include "WidgetAlerts.h"
 
@@ -6,14 +7,59 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 
 #include <cstdio>
+#include <optional>
 
 using namespace velorin;
 
+namespace {
+
+QStringList rawArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// Answers what needs no window; returns the exit status, or nothing when
+// the launch goes on.
+std::optional<int> answer(const app::CommandLine &line, const QString &program)
+{
+    switch (line.request) {
+    case app::CommandLine::Request::ShowHelp:
+        print(stdout, app::CommandLine::usage(program));
+        return 0;
+    case app::CommandLine::Request::ShowVersion:
+        print(stdout, app::CommandLine::versionLine(QStringLiteral(VELORIN_VERSION)));
+        return 0;
+    case app::CommandLine::Request::Refuse:
+        print(stderr, QStringLiteral("%1: %2\n").arg(program, line.error));
+        print(stderr, app::CommandLine::hint(program));
+        return app::CommandLine::UsageError;
+    case app::CommandLine::Request::Run:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("velorin");
+    // Help and version need no display: answered before Qt reaches for one.
+    if (const std::optional<int> status = answer(app::CommandLine::parseEarly(rawArguments(argc, argv)), program))
+        return *status;
+
     platform::restartWithHugePageHeap(argv);
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velorin"));
@@ -25,8 +71,16 @@ int main(int argc, char *argv[])
     // about unsaved files first.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QStringList paths =
-        app::InstanceChannel::absolutePaths(QApplication::arguments().mid(1), QDir::currentPath());
+    // QApplication has taken out its own options (-platform, -style, …).
+    const app::CommandLine line = app::CommandLine::parse(QApplication::arguments().mid(1));
+    if (const std::optional<int> status = answer(line, program))
+        return *status;
+    const QStringList paths = app::InstanceChannel::absolutePaths(line.paths, QDir::currentPath());
+    // Said here for a terminal; the window that opens says it too.
+    for (const QString &path : paths) {
+        if (!QFileInfo::exists(path))
+            print(stderr, QStringLiteral("%1: %2\n").arg(program, app::Application::missingPathMessage(path)));
+    }
     // Lives until the end: this instance listens (and holds the lock) for
     // its whole run.
     app::InstanceChannel channel(app::InstanceChannel::defaultServerName());

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void secondLaunchPathsAreResolvedInItsDirectory();
     void folderArgumentOpensInTheEmptyWindow();
     void sidebarOpensAFolderInANewWindow();
+    void missingPathsAreNamedInOneAlert();
     void restore_data();
     void restore();
     void launchArgumentKeepsTheSession_data();
@@ -214,6 +215,28 @@ void tst_Application::sidebarOpensAFolderInANewWindow()
     Q_EMIT sidebar->openFolderInNewWindowRequested(QUrl::fromLocalFile(path(QStringLiteral("site"))));
     QTRY_COMPARE(describeWindows(*m_application),
                  (QStringList{QStringLiteral("site:a.css"), QStringLiteral("-:-"), QStringLiteral("site:a.css")}));
+}
+
+void tst_Application::missingPathsAreNamedInOneAlert()
+{
+    test::ScriptedAlerts alerts;
+    openWindows({QString()});
+    const QString gone = path(QStringLiteral("gone"));
+    const QString goneFile = path(QStringLiteral("site/gone.css"));
+    m_application->openPaths({gone, path(QStringLiteral("other")), goneFile});
+    // What exists opens; what does not is said once, naming each path.
+    QTRY_COMPARE(describeWindows(*m_application), (QStringList{QStringLiteral("other:c.css")}));
+    QTRY_COMPARE(alerts.alertRequests.size(), 1);
+    const platform::AlertRequest &request = alerts.alertRequests.first();
+    QVERIFY2(request.informativeText.contains(gone), qPrintable(request.informativeText));
+    QVERIFY2(request.informativeText.contains(goneFile), qPrintable(request.informativeText));
+    QCOMPARE(test::ScriptedAlerts::buttonTitles(request), QStringList{QStringLiteral("OK")});
+
+    m_application->openPaths({gone});
+    QTRY_COMPARE(alerts.alertRequests.size(), 2);
+    QVERIFY2(alerts.alertRequests.last().message.contains(QStringLiteral("gone")),
+             qPrintable(alerts.alertRequests.last().message));
+    QCOMPARE(m_application->windows().size(), 1);
 }
 
 void tst_Application::restore_data()
