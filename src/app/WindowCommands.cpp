@@ -89,9 +89,6 @@ struct FocusedTextField
     }
 };
 
-// The host of the help pages when the user defaults name none.
-constexpr QStringView defaultHelpHost = u"velorin.example";
-
 // The filter field has nothing to filter without cards or variables, and
 // the code tab has no filter field.
 bool canFilter(const workspace::Workspace &workspace)
@@ -220,6 +217,9 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     QMenu *helpMenu = bar->addMenu(tr("Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
     m_help = makeAction(helpMenu, tr("Velorin Help"), QKeySequence(), QStringLiteral("helpAction"));
+    // A documentation host can be configured while the application runs.
+    m_help->setEnabled(helpUrl().has_value());
+    connect(helpMenu, &QMenu::aboutToShow, m_help, [this] { m_help->setEnabled(helpUrl().has_value()); });
     m_checkForUpdates = makeAction(helpMenu, tr("Check for Updates…"), QKeySequence(),
                                    QStringLiteral("checkForUpdatesAction"));
     m_checkForUpdates->setEnabled(false);
@@ -257,7 +257,10 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     connect(m_codeTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Code); });
     connect(m_filter, &QAction::triggered, this, [this] { m_workspace->setShouldFocusSearch(true); });
     // Whether the page opens is not looked at.
-    connect(m_help, &QAction::triggered, this, [] { QDesktopServices::openUrl(helpUrl()); });
+    connect(m_help, &QAction::triggered, this, [] {
+        if (const std::optional<QUrl> url = helpUrl())
+            QDesktopServices::openUrl(*url);
+    });
     connect(m_closeProject, &QAction::triggered, this, [this] { m_workspace->closeProject(); });
     connect(m_closeWindow, &QAction::triggered, this, [this] { m_window->close(); });
     // A failed write leaves the file marked as unsaved and is reported. The
@@ -391,13 +394,32 @@ void WindowCommands::openRecent(const QUrl &folder)
         application->openWindow(folder, std::nullopt);
 }
 
-QUrl WindowCommands::helpUrl()
+std::optional<QUrl> WindowCommands::helpUrl()
 {
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(platform::UserDefaults::standard().string(u"helpHost").value_or(defaultHelpHost.toString()));
-    url.setPath(QStringLiteral("/plom/docs/index.html"));
-    return url;
+    return helpUrl(installedManuals());
+}
+
+std::optional<QUrl> WindowCommands::helpUrl(const QStringList &manuals)
+{
+    const std::optional<QString> host = platform::UserDefaults::standard().string(u"helpHost");
+    if (host && !host->trimmed().isEmpty()) {
+        QUrl url;
+        url.setScheme(QStringLiteral("https"));
+        url.setHost(host->trimmed());
+        url.setPath(QStringLiteral("/plom/docs/index.html"));
+        if (url.isValid())
+            return url;
+    }
+    for (const QString &manual : manuals) {
+        if (QFileInfo(manual).isFile())
+            return QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath());
+    }
+    return std::nullopt;
+}
+
+QStringList WindowCommands::installedManuals()
+{
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/velorin/README.md")};
 }
 
 void WindowCommands::updateEditItems()

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <optional>
+
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -64,9 +66,15 @@ public:
     // opens on it. A folder that is gone (or is no longer a folder) only
     // leaves the list.
     static void openRecent(const QUrl &folder);
-    // The address the help command opens; its host comes from the user
-    // defaults key "helpHost".
-    static QUrl helpUrl();
+    // The address the help command opens: the documentation site whose host
+    // the user defaults key "helpHost" names, else the first of manuals (by
+    // default the user's manual installed beside the program) that exists,
+    // else nothing, and the command is disabled.
+    static std::optional<QUrl> helpUrl();
+    static std::optional<QUrl> helpUrl(const QStringList &manuals);
+    // Where the user's manual is looked for: installed under the prefix, or
+    // copied there in the build tree.
+    static QStringList installedManuals();
 
     // Recomputes every title and enabled state now; normally done whenever
     // something they depend on changes.

@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTcpServer>
 
 #include <cerrno>
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void openRecent();
     void clearMenu();
     void helpOpensTheConfiguredHost();
+    void helpWithoutAHostOpensTheManualOrIsDisabled();
     void preferencesOpenOnce();
     void about();
     void checkForUpdatesFollowsTheUpdater();
@@ -825,15 +827,39 @@ void tst_WindowCommands::helpOpensTheConfiguredHost()
 {
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openedUrl");
     MainWindow *window = windowOn(QString());
-    platform::UserDefaults::standard().remove(u"helpHost"_qs);
-    window->commands()->helpAction()->trigger();
     platform::UserDefaults::standard().setString(u"helpHost", QStringLiteral("docs.internal.example"));
+    // The menu takes a host configured while the application runs when it opens.
+    QMetaObject::invokeMethod(window->menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu")), "aboutToShow");
     window->commands()->helpAction()->trigger();
     platform::UserDefaults::standard().remove(u"helpHost"_qs);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 
-    QCOMPARE(m_openedUrls, (QList<QUrl>{QUrl(u"https://velorin.example/plom/docs/index.html"_qs),
-                                        QUrl(u"https://docs.internal.example/plom/docs/index.html"_qs)}));
+    QCOMPARE(m_openedUrls, (QList<QUrl>{QUrl(u"https://docs.internal.example/plom/docs/index.html"_qs)}));
+}
+
+void tst_WindowCommands::helpWithoutAHostOpensTheManualOrIsDisabled()
+{
+    // No placeholder address: without a configured host, the manual shipped
+    // with the program, and without that, nothing to open.
+    platform::UserDefaults::standard().remove(u"helpHost"_qs);
+    QTemporaryDir shipped;
+    const QString manual = QDir(shipped.path()).filePath(QStringLiteral("README.md"));
+    const QString absent = QDir(shipped.path()).filePath(QStringLiteral("absent/README.md"));
+    QVERIFY(test::writeFile(manual, "# Velorin\n"));
+    QCOMPARE(WindowCommands::helpUrl({absent, manual}), std::optional<QUrl>(QUrl::fromLocalFile(manual)));
+    QCOMPARE(WindowCommands::helpUrl({absent}), std::nullopt);
+
+    // The test program has no manual beside it: the command is disabled,
+    // and enabled again as soon as a host is configured.
+    MainWindow *window = windowOn(QString());
+    QMenu *help = window->menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu"));
+    QVERIFY(help);
+    QMetaObject::invokeMethod(help, "aboutToShow");
+    QVERIFY(!window->commands()->helpAction()->isEnabled());
+    platform::UserDefaults::standard().setString(u"helpHost", QStringLiteral("docs.internal.example"));
+    QMetaObject::invokeMethod(help, "aboutToShow");
+    QVERIFY(window->commands()->helpAction()->isEnabled());
+    platform::UserDefaults::standard().remove(u"helpHost"_qs);
 }
 
 void tst_WindowCommands::preferencesOpenOnce()
