@@ -43,6 +43,7 @@ ContentView::ContentView(workspace::Workspace *workspace, canvas::CanvasControll
     m_stack->addWidget(m_emptyFolder);
 
     auto *sidebarColumn = new QWidget;
+    m_sidebarColumn = sidebarColumn;
     sidebarColumn->setObjectName(QStringLiteral("sidebarColumn"));
     sidebarColumn->setMinimumWidth(minimumSidebarWidth);
     sidebarColumn->setMaximumWidth(maximumSidebarWidth);
@@ -68,6 +69,19 @@ void ContentView::setSidebarShown(bool shown)
 {
     m_sidebarShown = shown;
     m_sidebarSplit->setPaneShown(shown);
+}
+
+void ContentView::fitMinimumsTo(const QSize &room)
+{
+    const QSize screenMinimum = minimumScreenSize.boundedTo(room.expandedTo(QSize(1, 1)));
+    m_welcome->setMinimumSize(screenMinimum);
+    m_emptyFolder->setMinimumSize(screenMinimum);
+    // The columns add up to less than the screens' minimum width; they
+    // shrink in proportion when the screens do.
+    const double scale = double(screenMinimum.width()) / minimumScreenSize.width();
+    m_sidebarColumn->setMinimumWidth(qRound(minimumSidebarWidth * scale));
+    m_detail->setMinimumWidth(qRound(minimumDetailWidth * scale));
+    m_detail->scaleMinimumWidths(scale);
 }
 
 void ContentView::toggleSidebar()

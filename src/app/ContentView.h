@@ -44,6 +44,10 @@ public:
     // The sidebar button: shows the sidebar when it is off screen, hidden by
     // the button or dragged shut by the user, else hides it.
     void toggleSidebar();
+    // Keeps the minimum sizes of the screens and columns within room, the
+    // size the screen leaves for the content: they stay as designed where
+    // the screen holds them, and shrink where it does not.
+    void fitMinimumsTo(const QSize &room);
 
     WelcomeView *welcomeView() const { return m_welcome; }
     EmptyFolderView *emptyFolderView() const { return m_emptyFolder; }
@@ -63,6 +67,7 @@ private:
     WelcomeView *m_welcome = nullptr;
     EmptyFolderView *m_emptyFolder = nullptr;
     SplitView *m_sidebarSplit = nullptr;
+    QWidget *m_sidebarColumn = nullptr;
     MainDetailView *m_detail = nullptr;
     Content m_content = Content::Welcome;
     bool m_sidebarShown = true;

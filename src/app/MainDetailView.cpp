@@ -253,6 +253,12 @@ MainDetailView::MainDetailView(workspace::Workspace *workspace, canvas::CanvasCo
     m_split->setPaneShown(showsPropertyPanel());
 }
 
+void MainDetailView::scaleMinimumWidths(double scale)
+{
+    m_split->widget(0)->setMinimumWidth(qRound(minimumContentWidth * scale));
+    m_split->widget(1)->setMinimumWidth(qRound(minimumPanelWidth * scale));
+}
+
 bool MainDetailView::showsPropertyPanel() const
 {
     const model::CSSFilePtr &file = m_workspace->selectedFile();

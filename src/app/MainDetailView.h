@@ -36,6 +36,9 @@ public:
     // The canvas in the centre column.
     canvas::CanvasFrame *canvasFrame() const { return m_canvasFrame; }
     bool showsPropertyPanel() const;
+    // Lowers the columns' minimum widths by scale (at most 1), for a screen
+    // too small for them.
+    void scaleMinimumWidths(double scale);
 
 private:
     void workspaceChanged();

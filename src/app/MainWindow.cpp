@@ -20,6 +20,8 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLayout>
+#include <QScreen>
+#include <QWindow>
 #include <QToolBar>
 
 namespace velorin::app {
@@ -115,8 +117,8 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
 
     // The window's own minimum follows from the layout: the content's plus
     // the menu bar's and tool bar's.
-    m_contentView->setMinimumSize(minimumContentSize);
-    resize(defaultContentSize);
+    fitToScreen();
+    resize(defaultContentSize.boundedTo(screenRoom()));
 }
 
 MainWindow::~MainWindow()
@@ -141,7 +143,49 @@ void MainWindow::showEvent(QShowEvent *event)
     openInitialFolder();
     // The window is not on screen yet: it appears at this size. The folder
     // opened above may have brought the tool bar.
+    fitToScreen();
     fitContentSize(defaultContentSize);
+    followScreen();
+    // The window manager's frame is known once the window is up.
+    platform::postToMain(this, [this] { fitToScreen(); });
+}
+
+QSize MainWindow::screenRoom() const
+{
+    const QScreen *shownOn = screen();
+    if (!shownOn)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize frame = frameGeometry().size() - geometry().size();
+    return (shownOn->availableGeometry().size() - frame).expandedTo(QSize(1, 1));
+}
+
+void MainWindow::fitToScreen()
+{
+    layout()->invalidate();
+    layout()->activate();
+    const QSize room = screenRoom();
+    const QSize bars = size() - m_contentView->size();
+    const QSize contentRoom = (room - bars).expandedTo(QSize(1, 1));
+    m_contentView->setMinimumSize(minimumContentSize.boundedTo(contentRoom));
+    m_contentView->fitMinimumsTo(contentRoom);
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (normal && (width() > room.width() || height() > room.height()))
+        resize(size().boundedTo(room));
+}
+
+void MainWindow::followScreen()
+{
+    QWindow *handle = windowHandle();
+    if (!handle)
+        return;
+    const auto followRoom = [this] {
+        QObject::disconnect(m_screenConnection);
+        if (QScreen *shownOn = screen())
+            m_screenConnection = connect(shownOn, &QScreen::availableGeometryChanged, this, &MainWindow::fitToScreen);
+        fitToScreen();
+    };
+    connect(handle, &QWindow::screenChanged, this, followRoom);
+    followRoom();
 }
 
 QList<QWidget *> MainWindow::focusPanes() const
@@ -177,7 +221,7 @@ void MainWindow::fitContentSize(const QSize &contentSize)
     // Lay the window out now to learn what the bars above the content take.
     layout()->invalidate();
     layout()->activate();
-    resize(size() + contentSize - m_contentView->size());
+    resize((size() + contentSize - m_contentView->size()).boundedTo(screenRoom()));
 }
 
 void MainWindow::openInitialFolder()

@@ -79,8 +79,17 @@ private:
     // While the window is shown in its normal state, its height follows, so
     // the content area keeps its size.
     void showToolBarFor(ContentView::Content content);
-    // Resizes the window so that its content area is contentSize.
+    // Resizes the window so that its content area is contentSize, as far as
+    // the screen holds it.
     void fitContentSize(const QSize &contentSize);
+    // What the screen leaves for the window (without its frame): a window
+    // is never larger than the screen's available area.
+    QSize screenRoom() const;
+    // Keeps the minimum sizes, and the window, within the screen's room:
+    // the designed minimums where the screen holds them, less where not.
+    void fitToScreen();
+    // Follows the screen the window is on, and changes of its room.
+    void followScreen();
 
     workspace::WorkspacePtr m_workspace; // owned (shared with the registry and deferred work)
     WindowConfig m_config;
@@ -91,6 +100,7 @@ private:
     canvas::CanvasController *m_canvasController = nullptr; // owned (child)
     WindowCommands *m_commands = nullptr;       // owned (child)
     QList<QMetaObject::Connection> m_fileConnections;
+    QMetaObject::Connection m_screenConnection;
     bool m_shownOnce = false;
     bool m_registered = false;
 };
