@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QApplication>
 
+#include <algorithm>
+
 namespace velorin::app {
 
 namespace {
@@ -41,6 +43,30 @@ void bringToFront(const workspace::WorkspacePtr &workspace)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// The window to ask about unsaved files in before quitting: the active one
+// when it has some, else the window of the first file asked about, brought to
+// the front so that the user sees what the question is about.
+QPointer<QObject> windowToAskIn(const QList<model::CSSFilePtr> &unsaved)
+{
+    QWidget *active = QApplication::activeWindow();
+    const QList<workspace::WorkspacePtr> &workspaces = workspace::WorkspaceRegistry::shared().all();
+    const auto hasUnsaved = [](const workspace::Workspace &workspace) {
+        return std::any_of(workspace.files().cbegin(), workspace.files().cend(),
+                           [](const model::CSSFilePtr &file) { return file->hasUnsavedChanges(); });
+    };
+    for (const workspace::WorkspacePtr &workspace : workspaces) {
+        if (workspace->window() == active && hasUnsaved(*workspace))
+            return active;
+    }
+    for (const workspace::WorkspacePtr &workspace : workspaces) {
+        if (!unsaved.isEmpty() && workspace->files().contains(unsaved.first())) {
+            bringToFront(workspace);
+            return workspace->window();
+        }
+    }
+    return active;
 }
 
 QUrl folderOf(const QUrl &file)
@@ -269,7 +295,7 @@ bool Application::quit()
     if (registry.hasAnyUnsaved()) {
         const QList<model::CSSFilePtr> unsaved = registry.allUnsavedFiles();
         // Saving may ask about files changed on disk, while windows close.
-        const QPointer<QObject> window = QApplication::activeWindow();
+        const QPointer<QObject> window = windowToAskIn(unsaved);
         switch (UnsavedChangesPrompt::ask(unsaved, UnsavedChangesPrompt::Occasion::Quitting, window)) {
         case UnsavedChangesPrompt::Answer::Save: {
             const QList<workspace::FileSaveFailure> failures = registry.saveAll();

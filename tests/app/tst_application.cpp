@@ -55,6 +55,7 @@ private Q_SLOTS:
     void launchArgumentKeepsTheSession();
     void quitPrompt_data();
     void quitPrompt();
+    void quitPromptShowsTheWindowOfTheFile();
     void closingTheLastWindowQuitsAndKeepsTheSession();
 
 private:
@@ -403,6 +404,27 @@ void tst_Application::quitPrompt()
     }
     if (answer == QStringLiteral("Don't Save"))
         QVERIFY(!inSite->isAutoSavePending() && !inOther->isAutoSavePending());
+}
+
+void tst_Application::quitPromptShowsTheWindowOfTheFile()
+{
+    test::ScriptedAlerts alerts;
+    alerts.alertAnswers = {QStringLiteral("Cancel")};
+    openWindows({QStringLiteral("site"), QStringLiteral("other")});
+    const QList<MainWindow *> windows = m_application->windows();
+    MainWindow *front = windows.at(0);
+    MainWindow *behind = windows.at(1);
+    editFirstValue(*behind->workspace()->files().first(), QStringLiteral("lime"));
+    QTRY_VERIFY(behind->workspace()->files().first()->hasUnsavedChanges());
+    front->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(front));
+
+    // The question is about a file of the window behind: it comes forward
+    // and the question stands over it.
+    QVERIFY(!m_application->quit());
+    QCOMPARE(alerts.alertRequests.size(), 1);
+    QCOMPARE(alerts.alertRequests.first().window.data(), static_cast<QObject *>(behind));
+    QTRY_COMPARE(QApplication::activeWindow(), behind);
 }
 
 void tst_Application::closingTheLastWindowQuitsAndKeepsTheSession()
