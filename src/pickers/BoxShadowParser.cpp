@@ -117,7 +117,7 @@ bool isColorToken(QStringView token)
 struct LayerReading
 {
     std::optional<ShadowSpec> layer;
-    bool isExact = true;
+    std::optional<ShadowReading::Obstacle> obstacle;
 };
 
 LayerReading readLayer(QStringView text, bool supportsSpread, bool supportsInset)
@@ -128,11 +128,15 @@ LayerReading readLayer(QStringView text, bool supportsSpread, bool supportsInset
     int lengthCount = 0;
     int colorCount = 0;
     int insetCount = 0;
-    bool colorsReadable = true;
+    int tokenCount = 0;
+    using Obstacle = ShadowReading::Obstacle;
+    std::optional<Obstacle> unreadable; // the first token that is no length, colour or "inset"
+    QString secondColor;
 
     const bool balanced = forEachTopLevelPart(text, isValueSpace, [&](QStringView token) {
         if (token.isEmpty())
             return;
+        ++tokenCount;
         if (token.compare(u"inset", Qt::CaseInsensitive) == 0) {
             ++insetCount;
         } else if (const auto length = readLength(token)) {
@@ -141,15 +145,42 @@ LayerReading readLayer(QStringView text, bool supportsSpread, bool supportsInset
             ++lengthCount;
         } else {
             layer.color = token.toString();
-            ++colorCount;
-            colorsReadable = colorsReadable && isColorToken(token);
+            if (++colorCount == 2)
+                secondColor = token.toString();
+            if (!unreadable && (token.startsWith(u'!') || !isColorToken(token))) {
+                const Obstacle::Kind kind = token.startsWith(u'!') ? Obstacle::Kind::Priority
+                    : token.contains(u'(')                        ? Obstacle::Kind::Function
+                                                                  : Obstacle::Kind::UnknownLength;
+                unreadable = Obstacle{kind, token.toString()};
+            }
         }
     });
 
     LayerReading reading;
-    reading.isExact = balanced && colorsReadable && colorCount <= 1 && insetCount <= 1
-        && lengthCount >= 2 && lengthCount <= 4 && !text.contains(u"/*")
-        && (supportsInset || insetCount == 0) && (supportsSpread || lengthCount < 4);
+    const auto obstacle = [&]() -> std::optional<Obstacle> {
+        if (unreadable && unreadable->kind == Obstacle::Kind::Priority)
+            return unreadable;
+        if (text.contains(u"/*"))
+            return Obstacle{Obstacle::Kind::Comment, {}};
+        if (!balanced)
+            return Obstacle{Obstacle::Kind::Parentheses, {}};
+        if (unreadable)
+            return unreadable;
+        if (tokenCount == 1 && colorCount == 1)
+            return Obstacle{Obstacle::Kind::Keyword, layer.color};
+        if (lengthCount < 2 || lengthCount > 4)
+            return Obstacle{Obstacle::Kind::LengthCount, text.toString()};
+        if (colorCount > 1)
+            return Obstacle{Obstacle::Kind::SecondColor, secondColor};
+        if (insetCount > 1)
+            return Obstacle{Obstacle::Kind::InsetTwice, {}};
+        if (!supportsInset && insetCount > 0)
+            return Obstacle{Obstacle::Kind::NoInset, {}};
+        if (!supportsSpread && lengthCount == 4)
+            return Obstacle{Obstacle::Kind::NoSpread, {}};
+        return std::nullopt;
+    };
+    reading.obstacle = obstacle();
     if (lengthCount < 2)
         return reading;
 
@@ -181,7 +212,10 @@ ShadowReading read(QStringView value, bool supportsSpread, bool supportsInset)
         if (part.isEmpty())
             return;
         LayerReading layer = readLayer(part, supportsSpread, supportsInset);
-        reading.isExact = reading.isExact && layer.isExact;
+        if (layer.obstacle && reading.isExact) {
+            reading.isExact = false;
+            reading.obstacle = layer.obstacle;
+        }
         if (layer.layer)
             reading.layers.append(std::move(*layer.layer));
     });

@@ -3,7 +3,10 @@
 #include "ShadowSpec.h"
 
 #include <QList>
+#include <QString>
 #include <QStringView>
+
+#include <optional>
 
 namespace velorin::pickers {
 
@@ -20,6 +23,28 @@ struct ShadowReading
     // layer would be dropped or changed on writing, so the editor leaves the
     // whole value alone.
     bool isExact = true;
+
+    // Why a value is not exact: the first thing in it that the editor
+    // cannot keep, for telling the user.
+    struct Obstacle
+    {
+        enum class Kind {
+            Priority,      // "!important"
+            Function,      // var(), calc() or another function that is no colour
+            Comment,
+            Parentheses,   // not balanced
+            UnknownLength, // a number in a unit the reader does not know, or out of range
+            Keyword,       // a word standing alone for the whole layer ("inherit")
+            LengthCount,   // fewer than two or more than four lengths
+            SecondColor,
+            InsetTwice,
+            NoInset,       // the property takes no "inset"
+            NoSpread,      // the property takes no spread length
+        };
+        Kind kind;
+        QString part; // the text concerned, where there is one
+    };
+    std::optional<Obstacle> obstacle;
 };
 
 // Reads and writes box-shadow and text-shadow values. A value is "none" or

@@ -22,6 +22,54 @@ namespace {
 
 constexpr int popoverWidth = 210;
 
+// Says what in the value the editor cannot keep, and what to do instead.
+QString unreadableNote(const std::optional<ShadowReading::Obstacle> &obstacle, bool supportsSpread)
+{
+    using Kind = ShadowReading::Obstacle::Kind;
+    const auto tr = [](const char *text) { return BoxShadowPopover::tr(text); };
+    QString reason = tr("This value holds parts the shadow editor can't read.");
+    if (obstacle) {
+        const QString &part = obstacle->part;
+        switch (obstacle->kind) {
+        case Kind::Priority:
+            reason = tr("This value is marked %1, which the shadow editor would drop.").arg(part);
+            break;
+        case Kind::Function:
+            reason = tr("This value holds %1, a function the shadow editor can't read.").arg(part);
+            break;
+        case Kind::Comment:
+            reason = tr("This value holds a comment, which the shadow editor would drop.");
+            break;
+        case Kind::Parentheses:
+            reason = tr("This value's parentheses are not balanced.");
+            break;
+        case Kind::UnknownLength:
+            reason = tr("This value holds %1, which the shadow editor can't read as a length or a colour.").arg(part);
+            break;
+        case Kind::Keyword:
+            reason = tr("This value is the keyword %1, not a shadow the editor can change.").arg(part);
+            break;
+        case Kind::LengthCount:
+            reason = supportsSpread ? tr("A shadow of this value, %1, doesn't have two to four lengths.").arg(part)
+                                    : tr("A shadow of this value, %1, doesn't have two or three lengths.").arg(part);
+            break;
+        case Kind::SecondColor:
+            reason = tr("A shadow of this value has a second colour, %1.").arg(part);
+            break;
+        case Kind::InsetTwice:
+            reason = tr("A shadow of this value says inset twice.");
+            break;
+        case Kind::NoInset:
+            reason = tr("This property takes no inset shadows.");
+            break;
+        case Kind::NoSpread:
+            reason = tr("This property takes no spread length.");
+            break;
+        }
+    }
+    return reason + u' ' + tr("It is left as it is: edit it as text.");
+}
+
 // A one-pixel line in the separator colour.
 class Divider : public QWidget
 {
@@ -99,6 +147,7 @@ BoxShadowPopover::BoxShadowPopover(const QString &propertyName, const QString &i
     setFixedWidth(popoverWidth);
     ShadowReading reading = BoxShadowParser::read(initialValue, m_supportsSpread, m_supportsInset);
     m_readOnly = !reading.isExact;
+    m_obstacle = reading.obstacle;
     if (!m_readOnly)
         m_shadows = std::move(reading.layers);
     if (!m_shadows.isEmpty())
@@ -152,9 +201,8 @@ void BoxShadowPopover::rebuildBody()
 
     if (m_readOnly) {
         layout->setContentsMargins(12, 12, 12, 12);
-        auto *note = new QLabel(tr("This value holds parts the shadow editor can't read, such as var() or "
-                                   "calc(), so it is left as it is. Edit it as text."),
-                                m_body);
+        auto *note = new QLabel(unreadableNote(m_obstacle, m_supportsSpread), m_body);
+        note->setTextFormat(Qt::PlainText);
         note->setObjectName(QStringLiteral("unreadableNote"));
         note->setWordWrap(true);
         note->setFont(look::systemFont(11));

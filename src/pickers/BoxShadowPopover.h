@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BoxShadowParser.h"
+
 #include "ShadowSpec.h"
 
 #include <QList>
@@ -69,6 +71,7 @@ private:
     bool m_supportsSpread;
     bool m_supportsInset;
     bool m_readOnly = false;
+    std::optional<ShadowReading::Obstacle> m_obstacle; // why it is read-only
     QList<ShadowSpec> m_shadows;
     QUuid m_selectedId;
 

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int maximumEntries = 60;
 constexpr int perRow = 10;
+constexpr int swatchSide = 20;
+constexpr int swatchSpacing = 4;
 
 // A one-line label whose text, when too long, is cut at its end.
 class ElidedLabel : public QLabel
@@ -46,7 +48,7 @@ PaletteSwatch::PaletteSwatch(const ColorList::Entry &entry, QWidget *parent)
     : ChoiceButton(parent)
     , m_entry(entry)
 {
-    setFixedSize(20, 20);
+    setFixedSize(swatchSide, swatchSide);
     setToolTip(entry.name);
     setAccessibleName(entry.name);
     setFocusPolicy(Qt::TabFocus);
@@ -133,11 +135,29 @@ ColorPaletteGrid::ColorPaletteGrid(ColorPickerModel *model, const QList<ColorLis
         });
     }
 
+    // The swatches' room is that of the fullest list on every page: paging
+    // keeps the popover's size, so it stays put and the controls below do
+    // not move under the pointer.
     m_grid = new QGridLayout;
     m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setSpacing(4);
+    m_grid->setSpacing(swatchSpacing);
     m_grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addLayout(m_grid);
+    qsizetype most = 0;
+    for (const ColorList &list : m_lists)
+        most = std::max(most, std::min<qsizetype>(list.entries.size(), maximumEntries));
+    const auto extent = [](qsizetype count) {
+        return count > 0 ? int(count) * (swatchSide + swatchSpacing) - swatchSpacing : 0;
+    };
+    // Struts beside and below the grid hold that room.
+    auto *beside = new QHBoxLayout;
+    beside->setSpacing(0);
+    beside->addLayout(m_grid);
+    beside->addSpacerItem(new QSpacerItem(0, extent((most + perRow - 1) / perRow), QSizePolicy::Fixed, QSizePolicy::Fixed));
+    auto *below = new QVBoxLayout;
+    below->setSpacing(0);
+    below->addLayout(beside);
+    below->addSpacerItem(new QSpacerItem(extent(std::min<qsizetype>(most, perRow)), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    layout->addLayout(below);
 
     if (m_model)
         connect(m_model, &ColorPickerModel::changed, this, &ColorPaletteGrid::rebuild);

@@ -140,7 +140,10 @@ void Popover::place()
     if (!screen)
         screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(m_anchor.center(), size());
-    move(popoverPosition(m_anchor, size(), available, m_edge));
+    // The popover's own rectangle, not its frame's: a popover has no frame
+    // (where a platform gives it one, it stays the same as it moves).
+    setGeometry(QRect(popoverPosition(m_anchor, size(), available, m_edge), size()));
+    m_placedSize = size();
 }
 
 void Popover::hideEvent(QHideEvent *event)
@@ -155,7 +158,9 @@ void Popover::hideEvent(QHideEvent *event)
 void Popover::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    if (m_shown && !m_closeReported)
+    // Placed again only for a new size: a popover that moves under the
+    // pointer turns the next click into a click on something else.
+    if (m_shown && !m_closeReported && size() != m_placedSize)
         place();
 }
 

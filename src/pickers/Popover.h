@@ -62,6 +62,7 @@ private:
 
     QPointer<QWidget> m_content; // owned (child)
     QRect m_anchor;
+    QSize m_placedSize; // the size place() last placed the popover at
     Edge m_edge = Edge::Below;
     bool m_shown = false;
     bool m_closeReported = false;

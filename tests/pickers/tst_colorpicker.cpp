@@ -159,6 +159,7 @@ private Q_SLOTS:
     void paletteRows_data();
     void paletteRows();
     void palettePicks();
+    void pagingKeepsThePopoverInPlace();
     void standardLists();
 
     void fieldSubmits_data();
@@ -330,6 +331,31 @@ void tst_ColorPicker::paletteRows()
         ++counted.last();
     }
     QCOMPARE(counted, rows);
+}
+
+void tst_ColorPicker::pagingKeepsThePopoverInPlace()
+{
+    // The named colours fill pages of 60, 60 and 28: a shorter page must not
+    // move the popover or the controls under the pointer.
+    PickerWindow window(QStringLiteral("red"));
+    QVERIFY(window.show());
+    ColorPickerPopover *content = window.open();
+    QVERIFY(content);
+    ColorPaletteGrid *grid = content->paletteGrid();
+    QVERIFY(grid && grid->header());
+    const QRect frame = window.popover()->frameGeometry();
+    const QPoint panelButton = content->panelButton()->mapToGlobal(QPoint(0, 0));
+    const QPoint next = grid->nextButton()->mapToGlobal(QPoint(0, 0));
+    QStringList titles;
+    while (grid->nextButton()->isEnabled()) {
+        QTest::mouseClick(grid->nextButton(), Qt::LeftButton);
+        titles.append(grid->title()->text());
+        QCoreApplication::processEvents();
+        QCOMPARE(window.popover()->frameGeometry(), frame);
+        QCOMPARE(content->panelButton()->mapToGlobal(QPoint(0, 0)), panelButton);
+        QCOMPARE(grid->nextButton()->mapToGlobal(QPoint(0, 0)), next);
+    }
+    QVERIFY2(titles.size() >= 2, qPrintable(titles.join(u", ")));
 }
 
 void tst_ColorPicker::palettePicks()

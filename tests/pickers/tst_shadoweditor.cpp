@@ -444,6 +444,7 @@ void tst_ShadowEditor::unreadableValueIsLeftAlone_data()
     QTest::newRow("calc") << "calc(1px * 2) 1px";
     QTest::newRow("unknown unit") << "1cm 2px";
     QTest::newRow("one length") << "1px red, 2px 2px blue";
+    QTest::newRow("!important") << "none !important";
 }
 
 void tst_ShadowEditor::unreadableValueIsLeftAlone()
@@ -455,7 +456,11 @@ void tst_ShadowEditor::unreadableValueIsLeftAlone()
     QVERIFY(editor->shadows().isEmpty());
     QVERIFY(editor->rows().isEmpty());
     QVERIFY(!editor->presetMenuButton());
-    QVERIFY(editor->findChild<QLabel *>(QStringLiteral("unreadableNote")));
+    const auto *note = editor->findChild<QLabel *>(QStringLiteral("unreadableNote"));
+    QVERIFY(note);
+    // The note names what it cannot keep, not a guess at it.
+    if (value.contains(u"!important"))
+        QVERIFY2(note->text().contains(u"!important") && !note->text().contains(u"var("), qPrintable(note->text()));
     QVERIFY(!editor->addButton()->isEnabled());
     QTest::mouseClick(editor->addButton(), Qt::LeftButton);
     QVERIFY(editor.reports.isEmpty());

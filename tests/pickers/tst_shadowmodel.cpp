@@ -33,6 +33,7 @@ QString written(const QList<ShadowSpec> &layers, Property property)
 } // namespace
 
 Q_DECLARE_METATYPE(Property)
+Q_DECLARE_METATYPE(ShadowReading::Obstacle::Kind)
 
 class tst_ShadowModel : public QObject
 {
@@ -49,6 +50,8 @@ private Q_SLOTS:
 
     void readAndWrite_data();
     void readAndWrite();
+    void obstacleNamesTheReason_data();
+    void obstacleNamesTheReason();
     void writingTwiceChangesNothing_data();
     void writingTwiceChangesNothing();
     void layerFields_data();
@@ -269,6 +272,50 @@ void tst_ShadowModel::readAndWrite()
     QCOMPARE(reading.isExact, exact);
     // parse() reads the same layers whatever the property.
     QCOMPARE(written(BoxShadowParser::parse(value), property), text);
+}
+
+void tst_ShadowModel::obstacleNamesTheReason_data()
+{
+    using Kind = ShadowReading::Obstacle::Kind;
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<Property>("property");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("part");
+
+    const Property box = Property::BoxShadow;
+    const Property textShadow = Property::TextShadow;
+    QTest::newRow("none !important") << "none !important" << box << Kind::Priority << "!important";
+    QTest::newRow("!important after a shadow") << "0 1px red !important" << box << Kind::Priority << "!important";
+    QTest::newRow("variable") << "0 1px 2px var(--shade)" << box << Kind::Function << "var(--shade)";
+    QTest::newRow("calc") << "calc(1px + 2px) 3px" << box << Kind::Function << "calc(1px + 2px)";
+    QTest::newRow("comment") << "0 1px red /* soft */" << box << Kind::Comment << "";
+    QTest::newRow("unclosed parenthesis") << "1px 1px rgba(0, 0, 0" << box << Kind::Parentheses << "";
+    QTest::newRow("unknown unit") << "5cm 1px 2px" << box << Kind::UnknownLength << "5cm";
+    QTest::newRow("global keyword") << "inherit" << box << Kind::Keyword << "inherit";
+    QTest::newRow("one length") << "red 2px" << box << Kind::LengthCount << "red 2px";
+    QTest::newRow("second layer is the one") << "1px 1px red, 1px 2px 3px 4px 5px" << box << Kind::LengthCount
+                                             << "1px 2px 3px 4px 5px";
+    QTest::newRow("two colours") << "1px 2px red blue" << box << Kind::SecondColor << "blue";
+    QTest::newRow("inset twice") << "inset inset 1px 1px" << box << Kind::InsetTwice << "";
+    QTest::newRow("inset in text-shadow") << "inset 1px 1px" << textShadow << Kind::NoInset << "";
+    QTest::newRow("spread in text-shadow") << "1px 2px 3px 4px" << textShadow << Kind::NoSpread << "";
+}
+
+void tst_ShadowModel::obstacleNamesTheReason()
+{
+    using Kind = ShadowReading::Obstacle::Kind;
+    QFETCH(QString, value);
+    QFETCH(Property, property);
+    QFETCH(Kind, kind);
+    QFETCH(QString, part);
+
+    const ShadowReading reading = BoxShadowParser::read(value, supportsSpread(property), supportsInset(property));
+    QVERIFY(!reading.isExact);
+    QVERIFY(reading.obstacle);
+    QCOMPARE(reading.obstacle->kind, kind);
+    QCOMPARE(reading.obstacle->part, part);
+    // An exact value has none.
+    QVERIFY(!BoxShadowParser::read(u"0 1px 2px red", true, true).obstacle);
 }
 
 void tst_ShadowModel::writingTwiceChangesNothing_data()
