@@ -18,11 +18,11 @@ namespace {
 constexpr int EndsInComment = 1 << 0;
 constexpr int Colored = 1 << 1;
 constexpr int StartsInComment = 1 << 2;
-constexpr int NextOpensBlock = 1 << 3;
+constexpr int BlockFollows = 1 << 3;
 constexpr int FirstLine = 1 << 4;
 constexpr int LastLine = 1 << 5;
 constexpr int DarkPalette = 1 << 6;
-constexpr int ContextBits = StartsInComment | NextOpensBlock | FirstLine | LastLine | DarkPalette;
+constexpr int ContextBits = StartsInComment | BlockFollows | FirstLine | LastLine | DarkPalette;
 
 // An edit of at most this many lines is coloured at once, inside the change
 // the text view lays out anyway; a larger one as it comes into view.
@@ -53,14 +53,8 @@ bool commentOpenAtEnd(QStringView line, bool inComment)
     }
 }
 
-bool startsWithBrace(const QString &text)
-{
-    for (QChar ch : text) {
-        if (!ch.isSpace())
-            return ch == u'{';
-    }
-    return false;
-}
+// How far a selector list over several lines is followed to its "{".
+constexpr int selectorLinesAhead = 64;
 
 } // namespace
 
@@ -188,6 +182,22 @@ bool CodeHighlighter::inCommentBefore(const QTextBlock &block)
     return stateOf(previous) & EndsInComment;
 }
 
+bool CodeHighlighter::blockFollows(const QTextBlock &block)
+{
+    QTextBlock next = block.next();
+    for (int i = 0; i < selectorLinesAhead && next.isValid(); ++i, next = next.next()) {
+        switch (statementEndIn(next.text())) {
+        case StatementEnd::Block:
+            return true;
+        case StatementEnd::Other:
+            return false;
+        case StatementEnd::None:
+            break;
+        }
+    }
+    return false;
+}
+
 int CodeHighlighter::contextBits(const QTextBlock &block)
 {
     const QTextBlock next = block.next();
@@ -196,8 +206,8 @@ int CodeHighlighter::contextBits(const QTextBlock &block)
         bits |= FirstLine;
     if (!next.isValid())
         bits |= LastLine;
-    else if (startsWithBrace(next.text()))
-        bits |= NextOpensBlock;
+    else if (blockFollows(block))
+        bits |= BlockFollows;
     if (inCommentBefore(block))
         bits |= StartsInComment;
     return bits;
@@ -209,7 +219,7 @@ void CodeHighlighter::colorLine(QTextBlock block, int context)
     lineContext.inComment = context & StartsInComment;
     lineContext.firstLine = context & FirstLine;
     lineContext.lastLine = context & LastLine;
-    lineContext.nextLineOpensBlock = context & NextOpensBlock;
+    lineContext.blockFollows = context & BlockFollows;
     const LineColoring coloring = code::colorLine(block.text(), lineContext);
 
     QList<QTextLayout::FormatRange> ranges;

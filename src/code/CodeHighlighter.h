@@ -49,6 +49,9 @@ public:
     // Whether the line has colours (false for one never in view, or whose
     // text changed since it was coloured).
     static bool isColored(const QTextBlock &block);
+    // Whether the lines after block reach a "{" before any ";" or "}",
+    // looking a bounded number of lines ahead.
+    static bool blockFollows(const QTextBlock &block);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

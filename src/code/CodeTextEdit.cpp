@@ -58,6 +58,13 @@ CodeTextEdit::CodeTextEdit(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     document()->setDocumentMargin(NumberPadding);
     setTabStopDistance(fontMetrics().horizontalAdvance(u' ') * 4);
+    // Code reads left to right whatever its script: a line is not turned
+    // around because a selector begins with a Hebrew or Arabic letter, nor
+    // the view mirrored in a right-to-left language.
+    setLayoutDirection(Qt::LeftToRight);
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document()->setDefaultTextOption(option);
     connect(document(), &QTextDocument::blockCountChanged, this, &CodeTextEdit::updateGutterWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &CodeTextEdit::updateGutter);
     updateGutterWidth();

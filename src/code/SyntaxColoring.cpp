@@ -78,23 +78,28 @@ void markAtKeywords(QStringView line, Roles &roles)
     }
 }
 
-void markSelector(QStringView line, const LineContext &context, Roles &roles)
+// Returns where the selector ends (0: none).
+qsizetype markSelector(QStringView line, const LineContext &context, Roles &roles)
 {
     const qsizetype n = line.size();
     if (n == 0 || line[0] == u'{' || line[0] == u'}' || line[0] == u'/')
-        return;
+        return 0;
     qsizetype p = 0;
     while (p < n && line[p] != u'{' && line[p] != u'/')
         ++p;
-    const bool opens = p < n ? line[p] == u'{' : context.nextLineOpensBlock;
-    if (opens)
-        mark(roles, 0, p, CodeColorRole::Selector);
+    const bool wholeLine = p == n && !line.contains(u';') && !line.contains(u'}');
+    const bool opens = p < n ? line[p] == u'{' : wholeLine && context.blockFollows;
+    if (!opens)
+        return 0;
+    mark(roles, 0, p, CodeColorRole::Selector);
+    return p;
 }
 
-void markPropertyNames(QStringView line, const LineContext &context, Roles &roles)
+// Nothing in a line of a selector list (a:hover,) is a property name.
+void markPropertyNames(QStringView line, const LineContext &context, qsizetype selectorLineEnd, Roles &roles)
 {
     const qsizetype n = line.size();
-    qsizetype lastEnd = 0;
+    qsizetype lastEnd = selectorLineEnd;
     for (qsizetype s = 0; s < n; ++s) {
         if (s < lastEnd)
             continue;
@@ -149,10 +154,11 @@ void markVarReferences(QStringView line, Roles &roles)
     }
 }
 
-void markValues(QStringView line, const LineContext &context, Roles &roles)
+// A ":" inside the selector (a pseudo-class) starts no value.
+void markValues(QStringView line, const LineContext &context, qsizetype selectorEnd, Roles &roles)
 {
     const qsizetype n = line.size();
-    qsizetype lastEnd = 0;
+    qsizetype lastEnd = selectorEnd;
     for (qsizetype c = 0; c < n; ++c) {
         if (line[c] != u':' || c + 1 < lastEnd)
             continue;
@@ -193,12 +199,17 @@ LineColoring colorLine(QStringView line, const LineContext &context)
     Roles roles(line.size(), CodeColorRole::Plain);
     LineColoring coloring;
     coloring.endsInComment = markComments(line, context.inComment, roles);
+    const Roles comments = roles;
     markAtKeywords(line, roles);
-    markSelector(line, context, roles);
-    markPropertyNames(line, context, roles);
+    const qsizetype selectorEnd = markSelector(line, context, roles);
+    markPropertyNames(line, context, selectorEnd == line.size() ? selectorEnd : 0, roles);
     markVarReferences(line, roles);
-    markValues(line, context, roles);
+    markValues(line, context, selectorEnd, roles);
     markPunctuation(line, roles);
+    for (qsizetype i = 0; i < roles.size(); ++i) {
+        if (comments[i] == CodeColorRole::Comment)
+            roles[i] = CodeColorRole::Comment;
+    }
 
     for (qsizetype i = 0; i < roles.size();) {
         const CodeColorRole role = roles[i];
@@ -210,6 +221,17 @@ LineColoring colorLine(QStringView line, const LineContext &context)
         i = j;
     }
     return coloring;
+}
+
+StatementEnd statementEndIn(QStringView line)
+{
+    for (const QChar ch : line) {
+        if (ch == u'{')
+            return StatementEnd::Block;
+        if (ch == u';' || ch == u'}')
+            return StatementEnd::Other;
+    }
+    return StatementEnd::None;
 }
 
 QColor colorOf(CodeColorRole role, CodeAppearance appearance)

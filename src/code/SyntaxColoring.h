@@ -36,7 +36,10 @@ struct LineContext
     bool inComment = false;         // a comment opened on an earlier line is still open
     bool firstLine = false;         // no line before it
     bool lastLine = false;          // no line break after it
-    bool nextLineOpensBlock = false; // the next line begins, after whitespace, with "{"
+    // The text after the line reaches a "{" before any ";" or "}": a line
+    // without either of those is then part of a selector (a selector list
+    // written over several lines, or a brace on a line of its own).
+    bool blockFollows = false;
 };
 
 struct LineColoring
@@ -53,7 +56,7 @@ struct LineColoring
 // - At-rule keyword: "@" and the ASCII letters and hyphens after it.
 // - Selector: from the line's start (a first character other than "{",
 //   "}" or "/") up to the line's first "{", provided no "/" comes before it;
-//   or the whole line when the next line opens the block.
+//   or the whole line, when it holds no ";" or "}" and a block follows.
 // - Property name: after the line's start (not on the first line), a "{" or
 //   a ";": optional spaces, word characters and hyphens, optional spaces,
 //   when a ":" follows.
@@ -62,8 +65,14 @@ struct LineColoring
 // - Value: after a ":", the text up to the next ";", "{", "}" or the line's
 //   end, when that is a ";", a "}" or a line break.
 // - Punctuation: each "{", "}", ":" and ";".
-// Later rules recolour what earlier ones matched, also inside comments.
+// Later rules recolour what earlier ones matched, except comments: text in
+// a comment, closed or left open, is coloured as a comment only.
 LineColoring colorLine(QStringView line, const LineContext &context);
+
+// How the statement that a line goes on with ends on that line: at a "{",
+// at a ";" or "}", or not on this line.
+enum class StatementEnd { Block, Other, None };
+StatementEnd statementEndIn(QStringView line);
 
 enum class CodeAppearance { Light, Dark };
 

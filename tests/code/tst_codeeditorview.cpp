@@ -46,6 +46,8 @@ private Q_SLOTS:
     void linesScrolledIntoViewAreColouredBeforeTheyArePainted();
     void editsRecolourTheLinesTheyAffect_data();
     void editsRecolourTheLinesTheyAffect();
+    void codeReadsLeftToRight_data();
+    void codeReadsLeftToRight();
     void slowParsesWaitButNothingCanReadAStaleModel();
     void placesAreFoundInTheBackground();
     void theFirstEditOfAShownTextIsReadInItsPiece_data();
@@ -83,7 +85,7 @@ bool colouredAsItReads(const QTextBlock &block, bool inComment)
     context.inComment = inComment;
     context.firstLine = !block.previous().isValid();
     context.lastLine = !block.next().isValid();
-    context.nextLineOpensBlock = block.next().isValid() && block.next().text().trimmed().startsWith(u'{');
+    context.blockFollows = code::CodeHighlighter::blockFollows(block);
     const code::LineColoring coloring = code::colorLine(block.text(), context);
     const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
     if (formats.size() != coloring.spans.size())
@@ -481,6 +483,40 @@ void tst_CodeEditorView::linesScrolledIntoViewAreColouredBeforeTheyArePainted()
     QVERIFY(colouredAsItReads(inView, true));
 }
 
+void tst_CodeEditorView::codeReadsLeftToRight_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Qt::LayoutDirection>("viewDirection");
+    QTest::newRow("Hebrew selector") << QStringLiteral(".כפתור {\n  color: red;\n}\n") << Qt::LeftToRight;
+    QTest::newRow("Arabic selector") << QStringLiteral(".زر {\n  color: red;\n}\n") << Qt::LeftToRight;
+    QTest::newRow("in a right-to-left application") << QStringLiteral(".a { content: \"שלום\"; }\n")
+                                                    << Qt::RightToLeft;
+}
+
+void tst_CodeEditorView::codeReadsLeftToRight()
+{
+    QFETCH(QString, text);
+    QFETCH(Qt::LayoutDirection, viewDirection);
+    QWidget window;
+    window.setLayoutDirection(viewDirection);
+    auto *edit = new CodeTextEdit(&window);
+    edit->resize(500, 300);
+    edit->setPlainText(text);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Each line as typed: its first character at the left, the next to its
+    // right.
+    const auto caretX = [edit](int position) {
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(position);
+        edit->setTextCursor(cursor);
+        return edit->cursorRect().x();
+    };
+    QVERIFY2(caretX(0) < caretX(1), qPrintable(QStringLiteral("%1, %2").arg(caretX(0)).arg(caretX(1))));
+    QVERIFY(caretX(1) < caretX(2));
+    QVERIFY(caretX(0) < edit->viewport()->width() / 4);
+}
+
 void tst_CodeEditorView::editsRecolourTheLinesTheyAffect_data()
 {
     QTest::addColumn<QString>("text");
@@ -501,6 +537,10 @@ void tst_CodeEditorView::editsRecolourTheLinesTheyAffect_data()
         << QStringLiteral(".a\n.b\n") << 1 << 0 << 0 << "{" << 0 << 0 << int(code::CodeColorRole::Selector);
     QTest::newRow("next line no longer begins the block")
         << QStringLiteral(".a\n{\n}\n") << 1 << 0 << 1 << "" << 0 << 0 << int(code::CodeColorRole::Plain);
+    QTest::newRow("code under a comment left open")
+        << rules << 0 << 0 << 0 << "/*" << 1 << 4 << int(code::CodeColorRole::Comment);
+    QTest::newRow("selector list reaches its brace two lines down")
+        << QStringLiteral(".a,\n.b,\n.c\n") << 2 << 2 << 0 << " {" << 0 << 0 << int(code::CodeColorRole::Selector);
     QTest::newRow("line break typed in a rule")
         << QStringLiteral(".a { x: y; }\n") << 0 << 4 << 0 << "\n" << 1 << 1 << int(code::CodeColorRole::PropertyName);
 }

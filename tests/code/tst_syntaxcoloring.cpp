@@ -83,9 +83,26 @@ void tst_SyntaxColoring::spans_data()
         << "@media screen {" << int(None) << QStringList{"selector '@media screen '", "punct '{'"};
     QTest::newRow("import keeps the at-rule colour") << "@import url(a.css);" << int(None)
                                                      << QStringList{"at '@import'", "punct ';'"};
+    // Text in a comment is no code, whatever it looks like.
     QTest::newRow("comment with a declaration inside")
-        << "/* a: b; */" << int(FirstLine)
-        << QStringList{"comment '/* a'", "punct ':'", "value ' b'", "punct ';'", "comment ' */'"};
+        << "/* a: b; */" << int(FirstLine) << QStringList{"comment '/* a: b; */'"};
+    QTest::newRow("declaration after a comment")
+        << "/* a */ b: c;" << int(None)
+        << QStringList{"comment '/* a */'", "punct ':'", "value ' c'", "punct ';'"};
+    QTest::newRow("code inside a comment left open")
+        << ".a { color: red; } /* .b { margin: 0; }" << int(FirstLine)
+        << QStringList{"selector '.a '", "punct '{'", "name ' color'", "punct ':'", "value ' red'", "punct ';'",
+                       "punct '}'", "comment '/* .b { margin: 0; }'"};
+    QTest::newRow("line inside an open comment") << ".b { margin: 0; }" << int(InComment)
+                                                 << QStringList{"comment '.b { margin: 0; }'"};
+    // A selector list over several lines: every line up to the brace.
+    QTest::newRow("selector list line") << ".a," << int(FirstLine | NextOpens) << QStringList{"selector '.a,'"};
+    QTest::newRow("pseudo-class in a selector list line")
+        << "  a:hover," << int(NextOpens) << QStringList{"selector '  a'", "punct ':'", "selector 'hover,'"};
+    QTest::newRow("value over several lines is no selector")
+        << "  font-family: a," << int(None) << QStringList{"name '  font-family'", "punct ':'", "value ' a,'"};
+    QTest::newRow("a declaration line is no selector even before a block")
+        << "  color: red;" << int(NextOpens) << QStringList{"name '  color'", "punct ':'", "value ' red'", "punct ';'"};
     QTest::newRow("comment opened and left open") << "x /* open" << int(None) << QStringList{"comment '/* open'"};
     QTest::newRow("value before a closing brace") << "a { b: c }" << int(FirstLine)
                                                   << QStringList{"selector 'a '", "punct '{'", "name ' b'", "punct ':'",
@@ -105,7 +122,7 @@ void tst_SyntaxColoring::spans()
     LineContext context;
     context.firstLine = flags & FirstLine;
     context.lastLine = flags & LastLine;
-    context.nextLineOpensBlock = flags & NextOpens;
+    context.blockFollows = flags & NextOpens;
     context.inComment = flags & InComment;
     QCOMPARE(describe(line, colorLine(line, context)), expected);
 }
