@@ -2,6 +2,8 @@
 
 #include <QPalette>
 
+#include <cmath>
+
 namespace velorin::canvas {
 
 using model::Color;
@@ -17,6 +19,29 @@ QColor withAlpha(QColor color, qreal alpha)
     color.setAlphaF(color.alphaF() * alpha);
     return color;
 }
+
+// top painted over bottom: the opaque colour that shows.
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const float a = top.alphaF();
+    const auto mix = [a](float up, float down) { return up * a + down * (1.0f - a); };
+    return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
+                            mix(top.blueF(), bottom.blueF()));
+}
+
+// The same weights as model::Color::isLight.
+double luma(const QColor &color)
+{
+    return 0.299 * color.redF() + 0.587 * color.greenF() + 0.114 * color.blueF();
+}
+
+bool looksLight(const QColor &color)
+{
+    return luma(color) > 0.5;
+}
+
+// How far apart two shades must be for a card to stand out on the canvas.
+constexpr double visibleLumaStep = 0.04;
 
 // The border keyword the card draws: border-style as written, else the
 // first space-separated word of border that is one of the five keywords
@@ -61,6 +86,7 @@ CardPalette CardPalette::fromPalette(const QPalette &palette)
     result.separator = withAlpha(result.label, result.dark ? 0.18 : 0.14);
     result.controlBackground = palette.color(QPalette::Active, QPalette::Base);
     result.accent = palette.color(QPalette::Active, QPalette::Highlight);
+    result.canvas = palette.color(QPalette::Active, QPalette::Window);
     return result;
 }
 
@@ -73,22 +99,29 @@ CardStyle cardStyle(const CSSRuleset &ruleset, const model::CSSVariables &variab
     style.cornerRadius = ruleset.resolvedBorderRadius(variables);
     style.fontWeight = ruleset.resolvedFontWeight(variables);
 
-    // The contrast guard. Without a background colour the card shows the
-    // scheme's own, so the scheme decides whether it is light.
-    const bool backgroundLight = style.backgroundColor ? style.backgroundColor->isLight() : !palette.dark;
+    // The contrast guard, on the colours as they show. Without a background
+    // colour the card shows the scheme's own, so the scheme decides whether
+    // it is light.
+    const QColor canvas = palette.canvas.isValid() ? palette.canvas : palette.controlBackground;
+    const std::optional<QColor> seenFill =
+        style.backgroundColor ? std::optional(over(style.backgroundColor->toQColor(), canvas)) : std::nullopt;
+    const bool backgroundLight = seenFill ? looksLight(*seenFill) : !palette.dark;
+    const QColor seenBackground = seenFill ? *seenFill : palette.controlBackground;
+    const QColor readable = backgroundLight ? QColor(Qt::black) : QColor(Qt::white);
     if (!style.cssTextColor) {
-        style.labelColor = backgroundLight ? QColor(Qt::black) : QColor(Qt::white);
-    } else if (style.cssTextColor->isLight() == backgroundLight) {
-        style.labelColor = palette.label;
-    } else {
+        style.labelColor = readable;
+    } else if (looksLight(over(style.cssTextColor->toQColor(), seenBackground)) != backgroundLight) {
         style.labelColor = style.cssTextColor->toQColor();
+    } else {
+        style.labelColor = looksLight(palette.label) != backgroundLight ? palette.label : readable;
     }
     // Here a card without a background colour counts as light whatever the
     // scheme.
     if (style.cssTextColor) {
-        const bool light = style.backgroundColor ? style.backgroundColor->isLight() : true;
-        style.textColorOverridden = style.cssTextColor->isLight() == light;
+        const QColor under = seenFill ? *seenFill : QColor(Qt::white);
+        style.textColorOverridden = looksLight(over(style.cssTextColor->toQColor(), under)) == looksLight(under);
     }
+    style.fillBlendsIn = seenFill && std::abs(luma(*seenFill) - luma(canvas)) < visibleLumaStep;
 
     style.borderStyle = borderStyleOf(ruleset);
     const std::optional<Color> border = borderColorOf(ruleset, variables);
@@ -118,7 +151,7 @@ CardOutline cardOutline(const CardStyle &style, CardSelection selection, CardSty
         outline.color = palette.accent;
         outline.width = 2;
         outline.glow = true;
-    } else if (styling == CardStyling::Preview) {
+    } else if (styling == CardStyling::Preview && (style.borderStyle != u"none" || !style.fillBlendsIn)) {
         outline.color = style.borderColor;
         outline.dash = style.strokeDash;
         outline.visible = style.borderStyle != u"none";

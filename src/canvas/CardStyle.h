@@ -23,6 +23,7 @@ struct CardPalette
     QColor separator;           // hairlines
     QColor controlBackground;   // the fill of a card without its own
     QColor accent;              // selection
+    QColor canvas;              // behind the cards: what a translucent fill shows
 
     // Dark when the window background is dark (Qt 6.4 has no scheme query).
     static CardPalette fromPalette(const QPalette &palette);
@@ -55,11 +56,17 @@ struct CardStyle
     double cornerRadius = 0;                     // border-radius, 0 without
     QFont::Weight fontWeight = QFont::Normal;
     // The name's colour with the contrast guard: the ruleset's text colour
-    // where it reads on the background, else the scheme's label colour, or
-    // black or white when the ruleset names none.
+    // where it reads on the background, else the scheme's label colour where
+    // that does, else black or white. Colours are compared as they show:
+    // a translucent background over the canvas, a translucent text colour
+    // over the background.
     QColor labelColor;
     // The ruleset's text colour has the lightness of its background.
     bool textColorOverridden = false;
+    // The card's own fill, as it shows over the canvas, is hardly told from
+    // the canvas (a transparent background, or one of the canvas's shade):
+    // without a border of its own the card keeps a hairline outline.
+    bool fillBlendsIn = false;
     QString borderStyle; // border-style, else the keyword in border, else "none"
     QColor borderColor;  // border-color, else the colour in border, else the separator
     QList<qreal> strokeDash; // dash and gap lengths; empty for a solid line

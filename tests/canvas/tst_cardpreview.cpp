@@ -45,6 +45,7 @@ CardPalette testPalette(bool dark)
     palette.separator = dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xD0, 0xD0, 0xD0);
     palette.controlBackground = dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xFF, 0xFF, 0xFE);
     palette.accent = QColor(0x0A, 0x84, 0xFF);
+    palette.canvas = dark ? QColor(0x2A, 0x2A, 0x2C) : QColor(0xEC, 0xEC, 0xEC);
     return palette;
 }
 
@@ -171,14 +172,41 @@ void tst_CardPreview::style_data()
     QTest::newRow("dark text on light fill") << u"color: #222; background: #fafafa"_qs << QString() << true << false
                                              << true << u"#fafafa"_qs << u"#222222"_qs << u"hidden"_qs << 0.0
                                              << regular << QString();
+    // The dark scheme's label is light too: black reads there.
     QTest::newRow("light text on light fill") << u"color: #eee; background: #fafafa"_qs << QString() << true << false
-                                              << true << u"#fafafa"_qs << u"label"_qs << u"hidden"_qs << 0.0
+                                              << true << u"#fafafa"_qs << u"#000000"_qs << u"hidden"_qs << 0.0
                                               << regular << u"#eeeeee"_qs;
+    QTest::newRow("white on white, dark") << u"color: #fff; background-color: #fff"_qs << QString() << true << false
+                                          << true << u"#ffffff"_qs << u"#000000"_qs << u"hidden"_qs << 0.0 << regular
+                                          << u"#ffffff"_qs;
+    QTest::newRow("dark text on dark fill, light") << u"color: #222; background-color: #333"_qs << QString() << false
+                                                   << false << true << u"#333333"_qs << u"#ffffff"_qs << u"hidden"_qs
+                                                   << 0.0 << regular << u"#222222"_qs;
     QTest::newRow("contrasting text") << u"color: white; background: navy"_qs << QString() << false << false << true
                                       << u"#000080"_qs << u"#ffffff"_qs << u"hidden"_qs << 0.0 << regular << QString();
-    QTest::newRow("transparent fill is not light") << u"background-color: transparent"_qs << QString() << false
-                                                   << false << true << u"#00000000"_qs << u"#ffffff"_qs
-                                                   << u"hidden"_qs << 0.0 << regular << QString();
+    // Colours as they show: a transparent fill is the canvas behind it, and
+    // the card keeps a hairline so that it does not vanish.
+    QTest::newRow("transparent fill, light") << u"background-color: transparent"_qs << QString() << false << false
+                                             << true << u"#00000000"_qs << u"#000000"_qs << u"separator 1 solid"_qs
+                                             << 0.0 << regular << QString();
+    QTest::newRow("transparent fill, dark") << u"background-color: transparent; color: #fff"_qs << QString() << true
+                                            << false << true << u"#00000000"_qs << u"#ffffff"_qs
+                                            << u"separator 1 solid"_qs << 0.0 << regular << QString();
+    QTest::newRow("nearly transparent white fill, dark") << u"background: rgba(255, 255, 255, 0.02)"_qs << QString()
+                                                         << true << false << true << u"#05ffffff"_qs << u"#ffffff"_qs
+                                                         << u"separator 1 solid"_qs << 0.0 << regular << QString();
+    QTest::newRow("transparent fill keeps its own border")
+        << u"background-color: transparent; border: 1px dashed red"_qs << QString() << true << false << true
+        << u"#00000000"_qs << u"#ffffff"_qs << u"#ff0000 1 6,4"_qs << 0.0 << regular << QString();
+    QTest::newRow("transparent text, light") << u"color: transparent"_qs << QString() << false << false << true
+                                             << u"control"_qs << u"label"_qs << u"hidden"_qs << 0.0 << regular
+                                             << u"#00000000"_qs;
+    QTest::newRow("transparent text, dark") << u"color: transparent"_qs << QString() << true << false << true
+                                            << u"control"_qs << u"label"_qs << u"hidden"_qs << 0.0 << regular
+                                            << u"#00000000"_qs;
+    QTest::newRow("faint text on a dark fill") << u"color: rgba(255, 255, 255, 0.1); background: #111"_qs << QString()
+                                               << false << false << true << u"#111111"_qs << u"#ffffff"_qs
+                                               << u"hidden"_qs << 0.0 << regular << u"#1affffff"_qs;
     QTest::newRow("shorthand with an image is no colour") << u"background: #fff url(a.png)"_qs << QString() << false
                                                           << false << true << u"control"_qs << u"#000000"_qs
                                                           << u"hidden"_qs << 0.0 << regular << QString();
