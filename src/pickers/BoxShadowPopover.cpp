@@ -7,6 +7,7 @@
 #include "PickerProperties.h"
 #include "ShadowPreview.h"
 #include "ShadowRow.h"
+#include "look/Contrast.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -170,7 +171,7 @@ BoxShadowPopover::BoxShadowPopover(const QString &propertyName, const QString &i
     m_addButton = new QToolButton(this);
     m_addButton->setObjectName(QStringLiteral("addShadowButton"));
     m_addButton->setAutoRaise(true);
-    m_addButton->setIcon(makeIcon(PickerIcon::Plus, look::accentColor(palette()), 12));
+    m_addButton->setIcon(makeIcon(PickerIcon::Plus, velorin::look::accentInk(palette(), QPalette::Window, velorin::look::glyphContrast), 12));
     m_addButton->setIconSize(QSize(12, 12));
     m_addButton->setToolTip(tr("Add Shadow"));
     m_addButton->setAccessibleName(tr("Add Shadow"));

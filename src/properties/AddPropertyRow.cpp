@@ -7,6 +7,7 @@
 
 #include "model/CSSPropertyDatabase.h"
 #include "platform/Text.h"
+#include "look/Contrast.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -291,7 +292,7 @@ void AddPropertyRow::valueChanged()
 void AddPropertyRow::refreshTools()
 {
     m_variableButton->setVisible(hasCompatibleVariables(name(), m_variables));
-    m_variableButton->setGlyphColor(activeVarName() ? PanelLook::accentColor(palette())
+    m_variableButton->setGlyphColor(activeVarName() ? look::accentInk(palette(), QPalette::Window, look::glyphContrast)
                                                     : PanelLook::secondaryTextColor(palette()));
     syncEditorControls();
 }

@@ -183,6 +183,9 @@ void SuggestionMenu::place()
 void SuggestionMenu::followPalette()
 {
     setPalette(m_field->palette());
+    QPalette emptyPalette = palette();
+    emptyPalette.setColor(QPalette::WindowText, PanelLook::secondaryTextColor(emptyPalette));
+    m_empty->setPalette(emptyPalette);
 }
 
 AutocompleteField::AutocompleteField(QWidget *parent)

@@ -7,6 +7,7 @@
 #include "model/CSSRulesetNotifier.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
+#include "look/Contrast.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -260,7 +261,8 @@ void PropertyEditorView::releaseFocus()
 void PropertyEditorView::applyLook()
 {
     const QPalette &palette = this->palette();
-    const QColor accent = PanelLook::accentColor(palette);
+    // Text and glyphs in the accent colour, readable on the panel.
+    const QColor accent = look::accentInk(palette);
     const QColor secondary = PanelLook::secondaryTextColor(palette);
     QPalette countPalette = m_count->palette();
     countPalette.setColor(QPalette::WindowText, secondary);
@@ -270,8 +272,9 @@ void PropertyEditorView::applyLook()
     buttonPalette.setColor(QPalette::Inactive, QPalette::ButtonText, accent);
     buttonPalette.setColor(QPalette::Disabled, QPalette::ButtonText, PanelLook::withAlpha(secondary, 0.7));
     m_addButton->setPalette(buttonPalette);
-    m_addButton->setIcon(PanelLook::glyphIcon(PanelLook::Glyph::Plus, accent, 12, 1.1));
-    m_sortButton->setIcon(PanelLook::glyphIcon(PanelLook::Glyph::SortArrows, accent, 13, 1.0));
+    const QColor glyph = look::accentInk(palette, QPalette::Window, look::glyphContrast);
+    m_addButton->setIcon(PanelLook::glyphIcon(PanelLook::Glyph::Plus, glyph, 12, 1.1));
+    m_sortButton->setIcon(PanelLook::glyphIcon(PanelLook::Glyph::SortArrows, glyph, 13, 1.0));
     for (QFrame *line : findChildren<QFrame *>(QStringLiteral("panelDivider"))) {
         QPalette linePalette = line->palette();
         linePalette.setColor(QPalette::WindowText, PanelLook::withAlpha(palette.color(QPalette::WindowText), 0.15));

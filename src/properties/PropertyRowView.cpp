@@ -10,6 +10,7 @@
 #include "model/Color.h"
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
+#include "look/Contrast.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -437,7 +438,7 @@ void PropertyRowView::refreshDisplay()
     if (m_valueField)
         m_valueField->setSuggestions(model::CSSPropertyDatabase::values(m_localName));
     m_variableButton->setVisible(hasCompatibleVariables(m_property.name, m_variables));
-    m_variableButton->setGlyphColor(activeVarName() ? PanelLook::accentColor(palette()) : secondary);
+    m_variableButton->setGlyphColor(activeVarName() ? look::accentInk(palette(), QPalette::Window, look::glyphContrast) : secondary);
     syncEditorControls();
 }
 

@@ -251,11 +251,11 @@ VariablePickerPopover::VariablePickerPopover(QList<VariableChoice> variables, st
         rawValue->setFocusPolicy(Qt::NoFocus);
         rawValue->setFont(PanelLook::systemFont(11));
         rawValue->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        rawValue->setContentsMargins(12, 8, 12, 8);
         QPalette rawPalette = rawValue->palette();
         rawPalette.setColor(QPalette::ButtonText, PanelLook::secondaryTextColor(palette()));
         rawValue->setPalette(rawPalette);
-        rawValue->setStyleSheet(QStringLiteral("QToolButton { padding: 8px 12px; text-align: left; }"));
+        // The insets of the list's rows above it.
+        rawValue->setStyleSheet(QStringLiteral("QToolButton { padding: 7px 12px; text-align: left; }"));
         layout->addWidget(rawValue);
         m_rawValue = rawValue;
         connect(rawValue, &QToolButton::clicked, this, &VariablePickerPopover::rawValueRequested);

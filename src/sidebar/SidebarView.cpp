@@ -10,6 +10,7 @@
 #include "platform/MainQueue.h"
 #include "workspace/RecentFoldersStore.h"
 #include "workspace/Workspace.h"
+#include "look/Contrast.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -185,7 +186,7 @@ void SidebarView::applyPalette()
     secondary.setAlphaF(0.55f);
     header.setColor(QPalette::WindowText, secondary);
     m_header->setPalette(header);
-    const QColor accent = base.color(QPalette::Active, QPalette::Highlight);
+    const QColor accent = look::accentInk(base, QPalette::Window, look::glyphContrast);
     m_openFolderButton->setIcon(SidebarIcons::folderWithPlus(accent));
     m_openFolderButton->setIconSize(QSize(16, 16));
     m_newButton->setIcon(SidebarIcons::plus(accent));
