@@ -6,6 +6,7 @@
 #include "canvas/CanvasFrame.h"
 #include "canvas/MediaQuerySheet.h"
 #include "code/CodeEditorView.h"
+#include "look/ElidingLabel.h"
 #include "pickers/PickerHooks.h"
 #include "platform/UndoManager.h"
 #include "properties/PropertyEditorController.h"
@@ -87,9 +88,9 @@ public:
         auto *headerLayout = new QHBoxLayout(header);
         headerLayout->setContentsMargins(16, 8, 16, 8);
         headerLayout->setSpacing(8);
-        m_title = new QLabel(header);
+        // A long file name ends with an ellipsis rather than widen the column.
+        m_title = new velorin::look::ElidingLabel(header);
         m_title->setObjectName(QStringLiteral("fileTitle"));
-        m_title->setTextFormat(Qt::PlainText);
         m_title->setFont(look::font(13, QFont::DemiBold));
         headerLayout->addWidget(m_title);
         m_edited = new QLabel(header);
@@ -126,8 +127,8 @@ private:
         }
         m_stack->setCurrentWidget(m_editor);
         const QString name = file->name();
-        if (m_title->text() != name)
-            m_title->setText(name);
+        if (m_title->fullText() != name)
+            m_title->setFullText(name);
         const QString edited = file->hasUnsavedChanges() ? tr("Edited") : QString();
         if (m_edited->text() != edited)
             m_edited->setText(edited);
@@ -137,7 +138,7 @@ private:
     QStackedWidget *m_stack = nullptr; // owned (child), as are the rest
     WelcomeView *m_welcome = nullptr;
     QWidget *m_editor = nullptr;
-    QLabel *m_title = nullptr;
+    velorin::look::ElidingLabel *m_title = nullptr;
     QLabel *m_edited = nullptr;
     canvas::CanvasFrame *m_canvas = nullptr;
 };

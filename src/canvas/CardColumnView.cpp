@@ -932,6 +932,9 @@ bool CardColumnView::viewportEvent(QEvent *event)
             tip = tr("Wrap in Media Query\u2026");
             break;
         case CardButton::None:
+            // A name or media condition cut short is read whole here.
+            if (const int row = rowAt(position); row >= 0)
+                tip = m_delegate.cutText(appearance(row), rowRect(row), cardState(row));
             break;
         }
         if (tip.isEmpty())

@@ -44,6 +44,19 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
+// Where the media badge draws its symbol and its text.
+QRectF badgeSymbolRect(const QRectF &badge)
+{
+    return {badge.left() + badgeHorizontalPadding, badge.center().y() - badgeSymbolSize / 2, badgeSymbolSize,
+            badgeSymbolSize};
+}
+
+QRectF badgeTextRect(const QRectF &badge)
+{
+    const qreal left = badgeSymbolRect(badge).right() + badgeSpacing;
+    return {left, badge.top(), badge.right() - badgeHorizontalPadding - left, badge.height()};
+}
+
 QFont monospaceFont(qreal pixelSize, QFont::Weight weight)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -95,6 +108,7 @@ CardAppearance cardAppearance(const model::CSSRuleset &ruleset, const model::CSS
         appearance.prefixSymbol = CardSymbol::App;
     appearance.prefixLabel = selector.prefixLabel();
     appearance.displayName = selector.displayName();
+    appearance.selector = ruleset.selector();
     appearance.indentLevel = selector.indentLevel();
     if (const std::optional<QString> &media = ruleset.mediaQuery()) {
         appearance.mediaBadge = model::stripOuterParens(*media);
@@ -324,11 +338,9 @@ void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppeara
         painter.setPen(QPen(withAlpha(style.textColor, 0.15), 0.5));
         painter.drawRoundedRect(g.badge.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
         const QColor ink = withAlpha(style.textColor, 0.7);
-        const QRectF symbol(g.badge.left() + badgeHorizontalPadding, g.badge.center().y() - badgeSymbolSize / 2,
-                            badgeSymbolSize, badgeSymbolSize);
+        const QRectF symbol = badgeSymbolRect(g.badge);
         paintSymbol(painter, CardSymbol::SplitRectangle, symbol, ink, 1.1);
-        const QRectF text(symbol.right() + badgeSpacing, g.badge.top(),
-                          g.badge.right() - badgeHorizontalPadding - symbol.right() - badgeSpacing, g.badge.height());
+        const QRectF text = badgeTextRect(g.badge);
         painter.setFont(m_badgeFont);
         painter.setPen(ink);
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -368,6 +380,21 @@ void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppeara
         painter.restore();
     }
     painter.restore();
+}
+
+QString CardDelegate::cutText(const CardAppearance &appearance, const QRectF &row, const State &state) const
+{
+    if (state.editing)
+        return {};
+    const Geometry g = layout(appearance, row, state);
+    const bool nameCut = QFontMetricsF(nameFont(appearance.style.nameWeight)).horizontalAdvance(appearance.displayName)
+        > g.name.width() + 0.5;
+    const bool badgeCut = !appearance.mediaBadge.isEmpty()
+        && QFontMetricsF(m_badgeFont).horizontalAdvance(appearance.mediaBadge) > badgeTextRect(g.badge).width() + 0.5;
+    if (!nameCut && !badgeCut)
+        return {};
+    return appearance.mediaBadge.isEmpty() ? appearance.selector
+                                           : appearance.selector + u'\n' + appearance.mediaBadge;
 }
 
 void CardDelegate::paintOutline(QPainter &painter, const QRectF &body, qreal radius, const CardOutline &outline,

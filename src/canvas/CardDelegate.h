@@ -25,6 +25,7 @@ struct CardAppearance
     std::optional<CardSymbol> prefixSymbol; // else prefixLabel is drawn
     QString prefixLabel;
     QString displayName;
+    QString selector; // whole, as written: what a cut name shows in its tooltip
     int indentLevel = 0; // the selector's own, without the column's extra
     // The media condition for the badge; empty: no badge.
     QString mediaBadge;
@@ -97,6 +98,10 @@ public:
                         const QPointF &point) const;
 
     void paint(QPainter &painter, const QRectF &row, const CardAppearance &appearance, const State &state) const;
+
+    // The card's whole name and media condition, for a tooltip, when the
+    // card cuts either of them short; empty when it shows both whole.
+    QString cutText(const CardAppearance &appearance, const QRectF &row, const State &state) const;
 
     // The fonts of the name (in the card's weight) and of the inline field.
     QFont nameFont(QFont::Weight weight) const;

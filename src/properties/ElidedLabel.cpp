@@ -1,6 +1,8 @@
 #include "ElidedLabel.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace velorin::properties {
 
@@ -51,6 +53,27 @@ QSize ElidedLabel::sizeHint() const
 QSize ElidedLabel::minimumSizeHint() const
 {
     return {0, fontMetrics().height()};
+}
+
+bool ElidedLabel::isElided() const
+{
+    QString line = m_text;
+    line.replace(u'\n', u' ');
+    return fontMetrics().horizontalAdvance(line) > width();
+}
+
+bool ElidedLabel::showCutText(QWidget *container, QHelpEvent *event)
+{
+    for (ElidedLabel *label : container->findChildren<ElidedLabel *>()) {
+        if (!label->isVisible() || !label->isElided())
+            continue;
+        const QRect area(label->mapTo(container, QPoint(0, 0)), label->size());
+        if (area.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), label->text(), container, area);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *)

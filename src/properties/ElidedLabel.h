@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QHelpEvent;
+
 namespace velorin::properties {
 
 // One line of text, cut with an ellipsis where it does not fit. It takes no
@@ -23,6 +25,13 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // Whether the text is cut short at the label's width.
+    bool isElided() const;
+    // The label takes no mouse events, so the widget it stands in shows its
+    // whole text: for a tooltip event of container, shows the text of the
+    // cut label under the pointer, if any, and returns whether it did.
+    static bool showCutText(QWidget *container, QHelpEvent *event);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

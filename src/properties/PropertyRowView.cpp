@@ -18,7 +18,9 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace velorin::properties {
 
@@ -607,6 +609,17 @@ void PropertyRowView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool PropertyRowView::event(QEvent *event)
+{
+    // A name or value cut to fit the column is read whole in a tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        if (!ElidedLabel::showCutText(this, static_cast<QHelpEvent *>(event)))
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void PropertyRowView::paintEvent(QPaintEvent *)

@@ -1,8 +1,10 @@
 #include "WrappedTitle.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QToolTip>
 
 namespace velorin::properties {
 
@@ -55,6 +57,25 @@ int WrappedTitle::lineCount(int width) const
     return std::max(lines, 1);
 }
 
+bool WrappedTitle::isCut() const
+{
+    if (m_text.isEmpty() || width() <= 0)
+        return false;
+    QTextLayout layout(m_text, font());
+    layout.setTextOption(wrapping());
+    layout.beginLayout();
+    int end = 0;
+    for (int lines = 0; lines < m_maximumLines; ++lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width());
+        end = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    return end < m_text.size();
+}
+
 int WrappedTitle::heightForWidth(int width) const
 {
     return lineCount(width) * fontMetrics().lineSpacing();
@@ -68,6 +89,18 @@ QSize WrappedTitle::sizeHint() const
 QSize WrappedTitle::minimumSizeHint() const
 {
     return {0, fontMetrics().lineSpacing()};
+}
+
+bool WrappedTitle::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        if (isCut())
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), m_text, this, rect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void WrappedTitle::mouseReleaseEvent(QMouseEvent *event)
@@ -84,16 +117,32 @@ void WrappedTitle::paintEvent(QPaintEvent *)
     layout.setTextOption(wrapping());
     layout.beginLayout();
     qreal y = 0;
-    for (int lines = 0; lines < m_maximumLines; ++lines) {
+    QList<QTextLine> lines;
+    for (int count = 0; count < m_maximumLines; ++count) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width());
         line.setPosition(QPointF(0, y));
         y += fontMetrics().lineSpacing();
+        lines.append(line);
     }
     layout.endLayout();
-    layout.draw(&painter, QPointF(0, 0));
+    if (lines.isEmpty())
+        return;
+    const QTextLine last = lines.last();
+    const bool cut = last.textStart() + last.textLength() < m_text.size();
+    for (qsizetype i = 0; i < lines.size() - (cut ? 1 : 0); ++i)
+        lines[i].draw(&painter, QPointF(0, 0));
+    if (cut) {
+        // The last line shows the rest of the text, ended with an ellipsis.
+        QString rest = m_text.mid(last.textStart());
+        rest.replace(u'\n', u' ');
+        painter.setFont(font());
+        painter.drawText(QRectF(0, last.y(), width(), fontMetrics().lineSpacing()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(rest, Qt::ElideRight, width()));
+    }
 }
 
 } // namespace velorin::properties

@@ -7,7 +7,8 @@ namespace velorin::properties {
 // A title of up to a few lines that wraps between words where it can and
 // anywhere else where it must (a selector such as ".nav>.item,.nav>.link"
 // has no spaces), so that it never widens its column. Text beyond the last
-// line is cut; assistive technology reads the whole text.
+// line is cut with an ellipsis and read whole in a tooltip; assistive
+// technology reads the whole text.
 class WrappedTitle : public QWidget
 {
     Q_OBJECT
@@ -23,10 +24,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether the text needs more lines than the title shows at its width.
+    bool isCut() const;
+
 Q_SIGNALS:
     void clicked();
 
 protected:
+    bool event(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

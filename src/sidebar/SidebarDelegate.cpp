@@ -8,10 +8,12 @@
 
 #include <QAbstractItemView>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace velorin::sidebar {
 
@@ -97,6 +99,24 @@ QRect SidebarDelegate::nameRect(const QRect &rowRect, const QModelIndex &index) 
     const QFontMetrics metrics(fontOfPixels(QFont(), nameFontPixels));
     const int width = qMin(line.width(), metrics.horizontalAdvance(index.data().toString()));
     return {line.left(), line.top(), width, line.height()};
+}
+
+bool SidebarDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid() && index.data(Qt::ToolTipRole).toString().isEmpty()) {
+        const bool unsaved = isFileRow(index) && index.data(SidebarModel::UnsavedRole).toBool();
+        const QRect nameLine = nameLineRect(option.rect, index);
+        const QString name = index.data().toString();
+        const int room = nameLine.width() - (unsaved ? dotSpacing + dotSize : 0);
+        if (QFontMetrics(fontOfPixels(option.font, nameFontPixels)).horizontalAdvance(name) > room) {
+            QToolTip::showText(event->globalPos(), name, view, option.rect);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

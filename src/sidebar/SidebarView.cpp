@@ -35,8 +35,8 @@ SidebarView::SidebarView(workspace::Workspace *workspace, QWidget *parent)
     m_treeView->setSidebarDelegate(m_delegate);
     m_controller = new SidebarController(workspace, m_model, m_treeView, m_delegate, this);
 
-    m_header = new QLabel(this);
-    m_header->setTextFormat(Qt::PlainText);
+    // A long folder name ends with an ellipsis, whole in its tooltip.
+    m_header = new look::ElidingLabel(this);
     QFont headerFont = m_header->font();
     headerFont.setPixelSize(11);
     headerFont.setWeight(QFont::DemiBold);
@@ -126,7 +126,7 @@ void SidebarView::workspaceChanged()
     // Cheap on purpose: this runs for every change the workspace relays,
     // keystrokes in the selected file included.
     const bool hasFolder = m_workspace && m_workspace->folderUrl();
-    m_header->setText(m_workspace ? m_workspace->folderName() : QString());
+    m_header->setFullText(m_workspace ? m_workspace->folderName() : QString());
     m_newButton->setVisible(hasFolder);
     const bool loading = m_workspace && m_workspace->isLoading();
     if (loading != m_progress->isVisibleTo(this)) {
