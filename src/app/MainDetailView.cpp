@@ -127,8 +127,8 @@ private:
         }
         m_stack->setCurrentWidget(m_editor);
         const QString name = file->name();
-        if (m_title->fullText() != name)
-            m_title->setFullText(name);
+        if (m_title->text() != name)
+            m_title->setText(name);
         const QString edited = file->hasUnsavedChanges() ? tr("Edited") : QString();
         if (m_edited->text() != edited)
             m_edited->setText(edited);

@@ -1,6 +1,8 @@
 #include "ElidingLabel.h"
 
-#include <QEvent>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
 
 namespace velorin::look {
 
@@ -11,21 +13,9 @@ ElidingLabel::ElidingLabel(QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void ElidingLabel::setFullText(const QString &text)
+bool ElidingLabel::isElided() const
 {
-    if (m_fullText == text && !text.isEmpty())
-        return;
-    m_fullText = text;
-    setAccessibleName(text);
-    updateGeometry();
-    elide();
-}
-
-QSize ElidingLabel::sizeHint() const
-{
-    const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(m_fullText) + margins.left() + margins.right(),
-            QLabel::sizeHint().height()};
+    return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
 }
 
 QSize ElidingLabel::minimumSizeHint() const
@@ -33,25 +23,27 @@ QSize ElidingLabel::minimumSizeHint() const
     return {0, QLabel::minimumSizeHint().height()};
 }
 
-void ElidingLabel::resizeEvent(QResizeEvent *event)
+bool ElidingLabel::event(QEvent *event)
 {
-    QLabel::resizeEvent(event);
-    elide();
+    if (event->type() == QEvent::ToolTip) {
+        if (isElided())
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this, rect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
 }
 
-void ElidingLabel::changeEvent(QEvent *event)
+void ElidingLabel::paintEvent(QPaintEvent *)
 {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        elide();
-}
-
-void ElidingLabel::elide()
-{
-    const QString shown = fontMetrics().elidedText(m_fullText, Qt::ElideRight, contentsRect().width());
-    if (text() != shown)
-        setText(shown);
-    setToolTip(shown == m_fullText ? QString() : m_fullText);
+    // Cut at the width the label has when it is drawn, so that a new text
+    // is never shown cut to the width of the one before.
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
 }
 
 } // namespace velorin::look

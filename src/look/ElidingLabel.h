@@ -4,9 +4,9 @@
 
 namespace velorin::look {
 
-// A one-line title that, when its column is too narrow, ends with an
-// ellipsis and shows its whole text in a tooltip. text() is what is shown;
-// fullText() the whole, which assistive technology reads too.
+// A one-line plain-text title that, when its column is too narrow, is drawn
+// ending with an ellipsis and shows its whole text in a tooltip. text() is
+// always the whole text, which assistive technology reads too.
 class ElidingLabel : public QLabel
 {
     Q_OBJECT
@@ -14,20 +14,14 @@ class ElidingLabel : public QLabel
 public:
     explicit ElidingLabel(QWidget *parent = nullptr);
 
-    const QString &fullText() const { return m_fullText; }
-    void setFullText(const QString &text);
+    // Whether the text is drawn cut short at the label's width.
+    bool isElided() const;
 
-    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
-    void elide();
-
-    QString m_fullText;
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace velorin::look

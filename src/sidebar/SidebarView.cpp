@@ -126,7 +126,7 @@ void SidebarView::workspaceChanged()
     // Cheap on purpose: this runs for every change the workspace relays,
     // keystrokes in the selected file included.
     const bool hasFolder = m_workspace && m_workspace->folderUrl();
-    m_header->setFullText(m_workspace ? m_workspace->folderName() : QString());
+    m_header->setText(m_workspace ? m_workspace->folderName() : QString());
     m_newButton->setVisible(hasFolder);
     const bool loading = m_workspace && m_workspace->isLoading();
     if (loading != m_progress->isVisibleTo(this)) {

@@ -101,9 +101,8 @@ void tst_CutText::cutTextReadsWhole()
     // The file's title over the cards.
     auto *title = window->findChild<look::ElidingLabel *>(QStringLiteral("fileTitle"));
     QVERIFY(title);
-    QTRY_VERIFY2(title->text().endsWith(u'\u2026'), qPrintable(title->text()));
-    QCOMPARE(title->toolTip(), longFileName);
-    QCOMPARE(title->accessibleName(), longFileName);
+    QTRY_VERIFY(title->isElided());
+    QCOMPARE(toolTipAt(title, title->rect().center()), longFileName);
 
     // The file's row in the sidebar.
     sidebar::SidebarTreeView *tree = window->findChild<sidebar::SidebarView *>()->treeView();
