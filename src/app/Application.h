@@ -30,7 +30,8 @@ class Application : public QObject
 
 public:
     explicit Application(QObject *parent = nullptr);
-    // Deletes the windows still open.
+    // Deletes the windows still open, then writes the session writes still
+    // waiting.
     ~Application() override;
 
     // The instance, or null when none exists (as in tests of a lone window).
@@ -83,7 +84,8 @@ public:
     const std::optional<QUrl> &pendingFileUrl() const { return m_pendingFileUrl; }
     std::optional<QUrl> takePendingFileUrl();
 
-    // Asks about the unsaved files of every window ("Save" writes them all,
+    // Asks about the unsaved files of every window, as they stand once the
+    // edits and saves made just before are settled ("Save" writes them all,
     // a failed write cancels the quit and is reported; "Don't Save" drops
     // them; "Cancel" cancels), then writes the session, freezes it, closes
     // every window and ends the event loop. Returns false when cancelled.
