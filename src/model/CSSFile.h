@@ -92,8 +92,13 @@ public:
 
     // Unsaved changes, or a queued step that has not run yet (an edit's
     // comparison, what follows a save or a revert): what must not be thrown
-    // away, nor raced, by reading the disk again.
-    bool hasPendingChanges() const { return m_hasUnsavedChanges || !m_queuedSteps.isEmpty(); }
+    // away, nor raced, by reading the disk again. Also true until the turn
+    // a step was queued for has come when settle() ran it early: the event
+    // loop still holds a call for the file until then.
+    bool hasPendingChanges() const
+    {
+        return m_hasUnsavedChanges || !m_queuedSteps.isEmpty() || m_settledSteps > 0;
+    }
 
     // Runs now, in order, the queued steps that would run on the next turns
     // of the main event loop (an edit's comparison, what follows a save or a

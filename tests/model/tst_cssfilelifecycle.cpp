@@ -989,8 +989,10 @@ void tst_CSSFileLifecycle::settleRunsTheQueuedStepsNow()
     file->settle();
 
     QCOMPARE(file->hasUnsavedChanges(), dirty);
-    QCOMPARE(file->hasPendingChanges(), dirty);
     QCOMPARE(file->rulesets().first()->properties().first().value, firstValue);
+    // Until the calls posted for the steps are gone, the file is not to be
+    // read again from disk nor freed elsewhere.
+    QVERIFY(file->hasPendingChanges());
     // The turns the steps were queued for come and run nothing again.
     QSignalSpy changed(file.get(), &CSSFile::changed);
     QSignalSpy reverted(file.get(), &CSSFile::reverted);
@@ -998,6 +1000,7 @@ void tst_CSSFileLifecycle::settleRunsTheQueuedStepsNow()
     QCOMPARE(changed.size(), 0);
     QCOMPARE(reverted.size(), 0);
     QCOMPARE(file->hasUnsavedChanges(), dirty);
+    QCOMPARE(file->hasPendingChanges(), dirty);
 }
 
 void tst_CSSFileLifecycle::stepQueuedAfterSettleWaitsForItsTurn()
