@@ -704,11 +704,10 @@ void Workspace::closeProject()
     setSelectedFile(nullptr);
     setSelectedRuleset(nullptr);
     // The session writes above keep "lastFolderPath" when there is no folder.
-    // Coalesced like them, so that they cannot land after these.
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    defaults.removeSoon(lastFolderPathKey());
-    defaults.removeSoon(lastSelectedFilePathKey());
-    defaults.removeSoon(lastSelectedRulesetSelectorKey());
+    defaults.remove(lastFolderPathKey());
+    defaults.remove(lastSelectedFilePathKey());
+    defaults.remove(lastSelectedRulesetSelectorKey());
 }
 
 void Workspace::reportTrashFailure(const QString &name, const QString &reason) const

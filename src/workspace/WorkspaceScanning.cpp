@@ -76,8 +76,7 @@ bool itemExists(const QString &path)
 void Workspace::openFolder(const QUrl &url)
 {
     setFolderUrl(url);
-    // Coalesced with the session's other writes, which may still be waiting.
-    platform::UserDefaults::standard().setStringSoon(QStringLiteral("lastFolderPath"), FilePaths::path(url));
+    platform::UserDefaults::standard().setString(QStringLiteral("lastFolderPath"), FilePaths::path(url));
     RecentFoldersStore::shared().record(url);
     loadFiles(url, std::nullopt, std::nullopt);
 }
