@@ -276,8 +276,11 @@ bool Application::quit()
 
 void Application::terminate()
 {
-    if (m_terminated)
+    if (m_terminated) {
+        // What the windows closing since wrote of the session.
+        workspace::Workspace::flushSession();
         return;
+    }
     m_terminated = true;
     workspace::Workspace::writeSessionWindowsListNow();
     workspace::Workspace::setTerminating(true);

@@ -102,7 +102,8 @@ private:
     // it comes to the front, else a window without a folder takes it, else a
     // new window opens on it.
     void openFolderPath(const QString &path);
-    // Writes the session one last time and freezes it. Once only.
+    // Writes the session one last time and freezes it. Once only; later
+    // calls (the event loop's end after quit()) write what waits since.
     void terminate();
 
     UpdaterController *m_updater = nullptr; // owned (child)

@@ -414,6 +414,8 @@ void tst_Application::closingTheLastWindowQuitsAndKeepsTheSession()
     QCOMPARE(session.size(), 1);
     QCOMPARE(session.first().folder, path(QStringLiteral("other")));
     QCOMPARE(session.first().selectedFile, std::optional<QString>(path(QStringLiteral("other/f.css"))));
+    // On disk already, for the next launch.
+    QCOMPARE(test::sessionWindowsOnDisk(m_dir->path()), std::optional<QList<workspace::SessionWindow>>(session));
 }
 
 void tst_Application::quitRightAfter_data()
