@@ -93,6 +93,9 @@ Application::~Application()
     const QList<QPointer<MainWindow>> windows = m_windows;
     for (const QPointer<MainWindow> &window : windows)
         delete window.data();
+    // What the windows wrote of the session as they closed may still be
+    // waiting to be coalesced with later writes; there are none now.
+    workspace::Workspace::flushSession();
     if (currentApplication == this)
         currentApplication = nullptr;
 }
@@ -292,6 +295,9 @@ bool Application::quit()
     if (m_quitting)
         return true;
     workspace::WorkspaceRegistry &registry = workspace::WorkspaceRegistry::shared();
+    // An edit or a save made just before counts as it will stand, so a file
+    // just saved is not asked about and one just edited is.
+    registry.settleAllFiles();
     if (registry.hasAnyUnsaved()) {
         const QList<model::CSSFilePtr> unsaved = registry.allUnsavedFiles();
         // Saving may ask about files changed on disk, while windows close.
@@ -332,8 +338,11 @@ bool Application::quit()
 
 void Application::terminate()
 {
-    if (m_terminated)
+    if (m_terminated) {
+        // What the windows closing since wrote of the session.
+        workspace::Workspace::flushSession();
         return;
+    }
     m_terminated = true;
     workspace::Workspace::writeSessionWindowsListNow();
     workspace::Workspace::setTerminating(true);

@@ -30,7 +30,8 @@ class Application : public QObject
 
 public:
     explicit Application(QObject *parent = nullptr);
-    // Deletes the windows still open.
+    // Deletes the windows still open, then writes the session writes still
+    // waiting.
     ~Application() override;
 
     // The instance, or null when none exists (as in tests of a lone window).
@@ -86,7 +87,8 @@ public:
     const std::optional<QUrl> &pendingFileUrl() const { return m_pendingFileUrl; }
     std::optional<QUrl> takePendingFileUrl();
 
-    // Asks about the unsaved files of every window ("Save" writes them all,
+    // Asks about the unsaved files of every window, as they stand once the
+    // edits and saves made just before are settled ("Save" writes them all,
     // a failed write cancels the quit and is reported; "Don't Save" drops
     // them; "Cancel" cancels), then writes the session, freezes it, closes
     // every window and ends the event loop. Returns false when cancelled.
@@ -105,7 +107,8 @@ private:
     void openFolderPath(const QString &path);
     // One alert naming the paths, over the front window.
     void reportMissingPaths(const QStringList &paths);
-    // Writes the session one last time and freezes it. Once only.
+    // Writes the session one last time and freezes it. Once only; later
+    // calls (the event loop's end after quit()) write what waits since.
     void terminate();
 
     UpdaterController *m_updater = nullptr; // owned (child)

@@ -261,6 +261,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 bool MainWindow::mayClose()
 {
+    // As at quit: the files as they stand after an edit or a save made just
+    // before.
+    m_workspace->settleFiles();
     QList<model::CSSFilePtr> unsaved;
     for (const model::CSSFilePtr &file : m_workspace->files()) {
         if (file->hasUnsavedChanges())

@@ -27,7 +27,8 @@ class WindowCommands;
 //
 // The title is the selected file's name, marked as modified while any file
 // of the workspace, selected or not, has unsaved changes. Closing asks first
-// about unsaved files: "Save" writes them and closes (a file that cannot be
+// about unsaved files (counting an edit or a save made just before, see
+// Workspace::settleFiles()): "Save" writes them and closes (a file that cannot be
 // written keeps the window open and is reported), "Don't Save" closes and
 // drops the edits, "Cancel" keeps everything. Closing the last window quits
 // the application instead, so the session remembers it.

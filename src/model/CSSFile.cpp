@@ -104,12 +104,32 @@ void CSSFile::setHasUnsavedChanges(bool hasUnsavedChanges)
 template<typename Function>
 quint64 CSSFile::queueStep(Function &&fn)
 {
-    ++m_queuedSteps;
-    platform::postToMain(this, [this, fn = std::forward<Function>(fn)]() mutable {
-        --m_queuedSteps;
-        fn();
-    });
+    m_queuedSteps.append(std::function<void()>(std::forward<Function>(fn)));
+    platform::postToMain(this, [this] { runNextQueuedStep(); });
     return ++m_lastQueuedStep;
+}
+
+void CSSFile::runNextQueuedStep()
+{
+    if (m_settledSteps > 0) {
+        --m_settledSteps;
+        return;
+    }
+    if (m_queuedSteps.isEmpty())
+        return;
+    // Taken out first: the step may queue others, or drop the file.
+    const std::function<void()> step = m_queuedSteps.takeFirst();
+    step();
+}
+
+void CSSFile::settle()
+{
+    const QPointer<CSSFile> alive(this);
+    while (alive && !m_queuedSteps.isEmpty()) {
+        ++m_settledSteps;
+        const std::function<void()> step = m_queuedSteps.takeFirst();
+        step();
+    }
 }
 
 void CSSFile::markChanged()

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -91,8 +92,21 @@ public:
 
     // Unsaved changes, or a queued step that has not run yet (an edit's
     // comparison, what follows a save or a revert): what must not be thrown
-    // away, nor raced, by reading the disk again.
-    bool hasPendingChanges() const { return m_hasUnsavedChanges || m_queuedSteps > 0; }
+    // away, nor raced, by reading the disk again. Also true until the turn
+    // a step was queued for has come when settle() ran it early: the event
+    // loop still holds a call for the file until then.
+    bool hasPendingChanges() const
+    {
+        return m_hasUnsavedChanges || !m_queuedSteps.isEmpty() || m_settledSteps > 0;
+    }
+
+    // Runs now, in order, the queued steps that would run on the next turns
+    // of the main event loop (an edit's comparison, what follows a save or a
+    // revert), and any they queue in turn, so that hasUnsavedChanges tells
+    // how the file stands at this moment: for a question about unsaved work
+    // asked right after an edit or a save. A slot may drop the file's last
+    // owner meanwhile: hold a reference across the call.
+    void settle();
 
     // The stamp of the version of the file that originalContent was read
     // from; set by whoever read it. Without one, only the text tells whether
@@ -252,6 +266,9 @@ private:
     // Queues fn as the file's next deferred step; see m_lastQueuedStep.
     template<typename Function>
     quint64 queueStep(Function &&fn);
+    // What each turn's call posted by queueStep() does: runs the oldest
+    // queued step, unless settle() ran it already.
+    void runNextQueuedStep();
 
     const QUuid m_id;
     QUrl m_url;
@@ -282,7 +299,10 @@ private:
     // revert step must run after it, or it would be overwritten.
     quint64 m_lastQueuedStep = 0;
     quint64 m_queuedRecomputeStep = 0; // 0: none queued
-    int m_queuedSteps = 0;             // queued and not yet run
+    QList<std::function<void()>> m_queuedSteps; // queued and not yet run, oldest first
+    // Posted calls whose step settle() has run: each skips its turn, so a
+    // step queued later still runs one turn after it was queued.
+    int m_settledSteps = 0;
 
     // Where variables() took the custom properties from: for each ruleset
     // of the list, in order, its id and write count then and how many of

@@ -1,7 +1,9 @@
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace velorin::platform {
 
@@ -48,6 +50,9 @@ void UserDefaults::setStandardFile(const QString &filePath)
 
 void UserDefaults::open(const QString &filePath)
 {
+    // What waits belongs to the file it was written for.
+    if (m_settings)
+        flush();
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 
@@ -58,6 +63,11 @@ QString UserDefaults::fileName() const
 
 std::optional<QVariant> UserDefaults::object(QAnyStringView key) const
 {
+    if (!m_waiting.isEmpty()) {
+        const auto waiting = m_waiting.constFind(key.toString());
+        if (waiting != m_waiting.cend())
+            return *waiting;
+    }
     if (!m_settings->contains(key))
         return std::nullopt;
     QVariant value = m_settings->value(key);
@@ -138,15 +148,79 @@ void UserDefaults::setBytes(QAnyStringView key, const QByteArray &value)
 
 void UserDefaults::remove(QAnyStringView key)
 {
+    applyWaiting();
     m_settings->remove(key);
-    m_settings->sync();
+    sync();
 }
 
 void UserDefaults::write(QAnyStringView key, const QVariant &value)
 {
+    applyWaiting();
     m_settings->setValue(key, value);
+    sync();
+}
+
+void UserDefaults::setStringSoon(QAnyStringView key, const QString &value)
+{
+    writeSoon(key, QVariant(value));
+}
+
+void UserDefaults::setBytesSoon(QAnyStringView key, const QByteArray &value)
+{
+    writeSoon(key, QVariant(value));
+}
+
+void UserDefaults::removeSoon(QAnyStringView key)
+{
+    writeSoon(key, std::nullopt);
+}
+
+void UserDefaults::writeSoon(QAnyStringView key, std::optional<QVariant> value)
+{
+    m_waiting.insert(key.toString(), std::move(value));
+    // Without an event loop to run the timer, nothing could write it later.
+    if (!QCoreApplication::instance()) {
+        flush();
+        return;
+    }
+    if (!m_flushTimer) {
+        m_flushTimer = std::make_unique<QTimer>();
+        m_flushTimer->setSingleShot(true);
+        m_flushTimer->setInterval(coalescingDelayMs);
+        QObject::connect(m_flushTimer.get(), &QTimer::timeout, m_flushTimer.get(), [this] { flush(); });
+    }
+    // Not restarted by later writes: a value rewritten without pause still
+    // reaches the file once a second.
+    if (!m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+void UserDefaults::flush()
+{
+    if (m_waiting.isEmpty())
+        return;
+    applyWaiting();
+    sync();
+}
+
+void UserDefaults::applyWaiting()
+{
+    if (m_flushTimer)
+        m_flushTimer->stop();
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
+        if (it.value())
+            m_settings->setValue(it.key(), *it.value());
+        else
+            m_settings->remove(it.key());
+    }
+    m_waiting.clear();
+}
+
+void UserDefaults::sync()
+{
     // A failed write is not reported: the setting simply does not survive.
     m_settings->sync();
+    ++m_fileWriteCount;
 }
 
 } // namespace velorin::platform

@@ -317,6 +317,15 @@ bool Workspace::hasAnyUnsavedChanges() const
                        [](const CSSFilePtr &file) { return file->hasUnsavedChanges(); });
 }
 
+void Workspace::settleFiles()
+{
+    // A copy that holds the files: a step's slot may change the list or
+    // drop a file.
+    const QList<CSSFilePtr> files = m_files;
+    for (const CSSFilePtr &file : files)
+        file->settle();
+}
+
 void Workspace::selectedFileDidChange()
 {
     saveSession();
@@ -645,6 +654,7 @@ void Workspace::showFolderInFileManager(const QUrl &folder)
 
 void Workspace::closeProject()
 {
+    settleFiles();
     QList<CSSFilePtr> unsaved;
     for (const CSSFilePtr &file : std::as_const(m_files)) {
         if (file->hasUnsavedChanges())
@@ -784,27 +794,40 @@ void Workspace::reportAutoSaveFailure(const CSSFilePtr &file, const QString &rea
 
 void Workspace::saveSession()
 {
+    // Coalesced: a selection can change many times a second, and each write
+    // would rewrite the whole settings file.
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
     if (m_folderUrl)
-        defaults.setString(lastFolderPathKey(), FilePaths::path(*m_folderUrl));
+        defaults.setStringSoon(lastFolderPathKey(), FilePaths::path(*m_folderUrl));
     if (m_selectedFile)
-        defaults.setString(lastSelectedFilePathKey(), FilePaths::path(m_selectedFile->url()));
+        defaults.setStringSoon(lastSelectedFilePathKey(), FilePaths::path(m_selectedFile->url()));
     else
-        defaults.remove(lastSelectedFilePathKey());
+        defaults.removeSoon(lastSelectedFilePathKey());
     if (m_selectedRuleset)
-        defaults.setString(lastSelectedRulesetSelectorKey(), m_selectedRuleset->selector());
+        defaults.setStringSoon(lastSelectedRulesetSelectorKey(), m_selectedRuleset->selector());
     else
-        defaults.remove(lastSelectedRulesetSelectorKey());
+        defaults.removeSoon(lastSelectedRulesetSelectorKey());
     rewriteSessionWindowsList();
 }
 
 void Workspace::rewriteSessionWindowsList()
 {
     if (!terminating)
-        writeSessionWindowsListNow();
+        platform::UserDefaults::standard().setBytesSoon(sessionWindowsKey(), encodedSessionWindowsList());
 }
 
 void Workspace::writeSessionWindowsListNow()
+{
+    // Also writes what the coalesced writes left waiting.
+    platform::UserDefaults::standard().setBytes(sessionWindowsKey(), encodedSessionWindowsList());
+}
+
+void Workspace::flushSession()
+{
+    platform::UserDefaults::standard().flush();
+}
+
+QByteArray Workspace::encodedSessionWindowsList()
 {
     QList<SessionWindow> records;
     for (const WorkspacePtr &workspace : WorkspaceRegistry::shared().all()) {
@@ -829,8 +852,7 @@ void Workspace::writeSessionWindowsListNow()
         }
     }
     std::reverse(kept.begin(), kept.end());
-
-    platform::UserDefaults::standard().setBytes(sessionWindowsKey(), SessionWindow::encodeList(kept));
+    return SessionWindow::encodeList(kept);
 }
 
 QList<SessionWindow> Workspace::readSessionWindowsList()

@@ -64,8 +64,8 @@ struct ScanResult;
 // overwrites the other version (see FileSaving). An auto-save that fails or
 // leaves another program's change alone is reported once in an alert.
 //
-// Every write of selectedFile() or selectedRuleset() saves the session at
-// once (see the session section below). A write of selectedFile() also
+// Every write of selectedFile() or selectedRuleset() saves the session
+// (see the session section below). A write of selectedFile() also
 // empties the card multi-selection and makes the workspace relay the new
 // file's changed() as its own, so that views watching only the workspace
 // follow the selected file's rulesets and dirty flag; no other file is
@@ -222,6 +222,10 @@ public:
     // selected file.
     void revertCurrentFile();
     bool hasAnyUnsavedChanges() const;
+    // Runs the queued steps of every file now (CSSFile::settle()), so that
+    // the unsaved-changes flags count an edit or a save made this very turn
+    // of the event loop: what a question about unsaved files reads first.
+    void settleFiles();
 
     // Creating, duplicating and renaming. A new file or folder is given the
     // first free name in its directory ("untitled.css", "untitled 2.css", ...;
@@ -278,7 +282,8 @@ public:
     // Opens the desktop's file manager on the item.
     void showInFileManager(const model::CSSFilePtr &file);
     void showFolderInFileManager(const QUrl &folder);
-    // Closes the open folder after asking about unsaved files: "Save" saves
+    // Closes the open folder after asking about unsaved files (as they stand
+    // after settleFiles()): "Save" saves
     // them first (FileSaving::save()), "Don't Save" drops them (and their
     // pending auto-saves), anything else keeps everything. When a file is
     // not saved, the folder stays open, and an alert names the files that
@@ -289,17 +294,27 @@ public:
 
     // The saved session: the windows to reopen at the next launch, as a
     // list of SessionWindow under "sessionWindows" in the user defaults,
-    // written at once on every change of a selection and whenever a
-    // workspace is unregistered. The single-window keys "lastFolderPath",
+    // rewritten on every change of a selection and whenever a workspace is
+    // unregistered. The single-window keys "lastFolderPath",
     // "lastSelectedFilePath" and "lastSelectedRulesetSelector" keep the
     // workspace whose selection changed last, for when no list is stored.
+    //
+    // These writes are coalesced (UserDefaults::setStringSoon()): the user
+    // defaults read them back at once, while the settings file gets them at
+    // most once a second, together. writeSessionWindowsListNow() and
+    // flushSession() write them at once; whoever ends the process calls one
+    // of them last.
 
     // Rewrites the list from the registered workspaces, unless the
-    // application is terminating.
+    // application is terminating; coalesced.
     static void rewriteSessionWindowsList();
     // Rewrites the list from the registered workspaces, in registry order,
-    // one record per folder (the last workspace showing a folder wins).
+    // one record per folder (the last workspace showing a folder wins), and
+    // writes it to the settings file at once with every session write still
+    // waiting.
     static void writeSessionWindowsListNow();
+    // Writes the session writes still waiting to the settings file now.
+    static void flushSession();
     // The stored list, else one record from the single-window keys, else
     // none. Folders are neither checked nor de-duplicated.
     static QList<SessionWindow> readSessionWindowsList();
@@ -403,6 +418,8 @@ private:
     void selectedRulesetDidChange();
     // Writes the single-window keys for this workspace, then the list.
     void saveSession();
+    // The list writeSessionWindowsListNow() writes, encoded.
+    static QByteArray encodedSessionWindowsList();
 
     // Selects file and no ruleset.
     void selectNewFile(const model::CSSFilePtr &file);

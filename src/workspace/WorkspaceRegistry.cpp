@@ -53,6 +53,14 @@ WorkspacePtr WorkspaceRegistry::workspaceForFolder(const QUrl &folder) const
     return nullptr;
 }
 
+void WorkspaceRegistry::settleAllFiles()
+{
+    // A copy: a step's slot may close a window.
+    const QList<WorkspacePtr> workspaces = m_workspaces;
+    for (const WorkspacePtr &workspace : workspaces)
+        workspace->settleFiles();
+}
+
 bool WorkspaceRegistry::hasAnyUnsaved() const
 {
     return std::any_of(m_workspaces.cbegin(), m_workspaces.cend(),

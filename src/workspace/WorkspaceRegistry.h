@@ -43,6 +43,9 @@ public:
     // standardized the same way; null when none is.
     WorkspacePtr workspaceForFolder(const QUrl &folder) const;
 
+    // Workspace::settleFiles() for every workspace: before hasAnyUnsaved()
+    // and allUnsavedFiles() are asked at quit.
+    void settleAllFiles();
     bool hasAnyUnsaved() const;
     // Each workspace's files with unsaved changes, workspace after workspace
     // and in list order within one. A stylesheet open in two windows gives

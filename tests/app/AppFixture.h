@@ -36,6 +36,38 @@ inline void resetSession()
     model::AppPreferences::shared().setRestoreSession(true);
 }
 
+// Rows for the questions about unsaved work put right after an edit or a
+// save, before the steps that follow them have had a turn of the event
+// loop: "actions" (see doActions()) and whether the file is to be asked
+// about ("asked").
+inline void addRightAfterRows()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("saved") << QStringList{"edit lime", "next turn", "save"} << false;
+    QTest::newRow("edited") << QStringList{"edit lime"} << true;
+    QTest::newRow("edited and saved") << QStringList{"edit lime", "save"} << false;
+    QTest::newRow("saved, then edited") << QStringList{"edit lime", "next turn", "save", "edit navy"} << true;
+    QTest::newRow("edit taken back") << QStringList{"edit lime", "edit red"} << false;
+}
+
+// Carries out actions on file: "edit X" sets its first value to X as the
+// views do, "save" saves it, "next turn" waits until the steps queued so
+// far have run.
+inline void doActions(model::CSSFile &file, const QStringList &actions)
+{
+    for (const QString &action : actions) {
+        if (action.startsWith(u"edit ")) {
+            editFirstValue(file, action.sliced(5));
+        } else if (action == u"save") {
+            QCOMPARE(file.save(), std::nullopt);
+        } else {
+            drainMainQueue();
+        }
+    }
+}
+
 // Deletes every top-level widget left and empties the registry.
 inline void closeEverything()
 {

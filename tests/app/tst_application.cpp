@@ -57,6 +57,9 @@ private Q_SLOTS:
     void quitPrompt();
     void quitPromptShowsTheWindowOfTheFile();
     void closingTheLastWindowQuitsAndKeepsTheSession();
+    void quitRightAfter_data();
+    void quitRightAfter();
+    void quitWritesTheLastSelectionToDisk();
 
 private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
@@ -456,6 +459,74 @@ void tst_Application::closingTheLastWindowQuitsAndKeepsTheSession()
     QCOMPARE(session.size(), 1);
     QCOMPARE(session.first().folder, path(QStringLiteral("other")));
     QCOMPARE(session.first().selectedFile, std::optional<QString>(path(QStringLiteral("other/f.css"))));
+    // On disk already, for the next launch.
+    QCOMPARE(test::sessionWindowsOnDisk(m_dir->path()), std::optional<QList<workspace::SessionWindow>>(session));
+}
+
+void tst_Application::quitRightAfter_data()
+{
+    test::addRightAfterRows();
+}
+
+void tst_Application::quitRightAfter()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(bool, asked);
+    test::ScriptedAlerts alerts;
+    openWindows({QStringLiteral("site"), QStringLiteral("other")});
+    const model::CSSFilePtr file = m_application->windows().at(1)->workspace()->files().first();
+    test::doActions(*file, actions);
+
+    alerts.alertAnswers = {QStringLiteral("Cancel")};
+    QCOMPARE(m_application->quit(), !asked);
+
+    QCOMPARE(alerts.alertRequests.size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(alerts.alertRequests.first().message, QStringLiteral("Save changes to \"c.css\" before quitting?"));
+        QVERIFY(file->hasUnsavedChanges());
+        QCOMPARE(m_quitRequests, 0);
+    } else {
+        QCOMPARE(m_quitRequests, 1);
+    }
+    // Nothing but the save asked for has written the file.
+    const QByteArray onDisk = readFile(path(QStringLiteral("other/c.css")));
+    if (actions.contains(QStringLiteral("save")))
+        QVERIFY(onDisk.contains("lime"));
+    else
+        QCOMPARE(onDisk, QByteArray("a{color:red}"));
+}
+
+void tst_Application::quitWritesTheLastSelectionToDisk()
+{
+    test::ScriptedAlerts alerts;
+    openWindows({QStringLiteral("site"), QStringLiteral("other")});
+    const workspace::WorkspacePtr workspace = m_application->windows().at(0)->workspace();
+    const QList<model::CSSFilePtr> files = workspace->files();
+    workspace::Workspace::flushSession();
+    const int writes = platform::UserDefaults::standard().fileWriteCount();
+
+    // Clicking through the files and their rules, faster than the session
+    // is written.
+    for (int round = 0; round < 20; ++round) {
+        const model::CSSFilePtr &file = files.at(round % files.size());
+        workspace->setSelectedFile(file);
+        workspace->setSelectedRuleset(file->rulesets().first());
+    }
+    const model::CSSFilePtr last = workspace->selectedFile();
+    QCOMPARE(platform::UserDefaults::standard().fileWriteCount(), writes);
+
+    QVERIFY(m_application->quit());
+
+    const std::optional<QList<workspace::SessionWindow>> session = test::sessionWindowsOnDisk(m_dir->path());
+    QVERIFY(session);
+    QCOMPARE(session->size(), 2);
+    QCOMPARE(session->first().folder, path(QStringLiteral("site")));
+    QCOMPARE(session->first().selectedFile, std::optional<QString>(last->url().toLocalFile()));
+    QCOMPARE(session->first().selectedRuleset, std::optional<QString>(QStringLiteral("a")));
+    const std::unique_ptr<platform::UserDefaults> onDisk = test::settingsOnDisk(m_dir->path());
+    QVERIFY(onDisk);
+    QCOMPARE(onDisk->string(u"lastSelectedFilePath"), std::optional<QString>(last->url().toLocalFile()));
+    QCOMPARE(onDisk->string(u"lastSelectedRulesetSelector"), std::optional<QString>(QStringLiteral("a")));
 }
 
 QTEST_MAIN(tst_Application)

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void closePrompt_data();
     void closePrompt();
     void dontSaveStopsPendingAutoSaves();
+    void closeRightAfter_data();
+    void closeRightAfter();
     void closingLeavesTheRegistryAndTheSession();
     void opensAtItsSizes_data();
     void opensAtItsSizes();
@@ -198,6 +200,33 @@ void tst_MainWindow::dontSaveStopsPendingAutoSaves()
     test::drainMainQueue();
     QVERIFY(!file->isAutoSavePending());
     QCOMPARE(readFile(path(QStringLiteral("site/a.css"))), QByteArray("a{color:red}"));
+}
+
+void tst_MainWindow::closeRightAfter_data()
+{
+    test::addRightAfterRows();
+}
+
+void tst_MainWindow::closeRightAfter()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(bool, asked);
+    test::ScriptedAlerts alerts;
+    MainWindow other;
+    other.show();
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    const model::CSSFilePtr file = fileAt(*window->workspace(), path(QStringLiteral("site")), QStringLiteral("b.css"));
+    test::doActions(*file, actions);
+
+    alerts.alertAnswers = {QStringLiteral("Cancel")};
+    QCOMPARE(window->close(), !asked);
+
+    QCOMPARE(alerts.alertRequests.size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(alerts.alertRequests.first().message, QStringLiteral("Save changes to \"b.css\" before closing?"));
+        QVERIFY(window->isVisible());
+        QVERIFY(file->hasUnsavedChanges());
+    }
 }
 
 void tst_MainWindow::closingLeavesTheRegistryAndTheSession()

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void revert_data();
     void revert();
     void closeWindowAndQuit();
+    void closeProjectRightAfter_data();
+    void closeProjectRightAfter();
     void undoTitles_data();
     void undoTitles();
     void focusedTextFieldUndoesFirst();
@@ -717,6 +719,33 @@ void tst_WindowCommands::revertedOrClosedFilesLeaveNoUndo()
     workspace->closeProject();
     QVERIFY(!undo->canUndo());
     QVERIFY(!undo->canRedo());
+}
+
+void tst_WindowCommands::closeProjectRightAfter_data()
+{
+    test::addRightAfterRows();
+}
+
+void tst_WindowCommands::closeProjectRightAfter()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(bool, asked);
+    test::ScriptedAlerts alerts;
+    MainWindow *window = windowOn(u"site"_qs);
+    const workspace::WorkspacePtr workspace = window->workspace();
+    const model::CSSFilePtr file = fileAt(*workspace, path(u"site"_qs), u"b.css"_qs);
+    test::doActions(*file, actions);
+
+    alerts.alertAnswers = {u"Cancel"_qs};
+    workspace->closeProject();
+
+    QCOMPARE(alerts.alertRequests.size(), asked ? 1 : 0);
+    QCOMPARE(workspace->folderUrl().has_value(), asked);
+    if (asked) {
+        QCOMPARE(alerts.alertRequests.first().message, u"Save changes to \"b.css\" before closing?"_qs);
+        QVERIFY(file->hasUnsavedChanges());
+        QVERIFY(workspace->files().contains(file));
+    }
 }
 
 void tst_WindowCommands::openRecentLabels()

@@ -121,6 +121,11 @@ private Q_SLOTS:
     void slotMayReleaseTheFile();
     void destroyedFileDropsItsQueuedSteps();
 
+    void settleRunsTheQueuedStepsNow_data();
+    void settleRunsTheQueuedStepsNow();
+    void stepQueuedAfterSettleWaitsForItsTurn();
+    void slotMayReleaseTheFileWhileSettling();
+
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     // Runs the main queue until everything queued before this call has run.
@@ -941,6 +946,98 @@ void tst_CSSFileLifecycle::destroyedFileDropsItsQueuedSteps()
     file->markChanged();
     file.reset();
     drainMainQueue(); // under the sanitizers, a step run on the freed file fails here
+}
+
+void tst_CSSFileLifecycle::settleRunsTheQueuedStepsNow_data()
+{
+    // What is done to a file saved as "a{color:red}", in one turn unless
+    // "next turn" lets the steps queued so far run.
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<bool>("dirty");
+    QTest::addColumn<QString>("firstValue");
+
+    QTest::newRow("edited") << QStringList{"edit blue"} << true << "blue";
+    QTest::newRow("edit taken back") << QStringList{"edit blue", "edit red"} << false << "red";
+    QTest::newRow("edited and saved") << QStringList{"edit blue", "save"} << false << "blue";
+    QTest::newRow("saved after the flag was set")
+        << QStringList{"edit blue", "next turn", "save"} << false << "blue";
+    QTest::newRow("saved, then edited")
+        << QStringList{"edit blue", "next turn", "save", "edit green"} << true << "green";
+    QTest::newRow("edited, then reverted") << QStringList{"edit blue", "revert"} << false << "red";
+    QTest::newRow("reverted, then edited") << QStringList{"edit blue", "revert", "edit green"} << false << "red";
+}
+
+void tst_CSSFileLifecycle::settleRunsTheQueuedStepsNow()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(bool, dirty);
+    QFETCH(QString, firstValue);
+    const QString target = path(QStringLiteral("a.css"));
+    QVERIFY(writeFile(target, "a{color:red}"));
+    const auto file = loadAt(target, QStringLiteral("a{color:red}"));
+    for (const QString &action : std::as_const(actions)) {
+        if (action.startsWith(u"edit "))
+            edit(*file, action.sliced(5));
+        else if (action == u"save")
+            QCOMPARE(file->save(), std::nullopt);
+        else if (action == u"revert")
+            file->revert();
+        else
+            drainMainQueue();
+    }
+
+    file->settle();
+
+    QCOMPARE(file->hasUnsavedChanges(), dirty);
+    QCOMPARE(file->rulesets().first()->properties().first().value, firstValue);
+    // Until the calls posted for the steps are gone, the file is not to be
+    // read again from disk nor freed elsewhere.
+    QVERIFY(file->hasPendingChanges());
+    // The turns the steps were queued for come and run nothing again.
+    QSignalSpy changed(file.get(), &CSSFile::changed);
+    QSignalSpy reverted(file.get(), &CSSFile::reverted);
+    drainMainQueue();
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(reverted.size(), 0);
+    QCOMPARE(file->hasUnsavedChanges(), dirty);
+    QCOMPARE(file->hasPendingChanges(), dirty);
+}
+
+void tst_CSSFileLifecycle::stepQueuedAfterSettleWaitsForItsTurn()
+{
+    const auto file = loadAt(path(QStringLiteral("a.css")), QStringLiteral("a{color:red}"));
+    edit(*file, QStringLiteral("blue"));
+    file->settle();
+    QVERIFY(file->hasUnsavedChanges());
+
+    edit(*file, QStringLiteral("red"));
+    QVERIFY(file->hasUnsavedChanges());
+    QVERIFY(file->hasPendingChanges());
+    drainMainQueue();
+    QVERIFY(!file->hasUnsavedChanges());
+    QVERIFY(!file->hasPendingChanges());
+}
+
+void tst_CSSFileLifecycle::slotMayReleaseTheFileWhileSettling()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    auto file = loadAt(target, QStringLiteral("a{color:red}"));
+    QObject context;
+    int announcements = 0;
+    connect(file.get(), &CSSFile::changed, &context, [&] {
+        ++announcements;
+        file.reset();
+    });
+    edit(*file, QStringLiteral("blue"));
+    QCOMPARE(file->save(), std::nullopt);
+    file->revert();
+
+    CSSFile *const raw = file.get();
+    raw->settle(); // under the sanitizers, a step run on the freed file fails here
+
+    QVERIFY(!file);
+    QCOMPARE(announcements, 1);
+    drainMainQueue();
 }
 
 QTEST_GUILESS_MAIN(tst_CSSFileLifecycle)

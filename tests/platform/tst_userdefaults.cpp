@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,12 @@ private Q_SLOTS:
     void writeCreatesMissingFolder();
 
     void standardFollowsSetStandardFile();
+
+    void coalescedWritesWaitThenShareOneRewrite();
+    void waitingWritesGoAlong_data();
+    void waitingWritesGoAlong();
+    void laterWriteOfAKeyWins_data();
+    void laterWriteOfAKeyWins();
 
 private:
     // A new file in the temporary folder, never opened before in this
@@ -302,6 +309,124 @@ void TestUserDefaults::standardFollowsSetStandardFile()
     // The reference taken before follows the new file.
     QCOMPARE(standard.string(u"which"), std::optional<QString>(QStringLiteral("second")));
     QCOMPARE(storedLine(first, "which"), std::optional<QByteArray>("first"));
+}
+
+void TestUserDefaults::coalescedWritesWaitThenShareOneRewrite()
+{
+    const QString path = freshPath();
+    writeFile(path, "[General]\nlastSelectedFilePath=/srv/old.css\n");
+    UserDefaults defaults(path);
+    const QByteArray list = R"([{"folder":"/srv/site49"}])";
+    const int writes = defaults.fileWriteCount();
+    QElapsedTimer clock;
+    clock.start();
+
+    for (int count = 0; count < 50; ++count)
+        defaults.setStringSoon(u"lastFolderPath", QStringLiteral("/srv/site%1").arg(count));
+    defaults.setBytesSoon(u"sessionWindows", list);
+    defaults.removeSoon(u"lastSelectedFilePath");
+
+    // Read back at once, from memory.
+    QCOMPARE(defaults.string(u"lastFolderPath"), std::optional<QString>(QStringLiteral("/srv/site49")));
+    QCOMPARE(defaults.bytes(u"sessionWindows"), std::optional<QByteArray>(list));
+    QVERIFY(!defaults.object(u"lastSelectedFilePath"));
+    QVERIFY(defaults.hasWaitingWrites());
+    QCOMPARE(defaults.fileWriteCount(), writes);
+    QVERIFY(!storedLine(path, "lastFolderPath"));
+    QCOMPARE(storedLine(path, "lastSelectedFilePath"), std::optional<QByteArray>("/srv/old.css"));
+
+    // On disk about a second after the first of them, in one rewrite.
+    QTRY_VERIFY(!defaults.hasWaitingWrites());
+    QVERIFY2(clock.elapsed() >= UserDefaults::coalescingDelayMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(defaults.fileWriteCount(), writes + 1);
+    QCOMPARE(storedLine(path, "lastFolderPath"), std::optional<QByteArray>("/srv/site49"));
+    QVERIFY(!storedLine(path, "lastSelectedFilePath"));
+    const std::unique_ptr<UserDefaults> later = reopenedFromDisk(path);
+    QVERIFY(later);
+    QCOMPARE(later->bytes(u"sessionWindows"), std::optional<QByteArray>(list));
+}
+
+void TestUserDefaults::waitingWritesGoAlong_data()
+{
+    QTest::addColumn<QString>("occasion");
+
+    QTest::newRow("a write made at once") << QStringLiteral("write");
+    QTest::newRow("a removal made at once") << QStringLiteral("remove");
+    QTest::newRow("flush") << QStringLiteral("flush");
+    QTest::newRow("the standard instance moves to another file") << QStringLiteral("other file");
+}
+
+void TestUserDefaults::waitingWritesGoAlong()
+{
+    QFETCH(QString, occasion);
+    const QString path = freshPath();
+    writeFile(path, "[General]\nstale=1\n");
+    UserDefaults::setStandardFile(path);
+    UserDefaults &defaults = UserDefaults::standard();
+    const int writes = defaults.fileWriteCount();
+
+    defaults.setStringSoon(u"lastFolderPath", QStringLiteral("/srv/site"));
+    if (occasion == u"write")
+        defaults.setBool(u"pref.autoSave", true);
+    else if (occasion == u"remove")
+        defaults.remove(u"stale");
+    else if (occasion == u"flush")
+        defaults.flush();
+    else
+        UserDefaults::setStandardFile(freshPath());
+
+    QCOMPARE(storedLine(path, "lastFolderPath"), std::optional<QByteArray>("/srv/site"));
+    QCOMPARE(defaults.fileWriteCount(), writes + 1);
+    QVERIFY(!defaults.hasWaitingWrites());
+    if (occasion == u"write")
+        QCOMPARE(storedLine(path, "pref.autoSave"), std::optional<QByteArray>("true"));
+    if (occasion == u"remove")
+        QVERIFY(!storedLine(path, "stale"));
+    if (occasion == u"other file")
+        QVERIFY(!defaults.object(u"lastFolderPath")); // the new file has none
+}
+
+void TestUserDefaults::laterWriteOfAKeyWins_data()
+{
+    // Steps on the key "lastFolderPath", which the file holds as "/stored":
+    // "soon X" and "now X" write X, coalesced or at once; "remove soon" and
+    // "remove now" remove it.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<std::optional<QString>>("expected");
+
+    const auto value = [](const char *text) { return std::optional<QString>(QString::fromUtf8(text)); };
+    QTest::newRow("waiting, then written at once") << QStringList{"soon /a", "now /b"} << value("/b");
+    QTest::newRow("written at once, then waiting") << QStringList{"now /a", "soon /b"} << value("/b");
+    QTest::newRow("waiting removal of a stored value") << QStringList{"remove soon"} << std::optional<QString>();
+    QTest::newRow("waiting, then removed at once") << QStringList{"soon /a", "remove now"} << std::optional<QString>();
+    QTest::newRow("removal waiting, then written again") << QStringList{"remove soon", "soon /b"} << value("/b");
+}
+
+void TestUserDefaults::laterWriteOfAKeyWins()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(std::optional<QString>, expected);
+    const QString path = freshPath();
+    writeFile(path, "[General]\nlastFolderPath=/stored\n");
+    UserDefaults defaults(path);
+
+    for (const QString &step : std::as_const(steps)) {
+        if (step.startsWith(u"soon "))
+            defaults.setStringSoon(u"lastFolderPath", step.sliced(5));
+        else if (step.startsWith(u"now "))
+            defaults.setString(u"lastFolderPath", step.sliced(4));
+        else if (step == u"remove soon")
+            defaults.removeSoon(u"lastFolderPath");
+        else
+            defaults.remove(u"lastFolderPath");
+    }
+    QCOMPARE(defaults.string(u"lastFolderPath"), expected);
+
+    defaults.flush();
+    QCOMPARE(defaults.string(u"lastFolderPath"), expected);
+    const std::unique_ptr<UserDefaults> later = reopenedFromDisk(path);
+    QVERIFY(later);
+    QCOMPARE(later->string(u"lastFolderPath"), expected);
 }
 
 QTEST_GUILESS_MAIN(TestUserDefaults)

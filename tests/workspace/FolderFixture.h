@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CSSFile.h"
+#include "platform/UserDefaults.h"
 #include "workspace/Workspace.h"
 
 #include <QByteArray>
@@ -12,6 +13,8 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 // Small helpers for tests that build folders on disk.
 namespace velorin::test {
@@ -97,6 +100,33 @@ inline QStringList entriesUnder(const QString &root)
     }
     entries.sort();
     return entries;
+}
+
+// The user defaults as a later launch would read them: a reader over a copy
+// of the standard settings file as it is on disk now, made in
+// scratchDirectory (QSettings keeps what it read of a file for the whole
+// process, so only a file never opened before shows the disk). Null when
+// the file cannot be copied.
+inline std::unique_ptr<platform::UserDefaults> settingsOnDisk(const QString &scratchDirectory)
+{
+    static int copies = 0;
+    const QString copy = QDir(scratchDirectory).filePath(QStringLiteral("settings-on-disk-%1.conf").arg(++copies));
+    if (!QFile::copy(platform::UserDefaults::standard().fileName(), copy))
+        return nullptr;
+    return std::make_unique<platform::UserDefaults>(copy);
+}
+
+// The saved window list in the settings file on disk (see settingsOnDisk());
+// nullopt when there is none or it cannot be read.
+inline std::optional<QList<workspace::SessionWindow>> sessionWindowsOnDisk(const QString &scratchDirectory)
+{
+    const std::unique_ptr<platform::UserDefaults> onDisk = settingsOnDisk(scratchDirectory);
+    if (!onDisk)
+        return std::nullopt;
+    const std::optional<QByteArray> stored = onDisk->bytes(u"sessionWindows");
+    if (!stored)
+        return std::nullopt;
+    return workspace::SessionWindow::decodeList(*stored);
 }
 
 // Lets everything already queued on the event loop run.

@@ -75,7 +75,9 @@ private Q_SLOTS:
 
     void writerKeepsOneRecordPerFolder();
     void onlyEmptyWindowsWriteAnEmptyList();
-    void selectionWritesTheSessionAtOnce();
+    void selectionWritesTheSession();
+    void selectionChangesShareOneFileWrite();
+    void writeNowTakesTheWaitingWritesAlong();
     void closingEveryWindowLeavesAnEmptyList();
     void terminationFreezesTheList();
 
@@ -283,8 +285,9 @@ void tst_Session::onlyEmptyWindowsWriteAnEmptyList()
     QCOMPARE(UserDefaults::standard().bytes(sessionWindowsKey), QByteArray("[]"));
 }
 
-void tst_Session::selectionWritesTheSessionAtOnce()
+void tst_Session::selectionWritesTheSession()
 {
+    // Read back at once; the file on disk follows within a second (below).
     const WorkspacePtr workspace = openRegistered(m_root);
     const CSSFilePtr b = fileAt(*workspace, m_root, QStringLiteral("sub/b.css"));
     UserDefaults &defaults = UserDefaults::standard();
@@ -303,6 +306,64 @@ void tst_Session::selectionWritesTheSessionAtOnce()
     QVERIFY(!defaults.object(lastSelectedFilePathKey));
     QVERIFY(!defaults.object(lastSelectedRulesetSelectorKey));
     QCOMPARE(Workspace::readSessionWindowsList(), (SessionList{{m_root, {}, {}}}));
+}
+
+void tst_Session::selectionChangesShareOneFileWrite()
+{
+    const WorkspacePtr workspace = openRegistered(m_root);
+    const CSSFilePtr a = fileAt(*workspace, m_root, QStringLiteral("a.css"));
+    const CSSFilePtr b = fileAt(*workspace, m_root, QStringLiteral("sub/b.css"));
+    Workspace::flushSession();
+    const std::optional<SessionList> before(SessionList{{m_root, path(QStringLiteral("a.css")), {}}});
+    QCOMPARE(velorin::test::sessionWindowsOnDisk(m_dir->path()), before);
+    const UserDefaults &defaults = UserDefaults::standard();
+    const int writes = defaults.fileWriteCount();
+
+    for (int round = 0; round < 50; ++round) {
+        const CSSFilePtr &file = round % 2 == 0 ? a : b;
+        workspace->setSelectedFile(file);
+        workspace->setSelectedRuleset(file->rulesets().first());
+    }
+    workspace->setSelectedRuleset(b->rulesets().at(1));
+    QCOMPARE(workspace->selectedFile(), b);
+
+    // Nothing is written while the changes come in.
+    QCOMPARE(defaults.fileWriteCount(), writes);
+    QCOMPARE(velorin::test::sessionWindowsOnDisk(m_dir->path()), before);
+    // Then once, with the last selection.
+    QTRY_COMPARE(defaults.fileWriteCount(), writes + 1);
+    const std::optional<SessionList> last(SessionList{{m_root, path(QStringLiteral("sub/b.css")), QStringLiteral(".b")}});
+    QCOMPARE(velorin::test::sessionWindowsOnDisk(m_dir->path()), last);
+    const std::unique_ptr<UserDefaults> onDisk = velorin::test::settingsOnDisk(m_dir->path());
+    QVERIFY(onDisk);
+    QCOMPARE(onDisk->string(lastFolderPathKey), m_root);
+    QCOMPARE(onDisk->string(lastSelectedFilePathKey), path(QStringLiteral("sub/b.css")));
+    QCOMPARE(onDisk->string(lastSelectedRulesetSelectorKey), QStringLiteral(".b"));
+    drainMainQueue();
+    QCOMPARE(defaults.fileWriteCount(), writes + 1);
+}
+
+void tst_Session::writeNowTakesTheWaitingWritesAlong()
+{
+    // What the application does at quit: the last selection reaches the disk
+    // without waiting, in one rewrite with the list.
+    const WorkspacePtr workspace = openRegistered(m_root);
+    const CSSFilePtr b = fileAt(*workspace, m_root, QStringLiteral("sub/b.css"));
+    Workspace::flushSession();
+    const int writes = UserDefaults::standard().fileWriteCount();
+    workspace->setSelectedFile(b);
+    workspace->setSelectedRuleset(b->rulesets().at(1));
+
+    Workspace::writeSessionWindowsListNow();
+
+    QCOMPARE(UserDefaults::standard().fileWriteCount(), writes + 1);
+    QVERIFY(!UserDefaults::standard().hasWaitingWrites());
+    const std::unique_ptr<UserDefaults> onDisk = velorin::test::settingsOnDisk(m_dir->path());
+    QVERIFY(onDisk);
+    QCOMPARE(onDisk->string(lastSelectedFilePathKey), path(QStringLiteral("sub/b.css")));
+    QCOMPARE(onDisk->string(lastSelectedRulesetSelectorKey), QStringLiteral(".b"));
+    QCOMPARE(velorin::test::sessionWindowsOnDisk(m_dir->path()),
+             std::optional<SessionList>(SessionList{{m_root, path(QStringLiteral("sub/b.css")), QStringLiteral(".b")}}));
 }
 
 void tst_Session::closingEveryWindowLeavesAnEmptyList()
