@@ -33,7 +33,8 @@ public:
     SidebarController(workspace::Workspace *workspace, SidebarModel *model, SidebarTreeView *view,
                       SidebarDelegate *delegate, QObject *parent = nullptr);
 
-    // Swaps the row's name for the rename field holding the whole name,
+    // Swaps the row's name for the rename field holding the whole name
+    // (rows of loaded files and folders only),
     // focuses it and selects what is to be typed over: a file's name without
     // its last extension, a folder's whole name. Starting again while
     // renaming resets the text.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velorin::workspace {
@@ -73,8 +74,9 @@ struct ScanResult
     // Every stylesheet found that is not loaded and could be read, in the
     // order of the file list (FilePaths::sortByPath()).
     std::vector<ScannedStylesheet> stylesheets;
-    // Stylesheets found that could not be read.
-    QStringList unreadablePaths;
+    // Stylesheets found that could not be read, with why; never one that
+    // was gone by the time it was read.
+    QList<std::pair<QString, platform::TextFile::ReadFailure>> unreadable;
 };
 
 // Finding, reading and parsing the stylesheets of a folder.

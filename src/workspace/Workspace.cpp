@@ -354,6 +354,7 @@ void Workspace::moveFilesUnder(const QString &oldPrefix, const QString &newPrefi
         if (path.startsWith(oldPrefix))
             file->setUrl(QUrl::fromLocalFile(newPrefix + path.sliced(oldPrefix.size())));
     }
+    moveUnreadableFiles(oldPrefix, newPrefix);
 }
 
 void Workspace::createNewFile()
@@ -569,6 +570,7 @@ void Workspace::deleteFolder(const QUrl &folder)
     QList<CSSFilePtr> files = m_files;
     files.removeIf(isDeleted);
     setFiles(std::move(files));
+    moveUnreadableFiles(prefix, QString());
     // The sidebar draws folders from the disk.
     Q_EMIT changed();
     Q_EMIT foldersChanged();
@@ -625,6 +627,7 @@ bool Workspace::moveItem(const QUrl &source, const QUrl &destinationFolder)
                 break;
             }
         }
+        moveUnreadableFiles(sourcePath, target);
     }
     setFilesSorted(m_files);
     Q_EMIT changed();
@@ -683,7 +686,8 @@ void Workspace::closeProject()
     ++m_scanGeneration; // drops what an open or a rescan has in flight
     m_rescanRunning = false;
     m_knownDirectories.clear();
-    m_unreadablePaths.clear();
+    m_rootIdentity.reset();
+    setUnreadableFiles({});
     m_pendingSelection.reset();
     m_restoringFilePath.reset();
     m_restoringSelector.reset();
