@@ -413,8 +413,9 @@ private:
     // Watches the nearest folder above the open folder at rootPath that
     // exists (and only that one): its parent while it is there.
     void watchFolderAbove(const QString &rootPath);
-    // Forgets the folders found and drops their watches (the open folder's
-    // among them), announcing it.
+    // Drops the watches of the folders found (the open folder's among them).
+    void unwatchDirectories();
+    // Forgets the folders found and drops their watches, announcing it.
     void forgetDirectories();
     // Watches directoryPath unless it is watched already; a folder that
     // cannot be watched (gone, or out of system watches) is not recorded, so

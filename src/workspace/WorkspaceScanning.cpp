@@ -271,8 +271,10 @@ void Workspace::folderAboveChanged()
         return;
     if (m_rootIdentity && identity) {
         // Another folder now stands at the path (the first one moved away
-        // and a new one made): the watches are on the one that left.
-        forgetDirectories();
+        // and a new one made): the watches are on the one that left. The
+        // folders stay known, so the rescan tells which of them are gone,
+        // and watches those still listed again.
+        unwatchDirectories();
         m_rootIdentity.reset();
     }
     m_pendingWholeTree = true;
@@ -643,14 +645,19 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
     Q_EMIT filesLoaded();
 }
 
+void Workspace::unwatchDirectories()
+{
+    if (m_watcher && !m_watchedDirectoryPaths.isEmpty())
+        m_watcher->removePaths(QStringList(m_watchedDirectoryPaths.cbegin(), m_watchedDirectoryPaths.cend()));
+    m_watchedDirectoryPaths.clear();
+}
+
 void Workspace::forgetDirectories()
 {
     m_knownDirectories.clear();
     if (m_watchedDirectoryPaths.isEmpty())
         return;
-    if (m_watcher)
-        m_watcher->removePaths(QStringList(m_watchedDirectoryPaths.cbegin(), m_watchedDirectoryPaths.cend()));
-    m_watchedDirectoryPaths.clear();
+    unwatchDirectories();
     Q_EMIT changed();
     Q_EMIT foldersChanged();
 }
