@@ -92,8 +92,8 @@ namespace FolderScanner {
 std::optional<FolderListing> list(const QString &root);
 
 // The whole file as text, or nullopt when it is not a regular file (or a
-// link to one), cannot be read, or is not valid UTF-8. A leading byte-order
-// mark is dropped.
+// link to one), cannot be read, or is not text (see
+// platform::TextFile::readText()). A leading byte-order mark is dropped.
 std::optional<QString> readUtf8(const QString &path);
 
 // Reads and parses every path in parallel and builds one file per readable

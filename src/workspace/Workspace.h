@@ -106,7 +106,8 @@ public:
     // They are not in files(): never opened, written, selected or counted.
     // Every rescan reads them again, and one readable by then joins files();
     // they are watched like loaded files, so that rewriting one in place
-    // causes that rescan. A file that vanishes leaves the table.
+    // causes that rescan. A file that vanishes leaves the table; renaming,
+    // moving or deleting a folder here takes its entries along at once.
     // unreadableFilesChanged() follows changed() whenever the table changes.
     const QHash<QString, platform::TextFile::ReadFailure> &unreadableFiles() const { return m_unreadableFiles; }
 

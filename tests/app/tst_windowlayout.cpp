@@ -118,6 +118,7 @@ void tst_WindowLayout::init()
     QVERIFY(writeFile(path(QStringLiteral("site/a.css")), "a{color:red}"));
     QVERIFY(writeFile(path(QStringLiteral("site/b.css")), "b{color:blue}"));
     QVERIFY(writeFile(path(QStringLiteral("other/c.css")), "c{color:green}"));
+    QVERIFY(writeFile(path(QStringLiteral("latin/a.css")), "a{content:\"caf\xe9\"}"));
     QVERIFY(QDir().mkpath(path(QStringLiteral("my empty site/sub"))));
     QVERIFY(writeFile(path(QStringLiteral("my empty site/notes.txt")), "x"));
 }
@@ -151,6 +152,9 @@ void tst_WindowLayout::contentFollowsTheWorkspace_data()
     QTest::newRow("project closed") << QStringLiteral("site") << Step::CloseProject << ContentView::Content::Welcome;
     QTest::newRow("last file vanished")
         << QStringLiteral("other") << Step::DeleteLastFile << ContentView::Content::EmptyFolder;
+    // The sidebar lists it, greyed, with why it cannot be opened.
+    QTest::newRow("folder with an unreadable stylesheet only")
+        << QStringLiteral("latin") << Step::None << ContentView::Content::Split;
 }
 
 void tst_WindowLayout::contentFollowsTheWorkspace()
