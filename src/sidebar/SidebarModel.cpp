@@ -18,7 +18,7 @@ struct SidebarModel::Item
 {
     SidebarNode::Kind kind = SidebarNode::Kind::Folder;
     QString id;
-    QUrl url; // folders only; a file row reads its file's URL
+    QUrl url; // folders and unreadable files; a file row reads its file's URL
     CSSFilePtr file;
     platform::TextFile::ReadFailure failure = platform::TextFile::ReadFailure::CannotRead; // unreadable rows
     FileStatistics statistics;

@@ -409,7 +409,8 @@ private:
 
     void startWatching(const QStringList &directories);
     void stopWatching();
-    // Watches the loaded files that are on disk and not watched yet.
+    // Watches the loaded files that are on disk, and the unreadable ones,
+    // that are not watched yet.
     void watchFiles();
     // Watches the nearest folder above the open folder at rootPath that
     // exists (and only that one): its parent while it is there.

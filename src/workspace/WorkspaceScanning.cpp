@@ -493,9 +493,9 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
     const QString rootPath = FilePaths::path(*m_folderUrl);
     if (!result.rootListed) {
         // The files stay while the folder cannot be read. When it is gone,
-        // so are its folders and their watches: the folder above it is
-        // watched instead, so that it is found, and watched again, when it
-        // returns.
+        // so are its folders and their watches, and its files go as
+        // vanished files do; the folder above it is watched instead, so
+        // that it is found, and watched again, when it returns.
         if (QFileInfo(rootPath).isDir())
             return;
         letFolderGo(rootPath);
