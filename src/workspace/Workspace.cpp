@@ -687,6 +687,7 @@ void Workspace::closeProject()
     m_rescanRunning = false;
     m_knownDirectories.clear();
     m_rootIdentity.reset();
+    setFolderMissing(false);
     setUnreadableFiles({});
     m_pendingSelection.reset();
     m_restoringFilePath.reset();

@@ -96,6 +96,10 @@ public:
 
     // The open folder; nullopt while none is.
     const std::optional<QUrl> &folderUrl() const { return m_folderUrl; }
+    // True while the open folder is gone from disk (moved, renamed or
+    // deleted by another program, or missing when opened); changed()
+    // follows each flip.
+    bool isFolderMissing() const { return m_folderMissing; }
 
     // The stylesheets of the open folder in path order (see FilePaths); the
     // workspace owns them and alone changes the list.
@@ -366,6 +370,7 @@ Q_SIGNALS:
 
 private:
     void setFolderUrl(std::optional<QUrl> url);
+    void setFolderMissing(bool missing);
     // Replaces the list; files that leave it have their pending auto-save
     // cancelled, so nothing is written to a path no longer open here, and
     // are announced by fileEditsDiscarded(), as are later reverts of the
@@ -470,6 +475,7 @@ private:
 
     QPointer<QObject> m_window; // not owned
     std::optional<QUrl> m_folderUrl;
+    bool m_folderMissing = false;
     QList<model::CSSFilePtr> m_files;
     model::CSSFilePtr m_selectedFile;
     model::CSSRulesetPtr m_selectedRuleset;

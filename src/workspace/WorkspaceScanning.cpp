@@ -114,6 +114,7 @@ void Workspace::loadFiles(const QUrl &folder, const std::optional<QString> &rest
     stopWatching();
     m_knownDirectories.clear();
     m_rootIdentity.reset();
+    setFolderMissing(false);
     setUnreadableFiles({});
     m_pendingSelection.reset();
     m_rescanRunning = false;
@@ -166,6 +167,8 @@ void Workspace::finishLoading(ScanResult result)
     m_knownDirectories = QSet<QString>(result.addedDirectories.cbegin(), result.addedDirectories.cend());
     if (result.rootListed)
         m_rootIdentity = directoryIdentity(rootPath);
+    else
+        setFolderMissing(!QFileInfo(rootPath).isDir());
     QHash<QString, platform::TextFile::ReadFailure> unreadable;
     for (const auto &[path, failure] : std::as_const(result.unreadable))
         unreadable.insert(path, failure);
@@ -504,6 +507,7 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
     }
     if (!m_rootIdentity)
         m_rootIdentity = directoryIdentity(rootPath);
+    setFolderMissing(false);
     watchFolderAbove(rootPath);
 
     // Directories.
@@ -668,6 +672,7 @@ void Workspace::letFolderGo(const QString &rootPath)
     m_rootIdentity.reset();
     forgetDirectories();
     setUnreadableFiles({});
+    setFolderMissing(true);
 
     // As files that vanish one by one: the edits stay, the rest goes.
     // Held across the handlers of the changes below, which may run any code.
@@ -697,6 +702,14 @@ void Workspace::letFolderGo(const QString &rootPath)
     QList<CSSFilePtr> files = m_files;
     files.removeIf([&dropped](const CSSFilePtr &file) { return dropped.contains(file.get()); });
     setFiles(std::move(files));
+}
+
+void Workspace::setFolderMissing(bool missing)
+{
+    if (m_folderMissing == missing)
+        return;
+    m_folderMissing = missing;
+    Q_EMIT changed();
 }
 
 void Workspace::setUnreadableFiles(QHash<QString, platform::TextFile::ReadFailure> files)

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void welcomeInTheColumnAsksAboutUnsavedFiles_data();
     void welcomeInTheColumnAsksAboutUnsavedFiles();
     void emptyFolderScreenNamesTheFolder();
+    void emptyFolderScreenSaysTheFolderWentAway();
     void newFileLeavesTheEmptyFolderScreen();
     void columnHeaderShowsTheFileAndItsEditedMark();
     void canvasShowsTheSelectedFilesCards();
@@ -284,6 +285,25 @@ void tst_WindowLayout::emptyFolderScreenNamesTheFolder()
     QTest::mouseClick(empty->openDifferentFolderButton(), Qt::LeftButton);
     QTRY_COMPARE(empty->messageLabel()->text(), QStringLiteral("\"bare\" doesn't contain any CSS files."));
     QTRY_COMPARE(window->contentView()->content(), ContentView::Content::EmptyFolder);
+}
+
+void tst_WindowLayout::emptyFolderScreenSaysTheFolderWentAway()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    QCOMPARE(window->contentView()->content(), ContentView::Content::Split);
+    app::EmptyFolderView *empty = window->contentView()->emptyFolderView();
+
+    QVERIFY(QDir().rename(path(QStringLiteral("site")), path(QStringLiteral("site moved"))));
+
+    QTRY_COMPARE(window->contentView()->content(), ContentView::Content::EmptyFolder);
+    QCOMPARE(empty->messageLabel()->text(),
+             QStringLiteral("\"site\" is no longer there: another application moved, renamed or deleted it."));
+
+    // Moved back, it is found again.
+    QVERIFY(QDir().rename(path(QStringLiteral("site moved")), path(QStringLiteral("site"))));
+    QTRY_COMPARE(window->contentView()->content(), ContentView::Content::Split);
+    QCOMPARE(window->workspace()->files().size(), 2);
+    QVERIFY(!window->workspace()->isFolderMissing());
 }
 
 void tst_WindowLayout::newFileLeavesTheEmptyFolderScreen()

@@ -514,6 +514,7 @@ void tst_FolderWatching::openFolderGoneKeepsOnlyFilesWithEdits()
     QVERIFY(b->hasUnsavedChanges());
     QCOMPARE(b->generateCSS(), edited);
     QCOMPARE(m_workspace->folderUrl(), QUrl::fromLocalFile(m_root));
+    QVERIFY(m_workspace->isFolderMissing());
     // Auto-save does not make the folder again.
     QTRY_VERIFY_WITH_TIMEOUT(!b->isAutoSavePending(), 10000);
     QVERIFY(!QFileInfo::exists(m_root));
@@ -567,6 +568,7 @@ void tst_FolderWatching::openFolderGoneKeepsOnlyFilesWithEdits()
                  (QStringList{QStringLiteral("c.css"), QStringLiteral("sub/b.css")}));
     QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("sub/b.css")), b);
     QVERIFY(!b->vanishedFolder());
+    QVERIFY(!m_workspace->isFolderMissing());
 }
 
 void tst_FolderWatching::saveAllAsksOnceForTheVanishedFolder()
