@@ -96,7 +96,9 @@ void ContentView::updateContent()
     Content content = Content::Split;
     if (!m_workspace->folderUrl())
         content = Content::Welcome;
-    else if (m_workspace->files().isEmpty() && !m_workspace->isLoading())
+    // Stylesheets that could not be read are listed in the sidebar, greyed
+    // with why: a folder that holds only those is not shown as empty.
+    else if (m_workspace->files().isEmpty() && m_workspace->unreadableFiles().isEmpty() && !m_workspace->isLoading())
         content = Content::EmptyFolder;
     if (content == m_content && m_stack->currentIndex() == int(content))
         return;

@@ -22,7 +22,8 @@ class WelcomeView;
 
 // The content of a window, chosen afresh on every change of its workspace:
 // the welcome screen while no folder is open, the empty-folder screen while
-// the folder has no stylesheet, else the sidebar beside the detail area
+// the folder has no stylesheet (none loaded, none listed as unreadable),
+// else the sidebar beside the detail area
 // (canvas and property panel).
 class ContentView : public QWidget
 {

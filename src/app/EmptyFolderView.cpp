@@ -65,7 +65,10 @@ EmptyFolderView::EmptyFolderView(workspace::Workspace *workspace, QWidget *paren
 
 void EmptyFolderView::updateMessage()
 {
-    const QString text = tr("\"%1\" doesn't contain any CSS files.").arg(m_workspace->folderName());
+    const QString text = m_workspace->isFolderMissing()
+        ? tr("\"%1\" is no longer there: another application moved, renamed or deleted it.")
+              .arg(m_workspace->folderName())
+        : tr("\"%1\" doesn't contain any CSS files.").arg(m_workspace->folderName());
     if (m_message->text() != text)
         m_message->setText(text);
 }

@@ -13,9 +13,9 @@ namespace velorin::app {
 
 class ProminentButton;
 
-// What a window shows when its folder holds no stylesheet it could load:
-// says so with the folder's name, and offers to create a first stylesheet or
-// to choose another folder for this window.
+// What a window shows when its folder holds no stylesheet: says so with the
+// folder's name (or that the folder itself is gone), and offers to create a
+// first stylesheet or to choose another folder for this window.
 class EmptyFolderView : public ThemedWidget
 {
     Q_OBJECT

@@ -275,6 +275,8 @@ bool CSSFile::reloadIfChangedOnDisk()
 
 void CSSFile::setMissingOnDisk(bool missing)
 {
+    if (!missing)
+        m_vanishedFolder.reset();
     if (m_missingOnDisk == missing)
         return;
     m_missingOnDisk = missing;

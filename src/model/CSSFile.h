@@ -128,7 +128,16 @@ public:
     // Set by the workspace while the file, with its unsaved changes, is kept
     // although it vanished from disk; a successful save clears it.
     bool isMissingOnDisk() const { return m_missingOnDisk; }
+    // Clearing it also clears vanishedFolder().
     void setMissingOnDisk(bool missing);
+
+    // Set by the workspace, with isMissingOnDisk(), while the open folder
+    // that held the file is gone itself (moved, renamed or deleted by
+    // another program): that folder's path, so that a save asks before it
+    // makes the folder again where the user no longer keeps it. A plain
+    // field; announces nothing.
+    const std::optional<QString> &vanishedFolder() const { return m_vanishedFolder; }
+    void setVanishedFolder(std::optional<QString> path) { m_vanishedFolder = std::move(path); }
 
     const QStringList &headerComments() const { return m_headerComments; }
     void setHeaderComments(QStringList comments)
@@ -283,6 +292,7 @@ private:
     LineEnds m_lineEnds = LineEnds::Lf;
     std::optional<platform::FileStamp> m_diskStamp;
     bool m_missingOnDisk = false;
+    std::optional<QString> m_vanishedFolder;
     bool m_autoSaveFailureReported = false;
     QStringList m_headerComments;
     QStringList m_trailerComments;

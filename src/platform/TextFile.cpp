@@ -88,17 +88,24 @@ bool FileStamp::sameVersion(const FileStamp &other) const
 
 namespace TextFile {
 
-std::optional<Contents> read(const QString &path)
+ReadResult readText(const QString &path)
 {
+    ReadResult result;
     // Opening a pipe or a device would block or never end.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        result.failure = info.exists() || info.isSymLink() ? ReadFailure::NotRegularFile : ReadFailure::NotFound;
+        return result;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        // Gone since it was looked at, or refused.
+        result.failure = QFileInfo::exists(path) ? ReadFailure::CannotRead : ReadFailure::NotFound;
+        return result;
+    }
     struct stat status{};
     if (::fstat(file.handle(), &status) != 0)
-        return std::nullopt;
+        return result;
     Contents contents;
     contents.stamp = stampOf(status);
 
@@ -120,19 +127,29 @@ std::optional<Contents> read(const QString &path)
             buffer.resize(buffer.size() * 2);
         const qint64 count = file.read(buffer.data() + total, buffer.size() - total);
         if (count < 0)
-            return std::nullopt;
+            return result;
         if (count == 0)
             break;
         total += count;
     }
     QByteArrayView bytes(buffer.constData(), total);
     // Strict: no replacement characters for bad bytes, no encoded surrogates.
-    if (!bytes.isValidUtf8())
-        return std::nullopt;
+    // A NUL is no part of any stylesheet: loading it would turn binary data
+    // or UTF-16 into rules, and a save would write them over the original.
+    if (!bytes.isValidUtf8() || bytes.contains('\0')) {
+        result.failure = ReadFailure::NotText;
+        return result;
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     contents.text = QString::fromUtf8(bytes);
-    return contents;
+    result.contents = std::move(contents);
+    return result;
+}
+
+std::optional<Contents> read(const QString &path)
+{
+    return readText(path).contents;
 }
 
 std::optional<FileStamp> stamp(const QString &path)

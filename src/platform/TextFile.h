@@ -38,9 +38,28 @@ struct Contents
     FileStamp stamp; // taken before the bytes were read
 };
 
-// The whole file as text, or nullopt when it is not a regular file (or a
-// link to one), cannot be read, or is not valid UTF-8. A leading byte-order
-// mark is dropped. Safe on any thread.
+// Why a file could not be read as text.
+enum class ReadFailure {
+    NotFound,       // nothing at the path
+    NotRegularFile, // a folder, pipe, socket or device, or a link to none
+    CannotRead,     // opening or reading failed (permissions, I/O)
+    NotText,        // not valid UTF-8, or holds a NUL byte: binary data, or
+                    // text in another encoding (Latin-1, UTF-16)
+};
+
+struct ReadResult
+{
+    std::optional<Contents> contents;
+    ReadFailure failure = ReadFailure::CannotRead; // when contents is empty
+};
+
+// The whole file as text, or why not. A file counts as text when it is
+// valid UTF-8 and holds no NUL byte (UTF-16 of plain ASCII is valid UTF-8,
+// one NUL in every two bytes). A leading byte-order mark is dropped. Safe on
+// any thread.
+ReadResult readText(const QString &path);
+
+// readText() without the reason.
 std::optional<Contents> read(const QString &path);
 
 // The stamp of the regular file at path (links followed); nullopt when

@@ -145,7 +145,9 @@ void SidebarController::takePendingRenames()
 
 void SidebarController::beginRename(const QModelIndex &index)
 {
-    if (!index.isValid())
+    // Only folders and loaded files: a file that could not be read has no
+    // model to rename it with.
+    if (!index.isValid() || (!m_model->isFolder(index) && !m_model->file(index)))
         return;
     const QPersistentModelIndex row(index);
     if (m_view->isPersistentEditorOpen(row)) {
@@ -240,6 +242,16 @@ QMenu *SidebarController::contextMenu(const QModelIndex &index, QWidget *parent)
     }
 
     const CSSFilePtr file = m_model->file(index);
+    if (!file) {
+        // A file that could not be read: nothing to duplicate, rename or
+        // revert; the file manager can deal with it.
+        const QUrl url = m_model->url(index);
+        connect(menu->addAction(tr("Show in File Manager")), &QAction::triggered, this, [workspace, url] {
+            if (workspace)
+                workspace->showFolderInFileManager(url);
+        });
+        return menu;
+    }
     const std::weak_ptr<model::CSSFile> weakFile = file;
     connect(menu->addAction(tr("Duplicate")), &QAction::triggered, this, [workspace, weakFile] {
         if (const CSSFilePtr file = weakFile.lock(); file && workspace)

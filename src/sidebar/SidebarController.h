@@ -36,7 +36,8 @@ public:
     // Swaps the row's name for the rename field holding the whole name,
     // focuses it and selects what is to be typed over: a file's name without
     // its last extension, a folder's whole name. Starting again while
-    // renaming resets the text.
+    // renaming resets the text. Does nothing on the row of a file that could
+    // not be read.
     void beginRename(const QModelIndex &index);
     // Return, or focus leaving the field: hands the text as typed to the
     // workspace (which trims and validates it) and closes the field,

@@ -41,6 +41,12 @@ bool isFileRow(const QModelIndex &index)
     return index.data(SidebarModel::KindRole).toInt() == int(SidebarNode::Kind::File);
 }
 
+// File rows and unreadable rows have a second line.
+bool hasSecondLine(const QModelIndex &index)
+{
+    return index.data(SidebarModel::KindRole).toInt() != int(SidebarNode::Kind::Folder);
+}
+
 int nameLineHeight(const QFont &base)
 {
     return QFontMetrics(fontOfPixels(base, nameFontPixels)).height() + 2;
@@ -81,7 +87,7 @@ SidebarDelegate::MarkColors SidebarDelegate::markColors(const QPalette &palette,
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     int height = verticalPadding * 2 + nameLineHeight(option.font);
-    if (isFileRow(index))
+    if (hasSecondLine(index))
         height += lineSpacing + statisticsLineHeight(option.font);
     return {120, height};
 }
@@ -128,8 +134,16 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
     const bool isFile = isFileRow(index);
     const bool unsaved = isFile && index.data(SidebarModel::UnsavedRole).toBool();
-    const MarkColors colors = markColors(palette, selected, unsaved, viewFocused);
-    const QColor secondary = withAlpha(colors.name, 0.55);
+    MarkColors colors = markColors(palette, selected, unsaved, viewFocused);
+    QColor secondary = withAlpha(colors.name, 0.55);
+    // An unreadable file: greyed throughout, its second line saying why.
+    const QString unreadableReason = index.data(SidebarModel::UnreadableReasonRole).toString();
+    const bool unreadable = !unreadableReason.isEmpty();
+    if (unreadable) {
+        colors.name = palette.color(QPalette::Disabled, QPalette::Text);
+        colors.glyph = withAlpha(colors.name, 0.55);
+        secondary = colors.glyph;
+    }
 
     painter->save();
     const QRectF rowRect = QRectF(option.rect).adjusted(0, 1, -2, -1);
@@ -151,7 +165,7 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QRect nameLine = nameLineRect(option.rect, index);
     const QRectF glyph(option.rect.left() + leftPadding, nameLine.center().y() - glyphSize / 2.0 + 0.5, glyphSize,
                        glyphSize);
-    if (isFile) {
+    if (isFile || unreadable) {
         SidebarIcons::paintDocument(*painter, glyph.adjusted(1, 1, -1, -1), colors.glyph);
     } else {
         SidebarIcons::paintFolder(*painter, glyph.adjusted(1, 1, -1, -1), secondary);
@@ -175,7 +189,7 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->drawEllipse(QRectF(x, nameLine.center().y() - dotSize / 2.0 + 1, dotSize, dotSize));
     }
 
-    if (isFile) {
+    if (isFile || unreadable) {
         const QFont statisticsFont = fontOfPixels(option.font, statisticsFontPixels);
         const QRect statisticsLine(nameLine.left(), nameLine.bottom() + 1 + lineSpacing, nameLine.width(),
                                    statisticsLineHeight(option.font));
@@ -183,8 +197,9 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setPen(secondary);
         painter->drawText(statisticsLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           QFontMetrics(statisticsFont)
-                              .elidedText(index.data(SidebarModel::StatisticsRole).toString(), Qt::ElideRight,
-                                          statisticsLine.width()));
+                              .elidedText(unreadable ? unreadableReason
+                                                     : index.data(SidebarModel::StatisticsRole).toString(),
+                                          Qt::ElideRight, statisticsLine.width()));
     }
     painter->restore();
 }

@@ -8,7 +8,9 @@ namespace velorin::sidebar {
 
 // Paints the sidebar's rows. A folder row: folder glyph and name. A file
 // row: document glyph, name (struck through while the file is gone from
-// disk), a dot while the file has unsaved changes, and the counts line below. Colours follow the selection and whether the view
+// disk), a dot while the file has unsaved changes, and the counts line
+// below. An unreadable file's row: the same, greyed, with why in place of
+// the counts. Colours follow the selection and whether the view
 // holds keyboard focus: the glyph is primary on the selected row, accent
 // while unsaved, else secondary; the dot is primary on the selected row of
 // a focused view, else accent.

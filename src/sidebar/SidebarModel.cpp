@@ -18,8 +18,9 @@ struct SidebarModel::Item
 {
     SidebarNode::Kind kind = SidebarNode::Kind::Folder;
     QString id;
-    QUrl url; // folders only; a file row reads its file's URL
+    QUrl url; // folders and unreadable files; a file row reads its file's URL
     CSSFilePtr file;
+    platform::TextFile::ReadFailure failure = platform::TextFile::ReadFailure::CannotRead; // unreadable rows
     FileStatistics statistics;
     quint64 statisticsRevision = 0;
     QMetaObject::Connection fileConnection;
@@ -40,6 +41,7 @@ SidebarModel::SidebarModel(workspace::Workspace *workspace, QObject *parent)
         });
         connect(workspace, &workspace::Workspace::filesChanged, this, &SidebarModel::scheduleUpdate);
         connect(workspace, &workspace::Workspace::foldersChanged, this, &SidebarModel::scheduleUpdate);
+        connect(workspace, &workspace::Workspace::unreadableFilesChanged, this, &SidebarModel::scheduleUpdate);
     }
     std::vector<SidebarNode> nodes = buildTree();
     m_root->children.reserve(nodes.size());
@@ -90,7 +92,7 @@ std::vector<SidebarNode> SidebarModel::buildTree() const
 {
     if (!m_workspace || !m_workspace->folderUrl())
         return {};
-    return buildSidebarTree(*m_workspace->folderUrl(), m_workspace->files());
+    return buildSidebarTree(*m_workspace->folderUrl(), m_workspace->files(), m_workspace->unreadableFiles());
 }
 
 void SidebarModel::resetTree()
@@ -116,6 +118,7 @@ std::unique_ptr<SidebarModel::Item> SidebarModel::makeItem(SidebarNode node, Ite
     item->id = node.id();
     item->url = node.url();
     item->file = node.cssFile();
+    item->failure = node.failure();
     item->parent = parent;
     item->row = row;
     if (item->kind == SidebarNode::Kind::Folder) {
@@ -135,6 +138,8 @@ void SidebarModel::registerItem(Item *item)
         m_foldersByPath.insert(FilePaths::path(item->url), item);
         return;
     }
+    if (item->kind == SidebarNode::Kind::Unreadable)
+        return;
     item->statistics = FileStatistics::of(*item->file);
     item->statisticsRevision = model::modelRevision();
     const model::CSSFile *file = item->file.get();
@@ -152,6 +157,8 @@ void SidebarModel::unregisterItem(Item *item)
             m_foldersByPath.erase(found);
         return;
     }
+    if (item->kind == SidebarNode::Kind::Unreadable)
+        return;
     disconnect(item->fileConnection);
     // A file that moved may already have its new row.
     const auto found = m_itemsByFile.constFind(item->file.get());
@@ -215,6 +222,12 @@ void SidebarModel::syncChildren(Item *parent, const QModelIndex &parentIndex, st
             Item *child = children[existing].get();
             if (child->kind == SidebarNode::Kind::Folder) {
                 syncChildren(child, createIndex(child->row, 0, child), nodes[next].takeChildren());
+            } else if (child->kind == SidebarNode::Kind::Unreadable) {
+                if (child->failure != nodes[next].failure()) {
+                    child->failure = nodes[next].failure();
+                    const QModelIndex index = createIndex(child->row, 0, child);
+                    Q_EMIT dataChanged(index, index);
+                }
             } else if (child->file != nodes[next].cssFile()) {
                 // Another object now stands at that path.
                 unregisterItem(child);
@@ -318,6 +331,7 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
     if (!item)
         return {};
     const bool isFile = item->kind == SidebarNode::Kind::File;
+    const bool isUnreadable = item->kind == SidebarNode::Kind::Unreadable;
     switch (role) {
     case Qt::DisplayRole:
         return isFile ? item->file->name() : FilePaths::lastComponent(FilePaths::path(item->url));
@@ -333,9 +347,17 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
         return isFile && item->file->hasUnsavedChanges();
     case MissingRole:
         return isFile && item->file->isMissingOnDisk();
+    case UnreadableReasonRole:
+        return isUnreadable ? unreadableReason(item->failure) : QString();
     case Qt::ToolTipRole:
         if (isFile && item->file->isMissingOnDisk())
             return tr("This file is no longer on disk. Save writes it again; Revert to Saved lets it go.");
+        if (isUnreadable)
+            return unreadableReason(item->failure);
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        if (isUnreadable)
+            return unreadableReason(item->failure);
         return {};
     default:
         return {};
@@ -350,6 +372,10 @@ Qt::ItemFlags SidebarModel::flags(const QModelIndex &index) const
     // A drop on a file row goes to the folder that holds it. Folder rows
     // cannot be selected: the selection is the workspace's selected file.
     // Renaming is started by the controller, never by the view's triggers.
+    // An unreadable file is greyed and cannot be selected, dragged or
+    // renamed: there is nothing to open.
+    if (item->kind == SidebarNode::Kind::Unreadable)
+        return Qt::ItemIsDropEnabled | Qt::ItemNeverHasChildren;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (item->kind == SidebarNode::Kind::File)
         flags |= Qt::ItemIsSelectable;
@@ -397,7 +423,7 @@ QList<QUrl> localFileUrls(const QMimeData *data)
 std::optional<QUrl> SidebarModel::dropTarget(const QModelIndex &index) const
 {
     const Item *item = itemAt(index);
-    while (item && item->kind == SidebarNode::Kind::File)
+    while (item && item->kind != SidebarNode::Kind::Folder)
         item = item->parent;
     if (item && item != m_root.get())
         return item->url;
@@ -480,6 +506,20 @@ FileStatistics SidebarModel::statistics(const QModelIndex &index) const
 {
     const Item *item = itemAt(index);
     return item ? item->statistics : FileStatistics();
+}
+
+QString SidebarModel::unreadableReason(platform::TextFile::ReadFailure failure)
+{
+    switch (failure) {
+    case platform::TextFile::ReadFailure::NotText:
+        return tr("Not UTF-8 text");
+    case platform::TextFile::ReadFailure::NotRegularFile:
+        return tr("Not a regular file");
+    case platform::TextFile::ReadFailure::NotFound:
+    case platform::TextFile::ReadFailure::CannotRead:
+        break;
+    }
+    return tr("Cannot be read");
 }
 
 QModelIndex SidebarModel::indexOfFile(const model::CSSFile *file) const

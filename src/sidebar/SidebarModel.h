@@ -20,6 +20,11 @@ namespace velorin::sidebar {
 // The open folder of a workspace as a tree: folders from the disk, loaded
 // stylesheets from the workspace (see buildSidebarTree()). One column.
 //
+// Stylesheets the workspace could not read are rows too, so that they do
+// not vanish without a word: disabled (greyed, never selected, so never
+// opened), with why in their tooltip, accessible description and
+// UnreadableReasonRole. They have no file: nothing here can write them.
+//
 // The tree is persistent: it is read from the disk again only on structural
 // events the workspace announces (the file list written, folders created,
 // renamed, moved or deleted, a reload that found new or vanished folders),
@@ -46,6 +51,7 @@ public:
         StatisticsRole,              // QString, file rows: "1 ruleset · 2 vars"
         UnsavedRole,                 // bool, file rows: unsaved changes
         MissingRole,                 // bool, file rows: gone from disk, kept for its edits
+        UnreadableReasonRole,        // QString, unreadable rows: why ("Not UTF-8 text"); else empty
     };
 
     // workspace is not owned; the model shows nothing once it is gone.
@@ -77,18 +83,22 @@ public:
     Qt::DropActions dragActions(const QModelIndex &index) const;
 
     bool isFolder(const QModelIndex &index) const;
-    // The file of a file row; null for a folder row or an invalid index.
+    // The file of a file row; null for a folder or unreadable row or an
+    // invalid index.
     model::CSSFilePtr file(const QModelIndex &index) const;
     // The location of the row's folder or file.
     QUrl url(const QModelIndex &index) const;
     FileStatistics statistics(const QModelIndex &index) const;
 
     QModelIndex indexOfFile(const model::CSSFile *file) const;
+    // What an unreadable row shows for failure.
+    static QString unreadableReason(platform::TextFile::ReadFailure failure);
     // The row of the folder whose path (FilePaths::path of its URL) is path.
     QModelIndex indexOfFolder(const QString &path) const;
 
     // The folder a drop on index goes to: the folder of a folder row, the
-    // folder holding a file row, the open folder for the invalid index.
+    // folder holding a file or unreadable row, the open folder for the
+    // invalid index.
     std::optional<QUrl> dropTarget(const QModelIndex &index) const;
 
     // Applies a pending update now; tests and benchmarks call it instead of

@@ -34,6 +34,23 @@ SidebarNode SidebarNode::file(model::CSSFilePtr file)
     return node;
 }
 
+SidebarNode SidebarNode::unreadable(QUrl url, platform::TextFile::ReadFailure failure)
+{
+    SidebarNode node;
+    node.m_kind = Kind::Unreadable;
+    node.m_id = QStringLiteral("U:") + FilePaths::path(url);
+    node.m_url = std::move(url);
+    node.m_failure = failure;
+    return node;
+}
+
+QString SidebarNode::name() const
+{
+    if (m_file)
+        return m_file->name();
+    return FilePaths::lastComponent(FilePaths::path(m_url));
+}
+
 namespace {
 
 // The primary sort key of a name: compatibility-decomposed (so full-width
@@ -90,11 +107,15 @@ int compareKeys(QStringView a, QStringView b)
 class TreeBuilder
 {
 public:
-    explicit TreeBuilder(const QList<model::CSSFilePtr> &files)
+    TreeBuilder(const QList<model::CSSFilePtr> &files,
+                const QHash<QString, platform::TextFile::ReadFailure> &unreadable)
     {
         m_filesByPath.reserve(files.size());
         for (const model::CSSFilePtr &file : files)
             m_filesByPath.insert(FilePaths::standardized(FilePaths::path(file->url())), file);
+        m_unreadableByPath.reserve(unreadable.size());
+        for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it)
+            m_unreadableByPath.insert(FilePaths::standardized(it.key()), it.value());
     }
 
     // Adds to the top level nodes of root the loaded files that the walk
@@ -138,6 +159,8 @@ public:
             if (found != m_filesByPath.cend()) {
                 nodes.push_back(SidebarNode::file(*found));
                 m_listed.insert(path);
+            } else if (const auto failure = m_unreadableByPath.constFind(path); failure != m_unreadableByPath.cend()) {
+                nodes.push_back(SidebarNode::unreadable(QUrl::fromLocalFile(entry.filePath()), *failure));
             }
         }
         arrange(nodes);
@@ -153,7 +176,7 @@ private:
         for (SidebarNode &node : nodes)
             (node.isFolder() ? folders : files).push_back(std::move(node));
         sortByName(folders, [](const SidebarNode &node) { return FilePaths::lastComponent(FilePaths::path(node.url())); });
-        sortByName(files, [](const SidebarNode &node) { return node.cssFile()->name(); });
+        sortByName(files, [](const SidebarNode &node) { return node.name(); });
         folders.reserve(folders.size() + files.size());
         std::move(files.begin(), files.end(), std::back_inserter(folders));
         nodes = std::move(folders);
@@ -221,14 +244,16 @@ private:
     }
 
     QHash<QString, model::CSSFilePtr> m_filesByPath; // by standardized path
+    QHash<QString, platform::TextFile::ReadFailure> m_unreadableByPath; // by standardized path
     QSet<QString> m_listed;                           // the paths the walk met
 };
 
 } // namespace
 
-std::vector<SidebarNode> buildSidebarTree(const QUrl &root, const QList<model::CSSFilePtr> &files)
+std::vector<SidebarNode> buildSidebarTree(const QUrl &root, const QList<model::CSSFilePtr> &files,
+                                          const QHash<QString, platform::TextFile::ReadFailure> &unreadable)
 {
-    TreeBuilder builder(files);
+    TreeBuilder builder(files, unreadable);
     const QString rootPath = FilePaths::path(root);
     std::vector<SidebarNode> nodes = builder.children(rootPath);
     builder.addUnlisted(nodes, rootPath);

@@ -123,6 +123,11 @@ void SidebarTreeView::expandFolders(const QModelIndex &parent, int start, int en
     }
 }
 
+bool SidebarTreeView::isFolderRow(const QModelIndex &index)
+{
+    return index.isValid() && index.data(SidebarModel::KindRole).toInt() == int(SidebarNode::Kind::Folder);
+}
+
 bool SidebarTreeView::isOnName(const QModelIndex &index, const QPoint &position) const
 {
     return m_delegate && index.isValid() && m_delegate->nameRect(visualRect(index), index).contains(position);
@@ -154,8 +159,7 @@ void SidebarTreeView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     // Double-clicking a folder's name (not its glyph or margins) renames it.
-    if (event->button() == Qt::LeftButton && index.isValid() && !index.flags().testFlag(Qt::ItemIsSelectable)
-        && isOnName(index, event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && isFolderRow(index) && isOnName(index, event->position().toPoint())) {
         event->accept();
         Q_EMIT renameRequested(index);
         return;
@@ -212,7 +216,7 @@ void SidebarTreeView::dragMoveEvent(QDragMoveEvent *event)
     QModelIndex target;
     if (event->isAccepted()) {
         target = indexAt(event->position().toPoint());
-        while (target.isValid() && target.flags().testFlag(Qt::ItemIsSelectable))
+        while (target.isValid() && !isFolderRow(target))
             target = target.parent();
     }
     setDropTarget(target);

@@ -48,6 +48,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    static bool isFolderRow(const QModelIndex &index);
     bool isOnName(const QModelIndex &index, const QPoint &position) const;
     void setDropTarget(const QModelIndex &index);
     void expandFolders(const QModelIndex &parent, int start, int end);

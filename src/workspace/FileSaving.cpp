@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
@@ -38,9 +39,32 @@ bool mayOverwrite(const model::CSSFile &file, QObject *window)
     return alerts->runAlert(request) == 0;
 }
 
-} // namespace
+// Asks whether the open folder at folderPath, gone from disk, is to be made
+// again for file.
+bool mayRecreateFolder(const model::CSSFile &file, const QString &folderPath, QObject *window)
+{
+    platform::Alerts *alerts = platform::Alerts::current();
+    if (!alerts)
+        return false;
+    const QString folderName = QFileInfo(folderPath).fileName();
+    platform::AlertRequest request;
+    request.style = platform::AlertRequest::Style::Warning;
+    request.message = tr("The folder \u201c%1\u201d is no longer there.").arg(folderName);
+    request.informativeText =
+        tr("Another application moved, renamed or deleted it. Saving \u201c%1\u201d creates the folder again at "
+           "%2 and writes the file into it; wherever the folder went, it stays as it is.")
+            .arg(file.name(), folderPath);
+    // Neither Return nor Escape makes a folder the user moved away.
+    request.buttons = {{tr("Create Folder and Save"), platform::AlertButton::Role::Destructive},
+                       {tr("Cancel"), platform::AlertButton::Role::Cancel}};
+    request.window = window;
+    return alerts->runAlert(request) == 0;
+}
 
-std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window)
+// save() with the answers already given about vanished open folders, by
+// path, so a batch asks once per folder.
+std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window,
+                                    QHash<QString, bool> &folderAnswers)
 {
     if (!file)
         return std::nullopt;
@@ -50,6 +74,13 @@ std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *wind
             return FileSaveFailure{file, QString(), FileSaveFailure::Reason::KeptOtherVersion};
         break;
     case model::CSSFile::DiskChange::Removed: {
+        if (const std::optional<QString> &away = file->vanishedFolder(); away && !QFileInfo(*away).isDir()) {
+            auto answer = folderAnswers.find(*away);
+            if (answer == folderAnswers.end())
+                answer = folderAnswers.insert(*away, mayRecreateFolder(*file, *away, window));
+            if (!*answer)
+                return FileSaveFailure{file, QString(), FileSaveFailure::Reason::KeptFolderAway};
+        }
         // Deleted with its folder (a branch switch, say): the user asked for
         // the file, so it comes back where it was.
         const QString folder = QFileInfo(file->url().toLocalFile()).absolutePath();
@@ -65,13 +96,22 @@ std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *wind
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window)
+{
+    QHash<QString, bool> folderAnswers;
+    return save(file, window, folderAnswers);
+}
+
 QList<FileSaveFailure> save(const QList<model::CSSFilePtr> &files, QObject *window)
 {
     // The question may run while the window closes; the pointer goes with it.
     const QPointer<QObject> asking(window);
+    QHash<QString, bool> folderAnswers;
     QList<FileSaveFailure> failures;
     for (const model::CSSFilePtr &file : files) {
-        if (std::optional<FileSaveFailure> failure = save(file, asking))
+        if (std::optional<FileSaveFailure> failure = save(file, asking, folderAnswers))
             failures.append(std::move(*failure));
     }
     return failures;

@@ -16,6 +16,7 @@ struct FileSaveFailure
     enum class Reason {
         WriteFailed,      // message holds the file system's message
         KeptOtherVersion, // the user chose not to overwrite another program's change
+        KeptFolderAway,   // the user chose not to make the vanished open folder again
     };
 
     model::CSSFilePtr file;
@@ -31,12 +32,17 @@ namespace FileSaving {
 // when the file on disk is no longer the version last read or written, asks
 // whether to overwrite it ("Overwrite" or "Cancel", in front of window,
 // which may be null). A file that vanished from disk is written again, its
-// folders made anew when they went with it. Returns nullopt when the file
-// was written. Touches nothing but file after the question, so the window
-// may go while it is asked.
+// folders made anew when they went with it; but when the open folder itself
+// went (file->vanishedFolder() names it and nothing is there), it asks first
+// whether to make that folder again ("Create Folder and Save" or "Cancel",
+// which Return and Escape answer). Returns nullopt when the file was
+// written. Touches nothing but file after a question, so the window may go
+// while it is asked.
 std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window);
 
 // Saves every file in order, going on past failures; returns the failures.
+// The question about a vanished open folder is put once for all the files
+// that it held.
 QList<FileSaveFailure> save(const QList<model::CSSFilePtr> &files, QObject *window);
 
 // Tells the user which files could not be written and why, each by name

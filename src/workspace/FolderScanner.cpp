@@ -50,14 +50,22 @@ bool isBelowAny(const QString &path, const QSet<QString> &directories)
     return false;
 }
 
-// Reads and parses one stylesheet, on any thread; nullopt when it cannot be
-// read.
-std::optional<ScannedStylesheet> readAndParse(const QString &path)
+// One stylesheet read and parsed, or why it could not be read.
+struct ReadOutcome
 {
-    std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
-    if (!contents)
-        return std::nullopt;
-    ScannedStylesheet result{path, std::move(*contents), {}, {}};
+    std::optional<ScannedStylesheet> stylesheet;
+    platform::TextFile::ReadFailure failure = platform::TextFile::ReadFailure::CannotRead;
+};
+
+// Reads and parses one stylesheet, on any thread.
+ReadOutcome readAndParse(const QString &path)
+{
+    platform::TextFile::ReadResult read = platform::TextFile::readText(path);
+    if (!read.contents)
+        return {std::nullopt, read.failure};
+    ReadOutcome outcome;
+    outcome.stylesheet = ScannedStylesheet{path, std::move(*read.contents), {}, {}};
+    ScannedStylesheet &result = *outcome.stylesheet;
     result.parsed = model::CSSParser::parseFull(result.contents.text);
     // Kept (sharing the parse's UTF-8 text) and the decoded text freed here
     // rather than on the main thread, which would otherwise spend the
@@ -65,7 +73,7 @@ std::optional<ScannedStylesheet> readAndParse(const QString &path)
     result.kept = model::KeptText(result.contents.text, result.parsed.utf8);
     result.parsed.utf8 = QByteArray();
     result.contents.text = QString();
-    return result;
+    return outcome;
 }
 
 } // namespace
@@ -135,14 +143,14 @@ model::CSSFilePtr makeFile(ScannedStylesheet &&stylesheet)
 QList<model::CSSFilePtr> load(const QStringList &paths)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    QList<std::optional<ScannedStylesheet>> parsed = QtConcurrent::blockingMapped<QList<std::optional<ScannedStylesheet>>>(
+    QList<ReadOutcome> parsed = QtConcurrent::blockingMapped<QList<ReadOutcome>>(
         paths, [](const QString &path) { return readAndParse(path); });
 
     QList<model::CSSFilePtr> files;
     files.reserve(parsed.size());
-    for (std::optional<ScannedStylesheet> &stylesheet : parsed) {
-        if (stylesheet)
-            files.append(makeFile(std::move(*stylesheet)));
+    for (ReadOutcome &outcome : parsed) {
+        if (outcome.stylesheet)
+            files.append(makeFile(std::move(*outcome.stylesheet)));
     }
     return files;
 }
@@ -272,24 +280,25 @@ ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qin
         progress(0, totalBytes);
 
     std::atomic<qint64> doneBytes = 0;
-    QList<std::optional<ScannedStylesheet>> parsed = QtConcurrent::blockingMapped<QList<std::optional<ScannedStylesheet>>>(
+    QList<ReadOutcome> parsed = QtConcurrent::blockingMapped<QList<ReadOutcome>>(
         toRead, [&](const QString &path) {
-            std::optional<ScannedStylesheet> stylesheet = readAndParse(path);
+            ReadOutcome outcome = readAndParse(path);
             const qint64 bytes = QFileInfo(path).size();
             if (progress)
                 progress(doneBytes.fetch_add(bytes) + bytes, totalBytes);
-            return stylesheet;
+            return outcome;
         });
     // Sorted here rather than on the main thread, by the key sortByPath()
     // takes from the file's URL.
     std::vector<std::pair<QString, ScannedStylesheet>> keyed;
     keyed.reserve(size_t(parsed.size()));
     for (qsizetype index = 0; index < parsed.size(); ++index) {
-        if (parsed[index]) {
-            QString key = FilePaths::composedPath(QUrl::fromLocalFile(parsed[index]->path).toLocalFile());
-            keyed.emplace_back(std::move(key), std::move(*parsed[index]));
-        } else {
-            result.unreadablePaths.append(toRead[index]);
+        if (std::optional<ScannedStylesheet> &stylesheet = parsed[index].stylesheet) {
+            QString key = FilePaths::composedPath(QUrl::fromLocalFile(stylesheet->path).toLocalFile());
+            keyed.emplace_back(std::move(key), std::move(*stylesheet));
+        } else if (parsed[index].failure != platform::TextFile::ReadFailure::NotFound) {
+            // One deleted since the listing is simply not there.
+            result.unreadable.append({toRead[index], parsed[index].failure});
         }
     }
     parsed.clear();

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velorin::workspace {
@@ -73,8 +74,9 @@ struct ScanResult
     // Every stylesheet found that is not loaded and could be read, in the
     // order of the file list (FilePaths::sortByPath()).
     std::vector<ScannedStylesheet> stylesheets;
-    // Stylesheets found that could not be read.
-    QStringList unreadablePaths;
+    // Stylesheets found that could not be read, with why; never one that
+    // was gone by the time it was read.
+    QList<std::pair<QString, platform::TextFile::ReadFailure>> unreadable;
 };
 
 // Finding, reading and parsing the stylesheets of a folder.
@@ -90,8 +92,8 @@ namespace FolderScanner {
 std::optional<FolderListing> list(const QString &root);
 
 // The whole file as text, or nullopt when it is not a regular file (or a
-// link to one), cannot be read, or is not valid UTF-8. A leading byte-order
-// mark is dropped.
+// link to one), cannot be read, or is not text (see
+// platform::TextFile::readText()). A leading byte-order mark is dropped.
 std::optional<QString> readUtf8(const QString &path);
 
 // Reads and parses every path in parallel and builds one file per readable

@@ -363,6 +363,7 @@ void Workspace::moveFilesUnder(const QString &oldPrefix, const QString &newPrefi
         if (path.startsWith(oldPrefix))
             file->setUrl(QUrl::fromLocalFile(newPrefix + path.sliced(oldPrefix.size())));
     }
+    moveUnreadableFiles(oldPrefix, newPrefix);
 }
 
 void Workspace::createNewFile()
@@ -578,6 +579,7 @@ void Workspace::deleteFolder(const QUrl &folder)
     QList<CSSFilePtr> files = m_files;
     files.removeIf(isDeleted);
     setFiles(std::move(files));
+    moveUnreadableFiles(prefix, QString());
     // The sidebar draws folders from the disk.
     Q_EMIT changed();
     Q_EMIT foldersChanged();
@@ -634,6 +636,7 @@ bool Workspace::moveItem(const QUrl &source, const QUrl &destinationFolder)
                 break;
             }
         }
+        moveUnreadableFiles(sourcePath, target);
     }
     setFilesSorted(m_files);
     Q_EMIT changed();
@@ -693,7 +696,9 @@ void Workspace::closeProject()
     ++m_scanGeneration; // drops what an open or a rescan has in flight
     m_rescanRunning = false;
     m_knownDirectories.clear();
-    m_unreadablePaths.clear();
+    m_rootIdentity.reset();
+    setFolderMissing(false);
+    setUnreadableFiles({});
     m_pendingSelection.reset();
     m_restoringFilePath.reset();
     m_restoringSelector.reset();

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace velorin::platform {
 struct AlertRequest;
@@ -52,13 +53,18 @@ struct ScanResult;
 // loaded file are watched; changes on disk are gathered for a short moment,
 // then the folders the system named are listed again (one level deep, and
 // new folders whole) off the main thread, and the difference is applied,
-// as reloadFiles() describes. While the open folder itself is gone,
-// the nearest folder above it is watched, so that it is found again when it
-// comes back.
+// as reloadFiles() describes. The folder holding the open folder is watched
+// as well, for the open folder itself being renamed, moved away, deleted or
+// replaced; while it is gone, the nearest folder above it that exists is
+// watched, so that it is found again when it comes back.
 //
 // Unsaved edits are never dropped because of the disk: a loaded file with
 // unsaved edits that vanishes from disk stays in files(), marked
 // isMissingOnDisk(), until it is saved (which writes it again) or reverted.
+// The same holds when the open folder itself goes: its files without
+// unsaved edits leave files(), those with edits stay, marked missing, with
+// the folder's path as their vanishedFolder(), so that saving one asks
+// before it makes the folder again (see FileSaving).
 // A file changed on disk by another program is read again when it has no
 // unsaved edits; one that has them keeps them, and saving it asks before it
 // overwrites the other version (see FileSaving). An auto-save that fails or
@@ -90,10 +96,24 @@ public:
 
     // The open folder; nullopt while none is.
     const std::optional<QUrl> &folderUrl() const { return m_folderUrl; }
+    // True while the open folder is gone from disk (moved, renamed or
+    // deleted by another program, or missing when opened); changed()
+    // follows each flip.
+    bool isFolderMissing() const { return m_folderMissing; }
 
     // The stylesheets of the open folder in path order (see FilePaths); the
     // workspace owns them and alone changes the list.
     const QList<model::CSSFilePtr> &files() const { return m_files; }
+
+    // The stylesheets of the open folder that could not be read as text,
+    // by path (the folder's path joined with the entry names), with why.
+    // They are not in files(): never opened, written, selected or counted.
+    // Every rescan reads them again, and one readable by then joins files();
+    // they are watched like loaded files, so that rewriting one in place
+    // causes that rescan. A file that vanishes leaves the table; renaming,
+    // moving or deleting a folder here takes its entries along at once.
+    // unreadableFilesChanged() follows changed() whenever the table changes.
+    const QHash<QString, platform::TextFile::ReadFailure> &unreadableFiles() const { return m_unreadableFiles; }
 
     // The file the canvas and the property panel show: one of files(), or
     // null.
@@ -205,8 +225,8 @@ public:
     // another program changed are read again (their selected ruleset, if
     // any, is cleared); new folders and files are watched. The watchers do
     // the same for the folders they name. Does nothing without a folder or
-    // while it loads; when the folder cannot be read, the files stay (while
-    // it is gone, it is looked for).
+    // while it loads; when the folder cannot be read, the files stay; when
+    // it is gone, its files go or stay as said above, and it is looked for.
     void reloadFiles();
 
     // Saves the selected file, changed or not, asking first when that would
@@ -360,14 +380,23 @@ Q_SIGNALS:
     void loadProgressChanged();
     // After the files of an open, or what a rescan found, were applied.
     void filesLoaded();
+    // After changed(), when unreadableFiles() changed.
+    void unreadableFilesChanged();
 
 private:
     void setFolderUrl(std::optional<QUrl> url);
+    void setFolderMissing(bool missing);
     // Replaces the list; files that leave it have their pending auto-save
     // cancelled, so nothing is written to a path no longer open here, and
     // are announced by fileEditsDiscarded(), as are later reverts of the
     // files that join it.
     void setFiles(QList<model::CSSFilePtr> files);
+    // Replaces the table, announcing it when it differs.
+    void setUnreadableFiles(QHash<QString, platform::TextFile::ReadFailure> files);
+    // Gives every unreadable file at oldPrefix or below the same relative
+    // path under newPrefix (paths or folder paths ending in "/"); with an
+    // empty newPrefix, drops them.
+    void moveUnreadableFiles(const QString &oldPrefix, const QString &newPrefix);
 
     // Drops the files shown and starts loading folder; once loaded, selects
     // restoringFilePath's file (and the first ruleset with rulesetSelector)
@@ -389,16 +418,27 @@ private:
     // folder loads.
     void startRescan();
     void applyRescan(ScanResult result, const RunningRescan &running);
+    // The open folder is gone: drops its folders' watches and the files
+    // without unsaved edits, and keeps those with edits, marked missing.
+    void letFolderGo(const QString &rootPath);
+    // The folder holding the open folder changed: rescans when the open
+    // folder left, came back or was replaced.
+    void folderAboveChanged();
     // Lists directory again after the usual short gathering.
     void scheduleRescanOf(const QString &directory);
 
     void startWatching(const QStringList &directories);
     void stopWatching();
-    // Watches the loaded files that are on disk and not watched yet.
+    // Watches the loaded files that are on disk, and the unreadable ones,
+    // that are not watched yet.
     void watchFiles();
-    // While the open folder is gone, watches the nearest folder above it
-    // that exists (and only that one); with an empty path, stops.
-    void watchForFolder(const QString &ancestorPath);
+    // Watches the nearest folder above the open folder at rootPath that
+    // exists (and only that one): its parent while it is there.
+    void watchFolderAbove(const QString &rootPath);
+    // Drops the watches of the folders found (the open folder's among them).
+    void unwatchDirectories();
+    // Forgets the folders found and drops their watches, announcing it.
+    void forgetDirectories();
     // Watches directoryPath unless it is watched already; a folder that
     // cannot be watched (gone, or out of system watches) is not recorded, so
     // the next reload tries again.
@@ -452,6 +492,7 @@ private:
 
     QPointer<QObject> m_window; // not owned
     std::optional<QUrl> m_folderUrl;
+    bool m_folderMissing = false;
     QList<model::CSSFilePtr> m_files;
     model::CSSFilePtr m_selectedFile;
     model::CSSRulesetPtr m_selectedRuleset;
@@ -467,9 +508,12 @@ private:
     CanvasTab m_canvasTab = CanvasTab::Nodes;
     PathWatcher *m_watcher = nullptr; // owned (child); null while not watching
     QSet<QString> m_watchedDirectoryPaths;
-    // The folder above the open one watched while that is gone; empty
-    // otherwise.
+    // The folder watched above the open one (see watchFolderAbove()); empty
+    // while none is.
     QString m_watchedAncestorPath;
+    // Which directory the open folder was (device and inode) when last
+    // listed; nullopt while it is gone or not listed yet.
+    std::optional<std::pair<quint64, quint64>> m_rootIdentity;
     // Loaded files the system would not watch.
     QSet<QString> m_unwatchableFiles;
     // Per loaded file, its URL and the path filePath() made of it.
@@ -508,7 +552,7 @@ private:
     // Every non-hidden directory of the open folder found by the scans.
     QSet<QString> m_knownDirectories;
     // Stylesheets found that could not be read; every rescan tries them again.
-    QSet<QString> m_unreadablePaths;
+    QHash<QString, platform::TextFile::ReadFailure> m_unreadableFiles;
     // What the watchers named since the last rescan started.
     QSet<QString> m_pendingDirectories;
     bool m_pendingWholeTree = false;

@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPromise>
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace velorin::workspace {
 
@@ -71,6 +74,16 @@ bool itemExists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// Which directory is at path (device and inode), links followed; nullopt
+// when none is.
+std::optional<std::pair<quint64, quint64>> directoryIdentity(const QString &path)
+{
+    struct stat status{};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return std::pair{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
 } // namespace
 
 void Workspace::openFolder(const QUrl &url)
@@ -100,7 +113,9 @@ void Workspace::loadFiles(const QUrl &folder, const std::optional<QString> &rest
     const quint64 generation = ++m_scanGeneration;
     stopWatching();
     m_knownDirectories.clear();
-    m_unreadablePaths.clear();
+    m_rootIdentity.reset();
+    setFolderMissing(false);
+    setUnreadableFiles({});
     m_pendingSelection.reset();
     m_rescanRunning = false;
 
@@ -150,8 +165,15 @@ void Workspace::finishLoading(ScanResult result)
         files.append(FolderScanner::makeFile(std::move(stylesheet)));
     result.stylesheets.clear(); // the scan gave them in path order
     m_knownDirectories = QSet<QString>(result.addedDirectories.cbegin(), result.addedDirectories.cend());
-    m_unreadablePaths = QSet<QString>(result.unreadablePaths.cbegin(), result.unreadablePaths.cend());
+    if (result.rootListed)
+        m_rootIdentity = directoryIdentity(rootPath);
+    else
+        setFolderMissing(!QFileInfo(rootPath).isDir());
+    QHash<QString, platform::TextFile::ReadFailure> unreadable;
+    for (const auto &[path, failure] : std::as_const(result.unreadable))
+        unreadable.insert(path, failure);
     setFiles(std::move(files));
+    setUnreadableFiles(std::move(unreadable));
     startWatching(result.rootListed ? result.addedDirectories : QStringList{rootPath});
     setLoading(false);
 
@@ -220,12 +242,11 @@ void Workspace::startWatching(const QStringList &directories)
     stopWatching();
     m_watcher = new PathWatcher(this);
     connect(m_watcher, &PathWatcher::directoryChanged, this, [this](const QString &path) {
-        // The folder above a vanished open folder: it may be back, with all
-        // of its tree.
-        if (path == m_watchedAncestorPath)
-            m_pendingWholeTree = true;
-        else
-            m_pendingDirectories.insert(path);
+        if (path == m_watchedAncestorPath) {
+            folderAboveChanged();
+            return;
+        }
+        m_pendingDirectories.insert(path);
         scheduleReload();
     });
     // A write in place (as many editors save) changes no folder; the file's
@@ -236,6 +257,31 @@ void Workspace::startWatching(const QStringList &directories)
     });
     attachWatchers(directories);
     watchFiles();
+    if (m_folderUrl)
+        watchFolderAbove(FilePaths::path(*m_folderUrl));
+}
+
+void Workspace::folderAboveChanged()
+{
+    if (!m_folderUrl)
+        return;
+    // Everything beside the open folder changes this folder too; only the
+    // open folder leaving, coming back or being replaced matters. While it
+    // is gone, every change may bring it, or a folder nearer to it, back.
+    const QString rootPath = FilePaths::path(*m_folderUrl);
+    const std::optional<std::pair<quint64, quint64>> identity = directoryIdentity(rootPath);
+    if (m_rootIdentity && identity == m_rootIdentity)
+        return;
+    if (m_rootIdentity && identity) {
+        // Another folder now stands at the path (the first one moved away
+        // and a new one made): the watches are on the one that left. The
+        // folders stay known, so the rescan tells which of them are gone,
+        // and watches those still listed again.
+        unwatchDirectories();
+        m_rootIdentity.reset();
+    }
+    m_pendingWholeTree = true;
+    scheduleReload();
 }
 
 void Workspace::stopWatching()
@@ -270,6 +316,13 @@ void Workspace::watchFiles()
             added.append(path);
         }
     }
+    // An unreadable file rewritten in place as text changes no folder.
+    for (auto it = m_unreadableFiles.cbegin(); it != m_unreadableFiles.cend(); ++it) {
+        const QString &path = it.key();
+        loaded.insert(path);
+        if (!watched.contains(path) && !m_unwatchableFiles.contains(path) && !m_queuedWatchPaths.contains(path))
+            added.append(path);
+    }
     // Files renamed, moved or dropped since.
     QStringList gone;
     for (const QString &path : watched) {
@@ -281,9 +334,9 @@ void Workspace::watchFiles()
     queueWatches(added, true);
 }
 
-void Workspace::watchForFolder(const QString &missingPath)
+void Workspace::watchFolderAbove(const QString &rootPath)
 {
-    QString ancestor = missingPath;
+    QString ancestor = FilePaths::removingLastComponent(rootPath);
     while (!ancestor.isEmpty() && !QFileInfo(ancestor).isDir())
         ancestor = FilePaths::removingLastComponent(ancestor);
     if (!m_watcher)
@@ -404,12 +457,12 @@ void Workspace::startRescan()
     request.loadedPaths.reserve(m_files.size());
     for (const CSSFilePtr &file : std::as_const(m_files))
         request.loadedPaths.insert(filePath(*file));
-    request.retryPaths = QStringList(m_unreadablePaths.cbegin(), m_unreadablePaths.cend());
+    request.retryPaths = m_unreadableFiles.keys();
 
     RunningRescan running;
     running.wholeTree = m_pendingWholeTree;
     running.directories = m_pendingDirectories;
-    running.retryPaths = m_unreadablePaths;
+    running.retryPaths = QSet<QString>(request.retryPaths.cbegin(), request.retryPaths.cend());
     running.filesRevision = m_filesRevision;
     m_pendingWholeTree = false;
     m_pendingDirectories.clear();
@@ -443,24 +496,19 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
     const QString rootPath = FilePaths::path(*m_folderUrl);
     if (!result.rootListed) {
         // The files stay while the folder cannot be read. When it is gone,
-        // so are its folders and their watches: the folder above it is
-        // watched instead, so that it is found, and watched again, when it
-        // returns.
+        // so are its folders and their watches, and its files go as
+        // vanished files do; the folder above it is watched instead, so
+        // that it is found, and watched again, when it returns.
         if (QFileInfo(rootPath).isDir())
             return;
-        watchForFolder(rootPath);
-        m_knownDirectories.clear();
-        if (!m_watchedDirectoryPaths.isEmpty()) {
-            if (m_watcher)
-                m_watcher->removePaths(QStringList(m_watchedDirectoryPaths.cbegin(), m_watchedDirectoryPaths.cend()));
-            m_watchedDirectoryPaths.clear();
-            Q_EMIT changed();
-            Q_EMIT foldersChanged();
-        }
+        letFolderGo(rootPath);
         Q_EMIT filesLoaded();
         return;
     }
-    watchForFolder(QString());
+    if (!m_rootIdentity)
+        m_rootIdentity = directoryIdentity(rootPath);
+    setFolderMissing(false);
+    watchFolderAbove(rootPath);
 
     // Directories.
     bool directoriesChanged = false;
@@ -500,10 +548,11 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
     // new, read again those another program changed.
     const QSet<QString> vanished(result.vanishedPaths.cbegin(), result.vanishedPaths.cend());
     const QSet<QString> present(result.presentPaths.cbegin(), result.presentPaths.cend());
+    QHash<QString, platform::TextFile::ReadFailure> unreadable = m_unreadableFiles;
     for (const QString &path : std::as_const(running.retryPaths))
-        m_unreadablePaths.remove(path);
-    for (const QString &path : std::as_const(result.unreadablePaths))
-        m_unreadablePaths.insert(path);
+        unreadable.remove(path);
+    for (const auto &[path, failure] : std::as_const(result.unreadable))
+        unreadable.insert(path, failure);
 
     // Held across the handlers of the changes below, which may run any code.
     const QList<CSSFilePtr> before = m_files;
@@ -513,6 +562,9 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
     for (const CSSFilePtr &file : before) {
         const QString path = filePath(*file);
         loaded.insert(path);
+        // The open folder is there again: a file still missing is written
+        // again without asking, as one whose own folder went.
+        file->setVanishedFolder(std::nullopt);
         if (vanished.contains(path)) {
             if (file->hasPendingChanges())
                 file->setMissingOnDisk(true);
@@ -564,6 +616,7 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
         }
         setFiles(std::move(files));
     }
+    setUnreadableFiles(std::move(unreadable));
 
     // Only files in the folders listed can have changed: a change to a file
     // names it, and its folder is listed.
@@ -594,6 +647,96 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
         Q_EMIT foldersChanged();
     }
     Q_EMIT filesLoaded();
+}
+
+void Workspace::unwatchDirectories()
+{
+    if (m_watcher && !m_watchedDirectoryPaths.isEmpty())
+        m_watcher->removePaths(QStringList(m_watchedDirectoryPaths.cbegin(), m_watchedDirectoryPaths.cend()));
+    m_watchedDirectoryPaths.clear();
+}
+
+void Workspace::forgetDirectories()
+{
+    m_knownDirectories.clear();
+    if (m_watchedDirectoryPaths.isEmpty())
+        return;
+    unwatchDirectories();
+    Q_EMIT changed();
+    Q_EMIT foldersChanged();
+}
+
+void Workspace::letFolderGo(const QString &rootPath)
+{
+    watchFolderAbove(rootPath);
+    m_rootIdentity.reset();
+    forgetDirectories();
+    setUnreadableFiles({});
+    setFolderMissing(true);
+
+    // As files that vanish one by one: the edits stay, the rest goes.
+    // Held across the handlers of the changes below, which may run any code.
+    const QList<CSSFilePtr> before = m_files;
+    QSet<const model::CSSFile *> dropped;
+    for (const CSSFilePtr &file : before) {
+        if (file->hasPendingChanges()) {
+            file->setMissingOnDisk(true);
+            file->setVanishedFolder(rootPath);
+        } else {
+            dropped.insert(file.get());
+        }
+    }
+    if (dropped.isEmpty())
+        return;
+    if (m_selectedFile && dropped.contains(m_selectedFile.get())) {
+        CSSFilePtr next;
+        for (const CSSFilePtr &file : before) {
+            if (!dropped.contains(file.get())) {
+                next = file;
+                break;
+            }
+        }
+        setSelectedFile(std::move(next));
+        setSelectedRuleset(nullptr);
+    }
+    QList<CSSFilePtr> files = m_files;
+    files.removeIf([&dropped](const CSSFilePtr &file) { return dropped.contains(file.get()); });
+    setFiles(std::move(files));
+}
+
+void Workspace::setFolderMissing(bool missing)
+{
+    if (m_folderMissing == missing)
+        return;
+    m_folderMissing = missing;
+    Q_EMIT changed();
+}
+
+void Workspace::setUnreadableFiles(QHash<QString, platform::TextFile::ReadFailure> files)
+{
+    if (files == m_unreadableFiles)
+        return;
+    m_unreadableFiles = std::move(files);
+    Q_EMIT changed();
+    Q_EMIT unreadableFilesChanged();
+}
+
+void Workspace::moveUnreadableFiles(const QString &oldPrefix, const QString &newPrefix)
+{
+    QHash<QString, platform::TextFile::ReadFailure> moved;
+    bool changed = false;
+    for (auto it = m_unreadableFiles.cbegin(); it != m_unreadableFiles.cend(); ++it) {
+        const bool moves = oldPrefix.endsWith(u'/') ? it.key().startsWith(oldPrefix) : it.key() == oldPrefix;
+        if (!moves) {
+            moved.insert(it.key(), it.value());
+            continue;
+        }
+        changed = true;
+        if (!newPrefix.isEmpty())
+            moved.insert(newPrefix + it.key().sliced(oldPrefix.size()), it.value());
+    }
+    if (changed)
+        setUnreadableFiles(std::move(moved));
 }
 
 } // namespace velorin::workspace

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void welcomeInTheColumnAsksAboutUnsavedFiles_data();
     void welcomeInTheColumnAsksAboutUnsavedFiles();
     void emptyFolderScreenNamesTheFolder();
+    void emptyFolderScreenSaysTheFolderWentAway();
     void newFileLeavesTheEmptyFolderScreen();
     void columnHeaderShowsTheFileAndItsEditedMark();
     void canvasShowsTheSelectedFilesCards();
@@ -118,6 +119,7 @@ void tst_WindowLayout::init()
     QVERIFY(writeFile(path(QStringLiteral("site/a.css")), "a{color:red}"));
     QVERIFY(writeFile(path(QStringLiteral("site/b.css")), "b{color:blue}"));
     QVERIFY(writeFile(path(QStringLiteral("other/c.css")), "c{color:green}"));
+    QVERIFY(writeFile(path(QStringLiteral("latin/a.css")), "a{content:\"caf\xe9\"}"));
     QVERIFY(QDir().mkpath(path(QStringLiteral("my empty site/sub"))));
     QVERIFY(writeFile(path(QStringLiteral("my empty site/notes.txt")), "x"));
 }
@@ -151,6 +153,9 @@ void tst_WindowLayout::contentFollowsTheWorkspace_data()
     QTest::newRow("project closed") << QStringLiteral("site") << Step::CloseProject << ContentView::Content::Welcome;
     QTest::newRow("last file vanished")
         << QStringLiteral("other") << Step::DeleteLastFile << ContentView::Content::EmptyFolder;
+    // The sidebar lists it, greyed, with why it cannot be opened.
+    QTest::newRow("folder with an unreadable stylesheet only")
+        << QStringLiteral("latin") << Step::None << ContentView::Content::Split;
 }
 
 void tst_WindowLayout::contentFollowsTheWorkspace()
@@ -280,6 +285,25 @@ void tst_WindowLayout::emptyFolderScreenNamesTheFolder()
     QTest::mouseClick(empty->openDifferentFolderButton(), Qt::LeftButton);
     QTRY_COMPARE(empty->messageLabel()->text(), QStringLiteral("\"bare\" doesn't contain any CSS files."));
     QTRY_COMPARE(window->contentView()->content(), ContentView::Content::EmptyFolder);
+}
+
+void tst_WindowLayout::emptyFolderScreenSaysTheFolderWentAway()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    QCOMPARE(window->contentView()->content(), ContentView::Content::Split);
+    app::EmptyFolderView *empty = window->contentView()->emptyFolderView();
+
+    QVERIFY(QDir().rename(path(QStringLiteral("site")), path(QStringLiteral("site moved"))));
+
+    QTRY_COMPARE(window->contentView()->content(), ContentView::Content::EmptyFolder);
+    QCOMPARE(empty->messageLabel()->text(),
+             QStringLiteral("\"site\" is no longer there: another application moved, renamed or deleted it."));
+
+    // Moved back, it is found again.
+    QVERIFY(QDir().rename(path(QStringLiteral("site moved")), path(QStringLiteral("site"))));
+    QTRY_COMPARE(window->contentView()->content(), ContentView::Content::Split);
+    QCOMPARE(window->workspace()->files().size(), 2);
+    QVERIFY(!window->workspace()->isFolderMissing());
 }
 
 void tst_WindowLayout::newFileLeavesTheEmptyFolderScreen()

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 using namespace velorin::platform;
 using velorin::test::ScratchMount;
 
@@ -43,6 +45,8 @@ private Q_SLOTS:
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
     void stampTellsVersionsApart();
+    void readTellsWhyNot_data();
+    void readTellsWhyNot();
 };
 
 void tst_TextFile::initTestCase()
@@ -133,6 +137,100 @@ void tst_TextFile::stampTellsVersionsApart()
     QVERIFY(!TextFile::stamp(path));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.css")));
     QVERIFY(!TextFile::stamp(path)); // a folder is no file
+}
+
+namespace {
+
+QByteArray utf16LittleEndian(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar ch : text) {
+        bytes.append(char(ch.unicode() & 0xff));
+        bytes.append(char(ch.unicode() >> 8));
+    }
+    return bytes;
+}
+
+// How a test entry is made at the path read.
+enum class Entry { Bytes, Nothing, Folder, BrokenLink, Pipe };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Entry)
+Q_DECLARE_METATYPE(std::optional<TextFile::ReadFailure>)
+
+void tst_TextFile::readTellsWhyNot_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<std::optional<TextFile::ReadFailure>>("failure"); // nullopt: read as text
+    QTest::addColumn<QString>("text");
+
+    using Failure = TextFile::ReadFailure;
+    const std::optional<Failure> read;
+    QTest::newRow("UTF-8") << Entry::Bytes << QByteArray("a{content:\"caf\xc3\xa9\"}") << read
+                           << QStringLiteral("a{content:\"caf\u00e9\"}");
+    QTest::newRow("byte-order mark dropped") << Entry::Bytes << QByteArray("\xef\xbb\xbf" "a{}") << read
+                                             << QStringLiteral("a{}");
+    QTest::newRow("empty") << Entry::Bytes << QByteArray() << read << QString();
+    const std::optional<Failure> notText = Failure::NotText;
+    QTest::newRow("Latin-1") << Entry::Bytes << QByteArray("a{content:\"caf\xe9\"}") << notText << QString();
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << Entry::Bytes << QByteArray("\xff\xfe") + utf16LittleEndian(QStringLiteral("a{color:red}")) << notText
+        << QString();
+    // Valid UTF-8, one NUL in every two bytes.
+    QTest::newRow("UTF-16 without a byte-order mark")
+        << Entry::Bytes << utf16LittleEndian(QStringLiteral("a{color:red}")) << notText << QString();
+    QTest::newRow("binary") << Entry::Bytes << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << notText
+                            << QString();
+    QTest::newRow("NUL after UTF-8 text") << Entry::Bytes << QByteArray("a{color:red}\0", 13) << notText
+                                          << QString();
+    QTest::newRow("truncated UTF-8 sequence") << Entry::Bytes << QByteArray("a{content:\"\xc3\"}") << notText
+                                              << QString();
+    QTest::newRow("nothing there") << Entry::Nothing << QByteArray() << std::optional<Failure>(Failure::NotFound)
+                                   << QString();
+    const std::optional<Failure> notRegular = Failure::NotRegularFile;
+    QTest::newRow("folder") << Entry::Folder << QByteArray() << notRegular << QString();
+    QTest::newRow("link to nothing") << Entry::BrokenLink << QByteArray() << notRegular << QString();
+    QTest::newRow("named pipe") << Entry::Pipe << QByteArray() << notRegular << QString();
+}
+
+void tst_TextFile::readTellsWhyNot()
+{
+    QFETCH(Entry, entry);
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::optional<TextFile::ReadFailure>, failure);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.css"));
+    switch (entry) {
+    case Entry::Bytes:
+        QVERIFY(writeBytes(path, bytes));
+        break;
+    case Entry::Nothing:
+        break;
+    case Entry::Folder:
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.css")));
+        break;
+    case Entry::BrokenLink:
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.css")), path));
+        break;
+    case Entry::Pipe:
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        break;
+    }
+
+    const TextFile::ReadResult result = TextFile::readText(path);
+
+    QCOMPARE(result.contents.has_value(), !failure);
+    if (failure)
+        QCOMPARE(result.failure, *failure);
+    else
+        QCOMPARE(result.contents->text, text);
+    QCOMPARE(TextFile::read(path).has_value(), !failure);
+    if (entry == Entry::Bytes)
+        QCOMPARE(readBytes(path), bytes); // reading never changes the file
 }
 
 QTEST_GUILESS_MAIN(tst_TextFile)

@@ -27,6 +27,8 @@ inline void appendLines(const std::vector<sidebar::SidebarNode> &nodes, int dept
         if (node.isFolder()) {
             lines.append(indent + node.url().fileName() + u'/');
             appendLines(node.children(), depth + 1, lines);
+        } else if (node.kind() == sidebar::SidebarNode::Kind::Unreadable) {
+            lines.append(indent + node.name() + QStringLiteral(" (unreadable)"));
         } else {
             lines.append(indent + node.cssFile()->name());
         }
@@ -46,8 +48,11 @@ inline void appendModelLines(const QAbstractItemModel &model, const QModelIndex 
 {
     for (int row = 0; row < model.rowCount(parent); ++row) {
         const QModelIndex index = model.index(row, 0, parent);
-        const bool folder = index.data(sidebar::SidebarModel::KindRole).toInt() == int(sidebar::SidebarNode::Kind::Folder);
-        lines.append(QString(depth * 2, u' ') + index.data().toString() + (folder ? QStringLiteral("/") : QString()));
+        const int kind = index.data(sidebar::SidebarModel::KindRole).toInt();
+        const QString suffix = kind == int(sidebar::SidebarNode::Kind::Folder)       ? QStringLiteral("/")
+                             : kind == int(sidebar::SidebarNode::Kind::Unreadable) ? QStringLiteral(" (unreadable)")
+                                                                                    : QString();
+        lines.append(QString(depth * 2, u' ') + index.data().toString() + suffix);
         appendModelLines(model, index, depth + 1, lines);
     }
 }

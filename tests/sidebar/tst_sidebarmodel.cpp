@@ -73,6 +73,8 @@ private Q_SLOTS:
     void dragActions_data();
     void dragActions();
     void fileGoneFromDiskWithEditsShowsMarked();
+    void openFolderGoneLeavesTheEditedFilesMarked();
+    void unreadableRowsAreGreyedAndSayWhy();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -425,6 +427,67 @@ void tst_SidebarModel::fileGoneFromDiskWithEditsShowsMarked()
     QCOMPARE(folder.workspace->saveCurrentFile(), std::nullopt);
     QVERIFY(!rowAt(model, QStringLiteral("a/x.css")).data(SidebarModel::MissingRole).toBool());
     QVERIFY(rowAt(model, QStringLiteral("a/x.css")).data(Qt::ToolTipRole).isNull());
+}
+
+void tst_SidebarModel::openFolderGoneLeavesTheEditedFilesMarked()
+{
+    OpenedFolder folder;
+    QVERIFY(folder.open({{QStringLiteral("a/x.css"), "a{color:red}"},
+                         {QStringLiteral("a/y.css"), "a{}"},
+                         {QStringLiteral("top.css"), "a{}"},
+                         {QStringLiteral("latin.css"), "a{content:\"\xe9\"}"}}));
+    SidebarModel model(folder.workspace.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const CSSFilePtr x = folder.file(QStringLiteral("a/x.css"));
+    editFirstValue(*x, QStringLiteral("blue"));
+    QTRY_VERIFY(x->hasUnsavedChanges());
+
+    QVERIFY(QDir(folder.root()).removeRecursively());
+
+    QTRY_COMPARE(modelLines(model), (QStringList{QStringLiteral("a/"), QStringLiteral("  x.css")}));
+    const QModelIndex row = rowAt(model, QStringLiteral("a/x.css"));
+    QVERIFY(row.data(SidebarModel::MissingRole).toBool());
+    QVERIFY(row.data(SidebarModel::UnsavedRole).toBool());
+    QVERIFY(!row.data(Qt::ToolTipRole).toString().isEmpty());
+    QCOMPARE(model.file(row), x);
+}
+
+void tst_SidebarModel::unreadableRowsAreGreyedAndSayWhy()
+{
+    OpenedFolder folder;
+    QVERIFY(folder.open({{QStringLiteral("a.css"), "a{}"}, {QStringLiteral("sub/latin.css"), "a{content:\"\xe9\"}"}}));
+    SidebarModel model(folder.workspace.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(modelLines(model),
+             (QStringList{QStringLiteral("sub/"), QStringLiteral("  latin.css (unreadable)"), QStringLiteral("a.css")}));
+
+    const QModelIndex latin = rowAt(model, QStringLiteral("sub/latin.css"));
+    QCOMPARE(latin.data(SidebarModel::KindRole).toInt(), int(SidebarNode::Kind::Unreadable));
+    QCOMPARE(latin.data(SidebarModel::UnreadableReasonRole).toString(), QStringLiteral("Not UTF-8 text"));
+    QCOMPARE(latin.data(Qt::ToolTipRole).toString(), QStringLiteral("Not UTF-8 text"));
+    QCOMPARE(latin.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Not UTF-8 text"));
+    QCOMPARE(latin.data(SidebarModel::UrlRole).toUrl(), folder.url(QStringLiteral("sub/latin.css")));
+    // Greyed: neither enabled nor selectable nor draggable; nothing to open.
+    QCOMPARE(latin.flags() & (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled), Qt::NoItemFlags);
+    QVERIFY(!model.file(latin));
+    QVERIFY(!latin.data(SidebarModel::UnsavedRole).toBool());
+    QVERIFY(latin.data(SidebarModel::StatisticsRole).isNull());
+    QCOMPARE(model.dropTarget(latin), std::optional<QUrl>(folder.url(QStringLiteral("sub"))));
+    // The loaded file's row says nothing of the kind.
+    const QModelIndex a = rowAt(model, QStringLiteral("a.css"));
+    QVERIFY(a.data(SidebarModel::UnreadableReasonRole).toString().isEmpty());
+    QVERIFY(a.data(Qt::AccessibleDescriptionRole).isNull());
+    QVERIFY(a.flags().testFlag(Qt::ItemIsEnabled));
+
+    // Once it is UTF-8 on disk, the next rescan lists it as any file.
+    QVERIFY(velorin::test::writeFile(folder.path(QStringLiteral("sub/latin.css")), "a{content:\"\xc3\xa9\"}"));
+    folder.workspace->reloadFiles();
+    QTRY_COMPARE(modelLines(model), (QStringList{QStringLiteral("sub/"), QStringLiteral("  latin.css"), QStringLiteral("a.css")}));
+    const QModelIndex loaded = rowAt(model, QStringLiteral("sub/latin.css"));
+    QCOMPARE(model.file(loaded), folder.file(QStringLiteral("sub/latin.css")));
+    QVERIFY(loaded.flags().testFlag(Qt::ItemIsSelectable));
+    QVERIFY(loaded.data(Qt::ToolTipRole).isNull());
+    QCOMPARE(loaded.data(SidebarModel::StatisticsRole).toString(), QStringLiteral("1 ruleset"));
 }
 
 QTEST_GUILESS_MAIN(tst_SidebarModel)

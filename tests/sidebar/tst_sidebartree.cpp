@@ -32,6 +32,7 @@ private Q_SLOTS:
     void tree();
 
     void unloadedStylesheetIsNotShown();
+    void unreadableStylesheetsShowAmongTheFiles();
     void withoutFilesOnlyFoldersShow();
     void idsNameKindAndPath();
     void symbolicLinksAreNotFollowed();
@@ -128,6 +129,34 @@ void tst_SidebarTree::unloadedStylesheetIsNotShown()
 
     QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), files)),
              (QStringList{QStringLiteral("sub/"), QStringLiteral("a.css")}));
+}
+
+void tst_SidebarTree::unreadableStylesheetsShowAmongTheFiles()
+{
+    OpenedFolder folder;
+    QVERIFY(makeEntries(folder.root(), {QStringLiteral("a.css"), QStringLiteral("c.css"), QStringLiteral("sub/")}));
+    QVERIFY(velorin::test::writeFile(folder.path(QStringLiteral("b-latin.css")), "a{content:\"\xe9\"}"));
+    QVERIFY(velorin::test::writeFile(folder.path(QStringLiteral("sub/binary.css")), QByteArray("\0\x01", 2)));
+    folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
+    QVERIFY(velorin::test::waitForScans(*folder.workspace));
+    QHash<QString, velorin::platform::TextFile::ReadFailure> unreadable = folder.workspace->unreadableFiles();
+    QCOMPARE(unreadable.size(), 2);
+    // Listed only where the disk has it; a loaded file at the path wins.
+    unreadable.insert(folder.path(QStringLiteral("gone.css")), velorin::platform::TextFile::ReadFailure::NotText);
+    unreadable.insert(folder.path(QStringLiteral("c.css")), velorin::platform::TextFile::ReadFailure::NotText);
+
+    const std::vector<SidebarNode> tree =
+        buildSidebarTree(QUrl::fromLocalFile(folder.root()), folder.workspace->files(), unreadable);
+
+    QCOMPARE(treeLines(tree), (QStringList{QStringLiteral("sub/"), QStringLiteral("  binary.css (unreadable)"),
+                                           QStringLiteral("a.css"), QStringLiteral("b-latin.css (unreadable)"),
+                                           QStringLiteral("c.css")}));
+    const SidebarNode &latin = tree[2];
+    QCOMPARE(latin.kind(), SidebarNode::Kind::Unreadable);
+    QCOMPARE(latin.failure(), velorin::platform::TextFile::ReadFailure::NotText);
+    QCOMPARE(latin.url(), folder.url(QStringLiteral("b-latin.css")));
+    QVERIFY(!latin.cssFile());
+    QVERIFY(latin.id().startsWith(QStringLiteral("U:")));
 }
 
 void tst_SidebarTree::withoutFilesOnlyFoldersShow()

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void newFileStartsRenaming();
     void newFolderStartsRenamingOnceShown();
     void fileContextMenu();
+    void unreadableRowIsNeverOpened();
     void folderContextMenu();
     void revertFromTheRow_data();
     void revertFromTheRow();
@@ -694,6 +695,49 @@ void tst_SidebarView::fileContextMenu()
     QTRY_VERIFY(sidebar.folder.file(QStringLiteral("a.css"))->hasUnsavedChanges());
     std::unique_ptr<QMenu> menu(sidebar.view->controller()->contextMenu(row, nullptr));
     QVERIFY(menu->actions().at(4)->isEnabled());
+}
+
+void tst_SidebarView::unreadableRowIsNeverOpened()
+{
+    const QByteArray latin1 = "a{content:\"caf\xe9\"}";
+    ShownSidebar sidebar;
+    QVERIFY(sidebar.show({{QStringLiteral("a.css"), styles},
+                          {QStringLiteral("b-latin.css"), latin1},
+                          {QStringLiteral("c.css"), styles}}));
+    QVERIFY(sidebar.activate());
+    auto &workspace = *sidebar.folder.workspace;
+    const CSSFilePtr a = sidebar.folder.file(QStringLiteral("a.css"));
+    QCOMPARE(workspace.selectedFile(), a);
+    const QModelIndex latin = sidebar.row(QStringLiteral("b-latin.css"));
+    QVERIFY(latin.isValid());
+    QCOMPARE(latin.data(Qt::ToolTipRole).toString(), QStringLiteral("Not UTF-8 text"));
+    // Two lines, as a file row: the name, and why it cannot be opened.
+    QCOMPARE(sidebar.tree()->visualRect(latin).height(),
+             sidebar.tree()->visualRect(sidebar.row(QStringLiteral("a.css"))).height());
+
+    // Clicks, a click on the name of the row clicked before, and a
+    // double-click neither select nor rename it.
+    sidebar.click(latin);
+    sidebar.click(latin);
+    QTest::mouseClick(sidebar.tree()->viewport(), Qt::LeftButton, {}, sidebar.glyphPoint(latin));
+    QTest::mouseDClick(sidebar.tree()->viewport(), Qt::LeftButton, {}, sidebar.namePoint(latin));
+    QCOMPARE(workspace.selectedFile(), a);
+    QVERIFY(sidebar.tree()->selectionModel()->isSelected(sidebar.row(QStringLiteral("a.css"))));
+    QVERIFY(!sidebar.tree()->selectionModel()->isSelected(latin));
+    QVERIFY(!sidebar.renameField(latin));
+    sidebar.view->controller()->beginRename(latin);
+    QVERIFY(!sidebar.renameField(latin));
+    QCOMPARE(sidebar.menuTitles(latin), QStringList{QStringLiteral("Show in File Manager")});
+
+    // The arrow keys step over it.
+    sidebar.tree()->setFocus(Qt::OtherFocusReason);
+    sidebar.tree()->setCurrentIndex(sidebar.row(QStringLiteral("a.css")));
+    QTest::keyClick(sidebar.tree(), Qt::Key_Down);
+    QCOMPARE(workspace.selectedFile(), sidebar.folder.file(QStringLiteral("c.css")));
+    QTest::keyClick(sidebar.tree(), Qt::Key_Up);
+    QCOMPARE(workspace.selectedFile(), a);
+
+    QCOMPARE(velorin::test::readFile(sidebar.folder.path(QStringLiteral("b-latin.css"))), latin1);
 }
 
 void tst_SidebarView::folderContextMenu()

@@ -15,9 +15,13 @@
 using namespace velorin::workspace;
 using velorin::model::AppPreferences;
 using velorin::model::CSSFilePtr;
+using velorin::platform::AlertButton;
+using velorin::platform::AlertRequest;
+using ReadFailure = velorin::platform::TextFile::ReadFailure;
 using velorin::platform::UserDefaults;
 using velorin::test::drainMainQueue;
 using velorin::test::editFirstValue;
+using velorin::test::entriesUnder;
 using velorin::test::fileAt;
 using velorin::test::readFile;
 using velorin::test::relativePaths;
@@ -55,6 +59,14 @@ private Q_SLOTS:
     void folderDeletedAndMadeAgainIsWatchedAgain();
     void folderReplacedWithinOneReloadIsWatchedAgain();
     void unreadableStylesheetIsTriedAgain();
+    void openFolderGoneKeepsOnlyFilesWithEdits_data();
+    void openFolderGoneKeepsOnlyFilesWithEdits();
+    void saveAllAsksOnceForTheVanishedFolder();
+    void openFolderMovedBackIsListedAgain();
+    void openFolderReplacedIsListedAnew();
+    void unreadableStylesheetIsListedWithWhy_data();
+    void unreadableStylesheetIsListedWithWhy();
+    void unreadableStylesheetFollowsItsFolder();
     void burstOfNewFilesAllJoin();
     void largeTreeIsWatchedToItsLastFolderAndFile();
 
@@ -461,6 +473,246 @@ void tst_FolderWatching::unreadableStylesheetIsTriedAgain()
     QTRY_COMPARE(relativePaths(*m_workspace, m_root),
                  (QStringList{QStringLiteral("a.css"), QStringLiteral("bad.css"), QStringLiteral("marker.css"),
                               QStringLiteral("marker2.css")}));
+}
+
+enum class FolderLeaving { Renamed, Deleted };
+Q_DECLARE_METATYPE(FolderLeaving)
+
+void tst_FolderWatching::openFolderGoneKeepsOnlyFilesWithEdits_data()
+{
+    QTest::addColumn<FolderLeaving>("leaving");
+    QTest::newRow("renamed") << FolderLeaving::Renamed;
+    QTest::newRow("deleted") << FolderLeaving::Deleted;
+}
+
+void tst_FolderWatching::openFolderGoneKeepsOnlyFilesWithEdits()
+{
+    QFETCH(FolderLeaving, leaving);
+    open({QStringLiteral("a.css"), QStringLiteral("sub/b.css")});
+    AppPreferences::shared().setAutoSave(true);
+    const CSSFilePtr a = fileAt(*m_workspace, m_root, QStringLiteral("a.css"));
+    const CSSFilePtr b = fileAt(*m_workspace, m_root, QStringLiteral("sub/b.css"));
+    m_workspace->setSelectedFile(a);
+    m_workspace->setSelectedRuleset(a->rulesets().first());
+    editFirstValue(*b, QStringLiteral("blue"));
+    QTRY_VERIFY(b->isAutoSavePending());
+    const QString edited = b->generateCSS();
+    const QString moved = m_dir->filePath(QStringLiteral("moved"));
+
+    if (leaving == FolderLeaving::Renamed)
+        QVERIFY(QDir().rename(m_root, moved));
+    else
+        QVERIFY(QDir(m_root).removeRecursively());
+
+    // The file without edits goes, and the selection with it; the edits
+    // stay, in a file marked missing.
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), QStringList{QStringLiteral("sub/b.css")});
+    QCOMPARE(m_workspace->selectedFile(), b);
+    QVERIFY(!m_workspace->selectedRuleset());
+    QVERIFY(b->isMissingOnDisk());
+    QCOMPARE(b->vanishedFolder(), std::optional<QString>(m_root));
+    QVERIFY(b->hasUnsavedChanges());
+    QCOMPARE(b->generateCSS(), edited);
+    QCOMPARE(m_workspace->folderUrl(), QUrl::fromLocalFile(m_root));
+    QVERIFY(m_workspace->isFolderMissing());
+    // Auto-save does not make the folder again.
+    QTRY_VERIFY_WITH_TIMEOUT(!b->isAutoSavePending(), 10000);
+    QVERIFY(!QFileInfo::exists(m_root));
+
+    // Save asks first; Cancel keeps everything as it is.
+    ScriptedAlerts alerts;
+    alerts.alertAnswers = {QStringLiteral("Cancel")};
+    std::optional<FileSaveFailure> failure = m_workspace->saveCurrentFile();
+    QCOMPARE(alerts.alertRequests.size(), 1);
+    const AlertRequest question = alerts.alertRequests.first();
+    QCOMPARE(question.message, QStringLiteral("The folder \u201csite\u201d is no longer there."));
+    QVERIFY(question.informativeText.contains(QStringLiteral("\u201cb.css\u201d")));
+    QVERIFY(question.informativeText.contains(m_root));
+    QCOMPARE(ScriptedAlerts::buttonTitles(question),
+             (QStringList{QStringLiteral("Create Folder and Save"), QStringLiteral("Cancel")}));
+    // Return answers the first Default button, else Cancel; Escape, Cancel.
+    for (const AlertButton &button : question.buttons)
+        QVERIFY(button.role != AlertButton::Role::Default);
+    QCOMPARE(question.buttons.last().role, AlertButton::Role::Cancel);
+    QVERIFY(failure);
+    QCOMPARE(failure->reason, FileSaveFailure::Reason::KeptFolderAway);
+    QVERIFY(!QFileInfo::exists(m_root));
+    drainMainQueue();
+    QCOMPARE(m_workspace->files(), QList<CSSFilePtr>{b});
+    QVERIFY(b->isMissingOnDisk());
+    QVERIFY(b->hasUnsavedChanges());
+    QCOMPARE(b->generateCSS(), edited);
+
+    // Saving for good makes the folder again, holding only that file.
+    QSignalSpy folders(m_workspace.get(), &Workspace::foldersChanged);
+    alerts.alertAnswers = {QStringLiteral("Create Folder and Save")};
+    failure = m_workspace->saveCurrentFile();
+    QVERIFY(!failure);
+    QCOMPARE(alerts.alertRequests.size(), 2);
+    QCOMPARE(readFile(path(QStringLiteral("sub/b.css"))), edited.toUtf8());
+    QCOMPARE(entriesUnder(m_root), (QStringList{QStringLiteral("sub/"), QStringLiteral("sub/b.css")}));
+    QVERIFY(!b->isMissingOnDisk());
+    QTRY_VERIFY(!b->hasUnsavedChanges());
+    if (leaving == FolderLeaving::Renamed) {
+        // Where the folder went, nothing was touched.
+        QCOMPARE(entriesUnder(moved),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("sub/"), QStringLiteral("sub/b.css")}));
+        QCOMPARE(readFile(moved + QStringLiteral("/sub/b.css")), QByteArray("a{color:red}"));
+    }
+
+    // The folder made again is found and watched again.
+    QTRY_VERIFY(folders.count() > 0);
+    QVERIFY(velorin::test::waitForScans(*m_workspace));
+    write(QStringLiteral("c.css"));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("c.css"), QStringLiteral("sub/b.css")}));
+    QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("sub/b.css")), b);
+    QVERIFY(!b->vanishedFolder());
+    QVERIFY(!m_workspace->isFolderMissing());
+}
+
+void tst_FolderWatching::saveAllAsksOnceForTheVanishedFolder()
+{
+    open({QStringLiteral("a.css"), QStringLiteral("sub/b.css")});
+    const CSSFilePtr a = fileAt(*m_workspace, m_root, QStringLiteral("a.css"));
+    const CSSFilePtr b = fileAt(*m_workspace, m_root, QStringLiteral("sub/b.css"));
+    editFirstValue(*a, QStringLiteral("blue"));
+    editFirstValue(*b, QStringLiteral("green"));
+    QTRY_VERIFY(a->hasUnsavedChanges() && b->hasUnsavedChanges());
+    QVERIFY(QDir().rename(m_root, m_dir->filePath(QStringLiteral("moved"))));
+    QTRY_VERIFY(a->isMissingOnDisk() && b->isMissingOnDisk());
+
+    ScriptedAlerts alerts;
+    alerts.alertAnswers = {QStringLiteral("Cancel")};
+    QList<FileSaveFailure> failures = m_workspace->saveAllFiles();
+    QCOMPARE(alerts.alertRequests.size(), 1);
+    QCOMPARE(failures.size(), 2);
+    QVERIFY(!FileSaving::hasWriteFailure(failures));
+    QVERIFY(!QFileInfo::exists(m_root));
+
+    alerts.alertAnswers = {QStringLiteral("Create Folder and Save")};
+    failures = m_workspace->saveAllFiles();
+    QCOMPARE(alerts.alertRequests.size(), 2);
+    QVERIFY(failures.isEmpty());
+    QCOMPARE(readFile(path(QStringLiteral("a.css"))), a->generateCSS().toUtf8());
+    QCOMPARE(readFile(path(QStringLiteral("sub/b.css"))), b->generateCSS().toUtf8());
+}
+
+void tst_FolderWatching::openFolderMovedBackIsListedAgain()
+{
+    open({QStringLiteral("a.css"), QStringLiteral("b.css")});
+    const QString moved = m_dir->filePath(QStringLiteral("moved"));
+
+    QVERIFY(QDir().rename(m_root, moved));
+    QTRY_VERIFY(m_workspace->files().isEmpty());
+    QVERIFY(!m_workspace->selectedFile());
+    QCOMPARE(m_workspace->folderUrl(), QUrl::fromLocalFile(m_root));
+
+    QVERIFY(QDir().rename(moved, m_root));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), (QStringList{QStringLiteral("a.css"), QStringLiteral("b.css")}));
+    QVERIFY(velorin::test::waitForScans(*m_workspace));
+    write(QStringLiteral("sub/c.css"));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("b.css"), QStringLiteral("sub/c.css")}));
+}
+
+void tst_FolderWatching::openFolderReplacedIsListedAnew()
+{
+    open({QStringLiteral("a.css"), QStringLiteral("sub/b.css")});
+    const QString moved = m_dir->filePath(QStringLiteral("moved"));
+
+    // Before the event loop runs again: the folder at the path is another
+    // one by the time the change is looked at.
+    QVERIFY(QDir().rename(m_root, moved));
+    write(QStringLiteral("c.css"));
+
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), QStringList{QStringLiteral("c.css")});
+    // The new folder is the one watched, not the one that moved away.
+    QVERIFY(velorin::test::waitForScans(*m_workspace));
+    QVERIFY(writeFile(moved + QStringLiteral("/sub/x.css"), "a{color:red}"));
+    write(QStringLiteral("sub/d.css"));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), (QStringList{QStringLiteral("c.css"), QStringLiteral("sub/d.css")}));
+    QVERIFY(velorin::test::waitForScans(*m_workspace));
+    QCOMPARE(relativePaths(*m_workspace, m_root), (QStringList{QStringLiteral("c.css"), QStringLiteral("sub/d.css")}));
+}
+
+namespace {
+
+QByteArray utf16LittleEndian(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar ch : text) {
+        bytes.append(char(ch.unicode() & 0xff));
+        bytes.append(char(ch.unicode() >> 8));
+    }
+    return bytes;
+}
+
+} // namespace
+
+void tst_FolderWatching::unreadableStylesheetIsListedWithWhy_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("Latin-1") << QByteArray("a{content:\"caf\xe9\"}");
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << QByteArray("\xff\xfe") + utf16LittleEndian(QStringLiteral("a{color:red}"));
+    QTest::newRow("UTF-16 without a byte-order mark") << utf16LittleEndian(QStringLiteral("a{color:red}"));
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+}
+
+void tst_FolderWatching::unreadableStylesheetIsListedWithWhy()
+{
+    QFETCH(QByteArray, bytes);
+    write(QStringLiteral("bad.css"), bytes);
+    open({QStringLiteral("a.css")});
+    const CSSFilePtr a = m_workspace->selectedFile();
+    QCOMPARE(relativePaths(*m_workspace, m_root), QStringList{QStringLiteral("a.css")});
+    QCOMPARE(m_workspace->unreadableFiles(), (QHash<QString, ReadFailure>{{path(QStringLiteral("bad.css")), ReadFailure::NotText}}));
+
+    // Saving everything, auto-saving and rescanning never write it.
+    AppPreferences::shared().setAutoSave(true);
+    editFirstValue(*a, QStringLiteral("blue"));
+    QTRY_VERIFY(a->hasUnsavedChanges());
+    QVERIFY(m_workspace->saveAllFiles().isEmpty());
+    editFirstValue(*a, QStringLiteral("green"));
+    QTRY_VERIFY_WITH_TIMEOUT(!a->hasUnsavedChanges(), 10000);
+    m_workspace->reloadFiles();
+    QVERIFY(velorin::test::waitForScans(*m_workspace));
+    QCOMPARE(readFile(path(QStringLiteral("bad.css"))), bytes);
+    QCOMPARE(m_workspace->unreadableFiles().size(), 1);
+
+    // Rewritten in place as UTF-8, with no other change in its folder, it
+    // joins the files.
+    QSignalSpy unreadableChanged(m_workspace.get(), &Workspace::unreadableFilesChanged);
+    write(QStringLiteral("bad.css"), "b{color:blue}");
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root), (QStringList{QStringLiteral("a.css"), QStringLiteral("bad.css")}));
+    QVERIFY(m_workspace->unreadableFiles().isEmpty());
+    QCOMPARE(unreadableChanged.size(), 1);
+    QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("bad.css"))->rulesets().first()->selector(),
+             QStringLiteral("b"));
+}
+
+void tst_FolderWatching::unreadableStylesheetFollowsItsFolder()
+{
+    const QByteArray latin1("a{content:\"caf\xe9\"}");
+    write(QStringLiteral("sub/bad.css"), latin1);
+    write(QStringLiteral("sub/gone.css"), latin1);
+    open({QStringLiteral("a.css")});
+    QCOMPARE(m_workspace->unreadableFiles().size(), 2);
+
+    m_workspace->renameFolder(QUrl::fromLocalFile(path(QStringLiteral("sub"))), QStringLiteral("renamed"));
+    QCOMPARE(m_workspace->unreadableFiles(), (QHash<QString, ReadFailure>{
+                                                 {path(QStringLiteral("renamed/bad.css")), ReadFailure::NotText},
+                                                 {path(QStringLiteral("renamed/gone.css")), ReadFailure::NotText}}));
+    QCOMPARE(readFile(path(QStringLiteral("renamed/bad.css"))), latin1);
+
+    QVERIFY(QFile::remove(path(QStringLiteral("renamed/gone.css"))));
+    QTRY_COMPARE(m_workspace->unreadableFiles().keys(), QStringList{path(QStringLiteral("renamed/bad.css"))});
+
+    // With the open folder gone, nothing is left to list.
+    QVERIFY(QDir(m_root).removeRecursively());
+    QTRY_VERIFY(m_workspace->unreadableFiles().isEmpty());
+    QVERIFY(m_workspace->files().isEmpty());
 }
 
 void tst_FolderWatching::burstOfNewFilesAllJoin()
