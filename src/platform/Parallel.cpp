@@ -1,6 +1,13 @@
 #include "Parallel.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
+
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +18,10 @@
 namespace velorin::platform {
 
 namespace {
+
+// The nice value of background threads: a thread of the default 0 weighs
+// about nine times as much with the scheduler.
+[[maybe_unused]] constexpr int backgroundNice = 10;
 
 // What the threads of one call share. Held by each helper thread as well as
 // by the caller: a helper may only start after every item was taken, and
@@ -48,6 +59,22 @@ struct Items
 
 } // namespace
 
+void giveWayToMainThread()
+{
+    thread_local bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
+        return;
+#if defined(Q_OS_LINUX)
+    // On Linux the nice value belongs to each thread; a failure leaves the
+    // thread as it was.
+    setpriority(PRIO_PROCESS, id_t(gettid()), backgroundNice);
+#endif
+}
+
 int parallelWidth()
 {
     // The caller's own thread takes the place of one of the pool's.
@@ -63,9 +90,13 @@ void forEachInParallel(int count, const std::function<void(int)> &work)
     // The pool is gone once the application's statics are: then alone.
     QThreadPool *pool = QThreadPool::globalInstance();
     for (int helper = 1; pool && helper < count; ++helper) {
-        if (!pool->tryStart([items] { items->drain(); }))
+        if (!pool->tryStart([items] {
+                giveWayToMainThread();
+                items->drain();
+            }))
             break;
     }
+    giveWayToMainThread();
     items->drain();
     std::unique_lock lock(items->mutex);
     items->done.wait(lock, [&items] { return items->left.load(std::memory_order_acquire) == 0; });

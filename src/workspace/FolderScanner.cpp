@@ -2,6 +2,7 @@
 
 #include "FilePaths.h"
 #include "model/CSSParser.h"
+#include "platform/Parallel.h"
 #include "platform/TextFile.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,7 @@ bool isBelowAny(const QString &path, const QSet<QString> &directories)
 // read.
 std::optional<ScannedStylesheet> readAndParse(const QString &path)
 {
+    platform::giveWayToMainThread();
     std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
     if (!contents)
         return std::nullopt;
@@ -149,6 +151,7 @@ QList<model::CSSFilePtr> load(const QStringList &paths)
 
 ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qint64)> &progress)
 {
+    platform::giveWayToMainThread();
     ScanResult result;
     const QFileInfo rootInfo(request.root);
     if (!rootInfo.isDir() || !rootInfo.isReadable())
