@@ -7,6 +7,8 @@
 #if defined(Q_OS_LINUX)
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include <algorithm>
@@ -19,9 +21,10 @@ namespace velorin::platform {
 
 namespace {
 
-// The nice value of background threads: a thread of the default 0 weighs
-// about nine times as much with the scheduler.
-[[maybe_unused]] constexpr int backgroundNice = 10;
+// How much nicer background threads are than the thread that starts them:
+// ten steps make a thread weigh about a ninth as much with the scheduler.
+[[maybe_unused]] constexpr int backgroundNiceSteps = 10;
+[[maybe_unused]] constexpr int niceMost = 19;
 
 // What the threads of one call share. Held by each helper thread as well as
 // by the caller: a helper may only start after every item was taken, and
@@ -71,7 +74,11 @@ void giveWayToMainThread()
 #if defined(Q_OS_LINUX)
     // On Linux the nice value belongs to each thread; a failure leaves the
     // thread as it was.
-    setpriority(PRIO_PROCESS, id_t(gettid()), backgroundNice);
+    const auto thread = id_t(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, std::min(niceMost, nice + backgroundNiceSteps));
 #endif
 }
 
