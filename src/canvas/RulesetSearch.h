@@ -34,12 +34,11 @@ public:
     bool matches(const model::CSSRuleset &ruleset) const;
 
     // For texts kept lower-cased, one after another with a NUL after each
-    // (see RulesetSearchIndex): whether the query occurs in one of them.
-    // Only for a query that searchesFoldedText(): one without a NUL, which
-    // could match across two texts.
+    // (see RulesetSearchIndex): where the query first occurs in them from
+    // from on; -1 when it does not. Only for a query that
+    // searchesFoldedText(): one without a NUL, which could match across two
+    // texts.
     bool searchesFoldedText() const { return m_searchesFoldedText; }
-    bool occursInFoldedText(const char *texts, qsizetype size) const { return occursInAscii(texts, size); }
-    // Where it first occurs in them from from on; -1 when it does not.
     qsizetype findInFoldedText(const char *texts, qsizetype size, qsizetype from) const;
 
 private:

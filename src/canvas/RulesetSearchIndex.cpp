@@ -115,15 +115,6 @@ void RulesetSearchIndex::update(const model::CSSRulesetList &rulesets)
     }
 }
 
-bool RulesetSearchIndex::matches(const model::CSSRulesetList &rulesets, qint32 position,
-                                 const RulesetSearch &search) const
-{
-    const Entry &entry = m_entries[size_t(position)];
-    if (!entry.indexed || !search.searchesFoldedText())
-        return search.matches(*rulesets[position]);
-    return search.occursInFoldedText(m_text.constData() + entry.start, entry.size);
-}
-
 void RulesetSearchIndex::appendMatches(const model::CSSRulesetList &rulesets, std::span<const qint32> candidates,
                                        const RulesetSearch &search, std::vector<qint32> &matched) const
 {

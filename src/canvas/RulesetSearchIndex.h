@@ -21,8 +21,10 @@ class RulesetSearch;
 // update() brings it in line with the list: a ruleset found at its place
 // unchanged since (the same object, id and write count) has its texts
 // copied from before, so that an edit costs a walk over the list rather
-// than a new reading of every ruleset. Costs about two thirds of the
-// stylesheet's size in memory.
+// than a new reading of every ruleset. Costs about the stylesheet's size in
+// memory (nested rules' selectors are written out in full, a media
+// condition once per ruleset), and some 40 bytes a ruleset: it is meant to
+// live while the filter is in use (see CanvasController).
 class RulesetSearchIndex
 {
 public:
@@ -32,9 +34,8 @@ public:
     qsizetype size() const { return qsizetype(m_entries.size()); }
 
     // Whether the ruleset at position of the list last given to update()
-    // has a card (no raw at-rule block), and whether it matches search.
+    // has a card (no raw at-rule block).
     bool isVisible(qint32 position) const { return m_entries[size_t(position)].visible; }
-    bool matches(const model::CSSRulesetList &rulesets, qint32 position, const RulesetSearch &search) const;
     // Appends to matched those of candidates (positions of visible
     // rulesets, ascending) whose rulesets match search, in order. Texts of
     // rulesets that follow each other are searched as one run: a query
