@@ -9,8 +9,36 @@
 #include <QTemporaryDir>
 
 #include <type_traits>
+#include <vector>
 
 namespace velorin::bench {
+
+// Shows the runs as the display reporter the flags chose does, and notes
+// whether any of them ended in an error (SkipWithError()), so that the
+// program can fail for it.
+class ErrorNotingReporter : public benchmark::BenchmarkReporter
+{
+public:
+    explicit ErrorNotingReporter(benchmark::BenchmarkReporter *display)
+        : m_display(display)
+    {
+    }
+
+    bool hadError() const { return m_hadError; }
+
+    bool ReportContext(const Context &context) override { return m_display->ReportContext(context); }
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            m_hadError = m_hadError || run.error_occurred;
+        m_display->ReportRuns(runs);
+    }
+    void Finalize() override { m_display->Finalize(); }
+
+private:
+    benchmark::BenchmarkReporter *m_display; // not owned
+    bool m_hadError = false;
+};
 
 // The main() of a benchmark program. Application gives the event loop that
 // deferred work runs on (a QApplication runs on the offscreen platform
@@ -18,7 +46,8 @@ namespace velorin::bench {
 // user defaults, synced to disk at once: they go to a temporary file, away
 // from the user's settings, kept in memory where the system offers a place,
 // since on a busy disk the sync alone stalls the main thread for tens of
-// milliseconds whatever is measured.
+// milliseconds whatever is measured. Returns non-zero when a benchmark
+// ended in an error, so that a script running them all can report it.
 template<typename Application>
 int runBenchmarks(int argc, char **argv)
 {
@@ -33,9 +62,10 @@ int runBenchmarks(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    ErrorNotingReporter reporter(benchmark::CreateDefaultDisplayReporter());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.hadError() ? 1 : 0;
 }
 
 } // namespace velorin::bench

@@ -5,7 +5,9 @@
 //   image (the cards' order, the column's layout and every visible card's
 //   style computed afresh);
 // - one scroll step: the view scrolled by one step and every visible card
-//   painted again.
+//   painted again;
+// - one keystroke in the filter on a file of 100,000 rulesets (about 25 MB):
+//   the cards filtered and ordered again, and the screen painted.
 
 #include "BenchMain.h"
 #include "GeneratedFile.h"
@@ -23,12 +25,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 using namespace velorin;
@@ -37,6 +41,7 @@ using model::CSSFile;
 namespace {
 
 constexpr qsizetype TenThousandRulesets = 10000;
+constexpr qsizetype HundredThousandRulesets = 100000;
 const QSize windowContent(800, 760);
 
 // One window's canvas, without a file until one is selected.
@@ -117,8 +122,64 @@ void BM_CardsScrollFrame(benchmark::State &state)
     state.counters["step"] = bar->singleStep();
 }
 
+// Typing "card__title" into the filter and deleting it again, one key at a
+// time, as the field passes each text on; the cards follow on the next turn
+// of the event loop. The counters give the slowest keystroke and the time
+// the field's taking the focus took.
+void BM_FilterKeystroke100k(benchmark::State &state)
+{
+    const auto file = bench::generatedFileOfRulesets(HundredThousandRulesets);
+    Canvas canvas;
+    canvas.workspace.setSelectedFile(file);
+    QCoreApplication::processEvents();
+    canvas.paint();
+    // The field takes the focus before the first key, as the filter field
+    // tells the controller; what that prepares is timed on its own.
+    QElapsedTimer focusing;
+    focusing.start();
+    canvas.controller.modifyState([](canvas::CanvasState &s) { s.searchFocused = true; });
+    QCoreApplication::processEvents();
+    const double focusMs = double(focusing.nsecsElapsed()) / 1e6;
+
+    const QString word = QStringLiteral("card__title");
+    QStringList texts;
+    for (qsizetype i = 1; i <= word.size(); ++i)
+        texts.append(word.first(i));
+    for (qsizetype i = word.size() - 1; i >= 0; --i)
+        texts.append(word.first(i));
+    qsizetype next = 0;
+    double slowest = 0;
+    int matches = -1;
+    bool followed = true;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const QString &text = texts[next];
+        next = (next + 1) % texts.size();
+        canvas.controller.modifyState([&text](canvas::CanvasState &s) { s.searchText = text; });
+        QCoreApplication::processEvents();
+        const QImage image = canvas.paint();
+        benchmark::DoNotOptimize(image.constBits());
+        slowest = std::max(slowest, double(clock.nsecsElapsed()) / 1e6);
+        followed = followed && !canvas.view.cardModel()->isUpdatePending();
+        if (text == word)
+            matches = canvas.view.cardModel()->rowCount();
+    }
+    canvas.images.waitForReads();
+    if (!followed)
+        state.SkipWithError("the cards did not follow the filter within the turn");
+    else if (matches == 0)
+        state.SkipWithError("no card matched the whole word");
+    state.counters["rulesets"] = double(file->rulesets().size());
+    state.counters["matches"] = matches;
+    state.counters["slowest_ms"] = slowest;
+    state.counters["focus_ms"] = focusMs;
+}
+
 BENCHMARK(BM_CardsFirstScreen10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardsScrollFrame)->Unit(benchmark::kMillisecond);
+// One pass over the word: typed, then deleted.
+BENCHMARK(BM_FilterKeystroke100k)->Unit(benchmark::kMillisecond)->Iterations(22);
 
 } // namespace
 

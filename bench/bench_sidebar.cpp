@@ -1,4 +1,5 @@
-// The sidebar on a generated site of 2,000 stylesheets in 200 subfolders:
+// The sidebar on a generated site of 2,000 stylesheets in 200 subfolders,
+// once the workspace has loaded every one of them:
 // - building the tree from a fresh listing of the disk (what every
 //   structural change costs), alone and as the model that the view shows;
 // - an update after a structural change, which lists the disk again and
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -42,6 +44,19 @@ struct Site
     int folders = 0;
     std::unique_ptr<Workspace> workspace;
 };
+
+// Turns the event loop until the workspace has nothing left to load or
+// rescan; gives up, ending the program, after a minute.
+void waitForScans(const Workspace &workspace)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (workspace.hasScanPending()) {
+        if (waited.elapsed() > 60 * 1000)
+            qFatal("the folder was still loading after a minute");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
 
 Site &site()
 {
@@ -72,6 +87,11 @@ Site &site()
         site->folders = countFolders();
         site->workspace = std::make_unique<Workspace>();
         site->workspace->openFolder(QUrl::fromLocalFile(site->root));
+        // Opening returns at once; the files join the workspace turns later.
+        waitForScans(*site->workspace);
+        if (site->workspace->files().size() != folder.files.size())
+            qFatal("the workspace loaded %lld of %lld stylesheets", qlonglong(site->workspace->files().size()),
+                   qlonglong(folder.files.size()));
         return site;
     }();
     return *generated;
@@ -129,8 +149,13 @@ void BM_Keystroke(benchmark::State &state)
     Site &generated = site();
     sidebar::SidebarModel model(generated.workspace.get());
     const int rowsBefore = countRows(model);
-    model::CSSFile &file = *generated.workspace->files().first();
-    generated.workspace->setSelectedFile(generated.workspace->files().first());
+    const model::CSSFilePtr typedInto = generated.workspace->files().value(0);
+    if (!typedInto || typedInto->rulesets().isEmpty()) {
+        state.SkipWithError("no loaded stylesheet with a ruleset to type into");
+        return;
+    }
+    model::CSSFile &file = *typedInto;
+    generated.workspace->setSelectedFile(typedInto);
     const QString away = generated.root + QStringLiteral("-away");
     if (!QDir().rename(generated.root, away)) {
         state.SkipWithError("could not move the folder away");
@@ -147,12 +172,15 @@ void BM_Keystroke(benchmark::State &state)
         QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
-    QDir().rename(away, generated.root);
+    if (!QDir().rename(away, generated.root))
+        qFatal("could not move the folder back");
     if (countRows(model) != rowsBefore)
         state.SkipWithError("a keystroke changed the tree: it read the disk");
-    // Put the file back as it was for later runs.
+    // Put the file back as it was for later runs, and let the workspace
+    // find its folder again.
     file.revert();
     QCoreApplication::processEvents();
+    waitForScans(*generated.workspace);
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velorin::canvas {
 
@@ -123,6 +124,7 @@ CanvasController::CanvasController(workspace::Workspace *workspace, platform::Un
     connect(m_workspace, &workspace::Workspace::selectedFileChanged, this, &CanvasController::selectedFileDidChange);
     connect(m_workspace, &workspace::Workspace::selectedRulesetChanged, this, &CanvasController::focusDidChange);
     connect(m_workspace, &workspace::Workspace::changed, this, &CanvasController::requestsDidChange);
+    connect(this, &CanvasController::stateChanged, this, &CanvasController::searchFocusDidChange);
     selectedFileDidChange();
 }
 
@@ -146,6 +148,25 @@ void CanvasController::focus(const CSSRulesetPtr &ruleset)
 }
 
 // Reactions
+
+void CanvasController::searchFocusDidChange()
+{
+    if (m_state.searchFocused == std::exchange(m_lastSearchFocused, m_state.searchFocused))
+        return;
+    if (!m_state.searchFocused) {
+        // Done with filtering: the index's memory goes back.
+        if (platform::trimmedSpaces(m_state.searchText).isEmpty())
+            m_shownCache.dropSearchIndex();
+        return;
+    }
+    // The filter field took the focus: the search index of a large file is
+    // made now, on the next turn, once the field shows its focus, rather
+    // than on the first keystroke.
+    platform::postToMain(this, [this] {
+        if (m_state.searchFocused)
+            m_shownCache.prepareSearch(file());
+    });
+}
 
 void CanvasController::selectedFileDidChange()
 {
@@ -437,7 +458,7 @@ DisplayOrder CanvasController::shownRulesets() const
     const CSSFilePtr &file = this->file();
     if (!file)
         return {};
-    DisplayOrder order = arrangeForDisplay(canvas::filteredRulesets(file->rulesets(), m_state.searchText));
+    DisplayOrder order = m_shownCache.shown(file, m_state.searchText);
     const QStringView query = platform::trimmedSpaces(m_state.searchText);
     if (m_pendingRuleset && (query.isEmpty() || matchesFilter(*m_pendingRuleset, query)))
         order.list.append(m_pendingRuleset);

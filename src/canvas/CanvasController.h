@@ -4,6 +4,7 @@
 #include "CodeCursorBridge.h"
 #include "DisplayOrder.h"
 #include "RulesetId.h"
+#include "ShownRulesetCache.h"
 
 #include "model/CSSFile.h"
 #include "workspace/CanvasTab.h"
@@ -101,9 +102,10 @@ public:
         Q_EMIT stateChanged();
     }
 
-    // The derived lists (see RulesetFilter.h and DisplayOrder.h), computed
-    // afresh on each call. The pending ruleset comes last in the first three
-    // when it passes the filter.
+    // The derived lists (see RulesetFilter.h and DisplayOrder.h), as
+    // computed afresh on each call (the cards from what earlier calls kept,
+    // see ShownRulesetCache). The pending ruleset comes last in the first
+    // three when it passes the filter.
     model::CSSRulesetList visibleRulesets() const;
     model::CSSRulesetList filteredRulesets() const;
     // The cards: filteredRulesets() in display order.
@@ -262,6 +264,7 @@ private:
     void focusDidChange();
     void requestsDidChange();
     void tabDidChange(workspace::CanvasTab previous, workspace::CanvasTab current);
+    void searchFocusDidChange();
     void lowerRaisedRequests();
     // Restores the invariants above after the shown file's ruleset list
     // changed; held off while a command of ours runs, which ends with it.
@@ -279,6 +282,8 @@ private:
     workspace::Workspace *m_workspace;    // not owned
     platform::UndoManager *m_undoManager; // not owned; may be null
     CanvasState m_state;
+    // What shownRulesets() keeps from one call to the next.
+    mutable ShownRulesetCache m_shownCache;
     CodeCursorBridge m_codeCursorBridge;
 
     model::CSSRulesetPtr m_pendingRuleset; // not in any file
@@ -296,6 +301,7 @@ private:
     bool m_lastFocusSearch = false;
     bool m_lastAddVariable = false;
     bool m_lastDeleteRuleset = false;
+    bool m_lastSearchFocused = false;
     workspace::CanvasTab m_lastTab = workspace::CanvasTab::Nodes;
 };
 

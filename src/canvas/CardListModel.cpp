@@ -51,6 +51,13 @@ bool CardListModel::isFollower(int row) const
 
 int CardListModel::rowOf(const RulesetId &id) const
 {
+    // Made on the first question after a reset: a keystroke in the filter
+    // that resets a long list seldom asks any.
+    if (m_rows.isEmpty() && !m_order.list.isEmpty()) {
+        m_rows.reserve(m_order.list.size());
+        for (int row = 0; row < m_order.list.size(); ++row)
+            m_rows.insert(m_order.list[row]->id(), row);
+    }
     return m_rows.value(id, -1);
 }
 
@@ -101,9 +108,6 @@ void CardListModel::update()
         beginResetModel();
         m_order = std::move(order);
         m_rows.clear();
-        m_rows.reserve(m_order.list.size());
-        for (int row = 0; row < m_order.list.size(); ++row)
-            m_rows.insert(m_order.list[row]->id(), row);
         endResetModel();
     }
     Q_EMIT updated();

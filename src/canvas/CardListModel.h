@@ -70,7 +70,8 @@ private:
 
     CanvasController *m_controller; // not owned
     DisplayOrder m_order;
-    QHash<RulesetId, int> m_rows;
+    // The row of each ruleset of m_order, made on demand; empty until then.
+    mutable QHash<RulesetId, int> m_rows;
     std::optional<Key> m_key;
     quint64 m_dataRevision = 0; // the model's, when the rows last showed it
     bool m_fileEmpty = true;

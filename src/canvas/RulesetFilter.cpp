@@ -1,5 +1,7 @@
 #include "RulesetFilter.h"
 
+#include "RulesetSearch.h"
+
 #include "platform/Text.h"
 
 #include <QSet>
@@ -24,14 +26,7 @@ CSSRulesetList visibleRulesets(const CSSRulesetList &rulesets)
 
 bool matchesFilter(const model::CSSRuleset &ruleset, QStringView query)
 {
-    const auto contains = [query](QStringView text) { return text.contains(query, Qt::CaseInsensitive); };
-    if (contains(ruleset.selector()))
-        return true;
-    if (const std::optional<QString> &media = ruleset.mediaQuery(); media && contains(*media))
-        return true;
-    return ruleset.anyDeclaration([query](auto name, auto value) {
-        return name.contains(query, Qt::CaseInsensitive) || value.contains(query, Qt::CaseInsensitive);
-    });
+    return RulesetSearch(query).matches(ruleset);
 }
 
 CSSRulesetList filteredRulesets(const CSSRulesetList &rulesets, QStringView searchText)
@@ -39,9 +34,10 @@ CSSRulesetList filteredRulesets(const CSSRulesetList &rulesets, QStringView sear
     const QStringView query = platform::trimmedSpaces(searchText);
     if (query.isEmpty())
         return visibleRulesets(rulesets);
+    const RulesetSearch search(query);
     CSSRulesetList filtered;
     for (const CSSRulesetPtr &ruleset : rulesets) {
-        if (!ruleset->hasRawBlock() && matchesFilter(*ruleset, query))
+        if (!ruleset->hasRawBlock() && search.matches(*ruleset))
             filtered.append(ruleset);
     }
     return filtered;

@@ -1,6 +1,15 @@
 #include "Parallel.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
+
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +20,11 @@
 namespace velorin::platform {
 
 namespace {
+
+// How much nicer background threads are than the thread that starts them:
+// ten steps make a thread weigh about a ninth as much with the scheduler.
+[[maybe_unused]] constexpr int backgroundNiceSteps = 10;
+[[maybe_unused]] constexpr int niceMost = 19;
 
 // What the threads of one call share. Held by each helper thread as well as
 // by the caller: a helper may only start after every item was taken, and
@@ -48,6 +62,26 @@ struct Items
 
 } // namespace
 
+void giveWayToMainThread()
+{
+    thread_local bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
+        return;
+#if defined(Q_OS_LINUX)
+    // On Linux the nice value belongs to each thread; a failure leaves the
+    // thread as it was.
+    const auto thread = id_t(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, std::min(niceMost, nice + backgroundNiceSteps));
+#endif
+}
+
 int parallelWidth()
 {
     // The caller's own thread takes the place of one of the pool's.
@@ -63,9 +97,13 @@ void forEachInParallel(int count, const std::function<void(int)> &work)
     // The pool is gone once the application's statics are: then alone.
     QThreadPool *pool = QThreadPool::globalInstance();
     for (int helper = 1; pool && helper < count; ++helper) {
-        if (!pool->tryStart([items] { items->drain(); }))
+        if (!pool->tryStart([items] {
+                giveWayToMainThread();
+                items->drain();
+            }))
             break;
     }
+    giveWayToMainThread();
     items->drain();
     std::unique_lock lock(items->mutex);
     items->done.wait(lock, [&items] { return items->left.load(std::memory_order_acquire) == 0; });

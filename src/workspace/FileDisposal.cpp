@@ -2,6 +2,7 @@
 
 #include "platform/MainQueue.h"
 #include "platform/Memory.h"
+#include "platform/Parallel.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -86,6 +87,7 @@ void check()
     if (!batch->empty()) {
         ++disposal.freeing;
         disposal.pool.start([batch = std::move(batch)] {
+            platform::giveWayToMainThread();
             // The last references: the files and the rulesets only they
             // held are destroyed here.
             batch->clear();

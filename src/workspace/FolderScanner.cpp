@@ -2,6 +2,7 @@
 
 #include "FilePaths.h"
 #include "model/CSSParser.h"
+#include "platform/Parallel.h"
 #include "platform/TextFile.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,7 @@ struct ReadOutcome
 // Reads and parses one stylesheet, on any thread.
 ReadOutcome readAndParse(const QString &path)
 {
+    platform::giveWayToMainThread();
     platform::TextFile::ReadResult read = platform::TextFile::readText(path);
     if (!read.contents)
         return {std::nullopt, read.failure};
@@ -157,6 +159,7 @@ QList<model::CSSFilePtr> load(const QStringList &paths)
 
 ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qint64)> &progress)
 {
+    platform::giveWayToMainThread();
     ScanResult result;
     const QFileInfo rootInfo(request.root);
     if (!rootInfo.isDir() || !rootInfo.isReadable())

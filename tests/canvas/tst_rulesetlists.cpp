@@ -1,9 +1,12 @@
 #include "canvas/DisplayOrder.h"
 #include "canvas/RulesetFilter.h"
+#include "canvas/ShownRulesetCache.h"
 
+#include "model/CSSFile.h"
 #include "model/CSSParser.h"
 
 #include <QTest>
+#include <QUrl>
 
 using namespace velorin::canvas;
 using velorin::model::CSSRuleset;
@@ -78,6 +81,7 @@ private Q_SLOTS:
     void displayOrder_data();
     void displayOrder();
     void displayOrderFollowsTheFilter();
+    void shownCardsFollowTypingAndEdits();
 };
 
 void tst_RulesetLists::filter_data()
@@ -105,6 +109,23 @@ void tst_RulesetLists::filter_data()
     QTest::newRow("raw block never kept") << sheet << u"import"_qs << u""_qs;
     QTest::newRow("diacritics count") << u".caf\u00e9 { } .cafe { }"_qs << u"\u00e9"_qs << u".caf\u00e9"_qs;
     QTest::newRow("only raw blocks") << u"@import url(a.css); @font-face { src: x; }"_qs << u""_qs << u""_qs;
+    // Letter case as QStringView::contains() ignores it: each character by
+    // its simple case folding.
+    QTest::newRow("letter case of the text ignored") << u".A { COLOR: RED; } .b { }"_qs << u"red"_qs << u".A"_qs;
+    QTest::newRow("kelvin sign folds to k") << u".\u212Aey { } .b { }"_qs << u"K"_qs << u".\u212Aey"_qs;
+    QTest::newRow("long s folds to s") << u".\u017Fize { } .b { }"_qs << u"S"_qs << u".\u017Fize"_qs;
+    QTest::newRow("query outside ASCII in a value") << u".a { content: \"\u00e9t\u00e9\"; } .b { }"_qs
+                                                    << u"\u00c9T"_qs << u".a"_qs;
+    QTest::newRow("ASCII query in a value outside ASCII") << u".a { content: \"caf\u00e9\"; } .b { }"_qs
+                                                          << u"CAF"_qs << u".a"_qs;
+    // Each text on its own: never across two of them, nor into what lies
+    // between them in the file.
+    QTest::newRow("never across name and value") << u".a{color:red} .b{x:color:red}"_qs << u"color:red"_qs
+                                                 << u".b"_qs;
+    QTest::newRow("never across two declarations") << u".a { b: c; d: e; }"_qs << u"c; d"_qs << u""_qs;
+    QTest::newRow("comments not searched") << u".a { b: c; /* zz */ d: e; } .zz { }"_qs << u"zz"_qs << u".zz"_qs;
+    QTest::newRow("a nested rule's declarations are its own")
+        << u".p { a: b; .c { zz: y; } d: e; }"_qs << u"zz"_qs << u".p .c"_qs;
 }
 
 void tst_RulesetLists::filter()
@@ -197,6 +218,52 @@ void tst_RulesetLists::displayOrderFollowsTheFilter()
     order = arrangeForDisplay(filteredRulesets(input, u"card"_qs));
     QCOMPARE(order.list, (CSSRulesetList{input[0], input[2]}));
     QCOMPARE(order.mediaChildIds, QSet<RulesetId>{input[2]->id()});
+}
+
+void tst_RulesetLists::shownCardsFollowTypingAndEdits()
+{
+    const auto file = velorin::model::CSSFile::load(
+        QUrl::fromLocalFile(u"/tmp/site.css"_qs),
+        u"@import url(a.css);"
+        ".card { color: red; }"
+        ".card__title { font-size: 2rem; }"
+        "@media (max-width: 600px) { .card { color: blue; } }"
+        ".caf\u00e9 { content: \"\u00e9\"; }"
+        ".nav { .card { gap: 1px; } }"
+        ".K { margin: 0; }"_qs);
+    ShownRulesetCache cache;
+    // Every answer as the lists computed afresh would give it, whatever
+    // came before: typing on, deleting back, queries met again.
+    const auto check = [&](const QString &query) {
+        const DisplayOrder expected = arrangeForDisplay(filteredRulesets(file->rulesets(), query));
+        const DisplayOrder shown = cache.shown(file, query);
+        QVERIFY2(shown.list == expected.list && shown.mediaChildIds == expected.mediaChildIds,
+                 qPrintable(u"query \""_qs + query + u"\": "_qs + selectors(shown.list) + u" instead of "_qs
+                            + selectors(expected.list)));
+    };
+    for (const QString &query : {u"c"_qs, u"ca"_qs, u"car"_qs, u"card"_qs, u"card_"_qs, u"car"_qs, u"c"_qs, u""_qs,
+                                 u"MAX"_qs, u"\u00c9"_qs, u"k"_qs, u"zz"_qs}) {
+        check(query);
+    }
+    cache.prepareSearch(file);
+    check(u"zz"_qs);
+
+    // A declaration edited: only that ruleset is read again.
+    file->rulesets()[1]->modifyProperties(
+        [](QList<velorin::model::CSSProperty> &properties) { properties.first().value = u"zz"_qs; });
+    check(u"zz"_qs);
+    check(u"z"_qs);
+    check(u"red"_qs);
+    // The outline changed: a selector renamed, a ruleset added.
+    file->rulesets()[2]->setSelector(u".zz-title"_qs);
+    check(u"zz"_qs);
+    CSSRulesetList rulesets = file->rulesets();
+    rulesets.insert(1, std::make_shared<CSSRuleset>(
+                           u".added"_qs, QList<velorin::model::CSSProperty>{{u"zz"_qs, u"1"_qs}}));
+    file->setRulesets(rulesets);
+    check(u"zz"_qs);
+    check(u"card"_qs);
+    check(u""_qs);
 }
 
 QTEST_GUILESS_MAIN(tst_RulesetLists)

@@ -1,8 +1,17 @@
 #include "platform/Parallel.h"
 
+#include <QScopedPointer>
 #include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
+
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include <atomic>
 #include <vector>
@@ -18,6 +27,7 @@ private Q_SLOTS:
     void everyItemRunsOnce();
     void aBusyPoolLeavesTheWorkToTheCaller();
     void workMayRunItemsInParallelItself();
+    void onlyBackgroundThreadsGiveWay();
 };
 
 void tst_Parallel::everyItemRunsOnce_data()
@@ -60,6 +70,34 @@ void tst_Parallel::workMayRunItemsInParallelItself()
     std::atomic<int> done{0};
     forEachInParallel(16, [&](int) { forEachInParallel(16, [&](int) { done.fetch_add(1); }); });
     QCOMPARE(done.load(), 256);
+}
+
+void tst_Parallel::onlyBackgroundThreadsGiveWay()
+{
+#if defined(Q_OS_LINUX)
+    // The main thread draws the windows: it keeps its priority; a thread
+    // that works in the background takes a lower one.
+    const auto niceOfThisThread = [] {
+        errno = 0;
+        return getpriority(PRIO_PROCESS, id_t(gettid()));
+    };
+    const int mainNice = niceOfThisThread();
+    if (mainNice >= 19)
+        QSKIP("the tests run at the lowest priority already");
+    velorin::platform::giveWayToMainThread();
+    QCOMPARE(niceOfThisThread(), mainNice);
+
+    int helperNice = mainNice;
+    QScopedPointer<QThread> helper(QThread::create([&] {
+        velorin::platform::giveWayToMainThread();
+        helperNice = niceOfThisThread();
+    }));
+    helper->start();
+    QVERIFY(helper->wait(10000));
+    QVERIFY2(helperNice > mainNice, qPrintable(QString::number(helperNice)));
+#else
+    QSKIP("the priority of one thread is set on Linux only");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_Parallel)
