@@ -11,8 +11,10 @@
 #include <QFuture>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
+class QProgressBar;
 class QTimer;
 
 namespace velorin::code {
@@ -50,6 +52,12 @@ class CodeTextEdit;
 //   typed.
 // - The text is read as typed: no character is replaced (no-break spaces
 //   and the other Unicode spaces stay).
+// - A large text arrives a piece at a time: the first piece at once, the
+//   rest on later turns of the event loop, a few milliseconds of it per
+//   turn, so the window keeps answering and shows a progress bar meanwhile.
+//   Until the whole text is in the view is read-only (the caret and the
+//   selection move, nothing can be typed), changes of the model wait, and a
+//   caret jump to a place not in yet lands once it arrives.
 // - Caret jumps: 0.05 s after inputs arrive, the caret is put on the
 //   declaration of the variable to jump to when both its ids are given, else
 //   on the selected ruleset's header; each target once per visit, missed
@@ -80,6 +88,21 @@ public:
     // Merges an edit still waiting for the next turn of the event loop now.
     void applyPendingEdit();
 
+    // How a text is put into the view. A text of at most atOnceChars
+    // characters goes in at once; a longer one in pieces of about pieceChars
+    // characters that end at a line break, as many each turn of the event
+    // loop (and right away when the text is shown) as fit in turnBudgetMs.
+    struct FillPacing
+    {
+        qsizetype atOnceChars = 256 * 1024;
+        qsizetype pieceChars = 16 * 1024;
+        int turnBudgetMs = 10;
+    };
+    // For every view made afterwards; tests make pieces small.
+    static void setFillPacing(const FillPacing &pacing);
+    // Whether part of the text is still to arrive (see the class comment).
+    bool isLoading() const { return m_fill.has_value(); }
+
     // The text as typed, line breaks as "\n", nothing else replaced.
     QString text() const;
 
@@ -94,8 +117,15 @@ public:
 
 private:
     void showFile(const model::CSSFilePtr &file);
-    // Shows generated as the text, with no undo steps.
+    // Shows generated as the text, with no undo steps: at once or a piece
+    // at a time.
     void fillDocument(const QString &generated);
+    // Puts pieces of the text still to arrive into the document until
+    // budgetNs has passed, at least one; then finishes the fill once all
+    // is in, else waits for the next turn.
+    void fillPieces(qint64 budgetNs);
+    void finishFill();
+    void showProgress();
     void onContentsChange(int position, int removed, int added);
     // Reads the pending edit in its piece of the text and merges it; false
     // when it has to be read whole.
@@ -111,14 +141,21 @@ private:
     void jumpToRuleset(const canvas::RulesetId &rulesetId);
     void jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::PropertyId &propertyId);
     void placeCaret(qsizetype offset);
+    // Runs jump once the places of the rulesets in the text are known: now
+    // when they are, when the search under way finishes, or else now after
+    // a search of its own.
+    void whenLocated(std::function<void()> jump);
     void locateInBackground();
     // Takes what a reading of the current text found, for the model's rulesets.
     void adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
     CodeTextEdit *m_edit;              // owned (child)
     CodeHighlighter *m_highlighter;    // owned (child of the text view)
+    QProgressBar *m_progress;          // owned (child); shown while the text arrives
+    QTimer *m_fillTimer;               // owned (child); turns while the text arrives
     model::CSSFilePtr m_file;
     CodeEditHistory m_history; // the visit's step on the window's undo history
     QMetaObject::Connection m_fileChanged;
@@ -174,6 +211,19 @@ private:
         model::CSSRulesetList rulesets;
     };
     std::optional<Locating> m_locating;
+    // A jump waiting for the background search.
+    std::function<void()> m_jumpWhenLocated;
+
+    // The text arriving: all of it (the shadow's characters) and how much
+    // of it the document holds.
+    struct Fill
+    {
+        QString text;
+        qsizetype filled = 0;
+    };
+    std::optional<Fill> m_fill;
+    std::optional<qsizetype> m_caretOnArrival; // a caret place not in yet
+    bool m_refreshOnArrival = false;           // the model changed meanwhile
 };
 
 // What the canvas frame makes the code tab with.
