@@ -178,8 +178,20 @@ void CodeEditorView::fillDocument(const QString &generated)
     // The text as the document will hold it, known before the document is
     // filled: the rulesets' places are found in it on another thread
     // meanwhile.
-    m_shadow = documentForm(generated);
-    locateInBackground();
+    DocumentText form = documentTextOf(generated);
+    m_shadow = std::move(form.text);
+    const bool atOnce = m_shadow.size() <= fillPacing.atOnceChars;
+    if (atOnce) {
+        locateInBackground();
+    } else {
+        // Collecting what the search compares with costs about as much as
+        // showing the first lines: after they are painted.
+        m_locateDue = true;
+        platform::postToMain(this, 1, [this, revision = m_textRevision] {
+            if (revision == m_textRevision && m_locateDue)
+                locateInBackground();
+        });
+    }
     QTextDocument *document = m_edit->document();
     // The gutter and the scroll bar take their room while the document is
     // empty: every change of the text's width once the text is in lays out
@@ -189,9 +201,9 @@ void CodeEditorView::fillDocument(const QString &generated)
     // Filling is no step to undo; undo must never bring one file's text into
     // another.
     document->setUndoRedoEnabled(false);
-    m_edit->prepareForLines(int(m_shadow.count(u'\n')) + 1);
+    m_edit->prepareForLines(int(form.lineCount));
     m_fill = Fill{m_shadow, 0};
-    if (m_shadow.size() <= fillPacing.atOnceChars) {
+    if (atOnce) {
         QTextCursor(document).insertText(m_shadow);
         finishFill();
         m_edit->setTextCursor(QTextCursor(document));
@@ -208,7 +220,10 @@ void CodeEditorView::fillPieces(qint64 budgetNs)
         return;
     QScopedValueRollback applying(m_applyingContent, true);
     QTextDocument *document = m_edit->document();
-    const QTextCursor caret = m_edit->textCursor();
+    // The caret as plain positions: a cursor would move along with what
+    // arrives where it stands.
+    const int caretAnchor = m_edit->textCursor().anchor();
+    const int caretPosition = m_edit->textCursor().position();
     QElapsedTimer spent;
     spent.start();
     do {
@@ -220,9 +235,14 @@ void CodeEditorView::fillPieces(qint64 budgetNs)
         end.insertText(QString::fromRawData(m_fill->text.constData() + from, to - from));
         m_fill->filled = to;
     } while (m_fill->filled < m_fill->text.size() && spent.nsecsElapsed() < budgetNs);
-    // A caret put after the text that was in moved along with what arrived.
-    if (m_edit->textCursor().position() != caret.position() || m_edit->textCursor().anchor() != caret.anchor())
+    // A caret at the end of the text that was in moved along with what
+    // arrived; it stays where it was put.
+    if (m_edit->textCursor().position() != caretPosition || m_edit->textCursor().anchor() != caretAnchor) {
+        QTextCursor caret(document);
+        caret.setPosition(caretAnchor);
+        caret.setPosition(caretPosition, QTextCursor::KeepAnchor);
         m_edit->setTextCursor(caret);
+    }
     if (m_caretOnArrival && *m_caretOnArrival <= m_fill->filled)
         placeCaret(*std::exchange(m_caretOnArrival, std::nullopt));
     if (m_fill->filled < m_fill->text.size()) {
@@ -497,6 +517,7 @@ bool CodeEditorView::knowsPlaces() const
 
 void CodeEditorView::locateInBackground()
 {
+    m_locateDue = false;
     if (!m_file)
         return;
     // The parser is a pure function: it reads a copy of the text and the
@@ -617,9 +638,11 @@ void CodeEditorView::whenLocated(std::function<void()> jump)
 {
     // A search of a large text takes a while; the window does not wait for
     // it. A later jump replaces one still waiting.
-    const bool searching = !knowsPlaces() && !m_editPending && m_locating && m_locating->generation == m_locateGeneration
-        && m_locating->textRevision == m_textRevision && m_locating->modelChanges == m_modelChanges
-        && !m_locating->future.isFinished();
+    const bool searching = !knowsPlaces() && !m_editPending
+        && (m_locateDue
+            || (m_locating && m_locating->generation == m_locateGeneration
+                && m_locating->textRevision == m_textRevision && m_locating->modelChanges == m_modelChanges
+                && !m_locating->future.isFinished()));
     if (searching) {
         m_jumpWhenLocated = std::move(jump);
         return;

@@ -199,6 +199,7 @@ private:
     quint64 m_locatorTextRevision = 0;
     quint64 m_locatorModelChanges = 0;
     quint64 m_locateGeneration = 0; // of the background search that may apply
+    bool m_locateDue = false;       // a background search starts on the next turn
     // The background search under way, for the text and model it was started
     // on: a caret lookup that cannot wait waits for it rather than searching
     // the same text a second time.

@@ -5,15 +5,18 @@
 #include "code/CodeEditorView.h"
 #include "code/CodeHighlighter.h"
 #include "code/CodeTextEdit.h"
+#include "code/DocumentText.h"
 #include "code/RulesetLocator.h"
 #include "model/CSSFile.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 
 using namespace velorin;
 using velorin::code::CodeEditorView;
@@ -50,6 +53,11 @@ private Q_SLOTS:
     void placesAreFoundInTheBackground();
     void theFirstEditOfAShownTextIsReadInItsPiece_data();
     void theFirstEditOfAShownTextIsReadInItsPiece();
+    void aLargeTextArrivesWhileTheEventLoopTurns_data();
+    void aLargeTextArrivesWhileTheEventLoopTurns();
+    void nothingIsTypedUntilTheTextIsInThenEditsReachTheModel();
+    void whatHappensWhileTheTextArrivesWaitsForIt_data();
+    void whatHappensWhileTheTextArrivesWaitsForIt();
 };
 
 namespace {
@@ -127,6 +135,23 @@ struct Fixture
     std::shared_ptr<CSSFile> file;
     CodeEditorView view;
 };
+
+// Views made while it lives fill a text longer than a few lines in pieces
+// of a few lines, one piece per turn of the event loop.
+struct SmallPieces
+{
+    SmallPieces() { CodeEditorView::setFillPacing({256, 64, 0}); }
+    ~SmallPieces() { CodeEditorView::setFillPacing({}); }
+};
+
+// A stylesheet of count rules, each with a comment and two declarations.
+QString manyRules(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("/* r%1 */\n.r%1 { x: y%1; z: w; }\n").arg(i);
+    return text;
+}
 
 } // namespace
 
@@ -616,6 +641,125 @@ void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsPiece()
     QVERIFY(f.view.readsNextEditInItsPiece());
     // The caret's places followed the edit: leaving the tab reads nothing again.
     QVERIFY(f.view.knowsPlaces());
+}
+
+void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("documentChangesIt");
+    QTest::newRow("rules") << manyRules(150) << false;
+    // Line breaks the document makes its own: the text shown is the one the
+    // document holds, and the shadow agrees with it piece by piece.
+    QTest::newRow("carriage returns in comments")
+        << QStringLiteral("/* a\r\nb\rc */\n") + manyRules(150) + QStringLiteral("/* \u2029 */\n.z { x: y; }\n") << true;
+}
+
+void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, documentChangesIt);
+    const SmallPieces pieces;
+    Fixture f(text);
+    QVERIFY(f.view.isLoading());
+    QVERIFY(f.view.textEdit()->isReadOnly());
+    const QString expected = code::documentTextOf(f.file->generateCSS()).text;
+    QCOMPARE(expected != f.file->generateCSS(), documentChangesIt);
+
+    // A timer of the window's own keeps firing between the pieces, and what
+    // is shown at each turn is the start of the text.
+    int turns = 0;
+    bool prefixes = true;
+    bool progressShown = false;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (!f.view.isLoading())
+            return;
+        ++turns;
+        prefixes = prefixes && expected.startsWith(f.view.text().chopped(1));
+        progressShown = progressShown || f.view.findChild<QProgressBar *>()->isVisible();
+    });
+    ticker.start(0);
+    QTRY_VERIFY(!f.view.isLoading());
+    QVERIFY2(turns > 20, qPrintable(QString::number(turns)));
+    QVERIFY(prefixes);
+    QVERIFY(progressShown);
+    QVERIFY(!f.view.findChild<QProgressBar *>()->isVisible());
+
+    QCOMPARE(f.view.text(), expected);
+    QCOMPARE(f.view.textEdit()->document()->blockCount(), int(expected.count(u'\n')) + 1);
+    QVERIFY(!f.view.textEdit()->isReadOnly());
+    // Filling left nothing to undo, and the model is as it was.
+    QVERIFY(!f.view.textEdit()->document()->isUndoAvailable());
+    QVERIFY(!f.file->hasUnsavedChanges());
+    // The gutter was as wide as the whole text needs from the start.
+    QCOMPARE(f.view.textEdit()->gutterWidth(),
+             CodeTextEdit::gutterWidthFor(int(expected.count(u'\n')) + 1,
+                                          QFontMetrics(f.view.textEdit()->numberFont())));
+}
+
+void tst_CodeEditorView::nothingIsTypedUntilTheTextIsInThenEditsReachTheModel()
+{
+    const SmallPieces pieces;
+    Fixture f(manyRules(200));
+    const model::CSSRulesetPtr last = f.file->rulesets().last();
+    test::typeInto(f.view.textEdit(), QStringLiteral("lost"));
+    QVERIFY(f.view.isLoading());
+    QVERIFY(!f.view.text().contains(u"lost"));
+
+    QTRY_VERIFY(!f.view.isLoading());
+    QCOMPARE(f.view.text(), f.file->generateCSS());
+    // Typing at the end of the text and in its first line both reach the
+    // model, in their places.
+    f.moveCaret(f.view.text().lastIndexOf(u"w;") + 1);
+    f.type(QStringLiteral("ide"));
+    f.moveCaret(f.view.text().indexOf(u"y0;") + 2);
+    f.type(QStringLiteral("5"));
+    QTRY_COMPARE(last->properties()[1].value, QStringLiteral("wide"));
+    QCOMPARE(f.file->rulesets().first()->properties()[0].value, QStringLiteral("y05"));
+    QCOMPARE(f.file->rulesets().last(), last);
+    QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
+    QTRY_VERIFY(f.file->hasUnsavedChanges());
+    // The typing is one step to undo, and undoing it brings back the text
+    // as it arrived.
+    QVERIFY(f.view.textEdit()->document()->isUndoAvailable());
+}
+
+void tst_CodeEditorView::whatHappensWhileTheTextArrivesWaitsForIt_data()
+{
+    QTest::addColumn<bool>("changeTheModel");
+    QTest::addColumn<bool>("selectTheLastRuleset");
+    QTest::newRow("a change of the model") << true << false;
+    QTest::newRow("a caret jump past the text in") << false << true;
+}
+
+void tst_CodeEditorView::whatHappensWhileTheTextArrivesWaitsForIt()
+{
+    QFETCH(bool, changeTheModel);
+    QFETCH(bool, selectTheLastRuleset);
+    const SmallPieces pieces;
+    canvas::CodeCursorBridge bridge;
+    const auto file = fileOf(manyRules(200));
+    const model::CSSRulesetPtr last = file->rulesets().last();
+    CodeEditorView view;
+    view.resize(600, 400);
+    view.show();
+    view.setInputs({file, selectTheLastRuleset ? last : nullptr, std::nullopt, std::nullopt, &bridge});
+    QVERIFY(view.isLoading());
+    if (changeTheModel) {
+        last->setSelector(QStringLiteral(".changed"));
+        file->markChanged();
+        // Not before the text the document holds is all in.
+        QTRY_COMPARE(view.textEdit()->document()->blockCount() > 100, true);
+        QVERIFY(view.isLoading());
+        QVERIFY(!view.text().contains(u".changed"));
+    }
+    QTRY_VERIFY(!view.isLoading());
+    QTRY_COMPARE(view.text(), file->generateCSS());
+    if (selectTheLastRuleset) {
+        const qsizetype header = view.text().indexOf(u".r199 {");
+        QTRY_COMPARE(view.textEdit()->textCursor().position(), int(header));
+        QCOMPARE(bridge.rulesetAndPropAtCursor(), (canvas::CodeCaretPlace{last->id(), std::nullopt}));
+    }
 }
 
 QTEST_MAIN(tst_CodeEditorView)
