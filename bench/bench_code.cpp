@@ -161,7 +161,8 @@ private:
 
 // Opens the code tab on file three times over; counters in milliseconds and
 // MB: the time until text is first painted, until the whole text is in, the
-// longest stall meanwhile, the memory the tab holds beside the model once
+// longest stall meanwhile (from the call that shows the file, which
+// generates its text) and after the first text was painted, the memory the tab holds beside the model once
 // all is in and a second after the tab was left, and the longest stall of
 // leaving it.
 void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file)
@@ -170,6 +171,7 @@ void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file
     double firstText = 0;
     double loaded = 0;
     double longestStall = 0;
+    double stallAfterFirstText = 0;
     double tabMemory = 0;
     double leftMemory = 0;
     double leaveStall = 0;
@@ -188,14 +190,27 @@ void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file
         clock.start();
         FirstTextPaint painted(*view, clock);
         view->setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
-        const double stall = longestStallUntil(clock, [&] { return painted.ms && !view->isLoading(); });
+        // The turns once the first text is painted, while the rest arrives.
+        qint64 lastTurn = 0;
+        const double stall = longestStallUntil(clock, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (painted.ms && lastTurn > 0)
+                stallAfterFirstText = std::max(stallAfterFirstText, double(now - lastTurn) / 1e6);
+            if (painted.ms)
+                lastTurn = now;
+            return painted.ms && !view->isLoading();
+        });
         loaded = std::max(loaded, double(clock.nsecsElapsed()) / 1e6);
         firstText = std::max(firstText, painted.ms.value_or(0));
         longestStall = std::max(longestStall, stall);
 
         state.PauseTiming();
-        // Settled: the background search of the rulesets' places is done.
+        // Settled: the background search of the rulesets' places is done and
+        // what it left behind given back.
         longestStallUntil(clock, [&] { return view->knowsPlaces(); });
+        QElapsedTimer settling;
+        settling.start();
+        longestStallUntil(settling, [&] { return settling.elapsed() >= 200; });
         tabMemory = std::max(tabMemory, residentMegabytes() - before);
         QElapsedTimer leaving;
         leaving.start();
@@ -208,6 +223,7 @@ void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file
     state.counters["first_text_ms"] = firstText;
     state.counters["loaded_ms"] = loaded;
     state.counters["longest_stall_ms"] = longestStall;
+    state.counters["stall_after_first_text_ms"] = stallAfterFirstText;
     state.counters["file_MB"] = fileMegabytes;
     state.counters["tab_MB"] = tabMemory;
     state.counters["left_MB"] = leftMemory;

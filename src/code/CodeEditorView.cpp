@@ -38,6 +38,10 @@ constexpr qint64 LongestWaitMs = 1000;
 // it went: its document is gone by then.
 constexpr int ReturnMemoryDelayMs = 100;
 
+// How many rulesets the search for their places is prepared with per turn
+// of the event loop (about a few milliseconds' worth).
+constexpr qsizetype ShapesPerTurn = 10000;
+
 CodeEditorView::FillPacing fillPacing;
 
 // Where a piece of text that starts at from and holds about size characters
@@ -107,16 +111,15 @@ CodeEditorView::~CodeEditorView()
     // The document and the text go with this view; the C library keeps the
     // memory they held for itself unless told to give it back. A search
     // still reading a copy of the text lets go of it only when it ends.
-    if (QCoreApplication *application = QCoreApplication::instance()) {
-        platform::postToMain(application, ReturnMemoryDelayMs, &platform::returnFreedMemory);
-        if (m_locating && !m_locating->future.isFinished()) {
-            auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(application);
-            connect(watcher, &QFutureWatcherBase::finished, application, [watcher, application] {
-                watcher->deleteLater();
-                platform::postToMain(application, ReturnMemoryDelayMs, &platform::returnFreedMemory);
-            });
-            watcher->setFuture(m_locating->future);
-        }
+    platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
+    if (QCoreApplication *application = QCoreApplication::instance();
+        application && m_locating && !m_locating->future.isFinished()) {
+        auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(application);
+        connect(watcher, &QFutureWatcherBase::finished, application, [watcher] {
+            watcher->deleteLater();
+            platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
+        });
+        watcher->setFuture(m_locating->future);
     }
 }
 
@@ -181,17 +184,7 @@ void CodeEditorView::fillDocument(const QString &generated)
     DocumentText form = documentTextOf(generated);
     m_shadow = std::move(form.text);
     const bool atOnce = m_shadow.size() <= fillPacing.atOnceChars;
-    if (atOnce) {
-        locateInBackground();
-    } else {
-        // Collecting what the search compares with costs about as much as
-        // showing the first lines: after they are painted.
-        m_locateDue = true;
-        platform::postToMain(this, 1, [this, revision = m_textRevision] {
-            if (revision == m_textRevision && m_locateDue)
-                locateInBackground();
-        });
-    }
+    locateInBackground();
     QTextDocument *document = m_edit->document();
     // The gutter and the scroll bar take their room while the document is
     // empty: every change of the text's width once the text is in lays out
@@ -210,7 +203,12 @@ void CodeEditorView::fillDocument(const QString &generated)
         return;
     }
     m_edit->setReadOnly(true);
-    fillPieces(qint64(fillPacing.turnBudgetMs) * 1'000'000);
+    // Otherwise the text view lays out the last screen of lines after each
+    // piece, to know how far it scrolls: the time of a piece again, and a
+    // layout kept for each of those lines.
+    m_edit->setCenterOnScroll(true);
+    // A piece fills the window; the rest waits until it is painted.
+    fillPieces(0);
     m_edit->setTextCursor(QTextCursor(document));
 }
 
@@ -253,7 +251,7 @@ void CodeEditorView::fillPieces(qint64 budgetNs)
     }
     finishFill();
     // The document grew by steps, each leaving the smaller allocation behind.
-    platform::returnFreedMemoryLater();
+    platform::returnFreedMemoryInBackground(0);
 }
 
 void CodeEditorView::finishFill()
@@ -263,6 +261,7 @@ void CodeEditorView::finishFill()
     m_progress->hide();
     m_edit->document()->setUndoRedoEnabled(true);
     m_edit->setReadOnly(false);
+    m_edit->setCenterOnScroll(false);
     if (m_caretOnArrival)
         placeCaret(*std::exchange(m_caretOnArrival, std::nullopt));
     if (std::exchange(m_refreshOnArrival, false))
@@ -518,16 +517,54 @@ bool CodeEditorView::knowsPlaces() const
 void CodeEditorView::locateInBackground()
 {
     m_locateDue = false;
+    m_shaping.reset();
     if (!m_file)
         return;
+    const quint64 generation = ++m_locateGeneration;
+    const model::CSSRulesetList rulesets = m_file->rulesets();
+    if (rulesets.size() <= ShapesPerTurn) {
+        readInBackground(generation, rulesets, RulesetLocator::shapesOf(rulesets));
+        return;
+    }
+    // What the search compares with is read from the model on this thread,
+    // a slice per turn; a write of the model meanwhile would mix two states
+    // of it, so then the slices start again, all at once.
+    m_locateDue = true;
+    m_shaping = Shaping{generation, model::modelRevision(), rulesets, {}};
+    m_shaping->shapes.reserve(rulesets.size());
+    platform::postToMain(this, [this] { collectShapes(); });
+}
+
+void CodeEditorView::collectShapes()
+{
+    if (!m_shaping || m_shaping->generation != m_locateGeneration)
+        return;
+    Shaping &shaping = *m_shaping;
+    if (model::modelRevision() != shaping.modelRevision) {
+        shaping.shapes = RulesetLocator::shapesOf(shaping.rulesets);
+    } else {
+        const qsizetype end = qMin(shaping.shapes.size() + ShapesPerTurn, shaping.rulesets.size());
+        for (qsizetype i = shaping.shapes.size(); i < end; ++i)
+            shaping.shapes.append(RulesetLocator::shapeOf(*shaping.rulesets[i]));
+    }
+    if (shaping.shapes.size() < shaping.rulesets.size()) {
+        platform::postToMain(this, [this] { collectShapes(); });
+        return;
+    }
+    m_locateDue = false;
+    const Shaping done = *std::exchange(m_shaping, std::nullopt);
+    readInBackground(done.generation, done.rulesets, done.shapes);
+}
+
+void CodeEditorView::readInBackground(quint64 generation, const model::CSSRulesetList &rulesets,
+                                      const QList<RulesetLocator::Shape> &shapes)
+{
     // The parser is a pure function: it reads a copy of the text and the
     // rulesets' selectors and declaration names, and hands back plain
     // values, which apply only if neither the text nor the model changed
     // meanwhile.
-    const quint64 generation = ++m_locateGeneration;
     const quint64 textRevision = m_textRevision;
     const quint64 modelChanges = m_modelChanges;
-    const model::CSSRulesetList rulesets = m_file->rulesets();
     auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
         watcher->deleteLater();
@@ -537,6 +574,10 @@ void CodeEditorView::locateInBackground()
             && rulesets == m_file->rulesets()) {
             adoptReading(watcher->result(), rulesets);
         }
+        // The reading of a large text left its scratch in another thread's
+        // heap.
+        if (m_shadow.size() > fillPacing.atOnceChars)
+            platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
         // A jump that waited for this search goes now, finding the places
         // itself if the text or the model changed meanwhile.
         if (generation == m_locateGeneration) {
@@ -544,8 +585,8 @@ void CodeEditorView::locateInBackground()
                 jump();
         }
     });
-    const QFuture<RulesetLocator::Reading> future = QtConcurrent::run(
-        [text = m_shadow, shapes = RulesetLocator::shapesOf(rulesets)] { return RulesetLocator::read(text, shapes); });
+    const QFuture<RulesetLocator::Reading> future =
+        QtConcurrent::run([text = m_shadow, shapes] { return RulesetLocator::read(text, shapes); });
     m_locating = Locating{future, generation, textRevision, modelChanges, rulesets};
     watcher->setFuture(future);
 }

@@ -146,6 +146,11 @@ private:
     // a search of its own.
     void whenLocated(std::function<void()> jump);
     void locateInBackground();
+    // Reads the next slice of the model's rulesets for the search; starts
+    // it once all are read.
+    void collectShapes();
+    void readInBackground(quint64 generation, const model::CSSRulesetList &rulesets,
+                          const QList<RulesetLocator::Shape> &shapes);
     // Takes what a reading of the current text found, for the model's rulesets.
     void adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets);
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -212,6 +217,15 @@ private:
         model::CSSRulesetList rulesets;
     };
     std::optional<Locating> m_locating;
+    // The rulesets of the search about to start, and what was read of them.
+    struct Shaping
+    {
+        quint64 generation = 0;
+        quint64 modelRevision = 0; // the model's when the reading began
+        model::CSSRulesetList rulesets;
+        QList<RulesetLocator::Shape> shapes;
+    };
+    std::optional<Shaping> m_shaping;
     // A jump waiting for the background search.
     std::function<void()> m_jumpWhenLocated;
 
