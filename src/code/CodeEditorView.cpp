@@ -575,8 +575,9 @@ void CodeEditorView::readInBackground(quint64 generation, const model::CSSRulese
             adoptReading(watcher->result(), rulesets);
         }
         // The reading of a large text left its scratch in another thread's
-        // heap.
-        if (m_shadow.size() > fillPacing.atOnceChars)
+        // heap. While the text still arrives, the end of that gives it back
+        // (giving back holds up every allocation the filling makes).
+        if (m_shadow.size() > fillPacing.atOnceChars && !m_fill)
             platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
         // A jump that waited for this search goes now, finding the places
         // itself if the text or the model changed meanwhile.
