@@ -629,7 +629,9 @@ const RulesetLocator &CodeEditorView::locator()
 
 canvas::CodeCaretPlace CodeEditorView::caretPlace()
 {
-    if (!m_file)
+    // Finding the places here would hold the window for as long as reading
+    // the whole of a large text takes.
+    if (!m_file || (m_fill && !knowsPlaces()))
         return {};
     const RulesetLocator &located = locator();
     return located.placeAt(m_shadow, m_edit->textCursor().selectionStart());

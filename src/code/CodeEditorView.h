@@ -52,12 +52,15 @@ class CodeTextEdit;
 //   typed.
 // - The text is read as typed: no character is replaced (no-break spaces
 //   and the other Unicode spaces stay).
-// - A large text arrives a piece at a time: the first piece at once, the
-//   rest on later turns of the event loop, a few milliseconds of it per
-//   turn, so the window keeps answering and shows a progress bar meanwhile.
-//   Until the whole text is in the view is read-only (the caret and the
-//   selection move, nothing can be typed), changes of the model wait, and a
-//   caret jump to a place not in yet lands once it arrives.
+// - A large text arrives a piece at a time: a piece that fills the window
+//   at once, the rest on later turns of the event loop, a few milliseconds
+//   of it per turn, so the window keeps answering and shows a progress bar
+//   meanwhile. Until the whole text is in the view is read-only (the caret
+//   and the selection move, nothing can be typed), changes of the model
+//   wait, a caret jump to a place not in yet lands once it arrives, and the
+//   caret names no ruleset until the rulesets' places are known.
+// - The memory the text held is given back to the system shortly after the
+//   view goes (and after a large text arrived).
 // - Caret jumps: 0.05 s after inputs arrive, the caret is put on the
 //   declaration of the variable to jump to when both its ids are given, else
 //   on the selected ruleset's header; each target once per visit, missed
@@ -80,7 +83,8 @@ public:
     const model::CSSFilePtr &file() const { return m_file; }
 
     // The ruleset whose block holds the caret (the start of the selection)
-    // and the declaration on its line, as ids of the shown file.
+    // and the declaration on its line, as ids of the shown file; neither
+    // while the text arrives and the rulesets' places are not known yet.
     canvas::CodeCaretPlace caretPlace();
     // Drops the undo steps of typing; the model's own steps stay.
     void clearUndoHistory();
@@ -204,7 +208,7 @@ private:
     quint64 m_locatorTextRevision = 0;
     quint64 m_locatorModelChanges = 0;
     quint64 m_locateGeneration = 0; // of the background search that may apply
-    bool m_locateDue = false;       // a background search starts on the next turn
+    bool m_locateDue = false;       // a background search is being prepared (see collectShapes())
     // The background search under way, for the text and model it was started
     // on: a caret lookup that cannot wait waits for it rather than searching
     // the same text a second time.
