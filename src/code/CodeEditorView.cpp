@@ -38,9 +38,7 @@ constexpr qint64 LongestWaitMs = 1000;
 // it went: its document is gone by then.
 constexpr int ReturnMemoryDelayMs = 100;
 
-// How many rulesets the search for their places is prepared with per turn
-// of the event loop (about a few milliseconds' worth).
-constexpr qsizetype ShapesPerTurn = 10000;
+constexpr int MostShapingRestarts = 2;
 
 CodeEditorView::FillPacing fillPacing;
 
@@ -272,16 +270,20 @@ void CodeEditorView::showProgress()
 {
     m_progress->setValue(int(1000 * double(m_fill->filled) / double(m_fill->text.size())));
     if (m_progress->isHidden()) {
+        placeProgress();
         m_progress->show();
         m_progress->raise();
-        resizeEvent(nullptr);
     }
 }
 
 void CodeEditorView::resizeEvent(QResizeEvent *event)
 {
-    if (event)
-        canvas::CodeTabView::resizeEvent(event);
+    canvas::CodeTabView::resizeEvent(event);
+    placeProgress();
+}
+
+void CodeEditorView::placeProgress()
+{
     const QSize hint = m_progress->sizeHint();
     const int barWidth = qMin(width(), qMax(hint.width(), 200));
     const int right = m_edit->viewport()->geometry().right() + 1;
@@ -522,15 +524,17 @@ void CodeEditorView::locateInBackground()
         return;
     const quint64 generation = ++m_locateGeneration;
     const model::CSSRulesetList rulesets = m_file->rulesets();
-    if (rulesets.size() <= ShapesPerTurn) {
+    if (rulesets.size() <= fillPacing.rulesetsPerTurn) {
         readInBackground(generation, rulesets, RulesetLocator::shapesOf(rulesets));
         return;
     }
     // What the search compares with is read from the model on this thread,
-    // a slice per turn; a write of the model meanwhile would mix two states
-    // of it, so then the slices start again, all at once.
+    // a slice per turn. A write of the model meanwhile would mix two states
+    // of it: then the slices start again, and after a few such restarts
+    // (a folder scan elsewhere advances the count all the time) they are
+    // read all at once.
     m_locateDue = true;
-    m_shaping = Shaping{generation, model::modelRevision(), rulesets, {}};
+    m_shaping = Shaping{generation, model::modelRevision(), 0, rulesets, {}};
     m_shaping->shapes.reserve(rulesets.size());
     platform::postToMain(this, [this] { collectShapes(); });
 }
@@ -540,10 +544,15 @@ void CodeEditorView::collectShapes()
     if (!m_shaping || m_shaping->generation != m_locateGeneration)
         return;
     Shaping &shaping = *m_shaping;
-    if (model::modelRevision() != shaping.modelRevision) {
+    if (model::modelRevision() != shaping.modelRevision && ++shaping.restarts > MostShapingRestarts) {
         shaping.shapes = RulesetLocator::shapesOf(shaping.rulesets);
     } else {
-        const qsizetype end = qMin(shaping.shapes.size() + ShapesPerTurn, shaping.rulesets.size());
+        if (model::modelRevision() != shaping.modelRevision) {
+            shaping.modelRevision = model::modelRevision();
+            shaping.shapes.clear();
+        }
+        const qsizetype end =
+            qMin(shaping.shapes.size() + qMax<qsizetype>(1, fillPacing.rulesetsPerTurn), shaping.rulesets.size());
         for (qsizetype i = shaping.shapes.size(); i < end; ++i)
             shaping.shapes.append(RulesetLocator::shapeOf(*shaping.rulesets[i]));
     }

@@ -95,12 +95,15 @@ public:
     // How a text is put into the view. A text of at most atOnceChars
     // characters goes in at once; a longer one in pieces of about pieceChars
     // characters that end at a line break, as many each turn of the event
-    // loop (and right away when the text is shown) as fit in turnBudgetMs.
+    // loop as fit in turnBudgetMs (one right away when the text is shown).
+    // The search for the rulesets' places in it reads up to rulesetsPerTurn
+    // rulesets of the model per turn.
     struct FillPacing
     {
         qsizetype atOnceChars = 256 * 1024;
         qsizetype pieceChars = 16 * 1024;
         int turnBudgetMs = 10;
+        qsizetype rulesetsPerTurn = 10000;
     };
     // For every view made afterwards; tests make pieces small.
     static void setFillPacing(const FillPacing &pacing);
@@ -130,6 +133,8 @@ private:
     void fillPieces(qint64 budgetNs);
     void finishFill();
     void showProgress();
+    // At the lower right corner of the text, over it.
+    void placeProgress();
     void onContentsChange(int position, int removed, int added);
     // Reads the pending edit in its piece of the text and merges it; false
     // when it has to be read whole.
@@ -225,7 +230,8 @@ private:
     struct Shaping
     {
         quint64 generation = 0;
-        quint64 modelRevision = 0; // the model's when the reading began
+        quint64 modelRevision = 0; // the model's when the reading (re)started
+        int restarts = 0;
         model::CSSRulesetList rulesets;
         QList<RulesetLocator::Shape> shapes;
     };

@@ -137,10 +137,11 @@ struct Fixture
 };
 
 // Views made while it lives fill a text longer than a few lines in pieces
-// of a few lines, one piece per turn of the event loop.
+// of a few lines, one piece per turn of the event loop, and read the model
+// for the search of the rulesets' places a few rulesets per turn.
 struct SmallPieces
 {
-    SmallPieces() { CodeEditorView::setFillPacing({256, 64, 0}); }
+    SmallPieces() { CodeEditorView::setFillPacing({256, 64, 0, 16}); }
     ~SmallPieces() { CodeEditorView::setFillPacing({}); }
 };
 
