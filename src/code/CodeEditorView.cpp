@@ -173,7 +173,6 @@ void CodeEditorView::fillDocument(const QString &generated)
     m_fill.reset();
     m_fillTimer->stop();
     m_caretOnArrival.reset();
-    m_refreshOnArrival = false;
     ++m_textRevision;
     m_mergedTextRevision = m_textRevision; // the model is this text
     // The text as the document will hold it, known before the document is
@@ -200,7 +199,6 @@ void CodeEditorView::fillDocument(const QString &generated)
         m_edit->setTextCursor(QTextCursor(document));
         return;
     }
-    m_edit->setReadOnly(true);
     // Otherwise the text view lays out the last screen of lines after each
     // piece, to know how far it scrolls: the time of a piece again, and a
     // layout kept for each of those lines.
@@ -239,7 +237,7 @@ void CodeEditorView::fillPieces(qint64 budgetNs)
         caret.setPosition(caretPosition, QTextCursor::KeepAnchor);
         m_edit->setTextCursor(caret);
     }
-    if (m_caretOnArrival && *m_caretOnArrival <= m_fill->filled)
+    if (m_caretOnArrival && *m_caretOnArrival <= document->characterCount() - 1)
         placeCaret(*std::exchange(m_caretOnArrival, std::nullopt));
     if (m_fill->filled < m_fill->text.size()) {
         showProgress();
@@ -258,12 +256,9 @@ void CodeEditorView::finishFill()
     m_fillTimer->stop();
     m_progress->hide();
     m_edit->document()->setUndoRedoEnabled(true);
-    m_edit->setReadOnly(false);
     m_edit->setCenterOnScroll(false);
     if (m_caretOnArrival)
         placeCaret(*std::exchange(m_caretOnArrival, std::nullopt));
-    if (std::exchange(m_refreshOnArrival, false))
-        refreshText(false);
 }
 
 void CodeEditorView::showProgress()
@@ -467,15 +462,17 @@ void CodeEditorView::refreshText(bool evenWhileEditing)
 {
     if (!m_file || (m_userIsEditing && !evenWhileEditing))
         return;
-    // The text arriving is the model's as it was; it is brought up to date
-    // once it is all in.
-    if (m_fill) {
-        m_refreshOnArrival = true;
-        return;
-    }
     const QString generated = m_file->generateCSS();
     if (platform::canonicallyEqual(m_shadow, generated))
         return;
+    // Part of the text is not in the document yet: the new text arrives in
+    // its place from the start, as a new text does.
+    if (m_fill) {
+        m_statements.clear();
+        m_locator.reset();
+        fillDocument(generated);
+        return;
+    }
     replaceText(generated);
 }
 
@@ -706,7 +703,7 @@ void CodeEditorView::whenLocated(std::function<void()> jump)
 
 void CodeEditorView::placeCaret(qsizetype offset)
 {
-    if (m_fill && offset > m_fill->filled) {
+    if (m_fill && offset > m_edit->document()->characterCount() - 1) {
         m_caretOnArrival = offset;
         return;
     }

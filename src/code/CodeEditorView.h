@@ -54,11 +54,16 @@ class CodeTextEdit;
 //   and the other Unicode spaces stay).
 // - A large text arrives a piece at a time: a piece that fills the window
 //   at once, the rest on later turns of the event loop, a few milliseconds
-//   of it per turn, so the window keeps answering and shows a progress bar
-//   meanwhile. Until the whole text is in the view is read-only (the caret
-//   and the selection move, nothing can be typed), changes of the model
-//   wait, a caret jump to a place not in yet lands once it arrives, and the
-//   caret names no ruleset until the rulesets' places are known.
+//   of it per turn, each piece after the end of what the document holds, so
+//   the window keeps answering and shows a progress bar meanwhile. What
+//   arrived can be edited at once, and the edits reach the model as any
+//   others (the text as typed so far followed by what is still to come is
+//   the text); typing steps made before all is in cannot be undone within
+//   the text (the window's history still takes back the visit's edits).
+//   A change of the model that replaces the text meanwhile starts the text
+//   again from its start; a caret jump to a place not in yet lands once it
+//   arrives; the caret names no ruleset while the rulesets' places are not
+//   known.
 // - The memory the text held is given back to the system shortly after the
 //   view goes (and after a large text arrived).
 // - Caret jumps: 0.05 s after inputs arrive, the caret is put on the
@@ -239,8 +244,8 @@ private:
     // A jump waiting for the background search.
     std::function<void()> m_jumpWhenLocated;
 
-    // The text arriving: all of it (the shadow's characters) and how much
-    // of it the document holds.
+    // The text arriving, as generated, and how much of it went into the
+    // document; the rest of it is the end of the shadow.
     struct Fill
     {
         QString text;
@@ -248,7 +253,6 @@ private:
     };
     std::optional<Fill> m_fill;
     std::optional<qsizetype> m_caretOnArrival; // a caret place not in yet
-    bool m_refreshOnArrival = false;           // the model changed meanwhile
 };
 
 // What the canvas frame makes the code tab with.

@@ -18,6 +18,8 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <limits>
+
 using namespace velorin;
 using velorin::code::CodeEditorView;
 using velorin::code::CodeTextEdit;
@@ -55,9 +57,9 @@ private Q_SLOTS:
     void theFirstEditOfAShownTextIsReadInItsPiece();
     void aLargeTextArrivesWhileTheEventLoopTurns_data();
     void aLargeTextArrivesWhileTheEventLoopTurns();
-    void nothingIsTypedUntilTheTextIsInThenEditsReachTheModel();
-    void whatHappensWhileTheTextArrivesWaitsForIt_data();
-    void whatHappensWhileTheTextArrivesWaitsForIt();
+    void editsWhileTheTextArrivesAndAfterReachTheModel();
+    void whatHappensWhileTheTextArrives_data();
+    void whatHappensWhileTheTextArrives();
 };
 
 namespace {
@@ -662,7 +664,6 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
     const SmallPieces pieces;
     Fixture f(text);
     QVERIFY(f.view.isLoading());
-    QVERIFY(f.view.textEdit()->isReadOnly());
     const QString expected = code::documentTextOf(f.file->generateCSS()).text;
     QCOMPARE(expected != f.file->generateCSS(), documentChangesIt);
 
@@ -688,7 +689,6 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
 
     QCOMPARE(f.view.text(), expected);
     QCOMPARE(f.view.textEdit()->document()->blockCount(), int(expected.count(u'\n')) + 1);
-    QVERIFY(!f.view.textEdit()->isReadOnly());
     // Filling left nothing to undo, and the model is as it was.
     QVERIFY(!f.view.textEdit()->document()->isUndoAvailable());
     QVERIFY(!f.file->hasUnsavedChanges());
@@ -698,42 +698,52 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
                                           QFontMetrics(f.view.textEdit()->numberFont())));
 }
 
-void tst_CodeEditorView::nothingIsTypedUntilTheTextIsInThenEditsReachTheModel()
+void tst_CodeEditorView::editsWhileTheTextArrivesAndAfterReachTheModel()
 {
+    // What is typed in the part that arrived goes into the model as soon as
+    // any edit does, and the rest arrives after it: in the first line, at
+    // the end of what is in (the next piece follows what was typed there),
+    // and once all is in.
     const SmallPieces pieces;
     Fixture f(manyRules(200));
-    const model::CSSRulesetPtr last = f.file->rulesets().last();
-    test::typeInto(f.view.textEdit(), QStringLiteral("lost"));
+    QString expected = f.file->generateCSS();
     QVERIFY(f.view.isLoading());
-    QVERIFY(!f.view.text().contains(u"lost"));
-
-    QTRY_VERIFY(!f.view.isLoading());
-    QCOMPARE(f.view.text(), f.file->generateCSS());
-    // Typing at the end of the text and in its first line both reach the
-    // model, in their places.
-    f.moveCaret(f.view.text().lastIndexOf(u"w;") + 1);
-    f.type(QStringLiteral("ide"));
     f.moveCaret(f.view.text().indexOf(u"y0;") + 2);
     f.type(QStringLiteral("5"));
+    expected.insert(expected.indexOf(u"y0;") + 2, u'5');
+    QTRY_COMPARE(f.file->rulesets().first()->properties()[0].value, QStringLiteral("y05"));
+    QVERIFY(f.view.isLoading());
+
+    const qsizetype end = f.view.text().size();
+    QVERIFY(end < expected.size());
+    f.moveCaret(end);
+    f.type(QStringLiteral("/* typed at the end */"));
+    expected.insert(end, QStringLiteral("/* typed at the end */"));
+    QVERIFY(f.view.isLoading());
+    QTRY_VERIFY(!f.view.isLoading());
+    QCOMPARE(f.view.text(), expected);
+    QTRY_COMPARE(test::dump(*f.file), test::parseAndDump(expected));
+
+    const model::CSSRulesetPtr last = f.file->rulesets().last();
+    f.moveCaret(f.view.text().lastIndexOf(u"w;") + 1);
+    f.type(QStringLiteral("ide"));
     QTRY_COMPARE(last->properties()[1].value, QStringLiteral("wide"));
-    QCOMPARE(f.file->rulesets().first()->properties()[0].value, QStringLiteral("y05"));
     QCOMPARE(f.file->rulesets().last(), last);
     QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
     QTRY_VERIFY(f.file->hasUnsavedChanges());
-    // The typing is one step to undo, and undoing it brings back the text
-    // as it arrived.
+    // Typing once all is in is a step to undo in the text.
     QVERIFY(f.view.textEdit()->document()->isUndoAvailable());
 }
 
-void tst_CodeEditorView::whatHappensWhileTheTextArrivesWaitsForIt_data()
+void tst_CodeEditorView::whatHappensWhileTheTextArrives_data()
 {
     QTest::addColumn<bool>("changeTheModel");
     QTest::addColumn<bool>("selectTheLastRuleset");
-    QTest::newRow("a change of the model") << true << false;
+    QTest::newRow("a change of the model starts the text again") << true << false;
     QTest::newRow("a caret jump past the text in") << false << true;
 }
 
-void tst_CodeEditorView::whatHappensWhileTheTextArrivesWaitsForIt()
+void tst_CodeEditorView::whatHappensWhileTheTextArrives()
 {
     QFETCH(bool, changeTheModel);
     QFETCH(bool, selectTheLastRuleset);
@@ -746,16 +756,19 @@ void tst_CodeEditorView::whatHappensWhileTheTextArrivesWaitsForIt()
     view.show();
     view.setInputs({file, selectTheLastRuleset ? last : nullptr, std::nullopt, std::nullopt, &bridge});
     QVERIFY(view.isLoading());
+    int fewestLines = std::numeric_limits<int>::max();
     if (changeTheModel) {
+        QTRY_VERIFY(view.textEdit()->document()->blockCount() > 100);
+        connect(view.textEdit()->document(), &QTextDocument::blockCountChanged, this,
+                [&fewestLines](int lines) { fewestLines = qMin(fewestLines, lines); });
         last->setSelector(QStringLiteral(".changed"));
         file->markChanged();
-        // Not before the text the document holds is all in.
-        QTRY_COMPARE(view.textEdit()->document()->blockCount() > 100, true);
-        QVERIFY(view.isLoading());
-        QVERIFY(!view.text().contains(u".changed"));
     }
     QTRY_VERIFY(!view.isLoading());
-    QTRY_COMPARE(view.text(), file->generateCSS());
+    if (changeTheModel)
+        QVERIFY2(fewestLines < 100, qPrintable(QString::number(fewestLines)));
+    QCOMPARE(view.text(), file->generateCSS());
+    QCOMPARE(test::dump(*file), test::parseAndDump(view.text()));
     if (selectTheLastRuleset) {
         const qsizetype header = view.text().indexOf(u".r199 {");
         QTRY_COMPARE(view.textEdit()->textCursor().position(), int(header));
