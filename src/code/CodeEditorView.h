@@ -115,7 +115,8 @@ public:
     // Whether part of the text is still to arrive (see the class comment).
     bool isLoading() const { return m_fill.has_value(); }
 
-    // The text as typed, line breaks as "\n", nothing else replaced.
+    // The text as typed, line breaks as "\n", nothing else replaced; while
+    // a large text arrives, the part of it in so far.
     QString text() const;
 
     // Whether the places of the rulesets in the current text are known, so

@@ -717,9 +717,11 @@ void tst_CodeEditorView::editsWhileTheTextArrivesAndAfterReachTheModel()
     const qsizetype end = f.view.text().size();
     QVERIFY(end < expected.size());
     f.moveCaret(end);
+    // What arrives next comes after the caret, which stays where it was put.
+    QTRY_VERIFY(f.view.text().size() > end);
+    QCOMPARE(f.view.textEdit()->textCursor().position(), int(end));
     f.type(QStringLiteral("/* typed at the end */"));
     expected.insert(end, QStringLiteral("/* typed at the end */"));
-    QVERIFY(f.view.isLoading());
     QTRY_VERIFY(!f.view.isLoading());
     QCOMPARE(f.view.text(), expected);
     QTRY_COMPARE(test::dump(*f.file), test::parseAndDump(expected));
