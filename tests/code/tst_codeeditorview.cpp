@@ -147,6 +147,12 @@ struct SmallPieces
     ~SmallPieces() { CodeEditorView::setFillPacing({}); }
 };
 
+// Turns the event loop once: a view filling in small pieces takes one more.
+void turnOnce()
+{
+    QCoreApplication::processEvents();
+}
+
 // A stylesheet of count rules, each with a comment and two declarations.
 QString manyRules(int count)
 {
@@ -677,7 +683,7 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
         if (!f.view.isLoading())
             return;
         ++turns;
-        prefixes = prefixes && expected.startsWith(f.view.text().chopped(1));
+        prefixes = prefixes && expected.startsWith(f.view.text());
         progressShown = progressShown || f.view.findChild<QProgressBar *>()->isVisible();
     });
     ticker.start(0);
@@ -711,14 +717,16 @@ void tst_CodeEditorView::editsWhileTheTextArrivesAndAfterReachTheModel()
     f.moveCaret(f.view.text().indexOf(u"y0;") + 2);
     f.type(QStringLiteral("5"));
     expected.insert(expected.indexOf(u"y0;") + 2, u'5');
-    QTRY_COMPARE(f.file->rulesets().first()->properties()[0].value, QStringLiteral("y05"));
-    QVERIFY(f.view.isLoading());
+    f.view.applyPendingEdit();
+    QCOMPARE(f.file->rulesets().first()->properties()[0].value, QStringLiteral("y05"));
 
+    turnOnce();
     const qsizetype end = f.view.text().size();
-    QVERIFY(end < expected.size());
     f.moveCaret(end);
     // What arrives next comes after the caret, which stays where it was put.
-    QTRY_VERIFY(f.view.text().size() > end);
+    turnOnce();
+    QVERIFY(f.view.isLoading());
+    QVERIFY(f.view.text().size() > end);
     QCOMPARE(f.view.textEdit()->textCursor().position(), int(end));
     f.type(QStringLiteral("/* typed at the end */"));
     expected.insert(end, QStringLiteral("/* typed at the end */"));
@@ -760,7 +768,9 @@ void tst_CodeEditorView::whatHappensWhileTheTextArrives()
     QVERIFY(view.isLoading());
     int fewestLines = std::numeric_limits<int>::max();
     if (changeTheModel) {
-        QTRY_VERIFY(view.textEdit()->document()->blockCount() > 100);
+        while (view.isLoading() && view.textEdit()->document()->blockCount() <= 100)
+            turnOnce();
+        QVERIFY(view.isLoading());
         connect(view.textEdit()->document(), &QTextDocument::blockCountChanged, this,
                 [&fewestLines](int lines) { fewestLines = qMin(fewestLines, lines); });
         last->setSelector(QStringLiteral(".changed"));
