@@ -3,6 +3,11 @@
 //   and filled in, the view painted once with the lines in view coloured,
 //   and the event loop run until nothing is left to do; then the view
 //   closed;
+// - opening it on 100,000 rulesets (about 25 MB) and on about 50 MB, where
+//   the text arrives a piece per turn: the time until text is first painted,
+//   until all of it is in, the longest the event loop went without a turn
+//   meanwhile, and the memory the tab holds beside the model and still
+//   holds a second after it was left;
 // - one keystroke in that text: the character typed (its line coloured
 //   again), the piece of text around it read again and merged into the
 //   model (the first keystroke reads the whole text), and the dirty flag
@@ -23,14 +28,20 @@
 #include "code/CodeTextEdit.h"
 #include "code/RulesetLocator.h"
 #include "model/CSSFile.h"
+#include "platform/Memory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
+#include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace velorin;
@@ -85,6 +96,151 @@ bool waitUntilPaintedAndIdle(code::CodeEditorView &view)
     }
     view.textEdit()->viewport()->removeEventFilter(&counter);
     return counter.paints > 0;
+}
+
+// The process's resident memory in MB (Linux; 0 elsewhere).
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+}
+
+// Turns the event loop until done() holds, with a timer firing every
+// millisecond; returns the longest time between two turns, in
+// milliseconds, counted from clock's start (so the call that began the work
+// counts as a stall).
+double longestStallUntil(const QElapsedTimer &clock, const std::function<bool()> &done)
+{
+    qint64 last = 0;
+    qint64 longest = clock.nsecsElapsed();
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (done())
+            loop.quit();
+    });
+    last = clock.nsecsElapsed();
+    ticker.start();
+    if (!done())
+        loop.exec();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return double(longest) / 1e6;
+}
+
+// Records when the text view is first painted with text in it.
+class FirstTextPaint : public QObject
+{
+public:
+    FirstTextPaint(code::CodeEditorView &view, const QElapsedTimer &clock)
+        : m_view(view)
+        , m_clock(clock)
+    {
+        view.textEdit()->viewport()->installEventFilter(this);
+    }
+    std::optional<double> ms;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (!ms && event->type() == QEvent::Paint && !m_view.textEdit()->document()->isEmpty())
+            ms = double(m_clock.nsecsElapsed()) / 1e6;
+        return false;
+    }
+
+private:
+    code::CodeEditorView &m_view;
+    const QElapsedTimer &m_clock;
+};
+
+// Opens the code tab on file three times over; counters in milliseconds and
+// MB: the time until text is first painted, until the whole text is in, the
+// longest stall meanwhile (from the call that shows the file, which
+// generates its text) and after the first text was painted, the memory the tab holds beside the model once
+// all is in and a second after the tab was left, and the longest stall of
+// leaving it.
+void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file)
+{
+    canvas::CodeCursorBridge bridge;
+    double firstText = 0;
+    double loaded = 0;
+    double longestStall = 0;
+    double stallAfterFirstText = 0;
+    double tabMemory = 0;
+    double leftMemory = 0;
+    double leaveStall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // What earlier runs freed goes back first, so each run starts alike.
+        QApplication::processEvents();
+        platform::returnFreedMemory();
+        const double before = residentMegabytes();
+        state.ResumeTiming();
+
+        auto view = std::make_unique<code::CodeEditorView>();
+        view->resize(1000, 800);
+        view->show();
+        QElapsedTimer clock;
+        clock.start();
+        FirstTextPaint painted(*view, clock);
+        view->setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+        // The turns once the first text is painted, while the rest arrives.
+        qint64 lastTurn = 0;
+        const double stall = longestStallUntil(clock, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (painted.ms && lastTurn > 0)
+                stallAfterFirstText = std::max(stallAfterFirstText, double(now - lastTurn) / 1e6);
+            if (painted.ms)
+                lastTurn = now;
+            return painted.ms && !view->isLoading();
+        });
+        loaded = std::max(loaded, double(clock.nsecsElapsed()) / 1e6);
+        firstText = std::max(firstText, painted.ms.value_or(0));
+        longestStall = std::max(longestStall, stall);
+
+        state.PauseTiming();
+        // Settled: the background search of the rulesets' places is done and
+        // what it left behind given back.
+        longestStallUntil(clock, [&] { return view->knowsPlaces(); });
+        QElapsedTimer settling;
+        settling.start();
+        longestStallUntil(settling, [&] { return settling.elapsed() >= 200; });
+        tabMemory = std::max(tabMemory, residentMegabytes() - before);
+        QElapsedTimer leaving;
+        leaving.start();
+        view.reset();
+        leaveStall = std::max(leaveStall, longestStallUntil(leaving, [&] { return leaving.elapsed() >= 1000; }));
+        leftMemory = std::max(leftMemory, residentMegabytes() - before);
+        state.ResumeTiming();
+    }
+    const double fileMegabytes = double(file->generateCSS().toUtf8().size()) / (1024 * 1024);
+    state.counters["first_text_ms"] = firstText;
+    state.counters["loaded_ms"] = loaded;
+    state.counters["longest_stall_ms"] = longestStall;
+    state.counters["stall_after_first_text_ms"] = stallAfterFirstText;
+    state.counters["file_MB"] = fileMegabytes;
+    state.counters["tab_MB"] = tabMemory;
+    state.counters["left_MB"] = leftMemory;
+    state.counters["leave_stall_ms"] = leaveStall;
+}
+
+void BM_CodeOpen100k(benchmark::State &state)
+{
+    static const auto file = bench::generatedFileOfRulesets(100000);
+    openLargeFile(state, file);
+}
+
+void BM_CodeOpen50MB(benchmark::State &state)
+{
+    static const auto file =
+        CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/large.css")), bench::generateStylesheet(50 * OneMegabyte, 50));
+    openLargeFile(state, file);
 }
 
 void BM_CodeOpen1MB(benchmark::State &state)
@@ -219,6 +375,8 @@ void BM_CodeCaretLookupCold10000(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_CodeOpen1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeOpen100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CodeOpen50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CodeKeystroke1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeTyping1MB)->Unit(benchmark::kMillisecond);
 // Each run makes a view untimed, which costs far more than the lookup.

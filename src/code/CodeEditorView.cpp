@@ -2,13 +2,18 @@
 
 #include "CodeHighlighter.h"
 #include "CodeTextEdit.h"
+#include "DocumentText.h"
 #include "RulesetMerge.h"
 
 #include "model/CSSParser.h"
 #include "model/ModelRevision.h"
+#include "platform/MainQueue.h"
+#include "platform/Memory.h"
 #include "platform/Text.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTextBlock>
@@ -29,14 +34,53 @@ constexpr qint64 CheapMergeNs = 4'000'000;
 constexpr int PauseMs = 120;
 constexpr qint64 LongestWaitMs = 1000;
 
+// What a view was left holding is given back to the system this long after
+// it went: its document is gone by then.
+constexpr int ReturnMemoryDelayMs = 100;
+
+constexpr int MostShapingRestarts = 2;
+
+CodeEditorView::FillPacing fillPacing;
+
+// Where a piece of text that starts at from and holds about size characters
+// ends: after the last line break within it, else after the first one past
+// it, else at the end of the text. A piece of whole lines leaves each line
+// to be laid out once, as the document lays out the line a piece ends in.
+qsizetype pieceEnd(const QString &text, qsizetype from, qsizetype size)
+{
+    const qsizetype end = from + size;
+    if (end >= text.size())
+        return text.size();
+    const qsizetype before = text.lastIndexOf(u'\n', end - 1);
+    if (before >= from)
+        return before + 1;
+    const qsizetype after = text.indexOf(u'\n', end);
+    return after < 0 ? text.size() : after + 1;
+}
+
 } // namespace
+
+void CodeEditorView::setFillPacing(const FillPacing &pacing)
+{
+    fillPacing = pacing;
+}
 
 CodeEditorView::CodeEditorView(QWidget *parent)
     : canvas::CodeTabView(parent)
     , m_edit(new CodeTextEdit(this))
     , m_highlighter(new CodeHighlighter(m_edit, m_edit->appearance()))
+    , m_progress(new QProgressBar(this))
+    , m_fillTimer(new QTimer(this))
     , m_parseTimer(new QTimer(this))
 {
+    // Over the text's lower right corner rather than beside it: a change of
+    // the text's width lays out every line that arrived so far again.
+    m_progress->setRange(0, 1000);
+    m_progress->setFormat(tr("Loading\u2026 %p%"));
+    m_progress->setAccessibleName(tr("Loading"));
+    m_progress->hide();
+    connect(m_fillTimer, &QTimer::timeout, this,
+            [this] { fillPieces(qint64(fillPacing.turnBudgetMs) * 1'000'000); });
     m_parseTimer->setSingleShot(true);
     connect(m_parseTimer, &QTimer::timeout, this, &CodeEditorView::applyPendingEdit);
     connect(m_edit, &CodeTextEdit::commandMayRun, this, &CodeEditorView::applyPendingEdit);
@@ -62,6 +106,19 @@ CodeEditorView::~CodeEditorView()
     m_edit->document()->disconnect(this);
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
+    // The document and the text go with this view; the C library keeps the
+    // memory they held for itself unless told to give it back. A search
+    // still reading a copy of the text lets go of it only when it ends.
+    platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
+    if (QCoreApplication *application = QCoreApplication::instance();
+        application && m_locating && !m_locating->future.isFinished()) {
+        auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(application);
+        connect(watcher, &QFutureWatcherBase::finished, application, [watcher] {
+            watcher->deleteLater();
+            platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
+        });
+        watcher->setFuture(m_locating->future);
+    }
 }
 
 void CodeEditorView::setInputs(const canvas::CodeTabInputs &inputs)
@@ -89,6 +146,7 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
     disconnect(m_fileReverted);
     m_file = file;
     m_userIsEditing = false;
+    m_jumpWhenLocated = nullptr;
     m_locator.reset();
     m_statements.clear();
     m_ownModelRevision = model::modelRevision();
@@ -112,34 +170,119 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
 void CodeEditorView::fillDocument(const QString &generated)
 {
     QScopedValueRollback applying(m_applyingContent, true);
+    m_fill.reset();
+    m_fillTimer->stop();
+    m_caretOnArrival.reset();
     ++m_textRevision;
     m_mergedTextRevision = m_textRevision; // the model is this text
-    // The document keeps every character but a carriage return and a
-    // paragraph separator, which it takes as line breaks. Where it keeps
-    // them all, the text is known before the document is filled, and the
-    // rulesets' places are found in it on another thread meanwhile.
-    const bool keptAsIs = !generated.contains(u'\r') && !generated.contains(QChar::ParagraphSeparator);
-    if (keptAsIs) {
-        m_shadow = generated;
-        locateInBackground();
-    }
+    // The text as the document will hold it, known before the document is
+    // filled: the rulesets' places are found in it on another thread
+    // meanwhile.
+    DocumentText form = documentTextOf(generated);
+    m_shadow = std::move(form.text);
+    const bool atOnce = m_shadow.size() <= fillPacing.atOnceChars;
+    locateInBackground();
     QTextDocument *document = m_edit->document();
     // The gutter and the scroll bar take their room while the document is
     // empty: every change of the text's width once the text is in lays out
     // each of its lines again, which on a large text costs more than
     // filling it.
     document->clear();
-    m_edit->prepareForLines(int(generated.count(u'\n')) + 1);
-    // The document's own filling, without the text view's pass that gives
-    // every character its format.
-    document->setPlainText(generated);
-    m_edit->setTextCursor(QTextCursor(document));
-    if (!keptAsIs) {
-        m_shadow = text();
-        locateInBackground();
+    // Filling is no step to undo; undo must never bring one file's text into
+    // another.
+    document->setUndoRedoEnabled(false);
+    m_edit->prepareForLines(int(form.lineCount));
+    m_fill = Fill{m_shadow, 0};
+    if (atOnce) {
+        QTextCursor(document).insertText(m_shadow);
+        finishFill();
+        m_edit->setTextCursor(QTextCursor(document));
+        return;
     }
-    // Undo must never bring one file's text into another.
-    document->clearUndoRedoStacks();
+    // Otherwise the text view lays out the last screen of lines after each
+    // piece, to know how far it scrolls: the time of a piece again, and a
+    // layout kept for each of those lines.
+    m_edit->setCenterOnScroll(true);
+    // A piece fills the window; the rest waits until it is painted.
+    fillPieces(0);
+    m_edit->setTextCursor(QTextCursor(document));
+}
+
+void CodeEditorView::fillPieces(qint64 budgetNs)
+{
+    if (!m_fill)
+        return;
+    QScopedValueRollback applying(m_applyingContent, true);
+    QTextDocument *document = m_edit->document();
+    // The caret as plain positions: a cursor would move along with what
+    // arrives where it stands.
+    const int caretAnchor = m_edit->textCursor().anchor();
+    const int caretPosition = m_edit->textCursor().position();
+    QElapsedTimer spent;
+    spent.start();
+    do {
+        const qsizetype from = m_fill->filled;
+        const qsizetype to = pieceEnd(m_fill->text, from, qMax<qsizetype>(1, fillPacing.pieceChars));
+        QTextCursor end(document);
+        end.movePosition(QTextCursor::End);
+        // The document copies the characters; the piece only points at them.
+        end.insertText(QString::fromRawData(m_fill->text.constData() + from, to - from));
+        m_fill->filled = to;
+    } while (m_fill->filled < m_fill->text.size() && spent.nsecsElapsed() < budgetNs);
+    // A caret at the end of the text that was in moved along with what
+    // arrived; it stays where it was put.
+    if (m_edit->textCursor().position() != caretPosition || m_edit->textCursor().anchor() != caretAnchor) {
+        QTextCursor caret(document);
+        caret.setPosition(caretAnchor);
+        caret.setPosition(caretPosition, QTextCursor::KeepAnchor);
+        m_edit->setTextCursor(caret);
+    }
+    if (m_caretOnArrival && *m_caretOnArrival <= document->characterCount() - 1)
+        placeCaret(*std::exchange(m_caretOnArrival, std::nullopt));
+    if (m_fill->filled < m_fill->text.size()) {
+        showProgress();
+        if (!m_fillTimer->isActive())
+            m_fillTimer->start(0);
+        return;
+    }
+    finishFill();
+    // The document grew by steps, each leaving the smaller allocation behind.
+    platform::returnFreedMemoryInBackground(0);
+}
+
+void CodeEditorView::finishFill()
+{
+    m_fill.reset();
+    m_fillTimer->stop();
+    m_progress->hide();
+    m_edit->document()->setUndoRedoEnabled(true);
+    m_edit->setCenterOnScroll(false);
+    if (m_caretOnArrival)
+        placeCaret(*std::exchange(m_caretOnArrival, std::nullopt));
+}
+
+void CodeEditorView::showProgress()
+{
+    m_progress->setValue(int(1000 * double(m_fill->filled) / double(m_fill->text.size())));
+    if (m_progress->isHidden()) {
+        placeProgress();
+        m_progress->show();
+        m_progress->raise();
+    }
+}
+
+void CodeEditorView::resizeEvent(QResizeEvent *event)
+{
+    canvas::CodeTabView::resizeEvent(event);
+    placeProgress();
+}
+
+void CodeEditorView::placeProgress()
+{
+    const QSize hint = m_progress->sizeHint();
+    const int barWidth = qMin(width(), qMax(hint.width(), 200));
+    const int right = m_edit->viewport()->geometry().right() + 1;
+    m_progress->setGeometry(qMax(0, right - barWidth), height() - hint.height(), barWidth, hint.height());
 }
 
 QString CodeEditorView::text() const
@@ -322,6 +465,14 @@ void CodeEditorView::refreshText(bool evenWhileEditing)
     const QString generated = m_file->generateCSS();
     if (platform::canonicallyEqual(m_shadow, generated))
         return;
+    // Part of the text is not in the document yet: the new text arrives in
+    // its place from the start, as a new text does.
+    if (m_fill) {
+        m_statements.clear();
+        m_locator.reset();
+        fillDocument(generated);
+        return;
+    }
     replaceText(generated);
 }
 
@@ -364,29 +515,85 @@ bool CodeEditorView::knowsPlaces() const
 
 void CodeEditorView::locateInBackground()
 {
+    m_locateDue = false;
+    m_shaping.reset();
     if (!m_file)
         return;
+    const quint64 generation = ++m_locateGeneration;
+    const model::CSSRulesetList rulesets = m_file->rulesets();
+    if (rulesets.size() <= fillPacing.rulesetsPerTurn) {
+        readInBackground(generation, rulesets, RulesetLocator::shapesOf(rulesets));
+        return;
+    }
+    // What the search compares with is read from the model on this thread,
+    // a slice per turn. A write of the model meanwhile would mix two states
+    // of it: then the slices start again, and after a few such restarts
+    // (a folder scan elsewhere advances the count all the time) they are
+    // read all at once.
+    m_locateDue = true;
+    m_shaping = Shaping{generation, model::modelRevision(), 0, rulesets, {}};
+    m_shaping->shapes.reserve(rulesets.size());
+    platform::postToMain(this, [this] { collectShapes(); });
+}
+
+void CodeEditorView::collectShapes()
+{
+    if (!m_shaping || m_shaping->generation != m_locateGeneration)
+        return;
+    Shaping &shaping = *m_shaping;
+    if (model::modelRevision() != shaping.modelRevision && ++shaping.restarts > MostShapingRestarts) {
+        shaping.shapes = RulesetLocator::shapesOf(shaping.rulesets);
+    } else {
+        if (model::modelRevision() != shaping.modelRevision) {
+            shaping.modelRevision = model::modelRevision();
+            shaping.shapes.clear();
+        }
+        const qsizetype end =
+            qMin(shaping.shapes.size() + qMax<qsizetype>(1, fillPacing.rulesetsPerTurn), shaping.rulesets.size());
+        for (qsizetype i = shaping.shapes.size(); i < end; ++i)
+            shaping.shapes.append(RulesetLocator::shapeOf(*shaping.rulesets[i]));
+    }
+    if (shaping.shapes.size() < shaping.rulesets.size()) {
+        platform::postToMain(this, [this] { collectShapes(); });
+        return;
+    }
+    m_locateDue = false;
+    const Shaping done = *std::exchange(m_shaping, std::nullopt);
+    readInBackground(done.generation, done.rulesets, done.shapes);
+}
+
+void CodeEditorView::readInBackground(quint64 generation, const model::CSSRulesetList &rulesets,
+                                      const QList<RulesetLocator::Shape> &shapes)
+{
     // The parser is a pure function: it reads a copy of the text and the
     // rulesets' selectors and declaration names, and hands back plain
     // values, which apply only if neither the text nor the model changed
     // meanwhile.
-    const quint64 generation = ++m_locateGeneration;
     const quint64 textRevision = m_textRevision;
     const quint64 modelChanges = m_modelChanges;
-    const model::CSSRulesetList rulesets = m_file->rulesets();
     auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
         watcher->deleteLater();
         if (m_locating && m_locating->generation == generation)
             m_locating.reset();
-        if (generation != m_locateGeneration || textRevision != m_textRevision || modelChanges != m_modelChanges
-            || rulesets != m_file->rulesets()) {
-            return;
+        if (generation == m_locateGeneration && textRevision == m_textRevision && modelChanges == m_modelChanges
+            && rulesets == m_file->rulesets()) {
+            adoptReading(watcher->result(), rulesets);
         }
-        adoptReading(watcher->result(), rulesets);
+        // The reading of a large text left its scratch in another thread's
+        // heap. While the text still arrives, the end of that gives it back
+        // (giving back holds up every allocation the filling makes).
+        if (m_shadow.size() > fillPacing.atOnceChars && !m_fill)
+            platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
+        // A jump that waited for this search goes now, finding the places
+        // itself if the text or the model changed meanwhile.
+        if (generation == m_locateGeneration) {
+            if (std::function<void()> jump = std::exchange(m_jumpWhenLocated, nullptr))
+                jump();
+        }
     });
-    const QFuture<RulesetLocator::Reading> future = QtConcurrent::run(
-        [text = m_shadow, shapes = RulesetLocator::shapesOf(rulesets)] { return RulesetLocator::read(text, shapes); });
+    const QFuture<RulesetLocator::Reading> future =
+        QtConcurrent::run([text = m_shadow, shapes] { return RulesetLocator::read(text, shapes); });
     m_locating = Locating{future, generation, textRevision, modelChanges, rulesets};
     watcher->setFuture(future);
 }
@@ -428,7 +635,9 @@ const RulesetLocator &CodeEditorView::locator()
 
 canvas::CodeCaretPlace CodeEditorView::caretPlace()
 {
-    if (!m_file)
+    // Finding the places here would hold the window for as long as reading
+    // the whole of a large text takes.
+    if (!m_file || (m_fill && !knowsPlaces()))
         return {};
     const RulesetLocator &located = locator();
     return located.placeAt(m_shadow, m_edit->textCursor().selectionStart());
@@ -460,19 +669,44 @@ void CodeEditorView::scheduleJumps()
 
 void CodeEditorView::jumpToRuleset(const canvas::RulesetId &rulesetId)
 {
-    if (const std::optional<qsizetype> start = locator().rulesetStart(rulesetId))
-        placeCaret(*start);
+    whenLocated([this, rulesetId] {
+        if (const std::optional<qsizetype> start = locator().rulesetStart(rulesetId))
+            placeCaret(*start);
+    });
 }
 
 void CodeEditorView::jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::PropertyId &propertyId)
 {
-    const RulesetLocator &located = locator();
-    if (const std::optional<qsizetype> start = located.declarationLineStart(m_shadow, rulesetId, propertyId))
-        placeCaret(*start);
+    whenLocated([this, rulesetId, propertyId] {
+        const RulesetLocator &located = locator();
+        if (const std::optional<qsizetype> start = located.declarationLineStart(m_shadow, rulesetId, propertyId))
+            placeCaret(*start);
+    });
+}
+
+void CodeEditorView::whenLocated(std::function<void()> jump)
+{
+    // A search of a large text takes a while; the window does not wait for
+    // it. A later jump replaces one still waiting.
+    const bool searching = !knowsPlaces() && !m_editPending
+        && (m_locateDue
+            || (m_locating && m_locating->generation == m_locateGeneration
+                && m_locating->textRevision == m_textRevision && m_locating->modelChanges == m_modelChanges
+                && !m_locating->future.isFinished()));
+    if (searching) {
+        m_jumpWhenLocated = std::move(jump);
+        return;
+    }
+    m_jumpWhenLocated = nullptr;
+    jump();
 }
 
 void CodeEditorView::placeCaret(qsizetype offset)
 {
+    if (m_fill && offset > m_edit->document()->characterCount() - 1) {
+        m_caretOnArrival = offset;
+        return;
+    }
     QTextCursor cursor = m_edit->textCursor();
     cursor.setPosition(int(offset));
     m_edit->setTextCursor(cursor);

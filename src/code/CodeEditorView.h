@@ -11,8 +11,10 @@
 #include <QFuture>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
+class QProgressBar;
 class QTimer;
 
 namespace velorin::code {
@@ -50,6 +52,20 @@ class CodeTextEdit;
 //   typed.
 // - The text is read as typed: no character is replaced (no-break spaces
 //   and the other Unicode spaces stay).
+// - A large text arrives a piece at a time: a piece that fills the window
+//   at once, the rest on later turns of the event loop, a few milliseconds
+//   of it per turn, each piece after the end of what the document holds, so
+//   the window keeps answering and shows a progress bar meanwhile. What
+//   arrived can be edited at once, and the edits reach the model as any
+//   others (the text as typed so far followed by what is still to come is
+//   the text); typing steps made before all is in cannot be undone within
+//   the text (the window's history still takes back the visit's edits).
+//   A change of the model that replaces the text meanwhile starts the text
+//   again from its start; a caret jump to a place not in yet lands once it
+//   arrives; the caret names no ruleset while the rulesets' places are not
+//   known.
+// - The memory the text held is given back to the system shortly after the
+//   view goes (and after a large text arrived).
 // - Caret jumps: 0.05 s after inputs arrive, the caret is put on the
 //   declaration of the variable to jump to when both its ids are given, else
 //   on the selected ruleset's header; each target once per visit, missed
@@ -72,7 +88,8 @@ public:
     const model::CSSFilePtr &file() const { return m_file; }
 
     // The ruleset whose block holds the caret (the start of the selection)
-    // and the declaration on its line, as ids of the shown file.
+    // and the declaration on its line, as ids of the shown file; neither
+    // while the text arrives and the rulesets' places are not known yet.
     canvas::CodeCaretPlace caretPlace();
     // Drops the undo steps of typing; the model's own steps stay.
     void clearUndoHistory();
@@ -80,7 +97,26 @@ public:
     // Merges an edit still waiting for the next turn of the event loop now.
     void applyPendingEdit();
 
-    // The text as typed, line breaks as "\n", nothing else replaced.
+    // How a text is put into the view. A text of at most atOnceChars
+    // characters goes in at once; a longer one in pieces of about pieceChars
+    // characters that end at a line break, as many each turn of the event
+    // loop as fit in turnBudgetMs (one right away when the text is shown).
+    // The search for the rulesets' places in it reads up to rulesetsPerTurn
+    // rulesets of the model per turn.
+    struct FillPacing
+    {
+        qsizetype atOnceChars = 256 * 1024;
+        qsizetype pieceChars = 16 * 1024;
+        int turnBudgetMs = 10;
+        qsizetype rulesetsPerTurn = 10000;
+    };
+    // For every view made afterwards; tests make pieces small.
+    static void setFillPacing(const FillPacing &pacing);
+    // Whether part of the text is still to arrive (see the class comment).
+    bool isLoading() const { return m_fill.has_value(); }
+
+    // The text as typed, line breaks as "\n", nothing else replaced; while
+    // a large text arrives, the part of it in so far.
     QString text() const;
 
     // Whether the places of the rulesets in the current text are known, so
@@ -94,8 +130,17 @@ public:
 
 private:
     void showFile(const model::CSSFilePtr &file);
-    // Shows generated as the text, with no undo steps.
+    // Shows generated as the text, with no undo steps: at once or a piece
+    // at a time.
     void fillDocument(const QString &generated);
+    // Puts pieces of the text still to arrive into the document until
+    // budgetNs has passed, at least one; then finishes the fill once all
+    // is in, else waits for the next turn.
+    void fillPieces(qint64 budgetNs);
+    void finishFill();
+    void showProgress();
+    // At the lower right corner of the text, over it.
+    void placeProgress();
     void onContentsChange(int position, int removed, int added);
     // Reads the pending edit in its piece of the text and merges it; false
     // when it has to be read whole.
@@ -111,14 +156,26 @@ private:
     void jumpToRuleset(const canvas::RulesetId &rulesetId);
     void jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::PropertyId &propertyId);
     void placeCaret(qsizetype offset);
+    // Runs jump once the places of the rulesets in the text are known: now
+    // when they are, when the search under way finishes, or else now after
+    // a search of its own.
+    void whenLocated(std::function<void()> jump);
     void locateInBackground();
+    // Reads the next slice of the model's rulesets for the search; starts
+    // it once all are read.
+    void collectShapes();
+    void readInBackground(quint64 generation, const model::CSSRulesetList &rulesets,
+                          const QList<RulesetLocator::Shape> &shapes);
     // Takes what a reading of the current text found, for the model's rulesets.
     void adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
     CodeTextEdit *m_edit;              // owned (child)
     CodeHighlighter *m_highlighter;    // owned (child of the text view)
+    QProgressBar *m_progress;          // owned (child); shown while the text arrives
+    QTimer *m_fillTimer;               // owned (child); turns while the text arrives
     model::CSSFilePtr m_file;
     CodeEditHistory m_history; // the visit's step on the window's undo history
     QMetaObject::Connection m_fileChanged;
@@ -162,6 +219,7 @@ private:
     quint64 m_locatorTextRevision = 0;
     quint64 m_locatorModelChanges = 0;
     quint64 m_locateGeneration = 0; // of the background search that may apply
+    bool m_locateDue = false;       // a background search is being prepared (see collectShapes())
     // The background search under way, for the text and model it was started
     // on: a caret lookup that cannot wait waits for it rather than searching
     // the same text a second time.
@@ -174,6 +232,28 @@ private:
         model::CSSRulesetList rulesets;
     };
     std::optional<Locating> m_locating;
+    // The rulesets of the search about to start, and what was read of them.
+    struct Shaping
+    {
+        quint64 generation = 0;
+        quint64 modelRevision = 0; // the model's when the reading (re)started
+        int restarts = 0;
+        model::CSSRulesetList rulesets;
+        QList<RulesetLocator::Shape> shapes;
+    };
+    std::optional<Shaping> m_shaping;
+    // A jump waiting for the background search.
+    std::function<void()> m_jumpWhenLocated;
+
+    // The text arriving, as generated, and how much of it went into the
+    // document; the rest of it is the end of the shadow.
+    struct Fill
+    {
+        QString text;
+        qsizetype filled = 0;
+    };
+    std::optional<Fill> m_fill;
+    std::optional<qsizetype> m_caretOnArrival; // a caret place not in yet
 };
 
 // What the canvas frame makes the code tab with.

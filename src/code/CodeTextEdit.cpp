@@ -105,7 +105,8 @@ std::pair<int, int> CodeTextEdit::visibleBlocks() const
 
 void CodeTextEdit::prepareForLines(int lineCount)
 {
-    setGutterFor(lineCount);
+    m_reservedLines = lineCount;
+    setGutterFor(qMax(lineCount, document()->blockCount()));
     if (qint64(lineCount) * fontMetrics().lineSpacing() > viewport()->height()) {
         verticalScrollBar()->setRange(0, lineCount);
         // The scroll area shows a scroll bar whose range grew only on the
@@ -116,7 +117,10 @@ void CodeTextEdit::prepareForLines(int lineCount)
 
 void CodeTextEdit::updateGutterWidth()
 {
-    setGutterFor(document()->blockCount());
+    const int blockCount = document()->blockCount();
+    if (blockCount >= m_reservedLines)
+        m_reservedLines = 0;
+    setGutterFor(qMax(blockCount, m_reservedLines));
 }
 
 void CodeTextEdit::setGutterFor(int lineCount)

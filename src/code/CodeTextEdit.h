@@ -40,7 +40,9 @@ public:
     // now, while the document is still empty: the gutter as wide as its
     // numbers need, and the vertical scroll bar shown when the lines cannot
     // all fit. Each change of the text's width after the text is in lays
-    // out every line of it again.
+    // out every line of it again. The gutter keeps that width while the
+    // lines arrive (the document may be filled a piece at a time), until the
+    // document holds as many.
     void prepareForLines(int lineCount);
 
 Q_SIGNALS:
@@ -71,6 +73,7 @@ private:
     Gutter *m_gutter; // owned (child)
     int m_gutterWidth = 0;
     int m_gutterDigits = 0;
+    int m_reservedLines = 0; // the gutter's width is for at least this many lines
 };
 
 } // namespace velorin::code

@@ -15,7 +15,10 @@ RulesetLocator::RulesetLocator(model::CSSRulesetList rulesets, QList<CSSRulesetS
     : m_rulesets(std::move(rulesets))
     , m_sources(std::move(sources))
 {
-    m_sources.resize(m_rulesets.size());
+    // Resizing a list shared with the reading it came from would copy it
+    // whole, also to the same size.
+    if (m_sources.size() != m_rulesets.size())
+        m_sources.resize(m_rulesets.size());
 }
 
 RulesetLocator RulesetLocator::forText(QStringView text, const model::CSSRulesetList &rulesets)
@@ -27,10 +30,14 @@ QList<RulesetLocator::Shape> RulesetLocator::shapesOf(const model::CSSRulesetLis
 {
     QList<Shape> shapes;
     shapes.reserve(rulesets.size());
-    for (const model::CSSRulesetPtr &ruleset : rulesets) {
-        shapes.append(Shape{ruleset->selector(), ruleset->propertyNames()});
-    }
+    for (const model::CSSRulesetPtr &ruleset : rulesets)
+        shapes.append(shapeOf(*ruleset));
     return shapes;
+}
+
+RulesetLocator::Shape RulesetLocator::shapeOf(const model::CSSRuleset &ruleset)
+{
+    return Shape{ruleset.selector(), ruleset.propertyNames()};
 }
 
 QList<CSSRulesetSource> RulesetLocator::sourcesFor(QStringView text, const QList<Shape> &shapes)

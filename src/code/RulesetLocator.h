@@ -44,6 +44,7 @@ public:
         QStringList propertyNames;
     };
     static QList<Shape> shapesOf(const model::CSSRulesetList &rulesets);
+    static Shape shapeOf(const model::CSSRuleset &ruleset);
     // The sources forText() finds for rulesets of these shapes; a pure
     // function of its arguments, for any thread.
     static QList<model::CSSRulesetSource> sourcesFor(QStringView text, const QList<Shape> &shapes);

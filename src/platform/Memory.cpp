@@ -3,6 +3,7 @@
 #include "MainQueue.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -21,6 +22,7 @@ namespace velorin::platform {
 namespace {
 
 bool requested = false;
+bool requestedInBackground = false;
 
 #if defined(__GLIBC__) && defined(__linux__)
 
@@ -74,6 +76,22 @@ void returnFreedMemoryLater()
     postToMain(application, [] {
         requested = false;
         returnFreedMemory();
+    });
+}
+
+void returnFreedMemoryInBackground(int delayMs)
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        returnFreedMemory();
+        return;
+    }
+    if (requestedInBackground)
+        return;
+    requestedInBackground = true;
+    postToMain(application, delayMs, [] {
+        requestedInBackground = false;
+        QThreadPool::globalInstance()->start([] { returnFreedMemory(); });
     });
 }
 

@@ -13,6 +13,12 @@ void returnFreedMemory();
 // served once. Without an application object, at once.
 void returnFreedMemoryLater();
 
+// returnFreedMemory() on another thread, delayMs after the call, so that the
+// event loop does not wait while the C library walks its heaps (tens of
+// milliseconds after a large text was dropped). Requests made before that
+// one starts are served by it. Without an application object, at once.
+void returnFreedMemoryInBackground(int delayMs);
+
 // Called first thing in main(): starts the program once more, the same
 // arguments and environment, with the C library told to ask the kernel for
 // huge pages for its heap, which it can only be told before the program

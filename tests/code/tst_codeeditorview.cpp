@@ -5,15 +5,20 @@
 #include "code/CodeEditorView.h"
 #include "code/CodeHighlighter.h"
 #include "code/CodeTextEdit.h"
+#include "code/DocumentText.h"
 #include "code/RulesetLocator.h"
 #include "model/CSSFile.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
+
+#include <limits>
 
 using namespace velorin;
 using velorin::code::CodeEditorView;
@@ -52,6 +57,11 @@ private Q_SLOTS:
     void placesAreFoundInTheBackground();
     void theFirstEditOfAShownTextIsReadInItsPiece_data();
     void theFirstEditOfAShownTextIsReadInItsPiece();
+    void aLargeTextArrivesWhileTheEventLoopTurns_data();
+    void aLargeTextArrivesWhileTheEventLoopTurns();
+    void editsWhileTheTextArrivesAndAfterReachTheModel();
+    void whatHappensWhileTheTextArrives_data();
+    void whatHappensWhileTheTextArrives();
 };
 
 namespace {
@@ -129,6 +139,30 @@ struct Fixture
     std::shared_ptr<CSSFile> file;
     CodeEditorView view;
 };
+
+// Views made while it lives fill a text longer than a few lines in pieces
+// of a few lines, one piece per turn of the event loop, and read the model
+// for the search of the rulesets' places a few rulesets per turn.
+struct SmallPieces
+{
+    SmallPieces() { CodeEditorView::setFillPacing({256, 64, 0, 16}); }
+    ~SmallPieces() { CodeEditorView::setFillPacing({}); }
+};
+
+// Turns the event loop once: a view filling in small pieces takes one more.
+void turnOnce()
+{
+    QCoreApplication::processEvents();
+}
+
+// A stylesheet of count rules, each with a comment and two declarations.
+QString manyRules(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("/* r%1 */\n.r%1 { x: y%1; z: w; }\n").arg(i);
+    return text;
+}
 
 } // namespace
 
@@ -656,6 +690,142 @@ void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsPiece()
     QVERIFY(f.view.readsNextEditInItsPiece());
     // The caret's places followed the edit: leaving the tab reads nothing again.
     QVERIFY(f.view.knowsPlaces());
+}
+
+void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("documentChangesIt");
+    QTest::newRow("rules") << manyRules(150) << false;
+    // Line breaks the document makes its own: the text shown is the one the
+    // document holds, and the shadow agrees with it piece by piece.
+    QTest::newRow("carriage returns in comments")
+        << QStringLiteral("/* a\r\nb\rc */\n") + manyRules(150) + QStringLiteral("/* \u2029 */\n.z { x: y; }\n") << true;
+}
+
+void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, documentChangesIt);
+    const SmallPieces pieces;
+    Fixture f(text);
+    QVERIFY(f.view.isLoading());
+    const QString expected = code::documentTextOf(f.file->generateCSS()).text;
+    QCOMPARE(expected != f.file->generateCSS(), documentChangesIt);
+
+    // A timer of the window's own keeps firing between the pieces, and what
+    // is shown at each turn is the start of the text.
+    int turns = 0;
+    bool prefixes = true;
+    bool progressShown = false;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (!f.view.isLoading())
+            return;
+        ++turns;
+        prefixes = prefixes && expected.startsWith(f.view.text());
+        progressShown = progressShown || f.view.findChild<QProgressBar *>()->isVisible();
+    });
+    ticker.start(0);
+    QTRY_VERIFY(!f.view.isLoading());
+    QVERIFY2(turns > 20, qPrintable(QString::number(turns)));
+    QVERIFY(prefixes);
+    QVERIFY(progressShown);
+    QVERIFY(!f.view.findChild<QProgressBar *>()->isVisible());
+
+    QCOMPARE(f.view.text(), expected);
+    QCOMPARE(f.view.textEdit()->document()->blockCount(), int(expected.count(u'\n')) + 1);
+    // Filling left nothing to undo, and the model is as it was.
+    QVERIFY(!f.view.textEdit()->document()->isUndoAvailable());
+    QVERIFY(!f.file->hasUnsavedChanges());
+    // The gutter was as wide as the whole text needs from the start.
+    QCOMPARE(f.view.textEdit()->gutterWidth(),
+             CodeTextEdit::gutterWidthFor(int(expected.count(u'\n')) + 1,
+                                          QFontMetrics(f.view.textEdit()->numberFont())));
+}
+
+void tst_CodeEditorView::editsWhileTheTextArrivesAndAfterReachTheModel()
+{
+    // What is typed in the part that arrived goes into the model as soon as
+    // any edit does, and the rest arrives after it: in the first line, at
+    // the end of what is in (the next piece follows what was typed there),
+    // and once all is in.
+    const SmallPieces pieces;
+    Fixture f(manyRules(200));
+    QString expected = f.file->generateCSS();
+    QVERIFY(f.view.isLoading());
+    f.moveCaret(f.view.text().indexOf(u"y0;") + 2);
+    f.type(QStringLiteral("5"));
+    expected.insert(expected.indexOf(u"y0;") + 2, u'5');
+    f.view.applyPendingEdit();
+    QCOMPARE(f.file->rulesets().first()->properties()[0].value, QStringLiteral("y05"));
+
+    turnOnce();
+    const qsizetype end = f.view.text().size();
+    f.moveCaret(end);
+    // What arrives next comes after the caret, which stays where it was put.
+    turnOnce();
+    QVERIFY(f.view.isLoading());
+    QVERIFY(f.view.text().size() > end);
+    QCOMPARE(f.view.textEdit()->textCursor().position(), int(end));
+    f.type(QStringLiteral("/* typed at the end */"));
+    expected.insert(end, QStringLiteral("/* typed at the end */"));
+    QTRY_VERIFY(!f.view.isLoading());
+    QCOMPARE(f.view.text(), expected);
+    QTRY_COMPARE(test::dump(*f.file), test::parseAndDump(expected));
+
+    const model::CSSRulesetPtr last = f.file->rulesets().last();
+    f.moveCaret(f.view.text().lastIndexOf(u"w;") + 1);
+    f.type(QStringLiteral("ide"));
+    QTRY_COMPARE(last->properties()[1].value, QStringLiteral("wide"));
+    QCOMPARE(f.file->rulesets().last(), last);
+    QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
+    QTRY_VERIFY(f.file->hasUnsavedChanges());
+    // Typing once all is in is a step to undo in the text.
+    QVERIFY(f.view.textEdit()->document()->isUndoAvailable());
+}
+
+void tst_CodeEditorView::whatHappensWhileTheTextArrives_data()
+{
+    QTest::addColumn<bool>("changeTheModel");
+    QTest::addColumn<bool>("selectTheLastRuleset");
+    QTest::newRow("a change of the model starts the text again") << true << false;
+    QTest::newRow("a caret jump past the text in") << false << true;
+}
+
+void tst_CodeEditorView::whatHappensWhileTheTextArrives()
+{
+    QFETCH(bool, changeTheModel);
+    QFETCH(bool, selectTheLastRuleset);
+    const SmallPieces pieces;
+    canvas::CodeCursorBridge bridge;
+    const auto file = fileOf(manyRules(200));
+    const model::CSSRulesetPtr last = file->rulesets().last();
+    CodeEditorView view;
+    view.resize(600, 400);
+    view.show();
+    view.setInputs({file, selectTheLastRuleset ? last : nullptr, std::nullopt, std::nullopt, &bridge});
+    QVERIFY(view.isLoading());
+    int fewestLines = std::numeric_limits<int>::max();
+    if (changeTheModel) {
+        while (view.isLoading() && view.textEdit()->document()->blockCount() <= 100)
+            turnOnce();
+        QVERIFY(view.isLoading());
+        connect(view.textEdit()->document(), &QTextDocument::blockCountChanged, this,
+                [&fewestLines](int lines) { fewestLines = qMin(fewestLines, lines); });
+        last->setSelector(QStringLiteral(".changed"));
+        file->markChanged();
+    }
+    QTRY_VERIFY(!view.isLoading());
+    if (changeTheModel)
+        QVERIFY2(fewestLines < 100, qPrintable(QString::number(fewestLines)));
+    QCOMPARE(view.text(), file->generateCSS());
+    QCOMPARE(test::dump(*file), test::parseAndDump(view.text()));
+    if (selectTheLastRuleset) {
+        const qsizetype header = view.text().indexOf(u".r199 {");
+        QTRY_COMPARE(view.textEdit()->textCursor().position(), int(header));
+        QCOMPARE(bridge.rulesetAndPropAtCursor(), (canvas::CodeCaretPlace{last->id(), std::nullopt}));
+    }
 }
 
 QTEST_MAIN(tst_CodeEditorView)

@@ -1,6 +1,12 @@
+#include "platform/Memory.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -47,6 +53,16 @@ bool systemGivesHugePagesOnRequest()
     return modes.contains("[madvise]");
 }
 
+// The process's resident memory in MB.
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+}
+
 } // namespace
 
 class tst_Memory : public QObject
@@ -56,6 +72,7 @@ class tst_Memory : public QObject
 private Q_SLOTS:
     void restartsOnceWithAHugePageHeap_data();
     void restartsOnceWithAHugePageHeap();
+    void freedMemoryIsGivenBackInTheBackground();
 };
 
 void tst_Memory::restartsOnceWithAHugePageHeap_data()
@@ -93,6 +110,34 @@ void tst_Memory::restartsOnceWithAHugePageHeap()
     QCOMPARE(probe.seen.value(QStringLiteral("between")), QStringLiteral("(none)"));
 #if !defined(__SANITIZE_ADDRESS__) // the sanitizer's allocator takes no tunables
     QCOMPARE(probe.seen.value(QStringLiteral("advised")), starts == 2 ? QStringLiteral("1") : QStringLiteral("0"));
+#endif
+}
+
+void tst_Memory::freedMemoryIsGivenBackInTheBackground()
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    QSKIP("only the C library's own heap gives memory back");
+#else
+    // Small blocks below one that stays: freed, they are one free stretch
+    // inside the heap, which the C library keeps for itself.
+    constexpr int Count = 60000;
+    constexpr size_t Size = 1000;
+    std::vector<void *> blocks;
+    blocks.reserve(Count);
+    for (int i = 0; i < Count; ++i) {
+        blocks.push_back(std::malloc(Size));
+        std::memset(blocks.back(), 1, Size);
+    }
+    void *kept = std::malloc(Size);
+    std::memset(kept, 1, Size);
+    const double filled = residentMegabytes();
+    for (void *block : blocks)
+        std::free(block);
+    QVERIFY2(residentMegabytes() > filled - 20, "the freed blocks went back unasked");
+
+    velorin::platform::returnFreedMemoryInBackground(0);
+    QTRY_VERIFY_WITH_TIMEOUT(residentMegabytes() < filled - 40, 1000);
+    std::free(kept);
 #endif
 }
 
