@@ -13,8 +13,11 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPixmap>
 #include <QPropertyAnimation>
 #include <QStackedLayout>
+#include <QVariantAnimation>
 
 namespace velorin::canvas {
 
@@ -54,6 +57,55 @@ void fadeIn(QWidget *view)
             view->setGraphicsEffect(nullptr);
     });
     fade->start();
+}
+
+// What the outgoing tab showed, drawn over the incoming one as it fades
+// out; it takes no input and goes when it is clear.
+class FadingSnapshot : public QWidget
+{
+public:
+    FadingSnapshot(const QPixmap &picture, QWidget *parent)
+        : QWidget(parent)
+        , m_picture(picture)
+    {
+        setObjectName(QStringLiteral("outgoingTab"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *fade = new QVariantAnimation(this);
+        fade->setDuration(tabFadeMs);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        fade->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_opacity = value.toReal();
+            update();
+        });
+        connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        fade->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    qreal m_opacity = 1;
+};
+
+// Lays a picture of view over it, fading out, while the stack shows the
+// next view.
+void fadeOut(QWidget *view, QWidget *frame)
+{
+    if (!view || !view->isVisible() || view->size().isEmpty())
+        return;
+    auto *snapshot = new FadingSnapshot(view->grab(), frame);
+    snapshot->setGeometry(view->geometry());
+    snapshot->show();
+    snapshot->raise();
 }
 
 bool sameInputs(const CodeTabInputs &a, const CodeTabInputs &b)
@@ -185,11 +237,15 @@ void CanvasFrame::syncTab()
     if (wanted == m_tabViewTab && (m_tabView || !wanted))
         return;
     m_tabViewTab = wanted;
+    if (m_toolBar)
+        m_toolBar->showTabNow();
     rebuildTabView();
 }
 
 void CanvasFrame::rebuildTabView()
 {
+    // The outgoing tab fades out over the incoming one as that fades in.
+    fadeOut(m_stack->currentWidget(), this);
     if (QWidget *old = m_tabView.data()) {
         m_tabView = nullptr;
         m_stack->removeWidget(old);

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -68,8 +69,19 @@ QPixmap glyph(Glyph which, const QColor &color, int size, qreal devicePixelRatio
     return pixmap;
 }
 
+// How long the tab buttons take to pass the selected look on.
+constexpr int tabLookMs = 150;
+
+QColor mixed(const QColor &from, const QColor &to, qreal amount)
+{
+    const auto mix = [amount](float a, float b) { return float(a + (b - a) * amount); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
+
 // A tab's title as plain text: semibold in the text colour when selected,
-// regular in the secondary colour otherwise; nothing else marks it.
+// regular in the secondary colour otherwise; nothing else marks it. The
+// look passes from one button to the next over 0.15 s, ease in and out.
 class TabButton : public QAbstractButton
 {
 public:
@@ -82,7 +94,27 @@ public:
         // where the user works.
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
+        m_look.setDuration(tabLookMs);
+        m_look.setEasingCurve(QEasingCurve::InOutQuad);
+        QObject::connect(&m_look, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_selected = value.toReal();
+            update();
+        });
+        QObject::connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+            m_look.stop();
+            // Not on screen: no one to see a change, so none to wait for.
+            if (!isVisible()) {
+                m_selected = checked ? 1 : 0;
+                return;
+            }
+            m_look.setStartValue(m_selected);
+            m_look.setEndValue(checked ? 1.0 : 0.0);
+            m_look.start();
+        });
     }
+
+    // 0: the plain look, 1: the selected one, between while it passes.
+    qreal selectedLook() const { return m_selected; }
 
     QSize sizeHint() const override
     {
@@ -95,8 +127,9 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setFont(look::systemFont(12, isChecked() ? QFont::DemiBold : QFont::Normal));
-        painter.setPen(isChecked() ? palette().color(QPalette::WindowText) : look::secondaryText(palette()));
+        const auto weight = QFont::Weight(qRound(QFont::Normal + (QFont::DemiBold - QFont::Normal) * m_selected));
+        painter.setFont(look::systemFont(12, weight));
+        painter.setPen(mixed(look::secondaryText(palette()), palette().color(QPalette::WindowText), m_selected));
         painter.drawText(rect(), Qt::AlignCenter, text());
         if (hasFocus()) {
             QStyleOptionFocusRect focus;
@@ -105,6 +138,10 @@ protected:
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
         }
     }
+
+private:
+    QVariantAnimation m_look;
+    qreal m_selected = 0;
 };
 
 } // namespace
@@ -119,11 +156,16 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     m_content = new QWidget(this);
     outer->addWidget(m_content);
+    // The trailing group at the end; the tabs are placed by placeTabs(), in
+    // the middle of the bar whatever the trailing group holds.
     auto *layout = new QHBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    layout->addStretch(1);
+    m_content->installEventFilter(this);
 
     auto *tabs = new QWidget(m_content);
+    m_tabs = tabs;
     tabs->setObjectName(QStringLiteral("canvasTabs"));
     auto *tabLayout = new QHBoxLayout(tabs);
     tabLayout->setContentsMargins(6, 0, 6, 0);
@@ -139,9 +181,7 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
             refresh(); // a click on the shown tab changes nothing else
         });
     }
-    layout->addStretch(1);
-    layout->addWidget(tabs);
-    layout->addStretch(1);
+    tabs->resize(tabs->sizeHint());
 
     m_rulesetGroup = makeFilterGroup(tr("Filter rulesets"), tr("Filter Rulesets"));
     m_rulesetFilter = m_rulesetGroup.field;
@@ -162,6 +202,11 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
     // size when a file comes or the tab changes.
     m_content->setMinimumHeight(std::max({tabs->sizeHint().height(), m_rulesetGroup.group->sizeHint().height(),
                                           m_add->sizeHint().height()}));
+    // Room for the tabs beside the widest trailing group.
+    m_content->setMinimumWidth(tabs->sizeHint().width() + 2 * layout->spacing()
+                               + std::max(m_rulesetGroup.group->sizeHint().width(),
+                                          m_variableGroup.group->sizeHint().width())
+                               + m_add->sizeHint().width());
     QSizePolicy policy = m_content->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     m_content->setSizePolicy(policy);
@@ -277,6 +322,32 @@ void CanvasToolBar::applyLook()
     m_add->setIcon(QIcon(glyph(Glyph::Plus, palette().color(QPalette::WindowText), 14, ratio)));
 }
 
+bool CanvasToolBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        placeTabs();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CanvasToolBar::placeTabs()
+{
+    // In the middle, unless the trailing group reaches that far: then just
+    // before it.
+    const QSize size = m_tabs->sizeHint();
+    const int trailing = m_content->layout()->sizeHint().width();
+    const int middle = (m_content->width() - size.width()) / 2;
+    const int beforeTrailing = m_content->width() - trailing - m_content->layout()->spacing() - size.width();
+    const int x = std::max(0, std::min(middle, beforeTrailing));
+    m_tabs->setGeometry(x, (m_content->height() - size.height()) / 2, size.width(), size.height());
+}
+
+void CanvasToolBar::showTabNow()
+{
+    refresh();
+    if (isVisible())
+        repaint();
+}
+
 void CanvasToolBar::refresh()
 {
     const model::CSSFilePtr &file = m_controller->file();
@@ -300,6 +371,7 @@ void CanvasToolBar::refresh()
     m_variableGroup.clear->setVisible(!state.variableSearchText.isEmpty());
     m_rulesetFilter->sync(state.searchText, state.searchFocused);
     m_variableFilter->sync(state.variableSearchText, state.variableSearchFocused);
+    placeTabs();
 }
 
 } // namespace velorin::canvas

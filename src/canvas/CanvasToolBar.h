@@ -42,8 +42,13 @@ public:
     // field, "add" for the add button.
     QStringList trailingItems() const;
 
+    // Follows the shown tab and paints at once: a tab switch shows on
+    // screen before the tab's content is built, which can take a while.
+    void showTabNow();
+
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct FilterGroup
@@ -56,9 +61,11 @@ private:
     FilterGroup makeFilterGroup(const QString &placeholder, const QString &name);
     void refresh();
     void applyLook();
+    void placeTabs();
 
     CanvasController *m_controller; // not owned
     QWidget *m_content = nullptr;   // owned (children), as are the rest
+    QWidget *m_tabs = nullptr;      // outside the layout: placeTabs() places it
     QList<QAbstractButton *> m_tabButtons;
     FilterGroup m_rulesetGroup;
     FilterGroup m_variableGroup;

@@ -149,6 +149,7 @@ private Q_SLOTS:
     void trailingGroup_data();
     void trailingGroup();
     void filterField();
+    void tabSwitchMoves();
 
     void nodesAndCodeHandOver();
     void variablesAndCodeHandOver();
@@ -592,6 +593,39 @@ void tst_CanvasFrame::trailingGroup()
         QCOMPARE(state.showNewRulesetSheet, CanvasTab(tab) == CanvasTab::Nodes);
         QCOMPARE(state.showNewVariableSheet, CanvasTab(tab) == CanvasTab::Variables);
         QCOMPARE(bench.workspace.canvasTab(), CanvasTab(tab));
+    }
+}
+
+void tst_CanvasFrame::tabSwitchMoves()
+{
+    CanvasBench bench(QByteArrayLiteral(":root { --a: 1px; }\n.a { color: red; }\n"));
+    QVERIFY(bench.ok());
+    FrameOnScreen screen(bench);
+    screen.window.resize(900, 500); // as wide as the narrowest window
+    QVERIFY(screen.show());
+    QAbstractButton *code = screen.toolBar()->tabButton(CanvasTab::Code);
+    QWidget *tabs = code->parentWidget();
+    const QPoint tabsAt = tabs->mapTo(&screen.window, QPoint(0, 0));
+    const QImage plain = code->grab().toImage();
+
+    // The switch shows at once: the outgoing tab fades out over the
+    // incoming one, and the selected look passes between the buttons.
+    bench.workspace.setCanvasTab(CanvasTab::Code);
+    auto *outgoing = screen.frame->findChild<QWidget *>(u"outgoingTab"_qs);
+    QVERIFY(outgoing && outgoing->isVisible());
+    QTest::qWait(60);
+    const QImage between = code->grab().toImage();
+    QTRY_VERIFY(!screen.frame->findChild<QWidget *>(u"outgoingTab"_qs));
+    QTest::qWait(100);
+    const QImage selected = code->grab().toImage();
+    QVERIFY(between != plain);
+    QVERIFY(between != selected);
+    QVERIFY(selected != plain);
+
+    // The tab group stays where it is whatever the trailing group holds.
+    for (const CanvasTab tab : {CanvasTab::Variables, CanvasTab::Nodes, CanvasTab::Code}) {
+        bench.workspace.setCanvasTab(tab);
+        QCOMPARE(tabs->mapTo(&screen.window, QPoint(0, 0)), tabsAt);
     }
 }
 
