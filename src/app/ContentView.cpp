@@ -10,6 +10,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace velorin::app {
 
 namespace {
@@ -78,10 +80,24 @@ void ContentView::fitMinimumsTo(const QSize &room)
     m_emptyFolder->setMinimumSize(screenMinimum);
     // The columns add up to less than the screens' minimum width; they
     // shrink in proportion when the screens do.
-    const double scale = double(screenMinimum.width()) / minimumScreenSize.width();
-    m_sidebarColumn->setMinimumWidth(qRound(minimumSidebarWidth * scale));
-    m_detail->setMinimumWidth(qRound(minimumDetailWidth * scale));
+    // (Less the two dividers, and rounded down, so that the parts add up
+    // to no more than the room.)
+    constexpr int dividers = 2;
+    const double scale = screenMinimum.width() >= minimumScreenSize.width()
+        ? 1.0
+        : double(screenMinimum.width() - dividers) / minimumScreenSize.width();
+    const auto scaled = [scale](int width) { return int(std::floor(width * scale)); };
+    m_sidebarColumn->setMinimumWidth(scaled(minimumSidebarWidth));
+    m_sidebarColumn->setMaximumWidth(scaled(maximumSidebarWidth));
+    m_detail->setMinimumWidth(scaled(minimumDetailWidth));
     m_detail->scaleMinimumWidths(scale);
+    // The sidebar's first width, the canvas's and the panel's minimums add
+    // up to the screens' minimum width: a sidebar no wider than its first
+    // width shrunk alike leaves the canvas and the panel their room.
+    const int sidebarWidth = scaled(initialSidebarWidth);
+    const QList<int> sizes = m_sidebarSplit->sizes();
+    if (scale < 1 && sizes.size() == 2 && sizes[0] > sidebarWidth)
+        m_sidebarSplit->setSizes({sidebarWidth, sizes[0] + sizes[1] - sidebarWidth});
 }
 
 void ContentView::toggleSidebar()

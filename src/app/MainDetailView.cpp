@@ -21,6 +21,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace velorin::app {
 
 namespace {
@@ -256,8 +258,8 @@ MainDetailView::MainDetailView(workspace::Workspace *workspace, canvas::CanvasCo
 
 void MainDetailView::scaleMinimumWidths(double scale)
 {
-    m_split->widget(0)->setMinimumWidth(qRound(minimumContentWidth * scale));
-    m_split->widget(1)->setMinimumWidth(qRound(minimumPanelWidth * scale));
+    m_split->widget(0)->setMinimumWidth(int(std::floor(minimumContentWidth * scale)));
+    m_split->widget(1)->setMinimumWidth(int(std::floor(minimumPanelWidth * scale)));
 }
 
 bool MainDetailView::showsPropertyPanel() const

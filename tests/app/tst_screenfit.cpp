@@ -103,6 +103,30 @@ void tst_ScreenFit::windowFitsTheScreen()
              qPrintable(QStringLiteral("minimum %1×%2").arg(minimum.width()).arg(minimum.height())));
     window->resize(minimum);
     QTRY_VERIFY(available.contains(window->frameGeometry()));
+
+    // Side by side, none over another and none past the window's edge,
+    // once the panel has come in.
+    if (content == ContentView::Content::Split) {
+        const auto overlaps = [window] {
+            QRect previous;
+            for (const char *name : {"sidebarColumn", "contentColumn", "detailColumn"}) {
+                const auto *column = window->findChild<QWidget *>(QString::fromLatin1(name));
+                if (!column || !column->isVisible() || column->width() == 0)
+                    return QStringLiteral("%1 not shown").arg(QString::fromLatin1(name));
+                const QRect area(column->mapTo(window, QPoint(0, 0)), column->size());
+                if (area.left() <= previous.right() || area.right() >= window->width())
+                    return QStringLiteral("%1 at %2..%3, after %4, in %5")
+                        .arg(QString::fromLatin1(name))
+                        .arg(area.left())
+                        .arg(area.right())
+                        .arg(previous.right())
+                        .arg(window->width());
+                previous = area;
+            }
+            return QString();
+        };
+        QTRY_COMPARE(overlaps(), QString());
+    }
 }
 
 QTEST_MAIN(tst_ScreenFit)
