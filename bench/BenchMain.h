@@ -6,12 +6,25 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <type_traits>
 #include <vector>
 
 namespace velorin::bench {
+
+// The texts of a filter field while word is typed one key at a time and
+// deleted again: "c", "ca", …, word, …, "ca", "c", "".
+inline QStringList typedAndDeleted(const QString &word)
+{
+    QStringList texts;
+    for (qsizetype i = 1; i <= word.size(); ++i)
+        texts.append(word.first(i));
+    for (qsizetype i = word.size() - 1; i >= 0; --i)
+        texts.append(word.first(i));
+    return texts;
+}
 
 // Shows the runs as the display reporter the flags chose does, and notes
 // whether any of them ended in an error (SkipWithError()), so that the

@@ -142,11 +142,7 @@ void BM_FilterKeystroke100k(benchmark::State &state)
     const double focusMs = double(focusing.nsecsElapsed()) / 1e6;
 
     const QString word = QStringLiteral("card__title");
-    QStringList texts;
-    for (qsizetype i = 1; i <= word.size(); ++i)
-        texts.append(word.first(i));
-    for (qsizetype i = word.size() - 1; i >= 0; --i)
-        texts.append(word.first(i));
+    const QStringList texts = bench::typedAndDeleted(word);
     qsizetype next = 0;
     double slowest = 0;
     int matches = -1;

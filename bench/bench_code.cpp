@@ -98,16 +98,6 @@ bool waitUntilPaintedAndIdle(code::CodeEditorView &view)
     return counter.paints > 0;
 }
 
-// The process's resident memory in MB (Linux; 0 elsewhere).
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
-}
-
 // Turns the event loop until done() holds, with a timer firing every
 // millisecond; returns the longest time between two turns, in
 // milliseconds, counted from clock's start (so the call that began the work
@@ -180,7 +170,7 @@ void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file
         // What earlier runs freed goes back first, so each run starts alike.
         QApplication::processEvents();
         platform::returnFreedMemory();
-        const double before = residentMegabytes();
+        const double before = platform::residentMegabytes();
         state.ResumeTiming();
 
         auto view = std::make_unique<code::CodeEditorView>();
@@ -211,12 +201,12 @@ void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file
         QElapsedTimer settling;
         settling.start();
         longestStallUntil(settling, [&] { return settling.elapsed() >= 200; });
-        tabMemory = std::max(tabMemory, residentMegabytes() - before);
+        tabMemory = std::max(tabMemory, platform::residentMegabytes() - before);
         QElapsedTimer leaving;
         leaving.start();
         view.reset();
         leaveStall = std::max(leaveStall, longestStallUntil(leaving, [&] { return leaving.elapsed() >= 1000; }));
-        leftMemory = std::max(leftMemory, residentMegabytes() - before);
+        leftMemory = std::max(leftMemory, platform::residentMegabytes() - before);
         state.ResumeTiming();
     }
     const double fileMegabytes = double(file->generateCSS().toUtf8().size()) / (1024 * 1024);

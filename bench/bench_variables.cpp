@@ -126,12 +126,7 @@ void BM_VariablesFilter5000(benchmark::State &state)
     QCoreApplication::processEvents();
 
     // Typing "color-blue" and deleting it again, one key at a time.
-    const QString word = QStringLiteral("color-blue");
-    QStringList texts;
-    for (qsizetype i = 1; i <= word.size(); ++i)
-        texts.append(word.first(i));
-    for (qsizetype i = word.size() - 1; i >= 0; --i)
-        texts.append(word.first(i));
+    const QStringList texts = bench::typedAndDeleted(QStringLiteral("color-blue"));
     qsizetype next = 0;
     for (auto _ : state) {
         const QString &text = texts[next];

@@ -3,6 +3,8 @@
 #include "MainQueue.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QList>
 #include <QThreadPool>
 
 #if defined(__GLIBC__)
@@ -130,6 +132,15 @@ void restartWithHugePageHeap(char **argv)
 #else
     Q_UNUSED(argv);
 #endif
+}
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : 0;
 }
 
 } // namespace velorin::platform

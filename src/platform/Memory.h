@@ -19,6 +19,10 @@ void returnFreedMemoryLater();
 // one starts are served by it. Without an application object, at once.
 void returnFreedMemoryInBackground(int delayMs);
 
+// The memory the process holds in RAM now, in megabytes (0 where the system
+// does not say).
+double residentMegabytes();
+
 // Called first thing in main(): starts the program once more, the same
 // arguments and environment, with the C library told to ask the kernel for
 // huge pages for its heap, which it can only be told before the program

@@ -53,16 +53,6 @@ bool systemGivesHugePagesOnRequest()
     return modes.contains("[madvise]");
 }
 
-// The process's resident memory in MB.
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
-}
-
 } // namespace
 
 class tst_Memory : public QObject
@@ -130,13 +120,13 @@ void tst_Memory::freedMemoryIsGivenBackInTheBackground()
     }
     void *kept = std::malloc(Size);
     std::memset(kept, 1, Size);
-    const double filled = residentMegabytes();
+    const double filled = velorin::platform::residentMegabytes();
     for (void *block : blocks)
         std::free(block);
-    QVERIFY2(residentMegabytes() > filled - 20, "the freed blocks went back unasked");
+    QVERIFY2(velorin::platform::residentMegabytes() > filled - 20, "the freed blocks went back unasked");
 
     velorin::platform::returnFreedMemoryInBackground(0);
-    QTRY_VERIFY_WITH_TIMEOUT(residentMegabytes() < filled - 40, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(velorin::platform::residentMegabytes() < filled - 40, 1000);
     std::free(kept);
 #endif
 }

@@ -1,3 +1,4 @@
+#include "EncodedText.h"
 #include "ScratchMount.h"
 
 #include "platform/TextFile.h"
@@ -141,16 +142,6 @@ void tst_TextFile::stampTellsVersionsApart()
 
 namespace {
 
-QByteArray utf16LittleEndian(const QString &text)
-{
-    QByteArray bytes;
-    for (const QChar ch : text) {
-        bytes.append(char(ch.unicode() & 0xff));
-        bytes.append(char(ch.unicode() >> 8));
-    }
-    return bytes;
-}
-
 // How a test entry is made at the path read.
 enum class Entry { Bytes, Nothing, Folder, BrokenLink, Pipe };
 
@@ -176,11 +167,11 @@ void tst_TextFile::readTellsWhyNot_data()
     const std::optional<Failure> notText = Failure::NotText;
     QTest::newRow("Latin-1") << Entry::Bytes << QByteArray("a{content:\"caf\xe9\"}") << notText << QString();
     QTest::newRow("UTF-16 with a byte-order mark")
-        << Entry::Bytes << QByteArray("\xff\xfe") + utf16LittleEndian(QStringLiteral("a{color:red}")) << notText
+        << Entry::Bytes << QByteArray("\xff\xfe") + velorin::test::utf16LittleEndian(QStringLiteral("a{color:red}")) << notText
         << QString();
     // Valid UTF-8, one NUL in every two bytes.
     QTest::newRow("UTF-16 without a byte-order mark")
-        << Entry::Bytes << utf16LittleEndian(QStringLiteral("a{color:red}")) << notText << QString();
+        << Entry::Bytes << velorin::test::utf16LittleEndian(QStringLiteral("a{color:red}")) << notText << QString();
     QTest::newRow("binary") << Entry::Bytes << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << notText
                             << QString();
     QTest::newRow("NUL after UTF-8 text") << Entry::Bytes << QByteArray("a{color:red}\0", 13) << notText

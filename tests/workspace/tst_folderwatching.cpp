@@ -1,3 +1,4 @@
+#include "EncodedText.h"
 #include "ScanWaiting.h"
 #include "FolderFixture.h"
 #include "ScriptedAlerts.h"
@@ -636,27 +637,14 @@ void tst_FolderWatching::openFolderReplacedIsListedAnew()
     QCOMPARE(relativePaths(*m_workspace, m_root), (QStringList{QStringLiteral("c.css"), QStringLiteral("sub/d.css")}));
 }
 
-namespace {
-
-QByteArray utf16LittleEndian(const QString &text)
-{
-    QByteArray bytes;
-    for (const QChar ch : text) {
-        bytes.append(char(ch.unicode() & 0xff));
-        bytes.append(char(ch.unicode() >> 8));
-    }
-    return bytes;
-}
-
-} // namespace
 
 void tst_FolderWatching::unreadableStylesheetIsListedWithWhy_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("Latin-1") << QByteArray("a{content:\"caf\xe9\"}");
     QTest::newRow("UTF-16 with a byte-order mark")
-        << QByteArray("\xff\xfe") + utf16LittleEndian(QStringLiteral("a{color:red}"));
-    QTest::newRow("UTF-16 without a byte-order mark") << utf16LittleEndian(QStringLiteral("a{color:red}"));
+        << QByteArray("\xff\xfe") + velorin::test::utf16LittleEndian(QStringLiteral("a{color:red}"));
+    QTest::newRow("UTF-16 without a byte-order mark") << velorin::test::utf16LittleEndian(QStringLiteral("a{color:red}"));
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 }
 
