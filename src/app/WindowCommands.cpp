@@ -9,6 +9,7 @@
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "workspace/RecentFoldersStore.h"
+#include "workspace/RevertPrompt.h"
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceRegistry.h"
 
@@ -526,31 +527,7 @@ void WindowCommands::openFolder()
 
 void WindowCommands::confirmRevert()
 {
-    const model::CSSFilePtr file = m_workspace->selectedFile();
-    platform::Alerts *alerts = platform::Alerts::current();
-    if (!file || !alerts)
-        return;
-    platform::AlertRequest request;
-    request.style = platform::AlertRequest::Style::Warning;
-    request.message = tr("Revert \"%1\" to saved version?").arg(file->name());
-    request.informativeText = tr("Your unsaved changes will be lost.");
-    request.buttons = {{tr("Revert"), platform::AlertButton::Role::Default},
-                       {tr("Cancel"), platform::AlertButton::Role::Cancel}};
-    request.window = m_window;
-    const QPointer<WindowCommands> self(this);
-    const std::weak_ptr<model::CSSFile> named = file;
-    const std::optional<qsizetype> answer = alerts->runAlert(request);
-    if (!self || answer != 0)
-        return;
-    // The sheet runs its own event loop, in which the selection may move:
-    // revert the file the sheet named, and only while the window still has it.
-    const model::CSSFilePtr target = named.lock();
-    if (!target || !m_workspace->files().contains(target))
-        return;
-    if (target == m_workspace->selectedFile())
-        m_workspace->revertCurrentFile();
-    else
-        target->revert();
+    workspace::confirmRevert(*m_workspace, m_workspace->selectedFile(), m_window);
 }
 
 } // namespace velorin::app

@@ -5,6 +5,7 @@
 #include "SidebarTreeView.h"
 
 #include "platform/Alerts.h"
+#include "workspace/RevertPrompt.h"
 #include "workspace/Workspace.h"
 
 #include <QApplication>
@@ -279,32 +280,11 @@ QMenu *SidebarController::contextMenu(const QModelIndex &index, QWidget *parent)
 
 void SidebarController::confirmRevert(const CSSFilePtr &file)
 {
-    if (!file)
-        return;
     QWidget *window = QApplication::activeWindow();
     if (!window && m_view->window()->isVisible())
         window = m_view->window();
-    platform::Alerts *alerts = platform::Alerts::current();
-    if (!window || !alerts)
-        return;
-
-    platform::AlertRequest request;
-    request.style = platform::AlertRequest::Style::Warning;
-    request.message = tr("Revert \"%1\" to saved version?").arg(file->name());
-    request.informativeText = tr("Your unsaved changes will be lost.");
-    request.buttons = {{tr("Revert"), platform::AlertButton::Role::Default},
-                       {tr("Cancel"), platform::AlertButton::Role::Cancel}};
-    request.window = window;
-    const QPointer<SidebarController> self(this);
-    const std::optional<qsizetype> answer = alerts->runAlert(request);
-    if (!self || answer != 0)
-        return;
-    // Decided now, not when the menu opened: the selection may have moved
-    // while the alert was up.
-    if (m_workspace && m_workspace->selectedFile() && m_workspace->selectedFile()->id() == file->id())
-        m_workspace->revertCurrentFile();
-    else
-        file->revert();
+    if (file && window && m_workspace)
+        workspace::confirmRevert(*m_workspace, file, window);
 }
 
 } // namespace velorin::sidebar
