@@ -2,6 +2,7 @@
 
 #include "Look.h"
 #include "ProminentButton.h"
+#include "ScreenHeading.h"
 #include "workspace/Workspace.h"
 
 #include <QLabel>
@@ -14,23 +15,11 @@ EmptyFolderView::EmptyFolderView(workspace::Workspace *workspace, QWidget *paren
     , m_workspace(workspace)
 {
     setObjectName(QStringLiteral("emptyFolderView"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(60, 0, 60, 0);
-    column->setSpacing(0);
-    column->addStretch(1);
-
-    auto *heading = new QVBoxLayout;
-    heading->setSpacing(8);
-    m_mark = new QLabel(this);
-    m_mark->setObjectName(QStringLiteral("mark"));
-    heading->addWidget(m_mark, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(tr("No CSS Files"), this);
-    title->setObjectName(QStringLiteral("title"));
-    title->setFont(look::font(28, QFont::DemiBold));
-    heading->addWidget(title, 0, Qt::AlignHCenter);
+    const ScreenHeading parts = makeScreenHeading(this, tr("No CSS Files"));
+    QVBoxLayout *column = parts.column;
+    QVBoxLayout *heading = parts.heading;
+    m_mark = parts.mark;
+    parts.title->setObjectName(QStringLiteral("title"));
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setFont(look::font(15));

@@ -1,6 +1,7 @@
 #include "WelcomeView.h"
 
 #include "Look.h"
+#include "ScreenHeading.h"
 #include "ProminentButton.h"
 #include "platform/Alerts.h"
 #include "platform/MainQueue.h"
@@ -49,24 +50,11 @@ WelcomeView::WelcomeView(workspace::Workspace *workspace, QWidget *parent)
     , m_workspace(workspace)
 {
     setObjectName(QStringLiteral("welcomeView"));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(60, 0, 60, 0);
-    column->setSpacing(0);
-    column->addStretch(1);
-
-    auto *heading = new QVBoxLayout;
-    heading->setSpacing(8);
-    m_mark = new QLabel(this);
-    m_mark->setObjectName(QStringLiteral("mark"));
-    m_mark->setAlignment(Qt::AlignCenter);
-    heading->addWidget(m_mark, 0, Qt::AlignHCenter);
-    auto *name = new QLabel(tr("Velorin"), this);
-    name->setObjectName(QStringLiteral("productName"));
-    name->setFont(look::font(28, QFont::DemiBold));
-    heading->addWidget(name, 0, Qt::AlignHCenter);
+    const ScreenHeading parts = makeScreenHeading(this, tr("Velorin"));
+    QVBoxLayout *column = parts.column;
+    QVBoxLayout *heading = parts.heading;
+    m_mark = parts.mark;
+    parts.title->setObjectName(QStringLiteral("productName"));
     auto *tagline = new QLabel(tr("A visual workspace for your stylesheets."), this);
     tagline->setObjectName(QStringLiteral("tagline"));
     tagline->setFont(look::font(15));
