@@ -3,11 +3,12 @@
 #include "AutocompleteField.h"
 #include "ElidedLabel.h"
 #include "PanelLook.h"
+#include "RowTools.h"
 #include "VariablePickerPopover.h"
 
+#include "look/Contrast.h"
 #include "model/CSSPropertyDatabase.h"
 #include "platform/Text.h"
-#include "look/Contrast.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -76,18 +77,10 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
     valueGroup->addWidget(m_valueField, 1);
     layout->addLayout(valueGroup, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(10, 0, 10, 0);
-    buttons->setSpacing(10);
-    m_variableButton = new GlyphButton(PanelLook::Glyph::CurlyBraces, 10, this);
-    m_variableButton->setGlyphWeight(1.1);
-    m_variableButton->setAccessibleName(tr("Pick Variable"));
-    buttons->addWidget(m_variableButton);
-    // The flexbox or box-shadow editor's button, when the name has one.
-    m_editorButtonPlace = new QHBoxLayout;
-    m_editorButtonPlace->setContentsMargins(0, 0, 0, 0);
-    m_editorButtonPlace->setSpacing(10);
-    buttons->addLayout(m_editorButtonPlace);
+    const RowTools tools = makeRowTools(this);
+    QHBoxLayout *buttons = tools.layout;
+    m_variableButton = tools.variableButton;
+    m_editorButtonPlace = tools.editorButtonPlace;
     m_commitButton = new GlyphButton(PanelLook::Glyph::Check, 10, this);
     m_commitButton->setGlyphWeight(1.4);
     m_commitButton->setAccessibleName(tr("Add Property"));

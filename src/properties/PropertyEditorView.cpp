@@ -4,10 +4,10 @@
 #include "PropertyListView.h"
 #include "WrappedTitle.h"
 
+#include "look/Contrast.h"
 #include "model/CSSRulesetNotifier.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
-#include "look/Contrast.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -3,14 +3,15 @@
 #include "AutocompleteField.h"
 #include "ElidedLabel.h"
 #include "PanelLook.h"
+#include "RowTools.h"
 #include "VariablePickerPopover.h"
 
+#include "look/Contrast.h"
 #include "model/AppPreferences.h"
 #include "model/CSSPropertyDatabase.h"
 #include "model/Color.h"
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
-#include "look/Contrast.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -86,18 +87,10 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     valueLayout->addWidget(m_valueLabel, 1);
     layout->addWidget(m_valueArea, 1);
 
-    auto *tools = new QHBoxLayout;
-    tools->setContentsMargins(10, 0, 10, 0);
-    tools->setSpacing(10);
-    m_variableButton = new GlyphButton(PanelLook::Glyph::CurlyBraces, 10, this);
-    m_variableButton->setGlyphWeight(1.1);
-    m_variableButton->setAccessibleName(tr("Pick Variable"));
-    tools->addWidget(m_variableButton);
-    // The flexbox or box-shadow editor's button, when the name has one.
-    m_editorButtonPlace = new QHBoxLayout;
-    m_editorButtonPlace->setContentsMargins(0, 0, 0, 0);
-    m_editorButtonPlace->setSpacing(10);
-    tools->addLayout(m_editorButtonPlace);
+    const RowTools rowTools = makeRowTools(this);
+    QHBoxLayout *tools = rowTools.layout;
+    m_variableButton = rowTools.variableButton;
+    m_editorButtonPlace = rowTools.editorButtonPlace;
     m_deleteButton = new GlyphButton(PanelLook::Glyph::Cross, 10, this);
     m_deleteButton->setGlyphWeight(1.3);
     m_deleteButton->setAccessibleName(tr("Delete Property"));

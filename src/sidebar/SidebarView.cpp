@@ -6,11 +6,11 @@
 #include "SidebarModel.h"
 #include "SidebarTreeView.h"
 
+#include "look/Contrast.h"
 #include "platform/Alerts.h"
 #include "platform/MainQueue.h"
 #include "workspace/RecentFoldersStore.h"
 #include "workspace/Workspace.h"
-#include "look/Contrast.h"
 
 #include <QEvent>
 #include <QFrame>

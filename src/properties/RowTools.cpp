@@ -1,0 +1,27 @@
+#include "RowTools.h"
+
+#include "PanelLook.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+
+namespace velorin::properties {
+
+RowTools makeRowTools(QWidget *row)
+{
+    RowTools tools;
+    tools.layout = new QHBoxLayout;
+    tools.layout->setContentsMargins(10, 0, 10, 0);
+    tools.layout->setSpacing(10);
+    tools.variableButton = new GlyphButton(PanelLook::Glyph::CurlyBraces, 10, row);
+    tools.variableButton->setGlyphWeight(1.1);
+    tools.variableButton->setAccessibleName(QCoreApplication::translate("RowTools", "Pick Variable"));
+    tools.layout->addWidget(tools.variableButton);
+    tools.editorButtonPlace = new QHBoxLayout;
+    tools.editorButtonPlace->setContentsMargins(0, 0, 0, 0);
+    tools.editorButtonPlace->setSpacing(10);
+    tools.layout->addLayout(tools.editorButtonPlace);
+    return tools;
+}
+
+} // namespace velorin::properties

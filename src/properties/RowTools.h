@@ -1,0 +1,23 @@
+#pragma once
+
+class QHBoxLayout;
+class QWidget;
+
+namespace velorin::properties {
+
+class GlyphButton;
+
+// The tool strip at the end of a declaration row, as the rows of the panel
+// and the row that adds a declaration share it: "Pick Variable", then the
+// place of the flexbox or box-shadow editor's button when the name has one.
+// The row adds its own buttons after them.
+struct RowTools
+{
+    QHBoxLayout *layout = nullptr; // for the row's layout to take
+    GlyphButton *variableButton = nullptr;
+    QHBoxLayout *editorButtonPlace = nullptr;
+};
+
+RowTools makeRowTools(QWidget *row);
+
+} // namespace velorin::properties
