@@ -11,41 +11,6 @@
 
 namespace velorin::app::look {
 
-bool isDark(const QPalette &palette)
-{
-    return palette.color(QPalette::Window).lightnessF() < 0.5;
-}
-
-QColor accentColor(const QPalette &palette)
-{
-    return palette.color(QPalette::Highlight);
-}
-
-QColor onAccentColor(const QPalette &palette)
-{
-    return palette.color(QPalette::HighlightedText);
-}
-
-QColor secondaryTextColor(const QPalette &palette)
-{
-    // Blended rather than translucent, so that it reads the same on any
-    // background it is painted over.
-    const QColor text = palette.color(QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Window);
-    const qreal share = isDark(palette) ? 0.55 : 0.5;
-    return QColor::fromRgbF(text.redF() * share + window.redF() * (1 - share),
-                            text.greenF() * share + window.greenF() * (1 - share),
-                            text.blueF() * share + window.blueF() * (1 - share));
-}
-
-QFont font(int pixelSize, QFont::Weight weight)
-{
-    QFont result = QGuiApplication::font();
-    result.setPixelSize(pixelSize);
-    result.setWeight(weight);
-    return result;
-}
-
 QPixmap icon(QStringView name, const QColor &color, int logicalSize, qreal devicePixelRatio)
 {
     QFile file(QStringLiteral(":/icons/%1.svg").arg(name));

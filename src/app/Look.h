@@ -1,5 +1,8 @@
 #pragma once
 
+#include "look/Fonts.h"
+#include "look/Palette.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
@@ -11,18 +14,17 @@
 // so that light and dark desktops both look right. Sizes are logical pixels.
 namespace velorin::app::look {
 
-// Qt 6.4 has no colour-scheme query: a dark window background means a dark
-// desktop.
-bool isDark(const QPalette &palette);
-// The colour of buttons that lead on and of the application's marks.
-QColor accentColor(const QPalette &palette);
-// The text on an accent-filled button.
-QColor onAccentColor(const QPalette &palette);
-// Text that explains rather than names: the window text, faded.
-QColor secondaryTextColor(const QPalette &palette);
+// The colours and fonts every view shares.
+using velorin::look::accentColor;
+using velorin::look::isDark;
+using velorin::look::onAccentColor;
+using velorin::look::secondaryTextColor;
 
 // The system font at pixelSize with weight.
-QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+inline QFont font(int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    return velorin::look::systemFont(pixelSize, weight);
+}
 
 // The icon of the application's set named name (the file name under
 // :/icons without ".svg"), drawn in color, logicalSize pixels square, sharp

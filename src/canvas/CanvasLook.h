@@ -1,5 +1,8 @@
 #pragma once
 
+#include "look/Fonts.h"
+#include "look/Palette.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -9,14 +12,10 @@
 // the empty-file screen and the variables tab.
 namespace velorin::canvas::look {
 
-// The system font at pixelSize with weight.
-QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
-
-// The palette's text colour faded towards the window colour.
-QColor secondaryText(const QPalette &palette);
-
-// The accent: the palette's highlight.
-QColor accent(const QPalette &palette);
+// The colours and fonts every view shares.
+using velorin::look::accentColor;
+using velorin::look::secondaryTextColor;
+using velorin::look::systemFont;
 
 // The "{}" mark of the empty screens, in the accent fading to 60 % towards
 // its lower right.

@@ -129,7 +129,7 @@ protected:
         QPainter painter(this);
         const auto weight = QFont::Weight(qRound(QFont::Normal + (QFont::DemiBold - QFont::Normal) * m_selected));
         painter.setFont(look::systemFont(12, weight));
-        painter.setPen(mixed(look::secondaryText(palette()), palette().color(QPalette::WindowText), m_selected));
+        painter.setPen(mixed(look::secondaryTextColor(palette()), palette().color(QPalette::WindowText), m_selected));
         painter.drawText(rect(), Qt::AlignCenter, text());
         if (hasFocus()) {
             QStyleOptionFocusRect focus;
@@ -312,7 +312,7 @@ void CanvasToolBar::changeEvent(QEvent *event)
 
 void CanvasToolBar::applyLook()
 {
-    const QColor secondary = look::secondaryText(palette());
+    const QColor secondary = look::secondaryTextColor(palette());
     const qreal ratio = devicePixelRatioF();
     for (QWidget *icon : std::as_const(m_icons))
         static_cast<QLabel *>(icon)->setPixmap(glyph(Glyph::MagnifyingGlass, secondary, symbolSize, ratio));

@@ -333,7 +333,7 @@ void CardColumnView::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), colors.color(QPalette::Active, QPalette::Window));
 
     if (showsNoMatch()) {
-        const QColor secondary = look::secondaryText(colors);
+        const QColor secondary = look::secondaryTextColor(colors);
         const qreal width = viewport()->width();
         const QRectF symbol(width / 2 - noMatchSymbol / 2, noMatchTop, noMatchSymbol, noMatchSymbol);
         paintSymbol(painter, CardSymbol::MagnifyingGlass, symbol, secondary, 1.4);

@@ -2,9 +2,9 @@
 
 #include "NodeSelector.h"
 
+#include "look/Fonts.h"
 #include "model/MediaQueryText.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -59,10 +59,7 @@ QRectF badgeTextRect(const QRectF &badge)
 
 QFont monospaceFont(qreal pixelSize, QFont::Weight weight)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(qRound(pixelSize));
-    font.setWeight(weight);
-    return font;
+    return look::monospaceFont(qRound(pixelSize), weight);
 }
 
 // Widths for the name and the badge when both want more than there is:

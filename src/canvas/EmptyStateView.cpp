@@ -225,7 +225,7 @@ void EmptyStateView::changeEvent(QEvent *event)
 
 void EmptyStateView::applyLook()
 {
-    const QColor secondary = look::secondaryText(palette());
+    const QColor secondary = look::secondaryTextColor(palette());
     setTextColor(m_subtitle, secondary);
     for (QLabel *detail : std::as_const(m_details))
         setTextColor(detail, secondary);

@@ -2,11 +2,11 @@
 
 #include "CanvasLook.h"
 
+#include "look/Fonts.h"
 #include "platform/MainQueue.h"
 
 #include <QDialog>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QComboBox>
 #include <QLabel>
@@ -18,7 +18,7 @@ namespace velorin::canvas::sheet {
 
 namespace {
 
-using look::secondaryText;
+using look::secondaryTextColor;
 using look::systemFont;
 
 // Waits for its field's next focus and then moves the caret to the end,
@@ -89,7 +89,7 @@ QLabel *caption(const QString &text, QWidget *parent)
     label->setWordWrap(true);
     label->setFont(systemFont(10));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryText(parent->palette()));
+    palette.setColor(QPalette::WindowText, secondaryTextColor(parent->palette()));
     label->setPalette(palette);
     return label;
 }
@@ -106,9 +106,7 @@ QLineEdit *monospacedField(const QString &placeholder, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
     field->setPlaceholderText(placeholder);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(13);
-    field->setFont(font);
+    field->setFont(velorin::look::monospaceFont(13));
     return field;
 }
 

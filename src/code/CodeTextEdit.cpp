@@ -1,6 +1,7 @@
 #include "CodeTextEdit.h"
 
-#include <QFontDatabase>
+#include "look/Fonts.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,9 +16,7 @@ constexpr int NumberPadding = 8;
 
 QFont codeFont(int pixelSize)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
+    return velorin::look::monospaceFont(pixelSize);
 }
 
 int digitCount(int number)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "look/Fonts.h"
+#include "look/Palette.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -11,30 +14,21 @@ class QRectF;
 // light and dark desktops both read well. Sizes are logical pixels.
 namespace velorin::pickers::look {
 
-// Qt 6.4 has no colour-scheme query: a dark window background means a dark
-// desktop.
-bool isDark(const QPalette &palette);
-// Selected and active controls.
-QColor accentColor(const QPalette &palette);
-// Text on an accent fill.
-QColor onAccentColor(const QPalette &palette);
-// Labels that explain rather than name: the window text blended toward the
-// window colour (opaque, so it reads the same on any background).
-QColor secondaryTextColor(const QPalette &palette);
-// Thin borders and dividers.
-QColor separatorColor(const QPalette &palette);
+// The colours and fonts every view shares.
+using velorin::look::accentColor;
+using velorin::look::isDark;
+using velorin::look::monospaceFont;
+using velorin::look::onAccentColor;
+using velorin::look::secondaryTextColor;
+using velorin::look::separatorColor;
+using velorin::look::systemFont;
+using velorin::look::withAlpha;
+
 // The fill of fields and small controls.
 QColor controlBackgroundColor(const QPalette &palette);
 // The fill behind content such as the preview band and option boxes.
 QColor textBackgroundColor(const QPalette &palette);
 QColor windowBackgroundColor(const QPalette &palette);
-
-QColor withAlpha(QColor color, qreal alpha);
-
-// The fixed-pitch system font at pixelSize.
-QFont monospaceFont(int pixelSize, QFont::Weight weight = QFont::Normal);
-// The proportional system font at pixelSize.
-QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
 // A rounded rectangle filled with fill and bordered inside its edge by a
 // line of borderWidth in border, the look of the editors' small controls.

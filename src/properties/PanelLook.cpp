@@ -1,62 +1,14 @@
 #include "PanelLook.h"
 
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 namespace velorin::properties::PanelLook {
 
-namespace {
-
-bool isDark(const QPalette &palette)
-{
-    return palette.color(QPalette::Window).lightnessF() < 0.5;
-}
-
-} // namespace
-
-QColor accentColor(const QPalette &palette)
-{
-    return palette.color(QPalette::Highlight);
-}
-
-QColor secondaryTextColor(const QPalette &palette)
-{
-    const QColor text = palette.color(QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Window);
-    const qreal share = isDark(palette) ? 0.55 : 0.5;
-    return QColor::fromRgbF(text.redF() * share + window.redF() * (1 - share),
-                            text.greenF() * share + window.greenF() * (1 - share),
-                            text.blueF() * share + window.blueF() * (1 - share));
-}
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
-
 QColor confirmColor(const QPalette &palette)
 {
-    return isDark(palette) ? QColor(48, 209, 88) : QColor(40, 167, 69);
-}
-
-QFont systemFont(int pixelSize, QFont::Weight weight)
-{
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont monospaceFont(int pixelSize, QFont::Weight weight)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
+    return velorin::look::isDark(palette) ? QColor(48, 209, 88) : QColor(40, 167, 69);
 }
 
 void paintGlyph(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &color, qreal weight)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "look/Fonts.h"
+#include "look/Palette.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -14,20 +17,15 @@ class QPainter;
 // logical pixels.
 namespace velorin::properties::PanelLook {
 
-// Marks, links and the tint of the row being edited.
-QColor accentColor(const QPalette &palette);
-// Text that explains rather than names: the window text blended towards the
-// window colour, so that it reads the same on any background.
-QColor secondaryTextColor(const QPalette &palette);
-// color at the given opacity.
-QColor withAlpha(QColor color, qreal alpha);
+// The colours and fonts every view shares.
+using velorin::look::accentColor;
+using velorin::look::monospaceFont;
+using velorin::look::secondaryTextColor;
+using velorin::look::systemFont;
+using velorin::look::withAlpha;
+
 // The green of the add row's commit mark.
 QColor confirmColor(const QPalette &palette);
-
-// The system font at pixelSize, and the fixed-pitch font in which names and
-// values are shown.
-QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
-QFont monospaceFont(int pixelSize = 13, QFont::Weight weight = QFont::Normal);
 
 enum class Glyph {
     Plus,

@@ -115,7 +115,7 @@ void VariableDelegate::paintHeader(QPainter &painter, const QRect &rect, int row
 {
     const VarGroup &group = m_view->listModel()->group(row);
     const QPalette &palette = m_view->palette();
-    const QColor secondary = look::secondaryText(palette);
+    const QColor secondary = look::secondaryTextColor(palette);
     const QRect content = rect.adjusted(look::sidePadding, headerTop, -look::sidePadding, -headerBottom);
 
     const qreal chevronSize = 9;
@@ -155,7 +155,7 @@ void VariableDelegate::paintVariable(QPainter &painter, const QRect &rect, int r
     const look::RowGeometry geometry = look::rowGeometry(rect, color.has_value());
     const QFont body = look::monospacedBody();
     const QFontMetrics metrics(body);
-    const QColor secondary = look::secondaryText(palette);
+    const QColor secondary = look::secondaryTextColor(palette);
 
     painter.setFont(body);
     painter.setPen(secondary);
@@ -178,7 +178,7 @@ void VariableDelegate::paintVariable(QPainter &painter, const QRect &rect, int r
 void VariableDelegate::paintNoMatches(QPainter &painter, const QRect &rect) const
 {
     painter.setFont(noMatchesFont());
-    painter.setPen(look::secondaryText(m_view->palette()));
+    painter.setPen(look::secondaryTextColor(m_view->palette()));
     painter.drawText(rect.adjusted(look::sidePadding, noMatchesTop, -look::sidePadding, 0), Qt::AlignHCenter | Qt::AlignTop,
                      m_view->listModel()->noMatchesText());
 }

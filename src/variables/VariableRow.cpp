@@ -333,7 +333,7 @@ void VariableRow::paintEvent(QPaintEvent *)
         look::paintFocusFrame(painter, rect(), palette());
     const look::RowGeometry geometry = look::rowGeometry(rect(), m_swatch != nullptr);
     const QFont body = look::monospacedBody();
-    const QColor secondary = look::secondaryText(palette());
+    const QColor secondary = look::secondaryTextColor(palette());
     if (!m_renaming) {
         painter.setFont(body);
         painter.setPen(secondary);

@@ -7,13 +7,6 @@
 
 namespace velorin::variables::look {
 
-QFont monospacedBody()
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(13);
-    return font;
-}
-
 QFont separatorFont()
 {
     return systemFont(13);
@@ -40,7 +33,7 @@ void paintRowBackground(QPainter &painter, const QRect &rect, const QPalette &pa
 {
     painter.fillRect(rect, palette.color(QPalette::Active, QPalette::Window));
     if (editing) {
-        QColor tint = accent(palette);
+        QColor tint = accentColor(palette);
         tint.setAlphaF(0.06);
         painter.fillRect(QRect(rect.x(), rect.y(), rect.width(), rowHeight), tint);
     }
@@ -55,7 +48,7 @@ void paintFocusFrame(QPainter &painter, const QRect &rect, const QPalette &palet
     constexpr qreal width = 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(accent(palette), width));
+    painter.setPen(QPen(accentColor(palette), width));
     painter.setBrush(Qt::NoBrush);
     const QRectF line(rect.x(), rect.y(), rect.width(), rowHeight);
     painter.drawRoundedRect(line.adjusted(3, 2, -3, -2), 4, 4);

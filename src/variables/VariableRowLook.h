@@ -1,6 +1,8 @@
 #pragma once
 
 #include "canvas/CanvasLook.h"
+#include "look/Fonts.h"
+#include "look/Palette.h"
 
 #include <QColor>
 #include <QFont>
@@ -28,13 +30,16 @@ constexpr int swatchSpacing = 6;
 constexpr int dividerInset = 12;
 
 // The monospaced body text of names and values.
-QFont monospacedBody();
+inline QFont monospacedBody()
+{
+    return velorin::look::monospaceFont(13);
+}
 // The separator's font: the default one.
 QFont separatorFont();
-// The editor area's own fonts and colours.
-using canvas::look::accent;
-using canvas::look::secondaryText;
-using canvas::look::systemFont;
+// The colours and fonts every view shares.
+using velorin::look::accentColor;
+using velorin::look::secondaryTextColor;
+using velorin::look::systemFont;
 
 // Where the parts of a variable row of the given rect lie: the name and
 // the value areas share the width beside the separator equally.

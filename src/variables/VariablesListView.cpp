@@ -743,7 +743,7 @@ void VariablesListView::paintEvent(QPaintEvent *event)
     if (!m_dropTargetIndex)
         return;
     QPainter painter(viewport());
-    const QColor color = look::accent(palette());
+    const QColor color = look::accentColor(palette());
     const qsizetype count = m_model->lists().filteredEntries.size();
     if (*m_dropTargetIndex < count) {
         const int row = m_model->rowOfFlatIndex(*m_dropTargetIndex);

@@ -1,0 +1,45 @@
+#include "Palette.h"
+
+namespace velorin::look {
+
+bool isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5;
+}
+
+QColor accentColor(const QPalette &palette)
+{
+    return palette.color(QPalette::Active, QPalette::Highlight);
+}
+
+QColor onAccentColor(const QPalette &palette)
+{
+    return palette.color(QPalette::Active, QPalette::HighlightedText);
+}
+
+QColor secondaryTextColor(const QPalette &palette)
+{
+    return blended(palette.color(QPalette::Active, QPalette::WindowText),
+                   palette.color(QPalette::Active, QPalette::Window), isDark(palette) ? 0.55 : 0.5);
+}
+
+QColor separatorColor(const QPalette &palette)
+{
+    return blended(palette.color(QPalette::Active, QPalette::WindowText),
+                   palette.color(QPalette::Active, QPalette::Window), isDark(palette) ? 0.28 : 0.22);
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+QColor blended(const QColor &top, const QColor &bottom, qreal share)
+{
+    return QColor::fromRgbF(float(top.redF() * share + bottom.redF() * (1 - share)),
+                            float(top.greenF() * share + bottom.greenF() * (1 - share)),
+                            float(top.blueF() * share + bottom.blueF() * (1 - share)));
+}
+
+} // namespace velorin::look

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+namespace velorin::look {
+
+// What every view colours with, decided once from the palette. Dark and
+// light are told by the window colour, since Qt 6.4 offers no scheme query.
+bool isDark(const QPalette &palette);
+
+QColor accentColor(const QPalette &palette);
+// Text and glyphs on an accent-filled background.
+QColor onAccentColor(const QPalette &palette);
+
+// Secondary text (captions, counts, placeholders): the window text blended
+// into the window colour, so that it reads the same on any background it is
+// painted over.
+QColor secondaryTextColor(const QPalette &palette);
+// Hairlines and dividers, blended alike.
+QColor separatorColor(const QPalette &palette);
+
+// color with its opacity multiplied by alpha.
+QColor withAlpha(QColor color, qreal alpha);
+// share of top over bottom, opaque.
+QColor blended(const QColor &top, const QColor &bottom, qreal share);
+
+} // namespace velorin::look
