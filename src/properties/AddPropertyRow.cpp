@@ -78,18 +78,11 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
     layout->addLayout(valueGroup, 1);
 
     const RowTools tools = makeRowTools(this);
-    QHBoxLayout *buttons = tools.layout;
     m_variableButton = tools.variableButton;
     m_editorButtonPlace = tools.editorButtonPlace;
-    m_commitButton = new GlyphButton(PanelLook::Glyph::Check, 10, this);
-    m_commitButton->setGlyphWeight(1.4);
-    m_commitButton->setAccessibleName(tr("Add Property"));
-    buttons->addWidget(m_commitButton);
-    m_cancelButton = new GlyphButton(PanelLook::Glyph::Cross, 10, this);
-    m_cancelButton->setGlyphWeight(1.4);
-    m_cancelButton->setAccessibleName(tr("Cancel"));
-    buttons->addWidget(m_cancelButton);
-    layout->addLayout(buttons);
+    m_commitButton = tools.add(this, PanelLook::Glyph::Check, 1.4, tr("Add Property"));
+    m_cancelButton = tools.add(this, PanelLook::Glyph::Cross, 1.4, tr("Cancel"));
+    layout->addLayout(tools.layout);
 
     connect(m_nameField, &QLineEdit::textChanged, this, &AddPropertyRow::nameChanged);
     connect(m_valueField, &QLineEdit::textChanged, this, &AddPropertyRow::valueChanged);

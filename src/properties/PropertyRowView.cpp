@@ -87,15 +87,11 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     valueLayout->addWidget(m_valueLabel, 1);
     layout->addWidget(m_valueArea, 1);
 
-    const RowTools rowTools = makeRowTools(this);
-    QHBoxLayout *tools = rowTools.layout;
-    m_variableButton = rowTools.variableButton;
-    m_editorButtonPlace = rowTools.editorButtonPlace;
-    m_deleteButton = new GlyphButton(PanelLook::Glyph::Cross, 10, this);
-    m_deleteButton->setGlyphWeight(1.3);
-    m_deleteButton->setAccessibleName(tr("Delete Property"));
-    tools->addWidget(m_deleteButton);
-    layout->addLayout(tools);
+    const RowTools tools = makeRowTools(this);
+    m_variableButton = tools.variableButton;
+    m_editorButtonPlace = tools.editorButtonPlace;
+    m_deleteButton = tools.add(this, PanelLook::Glyph::Cross, 1.3, tr("Delete Property"));
+    layout->addLayout(tools.layout);
 
     connect(m_variableButton, &GlyphButton::clicked, this, &PropertyRowView::openVariablePicker);
     connect(m_deleteButton, &GlyphButton::clicked, this, &PropertyRowView::deleteRequested);

@@ -24,4 +24,13 @@ RowTools makeRowTools(QWidget *row)
     return tools;
 }
 
+GlyphButton *RowTools::add(QWidget *row, PanelLook::Glyph glyph, qreal weight, const QString &name) const
+{
+    auto *button = new GlyphButton(glyph, 10, row);
+    button->setGlyphWeight(weight);
+    button->setAccessibleName(name);
+    layout->addWidget(button);
+    return button;
+}
+
 } // namespace velorin::properties

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "PanelLook.h"
+
+#include <QString>
+
 class QHBoxLayout;
 class QWidget;
 
@@ -16,6 +20,10 @@ struct RowTools
     QHBoxLayout *layout = nullptr; // for the row's layout to take
     GlyphButton *variableButton = nullptr;
     QHBoxLayout *editorButtonPlace = nullptr;
+
+    // Adds one of the row's own buttons at the end, named for assistive
+    // technology by what it does.
+    GlyphButton *add(QWidget *row, PanelLook::Glyph glyph, qreal weight, const QString &name) const;
 };
 
 RowTools makeRowTools(QWidget *row);
