@@ -700,7 +700,9 @@ private:
         if (open.sawBrace) {
             for (int i = 0; i < open.braces; ++i)
                 m_out += u"\n}";
-        } else {
+        } else if (open.last.kind != CSSTokenKind::CloseBrace) {
+            // Text that a "}" closing nothing ended is complete as it is: at
+            // the top level that brace ends it, whatever it leaves open.
             for (int i = 0; i < open.body.openParens(); ++i)
                 m_out += u')';
             if (open.last.kind != CSSTokenKind::Semicolon || open.body.openParens() > 0)

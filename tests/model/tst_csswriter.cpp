@@ -128,7 +128,16 @@ void tst_CSSWriter::layout_data()
 
     QTest::newRow("empty model") << QString() << QStringLiteral("\n");
     QTest::newRow("header comments only")
-        << QStringLiteral("/* a */\n/* b */\n\nfoo;") << QStringLiteral("/* a */\n/* b */\n");
+        << QStringLiteral("/* a */\n/* b */\n\n") << QStringLiteral("/* a */\n/* b */\n");
+    // Text that forms no rule goes back as it was read; what the end of the
+    // file cut off gets the ";" that keeps it from what is written after it,
+    // a "}" that closed nothing needs none.
+    QTest::newRow("stray text kept in its place")
+        << QStringLiteral("/* a */\n\nfoo;\n.a{}\n}\n@media print { bar }\n.b")
+        << QStringLiteral("/* a */\n\nfoo;\n\n.a {\n}\n\n}\n\n@media print {\n    bar;\n}\n\n.b;\n");
+    QTest::newRow("declarations without name or value kept in place")
+        << QStringLiteral("a{x: y; color:; : z; w: v}")
+        << QStringLiteral("a {\n    x: y;\n    color:;\n    : z;\n    w: v;\n}\n");
     QTest::newRow("rule without declarations") << QStringLiteral("a{}") << QStringLiteral("a {\n}\n");
     QTest::newRow("declaration comments")
         << QStringLiteral("a{/* l */ b: c; /* t */\n}")
