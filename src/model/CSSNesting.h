@@ -33,12 +33,12 @@ enum class StrayBraces { Keep, Drop };
 QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces strayBraces,
                             QStringList *droppedComments = nullptr);
 
-// text with the parentheses (and a url) it leaves open closed at its end, as
-// the writer closes a selector or media condition. A prelude at the top level
-// can leave them open where its "{" stands, since parentheses do not protect
-// braces there; closed when read, it resolves the rules nested in it the same
-// way on every read.
-QString closeParentheses(QString text);
+// text with the parentheses and brackets (and a url) it leaves open closed at
+// its end, as the writer closes a selector or media condition. A prelude at
+// the top level can leave them open where its "{" stands, since groups do not
+// protect braces there; closed when read, it resolves the rules nested in it
+// the same way on every read.
+QString closeGroups(QString text);
 
 // Whether normalizeWhitespace() gives text itself, whichever comments and
 // braces it drops, told quickly for the common text and without a copy;

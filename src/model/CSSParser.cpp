@@ -68,8 +68,8 @@ QStringView quickTrimmed(QStringView text)
     return trimmedSpacesAndLineBreaks(rest);
 }
 
-// Whether text leaves a comment, string, url, escape or parenthesis open at
-// its end. Most text holds none of the characters that can.
+// Whether text leaves a comment, string, url, escape, parenthesis or
+// bracket open at its end. Most text holds none of the characters that can.
 bool leavesOpen(QStringView text)
 {
     if (CSSTokenizer::nextCandidate(text, 0, CSSTokenizer::Spaces::Plain) >= text.size())
@@ -83,7 +83,7 @@ bool leavesOpen(QStringView text)
             return true;
         last = token;
     }
-    return scanner.openParens() > 0 || scanner.openBraces() > 0
+    return scanner.openGroups() > 0 || scanner.openBraces() > 0
         || (last.kind == CSSTokenKind::Other && endsWithUnpairedBackslash(tokenizer.textOf(last)));
 }
 
@@ -755,7 +755,7 @@ private:
         // or what would end it early: no brace, semicolon or escape, every
         // string, comment and url closed, and its parentheses closed.
         const bool closes =
-            frame.declarationCloses && !m_tokenizer.escapeSeen() && frame.scanner.openParens() == 0;
+            frame.declarationCloses && !m_tokenizer.escapeSeen() && frame.scanner.openGroups() == 0;
         m_tokenizer.clearEscapeSeen();
         // Where no declaration is kept (an empty statement, ";;", or one
         // dropped below), the comment after its semicolon waits for what
@@ -1095,8 +1095,10 @@ private:
     Utf8Offsets m_utf8;
     std::shared_ptr<RulesetStore> m_store; // null: each rule is made on its own
     std::vector<std::unique_ptr<Scratch>> m_scratch; // by depth; each stays where it is
-    // Scratch of readPlainRun(): the semicolons that end its declarations.
+    // Scratch of readPlainRun(): the semicolons that end its declarations,
+    // and the groups open.
     std::vector<qsizetype> m_declarationEnds;
+    std::string m_runGroups;
     std::vector<DeclarationBlock::Comment> m_ruleComments; // of the rule being read, from placeLeadingComments()
     SharedMediaCondition m_lastMedia; // of sharedMedia()
     const SharedMediaCondition m_noMedia;
@@ -1150,7 +1152,8 @@ void BodyParser::read(const CSSToken &token)
     // parentheses does not.
     constexpr auto bit = [](CSSTokenKind kind) { return 1u << unsigned(kind); };
     constexpr unsigned plain = bit(CSSTokenKind::Other) | bit(CSSTokenKind::Whitespace)
-        | bit(CSSTokenKind::OpenParen) | bit(CSSTokenKind::CloseParen);
+        | bit(CSSTokenKind::OpenParen) | bit(CSSTokenKind::CloseParen) | bit(CSSTokenKind::OpenBracket)
+        | bit(CSSTokenKind::CloseBracket);
     constexpr unsigned closed = bit(CSSTokenKind::String) | bit(CSSTokenKind::Comment) | bit(CSSTokenKind::Url);
     if (!(bit(token.kind) & plain) && !((bit(token.kind) & closed) && token.terminated))
         frame.declarationCloses = false;
@@ -1164,7 +1167,8 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
     const char16_t *chars = m_text.utf16();
     const qsizetype size = m_text.size();
     m_declarationEnds.clear();
-    int parens = 0;
+    std::string &groups = m_runGroups; // the closer of each group open
+    groups.clear();
     qsizetype close = -1;
     qsizetype nestedBrace = -1;
     // Up to the body's closing brace, a nested rule's brace, or what the
@@ -1192,18 +1196,22 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
                     break;
                 i = url->end - 1;
             } else {
-                ++parens;
+                groups.push_back(')');
             }
-        } else if (c == u')') {
-            if (parens == 0)
+        } else if (c == u'[') {
+            groups.push_back(']');
+        } else if (c == u')' || c == u']') {
+            // One that closes nothing open, or another's group, is text
+            // the tokens read.
+            if (groups.empty() || groups.back() != char(c))
                 break;
-            --parens;
+            groups.pop_back();
         } else if (c == u';') {
-            if (parens > 0)
+            if (!groups.empty())
                 break;
             m_declarationEnds.push_back(i);
         } else if (c == u'}') {
-            if (parens == 0)
+            if (groups.empty())
                 close = i;
             break;
         } else if (c == u'/') {
@@ -1215,8 +1223,8 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
                 i = commentEnd + 1;
             }
         } else if (c == u'{') {
-            // A nested rule's, unless inside parentheses.
-            if (parens == 0)
+            // A nested rule's, unless inside a group.
+            if (groups.empty())
                 nestedBrace = i;
             break;
         } else { // a backslash
@@ -1551,7 +1559,7 @@ private:
         case CSSTokenKind::Semicolon:
             // As in rule bodies, a semicolon inside parentheses does not end
             // the statement (url(data:…;base64,…)).
-            if (atStatementLevel() && m_preludeParens == 0) {
+            if (atStatementLevel() && m_preludeGroups.openGroups() == 0) {
                 // A statement that is not an at-rule forms nothing; it is
                 // kept as written all the same, a lone ";" too.
                 if (m_statementStart < 0)
@@ -1562,10 +1570,12 @@ private:
             return;
         case CSSTokenKind::OpenParen:
         case CSSTokenKind::CloseParen:
+        case CSSTokenKind::OpenBracket:
+        case CSSTokenKind::CloseBracket:
             if (atStatementLevel()) {
-                m_preludeParens = token.kind == CSSTokenKind::OpenParen ? m_preludeParens + 1
-                                                                         : qMax(0, m_preludeParens - 1);
-                m_preludeHadParens = true;
+                m_preludeGroups.feed(token.kind);
+                m_preludeHadParens = m_preludeHadParens || token.kind == CSSTokenKind::OpenParen
+                    || token.kind == CSSTokenKind::CloseParen;
             }
             [[fallthrough]];
         default:
@@ -1638,7 +1648,8 @@ private:
                 // A selector in normal form (see plainPrelude()) holds no
                 // brace, semicolon, comment or escape left waiting, and its
                 // strings close, as does a url the brace follows; with no
-                // parenthesis, nothing is left open.
+                // parenthesis, and its brackets paired (or it would not
+                // stand as read), nothing is left open.
                 const bool closes = m_selector.isNull() && !selector.isNull() && !m_preludeHadParens;
                 if (utf8Size <= CSSRuleset::ReadSelectorSizeMax) {
                     m_selectorPlace =
@@ -1685,7 +1696,7 @@ private:
     // the text, trimmed; a null view otherwise, or when nothing was read.
     QStringView plainPrelude(qsizetype end) const
     {
-        if (m_statementStart < 0 || m_preludeParens > 0)
+        if (m_statementStart < 0 || m_preludeGroups.openGroups() > 0)
             return {};
         const QStringView text =
             quickTrimmed(m_text.sliced(m_statementStart, end - m_statementStart));
@@ -1702,8 +1713,8 @@ private:
                                                        &dropped);
         if (atRuleComments && preludeIsAtRule())
             *atRuleComments = std::move(dropped);
-        if (m_preludeParens > 0)
-            text = CSSNesting::closeParentheses(std::move(text));
+        if (m_preludeGroups.openGroups() > 0)
+            text = CSSNesting::closeGroups(std::move(text));
         return text;
     }
 
@@ -1887,7 +1898,7 @@ private:
     void endStatement()
     {
         m_statementStart = -1;
-        m_preludeParens = 0;
+        m_preludeGroups = CSSBodyScanner();
         m_preludeHadParens = false;
     }
 
@@ -1945,8 +1956,10 @@ private:
     qsizetype m_mediaStart = -1;
     qsizetype m_mediaPending = 0;
     qsizetype m_mediaRulesets = 0;
-    int m_preludeParens = 0;          // parentheses open in the statement's prelude
-    bool m_preludeHadParens = false;  // the prelude holds a parenthesis
+    // The parentheses and brackets open in the statement's prelude (its
+    // braces are the document's).
+    CSSBodyScanner m_preludeGroups;
+    bool m_preludeHadParens = false;  // the prelude holds a parenthesis or bracket
     QString m_selector; // of the rule being read, unless it is only m_selectorView
     QStringView m_selectorView; // of m_selector or of the text
     // Where the selector stands as it is in the UTF-8 source, when it does.

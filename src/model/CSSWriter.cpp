@@ -309,11 +309,15 @@ QString lexicalClosers(QStringView text, const OpenConstructs &open)
 enum class Braces { Close, Leave };
 
 // True when text leaves nothing open (every string, comment and url closes,
-// no escape is left waiting, its parentheses pair up) and holds no brace or
+// no escape is left waiting, its parentheses and brackets pair up) and holds no brace or
 // semicolon. Most declarations pass this quick look without being tokenized.
 bool closesEverything(QStringView text)
 {
-    int parens = 0;
+    // The closer of each parenthesis and bracket open; deeper nesting is
+    // left to the full look.
+    constexpr int MaxGroups = 64;
+    std::array<char16_t, MaxGroups> groups;
+    int depth = 0;
     const qsizetype size = text.size();
     const QChar *chars = text.data();
     for (qsizetype i = 0;; ++i) {
@@ -357,21 +361,32 @@ bool closesEverything(QStringView text)
                 i = url->end - 1;
                 break;
             }
-            ++parens;
+            if (depth == MaxGroups)
+                return false;
+            groups[depth++] = u')';
+            break;
+        case u'[':
+            if (depth == MaxGroups)
+                return false;
+            groups[depth++] = u']';
             break;
         case u')':
-            parens = qMax(0, parens - 1);
+        case u']':
+            // A closer of another group, or of none, is text.
+            if (depth > 0 && groups[depth - 1] == c)
+                --depth;
             break;
         default:
             break;
         }
     }
-    return parens == 0;
+    return depth == 0;
 }
 
 // After a selector, a media condition or a declaration (the characters
 // written since `from`): close what it leaves open, braces opened inside
-// parentheses (unless they are escaped afterwards) and then the parentheses.
+// groups (unless they are escaped afterwards) and then the parentheses and
+// brackets, innermost first.
 void closeOpenConstructs(TextBuffer &out, qsizetype from, Braces braces = Braces::Close)
 {
     const QStringView text = out.sliced(from);
@@ -383,36 +398,30 @@ void closeOpenConstructs(TextBuffer &out, qsizetype from, Braces braces = Braces
     QString closers = lexicalClosers(text, open);
     for (int i = 0; braces == Braces::Close && i < open.body.openBraces(); ++i)
         closers += u'}';
-    for (int i = 0; i < open.body.openParens(); ++i)
-        closers += u')';
+    closers += open.body.groupClosers();
     out += closers;
 }
 
 // The offsets of the characters in text that would end a selector or media
-// condition early: a brace, or a semicolon outside parentheses, that no
-// string or comment protects.
+// condition early: a brace, or a semicolon outside parentheses and brackets,
+// that no string or comment protects.
 QList<qsizetype> structuralCharacters(QStringView text)
 {
     QList<qsizetype> offsets;
     CSSTokenizer tokenizer(text);
-    int parens = 0;
+    CSSBodyScanner groups;
     for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
         switch (token.kind) {
-        case CSSTokenKind::OpenParen:
-            ++parens;
-            break;
-        case CSSTokenKind::CloseParen:
-            parens = qMax(0, parens - 1);
-            break;
         case CSSTokenKind::OpenBrace:
         case CSSTokenKind::CloseBrace:
             offsets.append(token.offset);
             break;
         case CSSTokenKind::Semicolon:
-            if (parens == 0)
+            if (groups.openGroups() == 0)
                 offsets.append(token.offset);
             break;
         default:
+            groups.feed(token.kind);
             break;
         }
     }
@@ -703,9 +712,8 @@ private:
         } else if (open.last.kind != CSSTokenKind::CloseBrace) {
             // Text that a "}" closing nothing ended is complete as it is: at
             // the top level that brace ends it, whatever it leaves open.
-            for (int i = 0; i < open.body.openParens(); ++i)
-                m_out += u')';
-            if (open.last.kind != CSSTokenKind::Semicolon || open.body.openParens() > 0)
+            m_out += open.body.groupClosers();
+            if (open.last.kind != CSSTokenKind::Semicolon || open.body.openGroups() > 0)
                 m_out += u';';
         }
     }
@@ -1184,7 +1192,7 @@ private:
             if (scanner.feed(token.kind) != CSSBodyScanner::Effect::Text)
                 return false;
         }
-        return scanner.openParens() == 0 && scanner.openBraces() == 0;
+        return scanner.openGroups() == 0 && scanner.openBraces() == 0;
     }
 
     // How child is written inside parent's block, or nothing when it is not
