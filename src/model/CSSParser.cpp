@@ -1533,14 +1533,7 @@ private:
         m_newlines = 0;
 
         if (m_rawMode) {
-            if (token.kind == CSSTokenKind::OpenBrace) {
-                ++m_rawDepth;
-            } else if (token.kind == CSSTokenKind::CloseBrace && --m_rawDepth == 0) {
-                emitRawBlock(m_statementStart, token.end(), RawEnd::ClosingBrace);
-                m_rawMode = false;
-                endStatement();
-                noteStatementEnd(token.end());
-            }
+            readRaw(token);
             return;
         }
 
@@ -1593,6 +1586,45 @@ private:
             // words and spaces are all one: passed over at once.
             if (m_statementStart >= 0 && atStatementLevel())
                 m_tokenizer.skipPlainText();
+            return;
+        }
+    }
+
+    // Inside a block kept as written only braces count, to find its end.
+    // Groups are followed too: a block whose every "}" closes the groups
+    // opened in its block first needs nothing added when it is written back.
+    void readRaw(const CSSToken &token)
+    {
+        switch (token.kind) {
+        case CSSTokenKind::OpenBrace:
+            ++m_rawDepth;
+            m_rawOpen.push_back('}');
+            return;
+        case CSSTokenKind::CloseBrace:
+            if (m_rawOpen.back() != '}') {
+                m_rawGroupsClose = false;
+                m_rawOpen.erase(m_rawOpen.find_last_of('}') + 1);
+            }
+            m_rawOpen.pop_back();
+            if (--m_rawDepth > 0)
+                return;
+            emitRawBlock(m_statementStart, token.end(), m_rawGroupsClose ? RawEnd::ClosingBrace : RawEnd::Other);
+            m_rawMode = false;
+            endStatement();
+            noteStatementEnd(token.end());
+            return;
+        case CSSTokenKind::OpenParen:
+            m_rawOpen.push_back(')');
+            return;
+        case CSSTokenKind::OpenBracket:
+            m_rawOpen.push_back(']');
+            return;
+        case CSSTokenKind::CloseParen:
+        case CSSTokenKind::CloseBracket:
+            if (m_rawOpen.back() == (token.kind == CSSTokenKind::CloseParen ? ')' : ']'))
+                m_rawOpen.pop_back();
+            return;
+        default:
             return;
         }
     }
@@ -1750,6 +1782,8 @@ private:
                 --m_depth;
                 m_rawMode = true;
                 m_rawDepth = 1;
+                m_rawOpen.assign(1, '}');
+                m_rawGroupsClose = m_preludeGroups.openGroups() == 0;
             } else {
                 openRule(text, std::move(text), brace);
             }
@@ -1979,6 +2013,11 @@ private:
     const std::optional<QString> m_noCondition; // outside @media blocks
     bool m_rawMode = false;
     int m_rawDepth = 0;
+    // What closes each brace and group open in the raw block, innermost
+    // last, and whether every "}" so far came with its block's groups
+    // closed.
+    std::string m_rawOpen;
+    bool m_rawGroupsClose = true;
     PendingComments m_pending; // views of the text, or of m_heldComments
     std::deque<QString> m_heldComments; // a deque keeps the views valid
     QStringList m_header;

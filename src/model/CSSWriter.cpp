@@ -696,25 +696,70 @@ private:
     // The raw text as it was read, indented on its first line only: read
     // back, the text runs from its first character, so an indent put before
     // a later line would become part of it.
+    // A CSS reader reads a "}" inside an open parenthesis or bracket as part
+    // of the group, which then swallows all that follows: each "}" first
+    // closes the groups opened since its block's "{" (complete text has
+    // none). A block cut off by the end of its file is closed here, groups
+    // and blocks innermost first; a statement gets its groups closed before
+    // its ";", which they would protect.
     void writeRawBlock(const QString &raw, int level)
     {
         if (!raw.isEmpty())
             indent(level);
-        m_out += raw;
-        // A block cut off by the end of its file is closed here; complete
-        // text passes unchanged. A statement gets its parentheses closed
-        // before its ";", which they would protect.
-        const OpenConstructs open = openConstructsOf(raw);
-        m_out += lexicalClosers(raw, open);
-        if (open.sawBrace) {
-            for (int i = 0; i < open.braces; ++i)
+        std::string open; // what closes each brace and group open, innermost last
+        bool sawOpenBrace = false;
+        OpenConstructs ends;
+        qsizetype copied = 0;
+        CSSTokenizer tokenizer(raw);
+        for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+            switch (token.kind) {
+            case CSSTokenKind::Whitespace:
+                continue;
+            case CSSTokenKind::OpenBrace:
+                sawOpenBrace = true;
+                open.push_back('}');
+                break;
+            case CSSTokenKind::OpenParen:
+                open.push_back(')');
+                break;
+            case CSSTokenKind::OpenBracket:
+                open.push_back(']');
+                break;
+            case CSSTokenKind::CloseParen:
+            case CSSTokenKind::CloseBracket:
+                if (!open.empty() && open.back() == (token.kind == CSSTokenKind::CloseParen ? ')' : ']'))
+                    open.pop_back();
+                break;
+            case CSSTokenKind::CloseBrace:
+                if (!open.empty() && open.back() != '}') {
+                    m_out += QStringView(raw).sliced(copied, token.offset - copied);
+                    copied = token.offset;
+                    while (!open.empty() && open.back() != '}') {
+                        m_out += char16_t(open.back());
+                        open.pop_back();
+                    }
+                }
+                if (!open.empty())
+                    open.pop_back();
+                break;
+            default:
+                break;
+            }
+            ends.last = token;
+        }
+        m_out += QStringView(raw).sliced(copied);
+        m_out += lexicalClosers(raw, ends);
+        const bool groupsOpen = std::any_of(open.begin(), open.end(), [](char closer) { return closer != '}'; });
+        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+            if (*it == '}')
                 m_out += u"\n}";
-        } else if (open.last.kind != CSSTokenKind::CloseBrace) {
-            // Text that a "}" closing nothing ended is complete as it is: at
-            // the top level that brace ends it, whatever it leaves open.
-            m_out += open.body.groupClosers();
-            if (open.last.kind != CSSTokenKind::Semicolon || open.body.openGroups() > 0)
-                m_out += u';';
+            else
+                m_out += char16_t(*it);
+        }
+        if (!sawOpenBrace && ends.last.kind != CSSTokenKind::CloseBrace
+            && (ends.last.kind != CSSTokenKind::Semicolon || groupsOpen)) {
+            // Text that a "}" closing nothing ended is complete as it is.
+            m_out += u';';
         }
     }
 
