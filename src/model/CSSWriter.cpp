@@ -699,9 +699,10 @@ private:
     // A CSS reader reads a "}" inside an open parenthesis or bracket as part
     // of the group, which then swallows all that follows: each "}" first
     // closes the groups opened since its block's "{" (complete text has
-    // none). A block cut off by the end of its file is closed here, groups
-    // and blocks innermost first; a statement gets its groups closed before
-    // its ";", which they would protect.
+    // none), and the groups of a prelude close before its block. A block cut
+    // off by the end of its file is closed here, groups and blocks innermost
+    // first; a statement gets its groups closed before its ";", which they
+    // would protect.
     void writeRawBlock(const QString &raw, int level)
     {
         if (!raw.isEmpty())
@@ -716,6 +717,16 @@ private:
             case CSSTokenKind::Whitespace:
                 continue;
             case CSSTokenKind::OpenBrace:
+                // Groups a prelude leaves open close before its block: read
+                // back, the block ends at the brace that closes it, and
+                // closers written after that would stand apart.
+                if (!sawOpenBrace && !open.empty()) {
+                    m_out += QStringView(raw).sliced(copied, token.offset - copied);
+                    copied = token.offset;
+                    for (auto it = open.rbegin(); it != open.rend(); ++it)
+                        m_out += char16_t(*it);
+                    open.clear();
+                }
                 sawOpenBrace = true;
                 open.push_back('}');
                 break;
