@@ -38,13 +38,14 @@ try {
     safeParse = null;
 }
 
+// The root, and whether postcss refused the text.
 function parseTolerantly(css, file) {
     try {
-        return postcss.parse(css, { from: file });
+        return { root: postcss.parse(css, { from: file }), refused: false };
     } catch (error) {
         if (!safeParse || error.name !== 'CssSyntaxError')
             throw error;
-        return safeParse(css, { from: file });
+        return { root: safeParse(css, { from: file }), refused: true };
     }
 }
 
@@ -157,8 +158,9 @@ function selectorKey(context) {
 }
 
 function itemsOf(file) {
-    const root = parseTolerantly(readFileSync(file, 'utf8'), file);
+    const { root, refused } = parseTolerantly(readFileSync(file, 'utf8'), file);
     const items = new Map();
+    items.refused = refused;
     const add = item => items.set(item, (items.get(item) || 0) + 1);
     const walk = (container, conditions, selector) => {
         container.each(node => {
@@ -212,6 +214,13 @@ function missingItems(input, saved) {
     }
     const missing = [];
     for (const [item, count] of before) {
+        // Where postcss refuses the input, the declarations its tolerant
+        // reader recovers from the broken part (a bracket left open that
+        // swallows the braces after it, a selector cut off by the end read
+        // as a declaration) follow no rule of CSS; Velorin closes what is
+        // open where its text ends. Its rules, at-rules and comments count.
+        if (before.refused && item.startsWith('decl '))
+            continue;
         const found = after.get(item) || 0;
         if (found < count)
             missing.push(count - found > 1 ? `${item} (${count - found} times)` : item);
