@@ -15,8 +15,10 @@
 //        wrapped in its at-rules at the top level (it reads back as verbatim
 //        text; from there on only the loss check below applies),
 //      - append closers to text that the end of the input left open: "*/",
-//        a quote, ")" or "}" (and a line break or a space, which do not
-//        count), and ";" after an at-rule statement with none,
+//        a quote, ")", "]" or "}" (and a line break or a space, which do not
+//        count), and ";" after a statement with none; in a block kept as
+//        written, close the groups left open before the brace that ends
+//        their block,
 //      - put a backslash before a brace or semicolon of a selector or media
 //        condition, which only one read nested can hold and which would end
 //        it early when written flat.
@@ -25,6 +27,12 @@
 //    statement and comment of the input's model is in the first save's
 //    model too, as often, or in the verbatim text of a raw block there
 //    (compared with whitespace and closers at the end removed).
+//  - no byte of text that forms no rule is lost: every statement at the top
+//    level or in an @media block that opens no block (text that forms no
+//    rule, an at-rule statement) is in g1 as written;
+//  - g1 leaves no bracket or parenthesis open to swallow what follows it;
+//  - a rule read inside another rule's body has that rule as its parent,
+//    however deep, so it is never written with a shorter selector;
 //  - reading x in pieces at once, as a long text is read, wherever they
 //    start, gives the model and the first save that one reading gives.
 // A failed check prints the input, the saves and the text that differs, and
