@@ -54,7 +54,9 @@ bool changesStructureWhenWritten(QStringView text, TextRole role)
             break;
         }
     }
-    return textBraces > 0;
+    // A name is read up to its colon: a group left open in it would hold
+    // the colon the writer puts after it.
+    return textBraces > 0 || (role == TextRole::PropertyName && groups.openGroups() > 0);
 }
 
 } // namespace velorin::model

@@ -19,8 +19,8 @@ enum class TextRole {
 // (it would open or close a block; only a value may hold braces, and then
 // only as a pair inside parentheses or brackets, which the parser keeps as
 // text), or, in a name, a ":" (a declaration is split at its first colon).
-// Parentheses and brackets left open are not refused: the writer closes
-// them, so they cannot swallow what follows. Strings and comments
+// Parentheses and brackets left open are not refused, but in a name: the
+// writer closes them, so they cannot swallow what follows. Strings and comments
 // protect everything in them. Texts typed by the user are checked with this
 // before they are committed to the model; a refused text leaves its field
 // open for correction.
