@@ -757,10 +757,9 @@ private:
         const bool closes =
             frame.declarationCloses && !m_tokenizer.escapeSeen() && frame.scanner.openGroups() == 0;
         m_tokenizer.clearEscapeSeen();
-        // Where no declaration is kept (an empty statement, ";;", or one
-        // dropped below), the comment after its semicolon waits for what
-        // follows, as one on a line of its own does, rather than going with
-        // it.
+        // Where no declaration is kept (an empty statement, ";;"), the
+        // comment after its semicolon waits for what follows, as one on a
+        // line of its own does, rather than going with it.
         const auto keepTrailing = [&] {
             if (!trailing.isNull())
                 frame.pending.append(trailing);
