@@ -142,6 +142,11 @@ void tst_CSSParser::documentLevel_data()
         {"parenthesis left open by a selector is closed",
          {"a:is(b { x: y; & c { z: w } }",
           {R"~(rule "a:is(b)")~", R"~(  decl "x" "y")~", R"~(rule "a:is(b) c" parent "a:is(b)")~", R"~(  decl "z" "w")~"}}},
+        {"bracket left open by a selector is closed",
+         {"a[href { x: y } .b{}", {R"~(rule "a[href]")~", R"~(  decl "x" "y")~", R"~(rule ".b")~"}}},
+        {"groups left open by a selector are closed innermost first",
+         {"a:is([x { x: y }", {R"~(rule "a:is([x])")~", R"~(  decl "x" "y")~"}}},
+        {"semicolon inside brackets does not end a statement", {"foo [a;b]; .b{}", {R"~(raw "foo [a;b];")~", R"~(rule ".b")~"}}},
         {"parenthesis left open by a media condition is closed",
          {"@media (x { .a {} }", {R"~(rule ".a" media "(x)")~"}}},
         {"only comments are trailer comments",
@@ -203,6 +208,16 @@ void tst_CSSParser::ruleBodies_data()
          {"a{x: y; ; /* c */\n}", {R"~(rule "a" foot ["/* c */"])~", R"~(  decl "x" "y")~"}}},
         {"comment after a declaration without value",
          {"a{color: ; /* c */ x: y}", {R"~(rule "a")~", R"~(  kept "color:" trail "/* c */")~", R"~(  decl "x" "y")~"}}},
+        // "[" opens a group as "(" does: a ";" or "{" inside it is text, and
+        // only "]" closes it.
+        {"semicolon inside brackets",
+         {"a{grid: [a;b] 1fr; x: y}", {R"~(rule "a")~", R"~(  decl "grid" "[a;b] 1fr")~", R"~(  decl "x" "y")~"}}},
+        {"brace inside brackets is text",
+         {"a{--m: [b { c: d }]; x: y}", {R"~(rule "a")~", R"~(  decl "--m" "[b { c: d }]")~", R"~(  decl "x" "y")~"}}},
+        {"bracket left open runs to the end of the body",
+         {"a{color: [red; margin: 0} .b{}", {R"~(rule "a")~", R"~(  decl "color" "[red; margin: 0")~", R"~(rule ".b")~"}}},
+        {"parenthesis does not close a bracket",
+         {"a{x: [a); y: z]; w: v}", {R"~(rule "a")~", R"~(  decl "x" "[a); y: z]")~", R"~(  decl "w" "v")~"}}},
         {"empty custom property kept", {"a{--x: ; --y:;}", {R"~(rule "a")~", R"~(  decl "--x" "")~", R"~(  decl "--y" "")~"}}},
         {"unicode spaces trimmed",
          {QStringLiteral("a{\u00a0color\u2003: red\u00a0;}"), {R"~(rule "a")~", R"~(  decl "color" "red")~"}}},
@@ -537,6 +552,13 @@ void tst_CSSParser::deepNestingStaysBounded()
     QVERIFY(rest.first().isKeptText());
     QVERIFY(rest.first().value.startsWith(QStringLiteral(".b { .b {")));
     QVERIFY(rest.first().value.endsWith(QStringLiteral("x: y")));
+
+    // Braces alone open blocks without a selector: the outermost is kept as
+    // written, and what is inside it is only counted, never read as rules.
+    const QString braces(200000, u'{');
+    const CSSParseResult block = CSSParser::parseFull(braces);
+    QCOMPARE(block.rulesets.size(), 1);
+    QCOMPARE(block.rulesets.first()->rawBlock(), std::optional<QString>(braces));
 
     // "& &" doubles the resolved selector at every level: the first level
     // past the length limit stays in its parent's body as written, with
