@@ -1549,8 +1549,8 @@ private:
             closeBrace(token);
             return;
         case CSSTokenKind::Semicolon:
-            // As in rule bodies, a semicolon inside parentheses does not end
-            // the statement (url(data:…;base64,…)).
+            // As in rule bodies, a semicolon inside parentheses or brackets
+            // does not end the statement (url(data:…;base64,…)).
             if (atStatementLevel() && m_preludeGroups.openGroups() == 0) {
                 // A statement that is not an at-rule forms nothing; it is
                 // kept as written all the same, a lone ";" too.
