@@ -16,9 +16,9 @@
 //        text; from there on only the loss check below applies),
 //      - append closers to text that the end of the input left open: "*/",
 //        a quote, ")", "]" or "}" (and a line break or a space, which do not
-//        count), and ";" after a statement with none; in a block kept as
-//        written, close the groups left open before the brace that ends
-//        their block,
+//        count), and ";" after a statement with none; in a block or rule
+//        kept as written, close the groups left open before the brace that
+//        ends their block,
 //      - put a backslash before a brace or semicolon of a selector or media
 //        condition, which only one read nested can hold and which would end
 //        it early when written flat.
@@ -305,8 +305,11 @@ bool keptUnchanged(QStringView before, QStringView after, Field field, QStringVi
             ++j; // an escape before a brace or semicolon
         } else if (field == Field::ResolvedSelector && closersOf(field).contains(b[j])) {
             ++j;
-        } else if (field == Field::Raw && (a[i] == u'{' || a[i] == u'}') && (b[j] == u')' || b[j] == u']')) {
-            ++j; // a group closed before the brace that would end the block inside it
+        } else if ((field == Field::Raw || field == Field::Value) && (a[i] == u'{' || a[i] == u'}')
+                   && (b[j] == u')' || b[j] == u']')) {
+            // A group closed before the brace that would end a block inside
+            // it, in a block or a rule kept as written.
+            ++j;
         } else {
             return false;
         }

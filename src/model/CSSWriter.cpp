@@ -693,41 +693,43 @@ private:
         }
     }
 
-    // The raw text as it was read, indented on its first line only: read
-    // back, the text runs from its first character, so an indent put before
-    // a later line would become part of it.
-    // A CSS reader reads a "}" inside an open parenthesis or bracket as part
-    // of the group, which then swallows all that follows: each "}" first
+    // Text kept as written: a raw block, or a rule kept in a body. A CSS
+    // reader reads a "}" inside an open parenthesis or bracket as part of
+    // the group, which then swallows all that follows: each "}" first
     // closes the groups opened since its block's "{" (complete text has
-    // none), and the groups of a prelude close before its block. A block cut
-    // off by the end of its file is closed here, groups and blocks innermost
-    // first; a statement gets its groups closed before its ";", which they
-    // would protect.
-    void writeRawBlock(const QString &raw, int level)
+    // none), and the groups of a prelude close before its block (read back,
+    // the block ends at the brace that closes it, and closers written after
+    // that would stand apart). Text cut off by the end of its file is closed
+    // here, groups and blocks innermost first.
+    struct KeptTextEnd
     {
-        if (!raw.isEmpty())
-            indent(level);
-        std::string open; // what closes each brace and group open, innermost last
         bool sawOpenBrace = false;
+        CSSTokenKind last = CSSTokenKind::End; // the last token that is not whitespace
+        bool groupsOpen = false;                // before the closers were written
+    };
+    KeptTextEnd writeKeptText(QStringView text)
+    {
+        KeptTextEnd end;
+        std::string open; // what closes each brace and group open, innermost last
         OpenConstructs ends;
         qsizetype copied = 0;
-        CSSTokenizer tokenizer(raw);
+        const auto closeGroupsAt = [&](qsizetype offset) {
+            m_out += text.sliced(copied, offset - copied);
+            copied = offset;
+            while (!open.empty() && open.back() != '}') {
+                m_out += char16_t(open.back());
+                open.pop_back();
+            }
+        };
+        CSSTokenizer tokenizer(text);
         for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
             switch (token.kind) {
             case CSSTokenKind::Whitespace:
                 continue;
             case CSSTokenKind::OpenBrace:
-                // Groups a prelude leaves open close before its block: read
-                // back, the block ends at the brace that closes it, and
-                // closers written after that would stand apart.
-                if (!sawOpenBrace && !open.empty()) {
-                    m_out += QStringView(raw).sliced(copied, token.offset - copied);
-                    copied = token.offset;
-                    for (auto it = open.rbegin(); it != open.rend(); ++it)
-                        m_out += char16_t(*it);
-                    open.clear();
-                }
-                sawOpenBrace = true;
+                if (!end.sawOpenBrace && !open.empty())
+                    closeGroupsAt(token.offset);
+                end.sawOpenBrace = true;
                 open.push_back('}');
                 break;
             case CSSTokenKind::OpenParen:
@@ -742,14 +744,8 @@ private:
                     open.pop_back();
                 break;
             case CSSTokenKind::CloseBrace:
-                if (!open.empty() && open.back() != '}') {
-                    m_out += QStringView(raw).sliced(copied, token.offset - copied);
-                    copied = token.offset;
-                    while (!open.empty() && open.back() != '}') {
-                        m_out += char16_t(open.back());
-                        open.pop_back();
-                    }
-                }
+                if (!open.empty() && open.back() != '}')
+                    closeGroupsAt(token.offset);
                 if (!open.empty())
                     open.pop_back();
                 break;
@@ -758,18 +754,31 @@ private:
             }
             ends.last = token;
         }
-        m_out += QStringView(raw).sliced(copied);
-        m_out += lexicalClosers(raw, ends);
-        const bool groupsOpen = std::any_of(open.begin(), open.end(), [](char closer) { return closer != '}'; });
+        m_out += text.sliced(copied);
+        m_out += lexicalClosers(text, ends);
+        end.last = ends.last.kind;
+        end.groupsOpen = std::any_of(open.begin(), open.end(), [](char closer) { return closer != '}'; });
         for (auto it = open.rbegin(); it != open.rend(); ++it) {
             if (*it == '}')
                 m_out += u"\n}";
             else
                 m_out += char16_t(*it);
         }
-        if (!sawOpenBrace && ends.last.kind != CSSTokenKind::CloseBrace
-            && (ends.last.kind != CSSTokenKind::Semicolon || groupsOpen)) {
-            // Text that a "}" closing nothing ended is complete as it is.
+        return end;
+    }
+
+    // The raw text as it was read, indented on its first line only: read
+    // back, the text runs from its first character, so an indent put before
+    // a later line would become part of it. A statement gets its groups
+    // closed before its ";", which they would protect; text that a "}"
+    // closing nothing ended is complete as it is.
+    void writeRawBlock(const QString &raw, int level)
+    {
+        if (!raw.isEmpty())
+            indent(level);
+        const KeptTextEnd end = writeKeptText(raw);
+        if (!end.sawOpenBrace && end.last != CSSTokenKind::CloseBrace
+            && (end.last != CSSTokenKind::Semicolon || end.groupsOpen)) {
             m_out += u';';
         }
     }
@@ -1076,8 +1085,7 @@ private:
             const qsizetype declarationStart = m_out.size();
             if (property.isKeptText() && isKeptRule(property.value)) {
                 // A rule kept as written goes back as it was read.
-                m_out += property.value;
-                closeOpenConstructs(m_out, declarationStart);
+                writeKeptText(property.value);
             } else {
                 if (!property.isKeptText()) {
                     m_out += property.name;

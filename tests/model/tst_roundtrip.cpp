@@ -366,6 +366,11 @@ void tst_RoundTrip::textTheInputLeavesOpenIsKeptAndClosed_data()
     QTest::newRow("bracket left open at the end") << u".a { x: y }\nw9_[k"_s << QStringList{u"w9_[k"_s};
     QTest::newRow("bracket left open in a kept block")
         << u"@font-face { src: [x }\n.b { x: y }"_s << QStringList{u"@font-face { src: [x"_s};
+    // A rule whose full selector would be too long stays in its parent's
+    // body as written; a bracket left open in it is closed before the
+    // brace that ends its block.
+    QTest::newRow("bracket left open in a rule kept as written")
+        << u"."_s + QString(3000, u'a') + u" { & & & { x: [y } }\n.b { z: w }"_s << QStringList{u"& & & { x: [y"_s};
     QTest::newRow("brace inside a bracket in a value")
         << u".a { --map: [a { b: c }]; x: y }"_s << QStringList{u"--map: [a { b: c }]"_s};
     // However deep, a nested rule keeps the selectors around it.
