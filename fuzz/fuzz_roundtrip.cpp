@@ -333,11 +333,33 @@ bool keptUnchanged(QStringView before, QStringView after, Field field, QStringVi
     return std::all_of(appended.begin(), appended.end(), [&](QChar ch) { return closers.contains(ch); });
 }
 
-// Text as the loss check compares it: no whitespace, and none of the
-// closers the writer may append at the end.
+// Text with no whitespace and no closer of a group right before a brace
+// (where the writer closes the groups of text kept as written).
+QString compactKey(QStringView text)
+{
+    const QString compact = withoutWhitespace(text);
+    QString key;
+    key.reserve(compact.size());
+    for (qsizetype i = 0; i < compact.size(); ++i) {
+        if (compact[i] == u')' || compact[i] == u']') {
+            qsizetype next = i;
+            while (next < compact.size() && (compact[next] == u')' || compact[next] == u']'))
+                ++next;
+            if (next < compact.size() && (compact[next] == u'{' || compact[next] == u'}')) {
+                i = next - 1;
+                continue;
+            }
+        }
+        key += compact[i];
+    }
+    return key;
+}
+
+// Text as the loss check compares it: compactKey(), without the closers the
+// writer may append at the end.
 QString lossKey(QStringView text)
 {
-    QString key = withoutWhitespace(text);
+    QString key = compactKey(text);
     while (!key.isEmpty() && QStringView(u"*/\"')]};").contains(key.back()))
         key.chop(1);
     return key;
@@ -812,7 +834,7 @@ QList<QStringView> statementsWithoutBlock(QStringView text)
 // what the writer closes: a group closed before its "}", closers at its end).
 void checkStatementsKept(const Texts &texts)
 {
-    const QString saved = withoutWhitespace(texts.firstSave);
+    const QString saved = compactKey(texts.firstSave);
     for (QStringView statement : statementsWithoutBlock(texts.input)) {
         QString key = lossKey(statement);
         if (!key.isEmpty() && !saved.contains(key))
