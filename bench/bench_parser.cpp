@@ -2,6 +2,8 @@
 // and on real stylesheets named by VELORIN_BENCH_FILES (colon-separated
 // paths). Bytes per second count the stylesheet's UTF-8 bytes in every
 // benchmark, the generate step included, so the three rates compare.
+// Hostile nesting is read in time linear in its length: 1 MB of "{" (the
+// budget is 50 ms in a Release build) and ".a{" 100,000 times.
 
 #include "StylesheetGenerator.h"
 
@@ -110,12 +112,40 @@ void BM_ParseAndGenerate(benchmark::State &state)
     runParseAndGenerate(state, generatedStylesheet(state.range(0)));
 }
 
+// A text of count copies of piece, kept for the whole run.
+const Stylesheet &repeatedText(const char16_t *piece, qsizetype count)
+{
+    static std::map<std::pair<const char16_t *, qsizetype>, Stylesheet> cache;
+    auto it = cache.find({piece, count});
+    if (it == cache.end()) {
+        QString text = QString::fromUtf16(piece).repeated(count);
+        const qint64 utf8Bytes = text.toUtf8().size();
+        it = cache.emplace(std::pair{piece, count}, Stylesheet{std::move(text), utf8Bytes}).first;
+    }
+    return it->second;
+}
+
+// Budget: 50 ms for 1 MB.
+void BM_ParseDeepBraces1MB(benchmark::State &state)
+{
+    runParse(state, repeatedText(u"{", 1024 * 1024));
+}
+
+// Nested rules, each resolving its selector, until the selector grows past
+// the limit and the rest of the nesting is kept as written.
+void BM_ParseDeepRules(benchmark::State &state)
+{
+    runParse(state, repeatedText(u".a{", state.range(0)));
+}
+
 constexpr int64_t HundredKilobytes = 100 * 1024;
 constexpr int64_t OneMegabyte = 1024 * 1024;
 
 BENCHMARK(BM_Parse)->Arg(HundredKilobytes)->Arg(OneMegabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Generate)->Arg(HundredKilobytes)->Arg(OneMegabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndGenerate)->Arg(HundredKilobytes)->Arg(OneMegabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseDeepBraces1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseDeepRules)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Registers the three benchmarks for each readable file of
 // VELORIN_BENCH_FILES; a file that cannot be read is reported and skipped.

@@ -110,6 +110,12 @@ void scanSelector(QStringView text, OnComma onComma, OnAmpersand onAmpersand)
         case CSSTokenKind::CloseParen:
             parens = qMax(0, parens - 1);
             break;
+        case CSSTokenKind::OpenBracket:
+            ++brackets;
+            break;
+        case CSSTokenKind::CloseBracket:
+            brackets = qMax(0, brackets - 1);
+            break;
         case CSSTokenKind::Other:
             for (qsizetype i = token.offset; i < token.end(); ++i) {
                 switch (text[i].unicode()) {

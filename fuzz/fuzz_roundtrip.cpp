@@ -15,8 +15,10 @@
 //        wrapped in its at-rules at the top level (it reads back as verbatim
 //        text; from there on only the loss check below applies),
 //      - append closers to text that the end of the input left open: "*/",
-//        a quote, ")" or "}" (and a line break or a space, which do not
-//        count), and ";" after an at-rule statement with none,
+//        a quote, ")", "]" or "}" (and a line break or a space, which do not
+//        count), and ";" after a statement with none; in a block or rule
+//        kept as written, close the groups left open before the brace that
+//        ends their block,
 //      - put a backslash before a brace or semicolon of a selector or media
 //        condition, which only one read nested can hold and which would end
 //        it early when written flat.
@@ -25,6 +27,12 @@
 //    statement and comment of the input's model is in the first save's
 //    model too, as often, or in the verbatim text of a raw block there
 //    (compared with whitespace and closers at the end removed).
+//  - no byte of text that forms no rule is lost: every statement at the top
+//    level or in an @media block that opens no block (text that forms no
+//    rule, an at-rule statement) is in g1 as written;
+//  - g1 leaves no bracket or parenthesis open to swallow what follows it;
+//  - a rule read inside another rule's body has that rule as its parent,
+//    however deep, so it is never written with a shorter selector;
 //  - reading x in pieces at once, as a long text is read, wherever they
 //    start, gives the model and the first save that one reading gives.
 // A failed check prints the input, the saves and the text that differs, and
@@ -83,6 +91,8 @@ struct LexicalSummary
     bool leavesOpen = false;
     // A brace opens a block somewhere outside strings and comments.
     bool opensBlock = false;
+    // A parenthesis or bracket is open at the end.
+    bool groupsOpen = false;
 };
 
 // When the "(" at i follows the name "url" (any case, no other name
@@ -119,16 +129,17 @@ std::optional<qsizetype> urlEnd(QStringView text, qsizetype i)
     return -1;
 }
 
-// Parentheses protect braces: a brace inside them opens a block of plain
-// text that only its matching brace closes, whatever parentheses stand in
-// it (url(data:…<style>a{b:c}</style>)). An unquoted url is text to its ")".
+// Parentheses and brackets open groups that only their own closer ends;
+// groups protect braces: a brace inside them opens a block of plain text
+// that only its matching brace closes, whatever groups stand in it
+// (url(data:…<style>a{b:c}</style>)). An unquoted url is text to its ")".
 LexicalSummary summaryOf(QStringView text)
 {
     LexicalSummary summary;
     bool comment = false;
     bool string = false;
     char16_t quote = 0;
-    int parens = 0;
+    QString groups; // the closer of each group open
     int textBraces = 0; // opened inside parentheses
     int blockBraces = 0;
     const qsizetype size = text.size();
@@ -166,7 +177,12 @@ LexicalSummary summaryOf(QStringView text)
                 i = *end < 0 ? size : *end;
                 break;
             }
-            parens += textBraces == 0;
+            if (textBraces == 0)
+                groups += u')';
+            break;
+        case u'[':
+            if (textBraces == 0)
+                groups += u']';
             break;
         case u'"':
         case u'\'':
@@ -179,12 +195,13 @@ LexicalSummary summaryOf(QStringView text)
             ++i;
             break;
         case u')':
-            if (textBraces == 0)
-                parens = qMax(0, parens - 1);
+        case u']':
+            if (textBraces == 0 && !groups.isEmpty() && groups.back() == c)
+                groups.chop(1);
             break;
         case u'{':
             summary.opensBlock = true;
-            if (textBraces > 0 || parens > 0)
+            if (textBraces > 0 || !groups.isEmpty())
                 ++textBraces;
             else
                 ++blockBraces;
@@ -199,7 +216,8 @@ LexicalSummary summaryOf(QStringView text)
             break;
         }
     }
-    summary.leavesOpen = summary.leavesOpen || comment || string || parens > 0 || textBraces > 0 || blockBraces > 0;
+    summary.groupsOpen = !groups.isEmpty();
+    summary.leavesOpen = summary.leavesOpen || comment || string || !groups.isEmpty() || textBraces > 0 || blockBraces > 0;
     return summary;
 }
 
@@ -247,9 +265,9 @@ QStringView closersOf(Field field)
     case Field::Selector:
     case Field::ResolvedSelector:
     case Field::Value:
-        return u"*/\"')}";
+        return u"*/\"')]}";
     case Field::Raw:
-        return u"*/\"')};";
+        return u"*/\"')]};";
     }
     return u"";
 }
@@ -287,6 +305,11 @@ bool keptUnchanged(QStringView before, QStringView after, Field field, QStringVi
             ++j; // an escape before a brace or semicolon
         } else if (field == Field::ResolvedSelector && closersOf(field).contains(b[j])) {
             ++j;
+        } else if ((field == Field::Raw || field == Field::Value) && (a[i] == u'{' || a[i] == u'}')
+                   && (b[j] == u')' || b[j] == u']')) {
+            // A group closed before the brace that would end a block inside
+            // it, in a block or a rule kept as written.
+            ++j;
         } else {
             return false;
         }
@@ -310,12 +333,34 @@ bool keptUnchanged(QStringView before, QStringView after, Field field, QStringVi
     return std::all_of(appended.begin(), appended.end(), [&](QChar ch) { return closers.contains(ch); });
 }
 
-// Text as the loss check compares it: no whitespace, and none of the
-// closers the writer may append at the end.
+// Text with no whitespace and no closer of a group right before a brace
+// (where the writer closes the groups of text kept as written).
+QString compactKey(QStringView text)
+{
+    const QString compact = withoutWhitespace(text);
+    QString key;
+    key.reserve(compact.size());
+    for (qsizetype i = 0; i < compact.size(); ++i) {
+        if (compact[i] == u')' || compact[i] == u']') {
+            qsizetype next = i;
+            while (next < compact.size() && (compact[next] == u')' || compact[next] == u']'))
+                ++next;
+            if (next < compact.size() && (compact[next] == u'{' || compact[next] == u'}')) {
+                i = next - 1;
+                continue;
+            }
+        }
+        key += compact[i];
+    }
+    return key;
+}
+
+// Text as the loss check compares it: compactKey(), without the closers the
+// writer may append at the end.
 QString lossKey(QStringView text)
 {
-    QString key = withoutWhitespace(text);
-    while (!key.isEmpty() && QStringView(u"*/\"')};").contains(key.back()))
+    QString key = compactKey(text);
+    while (!key.isEmpty() && QStringView(u"*/\"')]};").contains(key.back()))
         key.chop(1);
     return key;
 }
@@ -710,6 +755,126 @@ void checkNestingPaths(const Texts &texts, const CSSRulesetList &rulesets)
     }
 }
 
+// The statements of a text at the top level and directly inside @media
+// blocks that open no block: at-rule statements and text that forms no rule.
+// Each ends at a ";" outside parentheses and brackets, with a "}" that closes
+// nothing (then with it), before the "}" of its @media block, or at the end.
+// Read with the tokenizer alone, apart from the parser's document level.
+QList<QStringView> statementsWithoutBlock(QStringView text)
+{
+    QList<QStringView> statements;
+    CSSTokenizer tokenizer(text);
+    qsizetype start = -1;
+    QString groups; // the closer of each group open in the statement
+    int skipped = 0; // braces open in a block passed over
+    bool inMedia = false;
+    const auto add = [&](qsizetype end) {
+        if (start >= 0)
+            statements.append(text.sliced(start, end - start));
+        start = -1;
+        groups.clear();
+    };
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        if (skipped > 0) {
+            skipped += token.kind == CSSTokenKind::OpenBrace;
+            skipped -= token.kind == CSSTokenKind::CloseBrace;
+            continue;
+        }
+        if (token.kind == CSSTokenKind::Whitespace || (token.kind == CSSTokenKind::Comment && start < 0))
+            continue;
+        if (start < 0)
+            start = token.offset;
+        switch (token.kind) {
+        case CSSTokenKind::OpenBrace: {
+            const QString prelude = CSSNesting::normalizeWhitespace(text.sliced(start, token.offset - start),
+                                                                    CSSNesting::Comments::Drop,
+                                                                    CSSNesting::StrayBraces::Drop);
+            if (!inMedia && CSSNesting::isMediaPrelude(prelude))
+                inMedia = true;
+            else
+                skipped = 1;
+            start = -1;
+            groups.clear();
+            break;
+        }
+        case CSSTokenKind::CloseBrace:
+            if (inMedia) {
+                add(token.offset);
+                inMedia = false;
+            } else {
+                add(token.end());
+            }
+            break;
+        case CSSTokenKind::Semicolon:
+            if (groups.isEmpty())
+                add(token.end());
+            break;
+        case CSSTokenKind::OpenParen:
+            groups += u')';
+            break;
+        case CSSTokenKind::OpenBracket:
+            groups += u']';
+            break;
+        case CSSTokenKind::CloseParen:
+        case CSSTokenKind::CloseBracket:
+            if (!groups.isEmpty() && groups.back() == text[token.offset])
+                groups.chop(1);
+            break;
+        default:
+            break;
+        }
+    }
+    if (skipped == 0)
+        add(text.size());
+    return statements;
+}
+
+// No byte of text that forms no rule is lost: every statement of the input
+// that opens no block is in the first save as written (whitespace aside, and
+// what the writer closes: a group closed before its "}", closers at its end).
+void checkStatementsKept(const Texts &texts)
+{
+    const QString saved = compactKey(texts.firstSave);
+    for (QStringView statement : statementsWithoutBlock(texts.input)) {
+        QString key = lossKey(statement);
+        if (!key.isEmpty() && !saved.contains(key))
+            fail(texts, QStringLiteral("the first save lost the text %1").arg(quoted(statement)));
+    }
+}
+
+// No bracket or parenthesis that the first save leaves open swallows what
+// follows it, read by the lexical rules above: a group ends only at its own
+// closer.
+void checkGroupsClosed(const Texts &texts)
+{
+    if (summaryOf(texts.firstSave).groupsOpen)
+        fail(texts, QStringLiteral("the first save leaves a bracket or parenthesis open"));
+}
+
+// A rule read inside another rule's body keeps that rule's selector before
+// its own, however deep: it has a parent. Rules come in text order, so one
+// with no parent read inside a body is read inside the last such rule's.
+void checkNestedRulesHaveParents(const Texts &texts)
+{
+    const CSSParser::ParseWithSources parsed = CSSParser::parseFullWithSources(texts.input);
+    const CSSRulesetList &rulesets = parsed.result.rulesets;
+    qsizetype lastTop = -1;
+    for (qsizetype i = 0; i < rulesets.size(); ++i) {
+        const CSSRuleset &ruleset = *rulesets[i];
+        const CSSRulesetSource &source = parsed.sources[i];
+        if (ruleset.rawBlock() || ruleset.nestedParent() || !source.isBlock())
+            continue;
+        if (lastTop >= 0) {
+            const CSSRulesetSource &top = parsed.sources[lastTop];
+            if (source.selectorStart > top.bodyStart && source.selectorStart < top.bodyEnd) {
+                fail(texts, QStringLiteral("the rule %1 read inside %2 has no parent")
+                                .arg(quoted(ruleset.selector()), quoted(rulesets[lastTop]->selector())));
+            }
+        }
+        lastTop = i;
+    }
+}
+
 // Reading the text cut at one of its statement ends, each part alone, gives
 // what reading it whole gives (the code tab reads an edit in the piece
 // between two such ends): the same rulesets and comments, once the second
@@ -858,6 +1023,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     checkScannerPaths(texts);
     checkStatementEnds(texts);
+    checkNestedRulesHaveParents(texts);
 
     const std::shared_ptr<CSSFile> input = CSSFile::load(QUrl(), texts.input);
     checkPieces(texts, *input);
@@ -870,6 +1036,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (texts.secondSave != texts.firstSave)
         fail(texts, QStringLiteral("the second save differs from the first"));
     checkNothingLost(texts, *input, *firstSave);
+    checkStatementsKept(texts);
+    checkGroupsClosed(texts);
     ModelComparison(texts).compare(*input, *firstSave);
     // On one input in four: it generates the text ten times.
     if (qHash(texts.input) % 4 == 0)

@@ -265,6 +265,10 @@ void scanSelector(QStringView text, OnComma onComma, OnAmpersand onAmpersand)
         case CSSTokenKind::CloseParen:
             parens = qMax(0, parens - 1);
             break;
+        case CSSTokenKind::OpenBracket:
+        case CSSTokenKind::CloseBracket:
+            takeSelectorMark(text[token.offset].unicode(), token.offset, parens, brackets, onComma, onAmpersand);
+            break;
         case CSSTokenKind::Other:
             for (qsizetype i = token.offset; i < token.end(); ++i) {
                 if (text[i] == u'\\')
@@ -791,16 +795,14 @@ bool isNormal(QStringView text)
     return !text.isEmpty() && isPlain(text, NormalForm) && plainIsTrimmed(text);
 }
 
-QString closeParentheses(QString text)
+QString closeGroups(QString text)
 {
-    int parens = 0;
+    CSSBodyScanner groups;
     CSSToken last;
     CSSTokenizer tokenizer(text);
     for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
-        if (token.kind == CSSTokenKind::OpenParen)
-            ++parens;
-        else if (token.kind == CSSTokenKind::CloseParen)
-            parens = qMax(0, parens - 1);
+        if (token.kind != CSSTokenKind::OpenBrace && token.kind != CSSTokenKind::CloseBrace)
+            groups.feed(token.kind);
         last = token;
     }
     if (last.kind == CSSTokenKind::Url && !last.terminated) {
@@ -809,8 +811,7 @@ QString closeParentheses(QString text)
             text += u' ';
         text += u')';
     }
-    for (int i = 0; i < parens; ++i)
-        text += u')';
+    text += groups.groupClosers();
     return text;
 }
 

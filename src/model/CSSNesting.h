@@ -12,13 +12,14 @@
 // so that what the writer nests is exactly what the parser un-nests.
 namespace velorin::model::CSSNesting {
 
-// A nested rule deeper than MaxNestingDepth rules stands alone: its selector
-// is its own text, with no parent selector put in front. One whose resolved
-// selector would be longer than MaxResolvedSelectorLength stays in its
-// parent's body as written, with all that is nested in it. Resolved
-// selectors grow with each level (and double with each "& &"), so this bounds
-// time and memory on hostile input. The writer nests no deeper and no longer,
-// so what it writes reads back the same.
+// A nested rule whose resolved selector would be longer than
+// MaxResolvedSelectorLength stays in its parent's body as written, with all
+// that is nested in it. Resolved selectors grow with each level (and double
+// with each "& &"), so this bounds time and memory on hostile input; however
+// deep, a rule keeps its full selector. The writer nests no deeper than
+// MaxNestingDepth rules: a rule deeper than that is written flat, with its
+// full selector, and no longer than the limit, so what it writes reads back
+// the same.
 constexpr qsizetype MaxNestingDepth = 128;
 constexpr qsizetype MaxResolvedSelectorLength = 8192;
 
@@ -33,12 +34,12 @@ enum class StrayBraces { Keep, Drop };
 QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces strayBraces,
                             QStringList *droppedComments = nullptr);
 
-// text with the parentheses (and a url) it leaves open closed at its end, as
-// the writer closes a selector or media condition. A prelude at the top level
-// can leave them open where its "{" stands, since parentheses do not protect
-// braces there; closed when read, it resolves the rules nested in it the same
-// way on every read.
-QString closeParentheses(QString text);
+// text with the parentheses and brackets (and a url) it leaves open closed at
+// its end, as the writer closes a selector or media condition. A prelude at
+// the top level can leave them open where its "{" stands, since groups do not
+// protect braces there; closed when read, it resolves the rules nested in it
+// the same way on every read.
+QString closeGroups(QString text);
 
 // Whether normalizeWhitespace() gives text itself, whichever comments and
 // braces it drops, told quickly for the common text and without a copy;

@@ -29,8 +29,6 @@ using platform::trimmedSpacesAndLineBreaks;
 
 namespace {
 
-using CSSNesting::MaxNestingDepth;
-
 // Where the rulesets of one parse stand in its text, filled only when a
 // caller asked for it (parseFullWithSources()).
 using SourceRecorder = QHash<const CSSRuleset *, CSSRulesetSource>;
@@ -68,6 +66,25 @@ QStringView quickTrimmed(QStringView text)
     if (rest.isEmpty() || (rest.front().unicode() < 0x80 && rest.back().unicode() < 0x80))
         return rest;
     return trimmedSpacesAndLineBreaks(rest);
+}
+
+// Whether text leaves a comment, string, url, escape, parenthesis or
+// bracket open at its end. Most text holds none of the characters that can.
+bool leavesOpen(QStringView text)
+{
+    if (CSSTokenizer::nextCandidate(text, 0, CSSTokenizer::Spaces::Plain) >= text.size())
+        return false;
+    CSSTokenizer tokenizer(text);
+    CSSBodyScanner scanner;
+    CSSToken last;
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        scanner.feed(token.kind, CSSBodyScanner::NestedRules::AsText);
+        if (!token.terminated)
+            return true;
+        last = token;
+    }
+    return scanner.openGroups() > 0 || scanner.openBraces() > 0
+        || (last.kind == CSSTokenKind::Other && endsWithUnpairedBackslash(tokenizer.textOf(last)));
 }
 
 bool isBlank(QStringView text)
@@ -475,7 +492,7 @@ public:
         m_tokenizer.clearEscapeSeen(); // of the selector
         m_frames.clear();
         m_nested.clear();
-        m_keptRule.clear();
+        m_keptRuleDepth = 0;
         m_outerMedia = media;
         m_frames.emplace_back(selector, std::nullopt, QStringList(), nullptr, scratchFor(0));
         if (selector.isEmpty())
@@ -543,9 +560,9 @@ public:
     // rule's ending.
     void finish(qsizetype end, Result &result)
     {
-        if (!m_keptRule.empty()) {
+        if (inKeptRule()) {
             addKeptText(m_frames.back(), m_keptRuleStart, end);
-            m_keptRule.clear();
+            m_keptRuleDepth = 0;
         }
         while (m_frames.size() > 1)
             closeFrame(end);
@@ -738,12 +755,11 @@ private:
         // or what would end it early: no brace, semicolon or escape, every
         // string, comment and url closed, and its parentheses closed.
         const bool closes =
-            frame.declarationCloses && !m_tokenizer.escapeSeen() && frame.scanner.openParens() == 0;
+            frame.declarationCloses && !m_tokenizer.escapeSeen() && frame.scanner.openGroups() == 0;
         m_tokenizer.clearEscapeSeen();
-        // Where no declaration is kept (an empty statement, ";;", or one
-        // dropped below), the comment after its semicolon waits for what
-        // follows, as one on a line of its own does, rather than going with
-        // it.
+        // Where no declaration is kept (an empty statement, ";;"), the
+        // comment after its semicolon waits for what follows, as one on a
+        // line of its own does, rather than going with it.
         const auto keepTrailing = [&] {
             if (!trailing.isNull())
                 frame.pending.append(trailing);
@@ -755,26 +771,25 @@ private:
         const QStringView text =
             quickTrimmed(m_text.sliced(frame.declarationStart, end - frame.declarationStart));
         frame.declarationStart = -1;
+        if (text.isEmpty()) {
+            keepTrailing();
+            return;
+        }
         const qsizetype colon = indexOfUnit(text, u':');
-        if (colon < 0) {
-            // Not a declaration ("@apply px-4;", a lone identifier): kept as
-            // written, in its place.
-            if (text.isEmpty()) {
-                keepTrailing();
-                return;
-            }
+        // The text is trimmed of line breaks and spaces both: of the name only
+        // its end, of the value only its start may still hold spaces.
+        const QStringView name = colon < 0 ? QStringView() : withoutTrailingSpaces(text.first(colon));
+        const QStringView value = colon < 0 ? QStringView() : withoutLeadingSpaces(text.sliced(colon + 1));
+        // A custom property may be empty ("--x: ;"); any other needs a value.
+        // A colon inside a string, comment or parentheses that the name
+        // leaves open splits nothing: written back with its closers, the
+        // text would read as another declaration.
+        if (colon < 0 || name.isEmpty() || (value.isEmpty() && !name.startsWith(u"--")) || leavesOpen(name)) {
+            // Not a declaration ("@apply px-4;", a lone identifier, ": x",
+            // "color:"): kept as written, in its place.
             CSSProperty kept(QString(), text.toString());
             kept.trailingComment = commentOrNone(trailing);
             addProperty(frame, std::move(kept), text.data() - m_text.data());
-            return;
-        }
-        // The text is trimmed of line breaks and spaces both: of the name only
-        // its end, of the value only its start may still hold spaces.
-        const QStringView name = withoutTrailingSpaces(text.first(colon));
-        const QStringView value = withoutLeadingSpaces(text.sliced(colon + 1));
-        // A custom property may be empty ("--x: ;"); any other needs a value.
-        if (name.isEmpty() || (value.isEmpty() && !name.startsWith(u"--"))) {
-            keepTrailing();
             return;
         }
         const qsizetype start = text.data() - m_text.data();
@@ -921,20 +936,23 @@ private:
         endLaterDeclarations(parent, start);
         parent.laterDeclarations.reset();
 
+        // Inside a block without a selector, which is kept as written as a
+        // whole, a rule and everything nested in it are only counted: a text
+        // of braces alone costs no rule for each.
+        if (!hasSelector(m_frames.front())) {
+            keepRule(start);
+            return;
+        }
+
         std::optional<QString> selector;
         const std::optional<QString> &parentMedia = mediaOf(parent);
         std::optional<QString> media = parentMedia;
         QStringList enclosing = parent.enclosing;
-        // Deeper than nesting is followed, a rule stands alone: its selector
-        // is its own text.
-        const bool standsAlone = m_frames.size() > MaxNestingDepth;
         std::optional<CSSNesting::NestedAtRule> atRule;
         QStringView nestedForm; // how the writer nests the rule: the text read, or its end
-        if (!standsAlone && !parentSelector.isEmpty())
+        if (!parentSelector.isEmpty())
             atRule = CSSNesting::nestedAtRule(selectorText, parentMedia);
-        if (standsAlone) {
-            selector = selectorText.isEmpty() ? parentSelector : selectorText;
-        } else if (atRule) {
+        if (atRule) {
             // "@media (…) { … }" or "@supports (…) { … }" inside a rule
             // applies the rule's own selector under that condition.
             if (headerIsWritersOwn(selectorText, *atRule, parentMedia))
@@ -953,8 +971,7 @@ private:
             // rule and everything nested in it stay in the body as written,
             // which bounds time and memory on hostile input ("& &" doubles
             // the selector at each level), and keeps its meaning.
-            m_keptRuleStart = start;
-            m_keptRule.emplace_back();
+            keepRule(start);
             return;
         }
 
@@ -963,7 +980,7 @@ private:
         parent.pending.clear();
         leading.append(selectorComments);
         ruleset->setLeadingComments(std::move(leading));
-        if (!parentSelector.isEmpty() && !standsAlone)
+        if (!parentSelector.isEmpty())
             ruleset->setNestedParent(parentSelector);
         if (nestedForm.size() == selectorText.size())
             ruleset->setReadNestedForm(std::move(selectorText));
@@ -985,7 +1002,7 @@ private:
     Q_NEVER_INLINE void openNestedRule(const CSSToken &brace)
     {
         openFrame(brace);
-        if (m_keptRule.empty())
+        if (!inKeptRule())
             continueInOnePass();
     }
 
@@ -1031,17 +1048,31 @@ private:
         }
     }
 
+    // A rule from start on is kept as written, up to the brace that closes
+    // the one just opened.
+    void keepRule(qsizetype start)
+    {
+        m_keptRuleStart = start;
+        m_keptRuleDepth = 1;
+        m_keptRule = CSSBodyScanner();
+    }
+    bool inKeptRule() const { return m_keptRuleDepth > 0; }
+
     // Inside a rule kept as written only its end is looked for, with the
-    // body's rules for braces at every level.
+    // body's rules for braces at every level. A block opens a nested one
+    // only where nothing is open in it (see CSSBodyScanner), so the block
+    // around goes on from a new scanner's state once that one closes: one
+    // scanner and a count of blocks do for any depth.
     void readKeptRule(const CSSToken &token)
     {
-        switch (m_keptRule.back().feed(token.kind)) {
+        switch (m_keptRule.feed(token.kind)) {
         case CSSBodyScanner::Effect::OpenRule:
-            m_keptRule.emplace_back();
+            ++m_keptRuleDepth;
+            m_keptRule = CSSBodyScanner();
             return;
         case CSSBodyScanner::Effect::CloseBlock:
-            m_keptRule.pop_back();
-            if (m_keptRule.empty())
+            m_keptRule = CSSBodyScanner();
+            if (--m_keptRuleDepth == 0)
                 addKeptText(m_frames.back(), m_keptRuleStart, token.end());
             return;
         case CSSBodyScanner::Effect::EndDeclaration:
@@ -1063,15 +1094,19 @@ private:
     Utf8Offsets m_utf8;
     std::shared_ptr<RulesetStore> m_store; // null: each rule is made on its own
     std::vector<std::unique_ptr<Scratch>> m_scratch; // by depth; each stays where it is
-    // Scratch of readPlainRun(): the semicolons that end its declarations.
+    // Scratch of readPlainRun(): the semicolons that end its declarations,
+    // and the groups open.
     std::vector<qsizetype> m_declarationEnds;
+    std::string m_runGroups;
     std::vector<DeclarationBlock::Comment> m_ruleComments; // of the rule being read, from placeLeadingComments()
     SharedMediaCondition m_lastMedia; // of sharedMedia()
     const SharedMediaCondition m_noMedia;
     std::vector<Frame> m_frames;
     const std::optional<QString> *m_outerMedia = nullptr; // see begin()
-    // While a rule is kept as written: a scanner for each block open in it.
-    std::vector<CSSBodyScanner> m_keptRule;
+    // While a rule is kept as written: the blocks open in it, and how the
+    // innermost reads.
+    int m_keptRuleDepth = 0;
+    CSSBodyScanner m_keptRule;
     qsizetype m_keptRuleStart = -1;
 };
 
@@ -1079,7 +1114,7 @@ void BodyParser::read(const CSSToken &token)
 {
     if (token.kind == CSSTokenKind::Whitespace)
         return;
-    if (!m_keptRule.empty()) {
+    if (inKeptRule()) {
         readKeptRule(token);
         return;
     }
@@ -1116,7 +1151,8 @@ void BodyParser::read(const CSSToken &token)
     // parentheses does not.
     constexpr auto bit = [](CSSTokenKind kind) { return 1u << unsigned(kind); };
     constexpr unsigned plain = bit(CSSTokenKind::Other) | bit(CSSTokenKind::Whitespace)
-        | bit(CSSTokenKind::OpenParen) | bit(CSSTokenKind::CloseParen);
+        | bit(CSSTokenKind::OpenParen) | bit(CSSTokenKind::CloseParen) | bit(CSSTokenKind::OpenBracket)
+        | bit(CSSTokenKind::CloseBracket);
     constexpr unsigned closed = bit(CSSTokenKind::String) | bit(CSSTokenKind::Comment) | bit(CSSTokenKind::Url);
     if (!(bit(token.kind) & plain) && !((bit(token.kind) & closed) && token.terminated))
         frame.declarationCloses = false;
@@ -1130,7 +1166,8 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
     const char16_t *chars = m_text.utf16();
     const qsizetype size = m_text.size();
     m_declarationEnds.clear();
-    int parens = 0;
+    std::string &groups = m_runGroups; // the closer of each group open
+    groups.clear();
     qsizetype close = -1;
     qsizetype nestedBrace = -1;
     // Up to the body's closing brace, a nested rule's brace, or what the
@@ -1158,18 +1195,22 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
                     break;
                 i = url->end - 1;
             } else {
-                ++parens;
+                groups.push_back(')');
             }
-        } else if (c == u')') {
-            if (parens == 0)
+        } else if (c == u'[') {
+            groups.push_back(']');
+        } else if (c == u')' || c == u']') {
+            // One that closes nothing open, or another's group, is text
+            // the tokens read.
+            if (groups.empty() || groups.back() != char(c))
                 break;
-            --parens;
+            groups.pop_back();
         } else if (c == u';') {
-            if (parens > 0)
+            if (!groups.empty())
                 break;
             m_declarationEnds.push_back(i);
         } else if (c == u'}') {
-            if (parens == 0)
+            if (groups.empty())
                 close = i;
             break;
         } else if (c == u'/') {
@@ -1181,8 +1222,8 @@ BodyParser::PlainRun BodyParser::readPlainRun(qsizetype from)
                 i = commentEnd + 1;
             }
         } else if (c == u'{') {
-            // A nested rule's, unless inside parentheses.
-            if (parens == 0)
+            // A nested rule's, unless inside a group.
+            if (groups.empty())
                 nestedBrace = i;
             break;
         } else { // a backslash
@@ -1268,7 +1309,7 @@ Q_NEVER_INLINE qsizetype BodyParser::goOnInOnePass(PlainRun run)
             ++m_depth;
             openFrame(CSSToken{CSSTokenKind::OpenBrace, true, 0, run.nestedBrace, 1});
             run.resume = run.nestedBrace + 1;
-            if (m_keptRule.empty())
+            if (!inKeptRule())
                 continue;
             m_tokenizer.setPosition(run.resume); // a rule kept as written: its tokens
             return -1;
@@ -1355,9 +1396,12 @@ public:
             emitRawBlock(m_statementStart, m_statementStart + rightTrimmed(m_text.sliced(m_statementStart)).size());
         } else if (m_inBody) {
             closeRule(end);
-        } else if (atStatementLevel() && preludeIsAtRule()) {
-            emitRawBlock(m_statementStart, m_statementStart + rightTrimmed(m_text.sliced(m_statementStart)).size());
+        } else if (atStatementLevel() && m_statementStart >= 0) {
+            // A statement the end cut off, an at-rule's or stray text.
+            emitStatement(m_statementStart + rightTrimmed(m_text.sliced(m_statementStart)).size());
         }
+        if (m_mediaMode)
+            keepEmptyMediaBlock(m_mediaStart + rightTrimmed(m_text.sliced(m_mediaStart)).size());
     }
 
     // After parse(): the recorded place of each ruleset, in its order.
@@ -1415,7 +1459,7 @@ private:
         // A rule was read: no comment can become a header comment any more.
         Q_ASSERT(m_blockSeen);
         m_newlines = 0;
-        m_statementStart = start;
+        beginStatement(start);
         m_tokenizer.setPosition(brace + 1);
         const CSSToken token{CSSTokenKind::OpenBrace, true, 0, brace, 1};
         if (const QStringView selector = nothingBefore ? wordsBefore(start, brace) : QStringView();
@@ -1488,14 +1532,7 @@ private:
         m_newlines = 0;
 
         if (m_rawMode) {
-            if (token.kind == CSSTokenKind::OpenBrace) {
-                ++m_rawDepth;
-            } else if (token.kind == CSSTokenKind::CloseBrace && --m_rawDepth == 0) {
-                emitRawBlock(m_statementStart, token.end(), RawEnd::ClosingBrace);
-                m_rawMode = false;
-                endStatement();
-                noteStatementEnd(token.end());
-            }
+            readRaw(token);
             return;
         }
 
@@ -1512,21 +1549,25 @@ private:
             closeBrace(token);
             return;
         case CSSTokenKind::Semicolon:
-            // As in rule bodies, a semicolon inside parentheses does not end
-            // the statement (url(data:…;base64,…)).
-            if (atStatementLevel() && m_preludeParens == 0) {
-                if (preludeIsAtRule())
-                    emitRawBlock(m_statementStart, token.end());
-                endStatement();
+            // As in rule bodies, a semicolon inside parentheses or brackets
+            // does not end the statement (url(data:…;base64,…)).
+            if (atStatementLevel() && m_preludeGroups.openGroups() == 0) {
+                // A statement that is not an at-rule forms nothing; it is
+                // kept as written all the same, a lone ";" too.
+                if (m_statementStart < 0)
+                    beginStatement(token.offset);
+                emitStatement(token.end());
                 noteStatementEnd(token.end());
             }
             return;
         case CSSTokenKind::OpenParen:
         case CSSTokenKind::CloseParen:
+        case CSSTokenKind::OpenBracket:
+        case CSSTokenKind::CloseBracket:
             if (atStatementLevel()) {
-                m_preludeParens = token.kind == CSSTokenKind::OpenParen ? m_preludeParens + 1
-                                                                         : qMax(0, m_preludeParens - 1);
-                m_preludeHadParens = true;
+                m_preludeGroups.feed(token.kind);
+                m_preludeHadParens = m_preludeHadParens || token.kind == CSSTokenKind::OpenParen
+                    || token.kind == CSSTokenKind::CloseParen;
             }
             [[fallthrough]];
         default:
@@ -1538,12 +1579,51 @@ private:
                 while (first < token.end() && isSpaceOrLineBreak(m_text[first]))
                     ++first;
                 if (first < token.end())
-                    m_statementStart = first;
+                    beginStatement(first);
             }
             // Up to the next character that may be structure, a prelude's
             // words and spaces are all one: passed over at once.
             if (m_statementStart >= 0 && atStatementLevel())
                 m_tokenizer.skipPlainText();
+            return;
+        }
+    }
+
+    // Inside a block kept as written only braces count, to find its end.
+    // Groups are followed too: a block whose every "}" closes the groups
+    // opened in its block first needs nothing added when it is written back.
+    void readRaw(const CSSToken &token)
+    {
+        switch (token.kind) {
+        case CSSTokenKind::OpenBrace:
+            ++m_rawDepth;
+            m_rawOpen.push_back('}');
+            return;
+        case CSSTokenKind::CloseBrace:
+            if (m_rawOpen.back() != '}') {
+                m_rawGroupsClose = false;
+                m_rawOpen.erase(m_rawOpen.find_last_of('}') + 1);
+            }
+            m_rawOpen.pop_back();
+            if (--m_rawDepth > 0)
+                return;
+            emitRawBlock(m_statementStart, token.end(), m_rawGroupsClose ? RawEnd::ClosingBrace : RawEnd::Other);
+            m_rawMode = false;
+            endStatement();
+            noteStatementEnd(token.end());
+            return;
+        case CSSTokenKind::OpenParen:
+            m_rawOpen.push_back(')');
+            return;
+        case CSSTokenKind::OpenBracket:
+            m_rawOpen.push_back(']');
+            return;
+        case CSSTokenKind::CloseParen:
+        case CSSTokenKind::CloseBracket:
+            if (m_rawOpen.back() == (token.kind == CSSTokenKind::CloseParen ? ')' : ']'))
+                m_rawOpen.pop_back();
+            return;
+        default:
             return;
         }
     }
@@ -1599,7 +1679,8 @@ private:
                 // A selector in normal form (see plainPrelude()) holds no
                 // brace, semicolon, comment or escape left waiting, and its
                 // strings close, as does a url the brace follows; with no
-                // parenthesis, nothing is left open.
+                // parenthesis, and its brackets paired (or it would not
+                // stand as read), nothing is left open.
                 const bool closes = m_selector.isNull() && !selector.isNull() && !m_preludeHadParens;
                 if (utf8Size <= CSSRuleset::ReadSelectorSizeMax) {
                     m_selectorPlace =
@@ -1646,7 +1727,7 @@ private:
     // the text, trimmed; a null view otherwise, or when nothing was read.
     QStringView plainPrelude(qsizetype end) const
     {
-        if (m_statementStart < 0 || m_preludeParens > 0)
+        if (m_statementStart < 0 || m_preludeGroups.openGroups() > 0)
             return {};
         const QStringView text =
             quickTrimmed(m_text.sliced(m_statementStart, end - m_statementStart));
@@ -1663,8 +1744,8 @@ private:
                                                        &dropped);
         if (atRuleComments && preludeIsAtRule())
             *atRuleComments = std::move(dropped);
-        if (m_preludeParens > 0)
-            text = CSSNesting::closeParentheses(std::move(text));
+        if (m_preludeGroups.openGroups() > 0)
+            text = CSSNesting::closeGroups(std::move(text));
         return text;
     }
 
@@ -1687,6 +1768,9 @@ private:
         } else if (!m_mediaMode && m_depth == 1) {
             QString text = prelude(brace.offset, &atRuleComments);
             if (CSSNesting::isMediaPrelude(text)) {
+                m_mediaStart = m_statementStart;
+                m_mediaPending = m_pending.size();
+                m_mediaRulesets = m_rulesets.size();
                 holdPending(std::move(atRuleComments));
                 m_mediaMode = true;
                 m_mediaCondition = CSSNesting::mediaConditionOf(text);
@@ -1697,6 +1781,8 @@ private:
                 --m_depth;
                 m_rawMode = true;
                 m_rawDepth = 1;
+                m_rawOpen.assign(1, '}');
+                m_rawGroupsClose = m_preludeGroups.openGroups() == 0;
             } else {
                 openRule(text, std::move(text), brace);
             }
@@ -1706,15 +1792,62 @@ private:
     void closeBrace(const CSSToken &brace)
     {
         // Rule bodies are read by readInBody(); here a "}" can only end an
-        // @media block, or close nothing at the top level (then it is
-        // ignored).
+        // @media block, or close nothing at the top level.
         if (m_mediaMode && m_depth == 1) {
+            // Text in the block that no "{" or ";" ended is kept in it.
+            if (m_statementStart >= 0)
+                emitStatement(m_statementStart + rightTrimmed(m_text.sliced(m_statementStart, brace.offset - m_statementStart)).size());
+            keepEmptyMediaBlock(brace.end());
             m_mediaMode = false;
             m_mediaCondition.reset();
             endStatement();
             --m_depth;
             noteStatementEnd(brace.end());
+            return;
         }
+        // A "}" that closes nothing ends the text before it that formed no
+        // rule, and is kept as written with it: a browser skips it, an
+        // editor must not drop it.
+        if (m_statementStart < 0)
+            beginStatement(brace.offset);
+        emitStatement(brace.end());
+        noteStatementEnd(brace.end());
+    }
+
+    void beginStatement(qsizetype start)
+    {
+        m_statementStart = start;
+        m_statementPending = m_pending.size();
+    }
+
+    // The statement read so far ends at end (not included): an at-rule's,
+    // or text that forms no rule, kept as written all the same. The comments
+    // in it belong to its text; those before it lead it.
+    void emitStatement(qsizetype end)
+    {
+        if (!preludeIsAtRule())
+            dropPendingFrom(m_statementPending);
+        emitRawBlock(m_statementStart, end);
+        endStatement();
+    }
+
+    // An @media block that ends (at end) holding no rule, statement or kept
+    // text would leave nothing of itself: it is kept as written, comments
+    // in it and in its prelude included.
+    void keepEmptyMediaBlock(qsizetype end)
+    {
+        if (m_rulesets.size() != m_mediaRulesets)
+            return;
+        dropPendingFrom(m_mediaPending);
+        emitRawBlock(m_mediaStart, end, RawEnd::Other, Condition::None);
+    }
+
+    // Comments from the index-th pending one on are part of text kept as
+    // written.
+    void dropPendingFrom(qsizetype index)
+    {
+        if (index < m_pending.size())
+            m_pending.resize(index);
     }
 
     // Records end as a place to cut the text when the state there is the
@@ -1798,7 +1931,7 @@ private:
     void endStatement()
     {
         m_statementStart = -1;
-        m_preludeParens = 0;
+        m_preludeGroups = CSSBodyScanner();
         m_preludeHadParens = false;
     }
 
@@ -1807,7 +1940,12 @@ private:
     // or otherwise.
     enum class RawEnd { ClosingBrace, Other };
 
-    void emitRawBlock(qsizetype from, qsizetype end, RawEnd how = RawEnd::Other)
+    // Whether a block kept in an @media block holds under its condition: a
+    // statement in it does; the @media block itself, kept whole, does not.
+    enum class Condition { OfMediaBlock, None };
+
+    void emitRawBlock(qsizetype from, qsizetype end, RawEnd how = RawEnd::Other,
+                      Condition condition = Condition::OfMediaBlock)
     {
         CSSRulesetPtr ruleset = m_body.makeRule(QString(), QList<CSSProperty>());
         if (SourceText *source = m_body.source()) {
@@ -1820,7 +1958,7 @@ private:
         }
         // A statement inside an @media block ("@layer a;", "@import …;")
         // holds under its condition and is written back inside the block.
-        if (m_mediaMode)
+        if (m_mediaMode && condition == Condition::OfMediaBlock)
             ruleset->setMediaQuery(m_body.sharedMedia(m_mediaCondition));
         takePendingComments(*ruleset);
         m_rulesets.append(std::move(ruleset));
@@ -1845,8 +1983,16 @@ private:
 
     int m_depth = 0; // open braces of @media blocks, rules and blocks in rule bodies
     qsizetype m_statementStart = -1; // first character of the statement being read
-    int m_preludeParens = 0;          // parentheses open in the statement's prelude
-    bool m_preludeHadParens = false;  // the prelude holds a parenthesis
+    qsizetype m_statementPending = 0; // pending comments when it began
+    // Of the @media block being read: its first character, and the pending
+    // comments and the rulesets when it opened.
+    qsizetype m_mediaStart = -1;
+    qsizetype m_mediaPending = 0;
+    qsizetype m_mediaRulesets = 0;
+    // The parentheses and brackets open in the statement's prelude (its
+    // braces are the document's).
+    CSSBodyScanner m_preludeGroups;
+    bool m_preludeHadParens = false;  // the prelude holds a parenthesis or bracket
     QString m_selector; // of the rule being read, unless it is only m_selectorView
     QStringView m_selectorView; // of m_selector or of the text
     // Where the selector stands as it is in the UTF-8 source, when it does.
@@ -1866,6 +2012,11 @@ private:
     const std::optional<QString> m_noCondition; // outside @media blocks
     bool m_rawMode = false;
     int m_rawDepth = 0;
+    // What closes each brace and group open in the raw block, innermost
+    // last, and whether every "}" so far came with its block's groups
+    // closed.
+    std::string m_rawOpen;
+    bool m_rawGroupsClose = true;
     PendingComments m_pending; // views of the text, or of m_heldComments
     std::deque<QString> m_heldComments; // a deque keeps the views valid
     QStringList m_header;

@@ -9,10 +9,14 @@
 
 namespace velorin::model::CSSParser {
 
-// Reads a whole stylesheet into rulesets and comments. Never fails: text that
-// forms no rule, declaration or at-rule is dropped, and whatever the end of
-// the text leaves open (a rule, an @media block, an at-rule) is closed and
-// kept. A pure function of its argument: it may run on any thread, and the
+// Reads a whole stylesheet into rulesets and comments. Never fails and drops
+// nothing: text that forms no rule or at-rule (a statement such as "foo;", a
+// "}" that closes nothing, a selector the end cut off, an @media block that
+// holds nothing) is kept as written, as a block with no selector, where it
+// stands (inside its @media block, under its condition); text in a rule body
+// that forms no declaration ("foo", "color:", ": red") is kept as written
+// among the declarations; and whatever the end of the text leaves open (a
+// rule, an @media block, an at-rule) is closed and kept. A pure function of its argument: it may run on any thread, and the
 // rulesets it returns are plain objects that any one thread may take over.
 // They are a file's own: they share one block of memory, which goes once
 // none of them is held.

@@ -10,8 +10,8 @@ bool changesStructureWhenWritten(QStringView text, TextRole role)
     if (role == TextRole::PropertyName && text.contains(u':'))
         return true;
 
-    int parens = 0;
-    int textBraces = 0; // braces opened inside parentheses of a value
+    CSSBodyScanner groups; // parentheses and brackets; braces are counted here
+    int textBraces = 0; // braces opened inside groups of a value
     CSSTokenizer tokenizer(text);
     for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
         switch (token.kind) {
@@ -23,21 +23,20 @@ bool changesStructureWhenWritten(QStringView text, TextRole role)
                 return true;
             break;
         case CSSTokenKind::OpenParen:
-            if (textBraces == 0)
-                ++parens;
-            break;
         case CSSTokenKind::CloseParen:
-            if (textBraces == 0 && parens > 0)
-                --parens;
+        case CSSTokenKind::OpenBracket:
+        case CSSTokenKind::CloseBracket:
+            if (textBraces == 0)
+                groups.feed(token.kind);
             break;
         case CSSTokenKind::Semicolon:
-            if (parens == 0)
+            if (groups.openGroups() == 0)
                 return true;
             break;
         case CSSTokenKind::OpenBrace:
-            // In a rule body a brace inside parentheses opens a block that
-            // stays text up to its matching "}" (url(data:…{…})).
-            if (role != TextRole::PropertyValue || parens == 0)
+            // In a rule body a brace inside a group opens a block that stays
+            // text up to its matching "}" (url(data:…{…})).
+            if (role != TextRole::PropertyValue || groups.openGroups() == 0)
                 return true;
             ++textBraces;
             break;
@@ -55,7 +54,9 @@ bool changesStructureWhenWritten(QStringView text, TextRole role)
             break;
         }
     }
-    return textBraces > 0;
+    // A name is read up to its colon: a group left open in it would hold
+    // the colon the writer puts after it.
+    return textBraces > 0 || (role == TextRole::PropertyName && groups.openGroups() > 0);
 }
 
 } // namespace velorin::model

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <array>
 #include <bit>
 #include <initializer_list>
 #include <optional>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,6 +25,10 @@ enum class CSSTokenKind : quint8 {
     Semicolon,
     OpenParen,
     CloseParen,
+    // "[" and "]": a group like parentheses, which only its own closer
+    // ends.
+    OpenBracket,
+    CloseBracket,
     // The parenthesised part of an unquoted url(…): "(" through the first
     // ")" that no backslash escapes, or to the end of the text. What stands
     // in it ("/*", quotes, braces, semicolons) is text.
@@ -74,8 +80,8 @@ public:
     Q_ALWAYS_INLINE CSSToken next();
 
     // Moves past text that can hold no structure: spaces, line breaks and
-    // other characters up to the next quote, brace, semicolon, parenthesis
-    // or comment start (a backslash escape stays inside, as in a run of
+    // other characters up to the next quote, brace, semicolon, parenthesis,
+    // bracket or comment start (a backslash escape stays inside, as in a run of
     // other characters). A reader to whom such text is all one (the inside of
     // a declaration) calls this instead of taking it a word at a time.
     void skipPlainText() { m_position = plainTextEnd(m_text, m_position, Scan::Blocks, &m_escapeSeen); }
@@ -95,7 +101,7 @@ public:
                                   bool *escaped = nullptr);
 
     // The first character at or after position that is a quote, brace,
-    // semicolon, parenthesis, slash or backslash (or a space, tab, CR or LF
+    // semicolon, parenthesis, bracket, slash or backslash (or a space, tab, CR or LF
     // when spaces end the search), or text's end.
     enum class Spaces { End, Plain };
     static qsizetype nextCandidate(QStringView text, qsizetype position, Spaces spaces, Scan scan = Scan::Blocks);
@@ -143,7 +149,7 @@ private:
     {
         static constexpr auto table = [] {
             std::array<bool, 128> special{};
-            for (char c : {' ', '\t', '\r', '\n', '"', '\'', '{', '}', ';', '(', ')', '/', '\\'})
+            for (char c : {' ', '\t', '\r', '\n', '"', '\'', '{', '}', ';', '(', ')', '[', ']', '/', '\\'})
                 special[size_t(c)] = true;
             return special;
         }();
@@ -172,6 +178,8 @@ inline qsizetype CSSTokenizer::nextCandidate(QStringView text, qsizetype positio
             hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(';')));
             // "(" | 1 is ")".
             hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(1)), _mm_set1_epi8(')')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('[')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(']')));
             hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('/')));
             hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
             if (spaces == Spaces::End) {
@@ -325,6 +333,10 @@ Q_ALWAYS_INLINE CSSToken CSSTokenizer::next()
     }
     case u')':
         return single(CSSTokenKind::CloseParen);
+    case u'[':
+        return single(CSSTokenKind::OpenBracket);
+    case u']':
+        return single(CSSTokenKind::CloseBracket);
     default:
         if (first == u'/' && pos + 1 < size && chars[pos + 1] == u'*') {
             token.kind = CSSTokenKind::Comment;
@@ -460,10 +472,12 @@ inline bool endsWithUnpairedBackslash(QStringView text)
 }
 
 // How tokens act inside a rule body, where declarations and nested rules
-// alternate. Parentheses protect semicolons and braces; a brace inside
-// parentheses opens a block that stays text, with everything in it, up to its
-// matching "}" (url(data:…<style>a{b:c}</style>)). The parser, and the writer
-// when it checks that a text will read back whole, follow the same rules.
+// alternate. Parentheses and brackets open groups, each closed only by its
+// own closer (a ")" inside "[…" is text); groups protect semicolons and
+// braces; a brace inside a group opens a block that stays text, with
+// everything in it, up to its matching "}" (url(data:…<style>a{b:c}</style>)).
+// The parser, and the writer when it checks that a text will read back
+// whole, follow the same rules.
 class CSSBodyScanner
 {
 public:
@@ -486,13 +500,19 @@ public:
         }
         switch (kind) {
         case CSSTokenKind::OpenParen:
-            ++m_parens;
+            m_groups.push_back(')');
+            return Effect::Text;
+        case CSSTokenKind::OpenBracket:
+            m_groups.push_back(']');
             return Effect::Text;
         case CSSTokenKind::CloseParen:
-            m_parens = qMax(0, m_parens - 1);
+            closeGroup(')');
+            return Effect::Text;
+        case CSSTokenKind::CloseBracket:
+            closeGroup(']');
             return Effect::Text;
         case CSSTokenKind::OpenBrace:
-            if (m_parens > 0 || nestedRules == NestedRules::AsText) {
+            if (!m_groups.empty() || nestedRules == NestedRules::AsText) {
                 ++m_braces;
                 return Effect::Text;
             }
@@ -500,17 +520,33 @@ public:
         case CSSTokenKind::CloseBrace:
             return Effect::CloseBlock;
         case CSSTokenKind::Semicolon:
-            return m_parens > 0 ? Effect::Text : Effect::EndDeclaration;
+            return m_groups.empty() ? Effect::EndDeclaration : Effect::Text;
         default:
             return Effect::Text;
         }
     }
 
-    int openParens() const { return m_parens; }
+    // Parentheses and brackets not yet closed.
+    qsizetype openGroups() const { return qsizetype(m_groups.size()); }
     int openBraces() const { return m_braces; }
+    // What closes the groups open, innermost first.
+    QString groupClosers() const
+    {
+        QString closers;
+        closers.reserve(qsizetype(m_groups.size()));
+        for (auto it = m_groups.rbegin(); it != m_groups.rend(); ++it)
+            closers += QLatin1Char(*it);
+        return closers;
+    }
 
 private:
-    int m_parens = 0;
+    void closeGroup(char closer)
+    {
+        if (!m_groups.empty() && m_groups.back() == closer)
+            m_groups.pop_back();
+    }
+
+    std::string m_groups; // the closer of each group open, innermost last
     int m_braces = 0; // braces opened as text, not yet closed
 };
 

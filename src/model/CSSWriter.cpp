@@ -309,11 +309,15 @@ QString lexicalClosers(QStringView text, const OpenConstructs &open)
 enum class Braces { Close, Leave };
 
 // True when text leaves nothing open (every string, comment and url closes,
-// no escape is left waiting, its parentheses pair up) and holds no brace or
+// no escape is left waiting, its parentheses and brackets pair up) and holds no brace or
 // semicolon. Most declarations pass this quick look without being tokenized.
 bool closesEverything(QStringView text)
 {
-    int parens = 0;
+    // The closer of each parenthesis and bracket open; deeper nesting is
+    // left to the full look.
+    constexpr int MaxGroups = 64;
+    std::array<char16_t, MaxGroups> groups;
+    int depth = 0;
     const qsizetype size = text.size();
     const QChar *chars = text.data();
     for (qsizetype i = 0;; ++i) {
@@ -357,21 +361,32 @@ bool closesEverything(QStringView text)
                 i = url->end - 1;
                 break;
             }
-            ++parens;
+            if (depth == MaxGroups)
+                return false;
+            groups[depth++] = u')';
+            break;
+        case u'[':
+            if (depth == MaxGroups)
+                return false;
+            groups[depth++] = u']';
             break;
         case u')':
-            parens = qMax(0, parens - 1);
+        case u']':
+            // A closer of another group, or of none, is text.
+            if (depth > 0 && groups[depth - 1] == c)
+                --depth;
             break;
         default:
             break;
         }
     }
-    return parens == 0;
+    return depth == 0;
 }
 
 // After a selector, a media condition or a declaration (the characters
 // written since `from`): close what it leaves open, braces opened inside
-// parentheses (unless they are escaped afterwards) and then the parentheses.
+// groups (unless they are escaped afterwards) and then the parentheses and
+// brackets, innermost first.
 void closeOpenConstructs(TextBuffer &out, qsizetype from, Braces braces = Braces::Close)
 {
     const QStringView text = out.sliced(from);
@@ -383,36 +398,30 @@ void closeOpenConstructs(TextBuffer &out, qsizetype from, Braces braces = Braces
     QString closers = lexicalClosers(text, open);
     for (int i = 0; braces == Braces::Close && i < open.body.openBraces(); ++i)
         closers += u'}';
-    for (int i = 0; i < open.body.openParens(); ++i)
-        closers += u')';
+    closers += open.body.groupClosers();
     out += closers;
 }
 
 // The offsets of the characters in text that would end a selector or media
-// condition early: a brace, or a semicolon outside parentheses, that no
-// string or comment protects.
+// condition early: a brace, or a semicolon outside parentheses and brackets,
+// that no string or comment protects.
 QList<qsizetype> structuralCharacters(QStringView text)
 {
     QList<qsizetype> offsets;
     CSSTokenizer tokenizer(text);
-    int parens = 0;
+    CSSBodyScanner groups;
     for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
         switch (token.kind) {
-        case CSSTokenKind::OpenParen:
-            ++parens;
-            break;
-        case CSSTokenKind::CloseParen:
-            parens = qMax(0, parens - 1);
-            break;
         case CSSTokenKind::OpenBrace:
         case CSSTokenKind::CloseBrace:
             offsets.append(token.offset);
             break;
         case CSSTokenKind::Semicolon:
-            if (parens == 0)
+            if (groups.openGroups() == 0)
                 offsets.append(token.offset);
             break;
         default:
+            groups.feed(token.kind);
             break;
         }
     }
@@ -684,27 +693,93 @@ private:
         }
     }
 
+    // Text kept as written: a raw block, or a rule kept in a body. A CSS
+    // reader reads a "}" inside an open parenthesis or bracket as part of
+    // the group, which then swallows all that follows: each "}" first
+    // closes the groups opened since its block's "{" (complete text has
+    // none), and the groups of a prelude close before its block (read back,
+    // the block ends at the brace that closes it, and closers written after
+    // that would stand apart). Text cut off by the end of its file is closed
+    // here, groups and blocks innermost first.
+    struct KeptTextEnd
+    {
+        bool sawOpenBrace = false;
+        CSSTokenKind last = CSSTokenKind::End; // the last token that is not whitespace
+        bool groupsOpen = false;                // before the closers were written
+    };
+    KeptTextEnd writeKeptText(QStringView text)
+    {
+        KeptTextEnd end;
+        std::string open; // what closes each brace and group open, innermost last
+        OpenConstructs ends;
+        qsizetype copied = 0;
+        const auto closeGroupsAt = [&](qsizetype offset) {
+            m_out += text.sliced(copied, offset - copied);
+            copied = offset;
+            while (!open.empty() && open.back() != '}') {
+                m_out += char16_t(open.back());
+                open.pop_back();
+            }
+        };
+        CSSTokenizer tokenizer(text);
+        for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+            switch (token.kind) {
+            case CSSTokenKind::Whitespace:
+                continue;
+            case CSSTokenKind::OpenBrace:
+                if (!end.sawOpenBrace && !open.empty())
+                    closeGroupsAt(token.offset);
+                end.sawOpenBrace = true;
+                open.push_back('}');
+                break;
+            case CSSTokenKind::OpenParen:
+                open.push_back(')');
+                break;
+            case CSSTokenKind::OpenBracket:
+                open.push_back(']');
+                break;
+            case CSSTokenKind::CloseParen:
+            case CSSTokenKind::CloseBracket:
+                if (!open.empty() && open.back() == (token.kind == CSSTokenKind::CloseParen ? ')' : ']'))
+                    open.pop_back();
+                break;
+            case CSSTokenKind::CloseBrace:
+                if (!open.empty() && open.back() != '}')
+                    closeGroupsAt(token.offset);
+                if (!open.empty())
+                    open.pop_back();
+                break;
+            default:
+                break;
+            }
+            ends.last = token;
+        }
+        m_out += text.sliced(copied);
+        m_out += lexicalClosers(text, ends);
+        end.last = ends.last.kind;
+        end.groupsOpen = std::any_of(open.begin(), open.end(), [](char closer) { return closer != '}'; });
+        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+            if (*it == '}')
+                m_out += u"\n}";
+            else
+                m_out += char16_t(*it);
+        }
+        return end;
+    }
+
     // The raw text as it was read, indented on its first line only: read
     // back, the text runs from its first character, so an indent put before
-    // a later line would become part of it.
+    // a later line would become part of it. A statement gets its groups
+    // closed before its ";", which they would protect; text that a "}"
+    // closing nothing ended is complete as it is.
     void writeRawBlock(const QString &raw, int level)
     {
         if (!raw.isEmpty())
             indent(level);
-        m_out += raw;
-        // A block cut off by the end of its file is closed here; complete
-        // text passes unchanged. A statement gets its parentheses closed
-        // before its ";", which they would protect.
-        const OpenConstructs open = openConstructsOf(raw);
-        m_out += lexicalClosers(raw, open);
-        if (open.sawBrace) {
-            for (int i = 0; i < open.braces; ++i)
-                m_out += u"\n}";
-        } else {
-            for (int i = 0; i < open.body.openParens(); ++i)
-                m_out += u')';
-            if (open.last.kind != CSSTokenKind::Semicolon || open.body.openParens() > 0)
-                m_out += u';';
+        const KeptTextEnd end = writeKeptText(raw);
+        if (!end.sawOpenBrace && end.last != CSSTokenKind::CloseBrace
+            && (end.last != CSSTokenKind::Semicolon || end.groupsOpen)) {
+            m_out += u';';
         }
     }
 
@@ -1010,8 +1085,7 @@ private:
             const qsizetype declarationStart = m_out.size();
             if (property.isKeptText() && isKeptRule(property.value)) {
                 // A rule kept as written goes back as it was read.
-                m_out += property.value;
-                closeOpenConstructs(m_out, declarationStart);
+                writeKeptText(property.value);
             } else {
                 if (!property.isKeptText()) {
                     m_out += property.name;
@@ -1182,7 +1256,7 @@ private:
             if (scanner.feed(token.kind) != CSSBodyScanner::Effect::Text)
                 return false;
         }
-        return scanner.openParens() == 0 && scanner.openBraces() == 0;
+        return scanner.openGroups() == 0 && scanner.openBraces() == 0;
     }
 
     // How child is written inside parent's block, or nothing when it is not

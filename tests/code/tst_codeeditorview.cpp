@@ -35,6 +35,8 @@ private Q_SLOTS:
     void typingAnywhereKeepsTheModelAsTheWholeText();
     void openConstructAboveRulesKeepsEveryByte_data();
     void openConstructAboveRulesKeepsEveryByte();
+    void textThatFormsNoRuleStaysInTheModel_data();
+    void textThatFormsNoRuleStaysInTheModel();
     void textIsReadWithoutNormalising();
     void switchingFilesWritesEachIntoItsOwn();
     void modelChangesFromElsewhereReplaceTheText();
@@ -265,6 +267,44 @@ void tst_CodeEditorView::openConstructAboveRulesKeepsEveryByte()
     f.type(closing);
     QTRY_COMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
     QCOMPARE(test::dump(*f.file), closedModel);
+}
+
+void tst_CodeEditorView::textThatFormsNoRuleStaysInTheModel_data()
+{
+    QTest::addColumn<QString>("after"); // where the caret goes: after this text
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("brace after a declaration") << "color: red;" << "}";
+    QTest::newRow("semicolon after the rule") << "}" << "foo;";
+    QTest::newRow("selector without a block") << "}" << "\n.b";
+    QTest::newRow("bracket in a value") << "color: " << "[";
+    QTest::newRow("bracket in the selector") << ".alpha" << "[href";
+    QTest::newRow("declaration without a name") << "margin: 1px;" << ": x;";
+}
+
+void tst_CodeEditorView::textThatFormsNoRuleStaysInTheModel()
+{
+    QFETCH(QString, after);
+    QFETCH(QString, typed);
+    Fixture f(QStringLiteral(".alpha { color: red; margin: 1px; padding: 2px; }"));
+    const QString shown = f.view.text();
+    f.moveCaret(shown.indexOf(after) + after.size());
+    f.type(typed);
+    QTRY_COMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
+
+    // The text the model gives back, on leaving the tab or saving, holds
+    // every declaration and what was typed.
+    const QString saved = f.file->generateCSS();
+    for (const QString &kept : {QStringLiteral("margin: 1px"), QStringLiteral("padding: 2px"), typed.trimmed()})
+        QVERIFY2(saved.contains(kept), qPrintable(saved));
+    QCOMPARE(test::roundTrip(saved), saved);
+    QCOMPARE(saved.count(u'['), saved.count(u']'));
+
+    // Shown again, the code shows it.
+    CodeEditorView again;
+    canvas::CodeCursorBridge bridge;
+    again.setInputs({f.file, nullptr, std::nullopt, std::nullopt, &bridge});
+    QCOMPARE(again.text(), saved);
 }
 
 void tst_CodeEditorView::textIsReadWithoutNormalising()

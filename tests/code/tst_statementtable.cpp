@@ -220,8 +220,12 @@ void tst_StatementTable::editsReadInPiecesGiveTheWholeReading_data()
     QTest::newRow("a semicolon ends an at-rule") << Sheet << "url(b.css);" << "url(b.css)" << -1;
     QTest::newRow("a backslash before a closing brace") << Sheet << "i }" << "i \\}" << -1;
     QTest::newRow("an @media opened around rules") << Sheet << ".n {" << "@media print {\n.n {" << -1;
-    QTest::newRow("a dropped statement above a rule")
+    QTest::newRow("a statement that forms no rule above a rule")
         << ".a { x: y }\n/* c */\n\n.b { z: w }" << "/* c */" << "/* c */\nfoo;" << 40;
+    QTest::newRow("text that forms no rule typed in the media block") << Sheet << "  .m" << "  foo; }\n  .m" << -1;
+    QTest::newRow("a bracket opened in a selector") << Sheet << ".n {" << ".n[x {" << -1;
+    QTest::newRow("a bracket opened in a value") << Sheet << "k: v" << "k: [v" << -1;
+    QTest::newRow("a bracket opened in a kept block") << Sheet << "F;" << "[F;" << -1;
     QTest::newRow("everything deleted") << Sheet << Sheet << "" << -1;
     QTest::newRow("the first rule deleted")
         << "/* c */\n\n.a { x: y }\n/* d */\n\n.b { z: w }" << ".a { x: y }" << "" << -1;

@@ -1,6 +1,7 @@
 #include "ModelDump.h"
 
 #include "model/CSSFile.h"
+#include "model/CSSNesting.h"
 #include "model/CSSParser.h"
 
 #include <QTest>
@@ -107,8 +108,28 @@ void tst_CSSParser::documentLevel_data()
         {"at-rule statement inside media is raw with the condition",
          {"@media print { .a{} @layer x; .b{} }",
           {R"~(rule ".a" media "print")~", R"~(raw "@layer x;" media "print")~", R"~(rule ".b" media "print")~"}}},
-        {"declaration at top level is dropped", {"color: red; .a{}", {R"~(rule ".a")~"}}},
-        {"stray closing brace ignored", {".a{}}.b{}", {R"~(rule ".a")~", R"~(rule ".b")~"}}},
+        // Text that forms no rule is kept as written where it stands, as an
+        // unknown at-rule is: a browser skips it, an editor must not drop it.
+        {"declaration at top level is kept", {"color: red; .a{}", {R"~(raw "color: red;")~", R"~(rule ".a")~"}}},
+        {"stray closing brace kept", {".a{}}.b{}", {R"~(rule ".a")~", R"~(raw "}")~", R"~(rule ".b")~"}}},
+        {"stray closing brace ends the text before it",
+         {"foo /* c */ } .b{}", {R"~(raw "foo /* c */ }")~", R"~(rule ".b")~"}}},
+        {"statements split at semicolons", {"foo;bar", {R"~(raw "foo;")~", R"~(raw "bar")~"}}},
+        {"lone semicolon kept", {".a{} ; .b{}", {R"~(rule ".a")~", R"~(raw ";")~", R"~(rule ".b")~"}}},
+        {"stray statement takes the comments before it, and keeps its own",
+         {"/* a */ x /* b */ ; .b{}", {R"~(raw "x /* b */ ;" lead ["/* a */"])~", R"~(rule ".b")~"}}},
+        {"typed brace leaves the rest of the body at the top level",
+         {".alpha { color: red; } margin: 1px; padding: 2px; }",
+          {R"~(rule ".alpha")~", R"~(  decl "color" "red")~", R"~(raw "margin: 1px;")~", R"~(raw "padding: 2px;")~",
+           R"~(raw "}")~"}}},
+        {"control characters kept",
+         {QStringLiteral("\u0001\u0002; .a{} \u0003"), {R"~(raw "\x01\x02;")~", R"~(rule ".a")~", R"~(raw "\x03")~"}}},
+        {"stray text inside media holds under its condition",
+         {"@media print { foo; .a{} bar }",
+          {R"~(raw "foo;" media "print")~", R"~(rule ".a" media "print")~", R"~(raw "bar" media "print")~"}}},
+        {"empty media block kept as written",
+         {"/* a */ @media /* p */ print { /* c */ } .b{}",
+          {R"~(raw "@media /* p */ print { /* c */ }" lead ["/* a */"])~", R"~(rule ".b")~"}}},
         {"block without a selector kept as written",
          {"/* c */ {x:y} .b{}", {R"~(raw "{x:y}" lead ["/* c */"])~", R"~(rule ".b")~"}}},
         {"a blank line inside a statement keeps its comments",
@@ -121,6 +142,11 @@ void tst_CSSParser::documentLevel_data()
         {"parenthesis left open by a selector is closed",
          {"a:is(b { x: y; & c { z: w } }",
           {R"~(rule "a:is(b)")~", R"~(  decl "x" "y")~", R"~(rule "a:is(b) c" parent "a:is(b)")~", R"~(  decl "z" "w")~"}}},
+        {"bracket left open by a selector is closed",
+         {"a[href { x: y } .b{}", {R"~(rule "a[href]")~", R"~(  decl "x" "y")~", R"~(rule ".b")~"}}},
+        {"groups left open by a selector are closed innermost first",
+         {"a:is([x { x: y }", {R"~(rule "a:is([x])")~", R"~(  decl "x" "y")~"}}},
+        {"semicolon inside brackets does not end a statement", {"foo [a;b]; .b{}", {R"~(raw "foo [a;b];")~", R"~(rule ".b")~"}}},
         {"parenthesis left open by a media condition is closed",
          {"@media (x { .a {} }", {R"~(rule ".a" media "(x)")~"}}},
         {"only comments are trailer comments",
@@ -168,15 +194,30 @@ void tst_CSSParser::ruleBodies_data()
          {"a{x: y; --mixin\n}", {R"~(rule "a")~", R"~(  decl "x" "y")~", R"~(  kept "--mixin")~"}}},
         {"value over several lines keeps its line breaks",
          {"a{grid-template-areas:\n  'a b'\n  'c d';}", {R"~(rule "a")~", R"~(  decl "grid-template-areas" "\n  'a b'\n  'c d'")~"}}},
-        {"empty value dropped", {"a{color: ; x: y}", {R"~(rule "a")~", R"~(  decl "x" "y")~"}}},
-        // What is dropped takes no comment with it: the one after its
-        // semicolon waits for what follows.
+        {"empty value kept as written", {"a{color: ; x: y}", {R"~(rule "a")~", R"~(  kept "color:")~", R"~(  decl "x" "y")~"}}},
+        {"empty name kept as written", {"a{: red; x: y}", {R"~(rule "a")~", R"~(  kept ": red")~", R"~(  decl "x" "y")~"}}},
+        // Written back with the closers of what it leaves open, such a text
+        // would read as a declaration.
+        {"colon inside what the name leaves open kept as written",
+         {"a{b(c: d; x: y}", {R"~(rule "a")~", R"~(  kept "b(c: d; x: y")~"}}},
+        // An empty statement takes no comment: the one after its semicolon
+        // waits for what follows.
         {"comment after an empty statement leads the next declaration",
          {"a{x: y;; /* c */ z: w}", {R"~(rule "a")~", R"~(  decl "x" "y")~", R"~(  decl "z" "w" lead ["/* c */"])~"}}},
         {"comment after an empty statement at the end of the body",
          {"a{x: y; ; /* c */\n}", {R"~(rule "a" foot ["/* c */"])~", R"~(  decl "x" "y")~"}}},
-        {"comment after a dropped declaration",
-         {"a{color: ; /* c */ x: y}", {R"~(rule "a")~", R"~(  decl "x" "y" lead ["/* c */"])~"}}},
+        {"comment after a declaration without value",
+         {"a{color: ; /* c */ x: y}", {R"~(rule "a")~", R"~(  kept "color:" trail "/* c */")~", R"~(  decl "x" "y")~"}}},
+        // "[" opens a group as "(" does: a ";" or "{" inside it is text, and
+        // only "]" closes it.
+        {"semicolon inside brackets",
+         {"a{grid: [a;b] 1fr; x: y}", {R"~(rule "a")~", R"~(  decl "grid" "[a;b] 1fr")~", R"~(  decl "x" "y")~"}}},
+        {"brace inside brackets is text",
+         {"a{--m: [b { c: d }]; x: y}", {R"~(rule "a")~", R"~(  decl "--m" "[b { c: d }]")~", R"~(  decl "x" "y")~"}}},
+        {"bracket left open runs to the end of the body",
+         {"a{color: [red; margin: 0} .b{}", {R"~(rule "a")~", R"~(  decl "color" "[red; margin: 0")~", R"~(rule ".b")~"}}},
+        {"parenthesis does not close a bracket",
+         {"a{x: [a); y: z]; w: v}", {R"~(rule "a")~", R"~(  decl "x" "[a); y: z]")~", R"~(  decl "w" "v")~"}}},
         {"empty custom property kept", {"a{--x: ; --y:;}", {R"~(rule "a")~", R"~(  decl "--x" "")~", R"~(  decl "--y" "")~"}}},
         {"unicode spaces trimmed",
          {QStringLiteral("a{\u00a0color\u2003: red\u00a0;}"), {R"~(rule "a")~", R"~(  decl "color" "red")~"}}},
@@ -424,7 +465,9 @@ void tst_CSSParser::endOfTextClosesWhatIsOpen_data()
         {"unclosed comment is a trailer comment", {".a{}\n/* open", {R"~(rule ".a")~", R"~(trailer "/* open")~"}}},
         {"unclosed nested rule takes the rest", {".a { .b { x: y", {R"~(rule ".a")~", R"~(rule ".a .b" parent ".a")~", R"~(  decl "x" "y")~"}}},
         {"unclosed url runs to the end", {".a { b: url(x; c: d }", {R"~(rule ".a")~", R"~(  decl "b" "url(x; c: d }")~"}}},
-        {"selector without a block is dropped", {".a{}\n.b", {R"~(rule ".a")~"}}},
+        {"selector without a block is kept as written", {".a{}\n.b", {R"~(rule ".a")~", R"~(raw ".b")~"}}},
+        {"statement inside media cut off", {"@media print { .a{} foo", {R"~(rule ".a" media "print")~", R"~(raw "foo" media "print")~"}}},
+        {"media block without a rule cut off", {"@media print {\n", {R"~(raw "@media print {")~"}}},
         // A "{" typed above other rules opens a block without a selector
         // that holds all of them: its text is kept, so none of it is lost.
         {"block left open without a selector keeps its text",
@@ -484,25 +527,38 @@ void tst_CSSParser::manyDifferentShortTextsKeepTheirOwnText()
 void tst_CSSParser::deepNestingStaysBounded()
 {
     // Hostile input: thousands of nested blocks neither overflow the stack
-    // nor build selectors of quadratic length; past the depth limit a rule
-    // stands alone, with its own text as selector.
+    // nor build selectors without bound. Every level keeps its full
+    // selector, however deep (a rule with only its own selector would match
+    // more elements), until the resolved selector reaches the length limit;
+    // that level stays in its parent's body as written, with everything
+    // nested in it.
     const int depth = 20000;
     QString text = QStringLiteral(".a ");
     for (int i = 0; i < depth; ++i)
         text += QStringLiteral(".b { ");
     text += QStringLiteral("x: y");
     const CSSParseResult deep = CSSParser::parseFull(text);
-    QCOMPARE(deep.rulesets.size(), depth);
-    qsizetype characters = 0;
-    qsizetype nested = 0;
-    for (const CSSRulesetPtr &ruleset : deep.rulesets) {
-        characters += ruleset->selector().size();
-        nested += ruleset->nestedParent().has_value();
+    QVERIFY(deep.rulesets.size() > 200);
+    QVERIFY(deep.rulesets.size() < depth);
+    QCOMPARE(deep.rulesets.first()->selector(), QStringLiteral(".a .b"));
+    for (qsizetype i = 1; i < deep.rulesets.size(); ++i) {
+        const CSSRuleset &ruleset = *deep.rulesets[i];
+        QVERIFY(ruleset.selector().size() <= CSSNesting::MaxResolvedSelectorLength);
+        QCOMPARE(ruleset.nestedParent(), std::optional<QString>(deep.rulesets[i - 1]->selector()));
+        QCOMPARE(ruleset.selector(), deep.rulesets[i - 1]->selector() + QStringLiteral(" .b"));
     }
-    QCOMPARE(nested, 128);
-    QVERIFY(characters < 10 * text.size());
-    QCOMPARE(deep.rulesets.last()->selector(), QStringLiteral(".b"));
-    QCOMPARE(deep.rulesets.last()->properties().size(), 1);
+    const QList<CSSProperty> &rest = deep.rulesets.last()->properties();
+    QCOMPARE(rest.size(), 1);
+    QVERIFY(rest.first().isKeptText());
+    QVERIFY(rest.first().value.startsWith(QStringLiteral(".b { .b {")));
+    QVERIFY(rest.first().value.endsWith(QStringLiteral("x: y")));
+
+    // Braces alone open blocks without a selector: the outermost is kept as
+    // written, and what is inside it is only counted, never read as rules.
+    const QString braces(200000, u'{');
+    const CSSParseResult block = CSSParser::parseFull(braces);
+    QCOMPARE(block.rulesets.size(), 1);
+    QCOMPARE(block.rulesets.first()->rawBlock(), std::optional<QString>(braces));
 
     // "& &" doubles the resolved selector at every level: the first level
     // past the length limit stays in its parent's body as written, with

@@ -75,6 +75,17 @@ void tst_CSSTextSafety::changesStructure_data()
     QTest::newRow("plain name") << u"--brand-color"_qs << name << false;
     QTest::newRow("colon in a name") << u"--a:b"_qs << name << true;
     QTest::newRow("semicolon in a name") << u"--a;b"_qs << name << true;
+    QTest::newRow("bracket left open in a name") << u"a[b"_qs << name << true;
+    QTest::newRow("parenthesis left open in a name") << u"a(b"_qs << name << true;
+    QTest::newRow("brackets paired in a name") << u"a[b]"_qs << name << false;
+    // "[" is a group as "(" is.
+    QTest::newRow("semicolon inside brackets") << u"[a;b] 1fr"_qs << value << false;
+    QTest::newRow("brace pair inside brackets") << u"[a{b}]"_qs << value << false;
+    QTest::newRow("closing brace inside brackets") << u"[}]"_qs << value << true;
+    QTest::newRow("bracket left open in a value") << u"[red"_qs << value << false;
+    QTest::newRow("bracket left open in a selector") << u"a[href"_qs << selector << false;
+    QTest::newRow("parenthesis closes no bracket") << u"[a) ; b"_qs << value << false;
+    QTest::newRow("semicolon after the brackets close") << u"[a] ; b"_qs << value << true;
 }
 
 void tst_CSSTextSafety::changesStructure()

@@ -128,7 +128,16 @@ void tst_CSSWriter::layout_data()
 
     QTest::newRow("empty model") << QString() << QStringLiteral("\n");
     QTest::newRow("header comments only")
-        << QStringLiteral("/* a */\n/* b */\n\nfoo;") << QStringLiteral("/* a */\n/* b */\n");
+        << QStringLiteral("/* a */\n/* b */\n\n") << QStringLiteral("/* a */\n/* b */\n");
+    // Text that forms no rule goes back as it was read; what the end of the
+    // file cut off gets the ";" that keeps it from what is written after it,
+    // a "}" that closed nothing needs none.
+    QTest::newRow("stray text kept in its place")
+        << QStringLiteral("/* a */\n\nfoo;\n.a{}\n}\n@media print { bar }\n.b")
+        << QStringLiteral("/* a */\n\nfoo;\n\n.a {\n}\n\n}\n\n@media print {\n    bar;\n}\n\n.b;\n");
+    QTest::newRow("declarations without name or value kept in place")
+        << QStringLiteral("a{x: y; color:; : z; w: v}")
+        << QStringLiteral("a {\n    x: y;\n    color:;\n    : z;\n    w: v;\n}\n");
     QTest::newRow("rule without declarations") << QStringLiteral("a{}") << QStringLiteral("a {\n}\n");
     QTest::newRow("declaration comments")
         << QStringLiteral("a{/* l */ b: c; /* t */\n}")
@@ -328,8 +337,10 @@ void tst_CSSWriter::nestedTextReadIsKeptWhereItIsTheWritersOwn_data()
     QTest::newRow("an ampersand in a string") << u".a"_qs << uR"([x="&"])"_qs << QString();
     QTest::newRow("a list") << u".a"_qs << u".b, .c"_qs << QString();
     QTest::newRow("a comment mark in a string") << u".a"_qs << uR"([x="/*"])"_qs << QString();
-    QTest::newRow("a bracket left open") << u".a"_qs << u"[x"_qs << QString();
-    QTest::newRow("a bracket closed by a parenthesis") << u".a, .b"_qs << u"[x (y) z)"_qs << QString();
+    // A bracket left open in a body holds the "{" after it as text, as a
+    // parenthesis does: the two make no nested rule (see tst_CSSParser).
+    QTest::newRow("a bracket closing in a string") << u".a"_qs << uR"([x="]"] .b)"_qs << uR"([x="]"] .b)"_qs;
+    QTest::newRow("a parenthesis inside brackets") << u".a, .b"_qs << u"[x (y) z]"_qs << u"[x (y) z]"_qs;
     QTest::newRow("more parents than are expanded") << manyParents.join(u", ") << u".b"_qs << QString();
 }
 
@@ -504,8 +515,15 @@ void tst_CSSWriter::typedTextKeepsTheStructure_data()
                                        << QStringLiteral("content: a \\} .b \\{ c;");
     QTest::newRow("closing brace inside parentheses")
         << QStringLiteral("x") << QStringLiteral("f(a}b)") << QStringLiteral("x: f(a\\}b);");
+    // Brackets protect it, as in CSS.
     QTest::newRow("semicolon inside brackets") << QStringLiteral("grid-template-columns") << QStringLiteral("[a;b] 1fr")
-                                               << QStringLiteral("grid-template-columns: [a\\;b] 1fr;");
+                                               << QStringLiteral("grid-template-columns: [a;b] 1fr;");
+    QTest::newRow("bracket left open is closed") << QStringLiteral("color") << QStringLiteral("[red")
+                                                 << QStringLiteral("color: [red];");
+    QTest::newRow("groups closed innermost first") << QStringLiteral("x") << QStringLiteral("[a (b")
+                                                   << QStringLiteral("x: [a (b)];");
+    QTest::newRow("closer of another group is text") << QStringLiteral("x") << QStringLiteral("[a)")
+                                                     << QStringLiteral("x: [a)];");
     QTest::newRow("opening brace inside parentheses is closed")
         << QStringLiteral("x") << QStringLiteral("f(a{b") << QStringLiteral("x: f(a{b});");
     QTest::newRow("protected by parentheses, strings and urls")

@@ -16,7 +16,9 @@
 #include <QTest>
 
 using namespace velorin::model;
+using namespace Qt::StringLiterals;
 using velorin::test::dump;
+using velorin::test::quoted;
 using velorin::test::roundTrip;
 
 // Saving never loses or changes what was read: for every text x,
@@ -45,10 +47,15 @@ private Q_SLOTS:
     void foundByFuzzingIsAFixedPoint_data();
     void foundByFuzzingIsAFixedPoint();
     void rewrittenFixtureKeepsItsLayout();
+    void textTheInputLeavesOpenIsKeptAndClosed_data();
+    void textTheInputLeavesOpenIsKeptAndClosed();
 
 private:
     static void addFiles(const QString &directory, bool required);
     static void checkRoundTrip(const QString &text);
+    // What the peer parser reads from the file at inputPath that it does not
+    // read from saved; fails the test when it cannot read one of them.
+    void checkPeerReadsTheSame(const QString &inputPath, const QString &saved);
 
     QProcess *m_peer = nullptr; // owned (child); null when there is no peer parser
     QString m_noPeerReason;
@@ -169,7 +176,11 @@ void tst_RoundTrip::peerParserReadsTheSame()
     QFETCH(QString, path);
     QFile input(path);
     QVERIFY(input.open(QIODevice::ReadOnly));
-    const QString saved = roundTrip(QString::fromUtf8(input.readAll()));
+    checkPeerReadsTheSame(path, roundTrip(QString::fromUtf8(input.readAll())));
+}
+
+void tst_RoundTrip::checkPeerReadsTheSame(const QString &path, const QString &saved)
+{
     const QString savedPath = m_savedTexts.filePath(QStringLiteral("saved.css"));
     QFile savedFile(savedPath);
     QVERIFY(savedFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -270,6 +281,134 @@ void tst_RoundTrip::foundByFuzzingIsAFixedPoint()
     QFETCH(QString, text);
     const QString once = roundTrip(text);
     QCOMPARE(roundTrip(once), once);
+}
+
+namespace {
+
+QString withoutWhitespace(QStringView text)
+{
+    QString out;
+    for (QChar ch : text) {
+        if (!ch.isSpace())
+            out += ch;
+    }
+    return out;
+}
+
+// The parentheses and brackets a text leaves open, read as CSS reads them:
+// outside comments and strings, a group ends only at its own closer, and a
+// brace inside it belongs to it.
+QString openGroups(QStringView text)
+{
+    QString open;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'/' && text.sliced(i).startsWith(u"/*")) {
+            const qsizetype close = text.indexOf(u"*/", i + 2);
+            i = close < 0 ? text.size() : close + 1;
+        } else if (c == u'"' || c == u'\'') {
+            for (++i; i < text.size() && text[i] != c && text[i] != u'\n'; ++i)
+                i += text[i] == u'\\';
+        } else if (c == u'\\') {
+            ++i;
+        } else if (c == u'(' || c == u'[' || c == u'{') {
+            open += c == u'(' ? u')' : c == u'[' ? u']' : u'}';
+        } else if ((c == u')' || c == u']' || c == u'}') && !open.isEmpty() && open.back() == c) {
+            open.chop(1);
+        }
+    }
+    open.remove(u'}');
+    return open;
+}
+
+QString nestedRules(int depth, const QString &innermost)
+{
+    QString text;
+    for (int i = 1; i <= depth; ++i)
+        text += QStringLiteral(".n%1 { ").arg(i);
+    text += innermost;
+    for (int i = 1; i <= depth; ++i)
+        text += QStringLiteral(" }");
+    return text;
+}
+
+} // namespace
+
+void tst_RoundTrip::textTheInputLeavesOpenIsKeptAndClosed_data()
+{
+    QTest::addColumn<QString>("input");
+    // Texts the first save holds as written (whitespace aside).
+    QTest::addColumn<QStringList>("kept");
+
+    // Text that forms no rule or declaration: a browser skips it, an
+    // editor keeps it where it stands.
+    QTest::newRow("brace typed after a declaration")
+        << u".alpha { color: red; } margin: 1px; padding: 2px; }\n.beta { x: y }"_s
+        << QStringList{u"margin: 1px;"_s, u"padding: 2px;"_s, u"}"_s};
+    QTest::newRow("selector without a block at the end") << u".a { x: y }\n.b"_s << QStringList{u".b"_s};
+    QTest::newRow("statements at the top level") << u"foo;bar"_s << QStringList{u"foo;"_s, u"bar"_s};
+    QTest::newRow("lone semicolon and brace") << u".a { x: y };}\n.b { z: w }"_s << QStringList{u";"_s, u"}"_s};
+    QTest::newRow("prelude cut by the end") << u".a { x: y }\n.b, .c:not("_s << QStringList{u".b, .c:not("_s};
+    QTest::newRow("control characters")
+        << u"\u0001\u0002;\n.a { x: y }\n\u0003\u0004"_s << QStringList{u"\u0001\u0002;"_s, u"\u0003\u0004"_s};
+    QTest::newRow("text in an @media block")
+        << u"@media print { foo; .a { x: y } bar }\n.b { z: w }"_s << QStringList{u"foo;"_s, u"bar"_s};
+    QTest::newRow("empty @media block") << u"@media print { /* c */ }\n.b { z: w }"_s
+                                        << QStringList{u"@media print { /* c */ }"_s};
+    QTest::newRow("declarations without a value or a name")
+        << u".a { color: ; : red; x: y }"_s << QStringList{u"color:"_s, u": red"_s};
+    // An open "[" is a group, as "(" is: it is closed where the text the
+    // model holds ends, so it swallows nothing written after it.
+    QTest::newRow("bracket left open in a value")
+        << u".a { color: [red; margin: 1px }\n.b { x: y }"_s << QStringList{u"[red; margin: 1px"_s};
+    QTest::newRow("bracket left open in a selector")
+        << u"a[href { color: red }\n.b { x: y }"_s << QStringList{u"a[href"_s};
+    QTest::newRow("bracket left open at the end") << u".a { x: y }\nw9_[k"_s << QStringList{u"w9_[k"_s};
+    QTest::newRow("bracket left open in a kept block")
+        << u"@font-face { src: [x }\n.b { x: y }"_s << QStringList{u"@font-face { src: [x"_s};
+    // A rule whose full selector would be too long stays in its parent's
+    // body as written; a bracket left open in it is closed before the
+    // brace that ends its block.
+    QTest::newRow("bracket left open in a rule kept as written")
+        << u"."_s + QString(3000, u'a') + u" { & & & { x: [y } }\n.b { z: w }"_s << QStringList{u"& & & { x: [y"_s};
+    QTest::newRow("brace inside a bracket in a value")
+        << u".a { --map: [a { b: c }]; x: y }"_s << QStringList{u"--map: [a { b: c }]"_s};
+    // However deep, a nested rule keeps the selectors around it.
+    QTest::newRow("nested deeper than the writer nests")
+        << nestedRules(130, u"color: red;"_s) << QStringList{u"color: red"_s};
+    QTest::newRow("braces alone, deep") << QString(2000, u'{') << QStringList{QString(2000, u'{')};
+}
+
+void tst_RoundTrip::textTheInputLeavesOpenIsKeptAndClosed()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, kept);
+
+    const QString saved = roundTrip(input);
+    QCOMPARE(roundTrip(saved), saved);
+    const QString compact = withoutWhitespace(saved);
+    for (const QString &text : std::as_const(kept))
+        QVERIFY2(compact.contains(withoutWhitespace(text)), qPrintable(quoted(text) + u" is not in "_s + quoted(saved)));
+    QCOMPARE(openGroups(saved), QString());
+
+    // No rule is written with a shorter selector than it was read with: each
+    // reads back with the full selector the input gave it.
+    const std::shared_ptr<CSSFile> read = CSSFile::load(QUrl(), input);
+    const std::shared_ptr<CSSFile> reread = CSSFile::load(QUrl(), saved);
+    QStringList savedSelectors;
+    for (const CSSRulesetPtr &ruleset : reread->rulesets())
+        savedSelectors.append(ruleset->selector());
+    for (const CSSRulesetPtr &ruleset : read->rulesets())
+        QVERIFY2(savedSelectors.contains(ruleset->selector()), qPrintable(quoted(ruleset->selector())));
+
+    if (!m_peer)
+        QSKIP(qPrintable(m_noPeerReason));
+    const QString inputPath = m_savedTexts.filePath(QStringLiteral("input.css"));
+    QFile inputFile(inputPath);
+    QVERIFY(inputFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    inputFile.write(input.toUtf8());
+    inputFile.close();
+    checkPeerReadsTheSame(inputPath, saved);
 }
 
 void tst_RoundTrip::rewrittenFixtureKeepsItsLayout()
