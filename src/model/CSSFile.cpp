@@ -2,12 +2,16 @@
 
 #include "AppPreferences.h"
 #include "CSSParser.h"
+#include "WrittenPieces.h"
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
 #include "platform/Uuid.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
+
+#include <algorithm>
 
 
 namespace velorin::model {
@@ -19,20 +23,19 @@ constexpr int autoSaveDelayMs = 1000;
 // text with every LF that follows no CR made CR LF. The writer's own line
 // breaks are LF, while comments and raw blocks keep the CR LF they were read
 // with; both come out as CR LF.
-// Written into result's allocation when it can hold the text, as the
-// writer does.
-QString withCrLf(const QString &text, QString result = QString())
+// afterCr: the text follows a CR, so a LF at its start is left as it is.
+QString withCrLf(QStringView text, bool afterCr = false)
 {
-    result.resize(0); // keeps the allocation
+    QString result;
     result.reserve(text.size() + text.size() / 16);
-    const QStringView view(text);
     qsizetype start = 0;
-    for (qsizetype lineFeed = view.indexOf(u'\n'); lineFeed >= 0; lineFeed = view.indexOf(u'\n', start)) {
-        result.append(view.sliced(start, lineFeed - start));
-        result.append(lineFeed > 0 && view[lineFeed - 1] == u'\r' ? QStringView(u"\n") : QStringView(u"\r\n"));
+    for (qsizetype lineFeed = text.indexOf(u'\n'); lineFeed >= 0; lineFeed = text.indexOf(u'\n', start)) {
+        result.append(text.sliced(start, lineFeed - start));
+        const bool crBefore = lineFeed > 0 ? text[lineFeed - 1] == u'\r' : afterCr;
+        result.append(crBefore ? QStringView(u"\n") : QStringView(u"\r\n"));
         start = lineFeed + 1;
     }
-    result.append(view.sliced(start));
+    result.append(text.sliced(start));
     return result;
 }
 
@@ -43,6 +46,39 @@ bool somethingAt(const QString &path)
 }
 
 } // namespace
+
+// The writer's text of the file, cut into pieces: the text before the first
+// block that can be written again alone (see WrittenBlock), that block, the
+// text up to the next one, and so on; block b is piece 2b + 1. After an edit
+// of declarations or comments only the blocks of the rulesets written since
+// (told by the model's log of ruleset writes) are written again; anything
+// else that could change the text (the outline of the model, which decides
+// where blocks begin and end and what stands between them; the comments
+// around the rules; the line ends; a ruleset written outside every block; a
+// log that lost track) writes it all again.
+struct CSSFile::Written
+{
+    bool made = false;
+    WrittenPieces lf;   // as the writer writes it
+    WrittenPieces disk; // with CR LF line ends, for a file written so
+    LineEnds lineEnds = LineEnds::Lf;
+    std::vector<WrittenBlock> blocks;
+    std::vector<ItemId> blockFirstIds;
+    QHash<ItemId, qsizetype> blockOfRuleset; // -1: written between blocks
+    quint64 outline = 0;
+    quint64 logPosition = 0;
+    quint64 offMainThreadWrites = 0;
+    QStringList header;
+    QStringList trailer;
+    // How the text stands against originalContent and against the writer's
+    // text of the file as read.
+    TextAgreement original;
+    TextAgreement asRead;
+
+    const WrittenPieces &text() const { return lineEnds == LineEnds::CrLf ? disk : lf; }
+};
+
+CSSFile::~CSSFile() = default;
 
 CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, QString originalContent)
     : CSSFile(std::move(url), std::move(rulesets), KeptText(originalContent))
@@ -55,6 +91,7 @@ CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, KeptText originalContent)
     , m_rulesets(std::move(rulesets))
     , m_originalContent(std::move(originalContent))
     , m_lineEnds(m_originalContent.breaksWithCrLf() ? LineEnds::CrLf : LineEnds::Lf)
+    , m_written(std::make_unique<Written>())
 {
     m_autoSaveTimer.setSingleShot(true);
     m_autoSaveTimer.setInterval(autoSaveDelayMs);
@@ -126,24 +163,8 @@ void CSSFile::markChanged()
 
 void CSSFile::recomputeUnsavedChanges()
 {
-    // The text is generated into one buffer kept for the next recomputation
-    // of any file, so that an edit of a large file costs no fresh pages
-    // (page faults cost more than writing the text). Recomputation runs on
-    // the main thread only.
-    constexpr qsizetype LargestKeptBuffer = 16 * 1024 * 1024; // UTF-16 units
-    static QString crLfBuffer; // the text with CR LF line ends, for files written so
-    bool dirty = false;
-    {
-        const QString generated = generateCSSForComparison();
-        if (m_lineEnds == LineEnds::CrLf) {
-            crLfBuffer = withCrLf(generated, std::move(crLfBuffer));
-            dirty = !m_originalContent.sameUnicodeText(crLfBuffer) && !isWrittenAsRead(crLfBuffer);
-        } else {
-            dirty = !m_originalContent.sameUnicodeText(generated) && !isWrittenAsRead(generated);
-        }
-    }
-    if (crLfBuffer.capacity() > LargestKeptBuffer)
-        crLfBuffer = QString();
+    Written &written = updateWritten();
+    const bool dirty = !writtenTextMatches(written.original, m_originalContent) && !isWrittenAsRead();
     const QPointer<CSSFile> alive(this);
     setHasUnsavedChanges(dirty);
     if (!alive)
@@ -158,7 +179,133 @@ void CSSFile::recomputeUnsavedChanges()
     }
 }
 
-bool CSSFile::isWrittenAsRead(QStringView text)
+bool CSSFile::writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const
+{
+    const WrittenPieces &text = m_written->text();
+    if (const std::optional<bool> same = agreement.sameUnicodeText(text, reference))
+        return *same;
+    return reference.sameUnicodeText(text.text());
+}
+
+CSSFile::Written &CSSFile::updateWritten() const
+{
+    Written &written = *m_written;
+    bool incremental = written.made && written.outline == outlineRevision() && written.lineEnds == m_lineEnds
+        && written.header == m_headerComments && written.trailer == m_trailerComments;
+    std::vector<qsizetype> blocks;
+    if (incremental) {
+        incremental = forEachRulesetWrittenSince(written.logPosition, written.offMainThreadWrites, [&](ItemId id) {
+            const auto found = written.blockOfRuleset.constFind(id);
+            if (found == written.blockOfRuleset.cend())
+                return; // not this file's
+            if (*found < 0)
+                incremental = false;
+            else
+                blocks.push_back(*found);
+        }) && incremental;
+    }
+    written.logPosition = rulesetWriteLogEnd();
+    written.offMainThreadWrites = rulesetWritesOffMainThread();
+    if (!incremental) {
+        writeAllAgain();
+        return written;
+    }
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    std::vector<QString> texts;
+    texts.reserve(blocks.size());
+    for (const qsizetype block : blocks) {
+        const WrittenBlock &where = written.blocks[size_t(block)];
+        std::optional<QString> text;
+        if (where.firstRuleset < m_rulesets.size()
+            && m_rulesets[where.firstRuleset]->id() == written.blockFirstIds[size_t(block)]) {
+            text = generateBlock(where);
+        }
+        if (!text) {
+            writeAllAgain();
+            return written;
+        }
+        texts.push_back(std::move(*text));
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const qsizetype piece = 2 * blocks[i] + 1;
+        if (written.lineEnds == LineEnds::CrLf) {
+            // A LF after a CR is kept as it is: the piece after a block whose
+            // last character stops or starts being a CR changes too.
+            const bool endedWithCr = written.lf.piece(piece).endsWith(u'\r');
+            if (texts[i].endsWith(u'\r') != endedWithCr && written.lf.piece(piece + 1).startsWith(u'\n')) {
+                writeAllAgain();
+                return written;
+            }
+            const bool afterCr = written.lf.piece(piece - 1).endsWith(u'\r');
+            QString disk = withCrLf(texts[i], afterCr);
+            written.original.pieceReplacing(piece, written.disk.pieceLength(piece));
+            written.asRead.pieceReplacing(piece, written.disk.pieceLength(piece));
+            written.disk.replace(piece, std::move(disk));
+        } else {
+            written.original.pieceReplacing(piece, written.lf.pieceLength(piece));
+            written.asRead.pieceReplacing(piece, written.lf.pieceLength(piece));
+        }
+        written.lf.replace(piece, std::move(texts[i]));
+    }
+    return written;
+}
+
+void CSSFile::writeAllAgain() const
+{
+    Written &written = *m_written;
+    BlockwiseText made = generateBlockwise();
+    std::vector<qsizetype> ends;
+    ends.reserve(2 * made.blocks.size() + 1);
+    for (const WrittenBlock &block : made.blocks) {
+        ends.push_back(block.offset);
+        ends.push_back(block.offset + block.length);
+    }
+    ends.push_back(made.text.size());
+    written.lineEnds = m_lineEnds;
+    if (m_lineEnds == LineEnds::CrLf) {
+        QString disk;
+        disk.reserve(made.text.size() + made.text.size() / 16);
+        std::vector<qsizetype> diskEnds;
+        diskEnds.reserve(ends.size());
+        qsizetype start = 0;
+        for (const qsizetype end : ends) {
+            const QStringView piece = QStringView(made.text).sliced(start, end - start);
+            disk += withCrLf(piece, start > 0 && made.text[start - 1] == u'\r');
+            diskEnds.push_back(disk.size());
+            start = end;
+        }
+        written.disk.reset(std::move(disk), diskEnds);
+    } else {
+        written.disk.clear();
+    }
+    written.lf.reset(std::move(made.text), ends);
+
+    written.blockOfRuleset.clear();
+    written.blockOfRuleset.reserve(m_rulesets.size());
+    written.blockFirstIds.clear();
+    written.blockFirstIds.reserve(made.blocks.size());
+    qsizetype next = 0;
+    for (qsizetype block = 0; block < qsizetype(made.blocks.size()); ++block) {
+        const WrittenBlock &where = made.blocks[size_t(block)];
+        for (; next < where.firstRuleset; ++next)
+            written.blockOfRuleset.insert(m_rulesets[next]->id(), -1);
+        for (; next < where.firstRuleset + where.rulesetCount; ++next)
+            written.blockOfRuleset.insert(m_rulesets[next]->id(), block);
+        written.blockFirstIds.push_back(m_rulesets[where.firstRuleset]->id());
+    }
+    for (; next < m_rulesets.size(); ++next)
+        written.blockOfRuleset.insert(m_rulesets[next]->id(), -1);
+    written.blocks = std::move(made.blocks);
+    written.outline = outlineRevision();
+    written.header = m_headerComments;
+    written.trailer = m_trailerComments;
+    written.made = true;
+    written.original.forget();
+    written.asRead.forget();
+}
+
+bool CSSFile::isWrittenAsRead()
 {
     if (!m_writtenAsRead && !m_writtenAsReadIsOriginal) {
         // The file as it was read, made again from its text: the model then
@@ -171,28 +318,32 @@ bool CSSFile::isWrittenAsRead(QStringView text)
             m_writtenAsReadIsOriginal = true;
         else
             m_writtenAsRead = KeptText(written);
+        m_written->asRead.forget();
     }
-    return m_writtenAsRead && m_writtenAsRead->sameUnicodeText(text);
+    return m_writtenAsRead && writtenTextMatches(m_written->asRead, *m_writtenAsRead);
 }
 
 void CSSFile::forgetWrittenAsRead()
 {
     m_writtenAsRead.reset();
     m_writtenAsReadIsOriginal = false;
+    m_written->asRead.forget();
 }
 
 QString CSSFile::diskText() const
 {
-    // Saves run on the main thread, right after edits that the
-    // unsaved-changes check has just generated.
-    if (m_lineEnds == LineEnds::CrLf)
-        return withCrLf(generateCSSForComparison());
-    return generateCSSForComparison();
+    return updateWritten().text().text();
+}
+
+QString CSSFile::generateCSSForComparison() const
+{
+    return updateWritten().lf.text();
 }
 
 void CSSFile::takeDiskVersion(platform::TextFile::Contents contents, const QByteArray &utf8)
 {
     m_originalContent = utf8.isNull() ? KeptText(contents.text) : KeptText(contents.text, utf8);
+    m_written->original.forget();
     forgetWrittenAsRead();
     m_diskStamp = contents.stamp;
     m_lineEnds = m_originalContent.breaksWithCrLf() ? LineEnds::CrLf : LineEnds::Lf;
@@ -270,6 +421,8 @@ std::optional<QString> CSSFile::save()
         return written.error;
 
     m_originalContent = std::move(text);
+    // The kept pieces are what was written.
+    m_written->original.matchAll(m_written->text());
     // The writer's own text: what it makes of it is the text again.
     forgetWrittenAsRead();
     m_writtenAsReadIsOriginal = true;

@@ -2,6 +2,7 @@
 
 #include "CSSRuleset.h"
 #include "KeptText.h"
+#include "TextAgreement.h"
 #include "platform/TextFile.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velorin::model {
 
@@ -50,6 +52,7 @@ public:
     // does on its own thread: on a large file the encoding is the longest
     // part of making the file.
     CSSFile(QUrl url, CSSRulesetList rulesets, KeptText originalContent);
+    ~CSSFile() override;
 
     // Parses content, which the caller has read from url. The file starts
     // unchanged, whatever the writer would make of the text.
@@ -202,10 +205,9 @@ public:
     // Reading the text back gives the same rules, declarations and comments.
     QString generateCSS() const;
     // generateCSS() for repeated calls on the main thread, as the
-    // unsaved-changes flag needs after each edit: the text of rules left as
-    // they were since the last such call is copied from it rather than
-    // written again. The result shares its text with what the next call
-    // copies from: let it go before calling again.
+    // unsaved-changes flag needs after each edit: the file keeps the text in
+    // pieces, one per block written outside any rule, and writes again only
+    // the blocks of the rulesets written since the last call.
     QString generateCSSForComparison() const;
 
     // How the selector of a nested rule is written inside its parent's block
@@ -230,6 +232,41 @@ Q_SIGNALS:
 private:
     enum class LineEnds { Lf, CrLf };
 
+    // A block the writer wrote outside any rule (a rule with the rules
+    // written nested in it, at the top level or in an @media block), which
+    // it can write again on its own.
+    struct WrittenBlock
+    {
+        qsizetype offset = 0; // UTF-16 units into the text
+        qsizetype length = 0;
+        qsizetype firstRuleset = 0; // index into rulesets()
+        qsizetype rulesetCount = 0;
+        int level = 0;
+        bool takeChildren = false;
+    };
+    struct BlockwiseText
+    {
+        QString text; // generateCSS()
+        std::vector<WrittenBlock> blocks; // in order
+    };
+    // generateCSS(), with where each block that can be written again alone
+    // stands in it. Main thread only: rules unchanged since the last call
+    // for this file are copied from its text.
+    BlockwiseText generateBlockwise() const;
+    // The block's text as the writer writes it now, or nothing when it no
+    // longer holds the same rulesets.
+    std::optional<QString> generateBlock(const WrittenBlock &block) const;
+
+    // The writer's text kept in pieces; see CSSFile.cpp.
+    struct Written;
+    // Brings the kept text up to date with the model: the pieces of the
+    // rulesets written since, or all of it.
+    Written &updateWritten() const;
+    void writeAllAgain() const;
+    // Whether the writer's text, with the file's line ends, is reference
+    // as Unicode text, tracked by agreement.
+    bool writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const;
+
     void setHasUnsavedChanges(bool hasUnsavedChanges);
     void recomputeUnsavedChanges();
     void autoSave();
@@ -245,9 +282,9 @@ private:
     void takeDiskVersion(platform::TextFile::Contents contents, const QByteArray &utf8 = QByteArray());
     // Whether the file on disk may not be the version last read or written.
     bool mayDifferOnDisk(const std::optional<platform::FileStamp> &current) const;
-    // Whether text (with the file's line ends) is what the writer makes of
-    // originalContent as read.
-    bool isWrittenAsRead(QStringView text);
+    // Whether the writer's text (with the file's line ends) is what it makes
+    // of originalContent as read.
+    bool isWrittenAsRead();
     void forgetWrittenAsRead();
     // Queues fn as the file's next deferred step; see m_lastQueuedStep.
     template<typename Function>
@@ -264,6 +301,7 @@ private:
     std::optional<KeptText> m_writtenAsRead;
     bool m_writtenAsReadIsOriginal = false;
     LineEnds m_lineEnds = LineEnds::Lf;
+    std::unique_ptr<Written> m_written; // owned; never null
     std::optional<platform::FileStamp> m_diskStamp;
     bool m_missingOnDisk = false;
     bool m_autoSaveFailureReported = false;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +68,65 @@ void edit(CSSFile &file, const QString &value)
     file.markChanged();
 }
 
+// text with every LF that follows no CR made CR LF, as a file written with
+// CR LF line ends is saved.
+QString withCrLf(const QString &text)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            result += u'\r';
+        result += text[i];
+    }
+    return result;
+}
+
+bool sameUnicodeText(const QString &a, const QString &b)
+{
+    return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+}
+
+// A stylesheet of count rules of every kind the writer cuts into blocks and
+// writes between them: plain rules, runs in @media blocks, nested rules,
+// rules in at-rule blocks inside a rule, kept at-rules, comments around and
+// inside rules, text outside ASCII (precomposed and decomposed).
+QString randomEditsStylesheet(int count)
+{
+    QString text = QStringLiteral("/* header \u00e9 */\n@charset \"utf-8\";\n");
+    for (int i = 0; i < count; ++i) {
+        switch (i % 9) {
+        case 0:
+            text += QStringLiteral("/* before %1 */\n.r%1 { color: red; margin: %1px; }\n").arg(i);
+            break;
+        case 1:
+            text += QStringLiteral("@media (min-width: 600px) { .m%1 { padding: 1px; } .n%1 { top: 0; } }\n").arg(i);
+            break;
+        case 2:
+            text += QStringLiteral(".p%1 { color: blue; &:hover { color: green; } .c { left: 1px; } }\n").arg(i);
+            break;
+        case 3:
+            text += QStringLiteral(".u%1 { content: \"caf\u00e9 \u00fc\"; font-family: \"Caf\u0065\u0301\"; }\n").arg(i);
+            break;
+        case 4:
+            text += QStringLiteral("@font-face { font-family: f%1; src: url(f%1.woff); }\n").arg(i);
+            break;
+        case 5:
+            text += QStringLiteral(".q%1 { width: 1px; @supports (display: grid) { display: grid; } }\n").arg(i);
+            break;
+        case 6:
+            text += QStringLiteral(".k%1 { /* inside */ color: black; /* after */ }\n").arg(i);
+            break;
+        case 7:
+            text += QStringLiteral("@media print { .x%1 { color: gray; } }\n").arg(i);
+            break;
+        default:
+            text += QStringLiteral(".e%1::before { content: \"\\201C\"; }\n").arg(i);
+            break;
+        }
+    }
+    return text + QStringLiteral("/* footer */\n");
+}
+
 } // namespace
 
 class tst_CSSFileLifecycle : public QObject
@@ -84,6 +144,8 @@ private Q_SLOTS:
     void editsTakenBackLeaveAFrameworkFileClean();
     void canonicallyEquivalentTextIsUnchanged_data();
     void canonicallyEquivalentTextIsUnchanged();
+    void flagIsExactAfterRandomEdits_data();
+    void flagIsExactAfterRandomEdits();
     void oppositeEditClearsTheFlag();
     void callsInOneTurnShareOneComparison();
     void everyComparisonWritesTheFlag();
@@ -307,6 +369,166 @@ void tst_CSSFileLifecycle::canonicallyEquivalentTextIsUnchanged()
     file->markChanged();
     drainMainQueue();
     QCOMPARE(file->hasUnsavedChanges(), changed);
+}
+
+void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("seed");
+
+    const QString other = randomEditsStylesheet(1000);
+    const QString writer = writerLayout(other);
+    QTest::newRow("writer layout") << writer << 1u;
+    QTest::newRow("writer layout, another seed") << writer << 2u;
+    QTest::newRow("other layout") << other << 3u;
+    QTest::newRow("writer layout, CR LF") << withCrLf(writer) << 4u;
+    QTest::newRow("other layout, CR LF") << withCrLf(other) << 5u;
+}
+
+// After each of many random edits, the flag is what comparing the whole
+// text the writer makes with the text on disk and with the writer's text of
+// the file as read tells. Many edits are taken back, so that the file is
+// often clean again, sometimes with edits elsewhere still in place.
+void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits()
+{
+    QFETCH(QString, text);
+    QFETCH(quint32, seed);
+
+    const QString target = path(QStringLiteral("random.css"));
+    QVERIFY(writeFile(target, text.toUtf8()));
+    const auto file = loadAt(target, text);
+    const bool crLf = text.contains(QStringLiteral("\r\n"));
+    // What "taken back" goes back to: the file as loaded, or as last saved.
+    struct Kept
+    {
+        QList<CSSProperty> properties;
+        QString selector;
+        QStringList leadingComments;
+        QStringList atRules;
+    };
+    CSSRulesetList asSaved;
+    QHash<CSSRuleset *, Kept> kept;
+    QStringList savedHeader;
+    const auto keep = [&] {
+        asSaved = file->rulesets();
+        kept.clear();
+        for (const CSSRulesetPtr &ruleset : std::as_const(asSaved))
+            kept.insert(ruleset.get(), {ruleset->properties(), ruleset->selector(), ruleset->leadingComments(),
+                                        ruleset->enclosingAtRules()});
+        savedHeader = file->headerComments();
+    };
+    const auto takeBack = [&](const CSSRulesetPtr &ruleset) {
+        const auto found = kept.constFind(ruleset.get());
+        if (found == kept.cend())
+            return;
+        if (ruleset->properties() != found->properties)
+            ruleset->setProperties(found->properties);
+        if (ruleset->selector() != found->selector)
+            ruleset->setSelector(found->selector);
+        if (ruleset->leadingComments() != found->leadingComments)
+            ruleset->setLeadingComments(found->leadingComments);
+        if (ruleset->enclosingAtRules() != found->atRules)
+            ruleset->setEnclosingAtRules(found->atRules);
+    };
+    keep();
+
+    const auto diskForm = [crLf](const QString &written) { return crLf ? withCrLf(written) : written; };
+    QString writtenAsRead = diskForm(writerLayout(file->originalContent()));
+
+    QRandomGenerator random(seed);
+    const auto pick = [&random](qsizetype size) { return qsizetype(random.bounded(int(size))); };
+    const auto withProperties = [&]() -> CSSRulesetPtr {
+        for (int tries = 0; tries < 50; ++tries) {
+            const CSSRulesetPtr &ruleset = file->rulesets().at(pick(file->rulesets().size()));
+            if (ruleset->propertyCount() > 0)
+                return ruleset;
+        }
+        return {};
+    };
+    const QStringList values = {QStringLiteral("red"), QStringLiteral("\"caf\u00e9 \u00fc\""),
+                                QStringLiteral("\"cafe\u0301 u\u0308\""), QStringLiteral("1px solid"),
+                                QStringLiteral("\"\u00e8\""), QString()};
+    int cleanSteps = 0;
+    for (int step = 0; step < 300; ++step) {
+        QString what;
+        const int kind = int(random.bounded(100));
+        const int rulesetsThisTurn = random.bounded(8) == 0 ? 3 : 1;
+        for (int n = 0; n < rulesetsThisTurn; ++n) {
+            if (kind < 35) {
+                what = QStringLiteral("value");
+                if (const CSSRulesetPtr ruleset = withProperties()) {
+                    const QString value = values.at(pick(values.size()));
+                    ruleset->modifyProperties([&](QList<CSSProperty> &properties) {
+                        CSSProperty &property = properties[pick(properties.size())];
+                        property.value = value.isNull() ? property.value + u'x' : value;
+                    });
+                }
+            } else if (kind < 50) {
+                what = QStringLiteral("taken back");
+                takeBack(file->rulesets().at(pick(file->rulesets().size())));
+            } else if (kind < 53) {
+                what = QStringLiteral("selector");
+                const CSSRulesetPtr &ruleset = file->rulesets().at(pick(file->rulesets().size()));
+                if (!ruleset->hasRawBlock())
+                    ruleset->setSelector(ruleset->selector() + QStringLiteral(".s"));
+            } else if (kind < 55) {
+                what = QStringLiteral("at-rules");
+                const CSSRulesetPtr &ruleset = file->rulesets().at(pick(file->rulesets().size()));
+                ruleset->setEnclosingAtRules(ruleset->enclosingAtRules().isEmpty()
+                                                 ? QStringList{QStringLiteral("@supports (display: grid)")}
+                                                 : QStringList());
+            } else if (kind < 60) {
+                what = QStringLiteral("comment");
+                const CSSRulesetPtr &ruleset = file->rulesets().at(pick(file->rulesets().size()));
+                ruleset->setLeadingComments({QStringLiteral("/* note %1 */").arg(step)});
+            } else if (kind < 63) {
+                what = QStringLiteral("header");
+                file->setHeaderComments(random.bounded(2) ? savedHeader : QStringList{QStringLiteral("/* h */")});
+            } else if (kind < 67) {
+                what = QStringLiteral("ruleset added");
+                file->modifyRulesets([&](CSSRulesetList &rulesets) {
+                    rulesets.insert(pick(rulesets.size() + 1),
+                                    std::make_shared<CSSRuleset>(QStringLiteral(".added"),
+                                                                 QList<CSSProperty>{{QStringLiteral("color"),
+                                                                                     QStringLiteral("red")}}));
+                });
+            } else if (kind < 71) {
+                what = QStringLiteral("ruleset removed");
+                file->modifyRulesets([&](CSSRulesetList &rulesets) { rulesets.removeAt(pick(rulesets.size())); });
+            } else if (kind < 75) {
+                what = QStringLiteral("ruleset moved");
+                file->modifyRulesets([&](CSSRulesetList &rulesets) {
+                    rulesets.move(pick(rulesets.size()), pick(rulesets.size()));
+                });
+            } else if (kind < 97) {
+                what = QStringLiteral("all taken back");
+                for (const CSSRulesetPtr &ruleset : std::as_const(asSaved))
+                    takeBack(ruleset);
+                if (file->rulesets() != asSaved)
+                    file->setRulesets(asSaved);
+                if (file->headerComments() != savedHeader)
+                    file->setHeaderComments(savedHeader);
+            } else {
+                what = QStringLiteral("saved");
+                QVERIFY(!file->save());
+                writtenAsRead = file->originalContent();
+                keep();
+            }
+        }
+        file->markChanged();
+        drainMainQueue();
+
+        const QString written = diskForm(file->generateCSS());
+        const bool expected =
+            !sameUnicodeText(written, file->originalContent()) && !sameUnicodeText(written, writtenAsRead);
+        if (file->hasUnsavedChanges() != expected)
+            QFAIL(qPrintable(QStringLiteral("step %1 (%2): the flag is %3").arg(step).arg(what).arg(!expected)));
+        cleanSteps += !expected;
+        if (step % 50 == 0)
+            QCOMPARE(file->generateCSSForComparison(), file->generateCSS());
+    }
+    // Clean and dirty both came up often.
+    QVERIFY2(cleanSteps > 30 && cleanSteps < 270, qPrintable(QString::number(cleanSteps)));
 }
 
 void tst_CSSFileLifecycle::oppositeEditClearsTheFlag()
