@@ -9,7 +9,10 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QPointer>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <algorithm>
 
@@ -19,6 +22,10 @@ namespace velorin::model {
 namespace {
 
 constexpr int autoSaveDelayMs = 1000;
+// From this size (UTF-16 units, about as many bytes) a save runs on another
+// thread: joining, encoding, writing and syncing several megabytes would
+// hold the window.
+constexpr qsizetype backgroundSaveUnits = 1024 * 1024;
 
 // text with every LF that follows no CR made CR LF. The writer's own line
 // breaks are LF, while comments and raw blocks keep the CR LF they were read
@@ -74,11 +81,40 @@ struct CSSFile::Written
     // text of the file as read.
     TextAgreement original;
     TextAgreement asRead;
+    // And against the text a background save is writing.
+    TextAgreement saving;
 
     const WrittenPieces &text() const { return lineEnds == LineEnds::CrLf ? disk : lf; }
 };
 
-CSSFile::~CSSFile() = default;
+// A write running on another thread: what it wrote and how it went, handed
+// over under the mutex.
+struct CSSFile::BackgroundSave
+{
+    QMutex mutex;
+    QWaitCondition ended;
+    bool done = false;
+    platform::TextFile::WriteResult result;
+    KeptText text;
+
+    void waitUntilDone()
+    {
+        QMutexLocker lock(&mutex);
+        while (!done)
+            ended.wait(&mutex);
+    }
+};
+
+CSSFile::~CSSFile()
+{
+    // Nothing asked for is lost when the file goes (the application
+    // quitting, say): a running write ends, and a waiting one is made now.
+    if (!m_runningSave)
+        return;
+    m_runningSave->waitUntilDone();
+    if (m_saveQueued)
+        (void)platform::TextFile::writeAtomically(m_url.toLocalFile(), KeptText(diskText()).toUtf8());
+}
 
 CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, QString originalContent)
     : CSSFile(std::move(url), std::move(rulesets), KeptText(originalContent))
@@ -239,12 +275,12 @@ CSSFile::Written &CSSFile::updateWritten() const
             }
             const bool afterCr = written.lf.piece(piece - 1).endsWith(u'\r');
             QString disk = withCrLf(texts[i], afterCr);
-            written.original.pieceReplacing(piece, written.disk.pieceLength(piece));
-            written.asRead.pieceReplacing(piece, written.disk.pieceLength(piece));
+            for (TextAgreement *agreement : {&written.original, &written.asRead, &written.saving})
+                agreement->pieceReplacing(piece, written.disk.pieceLength(piece));
             written.disk.replace(piece, std::move(disk));
         } else {
-            written.original.pieceReplacing(piece, written.lf.pieceLength(piece));
-            written.asRead.pieceReplacing(piece, written.lf.pieceLength(piece));
+            for (TextAgreement *agreement : {&written.original, &written.asRead, &written.saving})
+                agreement->pieceReplacing(piece, written.lf.pieceLength(piece));
         }
         written.lf.replace(piece, std::move(texts[i]));
     }
@@ -303,6 +339,7 @@ void CSSFile::writeAllAgain() const
     written.made = true;
     written.original.forget();
     written.asRead.forget();
+    written.saving.forget();
 }
 
 bool CSSFile::isWrittenAsRead()
@@ -414,6 +451,7 @@ void CSSFile::setMissingOnDisk(bool missing)
 
 std::optional<QString> CSSFile::save()
 {
+    finishSaving();
     KeptText text(diskText());
     const platform::TextFile::WriteResult written =
         platform::TextFile::writeAtomically(m_url.toLocalFile(), text.toUtf8());
@@ -432,6 +470,86 @@ std::optional<QString> CSSFile::save()
     // Last: a slot may drop the file.
     setMissingOnDisk(false);
     return std::nullopt;
+}
+
+bool CSSFile::savesInBackground() const
+{
+    return qMax(m_originalContent.size(), m_written->made ? m_written->text().size() : 0) >= backgroundSaveUnits;
+}
+
+void CSSFile::saveInBackground(SaveDone done)
+{
+    if (m_runningSave) {
+        m_saveQueued = true;
+        m_queuedSaveDone.push_back(std::move(done));
+        return;
+    }
+    startBackgroundSave({std::move(done)});
+}
+
+void CSSFile::startBackgroundSave(std::vector<SaveDone> done)
+{
+    Written &written = updateWritten();
+    written.saving.matchAll(written.text());
+    auto job = std::make_shared<BackgroundSave>();
+    m_runningSave = job;
+    m_runningSaveDone = std::move(done);
+    // The pieces share their texts, which are never changed in place: the
+    // copy is read there while edits replace pieces here.
+    QThreadPool::globalInstance()->start([job, pieces = written.text(), path = m_url.toLocalFile(), this] {
+        KeptText text(pieces.text());
+        platform::TextFile::WriteResult result = platform::TextFile::writeAtomically(path, text.toUtf8());
+        QMutexLocker lock(&job->mutex);
+        job->result = std::move(result);
+        job->text = std::move(text);
+        // Posted before done is set: the file waits for done before it is
+        // destroyed, and its destruction drops what was posted to it.
+        QMetaObject::invokeMethod(this, [this, job] {
+            if (m_runningSave == job)
+                finishBackgroundSave();
+        }, Qt::QueuedConnection);
+        job->done = true;
+        job->ended.wakeAll();
+    });
+}
+
+void CSSFile::finishSaving()
+{
+    while (m_runningSave)
+        finishBackgroundSave();
+}
+
+void CSSFile::finishBackgroundSave()
+{
+    const std::shared_ptr<BackgroundSave> job = std::exchange(m_runningSave, nullptr);
+    job->waitUntilDone();
+    const std::vector<SaveDone> done = std::exchange(m_runningSaveDone, {});
+    std::optional<QString> error = job->result.error;
+    Written &written = *m_written;
+    if (!error) {
+        m_originalContent = std::move(job->text);
+        // How the text stands against what was written: kept since the
+        // write began.
+        written.original = written.saving;
+        forgetWrittenAsRead();
+        m_writtenAsReadIsOriginal = true;
+        m_diskStamp = job->result.stamp;
+        m_autoSaveFailureReported = false;
+        // Clean unless edited since the text was taken.
+        queueStep([this] { recomputeUnsavedChanges(); });
+    }
+    written.saving.forget();
+    if (std::exchange(m_saveQueued, false))
+        startBackgroundSave(std::exchange(m_queuedSaveDone, {}));
+    const QPointer<CSSFile> alive(this);
+    if (!error)
+        setMissingOnDisk(false);
+    for (const SaveDone &tell : done) {
+        if (!alive)
+            return;
+        if (tell)
+            tell(error);
+    }
 }
 
 void CSSFile::holdAutoSave()
@@ -464,12 +582,24 @@ void CSSFile::autoSave()
     case DiskChange::None:
         // A failed write leaves the file dirty; the next edit that finds it
         // dirty tries again.
+        if (savesInBackground()) {
+            saveInBackground([this](const std::optional<QString> &error) {
+                if (error)
+                    reportAutoSaveFailure(*error);
+            });
+            return;
+        }
         if (std::optional<QString> error = save())
             reason = std::move(*error);
         else
             return;
         break;
     }
+    reportAutoSaveFailure(reason);
+}
+
+void CSSFile::reportAutoSaveFailure(const QString &reason)
+{
     if (m_autoSaveFailureReported)
         return;
     m_autoSaveFailureReported = true;

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -92,10 +93,10 @@ public:
     // read or write decodes it and keeps the decoded copy until the next.
     const QString &originalContent() const { return m_originalContent.cachedString(); }
 
-    // Unsaved changes, or a queued step that has not run yet (an edit's
-    // comparison, what follows a save or a revert): what must not be thrown
-    // away, nor raced, by reading the disk again.
-    bool hasPendingChanges() const { return m_hasUnsavedChanges || m_queuedSteps > 0; }
+    // Unsaved changes, a queued step that has not run yet (an edit's
+    // comparison, what follows a save or a revert) or a running save: what
+    // must not be thrown away, nor raced, by reading the disk again.
+    bool hasPendingChanges() const { return m_hasUnsavedChanges || m_queuedSteps > 0 || m_runningSave; }
 
     // The stamp of the version of the file that originalContent was read
     // from; set by whoever read it. Without one, only the text tells whether
@@ -160,7 +161,32 @@ public:
     // is cleared one turn of the main event loop later, after any
     // markChanged() queued before the save has run. Overwrites whatever is
     // at url: callers that must not, ask diskChange() first.
+    // A save started by saveInBackground() that is still running is waited
+    // for first.
     [[nodiscard]] std::optional<QString> save();
+
+    // What a save that ends later tells: nullopt on success, else the file
+    // system's error message.
+    using SaveDone = std::function<void(const std::optional<QString> &error)>;
+    // save() without blocking the main thread: the text save() would write
+    // is taken now, and written (atomically, synced) on another thread. When
+    // the write has ended, on the main thread, the file takes the written
+    // text as originalContent, its disk stamp and its missing-on-disk state
+    // as after save(), then done is called with the result; a failed write
+    // changes nothing, as for save(). The flag is then compared again on
+    // the next turn: an edit made while the text was written leaves the
+    // file unsaved. A save asked for while one runs waits for it and then
+    // writes the text as it is then (both callers are told, each of its
+    // own). The file's destruction waits for a running write, and writes
+    // the text of one that waits, so that nothing asked for is lost.
+    void saveInBackground(SaveDone done);
+    bool isSaving() const { return m_runningSave != nullptr; }
+    // Waits for the saves started by saveInBackground() and applies their
+    // results now (their done is called here).
+    void finishSaving();
+    // Whether the file is large enough for its saves to run on another
+    // thread; smaller files are written at once.
+    bool savesInBackground() const;
 
     // Throws the edits away, going back to the file as it is on disk: the
     // file at url is read again (when it cannot be, the text last read or
@@ -268,6 +294,10 @@ private:
     bool writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const;
 
     void setHasUnsavedChanges(bool hasUnsavedChanges);
+    struct BackgroundSave;
+    void startBackgroundSave(std::vector<SaveDone> done);
+    void finishBackgroundSave();
+    void reportAutoSaveFailure(const QString &reason);
     void recomputeUnsavedChanges();
     void autoSave();
     // generateCSS() written into buffer's allocation when it can hold the
@@ -307,6 +337,13 @@ private:
     bool m_autoSaveFailureReported = false;
     QStringList m_headerComments;
     QStringList m_trailerComments;
+
+    // The write saveInBackground() started, shared with the thread that
+    // writes; null when none runs. Who asked for it, and for the next.
+    std::shared_ptr<BackgroundSave> m_runningSave;
+    std::vector<SaveDone> m_runningSaveDone;
+    std::vector<SaveDone> m_queuedSaveDone;
+    bool m_saveQueued = false;
 
     QTimer m_autoSaveTimer; // owned; single-shot, dies with the file
     bool m_autoSaveCancelled = false;

@@ -38,12 +38,9 @@ bool mayOverwrite(const model::CSSFile &file, QObject *window)
     return alerts->runAlert(request) == 0;
 }
 
-} // namespace
-
-std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window)
+// Asks what save() asks before writing: nullopt to write, else why not.
+std::optional<FileSaveFailure> prepareToWrite(const model::CSSFilePtr &file, QObject *window)
 {
-    if (!file)
-        return std::nullopt;
     switch (file->diskChange()) {
     case model::CSSFile::DiskChange::Modified:
         if (!mayOverwrite(*file, window))
@@ -60,9 +57,41 @@ std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *wind
     case model::CSSFile::DiskChange::None:
         break;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window)
+{
+    if (!file)
+        return std::nullopt;
+    if (std::optional<FileSaveFailure> kept = prepareToWrite(file, window))
+        return kept;
     if (std::optional<QString> error = file->save())
         return FileSaveFailure{file, std::move(*error), FileSaveFailure::Reason::WriteFailed};
     return std::nullopt;
+}
+
+void save(const model::CSSFilePtr &file, QObject *window,
+          const std::function<void(const std::optional<FileSaveFailure> &)> &done)
+{
+    if (!file || !file->savesInBackground()) {
+        done(save(file, window));
+        return;
+    }
+    if (std::optional<FileSaveFailure> kept = prepareToWrite(file, window)) {
+        done(kept);
+        return;
+    }
+    const std::weak_ptr<model::CSSFile> weak = file;
+    file->saveInBackground([weak, done](const std::optional<QString> &error) {
+        const model::CSSFilePtr written = weak.lock();
+        if (error && written)
+            done(FileSaveFailure{written, *error, FileSaveFailure::Reason::WriteFailed});
+        else
+            done(std::nullopt);
+    });
 }
 
 QList<FileSaveFailure> save(const QList<model::CSSFilePtr> &files, QObject *window)

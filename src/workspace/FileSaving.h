@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace velorin::workspace {
@@ -35,6 +36,13 @@ namespace FileSaving {
 // was written. Touches nothing but file after the question, so the window
 // may go while it is asked.
 std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window);
+
+// The same, with the write of a large file (CSSFile::savesInBackground()) on
+// another thread: done is called with the outcome once the write ended (for
+// any other file, and for one kept by choice, before this returns). The
+// question about another program's change is asked first, here.
+void save(const model::CSSFilePtr &file, QObject *window,
+          const std::function<void(const std::optional<FileSaveFailure> &)> &done);
 
 // Saves every file in order, going on past failures; returns the failures.
 QList<FileSaveFailure> save(const QList<model::CSSFilePtr> &files, QObject *window);

@@ -162,6 +162,13 @@ private Q_SLOTS:
     void lineEndsAreKept_data();
     void lineEndsAreKept();
 
+    void backgroundSaveWritesAndClearsTheFlag();
+    void editDuringBackgroundSaveStaysUnsaved();
+    void failedBackgroundSaveKeepsTextAndFlag();
+    void saveAskedDuringBackgroundSaveWritesTheNewestText();
+    void destroyingTheFileWaitsForItsSaves_data();
+    void destroyingTheFileWaitsForItsSaves();
+
     void diskChange_data();
     void diskChange();
 
@@ -768,6 +775,133 @@ enum class DiskEvent { None, RewrittenInPlace, ReplacedByOtherText, ReplacedBySa
                        RecentSameStamp, TrustedSameStamp };
 Q_DECLARE_METATYPE(DiskEvent)
 Q_DECLARE_METATYPE(CSSFile::DiskChange)
+
+// What a background save told, and how often.
+struct SaveOutcome
+{
+    int calls = 0;
+    std::optional<QString> error;
+
+    CSSFile::SaveDone recorder()
+    {
+        return [this](const std::optional<QString> &reported) {
+            ++calls;
+            error = reported;
+        };
+    }
+};
+
+void tst_CSSFileLifecycle::backgroundSaveWritesAndClearsTheFlag()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    const auto file = loadAt(target, writerLayout(QStringLiteral("a{color:red}")));
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+
+    SaveOutcome outcome;
+    file->saveInBackground(outcome.recorder());
+    QVERIFY(file->isSaving());
+    QVERIFY(file->hasPendingChanges());
+    QCOMPARE(outcome.calls, 0); // told on the main thread, later
+    QTRY_COMPARE(outcome.calls, 1);
+    QCOMPARE(outcome.error, std::nullopt);
+    QVERIFY(!file->isSaving());
+    QCOMPARE(QString::fromUtf8(readFile(target)), file->generateCSS());
+    QCOMPARE(file->originalContent(), file->generateCSS());
+    QTRY_VERIFY(!file->hasUnsavedChanges());
+}
+
+// The text is taken when the save begins: an edit made while it is written
+// is not on disk, and the file stays unsaved.
+void tst_CSSFileLifecycle::editDuringBackgroundSaveStaysUnsaved()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    const auto file = loadAt(target, writerLayout(QStringLiteral("a{color:red}")));
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    const QString taken = file->generateCSS();
+
+    SaveOutcome outcome;
+    file->saveInBackground(outcome.recorder());
+    edit(*file, QStringLiteral("green"));
+    QTRY_COMPARE(outcome.calls, 1);
+    QCOMPARE(outcome.error, std::nullopt);
+    drainMainQueue();
+    QCOMPARE(QString::fromUtf8(readFile(target)), taken);
+    QCOMPARE(file->originalContent(), taken);
+    QVERIFY(file->hasUnsavedChanges());
+
+    // Taken back to what was written: clean.
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(!file->hasUnsavedChanges());
+}
+
+void tst_CSSFileLifecycle::failedBackgroundSaveKeepsTextAndFlag()
+{
+    const QString saved = QStringLiteral("a{color:red}");
+    const auto file = loadAt(path(QStringLiteral("gone/a.css")), saved);
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    const QStringList model = dump(*file);
+
+    SaveOutcome outcome;
+    file->saveInBackground(outcome.recorder());
+    QTRY_COMPARE(outcome.calls, 1);
+    QVERIFY(outcome.error.has_value());
+    QVERIFY(!outcome.error->isEmpty());
+    QCOMPARE(file->originalContent(), saved);
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+    QCOMPARE(dump(*file), model);
+}
+
+void tst_CSSFileLifecycle::saveAskedDuringBackgroundSaveWritesTheNewestText()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    const auto file = loadAt(target, writerLayout(QStringLiteral("a{color:red}")));
+    edit(*file, QStringLiteral("blue"));
+    SaveOutcome first;
+    SaveOutcome second;
+    file->saveInBackground(first.recorder());
+    edit(*file, QStringLiteral("green"));
+    file->saveInBackground(second.recorder());
+    QTRY_COMPARE(second.calls, 1);
+    QCOMPARE(first.calls, 1);
+    QCOMPARE(first.error, std::nullopt);
+    QCOMPARE(second.error, std::nullopt);
+    QVERIFY(QString::fromUtf8(readFile(target)).contains(QStringLiteral("green")));
+    QTRY_VERIFY(!file->hasUnsavedChanges());
+}
+
+void tst_CSSFileLifecycle::destroyingTheFileWaitsForItsSaves_data()
+{
+    QTest::addColumn<bool>("secondSave");
+    QTest::newRow("one save running") << false;
+    QTest::newRow("another save waiting") << true;
+}
+
+// As when the application quits while a large file is written: the write
+// ends, and one asked for meanwhile is made, before the file is gone.
+void tst_CSSFileLifecycle::destroyingTheFileWaitsForItsSaves()
+{
+    QFETCH(bool, secondSave);
+    const QString target = path(QStringLiteral("a.css"));
+    auto file = loadAt(target, writerLayout(QStringLiteral("a{color:red}")));
+    edit(*file, QStringLiteral("blue"));
+    SaveOutcome outcome;
+    file->saveInBackground(outcome.recorder());
+    if (secondSave) {
+        edit(*file, QStringLiteral("green"));
+        file->saveInBackground(outcome.recorder());
+    }
+    const QString expected = file->generateCSS();
+    file.reset();
+    QCOMPARE(QString::fromUtf8(readFile(target)), expected);
+    drainMainQueue();
+    QCOMPARE(outcome.calls, 0); // nobody is left to tell
+}
 
 void tst_CSSFileLifecycle::diskChange_data()
 {
