@@ -5,6 +5,7 @@
 #include "TextAgreement.h"
 #include "platform/TextFile.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -369,13 +370,25 @@ private:
         ItemId rulesetId;
         quint32 writes = UnknownWrites;
         quint32 customCount = 0;
+        qsizetype firstCustom = 0; // of m_customProperties
     };
     void refreshVariables() const;
+    // After edits that left the list of rulesets and the number and names
+    // of their custom properties as they were (typing a value): reads again
+    // only the rulesets the model's write log names. False, having left the
+    // cache consistent, when it cannot tell.
+    bool refreshWrittenVariables() const;
 
     mutable std::optional<quint64> m_variablesRevision;
     mutable QList<VariableSource> m_variableSources;
     mutable QList<std::pair<QString, QString>> m_customProperties; // document order
     mutable CSSVariables m_variables;
+    // What refreshWrittenVariables() needs: the outline and the write log's
+    // position when the sources were taken, and each ruleset's place in them.
+    mutable quint64 m_variablesOutline = 0;
+    mutable quint64 m_variablesLogPosition = 0;
+    mutable quint64 m_variablesOffMainThreadWrites = 0;
+    mutable QHash<ItemId, qsizetype> m_variableSourceIndex;
 };
 
 using CSSFilePtr = std::shared_ptr<CSSFile>;
