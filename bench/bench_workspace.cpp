@@ -291,12 +291,15 @@ void BM_SaveLargeFileResponsiveness(benchmark::State &state)
             break;
         }
     }
+    int checks = 0;
+    QObject::connect(file.get(), &model::CSSFile::changed, file.get(), [&checks] { ++checks; });
     const auto edit = [&](int round) {
         edited->modifyProperties([round](QList<model::CSSProperty> &properties) {
             properties.first().value = QStringLiteral("%1px").arg(round);
         });
+        const int before = checks;
         file->markChanged();
-        longestStallUntil([&] { return file->hasUnsavedChanges() && !file->hasPendingChanges(); });
+        longestStallUntil([&] { return checks > before; });
     };
     // The first check after loading writes and compares the whole file.
     QElapsedTimer firstCheck;
@@ -305,6 +308,7 @@ void BM_SaveLargeFileResponsiveness(benchmark::State &state)
     const double firstCheckMs = double(firstCheck.nsecsElapsed()) / 1e6;
 
     double longestStall = 0;
+    double longestCall = 0;
     double saving = 0;
     bool failed = false;
     int round = 0;
@@ -327,11 +331,15 @@ void BM_SaveLargeFileResponsiveness(benchmark::State &state)
         const double call = double(clock.nsecsElapsed()) / 1e6;
         const double stall = longestStallUntil([&] { return done && !file->hasPendingChanges(); });
         longestStall = std::max({longestStall, call, stall});
+        longestCall = std::max(longestCall, call);
         saving = std::max(saving, double(clock.nsecsElapsed()) / 1e6);
     }
     if (failed || file->hasUnsavedChanges())
         state.SkipWithError("the save did not write the file");
     state.counters["longest_stall_ms"] = longestStall;
+    // The Save command's own call: the question about another program's
+    // change and the text taken from the pieces.
+    state.counters["save_call_ms"] = longestCall;
     state.counters["saved_after_ms"] = saving;
     state.counters["first_check_ms"] = firstCheckMs;
     state.counters["MB"] = double(large->bytes) / (1024 * 1024);

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "platform/Uuid.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -380,6 +381,7 @@ QString CSSFile::generateCSSForComparison() const
 void CSSFile::takeDiskVersion(platform::TextFile::Contents contents, const QByteArray &utf8)
 {
     m_originalContent = utf8.isNull() ? KeptText(contents.text) : KeptText(contents.text, utf8);
+    ++m_diskVersion;
     m_written->original.forget();
     forgetWrittenAsRead();
     m_diskStamp = contents.stamp;
@@ -410,6 +412,44 @@ CSSFile::DiskChange CSSFile::diskChange()
     // The same text under a new stamp: the next check needs no read.
     m_diskStamp = contents->stamp;
     return DiskChange::None;
+}
+
+void CSSFile::checkDiskInBackground(std::function<void(DiskChange)> done)
+{
+    const QString path = m_url.toLocalFile();
+    const std::optional<platform::FileStamp> current = platform::TextFile::stamp(path);
+    if (!current || !mayDifferOnDisk(current)) {
+        done(diskChange());
+        return;
+    }
+    // Only the text can tell: read and compared there, with the kept text
+    // (its bytes shared, only read).
+    const QPointer<CSSFile> self(this);
+    QThreadPool::globalInstance()->start([self, path, kept = m_originalContent, version = m_diskVersion,
+                                          done = std::move(done)]() mutable {
+        const std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
+        const bool same = contents && kept.equals(contents->text);
+        const std::optional<platform::FileStamp> stamp =
+            same ? std::optional<platform::FileStamp>(contents->stamp) : std::nullopt;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, same, stamp, version, done = std::move(done)] {
+                if (!self)
+                    return;
+                if (self->m_diskVersion != version) {
+                    self->checkDiskInBackground(done);
+                    return;
+                }
+                if (!same) {
+                    done(DiskChange::Modified);
+                    return;
+                }
+                // The same text under a new stamp: the next check needs no read.
+                self->m_diskStamp = stamp;
+                done(DiskChange::None);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool CSSFile::reloadIfChangedOnDisk()
@@ -459,6 +499,7 @@ std::optional<QString> CSSFile::save()
         return written.error;
 
     m_originalContent = std::move(text);
+    ++m_diskVersion;
     // The kept pieces are what was written.
     m_written->original.matchAll(m_written->text());
     // The writer's own text: what it makes of it is the text again.
@@ -528,6 +569,7 @@ void CSSFile::finishBackgroundSave()
     Written &written = *m_written;
     if (!error) {
         m_originalContent = std::move(job->text);
+        ++m_diskVersion;
         // How the text stands against what was written: kept since the
         // write began.
         written.original = written.saving;

@@ -109,6 +109,12 @@ public:
     // never read nor written (no stamp) that is absent counts as unchanged,
     // so saving creates it.
     DiskChange diskChange();
+    // diskChange() with the reading and comparing of the text, when it is
+    // needed, on another thread: done gets the answer on the main thread
+    // (at once when the stamps settle it), unless the file is destroyed
+    // first. An answer about a version the file has since replaced (a save
+    // ended meanwhile) is not given: the question is asked again.
+    void checkDiskInBackground(std::function<void(DiskChange)> done);
 
     // When the file at url is another version that can be read and the file
     // has no pending changes, takes that text as originalContent and its
@@ -334,6 +340,7 @@ private:
     LineEnds m_lineEnds = LineEnds::Lf;
     std::unique_ptr<Written> m_written; // owned; never null
     std::optional<platform::FileStamp> m_diskStamp;
+    quint64 m_diskVersion = 0; // counts the versions read or written
     bool m_missingOnDisk = false;
     bool m_autoSaveFailureReported = false;
     QStringList m_headerComments;

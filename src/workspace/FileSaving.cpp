@@ -38,10 +38,12 @@ bool mayOverwrite(const model::CSSFile &file, QObject *window)
     return alerts->runAlert(request) == 0;
 }
 
-// Asks what save() asks before writing: nullopt to write, else why not.
-std::optional<FileSaveFailure> prepareToWrite(const model::CSSFilePtr &file, QObject *window)
+// Asks what save() asks before writing, the file on disk standing as change
+// tells: nullopt to write, else why not.
+std::optional<FileSaveFailure> prepareToWrite(const model::CSSFilePtr &file, model::CSSFile::DiskChange change,
+                                              QObject *window)
 {
-    switch (file->diskChange()) {
+    switch (change) {
     case model::CSSFile::DiskChange::Modified:
         if (!mayOverwrite(*file, window))
             return FileSaveFailure{file, QString(), FileSaveFailure::Reason::KeptOtherVersion};
@@ -66,7 +68,7 @@ std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *wind
 {
     if (!file)
         return std::nullopt;
-    if (std::optional<FileSaveFailure> kept = prepareToWrite(file, window))
+    if (std::optional<FileSaveFailure> kept = prepareToWrite(file, file->diskChange(), window))
         return kept;
     if (std::optional<QString> error = file->save())
         return FileSaveFailure{file, std::move(*error), FileSaveFailure::Reason::WriteFailed};
@@ -80,17 +82,25 @@ void save(const model::CSSFilePtr &file, QObject *window,
         done(save(file, window));
         return;
     }
-    if (std::optional<FileSaveFailure> kept = prepareToWrite(file, window)) {
-        done(kept);
-        return;
-    }
+    // Reading the file on disk to tell whether another program changed it
+    // costs as much as the write: it runs there too.
     const std::weak_ptr<model::CSSFile> weak = file;
-    file->saveInBackground([weak, done](const std::optional<QString> &error) {
-        const model::CSSFilePtr written = weak.lock();
-        if (error && written)
-            done(FileSaveFailure{written, *error, FileSaveFailure::Reason::WriteFailed});
-        else
-            done(std::nullopt);
+    const QPointer<QObject> asking(window);
+    file->checkDiskInBackground([weak, asking, done](model::CSSFile::DiskChange change) {
+        const model::CSSFilePtr file = weak.lock();
+        if (!file)
+            return;
+        if (std::optional<FileSaveFailure> kept = prepareToWrite(file, change, asking)) {
+            done(kept);
+            return;
+        }
+        file->saveInBackground([weak, done](const std::optional<QString> &error) {
+            const model::CSSFilePtr written = weak.lock();
+            if (error && written)
+                done(FileSaveFailure{written, *error, FileSaveFailure::Reason::WriteFailed});
+            else
+                done(std::nullopt);
+        });
     });
 }
 

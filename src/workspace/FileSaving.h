@@ -37,10 +37,11 @@ namespace FileSaving {
 // may go while it is asked.
 std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window);
 
-// The same, with the write of a large file (CSSFile::savesInBackground()) on
-// another thread: done is called with the outcome once the write ended (for
-// any other file, and for one kept by choice, before this returns). The
-// question about another program's change is asked first, here.
+// The same, with the work for a large file (CSSFile::savesInBackground()) on
+// other threads: whether another program changed the file is read there,
+// the question asked on the main thread when it did, and the text written
+// there; done is called with the outcome once the write ended (for any
+// other file, before this returns), unless the file is destroyed first.
 void save(const model::CSSFilePtr &file, QObject *window,
           const std::function<void(const std::optional<FileSaveFailure> &)> &done);
 

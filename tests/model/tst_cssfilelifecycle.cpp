@@ -963,6 +963,11 @@ void tst_CSSFileLifecycle::diskChange()
     }
     }
 
+    // The same answer with the text read on another thread.
+    std::optional<CSSFile::DiskChange> inBackground;
+    file->checkDiskInBackground([&inBackground](CSSFile::DiskChange change) { inBackground = change; });
+    QTRY_VERIFY(inBackground.has_value());
+    QCOMPARE(*inBackground, expected);
     QCOMPARE(file->diskChange(), expected);
     // The check leaves the file alone.
     QVERIFY(!file->hasUnsavedChanges());
