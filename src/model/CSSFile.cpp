@@ -650,6 +650,8 @@ void CSSFile::reportAutoSaveFailure(const QString &reason)
 
 void CSSFile::revert()
 {
+    // The version on disk once a running save has written it.
+    finishSaving();
     // The saved version is the one on disk, which another program may have
     // changed since it was read.
     std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(m_url.toLocalFile());

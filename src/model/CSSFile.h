@@ -201,7 +201,8 @@ public:
     // event loop the parsed rulesets (new objects, so a selection held by
     // identity no longer matches) and comments replace the file's,
     // hasUnsavedChanges is cleared and reverted() is emitted. url and a
-    // pending auto-save stay as they are.
+    // pending auto-save stay as they are. A running background save is
+    // waited for first, so that the version read is the one it wrote.
     void revert();
 
     // Stops the pending auto-save, if any, and keeps the file from ever
