@@ -288,10 +288,8 @@ CSSFile::Written &CSSFile::updateWritten() const
     return written;
 }
 
-void CSSFile::writeAllAgain() const
+void CSSFile::takePieces(Written &written, BlockwiseText made, const CSSRulesetList &rulesets, LineEnds lineEnds)
 {
-    Written &written = *m_written;
-    BlockwiseText made = generateBlockwise();
     std::vector<qsizetype> ends;
     ends.reserve(2 * made.blocks.size() + 1);
     for (const WrittenBlock &block : made.blocks) {
@@ -299,8 +297,8 @@ void CSSFile::writeAllAgain() const
         ends.push_back(block.offset + block.length);
     }
     ends.push_back(made.text.size());
-    written.lineEnds = m_lineEnds;
-    if (m_lineEnds == LineEnds::CrLf) {
+    written.lineEnds = lineEnds;
+    if (lineEnds == LineEnds::CrLf) {
         QString disk;
         disk.reserve(made.text.size() + made.text.size() / 16);
         std::vector<qsizetype> diskEnds;
@@ -319,21 +317,27 @@ void CSSFile::writeAllAgain() const
     written.lf.reset(std::move(made.text), ends);
 
     written.blockOfRuleset.clear();
-    written.blockOfRuleset.reserve(m_rulesets.size());
+    written.blockOfRuleset.reserve(rulesets.size());
     written.blockFirstIds.clear();
     written.blockFirstIds.reserve(made.blocks.size());
     qsizetype next = 0;
     for (qsizetype block = 0; block < qsizetype(made.blocks.size()); ++block) {
         const WrittenBlock &where = made.blocks[size_t(block)];
         for (; next < where.firstRuleset; ++next)
-            written.blockOfRuleset.insert(m_rulesets[next]->id(), -1);
+            written.blockOfRuleset.insert(rulesets[next]->id(), -1);
         for (; next < where.firstRuleset + where.rulesetCount; ++next)
-            written.blockOfRuleset.insert(m_rulesets[next]->id(), block);
-        written.blockFirstIds.push_back(m_rulesets[where.firstRuleset]->id());
+            written.blockOfRuleset.insert(rulesets[next]->id(), block);
+        written.blockFirstIds.push_back(rulesets[where.firstRuleset]->id());
     }
-    for (; next < m_rulesets.size(); ++next)
-        written.blockOfRuleset.insert(m_rulesets[next]->id(), -1);
+    for (; next < rulesets.size(); ++next)
+        written.blockOfRuleset.insert(rulesets[next]->id(), -1);
     written.blocks = std::move(made.blocks);
+}
+
+void CSSFile::writeAllAgain() const
+{
+    Written &written = *m_written;
+    takePieces(written, generateBlockwise(), m_rulesets, m_lineEnds);
     written.outline = outlineRevision();
     written.header = m_headerComments;
     written.trailer = m_trailerComments;
@@ -341,6 +345,56 @@ void CSSFile::writeAllAgain() const
     written.original.forget();
     written.asRead.forget();
     written.saving.forget();
+}
+
+// Made on a loading thread, taken on the main thread.
+class CSSFile::PreparedText
+{
+public:
+    Written written;
+    std::optional<KeptText> writtenAsRead;
+    bool writtenAsReadIsOriginal = false;
+};
+
+std::shared_ptr<CSSFile::PreparedText> CSSFile::prepareWrittenText(const CSSRulesetList &rulesets,
+                                                                   const QStringList &headerComments,
+                                                                   const QStringList &trailerComments,
+                                                                   const KeptText &read)
+{
+    if (read.size() < backgroundSaveUnits)
+        return nullptr;
+    auto prepared = std::make_shared<PreparedText>();
+    Written &written = prepared->written;
+    takePieces(written, generateBlockwise(rulesets, headerComments, trailerComments, read.size()), rulesets,
+               read.breaksWithCrLf() ? LineEnds::CrLf : LineEnds::Lf);
+    written.header = headerComments;
+    written.trailer = trailerComments;
+    // The rules as read: this text is also what the writer makes of the file
+    // as read.
+    const std::optional<bool> same = written.original.sameUnicodeText(written.text(), read);
+    if (same ? *same : read.sameUnicodeText(written.text().text())) {
+        prepared->writtenAsReadIsOriginal = true;
+    } else {
+        prepared->writtenAsRead = KeptText(written.text().text());
+        written.asRead.matchAll(written.text());
+    }
+    return prepared;
+}
+
+void CSSFile::adoptWrittenText(std::shared_ptr<PreparedText> prepared)
+{
+    if (!prepared || prepared->written.lineEnds != m_lineEnds)
+        return;
+    Written &written = *m_written;
+    written = std::move(prepared->written);
+    // Nobody could write the rules before they were handed over: the text
+    // stands for the model as it is now.
+    written.made = true;
+    written.outline = outlineRevision();
+    written.logPosition = rulesetWriteLogEnd();
+    written.offMainThreadWrites = rulesetWritesOffMainThread();
+    m_writtenAsRead = std::move(prepared->writtenAsRead);
+    m_writtenAsReadIsOriginal = prepared->writtenAsReadIsOriginal;
 }
 
 bool CSSFile::isWrittenAsRead()

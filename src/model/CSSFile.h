@@ -195,6 +195,22 @@ public:
     // thread; smaller files are written at once.
     bool savesInBackground() const;
 
+    // What the unsaved-changes check keeps of the writer's text (see
+    // generateCSSForComparison()), made ahead by a loader.
+    class PreparedText;
+    // For a loader, on its own thread, before the parse's rulesets are
+    // handed to the main thread: the writer's text of them, cut into pieces
+    // and compared with the text read, so that the first edit of a large
+    // file does not write and compare all of it on the main thread. Null for
+    // a file too small for that to matter.
+    static std::shared_ptr<PreparedText> prepareWrittenText(const CSSRulesetList &rulesets,
+                                                            const QStringList &headerComments,
+                                                            const QStringList &trailerComments,
+                                                            const KeptText &read);
+    // Takes what prepareWrittenText() made of this file's rulesets, comments
+    // and originalContent, on the main thread, before any edit.
+    void adoptWrittenText(std::shared_ptr<PreparedText> prepared);
+
     // Throws the edits away, going back to the file as it is on disk: the
     // file at url is read again (when it cannot be, the text last read or
     // written is used) and parsed at once, and on the next turn of the main
@@ -287,6 +303,9 @@ private:
     // stands in it. Main thread only: rules unchanged since the last call
     // for this file are copied from its text.
     BlockwiseText generateBlockwise() const;
+    // The same of rules no file holds yet, on any thread.
+    static BlockwiseText generateBlockwise(const CSSRulesetList &rulesets, const QStringList &header,
+                                           const QStringList &trailer, qsizetype sizeHint);
     // The block's text as the writer writes it now, or nothing when it no
     // longer holds the same rulesets.
     std::optional<QString> generateBlock(const WrittenBlock &block) const;
@@ -297,6 +316,10 @@ private:
     // rulesets written since, or all of it.
     Written &updateWritten() const;
     void writeAllAgain() const;
+    // Cuts made into written's pieces, with the file's line ends, and notes
+    // which block holds each ruleset.
+    static void takePieces(Written &written, BlockwiseText made, const CSSRulesetList &rulesets,
+                           LineEnds lineEnds);
     // Whether the writer's text, with the file's line ends, is reference
     // as Unicode text, tracked by agreement.
     bool writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const;

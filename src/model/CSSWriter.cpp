@@ -1396,6 +1396,31 @@ QString CSSFile::generateCSS(QString buffer) const
     return out.take();
 }
 
+namespace {
+
+// The whole text, with its blocks recorded in next; previous: an earlier
+// generation of the same rules whose unchanged blocks are copied.
+void writeRecorded(const CSSRulesetList &rulesets, const QStringList &header, const QStringList &trailer,
+                   qsizetype sizeHint, const WrittenRules &previous, WrittenRules &next)
+{
+    TextBuffer out(QString(), sizeHint + sizeHint / 4);
+    Writer(out, rulesets, previous, next).writeDocument(header, trailer);
+    next.text = out.take();
+}
+
+// The blocks next recorded, as CSSFile tells them.
+template<typename Block>
+std::vector<Block> blocksOf(const WrittenRules &next)
+{
+    std::vector<Block> blocks;
+    blocks.reserve(size_t(next.blocks.size()));
+    for (const WrittenRules::Block &block : std::as_const(next.blocks))
+        blocks.push_back({block.offset, block.length, block.index, block.count, block.level, block.takeChildren});
+    return blocks;
+}
+
+} // namespace
+
 CSSFile::BlockwiseText CSSFile::generateBlockwise() const
 {
     // Main thread only. What the last generation of the two files generated
@@ -1416,17 +1441,19 @@ CSSFile::BlockwiseText CSSFile::generateBlockwise() const
         slot.last.clear();
     slot.file = this;
     WrittenRules next;
-    TextBuffer out(QString(), m_originalContent.size() + m_originalContent.size() / 4);
-    Writer(out, m_rulesets, slot.last, next).writeDocument(m_headerComments, m_trailerComments);
-    next.text = out.take();
-
-    BlockwiseText result;
-    result.text = next.text;
-    result.blocks.reserve(size_t(next.blocks.size()));
-    for (const WrittenRules::Block &block : std::as_const(next.blocks))
-        result.blocks.push_back({block.offset, block.length, block.index, block.count, block.level, block.takeChildren});
+    writeRecorded(m_rulesets, m_headerComments, m_trailerComments, m_originalContent.size(), slot.last, next);
+    BlockwiseText result{next.text, blocksOf<WrittenBlock>(next)};
     slot.last = std::move(next);
     return result;
+}
+
+CSSFile::BlockwiseText CSSFile::generateBlockwise(const CSSRulesetList &rulesets, const QStringList &header,
+                                                  const QStringList &trailer, qsizetype sizeHint)
+{
+    const WrittenRules none;
+    WrittenRules next;
+    writeRecorded(rulesets, header, trailer, sizeHint, none, next);
+    return BlockwiseText{next.text, blocksOf<WrittenBlock>(next)};
 }
 
 std::optional<QString> CSSFile::generateBlock(const WrittenBlock &block) const

@@ -57,7 +57,7 @@ std::optional<ScannedStylesheet> readAndParse(const QString &path)
     std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
     if (!contents)
         return std::nullopt;
-    ScannedStylesheet result{path, std::move(*contents), {}, {}};
+    ScannedStylesheet result{path, std::move(*contents), {}, {}, {}};
     result.parsed = model::CSSParser::parseFull(result.contents.text);
     // Kept (sharing the parse's UTF-8 text) and the decoded text freed here
     // rather than on the main thread, which would otherwise spend the
@@ -65,6 +65,8 @@ std::optional<ScannedStylesheet> readAndParse(const QString &path)
     result.kept = model::KeptText(result.contents.text, result.parsed.utf8);
     result.parsed.utf8 = QByteArray();
     result.contents.text = QString();
+    result.prepared = model::CSSFile::prepareWrittenText(result.parsed.rulesets, result.parsed.headerComments,
+                                                         result.parsed.trailerComments, result.kept);
     return result;
 }
 
@@ -129,6 +131,7 @@ model::CSSFilePtr makeFile(ScannedStylesheet &&stylesheet)
     file->setDiskStamp(stylesheet.contents.stamp);
     file->setHeaderComments(std::move(stylesheet.parsed.headerComments));
     file->setTrailerComments(std::move(stylesheet.parsed.trailerComments));
+    file->adoptWrittenText(std::move(stylesheet.prepared));
     return file;
 }
 

@@ -382,14 +382,20 @@ void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("prepared"); // the written text made ahead, as a loader does
 
     const QString other = randomEditsStylesheet(1000);
     const QString writer = writerLayout(other);
-    QTest::newRow("writer layout") << writer << 1u;
-    QTest::newRow("writer layout, another seed") << writer << 2u;
-    QTest::newRow("other layout") << other << 3u;
-    QTest::newRow("writer layout, CR LF") << withCrLf(writer) << 4u;
-    QTest::newRow("other layout, CR LF") << withCrLf(other) << 5u;
+    QTest::newRow("writer layout") << writer << 1u << 300 << false;
+    QTest::newRow("writer layout, another seed") << writer << 2u << 300 << false;
+    QTest::newRow("other layout") << other << 3u << 300 << false;
+    QTest::newRow("writer layout, CR LF") << withCrLf(writer) << 4u << 300 << false;
+    QTest::newRow("other layout, CR LF") << withCrLf(other) << 5u << 300 << false;
+    // Large enough for a loader to make the written text ahead.
+    const QString large = randomEditsStylesheet(22000);
+    QTest::newRow("made ahead, other layout") << large << 6u << 8 << true;
+    QTest::newRow("made ahead, writer layout, CR LF") << withCrLf(writerLayout(large)) << 7u << 8 << true;
 }
 
 // After each of many random edits, the flag is what comparing the whole
@@ -400,10 +406,25 @@ void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits()
 {
     QFETCH(QString, text);
     QFETCH(quint32, seed);
+    QFETCH(int, steps);
+    QFETCH(bool, prepared);
 
     const QString target = path(QStringLiteral("random.css"));
     QVERIFY(writeFile(target, text.toUtf8()));
-    const auto file = loadAt(target, text);
+    std::shared_ptr<CSSFile> file;
+    if (prepared) {
+        CSSParseResult parsed = CSSParser::parseFull(text);
+        const KeptText kept(text, parsed.utf8);
+        std::shared_ptr<CSSFile::PreparedText> made =
+            CSSFile::prepareWrittenText(parsed.rulesets, parsed.headerComments, parsed.trailerComments, kept);
+        QVERIFY(made);
+        file = std::make_shared<CSSFile>(QUrl::fromLocalFile(target), std::move(parsed.rulesets), kept);
+        file->setHeaderComments(std::move(parsed.headerComments));
+        file->setTrailerComments(std::move(parsed.trailerComments));
+        file->adoptWrittenText(std::move(made));
+    } else {
+        file = loadAt(target, text);
+    }
     const bool crLf = text.contains(QStringLiteral("\r\n"));
     // What "taken back" goes back to: the file as loaded, or as last saved.
     struct Kept
@@ -456,7 +477,7 @@ void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits()
                                 QStringLiteral("\"cafe\u0301 u\u0308\""), QStringLiteral("1px solid"),
                                 QStringLiteral("\"\u00e8\""), QString()};
     int cleanSteps = 0;
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < steps; ++step) {
         QString what;
         const int kind = int(random.bounded(100));
         const int rulesetsThisTurn = random.bounded(8) == 0 ? 3 : 1;
@@ -534,8 +555,9 @@ void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits()
         if (step % 50 == 0)
             QCOMPARE(file->generateCSSForComparison(), file->generateCSS());
     }
-    // Clean and dirty both came up often.
-    QVERIFY2(cleanSteps > 30 && cleanSteps < 270, qPrintable(QString::number(cleanSteps)));
+    // Clean and dirty both came up often, in a long run.
+    if (steps >= 100)
+        QVERIFY2(cleanSteps > steps / 10 && cleanSteps < steps * 9 / 10, qPrintable(QString::number(cleanSteps)));
 }
 
 void tst_CSSFileLifecycle::oppositeEditClearsTheFlag()
