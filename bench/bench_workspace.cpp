@@ -277,13 +277,14 @@ void BM_SaveLargeFileResponsiveness(benchmark::State &state)
         return site;
     }();
     const QString path = large->root + QStringLiteral("/large.css");
-    const auto contents = platform::TextFile::read(path);
-    if (!contents) {
+    // Loaded as a folder's files are: read, parsed and written ahead on
+    // other threads.
+    const QList<model::CSSFilePtr> loaded = workspace::FolderScanner::load({path});
+    if (loaded.size() != 1) {
         state.SkipWithError("the stylesheet could not be read");
         return;
     }
-    const auto file = model::CSSFile::load(QUrl::fromLocalFile(path), contents->text);
-    file->setDiskStamp(contents->stamp);
+    const model::CSSFilePtr file = loaded.first();
     model::CSSRulesetPtr edited;
     for (const model::CSSRulesetPtr &ruleset : file->rulesets()) {
         if (ruleset->propertyCount() > 0) {
@@ -301,7 +302,7 @@ void BM_SaveLargeFileResponsiveness(benchmark::State &state)
         file->markChanged();
         longestStallUntil([&] { return checks > before; });
     };
-    // The first check after loading writes and compares the whole file.
+    // The first check after loading, which finds the written text made.
     QElapsedTimer firstCheck;
     firstCheck.start();
     edit(0);
