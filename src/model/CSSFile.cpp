@@ -622,7 +622,10 @@ void CSSFile::finishBackgroundSave()
     std::optional<QString> error = job->result.error;
     Written &written = *m_written;
     if (!error) {
-        m_originalContent = std::move(job->text);
+        // The texts let go are as large as the file: freed there.
+        QThreadPool::globalInstance()->start(
+            [previous = std::exchange(m_originalContent, std::move(job->text)),
+             previousAsRead = std::exchange(m_writtenAsRead, std::nullopt)] {});
         ++m_diskVersion;
         // How the text stands against what was written: kept since the
         // write began.
