@@ -7,7 +7,13 @@
 // - one scroll step: the view scrolled by one step and every visible card
 //   painted again;
 // - one keystroke in the filter on a file of 100,000 rulesets (about 25 MB):
-//   the cards filtered and ordered again, and the screen painted.
+//   the cards filtered and ordered again, and the screen painted;
+// - one keystroke in the property panel on files of 1,000 and 100,000
+//   rulesets (about 0.25 MB and 25 MB): the panel's live write of a value,
+//   the unsaved-changes check that follows on the next turn, and the shown
+//   cards painted again. The budget is 8 ms for the 100,000-ruleset file,
+//   within twice the 1,000-ruleset figure: the check writes again only the
+//   edited ruleset's block and compares only around it.
 
 #include "BenchMain.h"
 #include "GeneratedFile.h"
@@ -20,6 +26,7 @@
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
+#include "properties/PropertyEditorController.h"
 #include "workspace/Workspace.h"
 
 #include <benchmark/benchmark.h>
@@ -172,10 +179,75 @@ void BM_FilterKeystroke100k(benchmark::State &state)
     state.counters["focus_ms"] = focusMs;
 }
 
+void runPanelKeystroke(benchmark::State &state, qsizetype rulesetCount)
+{
+    const auto file = bench::generatedFileOfRulesets(rulesetCount);
+    // The first ruleset with a colour, so that its card is on the first screen.
+    model::CSSRulesetPtr edited;
+    for (const model::CSSRulesetPtr &ruleset : file->rulesets()) {
+        if (ruleset->value(u"color")) {
+            edited = ruleset;
+            break;
+        }
+    }
+    if (!edited) {
+        state.SkipWithError("no ruleset with a colour");
+        return;
+    }
+    Canvas canvas;
+    canvas.workspace.setSelectedFile(file);
+    canvas.workspace.setSelectedRuleset(edited);
+    QCoreApplication::processEvents();
+    properties::PropertyEditorController panel(&canvas.workspace, &canvas.undoManager);
+    properties::DeclarationId id;
+    for (const model::CSSProperty &property : edited->properties()) {
+        if (property.name == u"color") {
+            id = property.id;
+            break;
+        }
+    }
+    panel.beginEdit(id);
+
+    int checks = 0;
+    QObject::connect(file.get(), &CSSFile::changed, file.get(), [&checks] { ++checks; });
+    const QString name = QStringLiteral("color");
+    const QString values[] = {QStringLiteral("#12345"), QStringLiteral("#123456")};
+    qsizetype keystroke = 0;
+    const auto type = [&] {
+        const int before = checks;
+        panel.liveEdit(id, name, values[keystroke++ % 2]);
+        while (checks == before)
+            QCoreApplication::processEvents();
+        const QImage image = canvas.paint();
+        benchmark::DoNotOptimize(image.constBits());
+    };
+    // The first check after loading writes and compares the whole file.
+    type();
+    for (auto _ : state)
+        type();
+    canvas.images.waitForReads();
+    if (!file->hasUnsavedChanges() || edited->value(u"color") != values[(keystroke - 1) % 2])
+        state.SkipWithError("the keystroke did not reach the file");
+    state.counters["rulesets"] = double(file->rulesets().size());
+    state.counters["MB"] = double(file->originalContent().size()) / (1024 * 1024);
+}
+
+void BM_PanelKeystroke1k(benchmark::State &state)
+{
+    runPanelKeystroke(state, 1000);
+}
+
+void BM_PanelKeystroke100k(benchmark::State &state)
+{
+    runPanelKeystroke(state, 100000);
+}
+
 BENCHMARK(BM_CardsFirstScreen10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardsScrollFrame)->Unit(benchmark::kMillisecond);
 // One pass over the word: typed, then deleted.
 BENCHMARK(BM_FilterKeystroke100k)->Unit(benchmark::kMillisecond)->Iterations(22);
+BENCHMARK(BM_PanelKeystroke1k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelKeystroke100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

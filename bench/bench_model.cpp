@@ -1,11 +1,12 @@
 // The model's derived values on generated stylesheets:
-// - the dirty-flag recomputation that follows markChanged() (generate the
-//   whole text and compare it with the saved one) on about 1 MB, for a file
-//   that is unchanged (the comparison runs to the end) and for one edited in
-//   its last rule (the texts differ only near the end), and unchanged with
-//   a cold allocator (all free memory handed back to the system before each
-//   run, so whatever the recomputation allocates afresh costs page faults),
-//   also for a file written with CR LF line ends;
+// - the dirty-flag recomputation that follows markChanged() on about 1 MB,
+//   for a file that is unchanged and for one edited in its last rule before
+//   the runs, and unchanged with a cold allocator (all free memory handed
+//   back to the system before each run, so whatever the recomputation
+//   allocates afresh costs page faults), also for a file written with CR LF
+//   line ends. The file keeps its written text in pieces and nothing is
+//   written between runs, so each run only finds that nothing changed; the
+//   cost of an edit is measured by BM_PanelKeystroke in bench_cards;
 // - CSSFile::variables() on a file of 10,000 rulesets, after an edit of one
 //   ruleset (only it is read again), after an edit of every ruleset (all
 //   are), and read again unchanged (cached).

@@ -9,6 +9,11 @@
 // - how long the main thread stalls at most while a 50 MB stylesheet loads
 //   (reading and parsing run on other threads), and while it is closed (the
 //   model is freed on another thread);
+// - how long the main thread stalls at most while an edited 100 MB
+//   stylesheet is saved with the Save command (the text is taken from the
+//   pieces the unsaved-changes check keeps; joining, encoding, writing and
+//   syncing run on another thread), until the file is clean again; budget
+//   50 ms;
 // - the main thread's time per change on disk in a tree of 18,000 folders
 //   (only the folders the watcher names are listed again, off the main
 //   thread), and its longest stall while that tree opens (the watches are
@@ -17,8 +22,11 @@
 #include "BenchMain.h"
 #include "StylesheetGenerator.h"
 
+#include "model/CSSFile.h"
+#include "platform/TextFile.h"
 #include "platform/UserDefaults.h"
 #include "workspace/FileDisposal.h"
+#include "workspace/FileSaving.h"
 #include "workspace/FolderScanner.h"
 #include "workspace/Workspace.h"
 
@@ -32,6 +40,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -255,6 +264,88 @@ void BM_OpenLargeFileResponsiveness(benchmark::State &state)
     state.counters["MB"] = double(large->bytes) / (1024 * 1024);
 }
 
+void BM_SaveLargeFileResponsiveness(benchmark::State &state)
+{
+    constexpr qsizetype HundredMegabytes = 100 * 1024 * 1024;
+    static const std::unique_ptr<Site> large = [] {
+        auto site = std::make_unique<Site>();
+        site->root = site->dir.filePath(QStringLiteral("save"));
+        QDir().mkpath(site->root);
+        const QByteArray text = bench::generateStylesheet(HundredMegabytes, 60).toUtf8();
+        writeFile(site->root + QStringLiteral("/large.css"), text);
+        site->bytes = text.size();
+        return site;
+    }();
+    const QString path = large->root + QStringLiteral("/large.css");
+    // Loaded as a folder's files are: read, parsed and written ahead on
+    // other threads.
+    const QList<model::CSSFilePtr> loaded = workspace::FolderScanner::load({path});
+    if (loaded.size() != 1) {
+        state.SkipWithError("the stylesheet could not be read");
+        return;
+    }
+    const model::CSSFilePtr file = loaded.first();
+    model::CSSRulesetPtr edited;
+    for (const model::CSSRulesetPtr &ruleset : file->rulesets()) {
+        if (ruleset->propertyCount() > 0) {
+            edited = ruleset;
+            break;
+        }
+    }
+    int checks = 0;
+    QObject::connect(file.get(), &model::CSSFile::changed, file.get(), [&checks] { ++checks; });
+    const auto edit = [&](int round) {
+        edited->modifyProperties([round](QList<model::CSSProperty> &properties) {
+            properties.first().value = QStringLiteral("%1px").arg(round);
+        });
+        const int before = checks;
+        file->markChanged();
+        longestStallUntil([&] { return checks > before; });
+    };
+    // The first check after loading, which finds the written text made.
+    QElapsedTimer firstCheck;
+    firstCheck.start();
+    edit(0);
+    const double firstCheckMs = double(firstCheck.nsecsElapsed()) / 1e6;
+
+    double longestStall = 0;
+    double longestCall = 0;
+    double saving = 0;
+    bool failed = false;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The stamp of the version written last is too recent to tell it
+        // from another program's: waited out, as between a user's saves.
+        while (platform::TextFile::stamp(path)->recent)
+            QThread::msleep(100);
+        edit(++round);
+        state.ResumeTiming();
+
+        QElapsedTimer clock;
+        clock.start();
+        bool done = false;
+        workspace::FileSaving::save(file, nullptr, [&](const std::optional<workspace::FileSaveFailure> &failure) {
+            done = true;
+            failed = failed || failure.has_value();
+        });
+        const double call = double(clock.nsecsElapsed()) / 1e6;
+        const double stall = longestStallUntil([&] { return done && !file->hasPendingChanges(); });
+        longestStall = std::max({longestStall, call, stall});
+        longestCall = std::max(longestCall, call);
+        saving = std::max(saving, double(clock.nsecsElapsed()) / 1e6);
+    }
+    if (failed || file->hasUnsavedChanges())
+        state.SkipWithError("the save did not write the file");
+    state.counters["longest_stall_ms"] = longestStall;
+    // The Save command's own call: the question about another program's
+    // change and the text taken from the pieces.
+    state.counters["save_call_ms"] = longestCall;
+    state.counters["saved_after_ms"] = saving;
+    state.counters["first_check_ms"] = firstCheckMs;
+    state.counters["MB"] = double(large->bytes) / (1024 * 1024);
+}
+
 // 30 folders of 600 folders each (18,030 in all), a small stylesheet in
 // every tenth. Each iteration adds a stylesheet deep in the tree and waits
 // until the workspace holds it; the counters give the main thread's CPU
@@ -315,6 +406,7 @@ BENCHMARK(BM_OpenFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_RescanAfterOneFileAdded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenLargeFileResponsiveness)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveLargeFileResponsiveness)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RescanLargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace

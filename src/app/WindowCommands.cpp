@@ -266,8 +266,17 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     connect(m_closeWindow, &QAction::triggered, this, [this] { m_window->close(); });
     // A failed write leaves the file marked as unsaved and is reported. The
     // save may ask about another program's change, while this window closes.
+    // A large file is written on another thread and reported when written.
     connect(m_save, &QAction::triggered, this, [this] {
         const QPointer<WindowCommands> self(this);
+        const model::CSSFilePtr file = m_workspace->selectedFile();
+        if (file && file->savesInBackground()) {
+            workspace::FileSaving::save(file, m_window, [self](const std::optional<workspace::FileSaveFailure> &failure) {
+                if (self && failure)
+                    workspace::FileSaving::report({*failure}, self->m_window);
+            });
+            return;
+        }
         const std::optional<workspace::FileSaveFailure> failure = m_workspace->saveCurrentFile();
         if (self && failure)
             workspace::FileSaving::report({*failure}, m_window);

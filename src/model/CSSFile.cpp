@@ -2,12 +2,20 @@
 
 #include "AppPreferences.h"
 #include "CSSParser.h"
+#include "WrittenPieces.h"
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
 #include "platform/Uuid.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QPointer>
+#include <QThreadPool>
+#include <QWaitCondition>
+
+#include <algorithm>
 
 
 namespace velorin::model {
@@ -15,24 +23,27 @@ namespace velorin::model {
 namespace {
 
 constexpr int autoSaveDelayMs = 1000;
+// From this size (UTF-16 units, about as many bytes) a save runs on another
+// thread: joining, encoding, writing and syncing several megabytes would
+// hold the window.
+constexpr qsizetype backgroundSaveUnits = 1024 * 1024;
 
 // text with every LF that follows no CR made CR LF. The writer's own line
 // breaks are LF, while comments and raw blocks keep the CR LF they were read
 // with; both come out as CR LF.
-// Written into result's allocation when it can hold the text, as the
-// writer does.
-QString withCrLf(const QString &text, QString result = QString())
+// afterCr: the text follows a CR, so a LF at its start is left as it is.
+QString withCrLf(QStringView text, bool afterCr = false)
 {
-    result.resize(0); // keeps the allocation
+    QString result;
     result.reserve(text.size() + text.size() / 16);
-    const QStringView view(text);
     qsizetype start = 0;
-    for (qsizetype lineFeed = view.indexOf(u'\n'); lineFeed >= 0; lineFeed = view.indexOf(u'\n', start)) {
-        result.append(view.sliced(start, lineFeed - start));
-        result.append(lineFeed > 0 && view[lineFeed - 1] == u'\r' ? QStringView(u"\n") : QStringView(u"\r\n"));
+    for (qsizetype lineFeed = text.indexOf(u'\n'); lineFeed >= 0; lineFeed = text.indexOf(u'\n', start)) {
+        result.append(text.sliced(start, lineFeed - start));
+        const bool crBefore = lineFeed > 0 ? text[lineFeed - 1] == u'\r' : afterCr;
+        result.append(crBefore ? QStringView(u"\n") : QStringView(u"\r\n"));
         start = lineFeed + 1;
     }
-    result.append(view.sliced(start));
+    result.append(text.sliced(start));
     return result;
 }
 
@@ -43,6 +54,68 @@ bool somethingAt(const QString &path)
 }
 
 } // namespace
+
+// The writer's text of the file, cut into pieces: the text before the first
+// block that can be written again alone (see WrittenBlock), that block, the
+// text up to the next one, and so on; block b is piece 2b + 1. After an edit
+// of declarations or comments only the blocks of the rulesets written since
+// (told by the model's log of ruleset writes) are written again; anything
+// else that could change the text (the outline of the model, which decides
+// where blocks begin and end and what stands between them; the comments
+// around the rules; the line ends; a ruleset written outside every block; a
+// log that lost track) writes it all again.
+struct CSSFile::Written
+{
+    bool made = false;
+    WrittenPieces lf;   // as the writer writes it
+    WrittenPieces disk; // with CR LF line ends, for a file written so
+    LineEnds lineEnds = LineEnds::Lf;
+    std::vector<WrittenBlock> blocks;
+    std::vector<ItemId> blockFirstIds;
+    QHash<ItemId, qsizetype> blockOfRuleset; // -1: written between blocks
+    quint64 outline = 0;
+    quint64 logPosition = 0;
+    quint64 offMainThreadWrites = 0;
+    QStringList header;
+    QStringList trailer;
+    // How the text stands against originalContent and against the writer's
+    // text of the file as read.
+    TextAgreement original;
+    TextAgreement asRead;
+    // And against the text a background save is writing.
+    TextAgreement saving;
+
+    const WrittenPieces &text() const { return lineEnds == LineEnds::CrLf ? disk : lf; }
+};
+
+// A write running on another thread: what it wrote and how it went, handed
+// over under the mutex.
+struct CSSFile::BackgroundSave
+{
+    QMutex mutex;
+    QWaitCondition ended;
+    bool done = false;
+    platform::TextFile::WriteResult result;
+    KeptText text;
+
+    void waitUntilDone()
+    {
+        QMutexLocker lock(&mutex);
+        while (!done)
+            ended.wait(&mutex);
+    }
+};
+
+CSSFile::~CSSFile()
+{
+    // Nothing asked for is lost when the file goes (the application
+    // quitting, say): a running write ends, and a waiting one is made now.
+    if (!m_runningSave)
+        return;
+    m_runningSave->waitUntilDone();
+    if (m_saveQueued)
+        (void)platform::TextFile::writeAtomically(m_url.toLocalFile(), KeptText(diskText()).toUtf8());
+}
 
 CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, QString originalContent)
     : CSSFile(std::move(url), std::move(rulesets), KeptText(originalContent))
@@ -55,6 +128,7 @@ CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, KeptText originalContent)
     , m_rulesets(std::move(rulesets))
     , m_originalContent(std::move(originalContent))
     , m_lineEnds(m_originalContent.breaksWithCrLf() ? LineEnds::CrLf : LineEnds::Lf)
+    , m_written(std::make_unique<Written>())
 {
     m_autoSaveTimer.setSingleShot(true);
     m_autoSaveTimer.setInterval(autoSaveDelayMs);
@@ -125,6 +199,7 @@ void CSSFile::runNextQueuedStep()
 void CSSFile::settle()
 {
     const QPointer<CSSFile> alive(this);
+    finishSaving();
     while (alive && !m_queuedSteps.isEmpty()) {
         ++m_settledSteps;
         const std::function<void()> step = m_queuedSteps.takeFirst();
@@ -146,24 +221,8 @@ void CSSFile::markChanged()
 
 void CSSFile::recomputeUnsavedChanges()
 {
-    // The text is generated into one buffer kept for the next recomputation
-    // of any file, so that an edit of a large file costs no fresh pages
-    // (page faults cost more than writing the text). Recomputation runs on
-    // the main thread only.
-    constexpr qsizetype LargestKeptBuffer = 16 * 1024 * 1024; // UTF-16 units
-    static QString crLfBuffer; // the text with CR LF line ends, for files written so
-    bool dirty = false;
-    {
-        const QString generated = generateCSSForComparison();
-        if (m_lineEnds == LineEnds::CrLf) {
-            crLfBuffer = withCrLf(generated, std::move(crLfBuffer));
-            dirty = !m_originalContent.sameUnicodeText(crLfBuffer) && !isWrittenAsRead(crLfBuffer);
-        } else {
-            dirty = !m_originalContent.sameUnicodeText(generated) && !isWrittenAsRead(generated);
-        }
-    }
-    if (crLfBuffer.capacity() > LargestKeptBuffer)
-        crLfBuffer = QString();
+    Written &written = updateWritten();
+    const bool dirty = !writtenTextMatches(written.original, m_originalContent) && !isWrittenAsRead();
     const QPointer<CSSFile> alive(this);
     setHasUnsavedChanges(dirty);
     if (!alive)
@@ -178,7 +237,188 @@ void CSSFile::recomputeUnsavedChanges()
     }
 }
 
-bool CSSFile::isWrittenAsRead(QStringView text)
+bool CSSFile::writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const
+{
+    const WrittenPieces &text = m_written->text();
+    if (const std::optional<bool> same = agreement.sameUnicodeText(text, reference))
+        return *same;
+    return reference.sameUnicodeText(text.text());
+}
+
+CSSFile::Written &CSSFile::updateWritten() const
+{
+    Written &written = *m_written;
+    bool incremental = written.made && written.outline == outlineRevision() && written.lineEnds == m_lineEnds
+        && written.header == m_headerComments && written.trailer == m_trailerComments;
+    std::vector<qsizetype> blocks;
+    if (incremental) {
+        incremental = forEachRulesetWrittenSince(written.logPosition, written.offMainThreadWrites, [&](ItemId id) {
+            const auto found = written.blockOfRuleset.constFind(id);
+            if (found == written.blockOfRuleset.cend())
+                return; // not this file's
+            if (*found < 0)
+                incremental = false;
+            else
+                blocks.push_back(*found);
+        }) && incremental;
+    }
+    written.logPosition = rulesetWriteLogEnd();
+    written.offMainThreadWrites = rulesetWritesOffMainThread();
+    if (!incremental) {
+        writeAllAgain();
+        return written;
+    }
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    std::vector<QString> texts;
+    texts.reserve(blocks.size());
+    for (const qsizetype block : blocks) {
+        const WrittenBlock &where = written.blocks[size_t(block)];
+        std::optional<QString> text;
+        if (where.firstRuleset < m_rulesets.size()
+            && m_rulesets[where.firstRuleset]->id() == written.blockFirstIds[size_t(block)]) {
+            text = generateBlock(where);
+        }
+        if (!text) {
+            writeAllAgain();
+            return written;
+        }
+        texts.push_back(std::move(*text));
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const qsizetype piece = 2 * blocks[i] + 1;
+        if (written.lineEnds == LineEnds::CrLf) {
+            // A LF after a CR is kept as it is: the piece after a block whose
+            // last character stops or starts being a CR changes too.
+            const bool endedWithCr = written.lf.piece(piece).endsWith(u'\r');
+            if (texts[i].endsWith(u'\r') != endedWithCr && written.lf.piece(piece + 1).startsWith(u'\n')) {
+                writeAllAgain();
+                return written;
+            }
+            const bool afterCr = written.lf.piece(piece - 1).endsWith(u'\r');
+            QString disk = withCrLf(texts[i], afterCr);
+            for (TextAgreement *agreement : {&written.original, &written.asRead, &written.saving})
+                agreement->pieceReplacing(piece, written.disk.pieceLength(piece));
+            written.disk.replace(piece, std::move(disk));
+        } else {
+            for (TextAgreement *agreement : {&written.original, &written.asRead, &written.saving})
+                agreement->pieceReplacing(piece, written.lf.pieceLength(piece));
+        }
+        written.lf.replace(piece, std::move(texts[i]));
+    }
+    return written;
+}
+
+void CSSFile::takePieces(Written &written, BlockwiseText made, const CSSRulesetList &rulesets, LineEnds lineEnds)
+{
+    std::vector<qsizetype> ends;
+    ends.reserve(2 * made.blocks.size() + 1);
+    for (const WrittenBlock &block : made.blocks) {
+        ends.push_back(block.offset);
+        ends.push_back(block.offset + block.length);
+    }
+    ends.push_back(made.text.size());
+    written.lineEnds = lineEnds;
+    if (lineEnds == LineEnds::CrLf) {
+        QString disk;
+        disk.reserve(made.text.size() + made.text.size() / 16);
+        std::vector<qsizetype> diskEnds;
+        diskEnds.reserve(ends.size());
+        qsizetype start = 0;
+        for (const qsizetype end : ends) {
+            const QStringView piece = QStringView(made.text).sliced(start, end - start);
+            disk += withCrLf(piece, start > 0 && made.text[start - 1] == u'\r');
+            diskEnds.push_back(disk.size());
+            start = end;
+        }
+        written.disk.reset(std::move(disk), diskEnds);
+    } else {
+        written.disk.clear();
+    }
+    written.lf.reset(std::move(made.text), ends);
+
+    written.blockOfRuleset.clear();
+    written.blockOfRuleset.reserve(rulesets.size());
+    written.blockFirstIds.clear();
+    written.blockFirstIds.reserve(made.blocks.size());
+    qsizetype next = 0;
+    for (qsizetype block = 0; block < qsizetype(made.blocks.size()); ++block) {
+        const WrittenBlock &where = made.blocks[size_t(block)];
+        for (; next < where.firstRuleset; ++next)
+            written.blockOfRuleset.insert(rulesets[next]->id(), -1);
+        for (; next < where.firstRuleset + where.rulesetCount; ++next)
+            written.blockOfRuleset.insert(rulesets[next]->id(), block);
+        written.blockFirstIds.push_back(rulesets[where.firstRuleset]->id());
+    }
+    for (; next < rulesets.size(); ++next)
+        written.blockOfRuleset.insert(rulesets[next]->id(), -1);
+    written.blocks = std::move(made.blocks);
+}
+
+void CSSFile::writeAllAgain() const
+{
+    Written &written = *m_written;
+    takePieces(written, generateBlockwise(), m_rulesets, m_lineEnds);
+    written.outline = outlineRevision();
+    written.header = m_headerComments;
+    written.trailer = m_trailerComments;
+    written.made = true;
+    written.original.forget();
+    written.asRead.forget();
+    written.saving.forget();
+}
+
+// Made on a loading thread, taken on the main thread.
+class CSSFile::PreparedText
+{
+public:
+    Written written;
+    std::optional<KeptText> writtenAsRead;
+    bool writtenAsReadIsOriginal = false;
+};
+
+std::shared_ptr<CSSFile::PreparedText> CSSFile::prepareWrittenText(const CSSRulesetList &rulesets,
+                                                                   const QStringList &headerComments,
+                                                                   const QStringList &trailerComments,
+                                                                   const KeptText &read)
+{
+    if (read.size() < backgroundSaveUnits)
+        return nullptr;
+    auto prepared = std::make_shared<PreparedText>();
+    Written &written = prepared->written;
+    takePieces(written, generateBlockwise(rulesets, headerComments, trailerComments, read.size()), rulesets,
+               read.breaksWithCrLf() ? LineEnds::CrLf : LineEnds::Lf);
+    written.header = headerComments;
+    written.trailer = trailerComments;
+    // The rules as read: this text is also what the writer makes of the file
+    // as read.
+    const std::optional<bool> same = written.original.sameUnicodeText(written.text(), read);
+    if (same ? *same : read.sameUnicodeText(written.text().text())) {
+        prepared->writtenAsReadIsOriginal = true;
+    } else {
+        prepared->writtenAsRead = KeptText(written.text().text());
+        written.asRead.matchAll(written.text());
+    }
+    return prepared;
+}
+
+void CSSFile::adoptWrittenText(std::shared_ptr<PreparedText> prepared)
+{
+    if (!prepared || prepared->written.lineEnds != m_lineEnds)
+        return;
+    Written &written = *m_written;
+    written = std::move(prepared->written);
+    // Nobody could write the rules before they were handed over: the text
+    // stands for the model as it is now.
+    written.made = true;
+    written.outline = outlineRevision();
+    written.logPosition = rulesetWriteLogEnd();
+    written.offMainThreadWrites = rulesetWritesOffMainThread();
+    m_writtenAsRead = std::move(prepared->writtenAsRead);
+    m_writtenAsReadIsOriginal = prepared->writtenAsReadIsOriginal;
+}
+
+bool CSSFile::isWrittenAsRead()
 {
     if (!m_writtenAsRead && !m_writtenAsReadIsOriginal) {
         // The file as it was read, made again from its text: the model then
@@ -191,28 +431,33 @@ bool CSSFile::isWrittenAsRead(QStringView text)
             m_writtenAsReadIsOriginal = true;
         else
             m_writtenAsRead = KeptText(written);
+        m_written->asRead.forget();
     }
-    return m_writtenAsRead && m_writtenAsRead->sameUnicodeText(text);
+    return m_writtenAsRead && writtenTextMatches(m_written->asRead, *m_writtenAsRead);
 }
 
 void CSSFile::forgetWrittenAsRead()
 {
     m_writtenAsRead.reset();
     m_writtenAsReadIsOriginal = false;
+    m_written->asRead.forget();
 }
 
 QString CSSFile::diskText() const
 {
-    // Saves run on the main thread, right after edits that the
-    // unsaved-changes check has just generated.
-    if (m_lineEnds == LineEnds::CrLf)
-        return withCrLf(generateCSSForComparison());
-    return generateCSSForComparison();
+    return updateWritten().text().text();
+}
+
+QString CSSFile::generateCSSForComparison() const
+{
+    return updateWritten().lf.text();
 }
 
 void CSSFile::takeDiskVersion(platform::TextFile::Contents contents, const QByteArray &utf8)
 {
     m_originalContent = utf8.isNull() ? KeptText(contents.text) : KeptText(contents.text, utf8);
+    ++m_diskVersion;
+    m_written->original.forget();
     forgetWrittenAsRead();
     m_diskStamp = contents.stamp;
     m_lineEnds = m_originalContent.breaksWithCrLf() ? LineEnds::CrLf : LineEnds::Lf;
@@ -242,6 +487,44 @@ CSSFile::DiskChange CSSFile::diskChange()
     // The same text under a new stamp: the next check needs no read.
     m_diskStamp = contents->stamp;
     return DiskChange::None;
+}
+
+void CSSFile::checkDiskInBackground(std::function<void(DiskChange)> done)
+{
+    const QString path = m_url.toLocalFile();
+    const std::optional<platform::FileStamp> current = platform::TextFile::stamp(path);
+    if (!current || !mayDifferOnDisk(current)) {
+        done(diskChange());
+        return;
+    }
+    // Only the text can tell: read and compared there, with the kept text
+    // (its bytes shared, only read).
+    const QPointer<CSSFile> self(this);
+    QThreadPool::globalInstance()->start([self, path, kept = m_originalContent, version = m_diskVersion,
+                                          done = std::move(done)]() mutable {
+        const std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
+        const bool same = contents && kept.equals(contents->text);
+        const std::optional<platform::FileStamp> stamp =
+            same ? std::optional<platform::FileStamp>(contents->stamp) : std::nullopt;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, same, stamp, version, done = std::move(done)] {
+                if (!self)
+                    return;
+                if (self->m_diskVersion != version) {
+                    self->checkDiskInBackground(done);
+                    return;
+                }
+                if (!same) {
+                    done(DiskChange::Modified);
+                    return;
+                }
+                // The same text under a new stamp: the next check needs no read.
+                self->m_diskStamp = stamp;
+                done(DiskChange::None);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool CSSFile::reloadIfChangedOnDisk()
@@ -285,6 +568,7 @@ void CSSFile::setMissingOnDisk(bool missing)
 
 std::optional<QString> CSSFile::save()
 {
+    finishSaving();
     KeptText text(diskText());
     const platform::TextFile::WriteResult written =
         platform::TextFile::writeAtomically(m_url.toLocalFile(), text.toUtf8());
@@ -292,6 +576,9 @@ std::optional<QString> CSSFile::save()
         return written.error;
 
     m_originalContent = std::move(text);
+    ++m_diskVersion;
+    // The kept pieces are what was written.
+    m_written->original.matchAll(m_written->text());
     // The writer's own text: what it makes of it is the text again.
     forgetWrittenAsRead();
     m_writtenAsReadIsOriginal = true;
@@ -301,6 +588,90 @@ std::optional<QString> CSSFile::save()
     // Last: a slot may drop the file.
     setMissingOnDisk(false);
     return std::nullopt;
+}
+
+bool CSSFile::savesInBackground() const
+{
+    return qMax(m_originalContent.size(), m_written->made ? m_written->text().size() : 0) >= backgroundSaveUnits;
+}
+
+void CSSFile::saveInBackground(SaveDone done)
+{
+    if (m_runningSave) {
+        m_saveQueued = true;
+        m_queuedSaveDone.push_back(std::move(done));
+        return;
+    }
+    startBackgroundSave({std::move(done)});
+}
+
+void CSSFile::startBackgroundSave(std::vector<SaveDone> done)
+{
+    Written &written = updateWritten();
+    written.saving.matchAll(written.text());
+    auto job = std::make_shared<BackgroundSave>();
+    m_runningSave = job;
+    m_runningSaveDone = std::move(done);
+    // The pieces share their texts, which are never changed in place: the
+    // copy is read there while edits replace pieces here.
+    QThreadPool::globalInstance()->start([job, pieces = written.text(), path = m_url.toLocalFile(), this] {
+        KeptText text(pieces.text());
+        platform::TextFile::WriteResult result = platform::TextFile::writeAtomically(path, text.toUtf8());
+        QMutexLocker lock(&job->mutex);
+        job->result = std::move(result);
+        job->text = std::move(text);
+        // Posted before done is set: the file waits for done before it is
+        // destroyed, and its destruction drops what was posted to it.
+        QMetaObject::invokeMethod(this, [this, job] {
+            if (m_runningSave == job)
+                finishBackgroundSave();
+        }, Qt::QueuedConnection);
+        job->done = true;
+        job->ended.wakeAll();
+    });
+}
+
+void CSSFile::finishSaving()
+{
+    while (m_runningSave)
+        finishBackgroundSave();
+}
+
+void CSSFile::finishBackgroundSave()
+{
+    const std::shared_ptr<BackgroundSave> job = std::exchange(m_runningSave, nullptr);
+    job->waitUntilDone();
+    const std::vector<SaveDone> done = std::exchange(m_runningSaveDone, {});
+    std::optional<QString> error = job->result.error;
+    Written &written = *m_written;
+    if (!error) {
+        // The texts let go are as large as the file: freed there.
+        QThreadPool::globalInstance()->start(
+            [previous = std::exchange(m_originalContent, std::move(job->text)),
+             previousAsRead = std::exchange(m_writtenAsRead, std::nullopt)] {});
+        ++m_diskVersion;
+        // How the text stands against what was written: kept since the
+        // write began.
+        written.original = written.saving;
+        forgetWrittenAsRead();
+        m_writtenAsReadIsOriginal = true;
+        m_diskStamp = job->result.stamp;
+        m_autoSaveFailureReported = false;
+        // Clean unless edited since the text was taken.
+        queueStep([this] { recomputeUnsavedChanges(); });
+    }
+    written.saving.forget();
+    if (std::exchange(m_saveQueued, false))
+        startBackgroundSave(std::exchange(m_queuedSaveDone, {}));
+    const QPointer<CSSFile> alive(this);
+    if (!error)
+        setMissingOnDisk(false);
+    for (const SaveDone &tell : done) {
+        if (!alive)
+            return;
+        if (tell)
+            tell(error);
+    }
 }
 
 void CSSFile::holdAutoSave()
@@ -333,12 +704,24 @@ void CSSFile::autoSave()
     case DiskChange::None:
         // A failed write leaves the file dirty; the next edit that finds it
         // dirty tries again.
+        if (savesInBackground()) {
+            saveInBackground([this](const std::optional<QString> &error) {
+                if (error)
+                    reportAutoSaveFailure(*error);
+            });
+            return;
+        }
         if (std::optional<QString> error = save())
             reason = std::move(*error);
         else
             return;
         break;
     }
+    reportAutoSaveFailure(reason);
+}
+
+void CSSFile::reportAutoSaveFailure(const QString &reason)
+{
     if (m_autoSaveFailureReported)
         return;
     m_autoSaveFailureReported = true;
@@ -347,6 +730,8 @@ void CSSFile::autoSave()
 
 void CSSFile::revert()
 {
+    // The version on disk once a running save has written it.
+    finishSaving();
     // The saved version is the one on disk, which another program may have
     // changed since it was read.
     std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(m_url.toLocalFile());

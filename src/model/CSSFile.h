@@ -2,8 +2,10 @@
 
 #include "CSSRuleset.h"
 #include "KeptText.h"
+#include "TextAgreement.h"
 #include "platform/TextFile.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velorin::model {
 
@@ -51,6 +54,7 @@ public:
     // does on its own thread: on a large file the encoding is the longest
     // part of making the file.
     CSSFile(QUrl url, CSSRulesetList rulesets, KeptText originalContent);
+    ~CSSFile() override;
 
     // Parses content, which the caller has read from url. The file starts
     // unchanged, whatever the writer would make of the text.
@@ -90,22 +94,23 @@ public:
     // read or write decodes it and keeps the decoded copy until the next.
     const QString &originalContent() const { return m_originalContent.cachedString(); }
 
-    // Unsaved changes, or a queued step that has not run yet (an edit's
-    // comparison, what follows a save or a revert): what must not be thrown
-    // away, nor raced, by reading the disk again. Also true until the turn
-    // a step was queued for has come when settle() ran it early: the event
-    // loop still holds a call for the file until then.
+    // Unsaved changes, a queued step that has not run yet (an edit's
+    // comparison, what follows a save or a revert) or a running save: what
+    // must not be thrown away, nor raced, by reading the disk again. Also
+    // true until the turn a step was queued for has come when settle() ran
+    // it early: the event loop still holds a call for the file until then.
     bool hasPendingChanges() const
     {
-        return m_hasUnsavedChanges || !m_queuedSteps.isEmpty() || m_settledSteps > 0;
+        return m_hasUnsavedChanges || !m_queuedSteps.isEmpty() || m_settledSteps > 0 || m_runningSave;
     }
 
-    // Runs now, in order, the queued steps that would run on the next turns
-    // of the main event loop (an edit's comparison, what follows a save or a
-    // revert), and any they queue in turn, so that hasUnsavedChanges tells
-    // how the file stands at this moment: for a question about unsaved work
-    // asked right after an edit or a save. A slot may drop the file's last
-    // owner meanwhile: hold a reference across the call.
+    // Waits for a running save to end, then runs now, in order, the queued
+    // steps that would run on the next turns of the main event loop (an
+    // edit's comparison, what follows a save or a revert), and any they
+    // queue in turn, so that hasUnsavedChanges tells how the file stands at
+    // this moment: for a question about unsaved work asked right after an
+    // edit or a save. A slot may drop the file's last owner meanwhile: hold
+    // a reference across the call.
     void settle();
 
     // The stamp of the version of the file that originalContent was read
@@ -118,6 +123,12 @@ public:
     // never read nor written (no stamp) that is absent counts as unchanged,
     // so saving creates it.
     DiskChange diskChange();
+    // diskChange() with the reading and comparing of the text, when it is
+    // needed, on another thread: done gets the answer on the main thread
+    // (at once when the stamps settle it), unless the file is destroyed
+    // first. An answer about a version the file has since replaced (a save
+    // ended meanwhile) is not given: the question is asked again.
+    void checkDiskInBackground(std::function<void(DiskChange)> done);
 
     // When the file at url is another version that can be read and the file
     // has no pending changes, takes that text as originalContent and its
@@ -180,7 +191,48 @@ public:
     // is cleared one turn of the main event loop later, after any
     // markChanged() queued before the save has run. Overwrites whatever is
     // at url: callers that must not, ask diskChange() first.
+    // A save started by saveInBackground() that is still running is waited
+    // for first.
     [[nodiscard]] std::optional<QString> save();
+
+    // What a save that ends later tells: nullopt on success, else the file
+    // system's error message.
+    using SaveDone = std::function<void(const std::optional<QString> &error)>;
+    // save() without blocking the main thread: the text save() would write
+    // is taken now, and written (atomically, synced) on another thread. When
+    // the write has ended, on the main thread, the file takes the written
+    // text as originalContent, its disk stamp and its missing-on-disk state
+    // as after save(), then done is called with the result; a failed write
+    // changes nothing, as for save(). The flag is then compared again on
+    // the next turn: an edit made while the text was written leaves the
+    // file unsaved. A save asked for while one runs waits for it and then
+    // writes the text as it is then (both callers are told, each of its
+    // own). The file's destruction waits for a running write, and writes
+    // the text of one that waits, so that nothing asked for is lost.
+    void saveInBackground(SaveDone done);
+    bool isSaving() const { return m_runningSave != nullptr; }
+    // Waits for the saves started by saveInBackground() and applies their
+    // results now (their done is called here).
+    void finishSaving();
+    // Whether the file is large enough for its saves to run on another
+    // thread; smaller files are written at once.
+    bool savesInBackground() const;
+
+    // What the unsaved-changes check keeps of the writer's text (see
+    // generateCSSForComparison()), made ahead by a loader.
+    class PreparedText;
+    // For a loader, on its own thread, before the parse's rulesets are
+    // handed to the main thread: the writer's text of them, cut into pieces
+    // and compared with the text read, so that the first edit of a large
+    // file does not write and compare all of it on the main thread. Null for
+    // a file too small for that to matter.
+    static std::shared_ptr<PreparedText> prepareWrittenText(const CSSRulesetList &rulesets,
+                                                            const QStringList &headerComments,
+                                                            const QStringList &trailerComments,
+                                                            const KeptText &read);
+    // Takes what prepareWrittenText() made of this file's rulesets, comments
+    // and originalContent, on the main thread, before any edit.
+    void adoptWrittenText(std::shared_ptr<PreparedText> prepared);
 
     // Throws the edits away, going back to the file as it is on disk: the
     // file at url is read again (when it cannot be, the text last read or
@@ -188,7 +240,8 @@ public:
     // event loop the parsed rulesets (new objects, so a selection held by
     // identity no longer matches) and comments replace the file's,
     // hasUnsavedChanges is cleared and reverted() is emitted. url and a
-    // pending auto-save stay as they are.
+    // pending auto-save stay as they are. A running background save is
+    // waited for first, so that the version read is the one it wrote.
     void revert();
 
     // Stops the pending auto-save, if any, and keeps the file from ever
@@ -225,10 +278,9 @@ public:
     // Reading the text back gives the same rules, declarations and comments.
     QString generateCSS() const;
     // generateCSS() for repeated calls on the main thread, as the
-    // unsaved-changes flag needs after each edit: the text of rules left as
-    // they were since the last such call is copied from it rather than
-    // written again. The result shares its text with what the next call
-    // copies from: let it go before calling again.
+    // unsaved-changes flag needs after each edit: the file keeps the text in
+    // pieces, one per block written outside any rule, and writes again only
+    // the blocks of the rulesets written since the last call.
     QString generateCSSForComparison() const;
 
     // How the selector of a nested rule is written inside its parent's block
@@ -253,7 +305,53 @@ Q_SIGNALS:
 private:
     enum class LineEnds { Lf, CrLf };
 
+    // A block the writer wrote outside any rule (a rule with the rules
+    // written nested in it, at the top level or in an @media block), which
+    // it can write again on its own.
+    struct WrittenBlock
+    {
+        qsizetype offset = 0; // UTF-16 units into the text
+        qsizetype length = 0;
+        qsizetype firstRuleset = 0; // index into rulesets()
+        qsizetype rulesetCount = 0;
+        int level = 0;
+        bool takeChildren = false;
+    };
+    struct BlockwiseText
+    {
+        QString text; // generateCSS()
+        std::vector<WrittenBlock> blocks; // in order
+    };
+    // generateCSS(), with where each block that can be written again alone
+    // stands in it. Main thread only: rules unchanged since the last call
+    // for this file are copied from its text.
+    BlockwiseText generateBlockwise() const;
+    // The same of rules no file holds yet, on any thread.
+    static BlockwiseText generateBlockwise(const CSSRulesetList &rulesets, const QStringList &header,
+                                           const QStringList &trailer, qsizetype sizeHint);
+    // The block's text as the writer writes it now, or nothing when it no
+    // longer holds the same rulesets.
+    std::optional<QString> generateBlock(const WrittenBlock &block) const;
+
+    // The writer's text kept in pieces; see CSSFile.cpp.
+    struct Written;
+    // Brings the kept text up to date with the model: the pieces of the
+    // rulesets written since, or all of it.
+    Written &updateWritten() const;
+    void writeAllAgain() const;
+    // Cuts made into written's pieces, with the file's line ends, and notes
+    // which block holds each ruleset.
+    static void takePieces(Written &written, BlockwiseText made, const CSSRulesetList &rulesets,
+                           LineEnds lineEnds);
+    // Whether the writer's text, with the file's line ends, is reference
+    // as Unicode text, tracked by agreement.
+    bool writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const;
+
     void setHasUnsavedChanges(bool hasUnsavedChanges);
+    struct BackgroundSave;
+    void startBackgroundSave(std::vector<SaveDone> done);
+    void finishBackgroundSave();
+    void reportAutoSaveFailure(const QString &reason);
     void recomputeUnsavedChanges();
     void autoSave();
     // generateCSS() written into buffer's allocation when it can hold the
@@ -268,9 +366,9 @@ private:
     void takeDiskVersion(platform::TextFile::Contents contents, const QByteArray &utf8 = QByteArray());
     // Whether the file on disk may not be the version last read or written.
     bool mayDifferOnDisk(const std::optional<platform::FileStamp> &current) const;
-    // Whether text (with the file's line ends) is what the writer makes of
-    // originalContent as read.
-    bool isWrittenAsRead(QStringView text);
+    // Whether the writer's text (with the file's line ends) is what it makes
+    // of originalContent as read.
+    bool isWrittenAsRead();
     void forgetWrittenAsRead();
     // Queues fn as the file's next deferred step; see m_lastQueuedStep.
     template<typename Function>
@@ -290,12 +388,21 @@ private:
     std::optional<KeptText> m_writtenAsRead;
     bool m_writtenAsReadIsOriginal = false;
     LineEnds m_lineEnds = LineEnds::Lf;
+    std::unique_ptr<Written> m_written; // owned; never null
     std::optional<platform::FileStamp> m_diskStamp;
+    quint64 m_diskVersion = 0; // counts the versions read or written
     bool m_missingOnDisk = false;
     std::optional<QString> m_vanishedFolder;
     bool m_autoSaveFailureReported = false;
     QStringList m_headerComments;
     QStringList m_trailerComments;
+
+    // The write saveInBackground() started, shared with the thread that
+    // writes; null when none runs. Who asked for it, and for the next.
+    std::shared_ptr<BackgroundSave> m_runningSave;
+    std::vector<SaveDone> m_runningSaveDone;
+    std::vector<SaveDone> m_queuedSaveDone;
+    bool m_saveQueued = false;
 
     QTimer m_autoSaveTimer; // owned; single-shot, dies with the file
     bool m_autoSaveCancelled = false;
@@ -324,13 +431,25 @@ private:
         ItemId rulesetId;
         quint32 writes = UnknownWrites;
         quint32 customCount = 0;
+        qsizetype firstCustom = 0; // of m_customProperties
     };
     void refreshVariables() const;
+    // After edits that left the list of rulesets and the number and names
+    // of their custom properties as they were (typing a value): reads again
+    // only the rulesets the model's write log names. False, having left the
+    // cache consistent, when it cannot tell.
+    bool refreshWrittenVariables() const;
 
     mutable std::optional<quint64> m_variablesRevision;
     mutable QList<VariableSource> m_variableSources;
     mutable QList<std::pair<QString, QString>> m_customProperties; // document order
     mutable CSSVariables m_variables;
+    // What refreshWrittenVariables() needs: the outline and the write log's
+    // position when the sources were taken, and each ruleset's place in them.
+    mutable quint64 m_variablesOutline = 0;
+    mutable quint64 m_variablesLogPosition = 0;
+    mutable quint64 m_variablesOffMainThreadWrites = 0;
+    mutable QHash<ItemId, qsizetype> m_variableSourceIndex;
 };
 
 using CSSFilePtr = std::shared_ptr<CSSFile>;

@@ -54,6 +54,7 @@ void CSSRuleset::wrote()
     } else if (rareRecord()->writes != RareWritesMax) {
         ++rareRecord()->writes;
     }
+    noteRulesetWritten(id());
     advanceModelRevision();
 }
 

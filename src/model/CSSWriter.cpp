@@ -230,6 +230,7 @@ struct WrittenRules
         // The stamps of the rules written, then that of the rule after them,
         // whose reading decided where the block ends.
         qsizetype firstStamp = 0;
+        qsizetype index = 0; // of the block's first rule
         qsizetype count = 0;
         int level = 0;
         bool takeChildren = false;
@@ -237,6 +238,7 @@ struct WrittenRules
 
     void clear()
     {
+        text = QString();
         stamps.clear();
         blocks.clear();
         blockOf.clear();
@@ -555,6 +557,17 @@ public:
         , m_previous(&previous)
         , m_next(&next)
     {
+    }
+
+    // Writes the block that starts with the ruleset at index, outside any
+    // rule, as writeDocument() writes it there: the index after it. -1,
+    // having written nothing, for a rule in at-rule blocks, which
+    // writeDocument() writes otherwise.
+    qsizetype writeBlockAlone(qsizetype index, int level, bool takeChildren)
+    {
+        if (isEnclosed(index))
+            return -1;
+        return writeFlat(index, level, takeChildren);
     }
 
     void writeDocument(const QStringList &header, const QStringList &trailer)
@@ -885,6 +898,7 @@ private:
         block.offset = start;
         block.length = m_out.size() - start;
         block.firstStamp = m_next->stamps.size();
+        block.index = index;
         block.count = next - index;
         block.level = level;
         block.takeChildren = takeChildren;
@@ -1456,41 +1470,73 @@ QString CSSFile::generateCSS(QString buffer) const
     return out.take();
 }
 
-QString CSSFile::generateCSSForComparison() const
+namespace {
+
+// The whole text, with its blocks recorded in next; previous: an earlier
+// generation of the same rules whose unchanged blocks are copied.
+void writeRecorded(const CSSRulesetList &rulesets, const QStringList &header, const QStringList &trailer,
+                   qsizetype sizeHint, const WrittenRules &previous, WrittenRules &next)
 {
-    // Main thread only. The blocks of the last generation of the two files
-    // generated last (so that edits that go back and forth between two files
-    // keep copying), and the allocation the one before it wrote into. The
-    // file is told by its address, only to choose the slot: a slot of
-    // another file copies nothing, as no rule belongs to two files.
-    constexpr qsizetype LargestKeptText = 16 * 1024 * 1024; // UTF-16 units
+    TextBuffer out(QString(), sizeHint + sizeHint / 4);
+    Writer(out, rulesets, previous, next).writeDocument(header, trailer);
+    next.text = out.take();
+}
+
+// The blocks next recorded, as CSSFile tells them.
+template<typename Block>
+std::vector<Block> blocksOf(const WrittenRules &next)
+{
+    std::vector<Block> blocks;
+    blocks.reserve(size_t(next.blocks.size()));
+    for (const WrittenRules::Block &block : std::as_const(next.blocks))
+        blocks.push_back({block.offset, block.length, block.index, block.count, block.level, block.takeChildren});
+    return blocks;
+}
+
+} // namespace
+
+CSSFile::BlockwiseText CSSFile::generateBlockwise() const
+{
+    // Main thread only. What the last generation of the two files generated
+    // last wrote (so that edits that go back and forth between two files
+    // keep copying): the text of the rules unchanged since is copied from
+    // it. The file is told by its address, only to choose the slot: a slot
+    // of another file copies nothing, as no rule belongs to two files.
     struct Slot
     {
         const CSSFile *file = nullptr;
         WrittenRules last;
-        QString spare;
     };
     static std::array<Slot, 2> slots;
-    static WrittenRules next;
     if (slots[0].file != this)
         std::swap(slots[0], slots[1]); // the file's own slot, or the older one
     Slot &slot = slots[0];
     if (slot.file != this)
         slot.last.clear();
     slot.file = this;
-    next.clear();
-    TextBuffer out(std::move(slot.spare), m_originalContent.size() + m_originalContent.size() / 4);
-    Writer(out, m_rulesets, slot.last, next).writeDocument(m_headerComments, m_trailerComments);
-    next.text = out.take();
-    slot.spare = std::move(slot.last.text);
-    std::swap(slot.last, next);
-    const QString text = slot.last.text;
-    if (text.capacity() > LargestKeptText) {
-        slot = Slot();
-    } else if (slot.spare.capacity() > LargestKeptText) {
-        slot.spare = QString();
-    }
-    return text;
+    WrittenRules next;
+    writeRecorded(m_rulesets, m_headerComments, m_trailerComments, m_originalContent.size(), slot.last, next);
+    BlockwiseText result{next.text, blocksOf<WrittenBlock>(next)};
+    slot.last = std::move(next);
+    return result;
+}
+
+CSSFile::BlockwiseText CSSFile::generateBlockwise(const CSSRulesetList &rulesets, const QStringList &header,
+                                                  const QStringList &trailer, qsizetype sizeHint)
+{
+    const WrittenRules none;
+    WrittenRules next;
+    writeRecorded(rulesets, header, trailer, sizeHint, none, next);
+    return BlockwiseText{next.text, blocksOf<WrittenBlock>(next)};
+}
+
+std::optional<QString> CSSFile::generateBlock(const WrittenBlock &block) const
+{
+    TextBuffer out(QString(), 256);
+    const qsizetype next = Writer(out, m_rulesets).writeBlockAlone(block.firstRuleset, block.level, block.takeChildren);
+    if (next != block.firstRuleset + block.rulesetCount)
+        return std::nullopt;
+    return out.take();
 }
 
 QString CSSFile::nestedForm(QStringView childSelector, QStringView parent)

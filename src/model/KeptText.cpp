@@ -546,4 +546,109 @@ bool KeptText::sameUnicodeText(QStringView text) const
         QString::fromUtf8(utf8.sliced(prefix.bytes, utf8.size() - prefix.bytes - suffix.bytes)));
 }
 
+const std::vector<KeptText::WidePlace> &KeptText::widePlaces() const
+{
+    if (!m_widePlaces) {
+        auto places = std::make_shared<std::vector<WidePlace>>();
+        const auto *bytes = reinterpret_cast<const uchar *>(m_utf8.constData());
+        const qsizetype count = m_utf8.size();
+        qsizetype unit = 0;
+        qsizetype extra = 0;
+        qsizetype i = 0;
+        while (i < count) {
+            // Eight ASCII bytes at a time: most of a stylesheet.
+            while (i + 8 <= count) {
+                quint64 word;
+                std::memcpy(&word, bytes + i, sizeof word);
+                if (word & 0x8080808080808080ULL)
+                    break;
+                i += 8;
+                unit += 8;
+            }
+            if (i == count)
+                break;
+            if (bytes[i] < 0x80) {
+                ++i;
+                ++unit;
+                continue;
+            }
+            const qsizetype length = qMax<qsizetype>(1, sequenceLength(bytes[i]));
+            const bool pair = length == 4;
+            const qsizetype units = pair ? 2 : 1;
+            extra += length - units;
+            places->push_back(WidePlace{quint32(unit), quint32(extra), pair});
+            unit += units;
+            i += length;
+        }
+        m_widePlaces = std::move(places);
+    }
+    return *m_widePlaces;
+}
+
+std::optional<qsizetype> KeptText::byteOffset(qsizetype offset) const
+{
+    if (offset < 0 || offset > m_size)
+        return std::nullopt;
+    const std::vector<WidePlace> &places = widePlaces();
+    // The last wide character that begins before offset.
+    const auto after = std::upper_bound(places.begin(), places.end(), offset,
+                                        [](qsizetype at, const WidePlace &place) { return at <= qsizetype(place.unit); });
+    if (after == places.begin())
+        return offset;
+    const WidePlace &before = *(after - 1);
+    if (before.pair && qsizetype(before.unit) + 1 == offset)
+        return std::nullopt;
+    return offset + qsizetype(before.extraAfter);
+}
+
+std::optional<qsizetype> KeptText::commonPrefixAt(qsizetype offset, QStringView text) const
+{
+    if (!m_isUtf8) {
+        if (offset < 0 || offset > m_text.size())
+            return std::nullopt;
+        const QStringView rest = QStringView(m_text).sliced(offset);
+        return commonPrefixSize(rest, text);
+    }
+    const std::optional<qsizetype> byte = byteOffset(offset);
+    if (!byte)
+        return std::nullopt;
+    return commonStart(text, QByteArrayView(m_utf8).sliced(*byte)).units;
+}
+
+std::optional<qsizetype> KeptText::commonSuffixBefore(qsizetype end, QStringView text) const
+{
+    if (!m_isUtf8) {
+        if (end < 0 || end > m_text.size())
+            return std::nullopt;
+        const QStringView before = QStringView(m_text).first(end);
+        return commonSuffixSize(before, text, std::min(before.size(), text.size()));
+    }
+    const std::optional<qsizetype> byte = byteOffset(end);
+    if (!byte)
+        return std::nullopt;
+    return commonEnd(text, QByteArrayView(m_utf8).first(*byte), Place()).units;
+}
+
+int KeptText::asciiAt(qsizetype offset) const
+{
+    if (!m_isUtf8)
+        return m_text[offset].unicode() < 0x80 ? int(m_text[offset].unicode()) : -1;
+    const std::optional<qsizetype> byte = byteOffset(offset);
+    if (!byte)
+        return -1;
+    const uchar at = uchar(m_utf8[*byte]);
+    return at < 0x80 ? int(at) : -1;
+}
+
+std::optional<QString> KeptText::slice(qsizetype from, qsizetype to) const
+{
+    if (!m_isUtf8)
+        return m_text.sliced(from, to - from);
+    const std::optional<qsizetype> start = byteOffset(from);
+    const std::optional<qsizetype> end = byteOffset(to);
+    if (!start || !end)
+        return std::nullopt;
+    return QString::fromUtf8(QByteArrayView(m_utf8).sliced(*start, *end - *start));
+}
+
 } // namespace velorin::model

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,12 +43,45 @@ public:
     // Equality as Unicode text (canonically equivalent texts are equal).
     bool sameUnicodeText(QStringView text) const;
 
+    // Access by UTF-16 offset, for comparing part of another text with the
+    // same place here. The first call on a text kept as UTF-8 notes where its
+    // characters outside ASCII stand (one pass, kept with the text).
+    //
+    // How many units from the start of text equal this text's from offset
+    // on, character by character; nothing when offset falls inside a
+    // character here.
+    std::optional<qsizetype> commonPrefixAt(qsizetype offset, QStringView text) const;
+    // How many units at the end of text equal this text's before offset end,
+    // character by character; nothing when end falls inside a character here.
+    std::optional<qsizetype> commonSuffixBefore(qsizetype end, QStringView text) const;
+    // The unit at offset (below size()) when it is ASCII, else -1.
+    int asciiAt(qsizetype offset) const;
+    // The units [from, to), decoded; nothing when either falls inside a
+    // character.
+    std::optional<QString> slice(qsizetype from, qsizetype to) const;
+
 private:
+    // A character outside ASCII of the UTF-8 text: where it stands in
+    // UTF-16 units, and how many bytes more than units the text holds up to
+    // its end.
+    struct WidePlace
+    {
+        quint32 unit;
+        quint32 extraAfter : 31;
+        quint32 pair : 1; // two units
+    };
+    const std::vector<WidePlace> &widePlaces() const;
+    // The byte where the character at unit offset begins, or nothing inside
+    // a character.
+    std::optional<qsizetype> byteOffset(qsizetype offset) const;
+
     QByteArray m_utf8; // when m_isUtf8
     QString m_text;    // otherwise
     bool m_isUtf8 = true;
     qsizetype m_size = 0;
     mutable std::optional<QString> m_decoded;
+    // Made on the first access by offset; shared by copies.
+    mutable std::shared_ptr<const std::vector<WidePlace>> m_widePlaces;
 };
 
 // The places of the units outside ASCII in a text, as exactUtf8() meets

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ItemId.h"
+
 #include <QtGlobal>
+
+#include <functional>
 
 namespace velorin::model {
 
@@ -29,6 +33,29 @@ void advanceModelRevision();
 // comments, which on a large file are most edits.
 quint64 outlineRevision();
 void advanceOutlineRevision();
+
+// Which rulesets were written, for a file that keeps the text written from
+// each of its rulesets and wants to write again only those that changed
+// rather than look at every one. The log holds the ids of the rulesets
+// written on the main thread (where every ruleset a file holds is edited),
+// in order; writes on other threads are of rulesets being made by a parse and
+// are only counted. The log is bounded: when it fills, it is emptied and
+// what it held is lost, which its readers are told.
+//
+// A reader keeps the position rulesetWriteLogEnd() gave it and later asks
+// forEachRulesetWrittenSince() for what came after.
+quint64 rulesetWriteLogEnd();
+// Calls each(id) for every ruleset written since position, in order (an id
+// may come more than once). Returns false, having called nothing, when the
+// log cannot tell: entries after position were dropped, or a ruleset was
+// written on another thread since (see rulesetWritesOffMainThread()).
+bool forEachRulesetWrittenSince(quint64 position, quint64 offMainThreadWrites,
+                                const std::function<void(ItemId)> &each);
+// How many ruleset writes were made off the main thread (outside
+// UnobservedWrites) so far; a reader notes it with its position.
+quint64 rulesetWritesOffMainThread();
+// Called by a ruleset on each write of a field.
+void noteRulesetWritten(ItemId id);
 
 // While one is alive on a thread, writes on that thread leave the revision
 // as it is: for a parse whose rulesets are only read and then dropped, never

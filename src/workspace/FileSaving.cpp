@@ -61,14 +61,13 @@ bool mayRecreateFolder(const model::CSSFile &file, const QString &folderPath, QO
     return alerts->runAlert(request) == 0;
 }
 
-// save() with the answers already given about vanished open folders, by
-// path, so a batch asks once per folder.
-std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window,
-                                    QHash<QString, bool> &folderAnswers)
+// Asks what save() asks before writing, the file on disk standing as change
+// tells, with the answers already given about vanished open folders, by
+// path, so that a batch asks once per folder: nullopt to write, else why not.
+std::optional<FileSaveFailure> prepareToWrite(const model::CSSFilePtr &file, model::CSSFile::DiskChange change,
+                                              QObject *window, QHash<QString, bool> &folderAnswers)
 {
-    if (!file)
-        return std::nullopt;
-    switch (file->diskChange()) {
+    switch (change) {
     case model::CSSFile::DiskChange::Modified:
         if (!mayOverwrite(*file, window))
             return FileSaveFailure{file, QString(), FileSaveFailure::Reason::KeptOtherVersion};
@@ -91,6 +90,16 @@ std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *wind
     case model::CSSFile::DiskChange::None:
         break;
     }
+    return std::nullopt;
+}
+
+std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window,
+                                    QHash<QString, bool> &folderAnswers)
+{
+    if (!file)
+        return std::nullopt;
+    if (std::optional<FileSaveFailure> kept = prepareToWrite(file, file->diskChange(), window, folderAnswers))
+        return kept;
     if (std::optional<QString> error = file->save())
         return FileSaveFailure{file, std::move(*error), FileSaveFailure::Reason::WriteFailed};
     return std::nullopt;
@@ -102,6 +111,36 @@ std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *wind
 {
     QHash<QString, bool> folderAnswers;
     return save(file, window, folderAnswers);
+}
+
+void save(const model::CSSFilePtr &file, QObject *window,
+          const std::function<void(const std::optional<FileSaveFailure> &)> &done)
+{
+    if (!file || !file->savesInBackground()) {
+        done(save(file, window));
+        return;
+    }
+    // Reading the file on disk to tell whether another program changed it
+    // costs as much as the write: it runs there too.
+    const std::weak_ptr<model::CSSFile> weak = file;
+    const QPointer<QObject> asking(window);
+    file->checkDiskInBackground([weak, asking, done](model::CSSFile::DiskChange change) {
+        const model::CSSFilePtr file = weak.lock();
+        if (!file)
+            return;
+        QHash<QString, bool> folderAnswers;
+        if (std::optional<FileSaveFailure> kept = prepareToWrite(file, change, asking, folderAnswers)) {
+            done(kept);
+            return;
+        }
+        file->saveInBackground([weak, done](const std::optional<QString> &error) {
+            const model::CSSFilePtr written = weak.lock();
+            if (error && written)
+                done(FileSaveFailure{written, *error, FileSaveFailure::Reason::WriteFailed});
+            else
+                done(std::nullopt);
+        });
+    });
 }
 
 QList<FileSaveFailure> save(const QList<model::CSSFilePtr> &files, QObject *window)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace velorin::workspace {
@@ -39,6 +40,14 @@ namespace FileSaving {
 // written. Touches nothing but file after a question, so the window may go
 // while it is asked.
 std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window);
+
+// The same, with the work for a large file (CSSFile::savesInBackground()) on
+// other threads: whether another program changed the file is read there,
+// the question asked on the main thread when it did, and the text written
+// there; done is called with the outcome once the write ended (for any
+// other file, before this returns), unless the file is destroyed first.
+void save(const model::CSSFilePtr &file, QObject *window,
+          const std::function<void(const std::optional<FileSaveFailure> &)> &done);
 
 // Saves every file in order, going on past failures; returns the failures.
 // The question about a vanished open folder is put once for all the files

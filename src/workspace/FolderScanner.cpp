@@ -66,7 +66,7 @@ ReadOutcome readAndParse(const QString &path)
     if (!read.contents)
         return {std::nullopt, read.failure};
     ReadOutcome outcome;
-    outcome.stylesheet = ScannedStylesheet{path, std::move(*read.contents), {}, {}};
+    outcome.stylesheet = ScannedStylesheet{path, std::move(*read.contents), {}, {}, {}};
     ScannedStylesheet &result = *outcome.stylesheet;
     result.parsed = model::CSSParser::parseFull(result.contents.text);
     // Kept (sharing the parse's UTF-8 text) and the decoded text freed here
@@ -75,6 +75,8 @@ ReadOutcome readAndParse(const QString &path)
     result.kept = model::KeptText(result.contents.text, result.parsed.utf8);
     result.parsed.utf8 = QByteArray();
     result.contents.text = QString();
+    result.prepared = model::CSSFile::prepareWrittenText(result.parsed.rulesets, result.parsed.headerComments,
+                                                         result.parsed.trailerComments, result.kept);
     return outcome;
 }
 
@@ -139,6 +141,7 @@ model::CSSFilePtr makeFile(ScannedStylesheet &&stylesheet)
     file->setDiskStamp(stylesheet.contents.stamp);
     file->setHeaderComments(std::move(stylesheet.parsed.headerComments));
     file->setTrailerComments(std::move(stylesheet.parsed.trailerComments));
+    file->adoptWrittenText(std::move(stylesheet.prepared));
     return file;
 }
 

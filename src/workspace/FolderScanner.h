@@ -53,6 +53,9 @@ struct ScannedStylesheet
     platform::TextFile::Contents contents;
     model::CSSParseResult parsed;
     model::KeptText kept;
+    // For a large file, the writer's text of it made ahead (see
+    // CSSFile::prepareWrittenText()).
+    std::shared_ptr<model::CSSFile::PreparedText> prepared;
 };
 
 // What a scan found, relative to its request.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +68,65 @@ void edit(CSSFile &file, const QString &value)
     file.markChanged();
 }
 
+// text with every LF that follows no CR made CR LF, as a file written with
+// CR LF line ends is saved.
+QString withCrLf(const QString &text)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            result += u'\r';
+        result += text[i];
+    }
+    return result;
+}
+
+bool sameUnicodeText(const QString &a, const QString &b)
+{
+    return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+}
+
+// A stylesheet of count rules of every kind the writer cuts into blocks and
+// writes between them: plain rules, runs in @media blocks, nested rules,
+// rules in at-rule blocks inside a rule, kept at-rules, comments around and
+// inside rules, text outside ASCII (precomposed and decomposed).
+QString randomEditsStylesheet(int count)
+{
+    QString text = QStringLiteral("/* header \u00e9 */\n@charset \"utf-8\";\n");
+    for (int i = 0; i < count; ++i) {
+        switch (i % 9) {
+        case 0:
+            text += QStringLiteral("/* before %1 */\n.r%1 { color: red; margin: %1px; }\n").arg(i);
+            break;
+        case 1:
+            text += QStringLiteral("@media (min-width: 600px) { .m%1 { padding: 1px; } .n%1 { top: 0; } }\n").arg(i);
+            break;
+        case 2:
+            text += QStringLiteral(".p%1 { color: blue; &:hover { color: green; } .c { left: 1px; } }\n").arg(i);
+            break;
+        case 3:
+            text += QStringLiteral(".u%1 { content: \"caf\u00e9 \u00fc\"; font-family: \"Caf\u0065\u0301\"; }\n").arg(i);
+            break;
+        case 4:
+            text += QStringLiteral("@font-face { font-family: f%1; src: url(f%1.woff); }\n").arg(i);
+            break;
+        case 5:
+            text += QStringLiteral(".q%1 { width: 1px; @supports (display: grid) { display: grid; } }\n").arg(i);
+            break;
+        case 6:
+            text += QStringLiteral(".k%1 { /* inside */ color: black; /* after */ }\n").arg(i);
+            break;
+        case 7:
+            text += QStringLiteral("@media print { .x%1 { color: gray; } }\n").arg(i);
+            break;
+        default:
+            text += QStringLiteral(".e%1::before { content: \"\\201C\"; }\n").arg(i);
+            break;
+        }
+    }
+    return text + QStringLiteral("/* footer */\n");
+}
+
 } // namespace
 
 class tst_CSSFileLifecycle : public QObject
@@ -84,6 +144,8 @@ private Q_SLOTS:
     void editsTakenBackLeaveAFrameworkFileClean();
     void canonicallyEquivalentTextIsUnchanged_data();
     void canonicallyEquivalentTextIsUnchanged();
+    void flagIsExactAfterRandomEdits_data();
+    void flagIsExactAfterRandomEdits();
     void oppositeEditClearsTheFlag();
     void callsInOneTurnShareOneComparison();
     void everyComparisonWritesTheFlag();
@@ -99,6 +161,13 @@ private Q_SLOTS:
     void saveOnAFullDiskKeepsTheOldText();
     void lineEndsAreKept_data();
     void lineEndsAreKept();
+
+    void backgroundSaveWritesAndClearsTheFlag();
+    void editDuringBackgroundSaveStaysUnsaved();
+    void failedBackgroundSaveKeepsTextAndFlag();
+    void saveAskedDuringBackgroundSaveWritesTheNewestText();
+    void destroyingTheFileWaitsForItsSaves_data();
+    void destroyingTheFileWaitsForItsSaves();
 
     void diskChange_data();
     void diskChange();
@@ -312,6 +381,188 @@ void tst_CSSFileLifecycle::canonicallyEquivalentTextIsUnchanged()
     file->markChanged();
     drainMainQueue();
     QCOMPARE(file->hasUnsavedChanges(), changed);
+}
+
+void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("prepared"); // the written text made ahead, as a loader does
+
+    const QString other = randomEditsStylesheet(1000);
+    const QString writer = writerLayout(other);
+    QTest::newRow("writer layout") << writer << 1u << 300 << false;
+    QTest::newRow("writer layout, another seed") << writer << 2u << 300 << false;
+    QTest::newRow("other layout") << other << 3u << 300 << false;
+    QTest::newRow("writer layout, CR LF") << withCrLf(writer) << 4u << 300 << false;
+    QTest::newRow("other layout, CR LF") << withCrLf(other) << 5u << 300 << false;
+    // Large enough for a loader to make the written text ahead.
+    const QString large = randomEditsStylesheet(22000);
+    QTest::newRow("made ahead, other layout") << large << 6u << 8 << true;
+    QTest::newRow("made ahead, writer layout, CR LF") << withCrLf(writerLayout(large)) << 7u << 8 << true;
+}
+
+// After each of many random edits, the flag is what comparing the whole
+// text the writer makes with the text on disk and with the writer's text of
+// the file as read tells. Many edits are taken back, so that the file is
+// often clean again, sometimes with edits elsewhere still in place.
+void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits()
+{
+    QFETCH(QString, text);
+    QFETCH(quint32, seed);
+    QFETCH(int, steps);
+    QFETCH(bool, prepared);
+
+    const QString target = path(QStringLiteral("random.css"));
+    QVERIFY(writeFile(target, text.toUtf8()));
+    std::shared_ptr<CSSFile> file;
+    if (prepared) {
+        CSSParseResult parsed = CSSParser::parseFull(text);
+        const KeptText kept(text, parsed.utf8);
+        std::shared_ptr<CSSFile::PreparedText> made =
+            CSSFile::prepareWrittenText(parsed.rulesets, parsed.headerComments, parsed.trailerComments, kept);
+        QVERIFY(made);
+        file = std::make_shared<CSSFile>(QUrl::fromLocalFile(target), std::move(parsed.rulesets), kept);
+        file->setHeaderComments(std::move(parsed.headerComments));
+        file->setTrailerComments(std::move(parsed.trailerComments));
+        file->adoptWrittenText(std::move(made));
+    } else {
+        file = loadAt(target, text);
+    }
+    const bool crLf = text.contains(QStringLiteral("\r\n"));
+    // What "taken back" goes back to: the file as loaded, or as last saved.
+    struct Kept
+    {
+        QList<CSSProperty> properties;
+        QString selector;
+        QStringList leadingComments;
+        QStringList atRules;
+    };
+    CSSRulesetList asSaved;
+    QHash<CSSRuleset *, Kept> kept;
+    QStringList savedHeader;
+    const auto keep = [&] {
+        asSaved = file->rulesets();
+        kept.clear();
+        for (const CSSRulesetPtr &ruleset : std::as_const(asSaved))
+            kept.insert(ruleset.get(), {ruleset->properties(), ruleset->selector(), ruleset->leadingComments(),
+                                        ruleset->enclosingAtRules()});
+        savedHeader = file->headerComments();
+    };
+    const auto takeBack = [&](const CSSRulesetPtr &ruleset) {
+        const auto found = kept.constFind(ruleset.get());
+        if (found == kept.cend())
+            return;
+        if (ruleset->properties() != found->properties)
+            ruleset->setProperties(found->properties);
+        if (ruleset->selector() != found->selector)
+            ruleset->setSelector(found->selector);
+        if (ruleset->leadingComments() != found->leadingComments)
+            ruleset->setLeadingComments(found->leadingComments);
+        if (ruleset->enclosingAtRules() != found->atRules)
+            ruleset->setEnclosingAtRules(found->atRules);
+    };
+    keep();
+
+    const auto diskForm = [crLf](const QString &written) { return crLf ? withCrLf(written) : written; };
+    QString writtenAsRead = diskForm(writerLayout(file->originalContent()));
+
+    QRandomGenerator random(seed);
+    const auto pick = [&random](qsizetype size) { return qsizetype(random.bounded(int(size))); };
+    const auto withProperties = [&]() -> CSSRulesetPtr {
+        for (int tries = 0; tries < 50; ++tries) {
+            const CSSRulesetPtr &ruleset = file->rulesets().at(pick(file->rulesets().size()));
+            if (ruleset->propertyCount() > 0)
+                return ruleset;
+        }
+        return {};
+    };
+    const QStringList values = {QStringLiteral("red"), QStringLiteral("\"caf\u00e9 \u00fc\""),
+                                QStringLiteral("\"cafe\u0301 u\u0308\""), QStringLiteral("1px solid"),
+                                QStringLiteral("\"\u00e8\""), QString()};
+    int cleanSteps = 0;
+    for (int step = 0; step < steps; ++step) {
+        QString what;
+        const int kind = int(random.bounded(100));
+        const int rulesetsThisTurn = random.bounded(8) == 0 ? 3 : 1;
+        for (int n = 0; n < rulesetsThisTurn; ++n) {
+            if (kind < 35) {
+                what = QStringLiteral("value");
+                if (const CSSRulesetPtr ruleset = withProperties()) {
+                    const QString value = values.at(pick(values.size()));
+                    ruleset->modifyProperties([&](QList<CSSProperty> &properties) {
+                        CSSProperty &property = properties[pick(properties.size())];
+                        property.value = value.isNull() ? property.value + u'x' : value;
+                    });
+                }
+            } else if (kind < 50) {
+                what = QStringLiteral("taken back");
+                takeBack(file->rulesets().at(pick(file->rulesets().size())));
+            } else if (kind < 53) {
+                what = QStringLiteral("selector");
+                const CSSRulesetPtr &ruleset = file->rulesets().at(pick(file->rulesets().size()));
+                if (!ruleset->hasRawBlock())
+                    ruleset->setSelector(ruleset->selector() + QStringLiteral(".s"));
+            } else if (kind < 55) {
+                what = QStringLiteral("at-rules");
+                const CSSRulesetPtr &ruleset = file->rulesets().at(pick(file->rulesets().size()));
+                ruleset->setEnclosingAtRules(ruleset->enclosingAtRules().isEmpty()
+                                                 ? QStringList{QStringLiteral("@supports (display: grid)")}
+                                                 : QStringList());
+            } else if (kind < 60) {
+                what = QStringLiteral("comment");
+                const CSSRulesetPtr &ruleset = file->rulesets().at(pick(file->rulesets().size()));
+                ruleset->setLeadingComments({QStringLiteral("/* note %1 */").arg(step)});
+            } else if (kind < 63) {
+                what = QStringLiteral("header");
+                file->setHeaderComments(random.bounded(2) ? savedHeader : QStringList{QStringLiteral("/* h */")});
+            } else if (kind < 67) {
+                what = QStringLiteral("ruleset added");
+                file->modifyRulesets([&](CSSRulesetList &rulesets) {
+                    rulesets.insert(pick(rulesets.size() + 1),
+                                    std::make_shared<CSSRuleset>(QStringLiteral(".added"),
+                                                                 QList<CSSProperty>{{QStringLiteral("color"),
+                                                                                     QStringLiteral("red")}}));
+                });
+            } else if (kind < 71) {
+                what = QStringLiteral("ruleset removed");
+                file->modifyRulesets([&](CSSRulesetList &rulesets) { rulesets.removeAt(pick(rulesets.size())); });
+            } else if (kind < 75) {
+                what = QStringLiteral("ruleset moved");
+                file->modifyRulesets([&](CSSRulesetList &rulesets) {
+                    rulesets.move(pick(rulesets.size()), pick(rulesets.size()));
+                });
+            } else if (kind < 97) {
+                what = QStringLiteral("all taken back");
+                for (const CSSRulesetPtr &ruleset : std::as_const(asSaved))
+                    takeBack(ruleset);
+                if (file->rulesets() != asSaved)
+                    file->setRulesets(asSaved);
+                if (file->headerComments() != savedHeader)
+                    file->setHeaderComments(savedHeader);
+            } else {
+                what = QStringLiteral("saved");
+                QVERIFY(!file->save());
+                writtenAsRead = file->originalContent();
+                keep();
+            }
+        }
+        file->markChanged();
+        drainMainQueue();
+
+        const QString written = diskForm(file->generateCSS());
+        const bool expected =
+            !sameUnicodeText(written, file->originalContent()) && !sameUnicodeText(written, writtenAsRead);
+        if (file->hasUnsavedChanges() != expected)
+            QFAIL(qPrintable(QStringLiteral("step %1 (%2): the flag is %3").arg(step).arg(what).arg(!expected)));
+        cleanSteps += !expected;
+        if (step % 50 == 0)
+            QCOMPARE(file->generateCSSForComparison(), file->generateCSS());
+    }
+    // Clean and dirty both came up often, in a long run.
+    if (steps >= 100)
+        QVERIFY2(cleanSteps > steps / 10 && cleanSteps < steps * 9 / 10, qPrintable(QString::number(cleanSteps)));
 }
 
 void tst_CSSFileLifecycle::oppositeEditClearsTheFlag()
@@ -552,6 +803,133 @@ enum class DiskEvent { None, RewrittenInPlace, ReplacedByOtherText, ReplacedBySa
 Q_DECLARE_METATYPE(DiskEvent)
 Q_DECLARE_METATYPE(CSSFile::DiskChange)
 
+// What a background save told, and how often.
+struct SaveOutcome
+{
+    int calls = 0;
+    std::optional<QString> error;
+
+    CSSFile::SaveDone recorder()
+    {
+        return [this](const std::optional<QString> &reported) {
+            ++calls;
+            error = reported;
+        };
+    }
+};
+
+void tst_CSSFileLifecycle::backgroundSaveWritesAndClearsTheFlag()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    const auto file = loadAt(target, writerLayout(QStringLiteral("a{color:red}")));
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+
+    SaveOutcome outcome;
+    file->saveInBackground(outcome.recorder());
+    QVERIFY(file->isSaving());
+    QVERIFY(file->hasPendingChanges());
+    QCOMPARE(outcome.calls, 0); // told on the main thread, later
+    QTRY_COMPARE(outcome.calls, 1);
+    QCOMPARE(outcome.error, std::nullopt);
+    QVERIFY(!file->isSaving());
+    QCOMPARE(QString::fromUtf8(readFile(target)), file->generateCSS());
+    QCOMPARE(file->originalContent(), file->generateCSS());
+    QTRY_VERIFY(!file->hasUnsavedChanges());
+}
+
+// The text is taken when the save begins: an edit made while it is written
+// is not on disk, and the file stays unsaved.
+void tst_CSSFileLifecycle::editDuringBackgroundSaveStaysUnsaved()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    const auto file = loadAt(target, writerLayout(QStringLiteral("a{color:red}")));
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    const QString taken = file->generateCSS();
+
+    SaveOutcome outcome;
+    file->saveInBackground(outcome.recorder());
+    edit(*file, QStringLiteral("green"));
+    QTRY_COMPARE(outcome.calls, 1);
+    QCOMPARE(outcome.error, std::nullopt);
+    drainMainQueue();
+    QCOMPARE(QString::fromUtf8(readFile(target)), taken);
+    QCOMPARE(file->originalContent(), taken);
+    QVERIFY(file->hasUnsavedChanges());
+
+    // Taken back to what was written: clean.
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    QVERIFY(!file->hasUnsavedChanges());
+}
+
+void tst_CSSFileLifecycle::failedBackgroundSaveKeepsTextAndFlag()
+{
+    const QString saved = QStringLiteral("a{color:red}");
+    const auto file = loadAt(path(QStringLiteral("gone/a.css")), saved);
+    edit(*file, QStringLiteral("blue"));
+    drainMainQueue();
+    const QStringList model = dump(*file);
+
+    SaveOutcome outcome;
+    file->saveInBackground(outcome.recorder());
+    QTRY_COMPARE(outcome.calls, 1);
+    QVERIFY(outcome.error.has_value());
+    QVERIFY(!outcome.error->isEmpty());
+    QCOMPARE(file->originalContent(), saved);
+    drainMainQueue();
+    QVERIFY(file->hasUnsavedChanges());
+    QCOMPARE(dump(*file), model);
+}
+
+void tst_CSSFileLifecycle::saveAskedDuringBackgroundSaveWritesTheNewestText()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    const auto file = loadAt(target, writerLayout(QStringLiteral("a{color:red}")));
+    edit(*file, QStringLiteral("blue"));
+    SaveOutcome first;
+    SaveOutcome second;
+    file->saveInBackground(first.recorder());
+    edit(*file, QStringLiteral("green"));
+    file->saveInBackground(second.recorder());
+    QTRY_COMPARE(second.calls, 1);
+    QCOMPARE(first.calls, 1);
+    QCOMPARE(first.error, std::nullopt);
+    QCOMPARE(second.error, std::nullopt);
+    QVERIFY(QString::fromUtf8(readFile(target)).contains(QStringLiteral("green")));
+    QTRY_VERIFY(!file->hasUnsavedChanges());
+}
+
+void tst_CSSFileLifecycle::destroyingTheFileWaitsForItsSaves_data()
+{
+    QTest::addColumn<bool>("secondSave");
+    QTest::newRow("one save running") << false;
+    QTest::newRow("another save waiting") << true;
+}
+
+// As when the application quits while a large file is written: the write
+// ends, and one asked for meanwhile is made, before the file is gone.
+void tst_CSSFileLifecycle::destroyingTheFileWaitsForItsSaves()
+{
+    QFETCH(bool, secondSave);
+    const QString target = path(QStringLiteral("a.css"));
+    auto file = loadAt(target, writerLayout(QStringLiteral("a{color:red}")));
+    edit(*file, QStringLiteral("blue"));
+    SaveOutcome outcome;
+    file->saveInBackground(outcome.recorder());
+    if (secondSave) {
+        edit(*file, QStringLiteral("green"));
+        file->saveInBackground(outcome.recorder());
+    }
+    const QString expected = file->generateCSS();
+    file.reset();
+    QCOMPARE(QString::fromUtf8(readFile(target)), expected);
+    drainMainQueue();
+    QCOMPARE(outcome.calls, 0); // nobody is left to tell
+}
+
 void tst_CSSFileLifecycle::diskChange_data()
 {
     QTest::addColumn<DiskEvent>("event");
@@ -612,6 +990,11 @@ void tst_CSSFileLifecycle::diskChange()
     }
     }
 
+    // The same answer with the text read on another thread.
+    std::optional<CSSFile::DiskChange> inBackground;
+    file->checkDiskInBackground([&inBackground](CSSFile::DiskChange change) { inBackground = change; });
+    QTRY_VERIFY(inBackground.has_value());
+    QCOMPARE(*inBackground, expected);
     QCOMPARE(file->diskChange(), expected);
     // The check leaves the file alone.
     QVERIFY(!file->hasUnsavedChanges());

@@ -7,6 +7,7 @@
 #include "model/CSSFile.h"
 #include "model/CSSRulesetNotifier.h"
 #include "platform/UserDefaults.h"
+#include "workspace/FileSaving.h"
 #include "workspace/RecentFoldersStore.h"
 #include "workspace/Workspace.h"
 
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void savingOnAFullDisk();
     void savingAsksBeforeOverwritingAnotherProgramsChange_data();
     void savingAsksBeforeOverwritingAnotherProgramsChange();
+    void savingALargeFileAsksOnTheMainThread_data();
+    void savingALargeFileAsksOnTheMainThread();
     void failedAutoSaveIsShownOnce_data();
     void failedAutoSaveIsShownOnce();
     void revertClearsTheRulesetSelection();
@@ -734,6 +737,62 @@ void tst_Workspace::savingAsksBeforeOverwritingAnotherProgramsChange()
     // The file nobody else touched is saved without a question.
     if (saveAll)
         QCOMPARE(readFile(QDir(root).filePath(QStringLiteral("b.css"))), b->generateCSS().toUtf8());
+}
+
+void tst_Workspace::savingALargeFileAsksOnTheMainThread_data()
+{
+    QTest::addColumn<bool>("changedOnDisk");
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("unchanged on disk") << false << std::optional<QString>() << true;
+    QTest::newRow("changed, Overwrite") << true << std::optional<QString>(QStringLiteral("Overwrite")) << true;
+    QTest::newRow("changed, Cancel") << true << std::optional<QString>(QStringLiteral("Cancel")) << false;
+}
+
+// A large file is read to tell another program's change and written on other
+// threads; the question, the outcome and the flag come on the main thread.
+void tst_Workspace::savingALargeFileAsksOnTheMainThread()
+{
+    QFETCH(bool, changedOnDisk);
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(bool, written);
+
+    const QString root = path(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(root));
+    const QString target = QDir(root).filePath(QStringLiteral("large.css"));
+    QString text;
+    for (int i = 0; i < 60000; ++i)
+        text += QStringLiteral(".r%1 {\n    color: red;\n}\n\n").arg(i);
+    QVERIFY(writeFile(target, text.toUtf8()));
+    Workspace workspace;
+    workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
+    const CSSFilePtr file = fileAt(workspace, root, QStringLiteral("large.css"));
+    QVERIFY(file->savesInBackground());
+    editFirstValue(*file, QStringLiteral("blue"));
+    QTRY_VERIFY(file->hasUnsavedChanges());
+    const QByteArray other = "a{color:tan}";
+    if (changedOnDisk)
+        QVERIFY(writeFile(target, other));
+    ScriptedAlerts alerts;
+    alerts.alertAnswers = {answer};
+
+    std::optional<std::optional<FileSaveFailure>> outcome;
+    FileSaving::save(file, nullptr, [&outcome](const std::optional<FileSaveFailure> &failure) { outcome = failure; });
+    QTRY_VERIFY(outcome.has_value());
+    QCOMPARE(alerts.alertRequests.size(), changedOnDisk ? 1 : 0);
+    if (written) {
+        QCOMPARE(*outcome, std::nullopt);
+        QCOMPARE(readFile(target), file->generateCSS().toUtf8());
+        QTRY_VERIFY(!file->hasUnsavedChanges());
+    } else {
+        QVERIFY(outcome->has_value());
+        QCOMPARE((*outcome)->reason, FileSaveFailure::Reason::KeptOtherVersion);
+        QCOMPARE(readFile(target), other);
+        drainMainQueue();
+        QVERIFY(file->hasUnsavedChanges());
+    }
 }
 
 void tst_Workspace::failedAutoSaveIsShownOnce_data()

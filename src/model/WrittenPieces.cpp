@@ -1,0 +1,112 @@
+#include "WrittenPieces.h"
+
+#include <bit>
+
+namespace velorin::model {
+
+void WrittenPieces::reset(QString text, const std::vector<qsizetype> &ends)
+{
+    m_base = std::move(text);
+    m_size = m_base.size();
+    m_pieces.clear();
+    m_pieces.reserve(ends.size());
+    qsizetype start = 0;
+    for (const qsizetype end : ends) {
+        Q_ASSERT(end >= start && end <= m_size);
+        m_pieces.push_back(Piece{QString(), start, end - start});
+        start = end;
+    }
+    Q_ASSERT(start == m_size);
+    // Built in linear time: each node adds itself to its parent.
+    m_tree.assign(m_pieces.size() + 1, 0);
+    for (size_t i = 1; i < m_tree.size(); ++i) {
+        m_tree[i] += m_pieces[i - 1].length;
+        const size_t parent = i + (i & (~i + 1));
+        if (parent < m_tree.size())
+            m_tree[parent] += m_tree[i];
+    }
+}
+
+void WrittenPieces::clear()
+{
+    m_base = QString();
+    m_pieces.clear();
+    m_tree.clear();
+    m_size = 0;
+}
+
+qsizetype WrittenPieces::offsetOf(qsizetype index) const
+{
+    qsizetype sum = 0;
+    for (size_t i = size_t(index); i > 0; i &= i - 1)
+        sum += m_tree[i];
+    return sum;
+}
+
+qsizetype WrittenPieces::pieceAt(qsizetype offset) const
+{
+    Q_ASSERT(offset >= 0 && offset < m_size);
+    // The largest index whose prefix sum is at most offset.
+    size_t position = 0;
+    qsizetype left = offset;
+    for (size_t step = std::bit_floor(m_tree.size() - 1); step > 0; step >>= 1) {
+        const size_t next = position + step;
+        if (next < m_tree.size() && m_tree[next] <= left) {
+            position = next;
+            left -= m_tree[next];
+        }
+    }
+    // Pieces of no length end where they begin: the one that holds offset
+    // is the first after them with room.
+    while (m_pieces[position].length == 0)
+        ++position;
+    return qsizetype(position);
+}
+
+QChar WrittenPieces::at(qsizetype offset) const
+{
+    const qsizetype index = pieceAt(offset);
+    return piece(index)[offset - offsetOf(index)];
+}
+
+void WrittenPieces::add(qsizetype index, qsizetype delta)
+{
+    for (size_t i = size_t(index) + 1; i < m_tree.size(); i += i & (~i + 1))
+        m_tree[i] += delta;
+}
+
+void WrittenPieces::replace(qsizetype index, QString text)
+{
+    Piece &piece = m_pieces[size_t(index)];
+    const qsizetype delta = text.size() - piece.length;
+    piece.length = text.size();
+    // A piece of no length stays a view, so that it is never null text.
+    piece.own = text.isEmpty() ? QString() : std::move(text);
+    piece.offset = 0;
+    if (delta != 0) {
+        add(index, delta);
+        m_size += delta;
+    }
+}
+
+QString WrittenPieces::slice(qsizetype from, qsizetype to) const
+{
+    QString result;
+    if (to <= from)
+        return result;
+    result.reserve(to - from);
+    qsizetype index = pieceAt(from);
+    qsizetype start = offsetOf(index);
+    while (start < to) {
+        const QStringView text = piece(index);
+        const qsizetype begin = qMax(from, start) - start;
+        const qsizetype end = qMin(to, start + text.size()) - start;
+        if (end > begin)
+            result.append(text.sliced(begin, end - begin));
+        start += text.size();
+        ++index;
+    }
+    return result;
+}
+
+} // namespace velorin::model

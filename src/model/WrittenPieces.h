@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace velorin::model {
+
+// A text kept as a sequence of pieces, so that one piece can be replaced
+// without copying the rest: the writer's text of a file, cut where it wrote
+// one top-level block after another. The pieces are made from one text and
+// keep views into it until replaced; offsets are UTF-16 units and are found
+// in time logarithmic in the number of pieces.
+//
+// Copies share the texts (they are implicitly shared and never changed in
+// place), so a copy can be read on another thread while this one is edited.
+class WrittenPieces
+{
+public:
+    // The pieces of text: [0, ends[0]), [ends[0], ends[1]), … up to the end
+    // of text (ends ascending, the last one text.size()).
+    void reset(QString text, const std::vector<qsizetype> &ends);
+    void clear();
+
+    qsizetype pieceCount() const { return qsizetype(m_pieces.size()); }
+    // UTF-16 units, all pieces together.
+    qsizetype size() const { return m_size; }
+
+    QStringView piece(qsizetype index) const
+    {
+        const Piece &piece = m_pieces[size_t(index)];
+        return piece.own.isNull() ? QStringView(m_base).sliced(piece.offset, piece.length) : QStringView(piece.own);
+    }
+    qsizetype pieceLength(qsizetype index) const { return m_pieces[size_t(index)].length; }
+    // Where the piece begins.
+    qsizetype offsetOf(qsizetype index) const;
+    // The piece that holds offset, which is below size().
+    qsizetype pieceAt(qsizetype offset) const;
+    QChar at(qsizetype offset) const;
+
+    void replace(qsizetype index, QString text);
+
+    // The units [from, to), and the whole text.
+    QString slice(qsizetype from, qsizetype to) const;
+    QString text() const { return slice(0, m_size); }
+
+private:
+    struct Piece
+    {
+        QString own;          // null while the piece is a view of m_base
+        qsizetype offset = 0; // in m_base
+        qsizetype length = 0;
+    };
+    void add(qsizetype index, qsizetype delta);
+
+    QString m_base;
+    std::vector<Piece> m_pieces;
+    // A Fenwick tree of the pieces' lengths: offsetOf() and pieceAt() in
+    // logarithmic time while lengths change.
+    std::vector<qsizetype> m_tree;
+    qsizetype m_size = 0;
+};
+
+} // namespace velorin::model
