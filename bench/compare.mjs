@@ -1,5 +1,5 @@
-// The npm side of bench/compare: parses and regenerates each stylesheet with
-// three CSS toolchains, takes the best of N runs of each, and prints one
+// The npm side of bench/peer-compare: parses and regenerates each stylesheet
+// with three CSS toolchains, takes the best of N runs of each, and prints one
 // Markdown table with Velorin's figures (read from velorin_roundtrip --tsv)
 // beside them.
 //

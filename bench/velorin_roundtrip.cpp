@@ -1,6 +1,6 @@
-// Velorin's side of bench/compare: reads each stylesheet named on the command
-// line, loads it (parse) and writes it back (generate) several times, and
-// reports the best time and what holding the loaded stylesheet costs in
+// Velorin's side of bench/peer-compare: reads each stylesheet named on the
+// command line, loads it (parse) and writes it back (generate) several times,
+// and reports the best time and what holding the loaded stylesheet costs in
 // resident memory.
 //
 // Usage: velorin_roundtrip [--repeat N] [--tsv] FILE...

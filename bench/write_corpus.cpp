@@ -1,5 +1,5 @@
 // Writes the generated corpus to disk, for programs that read files (the
-// comparison run of bench/compare, other tools, a person with an editor).
+// comparison run of bench/peer-compare, other tools, a person with an editor).
 //
 // Usage: write_corpus DIR
 //            writes generated-100KB.css, generated-1MB.css and

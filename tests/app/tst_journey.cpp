@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "FrameworkStylesheets.h"
 #include "ScanWaiting.h"
 #include "ScriptedAlerts.h"
 
@@ -98,6 +99,12 @@ bool isActive(pickers::Popover *popover)
 // the sidebar, the cards, the property panel with its visual editors, the
 // variables tab, the sheets, undo and redo, saving and the quit prompt, all
 // driven with the mouse and the keyboard. Each step builds on the last.
+//
+// The session works on a framework's reset stylesheet: Bootstrap's reboot
+// when scripts/fetch-stylesheets installed it, else the stylesheet in
+// tests/support (on CI, where the fetch ran, its absence fails). Both have
+// the element rules the steps click (mark, h1 to h3, small) and a
+// "--*-font-monospace" variable, used once.
 class tst_Journey : public QObject
 {
     Q_OBJECT
@@ -151,6 +158,10 @@ private:
     QPointer<MainWindow> m_window;
     int m_quitRequests = 0;
     bool m_ready = false;
+    // Read from the stylesheet as the session meets them.
+    QString m_markBackground;
+    QString m_monospaceVariable;
+    QString m_codeVariable;
 };
 
 void tst_Journey::initTestCase()
@@ -158,9 +169,13 @@ void tst_Journey::initTestCase()
     QVERIFY(m_settingsDir.isValid() && m_dir.isValid());
     test::useTemporaryDefaults(m_settingsDir);
     test::resetSession();
-    const QString reboot = QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR "/bootstrap/dist/css/bootstrap-reboot.css");
-    if (!QFileInfo::exists(reboot))
-        QSKIP("the framework stylesheets are not fetched (scripts/fetch-stylesheets)");
+    QString reboot = QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR "/bootstrap/dist/css/bootstrap-reboot.css");
+    if (!QFileInfo::exists(reboot)) {
+        if (test::fetchedStylesheetsRequired())
+            QFAIL("the framework stylesheets are not fetched (scripts/fetch-stylesheets)");
+        reboot = test::shippedFrameworkStylesheet();
+    }
+    qInfo("the session works on %s", qPrintable(reboot));
     QVERIFY(QDir().mkpath(path(u"site"_qs)));
     QVERIFY(QFile::copy(reboot, path(u"site/reboot.css"_qs)));
     QVERIFY(QFile::setPermissions(path(u"site/reboot.css"_qs), QFile::ReadOwner | QFile::WriteOwner));
@@ -324,6 +339,8 @@ void tst_Journey::editAValueOnACard()
     QVERIFY(clickCard(u"mark"_qs));
     QCOMPARE(workspace().selectedRuleset(), ruleset(u"mark"_qs));
     QTRY_VERIFY(panel() && panel()->isVisible() && row(u"background-color"_qs));
+    m_markBackground = value(u"mark"_qs, u"background-color"_qs);
+    QVERIFY(m_markBackground.startsWith(u"var(--"));
 
     QVERIFY(editValue(u"background-color"_qs, u"#ff0000"_qs, Qt::Key_Tab));
     QCOMPARE(value(u"mark"_qs, u"background-color"_qs), u"#ff0000"_qs);
@@ -343,14 +360,14 @@ void tst_Journey::undoAndRedoWithTheKeyboard()
     const canvas::RulesetId mark = ruleset(u"mark"_qs)->id();
     // The focus went on to the panel's next field: the keys pass it.
     type(Qt::Key_Z, Qt::ControlModifier);
-    QTRY_COMPARE(value(u"mark"_qs, u"background-color"_qs), u"var(--bs-highlight-bg)"_qs);
+    QTRY_COMPARE(value(u"mark"_qs, u"background-color"_qs), m_markBackground);
     QTRY_COMPARE(pixelsOf(column()->viewport()->grab().toImage(), column()->cardBodyRect(mark), QColor(255, 0, 0)), 0);
-    QTRY_COMPARE(row(u"background-color"_qs)->localValue(), u"var(--bs-highlight-bg)"_qs);
+    QTRY_COMPARE(row(u"background-color"_qs)->localValue(), m_markBackground);
 
     // A typed edit, once undone, is not redone (the pickers' steps are,
     // below): the value is typed again.
     type(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(value(u"mark"_qs, u"background-color"_qs), u"var(--bs-highlight-bg)"_qs);
+    QCOMPARE(value(u"mark"_qs, u"background-color"_qs), m_markBackground);
     QVERIFY(!undo().canRedo());
     QVERIFY(editValue(u"background-color"_qs, u"#ff0000"_qs, Qt::Key_Return));
     QCOMPARE(value(u"mark"_qs, u"background-color"_qs), u"#ff0000"_qs);
@@ -428,25 +445,30 @@ void tst_Journey::renameAVariable()
     QTRY_VERIFY(filter->hasFocus());
     QTest::keyClicks(filter, u"monospace"_qs);
 
-    const model::CSSRulesetPtr root = file().rulesets().first();
+    // The first rule that declares it (the theme's, at the top).
     std::optional<canvas::PropertyId> id;
-    for (const model::CSSProperty &property : root->properties()) {
-        if (property.name == u"--bs-font-monospace")
-            id = property.id;
+    for (const model::CSSRulesetPtr &ruleset : file().rulesets()) {
+        for (const model::CSSProperty &property : ruleset->properties()) {
+            if (!id && property.name.startsWith(u"--") && property.name.endsWith(u"-font-monospace")) {
+                id = property.id;
+                m_monospaceVariable = property.name;
+            }
+        }
     }
     QVERIFY(id);
+    m_codeVariable = m_monospaceVariable.chopped(QStringView(u"monospace").size()) + u"code"_qs;
     QTRY_VERIFY(!list->variableRect(*id).isEmpty());
     const QPoint name = variables::look::rowGeometry(list->variableRect(*id), false).nameText.center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, name);
     variables::VariableRow *variableRow = nullptr;
     QTRY_VERIFY((variableRow = list->rowWidget(*id)) && variableRow->nameField()->hasFocus());
     variableRow->nameField()->selectAll();
-    QTest::keyClicks(variableRow->nameField(), u"--bs-font-code"_qs);
+    QTest::keyClicks(variableRow->nameField(), m_codeVariable);
     QTest::keyClick(variableRow->nameField(), Qt::Key_Return);
 
     // The declaration and every reference carry the new name.
-    QTRY_VERIFY(!file().generateCSS().contains(u"--bs-font-monospace"));
-    QCOMPARE(file().generateCSS().count(u"--bs-font-code"), 2);
+    QTRY_VERIFY(!file().generateCSS().contains(m_monospaceVariable));
+    QCOMPARE(file().generateCSS().count(m_codeVariable), 2);
     QCOMPARE(undo().undoActionName(), u"Rename Variable"_qs);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -597,7 +619,7 @@ void tst_Journey::saveWithTheKeyboard()
     const model::CSSFilePtr reloaded =
         model::CSSFile::load(QUrl::fromLocalFile(path(u"site/reboot.css"_qs)), QString::fromUtf8(onDisk));
     QCOMPARE(describe(reloaded->rulesets()), describe(file().rulesets()));
-    QVERIFY(onDisk.contains("var(--bs-font-code)"));
+    QVERIFY(onDisk.contains(u"var(%1)"_qs.arg(m_codeVariable).toUtf8()));
     QVERIFY(!onDisk.contains("mark {"));
     JOURNEY_STEP_PASSED();
 }

@@ -1,3 +1,4 @@
+#include "FrameworkStylesheets.h"
 #include "ModelDump.h"
 #include "ScratchMount.h"
 
@@ -273,11 +274,19 @@ void tst_CSSFileLifecycle::markChangedComparesOnTheNextTurn()
 
 void tst_CSSFileLifecycle::editsTakenBackLeaveAFrameworkFileClean_data()
 {
-    QTest::addColumn<QString>("package"); // under the fetched stylesheets
+    QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("change");
+    // The npm packages' (scripts/fetch-stylesheets) by their paths there, and
+    // the one always there.
+    QList<std::pair<QString, QString>> sources; // name, path
     for (const char *package : {"bootstrap/dist/css/bootstrap.css", "bulma/css/bulma.css", "normalize.css/normalize.css"}) {
+        const QString name = QString::fromLatin1(package);
+        sources.append({name, QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR "/") + name});
+    }
+    sources.append({QStringLiteral("tests/support/framework.css"), velorin::test::shippedFrameworkStylesheet()});
+    for (const auto &[name, source] : std::as_const(sources)) {
         for (const char *edit : {"value typed and taken back", "selector renamed and back", "every ruleset deleted and back"})
-            QTest::addRow("%s: %s", package, edit) << QString::fromLatin1(package) << QString::fromLatin1(edit);
+            QTest::addRow("%s: %s", qPrintable(name), edit) << source << QString::fromLatin1(edit);
     }
 }
 
@@ -285,11 +294,10 @@ void tst_CSSFileLifecycle::editsTakenBackLeaveAFrameworkFileClean_data()
 // its model back where it was read is unchanged, and only then.
 void tst_CSSFileLifecycle::editsTakenBackLeaveAFrameworkFileClean()
 {
-    QFETCH(QString, package);
+    QFETCH(QString, source);
     QFETCH(QString, change);
-    const QString source = QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR "/") + package;
     if (!QFileInfo::exists(source)) {
-        if (qEnvironmentVariableIsSet("CI"))
+        if (velorin::test::fetchedStylesheetsRequired())
             QFAIL("the framework stylesheets are not fetched (scripts/fetch-stylesheets)");
         QSKIP("the framework stylesheets are not fetched (scripts/fetch-stylesheets)");
     }

@@ -1,3 +1,4 @@
+#include "FrameworkStylesheets.h"
 #include "ModelDump.h"
 
 #include "model/CSSFile.h"
@@ -52,6 +53,8 @@ private Q_SLOTS:
 
 private:
     static void addFiles(const QString &directory, bool required);
+    // The framework stylesheet in tests/support, always there, unlike npm's.
+    static void addShippedFramework();
     static void checkRoundTrip(const QString &text);
     // What the peer parser reads from the file at inputPath that it does not
     // read from saved; fails the test when it cannot read one of them.
@@ -68,11 +71,12 @@ void tst_RoundTrip::initTestCase()
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     const QString modules = QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR);
     if (node.isEmpty()) {
-        m_noPeerReason = QStringLiteral("node is not installed: the peer parser check is skipped");
+        m_noPeerReason = QStringLiteral("node is not installed: no peer parser to check with");
         return;
     }
     if (!QFile::exists(modules + QStringLiteral("/postcss/package.json"))) {
-        m_noPeerReason = QStringLiteral("postcss is not installed (scripts/fetch-stylesheets): the peer parser check is skipped");
+        m_noPeerReason =
+            QStringLiteral("postcss is not installed (scripts/fetch-stylesheets): no peer parser to check with");
         return;
     }
     QVERIFY(m_savedTexts.isValid());
@@ -102,6 +106,11 @@ void tst_RoundTrip::addFiles(const QString &directory, bool required)
         QFAIL(qPrintable(QStringLiteral("no stylesheets in ") + directory));
     for (const QString &path : std::as_const(paths))
         QTest::newRow(qPrintable(QDir(directory).relativeFilePath(path))) << path;
+}
+
+void tst_RoundTrip::addShippedFramework()
+{
+    QTest::newRow("tests/support/framework.css") << velorin::test::shippedFrameworkStylesheet();
 }
 
 namespace {
@@ -143,12 +152,16 @@ void tst_RoundTrip::fixtures()
 
 void tst_RoundTrip::realStylesheets_data()
 {
+    QTest::addColumn<QString>("path");
+    addShippedFramework();
     // scripts/test installs them from npm into the build tree.
     const QString directory = QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR);
-    if (!QDir(directory).exists())
-        QSKIP("real stylesheets are not installed (scripts/fetch-stylesheets)");
-    QTest::addColumn<QString>("path");
-    addFiles(directory, true);
+    if (QDir(directory).exists())
+        addFiles(directory, true);
+    else if (velorin::test::fetchedStylesheetsRequired())
+        QFAIL("real stylesheets are not installed (scripts/fetch-stylesheets)");
+    else
+        qInfo("real stylesheets are not installed (scripts/fetch-stylesheets): only the shipped one is read");
 }
 
 void tst_RoundTrip::realStylesheets()
@@ -164,6 +177,7 @@ void tst_RoundTrip::peerParserReadsTheSame_data()
 {
     QTest::addColumn<QString>("path");
     addFiles(QStringLiteral(VELORIN_FIXTURES_DIR), true);
+    addShippedFramework();
     const QString realStylesheets = QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR);
     if (QDir(realStylesheets).exists())
         addFiles(realStylesheets, false);
@@ -171,8 +185,12 @@ void tst_RoundTrip::peerParserReadsTheSame_data()
 
 void tst_RoundTrip::peerParserReadsTheSame()
 {
-    if (!m_peer)
+    if (!m_peer) {
+        // On CI the fetch step installed postcss and Node.js came with it.
+        if (velorin::test::fetchedStylesheetsRequired())
+            QFAIL(qPrintable(m_noPeerReason));
         QSKIP(qPrintable(m_noPeerReason));
+    }
     QFETCH(QString, path);
     QFile input(path);
     QVERIFY(input.open(QIODevice::ReadOnly));
