@@ -21,6 +21,7 @@
 
 #include "BenchMain.h"
 #include "GeneratedFile.h"
+#include "Stall.h"
 #include "StylesheetGenerator.h"
 
 #include "canvas/CodeCursorBridge.h"
@@ -98,32 +99,6 @@ bool waitUntilPaintedAndIdle(code::CodeEditorView &view)
     return counter.paints > 0;
 }
 
-// Turns the event loop until done() holds, with a timer firing every
-// millisecond; returns the longest time between two turns, in
-// milliseconds, counted from clock's start (so the call that began the work
-// counts as a stall).
-double longestStallUntil(const QElapsedTimer &clock, const std::function<bool()> &done)
-{
-    qint64 last = 0;
-    qint64 longest = clock.nsecsElapsed();
-    QEventLoop loop;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        if (done())
-            loop.quit();
-    });
-    last = clock.nsecsElapsed();
-    ticker.start();
-    if (!done())
-        loop.exec();
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    return double(longest) / 1e6;
-}
-
 // Records when the text view is first painted with text in it.
 class FirstTextPaint : public QObject
 {
@@ -182,14 +157,14 @@ void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file
         view->setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
         // The turns once the first text is painted, while the rest arrives.
         qint64 lastTurn = 0;
-        const double stall = longestStallUntil(clock, [&] {
+        const double stall = bench::longestStallUntil([&] {
             const qint64 now = clock.nsecsElapsed();
             if (painted.ms && lastTurn > 0)
                 stallAfterFirstText = std::max(stallAfterFirstText, double(now - lastTurn) / 1e6);
             if (painted.ms)
                 lastTurn = now;
             return painted.ms && !view->isLoading();
-        });
+        }, &clock);
         loaded = std::max(loaded, double(clock.nsecsElapsed()) / 1e6);
         firstText = std::max(firstText, painted.ms.value_or(0));
         longestStall = std::max(longestStall, stall);
@@ -197,15 +172,15 @@ void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file
         state.PauseTiming();
         // Settled: the background search of the rulesets' places is done and
         // what it left behind given back.
-        longestStallUntil(clock, [&] { return view->knowsPlaces(); });
+        bench::longestStallUntil([&] { return view->knowsPlaces(); }, &clock);
         QElapsedTimer settling;
         settling.start();
-        longestStallUntil(settling, [&] { return settling.elapsed() >= 200; });
+        bench::longestStallUntil([&] { return settling.elapsed() >= 200; }, &settling);
         tabMemory = std::max(tabMemory, platform::residentMegabytes() - before);
         QElapsedTimer leaving;
         leaving.start();
         view.reset();
-        leaveStall = std::max(leaveStall, longestStallUntil(leaving, [&] { return leaving.elapsed() >= 1000; }));
+        leaveStall = std::max(leaveStall, bench::longestStallUntil([&] { return leaving.elapsed() >= 1000; }, &leaving));
         leftMemory = std::max(leftMemory, platform::residentMegabytes() - before);
         state.ResumeTiming();
     }

@@ -20,6 +20,7 @@
 //   set up a slice per turn).
 
 #include "BenchMain.h"
+#include "Stall.h"
 #include "StylesheetGenerator.h"
 
 #include "model/CSSFile.h"
@@ -71,32 +72,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// Turns the event loop until done() holds, with a timer firing every
-// millisecond; returns the longest time between two turns, in milliseconds,
-// counted from the call.
-double longestStallUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QEventLoop loop;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        if (done())
-            loop.quit();
-    });
-    ticker.start();
-    if (!done())
-        loop.exec();
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    return double(longest) / 1e6;
-}
-
 double threadSeconds()
 {
     timespec now{};
@@ -104,7 +79,7 @@ double threadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// The main thread's CPU seconds per second of longestStallUntil() with
+// The main thread's CPU seconds per second of bench::longestStallUntil() with
 // nothing else to do: the cost of the measuring timer itself.
 double tickingCostPerSecond()
 {
@@ -112,7 +87,7 @@ double tickingCostPerSecond()
         QElapsedTimer clock;
         clock.start();
         const double start = threadSeconds();
-        longestStallUntil([&clock] { return clock.elapsed() >= 500; });
+        bench::longestStallUntil([&clock] { return clock.elapsed() >= 500; });
         return (threadSeconds() - start) / (double(clock.nsecsElapsed()) / 1e9);
     }();
     return cost;
@@ -120,7 +95,7 @@ double tickingCostPerSecond()
 
 void waitForScans(const Workspace &workspace)
 {
-    longestStallUntil([&workspace] { return !workspace.hasScanPending(); });
+    bench::longestStallUntil([&workspace] { return !workspace.hasScanPending(); });
 }
 
 const Site &site()
@@ -153,7 +128,7 @@ void BM_OpenFolder(benchmark::State &state)
         opening.start();
         workspace->openFolder(url);
         const double openCall = double(opening.nsecsElapsed()) / 1e6;
-        const double loading = longestStallUntil([&workspace] { return !workspace->hasScanPending(); });
+        const double loading = bench::longestStallUntil([&workspace] { return !workspace->hasScanPending(); });
         longestStall = std::max({longestStall, openCall, loading});
         files = workspace->files().size();
         state.PauseTiming();
@@ -234,7 +209,7 @@ void BM_OpenLargeFileResponsiveness(benchmark::State &state)
         // The open call itself and every turn until the file is selected.
         workspace->openFolder(url);
         const double openCall = double(opening.nsecsElapsed()) / 1e6;
-        const double loading = longestStallUntil([&workspace] { return !workspace->hasScanPending(); });
+        const double loading = bench::longestStallUntil([&workspace] { return !workspace->hasScanPending(); });
         longestStall = std::max({longestStall, openCall, loading});
         mainThread += threadSeconds() - cpuStart
             - tickingCostPerSecond() * double(opening.nsecsElapsed()) / 1e9;
@@ -248,7 +223,7 @@ void BM_OpenLargeFileResponsiveness(benchmark::State &state)
         workspace->closeProject();
         workspace.reset();
         const double closeCall = double(closeClock.nsecsElapsed()) / 1e6;
-        const double freeing = longestStallUntil([] { return workspace::FileDisposal::isIdle(); });
+        const double freeing = bench::longestStallUntil([] { return workspace::FileDisposal::isIdle(); });
         closing = std::max({closing, closeCall, freeing});
         freed = std::max(freed, double(closeClock.nsecsElapsed()) / 1e6);
         state.ResumeTiming();
@@ -300,7 +275,7 @@ void BM_SaveLargeFileResponsiveness(benchmark::State &state)
         });
         const int before = checks;
         file->markChanged();
-        longestStallUntil([&] { return checks > before; });
+        bench::longestStallUntil([&] { return checks > before; });
     };
     // The first check after loading, which finds the written text made.
     QElapsedTimer firstCheck;
@@ -330,7 +305,7 @@ void BM_SaveLargeFileResponsiveness(benchmark::State &state)
             failed = failed || failure.has_value();
         });
         const double call = double(clock.nsecsElapsed()) / 1e6;
-        const double stall = longestStallUntil([&] { return done && !file->hasPendingChanges(); });
+        const double stall = bench::longestStallUntil([&] { return done && !file->hasPendingChanges(); });
         longestStall = std::max({longestStall, call, stall});
         longestCall = std::max(longestCall, call);
         saving = std::max(saving, double(clock.nsecsElapsed()) / 1e6);
@@ -375,7 +350,7 @@ void BM_RescanLargeTree(benchmark::State &state)
     const double openCall = double(opening.nsecsElapsed()) / 1e6;
     // Opening the tree: the walk runs off the main thread, the watches of
     // every folder are set up on it.
-    const double openStall = std::max(openCall, longestStallUntil([&workspace] { return !workspace.hasScanPending(); }));
+    const double openStall = std::max(openCall, bench::longestStallUntil([&workspace] { return !workspace.hasScanPending(); }));
     const qsizetype before = workspace.files().size();
     const QString added = QStringLiteral("%1/t17/l433/added.css").arg(tree->root);
     double mainThread = 0;
@@ -385,12 +360,12 @@ void BM_RescanLargeTree(benchmark::State &state)
         clock.start();
         const double start = threadSeconds();
         writeFile(added, "b { color: blue; }\n");
-        longestStall = std::max(longestStall, longestStallUntil([&] { return workspace.files().size() == before + 1; }));
+        longestStall = std::max(longestStall, bench::longestStallUntil([&] { return workspace.files().size() == before + 1; }));
         mainThread += threadSeconds() - start - tickingCostPerSecond() * double(clock.nsecsElapsed()) / 1e9;
 
         state.PauseTiming();
         QFile::remove(added);
-        longestStallUntil([&] { return workspace.files().size() == before; });
+        bench::longestStallUntil([&] { return workspace.files().size() == before; });
         state.ResumeTiming();
     }
     state.counters["directories"] = double(TopFolders * (LeafFolders + 1));

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace velorin::bench {
+
+// Turns the event loop until done() holds, with a timer firing every
+// millisecond, and returns the longest time between two turns in
+// milliseconds: how long the window would have stood still. With since, the
+// time from since's start to the call counts as the first stall (the call
+// that began the work); without, the count starts at the call.
+inline double longestStallUntil(const std::function<bool()> &done, const QElapsedTimer *since = nullptr)
+{
+    QElapsedTimer own;
+    own.start();
+    const QElapsedTimer &clock = since ? *since : own;
+    qint64 longest = since ? clock.nsecsElapsed() : 0;
+    qint64 last = clock.nsecsElapsed();
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (done())
+            loop.quit();
+    });
+    ticker.start();
+    if (!done())
+        loop.exec();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return double(longest) / 1e6;
+}
+
+} // namespace velorin::bench
