@@ -74,17 +74,39 @@ void edit(CSSFile &file, const QString &value)
 QString withCrLf(const QString &text)
 {
     QString result;
+    result.reserve(text.size() + text.count(u'\n'));
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
-            result += u'\r';
-        result += text[i];
+            result.append(u'\r');
+        result.append(text[i]);
     }
     return result;
 }
 
+// Canonical equivalence, by the definition: the same decomposed text. Only
+// the stretch between the common start and the common end is decomposed
+// (large texts that differ in a few places would take seconds each under
+// the sanitizers); each cut lies before an ASCII character, or at an end, in
+// both texts: a starter that no mark before it moves across, so both sides
+// of a cut decompose on their own.
 bool sameUnicodeText(const QString &a, const QString &b)
 {
-    return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+    if (a == b)
+        return true;
+    const auto startsPiece = [](const QString &text, qsizetype at) { return at == text.size() || text[at].unicode() < 0x80; };
+    qsizetype start = 0;
+    while (start < a.size() && start < b.size() && a[start] == b[start])
+        ++start;
+    while (start > 0 && !(startsPiece(a, start) && startsPiece(b, start)))
+        --start;
+    qsizetype end = 0; // the common end's length
+    while (end < a.size() - start && end < b.size() - start && a[a.size() - 1 - end] == b[b.size() - 1 - end])
+        ++end;
+    while (end > 0 && !(startsPiece(a, a.size() - end) && startsPiece(b, b.size() - end)))
+        --end;
+    const QString middleA = a.sliced(start, a.size() - start - end);
+    const QString middleB = b.sliced(start, b.size() - start - end);
+    return middleA.normalized(QString::NormalizationForm_D) == middleB.normalized(QString::NormalizationForm_D);
 }
 
 // A stylesheet of count rules of every kind the writer cuts into blocks and
