@@ -158,7 +158,7 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
     m_fileReverted = connect(m_file.get(), &model::CSSFile::reverted, this, [this] {
         m_history.close();
         m_editPending = false;
-        m_pendingTextEdit.reset();
+        m_pendingTextChange.reset();
         m_statements.clear();
         m_parseTimer->stop();
         m_userIsEditing = false;
@@ -328,10 +328,10 @@ void CodeEditorView::onContentsChange(int position, int removed, int added)
     if (removed == added && QStringView(m_shadow).sliced(position, shadowEnd - position) == inserted)
         return; // colours only
     m_shadow.replace(position, shadowEnd - position, inserted);
-    if (m_pendingTextEdit)
-        m_pendingTextEdit->add(position, shadowEnd - position, inserted.size());
+    if (m_pendingTextChange)
+        m_pendingTextChange->add(position, shadowEnd - position, inserted.size());
     else
-        m_pendingTextEdit = TextEdit::replacing(position, shadowEnd - position, inserted.size());
+        m_pendingTextChange = TextChange::replacing(position, shadowEnd - position, inserted.size());
     ++m_textRevision;
     m_userIsEditing = true;
     if (!m_editPending) {
@@ -351,7 +351,7 @@ void CodeEditorView::applyPendingEdit()
         return;
     m_editPending = false;
     m_parseTimer->stop();
-    const std::optional<TextEdit> edit = std::exchange(m_pendingTextEdit, std::nullopt);
+    const std::optional<TextChange> edit = std::exchange(m_pendingTextChange, std::nullopt);
     if (!m_file)
         return;
     const BeforeChange beforeChange = m_history.beforeMerge(m_file);
@@ -368,7 +368,7 @@ void CodeEditorView::applyPendingEdit()
     m_file->markChanged();
 }
 
-bool CodeEditorView::mergePiece(const TextEdit &edit, const BeforeChange &beforeChange)
+bool CodeEditorView::mergePiece(const TextChange &edit, const BeforeChange &beforeChange)
 {
     // The table tells what the model holds only while nothing but this
     // view's merges wrote it.

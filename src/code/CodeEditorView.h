@@ -144,7 +144,7 @@ private:
     void onContentsChange(int position, int removed, int added);
     // Reads the pending edit in its piece of the text and merges it; false
     // when it has to be read whole.
-    bool mergePiece(const TextEdit &edit, const BeforeChange &beforeChange);
+    bool mergePiece(const TextChange &edit, const BeforeChange &beforeChange);
     void mergeWhole(const BeforeChange &beforeChange);
     // The characters of the document from position, count of them.
     QString documentText(int position, int count) const;
@@ -203,7 +203,7 @@ private:
     // Where the statements of the text as last merged end, and what changed
     // in the text since.
     StatementTable m_statements;
-    std::optional<TextEdit> m_pendingTextEdit;
+    std::optional<TextChange> m_pendingTextChange;
     quint64 m_mergedTextRevision = 0; // of the text the model last matched
     QPointer<QWidget> m_watchedWindow;
     bool m_refreshPending = false;

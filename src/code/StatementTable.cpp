@@ -28,7 +28,7 @@ void StatementTable::reset(qsizetype textSize, qsizetype rulesetCount, QList<Sta
     m_valid = true;
 }
 
-std::optional<StatementTable::Piece> StatementTable::read(QStringView text, const TextEdit &edit) const
+std::optional<StatementTable::Piece> StatementTable::read(QStringView text, const TextChange &edit) const
 {
     const qsizetype delta = edit.newEnd - edit.oldEnd;
     if (!m_valid || edit.start < 0 || edit.start > edit.oldEnd || edit.oldEnd > m_textSize

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RulesetMerge.h"
-#include "TextEdit.h"
+#include "TextChange.h"
 
 #include "model/CSSParser.h"
 
@@ -74,7 +74,7 @@ public:
     // Reads the piece of text (the table's text with edit made) that the
     // edit touched; nothing when the table is not for the text before the
     // edit.
-    std::optional<Piece> read(QStringView text, const TextEdit &edit) const;
+    std::optional<Piece> read(QStringView text, const TextChange &edit) const;
 
     // After piece, read from the table's text with its edit, was put into
     // the file: the table then stands for the edited text.

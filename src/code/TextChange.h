@@ -7,7 +7,7 @@ namespace velorin::code {
 // One change of a text, or several folded into one: [start, oldEnd) of the
 // text before it became [start, newEnd) of the text after it; the rest of
 // the text is as it was.
-struct TextEdit
+struct TextChange
 {
     qsizetype start = 0;
     qsizetype oldEnd = 0;
@@ -15,7 +15,7 @@ struct TextEdit
 
     // The edit that removed characters [position, position + removed) of a
     // text and put added characters in their place.
-    static TextEdit replacing(qsizetype position, qsizetype removed, qsizetype added)
+    static TextChange replacing(qsizetype position, qsizetype removed, qsizetype added)
     {
         return {position, position + removed, position + added};
     }

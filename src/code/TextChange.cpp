@@ -1,10 +1,10 @@
-#include "TextEdit.h"
+#include "TextChange.h"
 
 #include <algorithm>
 
 namespace velorin::code {
 
-void TextEdit::add(qsizetype position, qsizetype removed, qsizetype added)
+void TextChange::add(qsizetype position, qsizetype removed, qsizetype added)
 {
     const qsizetype delta = newEnd - oldEnd + added - removed;
     // The new end: this edit's, moved by the later change when that ends
