@@ -309,7 +309,7 @@ void CanvasController::showTab(CanvasTab tab)
 void CanvasController::captureCodeJump(CanvasTab from)
 {
     std::optional<RulesetId> rulesetId;
-    std::optional<PropertyId> propertyId;
+    std::optional<DeclarationId> propertyId;
     if (from == CanvasTab::Variables) {
         rulesetId = m_workspace->selectedVariableRulesetId();
         propertyId = m_workspace->selectedVariablePropertyId();

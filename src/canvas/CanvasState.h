@@ -59,11 +59,11 @@ struct CanvasState
 
     // Where the code tab puts its caret when entered from the variables tab.
     std::optional<RulesetId> codeJumpRulesetId;
-    std::optional<PropertyId> codeJumpPropertyId;
+    std::optional<DeclarationId> codeJumpPropertyId;
 
     // The custom property the variables tab scrolls to; it clears this once
     // it has scrolled.
-    std::optional<PropertyId> variableScrollToPropertyId;
+    std::optional<DeclarationId> variableScrollToPropertyId;
 
     // Drag reordering: the dragged card and the slot in the shown list
     // before which it would land (the list's length for the end).

@@ -17,7 +17,7 @@ namespace velorin::canvas {
 struct CodeCaretPlace
 {
     std::optional<RulesetId> rulesetId;
-    std::optional<PropertyId> propertyId;
+    std::optional<DeclarationId> propertyId;
 
     friend bool operator==(const CodeCaretPlace &, const CodeCaretPlace &) = default;
 };

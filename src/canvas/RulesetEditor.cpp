@@ -243,7 +243,7 @@ void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &wea
 // When the ruleset is no longer in the file or no longer holds the
 // declaration, it changes nothing and registers nothing.
 void registerAddVariableUndo(platform::UndoManager *manager, const WeakFile &weakFile, const RulesetId &rulesetId,
-                             const PropertyId &propertyId, const CSSRulesetPtr &created)
+                             const DeclarationId &propertyId, const CSSRulesetPtr &created)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
@@ -547,7 +547,7 @@ RulesetEditor::AddedVariable RulesetEditor::addVariable(const QString &targetSel
     }
 
     const model::CSSProperty property(name, value);
-    const PropertyId propertyId = property.id;
+    const DeclarationId propertyId = property.id;
     if (m_undoManager)
         registerAddVariableUndo(m_undoManager, m_file, target->id(), propertyId, created);
     target->modifyProperties([&property](QList<model::CSSProperty> &properties) { properties.append(property); });

@@ -109,7 +109,7 @@ public:
     struct AddedVariable
     {
         model::CSSRulesetPtr ruleset; // the ruleset that received it
-        PropertyId propertyId;
+        DeclarationId propertyId;
     };
     // "Add Variable": appends the declaration name: value (both as given)
     // to the first ruleset, raw blocks aside, whose selector trimmed of

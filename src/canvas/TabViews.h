@@ -30,7 +30,7 @@ struct CodeTabInputs
     // The variable to put the caret on when the tab was entered from the
     // variables tab; absent otherwise.
     std::optional<RulesetId> variableJumpRulesetId;
-    std::optional<PropertyId> variableJumpPropertyId;
+    std::optional<DeclarationId> variableJumpPropertyId;
     // The canvas's own; never null.
     CodeCursorBridge *cursorBridge = nullptr;
     // The window's, on which a visit's edits become one undo step; may be

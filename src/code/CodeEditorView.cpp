@@ -675,7 +675,7 @@ void CodeEditorView::jumpToRuleset(const canvas::RulesetId &rulesetId)
     });
 }
 
-void CodeEditorView::jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::PropertyId &propertyId)
+void CodeEditorView::jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::DeclarationId &propertyId)
 {
     whenLocated([this, rulesetId, propertyId] {
         const RulesetLocator &located = locator();

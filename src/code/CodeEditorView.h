@@ -154,7 +154,7 @@ private:
     const RulesetLocator &locator();
     void scheduleJumps();
     void jumpToRuleset(const canvas::RulesetId &rulesetId);
-    void jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::PropertyId &propertyId);
+    void jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::DeclarationId &propertyId);
     void placeCaret(qsizetype offset);
     // Runs jump once the places of the rulesets in the text are known: now
     // when they are, when the search under way finishes, or else now after
@@ -182,7 +182,7 @@ private:
     QMetaObject::Connection m_fileReverted;
     model::CSSRulesetPtr m_selectedRuleset;
     std::optional<canvas::RulesetId> m_jumpRulesetId;
-    std::optional<canvas::PropertyId> m_jumpPropertyId;
+    std::optional<canvas::DeclarationId> m_jumpPropertyId;
     canvas::CodeCursorBridge *m_bridge = nullptr; // not owned: the canvas's, which outlives the view
 
     bool m_applyingContent = false; // the view itself writes the text
@@ -211,7 +211,7 @@ private:
     quint64 m_modelChanges = 0;     // writes of the model seen since the view was made
 
     std::optional<canvas::RulesetId> m_lastPositionedRulesetId;
-    std::optional<canvas::PropertyId> m_lastPositionedPropertyId;
+    std::optional<canvas::DeclarationId> m_lastPositionedPropertyId;
 
     // Where the rulesets stand, for the text at m_locatorTextRevision and
     // the model at m_locatorModelChanges.

@@ -128,7 +128,7 @@ std::optional<qsizetype> RulesetLocator::rulesetStart(const canvas::RulesetId &r
 }
 
 std::optional<qsizetype> RulesetLocator::declarationLineStart(QStringView text, const canvas::RulesetId &rulesetId,
-                                                              const canvas::PropertyId &propertyId) const
+                                                              const canvas::DeclarationId &propertyId) const
 {
     const qsizetype i = indexOf(rulesetId);
     if (i < 0 || !m_sources[i].isBlock())

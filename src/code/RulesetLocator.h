@@ -69,7 +69,7 @@ public:
     // The start of the line of the declaration's first character, or nothing
     // when the ruleset or the declaration is not found in the text.
     std::optional<qsizetype> declarationLineStart(QStringView text, const canvas::RulesetId &rulesetId,
-                                                  const canvas::PropertyId &propertyId) const;
+                                                  const canvas::DeclarationId &propertyId) const;
 
     // The ruleset whose block holds offset (from the first character of its
     // header up to and including the place before its closing "}"), the

@@ -46,4 +46,8 @@ private:
     quint64 m_value = 0;
 };
 
+// The names signatures give an id by the kind of item it names.
+using RulesetId = ItemId;
+using DeclarationId = ItemId;
+
 } // namespace velorin::model

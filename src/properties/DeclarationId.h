@@ -2,15 +2,12 @@
 
 #include "model/CSSProperty.h"
 #include "model/CSSRuleset.h"
-
-#include <type_traits>
-#include <utility>
+#include "model/ItemId.h"
 
 namespace velorin::properties {
 
-// The identities the panel works with, taken from the model so that the panel
-// follows whatever the model uses for them.
-using DeclarationId = decltype(model::CSSProperty::id);
-using RulesetId = std::remove_cvref_t<decltype(std::declval<const model::CSSRuleset &>().id())>;
+// The identities the panel works with: the model's.
+using model::DeclarationId;
+using model::RulesetId;
 
 } // namespace velorin::properties

@@ -16,7 +16,7 @@
 
 namespace velorin::variables {
 
-using canvas::PropertyId;
+using canvas::DeclarationId;
 using canvas::RulesetId;
 using model::CSSFile;
 using model::CSSFilePtr;
@@ -54,7 +54,7 @@ struct Found
 };
 
 // The declaration with id in ruleset rulesetId.
-std::optional<Found> lookUp(const CSSFile &file, const RulesetId &rulesetId, const PropertyId &id)
+std::optional<Found> lookUp(const CSSFile &file, const RulesetId &rulesetId, const DeclarationId &id)
 {
     CSSRulesetPtr ruleset = rulesetWithId(file, rulesetId);
     if (!ruleset)
@@ -66,7 +66,7 @@ std::optional<Found> lookUp(const CSSFile &file, const RulesetId &rulesetId, con
 }
 
 // The declaration with id, in whichever ruleset holds it first.
-std::optional<Found> findAnywhere(const CSSFile &file, const PropertyId &id)
+std::optional<Found> findAnywhere(const CSSFile &file, const DeclarationId &id)
 {
     for (const CSSRulesetPtr &ruleset : file.rulesets()) {
         const qsizetype index = ruleset->indexOfProperty(id);
@@ -78,7 +78,7 @@ std::optional<Found> findAnywhere(const CSSFile &file, const PropertyId &id)
 
 // The first custom property after declaration id in document order, across
 // rulesets; none when id is the last one.
-std::optional<PropertyId> nextVariable(const CSSFile &file, const PropertyId &id)
+std::optional<DeclarationId> nextVariable(const CSSFile &file, const DeclarationId &id)
 {
     bool passed = false;
     for (const CSSRulesetPtr &ruleset : file.rulesets()) {
@@ -121,7 +121,7 @@ void insertProperty(CSSRuleset &ruleset, qsizetype index, const CSSProperty &pro
 struct Place
 {
     WeakRuleset ruleset;
-    std::optional<PropertyId> follower;
+    std::optional<DeclarationId> follower;
     qsizetype index = 0;
 };
 
@@ -143,7 +143,7 @@ QString moveVariableName()
 // when that is still in the ruleset, else at its index) and registers the
 // opposite move. When the declaration or the ruleset is gone it does
 // nothing, and the chain ends.
-void registerMoveBack(platform::UndoManager *manager, const WeakFile &weakFile, const PropertyId &id, Place place)
+void registerMoveBack(platform::UndoManager *manager, const WeakFile &weakFile, const DeclarationId &id, Place place)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
@@ -172,7 +172,7 @@ void registerMoveBack(platform::UndoManager *manager, const WeakFile &weakFile, 
 // One declaration's texts before a rename.
 struct RenamedDeclaration
 {
-    PropertyId id;
+    DeclarationId id;
     QString writtenName; // what the rename left in the declaration
     QString writtenValue;
     std::optional<QString> oldName;  // when the name changed
@@ -247,7 +247,7 @@ VariableEditor::VariableEditor(CSSFilePtr file, platform::UndoManager *undoManag
     Q_ASSERT(m_file);
 }
 
-EditResult VariableEditor::updateVariable(const PropertyId &propertyId, const RulesetId &rulesetId,
+EditResult VariableEditor::updateVariable(const DeclarationId &propertyId, const RulesetId &rulesetId,
                                           const QString &newValue)
 {
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
@@ -282,7 +282,7 @@ EditResult VariableEditor::updateVariable(const PropertyId &propertyId, const Ru
     return EditResult::Accepted;
 }
 
-EditResult VariableEditor::renameVariable(const PropertyId &propertyId, const RulesetId &rulesetId,
+EditResult VariableEditor::renameVariable(const DeclarationId &propertyId, const RulesetId &rulesetId,
                                           const QString &newName)
 {
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
@@ -414,14 +414,14 @@ EditResult VariableEditor::renameVariable(const PropertyId &propertyId, const Ru
     return EditResult::Accepted;
 }
 
-std::optional<PropertyId> VariableEditor::duplicateVariable(const PropertyId &propertyId, const RulesetId &rulesetId)
+std::optional<DeclarationId> VariableEditor::duplicateVariable(const DeclarationId &propertyId, const RulesetId &rulesetId)
 {
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
     if (!found)
         return std::nullopt;
     const CSSProperty source = found->ruleset->propertyAt(found->index);
     const CSSProperty copy(source.name + QStringLiteral("-copy"), source.value);
-    const PropertyId copyId = copy.id;
+    const DeclarationId copyId = copy.id;
 
     if (platform::UndoManager *manager = m_undoManager) {
         const WeakFile weakFile = m_file;
@@ -442,7 +442,7 @@ std::optional<PropertyId> VariableEditor::duplicateVariable(const PropertyId &pr
     return copyId;
 }
 
-void VariableEditor::deleteVariable(const PropertyId &propertyId, const RulesetId &rulesetId)
+void VariableEditor::deleteVariable(const DeclarationId &propertyId, const RulesetId &rulesetId)
 {
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
     if (!found)
@@ -472,7 +472,7 @@ void VariableEditor::deleteVariable(const PropertyId &propertyId, const RulesetI
     m_file->markChanged();
 }
 
-void VariableEditor::moveVariable(const PropertyId &source, const std::optional<PropertyId> &before)
+void VariableEditor::moveVariable(const DeclarationId &source, const std::optional<DeclarationId> &before)
 {
     platform::UndoManager *manager = m_undoManager;
     if (!manager)

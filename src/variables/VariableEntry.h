@@ -12,7 +12,7 @@ namespace velorin::variables {
 // the two ids.
 struct VariableEntry
 {
-    canvas::PropertyId propertyId;
+    canvas::DeclarationId propertyId;
     canvas::RulesetId rulesetId;
     QString name;  // as stored, "--" included
     QString value; // as stored

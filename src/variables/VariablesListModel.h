@@ -42,7 +42,7 @@ public:
     const VarGroup::Item &item(int row) const { return group(row).items[m_rows[row].item]; }
 
     // The row of a shown variable, or -1.
-    int rowOfVariable(const canvas::PropertyId &id) const { return m_rowOfVariable.value(id, -1); }
+    int rowOfVariable(const canvas::DeclarationId &id) const { return m_rowOfVariable.value(id, -1); }
     // The row of the variable at flat index, or -1.
     int rowOfFlatIndex(qsizetype flatIndex) const;
     QString noMatchesText() const;
@@ -56,7 +56,7 @@ private:
     VariableLists m_lists;
     QString m_query;
     QList<Row> m_rows;
-    QHash<canvas::PropertyId, int> m_rowOfVariable;
+    QHash<canvas::DeclarationId, int> m_rowOfVariable;
     QList<int> m_rowOfFlat;
 };
 

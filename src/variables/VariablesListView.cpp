@@ -27,7 +27,7 @@
 
 namespace velorin::variables {
 
-using canvas::PropertyId;
+using canvas::DeclarationId;
 using canvas::RulesetId;
 
 namespace {
@@ -87,8 +87,8 @@ void VariablesListView::setLists(VariableLists lists, const QString &query)
     m_model->setLists(std::move(lists), query);
     // Row widgets follow the stored texts; those whose variable is no longer
     // shown go.
-    const QList<PropertyId> ids = m_rows.keys();
-    for (const PropertyId &id : ids) {
+    const QList<DeclarationId> ids = m_rows.keys();
+    for (const DeclarationId &id : ids) {
         const int row = m_model->rowOfVariable(id);
         if (row < 0)
             dropRow(id);
@@ -105,7 +105,7 @@ void VariablesListView::setLists(VariableLists lists, const QString &query)
     viewport()->update();
 }
 
-void VariablesListView::scrollToVariable(const PropertyId &id)
+void VariablesListView::scrollToVariable(const DeclarationId &id)
 {
     const int row = m_model->rowOfVariable(id);
     if (row < 0)
@@ -114,7 +114,7 @@ void VariablesListView::scrollToVariable(const PropertyId &id)
     scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
 }
 
-QRect VariablesListView::variableRect(const PropertyId &id) const
+QRect VariablesListView::variableRect(const DeclarationId &id) const
 {
     const int row = m_model->rowOfVariable(id);
     if (row < 0)
@@ -145,14 +145,14 @@ qreal VariablesListView::chevronAngle(const RulesetId &id) const
     return m_controller->state().collapsedGroups.contains(id) ? 0 : 90;
 }
 
-std::optional<PropertyId> VariablesListView::currentVariable() const
+std::optional<DeclarationId> VariablesListView::currentVariable() const
 {
     if (const VariableEntry *entry = entryAt(currentIndex().row()))
         return entry->propertyId;
     return std::nullopt;
 }
 
-std::optional<PropertyId> VariablesListView::focusFrameId() const
+std::optional<DeclarationId> VariablesListView::focusFrameId() const
 {
     if (!m_focusVisible || !hasFocus())
         return std::nullopt;
@@ -193,7 +193,7 @@ void VariablesListView::setCurrentRow(int row, Scroll scroll)
 void VariablesListView::ensureCurrent(Prefer prefer)
 {
     if (prefer == Prefer::Selection) {
-        if (const std::optional<PropertyId> selected = m_controller->workspace()->selectedVariablePropertyId()) {
+        if (const std::optional<DeclarationId> selected = m_controller->workspace()->selectedVariablePropertyId()) {
             if (const int row = m_model->rowOfVariable(*selected); row >= 0) {
                 setCurrentRow(row, Scroll::EnsureVisible);
                 return;
@@ -264,7 +264,7 @@ void VariablesListView::takeFocusFrom(VariableRow *row, VariableRow::FocusExit e
 
 void VariablesListView::syncFocusFrames()
 {
-    const std::optional<PropertyId> framed = focusFrameId();
+    const std::optional<DeclarationId> framed = focusFrameId();
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
         it.value()->setShowsFocusFrame(framed == it.key());
     viewport()->update();
@@ -291,7 +291,7 @@ VariableRow::Callbacks VariablesListView::callbacksFor(const VariableEntry &entr
     // the edits look them up again.
     // They also hold the file the row was made for: what a row stores
     // never goes into a file selected since.
-    const PropertyId id = entry.propertyId;
+    const DeclarationId id = entry.propertyId;
     const RulesetId rulesetId = entry.rulesetId;
     const std::weak_ptr<model::CSSFile> file = m_controller->file();
     VariableRow::Callbacks callbacks;
@@ -324,7 +324,7 @@ void VariablesListView::beginRename(const VariableEntry &entry)
 {
     if (m_renamingId && *m_renamingId != entry.propertyId) {
         // The other row leaves rename mode without committing.
-        const PropertyId previous = *m_renamingId;
+        const DeclarationId previous = *m_renamingId;
         m_renamingId.reset();
         if (VariableRow *row = m_rows.value(previous))
             row->setRenamingName(false);
@@ -333,7 +333,7 @@ void VariablesListView::beginRename(const VariableEntry &entry)
     openRow(entry)->setRenamingName(true);
 }
 
-void VariablesListView::endRename(const PropertyId &id)
+void VariablesListView::endRename(const DeclarationId &id)
 {
     if (m_renamingId == id)
         m_renamingId.reset();
@@ -363,7 +363,7 @@ VariableRow *VariablesListView::openRow(const VariableEntry &entry)
 
 void VariablesListView::rowEditingChanged(VariableRow *row)
 {
-    const PropertyId id = row->entry().propertyId;
+    const DeclarationId id = row->entry().propertyId;
     if (row->isEditing() || m_idleRowId == id)
         return;
     // A row whose fields both closed is painted again, unless it is the
@@ -384,7 +384,7 @@ void VariablesListView::placeRows()
     }
 }
 
-void VariablesListView::dropRow(const PropertyId &id)
+void VariablesListView::dropRow(const DeclarationId &id)
 {
     VariableRow *row = m_rows.take(id);
     if (!row)
@@ -536,13 +536,13 @@ void VariablesListView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void VariablesListView::endDrag()
 {
-    const std::optional<PropertyId> dragged = std::exchange(m_draggingId, std::nullopt);
+    const std::optional<DeclarationId> dragged = std::exchange(m_draggingId, std::nullopt);
     const std::optional<qsizetype> target = std::exchange(m_dropTargetIndex, std::nullopt);
     viewport()->update();
     if (!dragged || !target)
         return;
     const QList<VariableEntry> &entries = m_model->lists().filteredEntries;
-    std::optional<PropertyId> before;
+    std::optional<DeclarationId> before;
     if (*target < entries.size())
         before = entries[*target].propertyId;
     if (std::optional<VariableEditor> edits = editor(m_controller->file()))

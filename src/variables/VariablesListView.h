@@ -73,24 +73,24 @@ public:
 
     // Brings the variable's row to the vertical centre; nothing when the
     // list does not show it.
-    void scrollToVariable(const canvas::PropertyId &id);
+    void scrollToVariable(const canvas::DeclarationId &id);
 
-    const std::optional<canvas::PropertyId> &renamingId() const { return m_renamingId; }
-    const std::optional<canvas::PropertyId> &draggingId() const { return m_draggingId; }
+    const std::optional<canvas::DeclarationId> &renamingId() const { return m_renamingId; }
+    const std::optional<canvas::DeclarationId> &draggingId() const { return m_draggingId; }
     const std::optional<qsizetype> &dropTargetIndex() const { return m_dropTargetIndex; }
     // The widget over the variable's row, or null.
-    VariableRow *rowWidget(const canvas::PropertyId &id) const { return m_rows.value(id); }
+    VariableRow *rowWidget(const canvas::DeclarationId &id) const { return m_rows.value(id); }
     // The variable's row in viewport coordinates; empty when not shown.
-    QRect variableRect(const canvas::PropertyId &id) const;
+    QRect variableRect(const canvas::DeclarationId &id) const;
     QRect headerRect(const canvas::RulesetId &id) const;
     // The chevron's turn in degrees: 0 collapsed, 90 expanded, in between
     // while it turns.
     qreal chevronAngle(const canvas::RulesetId &id) const;
 
     // The variable the keyboard acts on, or none.
-    std::optional<canvas::PropertyId> currentVariable() const;
+    std::optional<canvas::DeclarationId> currentVariable() const;
     // The variable outlined as having the keyboard focus, or none.
-    std::optional<canvas::PropertyId> focusFrameId() const;
+    std::optional<canvas::DeclarationId> focusFrameId() const;
 
     // The drop-slot rule of dragging, for a row at flatIndex dragged dy
     // pixels down among count shown variables.
@@ -135,7 +135,7 @@ private:
     std::optional<VariableEditor> editor(const std::weak_ptr<model::CSSFile> &file) const;
     void select(const VariableEntry &entry);
     void beginRename(const VariableEntry &entry);
-    void endRename(const canvas::PropertyId &id);
+    void endRename(const canvas::DeclarationId &id);
     // The widget for entry, made when it has none; it becomes the one row
     // kept without an open field, and the previous such row goes.
     VariableRow *openRow(const VariableEntry &entry);
@@ -143,7 +143,7 @@ private:
     void placeRows();
     // Takes a row widget away on the next turn (its field commits on the
     // way out, as on any loss of focus).
-    void dropRow(const canvas::PropertyId &id);
+    void dropRow(const canvas::DeclarationId &id);
     void toggleGroup(const canvas::RulesetId &id);
     void tapVariable(int row, const QPoint &at);
     void endDrag();
@@ -152,13 +152,13 @@ private:
     canvas::CanvasController *m_controller; // not owned
     VariablesListModel *m_model;            // owned (child)
 
-    QHash<canvas::PropertyId, VariableRow *> m_rows; // owned (viewport children)
-    std::optional<canvas::PropertyId> m_idleRowId;   // the row kept without an open field
-    std::optional<canvas::PropertyId> m_renamingId;
+    QHash<canvas::DeclarationId, VariableRow *> m_rows; // owned (viewport children)
+    std::optional<canvas::DeclarationId> m_idleRowId;   // the row kept without an open field
+    std::optional<canvas::DeclarationId> m_renamingId;
 
     // The current variable as it was last set, kept across model resets,
     // and its flat index, where the focus stays when the variable goes.
-    std::optional<canvas::PropertyId> m_currentId;
+    std::optional<canvas::DeclarationId> m_currentId;
     qsizetype m_currentFlatIndex = -1;
     // Whether the focus came by keyboard (outline shown) or by a click.
     bool m_focusVisible = false;
@@ -166,7 +166,7 @@ private:
     // The press that may become a tap or a drag.
     std::optional<QPoint> m_pressPos;
     int m_pressRow = -1;
-    std::optional<canvas::PropertyId> m_draggingId;
+    std::optional<canvas::DeclarationId> m_draggingId;
     std::optional<qsizetype> m_dropTargetIndex;
 
     struct Turn

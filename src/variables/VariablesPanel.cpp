@@ -100,7 +100,7 @@ void VariablesPanel::refresh()
 
 void VariablesPanel::serveScrollRequest()
 {
-    const std::optional<canvas::PropertyId> id = m_controller->state().variableScrollToPropertyId;
+    const std::optional<canvas::DeclarationId> id = m_controller->state().variableScrollToPropertyId;
     if (!id)
         return;
     m_controller->modifyState([](canvas::CanvasState &state) { state.variableScrollToPropertyId.reset(); });

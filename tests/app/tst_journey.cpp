@@ -446,7 +446,7 @@ void tst_Journey::renameAVariable()
     QTest::keyClicks(filter, u"monospace"_qs);
 
     // The first rule that declares it (the theme's, at the top).
-    std::optional<canvas::PropertyId> id;
+    std::optional<canvas::DeclarationId> id;
     for (const model::CSSRulesetPtr &ruleset : file().rulesets()) {
         for (const model::CSSProperty &property : ruleset->properties()) {
             if (!id && property.name.startsWith(u"--") && property.name.endsWith(u"-font-monospace")) {

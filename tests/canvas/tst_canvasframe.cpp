@@ -727,8 +727,8 @@ void tst_CanvasFrame::variablesAndCodeHandOver()
     CodeTabLog &log = screen.log;
     bench.focus(u".a");
     const RulesetId root = bench.idOf(u":root");
-    const PropertyId brand = bench.named(u":root")->properties().first().id;
-    const PropertyId color = bench.named(u".b")->properties().first().id;
+    const DeclarationId brand = bench.named(u":root")->properties().first().id;
+    const DeclarationId color = bench.named(u".b")->properties().first().id;
     bench.workspace.setCanvasTab(CanvasTab::Variables);
     QCOMPARE(log.made, 0);
 

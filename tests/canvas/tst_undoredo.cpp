@@ -47,7 +47,7 @@ struct Window
     VariableEditor variables() { return VariableEditor(bench.file(), &bench.undoManager, &bench.workspace); }
 
     // The id of the first declaration called name in the ruleset.
-    PropertyId declaration(QStringView selector, QStringView name) const
+    DeclarationId declaration(QStringView selector, QStringView name) const
     {
         for (const CSSProperty &property : bench.named(selector)->properties()) {
             if (property.name == name)
@@ -109,7 +109,7 @@ void addVariable(Window &window, const QString &name, const QString &value, cons
 void pickColor(Window &window)
 {
     window.show(u".a");
-    const PropertyId id = window.declaration(u".a", u"color");
+    const DeclarationId id = window.declaration(u".a", u"color");
     window.panel->pickerLiveChange(id, u"#00E"_qs, PickerKind::Color);
     window.panel->commitPickerChange(id, u"#00F"_qs, PickerKind::Color);
 }
@@ -242,7 +242,7 @@ void tst_UndoRedo::redoFollowsEachCommand_data()
     QTest::newRow("panel: move") << panelCss << Command(moveProperty) << u"Move Property"_qs << true;
     QTest::newRow("panel: typed edit") << panelCss << Command([](Window &window) {
         window.show(u".a");
-        const PropertyId id = window.declaration(u".a", u"color");
+        const DeclarationId id = window.declaration(u".a", u"color");
         window.panel->beginEdit(id);
         window.panel->liveEdit(id, u"color"_qs, u"blue"_qs);
         window.panel->commitEdit(id);

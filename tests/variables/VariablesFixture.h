@@ -91,7 +91,7 @@ public:
     // The nth declaration named name in the file, and its ruleset.
     struct Declaration
     {
-        canvas::PropertyId id;
+        canvas::DeclarationId id;
         canvas::RulesetId rulesetId;
     };
     Declaration declaration(QStringView name, int nth = 0) const

@@ -205,7 +205,7 @@ void tst_VariableEdits::duplicateAndUndo()
 {
     VariablesBench bench(u":root{/* c */ --x:1;--y:2}"_qs);
     const auto x = bench.declaration(u"--x");
-    const std::optional<canvas::PropertyId> copy = bench.editor().duplicateVariable(x.id, x.rulesetId);
+    const std::optional<canvas::DeclarationId> copy = bench.editor().duplicateVariable(x.id, x.rulesetId);
     QVERIFY(copy && *copy != x.id);
     const model::CSSProperty made = bench.ruleset(u":root")->propertyAt(1);
     QCOMPARE(made.id, *copy);
@@ -311,8 +311,8 @@ void tst_VariableEdits::move()
 
     VariablesBench bench(css);
     const QString original = bench.text();
-    const canvas::PropertyId sourceId = bench.declaration(source).id;
-    std::optional<canvas::PropertyId> beforeId;
+    const canvas::DeclarationId sourceId = bench.declaration(source).id;
+    std::optional<canvas::DeclarationId> beforeId;
     if (!before.isEmpty())
         beforeId = bench.declaration(before).id;
     bench.editor().moveVariable(sourceId, beforeId);

@@ -60,7 +60,7 @@ struct KeysBench : VariablesBench
 
     variables::VariablesListView *list() const { return panel->listView(); }
     QWidget *viewport() const { return list()->viewport(); }
-    canvas::PropertyId id(QStringView name) const { return declaration(name).id; }
+    canvas::DeclarationId id(QStringView name) const { return declaration(name).id; }
     VariableRow *row(QStringView name) const { return list()->rowWidget(id(name)); }
 
     // A key to whatever has the focus, as the keyboard sends it.
@@ -82,7 +82,7 @@ struct KeysBench : VariablesBench
 
     QString selectedName() const
     {
-        const std::optional<canvas::PropertyId> selected = workspace.selectedVariablePropertyId();
+        const std::optional<canvas::DeclarationId> selected = workspace.selectedVariablePropertyId();
         if (!selected)
             return {};
         for (const model::CSSRulesetPtr &ruleset : file->rulesets()) {
@@ -171,7 +171,7 @@ void tst_VariableKeys::closingAFieldKeepsFocusInList()
 
     KeysBench bench(u":root{--a:1px;--b:2px;--c:3px}"_qs);
     QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    const canvas::PropertyId b = bench.id(u"--b");
+    const canvas::DeclarationId b = bench.id(u"--b");
     if (rename)
         bench.clickName(u"--b");
     else
@@ -292,7 +292,7 @@ void tst_VariableKeys::focusMarkOnlyFromTheKeyboard()
     // variable it stands on.
     KeysBench bench(u":root{--a:red;--b:blue}"_qs);
     QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    const canvas::PropertyId a = bench.id(u"--a");
+    const canvas::DeclarationId a = bench.id(u"--a");
     bench.clickValue(u"--a");
     VariableRow *row = bench.row(u"--a");
     QTRY_VERIFY(row->valueField()->hasFocus());

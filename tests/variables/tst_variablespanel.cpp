@@ -370,7 +370,7 @@ void tst_VariablesPanel::scrollRequest()
         css += u"--v"_qs + QString::number(i) + u":1px;"_qs;
     PanelBench bench(css + u'}');
     QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
-    const canvas::PropertyId target = bench.declaration(u"--v150").id;
+    const canvas::DeclarationId target = bench.declaration(u"--v150").id;
     bench.controller.modifyState([&target](canvas::CanvasState &state) { state.variableScrollToPropertyId = target; });
     QTRY_VERIFY(!bench.controller.state().variableScrollToPropertyId);
     QTRY_VERIFY(qAbs(bench.list()->variableRect(target).center().y() - bench.viewport()->height() / 2)
@@ -385,7 +385,7 @@ void tst_VariablesPanel::scrollRequestForCollapsedVariable()
     PanelBench bench(css + u"} .z{--z:1}"_qs);
     QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
     const canvas::RulesetId z = bench.ruleset(u".z")->id();
-    const canvas::PropertyId target = bench.declaration(u"--z").id;
+    const canvas::DeclarationId target = bench.declaration(u"--z").id;
     bench.controller.modifyState([&](canvas::CanvasState &state) {
         state.collapsedGroups.insert(z);
         state.variableScrollToPropertyId = target;
