@@ -9,20 +9,13 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
-// Shared set-up of the window tests: settings in a temporary file, a clean
-// registry and session between tests, and a few stylesheet folders.
+// Shared set-up of the window tests, whose user defaults live in a
+// TemporarySettings: a clean registry and session between tests, and a few
+// stylesheet folders.
 namespace velorin::test {
-
-// Points the user defaults at a file inside dir; call before anything reads
-// them.
-inline void useTemporaryDefaults(const QTemporaryDir &dir)
-{
-    platform::UserDefaults::setStandardFile(dir.filePath(QStringLiteral("settings.conf")));
-}
 
 // Forgets every session key and the freeze of the last test.
 inline void resetSession()
@@ -63,7 +56,7 @@ inline void doActions(model::CSSFile &file, const QStringList &actions)
         } else if (action == u"save") {
             QCOMPARE(file.save(), std::nullopt);
         } else {
-            drainMainQueue();
+            QVERIFY(letOneTurnPass());
         }
     }
 }
@@ -82,8 +75,9 @@ inline void closeEverything()
     }
     while (const workspace::WorkspacePtr workspace = workspace::WorkspaceRegistry::shared().any())
         workspace::WorkspaceRegistry::shared().unregisterWorkspace(workspace.get());
-    drainMainQueue();
+    const bool turned = letOneTurnPass();
     workspace::Workspace::setTerminating(false);
+    QVERIFY(turned);
 }
 
 } // namespace velorin::test

@@ -1,6 +1,7 @@
 #include "ScanWaiting.h"
 #include "AppFixture.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "Application.h"
 #include "InstanceChannel.h"
@@ -67,7 +68,7 @@ private:
     // folder name under the temporary directory.
     void openWindows(const QStringList &folders);
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Application> m_application;
     int m_quitRequests = 0;
@@ -75,8 +76,7 @@ private:
 
 void tst_Application::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    test::useTemporaryDefaults(m_settingsDir);
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_Application::init()

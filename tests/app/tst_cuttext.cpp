@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "ScanWaiting.h"
+#include "TemporarySettings.h"
 
 #include "ContentView.h"
 #include "MainDetailView.h"
@@ -58,14 +59,13 @@ private Q_SLOTS:
 private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void tst_CutText::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    test::useTemporaryDefaults(m_settingsDir);
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_CutText::init()

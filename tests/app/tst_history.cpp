@@ -1,13 +1,14 @@
 #include "AppFixture.h"
+#include "EventLoop.h"
 #include "ScanWaiting.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "canvas/CanvasController.h"
 #include "canvas/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextEdit.h"
 #include "model/CSSFile.h"
-#include "platform/MainQueue.h"
 #include "platform/UndoManager.h"
 #include "properties/PropertyEditorController.h"
 #include "variables/VariableEditor.h"
@@ -21,6 +22,7 @@
 using namespace velorin;
 using canvas::CanvasState;
 using canvas::EditResult;
+using test::letOneTurnPass;
 using test::writeFile;
 
 namespace {
@@ -29,14 +31,6 @@ const QByteArray OpenedCss = ":root {\n    --brand: #336699;\n    --gap: 4px;\n}
                              ".card {\n    color: var(--brand);\n    margin: var(--gap);\n    padding: 2px;\n}\n\n"
                              ".title {\n    font-weight: 700;\n    color: #111111;\n}\n\n"
                              ".note {\n    --note-accent: red;\n    border: 1px solid var(--note-accent);\n}\n";
-
-bool finishTurn()
-{
-    QObject context;
-    bool reached = false;
-    platform::postToMain(&context, [&reached] { reached = true; });
-    return QTest::qWaitFor([&reached] { return reached; });
-}
 
 // One entry of the plain model of the history: the file's text before and
 // after it, and whether its Undo offers a Redo.
@@ -83,7 +77,7 @@ private:
     std::optional<Done> act(int kind);
     void codeVisit();
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<workspace::Workspace> m_workspace;
     std::unique_ptr<platform::UndoManager> m_undo;
@@ -96,8 +90,7 @@ private:
 
 void tst_History::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    test::useTemporaryDefaults(m_settingsDir);
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_History::init()
@@ -127,7 +120,7 @@ void tst_History::cleanup()
     m_undo.reset();
     m_workspace.reset();
     m_dir.reset();
-    test::drainMainQueue();
+    QVERIFY(test::letOneTurnPass());
 }
 
 model::CSSRulesetPtr tst_History::anyRuleset(bool withDeclarations)
@@ -267,7 +260,7 @@ std::optional<tst_History::Done> tst_History::act(int kind)
         m_workspace->setSelectedRuleset(target);
         // The panel follows the selection on the next turn, as it does
         // before a user can act on it.
-        if (!finishTurn())
+        if (!letOneTurnPass())
             return std::nullopt;
         const QList<model::CSSProperty> properties = target->properties();
         const std::optional<model::CSSProperty> any = properties.isEmpty()
@@ -389,7 +382,7 @@ void tst_History::randomSequences()
             log.append(u"%1: Undo %2"_qs.arg(step).arg(entry.name));
             QVERIFY2(m_undo->undoActionName() == entry.name, trail().constData());
             m_undo->undo();
-            QVERIFY(finishTurn());
+            QVERIFY(letOneTurnPass());
             QVERIFY2(text() == entry.before,
                      (trail() + "\n--- now ---\n" + text().toUtf8() + "--- expected ---\n" + entry.before.toUtf8())
                          .constData());
@@ -405,19 +398,19 @@ void tst_History::randomSequences()
             log.append(u"%1: Redo %2"_qs.arg(step).arg(entry.name));
             QVERIFY2(m_undo->redoActionName() == entry.name, trail().constData());
             m_undo->redo();
-            QVERIFY(finishTurn());
+            QVERIFY(letOneTurnPass());
             QVERIFY2(text() == entry.after, trail().constData());
             undoStack.append(entry);
         } else if (roll < 37) { // Save: the history stays
             log.append(u"%1: Save"_qs.arg(step));
             QVERIFY(!m_workspace->saveCurrentFile());
-            QVERIFY(finishTurn());
+            QVERIFY(letOneTurnPass());
             QCOMPARE(text(), before);
         } else if (roll < 39) { // Revert: the history goes with the edits
             log.append(u"%1: Revert"_qs.arg(step));
             m_workspace->revertCurrentFile();
             QTRY_VERIFY(m_workspace->selectedFile() && !file().hasUnsavedChanges());
-            QVERIFY(finishTurn());
+            QVERIFY(letOneTurnPass());
             undoStack.clear();
             redoStack.clear();
             base = text();
@@ -426,7 +419,7 @@ void tst_History::randomSequences()
         } else {
             const int kind = int(m_random.bounded(17));
             const std::optional<Done> done = act(kind);
-            QVERIFY(finishTurn());
+            QVERIFY(letOneTurnPass());
             if (!done)
                 continue;
             const QString after = text();
@@ -445,7 +438,7 @@ void tst_History::randomSequences()
     while (!undoStack.isEmpty()) {
         const Entry entry = undoStack.takeLast();
         m_undo->undo();
-        QVERIFY(finishTurn());
+        QVERIFY(letOneTurnPass());
         QCOMPARE(text(), entry.before);
     }
     QVERIFY(!m_undo->canUndo());

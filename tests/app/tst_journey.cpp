@@ -2,6 +2,7 @@
 #include "FrameworkStylesheets.h"
 #include "ScanWaiting.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "Application.h"
 #include "ContentView.h"
@@ -152,7 +153,7 @@ private:
     // A key typed into the focused widget, else the window.
     void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     QTemporaryDir m_dir;
     std::unique_ptr<app::Application> m_application;
     QPointer<MainWindow> m_window;
@@ -166,8 +167,7 @@ private:
 
 void tst_Journey::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid() && m_dir.isValid());
-    test::useTemporaryDefaults(m_settingsDir);
+    QVERIFY(m_settings.isValid() && m_dir.isValid());
     test::resetSession();
     QString reboot = QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR "/bootstrap/dist/css/bootstrap-reboot.css");
     if (!QFileInfo::exists(reboot)) {

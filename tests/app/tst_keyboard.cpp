@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "ScanWaiting.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "Application.h"
 #include "ContentView.h"
@@ -77,7 +78,7 @@ private:
     // shown or folded away as the tab has it.
     bool showTab(workspace::CanvasTab tab);
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     QTemporaryDir m_dir;
     std::unique_ptr<app::Application> m_application;
     QPointer<MainWindow> m_window;
@@ -85,8 +86,7 @@ private:
 
 void tst_Keyboard::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid() && m_dir.isValid());
-    test::useTemporaryDefaults(m_settingsDir);
+    QVERIFY(m_settings.isValid() && m_dir.isValid());
     QVERIFY(QDir().mkpath(path(u"site"_qs)));
     QVERIFY(writeFile(path(u"site/site.css"_qs), siteCss));
     QVERIFY(writeFile(path(u"site/other.css"_qs), ".other { color: red; }\n"));

@@ -1,6 +1,7 @@
 #include "ScanWaiting.h"
 #include "AppFixture.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "MainWindow.h"
 
@@ -39,14 +40,13 @@ private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
     MainWindow *windowOn(const QString &folder);
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void tst_MainWindow::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    test::useTemporaryDefaults(m_settingsDir);
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_MainWindow::init()
@@ -197,7 +197,7 @@ void tst_MainWindow::dontSaveStopsPendingAutoSaves()
     QVERIFY(!file->isAutoSavePending());
     // An edit still queued cannot start another one.
     file->markChanged();
-    test::drainMainQueue();
+    QVERIFY(test::letOneTurnPass());
     QVERIFY(!file->isAutoSavePending());
     QCOMPARE(readFile(path(QStringLiteral("site/a.css"))), QByteArray("a{color:red}"));
 }
@@ -323,7 +323,7 @@ void tst_MainWindow::editedMarkFollowsEveryFile()
     // An auto-save runs by itself.
     QTRY_VERIFY(!b->hasUnsavedChanges());
     if (markStays) {
-        test::drainMainQueue();
+        QVERIFY(test::letOneTurnPass());
         QVERIFY(window->isWindowModified());
     } else {
         QTRY_VERIFY(!window->isWindowModified());

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "ScanWaiting.h"
+#include "TemporarySettings.h"
 
 #include "ContentView.h"
 #include "MainWindow.h"
@@ -31,14 +32,13 @@ private Q_SLOTS:
 private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void tst_ScreenFit::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    test::useTemporaryDefaults(m_settingsDir);
+    QVERIFY(m_settings.isValid());
     const QScreen *screen = QGuiApplication::primaryScreen();
     QVERIFY(screen);
     // The screen the test is meant for; elsewhere it would prove nothing.

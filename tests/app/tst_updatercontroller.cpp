@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "UpdaterController.h"
 
@@ -80,14 +81,13 @@ public Q_SLOTS:
 private:
     void runCheck(UpdaterController &updater, test::ScriptedAlerts &alerts);
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     QList<QUrl> m_openedUrls;
 };
 
 void tst_UpdaterController::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    test::useTemporaryDefaults(m_settingsDir);
+    QVERIFY(m_settings.isValid());
     // The feed is local: no proxy of the environment may stand between.
     for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
         qunsetenv(name);

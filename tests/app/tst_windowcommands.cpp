@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 #include "ScratchMount.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "Application.h"
 #include "MainWindow.h"
@@ -111,7 +112,7 @@ private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
     MainWindow *windowOn(const QString &folder);
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Application> m_application;
     int m_quitRequests = 0;
@@ -121,8 +122,7 @@ private:
 void tst_WindowCommands::initTestCase()
 {
     test::ScratchMount::isolateMounts();
-    QVERIFY(m_settingsDir.isValid());
-    test::useTemporaryDefaults(m_settingsDir);
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_WindowCommands::init()
@@ -281,7 +281,7 @@ void tst_WindowCommands::failedSavesAreReported()
     QVERIFY(window->workspace()->folderUrl());
     QCOMPARE(m_quitRequests, 0);
     QCOMPARE(test::readFile(QDir(root).filePath(u"a.css"_qs)), QByteArray("a{color:red}"));
-    test::drainMainQueue();
+    QVERIFY(test::letOneTurnPass());
     QVERIFY(a->hasUnsavedChanges());
     QVERIFY(window->isWindowModified());
 }
@@ -695,10 +695,10 @@ void tst_WindowCommands::revertedOrClosedFilesLeaveNoUndo()
     QCOMPARE(workspace->selectedFile(), a);
 
     canvas.deleteRuleset(a->rulesets().first()->id());
-    test::drainMainQueue();
+    QVERIFY(test::letOneTurnPass());
     workspace->setSelectedFile(b);
     canvas.duplicateRuleset(b->rulesets().first()->id());
-    test::drainMainQueue();
+    QVERIFY(test::letOneTurnPass());
     workspace->setSelectedFile(a);
 
     alerts.alertAnswers = {u"Revert"_qs};
@@ -713,7 +713,7 @@ void tst_WindowCommands::revertedOrClosedFilesLeaveNoUndo()
     QCOMPARE(b->rulesets().size(), 1);
 
     canvas.duplicateRuleset(a->rulesets().first()->id());
-    test::drainMainQueue();
+    QVERIFY(test::letOneTurnPass());
     QVERIFY(undo->canUndo());
     alerts.alertAnswers = {u"Don't Save"_qs};
     workspace->closeProject();

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "ScanWaiting.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "ContentView.h"
 #include "EmptyFolderView.h"
@@ -101,14 +102,13 @@ private:
     // A shown window (no application around it) with folder open.
     MainWindow *windowOn(const QString &folder);
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void tst_WindowLayout::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    test::useTemporaryDefaults(m_settingsDir);
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_WindowLayout::init()

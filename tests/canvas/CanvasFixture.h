@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventLoop.h"
 #include "ScanWaiting.h"
 #include "canvas/CanvasController.h"
 #include "canvas/CardColumnView.h"
@@ -17,22 +18,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
 // The canvas of one window, without widgets, on a folder of stylesheets.
 namespace velorin::test {
-
-// Lets everything already queued on the event loop run, so that the undo
-// entry of the turn is closed and markChanged() has been applied.
-inline void finishTurn()
-{
-    bool reached = false;
-    QObject context;
-    QTimer::singleShot(0, &context, [&reached] { reached = true; });
-    QTRY_VERIFY(reached);
-}
 
 // A ruleset as "selector", "selector@media" or "selector{name:value;...}",
 // rulesets joined by spaces; raw at-rule blocks as "[raw]".
@@ -157,8 +147,7 @@ struct CardsOnScreen
     {
         if (!QTest::qWaitForWindowActive(&view))
             return false;
-        finishTurn();
-        return true;
+        return letOneTurnPass();
     }
 
     canvas::CardColumnView *column() const { return view.cardColumn(); }

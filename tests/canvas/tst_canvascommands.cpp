@@ -1,9 +1,9 @@
 #include "CanvasFixture.h"
+#include "TemporarySettings.h"
 
 #include "canvas/RulesetEditor.h"
 #include "model/AppPreferences.h"
 #include "model/CSSParser.h"
-#include "platform/UserDefaults.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -13,7 +13,7 @@
 using namespace velorin::canvas;
 using velorin::model::CSSRulesetList;
 using velorin::test::CanvasBench;
-using velorin::test::finishTurn;
+using velorin::test::letOneTurnPass;
 
 using Command = std::function<void(CanvasBench &)>;
 Q_DECLARE_METATYPE(Command)
@@ -108,13 +108,12 @@ private Q_SLOTS:
     void addVariableTargets();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_CanvasCommands::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(u"settings.conf"_qs));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_CanvasCommands::init()
@@ -264,7 +263,7 @@ void tst_CanvasCommands::undoAndRedo()
     QVERIFY(bench.ok());
     // The saved text in the writer's layout, so that "unchanged" is exact.
     QVERIFY(!bench.file()->save());
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!bench.file()->hasUnsavedChanges());
     velorin::platform::UndoManager &undo = bench.undoManager;
     const QString textBefore = bench.file()->generateCSS();
@@ -272,14 +271,14 @@ void tst_CanvasCommands::undoAndRedo()
     command(bench);
     QTEST(bench.describe(), "after");
     const QString textAfter = bench.file()->generateCSS();
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QTEST(undo.undoActionName(), "undoName");
     QVERIFY(!undo.canRedo());
 
     undo.undo();
     QTEST(bench.describe(), "afterUndo");
     QCOMPARE(bench.file()->generateCSS(), textBefore);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!bench.file()->hasUnsavedChanges());
     QVERIFY(!undo.canUndo());
     QCOMPARE(undo.canRedo(), !redoName.isEmpty());
@@ -295,7 +294,7 @@ void tst_CanvasCommands::undoAndRedo()
         QCOMPARE(bench.file()->generateCSS(), textAfter);
         QCOMPARE(undo.undoActionName(), redoName);
         QVERIFY(!undo.canRedo());
-        finishTurn();
+        QVERIFY(letOneTurnPass());
         QVERIFY(bench.file()->hasUnsavedChanges());
 
         undo.undo();
@@ -303,7 +302,7 @@ void tst_CanvasCommands::undoAndRedo()
         QCOMPARE(bench.file()->generateCSS(), textBefore);
         QCOMPARE(undo.redoActionName(), redoName);
         QVERIFY(!undo.canUndo());
-        finishTurn();
+        QVERIFY(letOneTurnPass());
         QVERIFY(!bench.file()->hasUnsavedChanges());
     }
 }
@@ -324,7 +323,7 @@ void tst_CanvasCommands::commandsWithoutUndoManager()
     bench.select({u"C"_qs});
     canvas.moveSelectedRulesets(bench.idOf(u"A"));
     QCOMPARE(bench.describe(), u"A A B@print C .x"_qs);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!bench.undoManager.canUndo());
 }
 
@@ -403,7 +402,7 @@ void tst_CanvasCommands::focusAfterDelete()
     QTEST(bench.describe(), "after");
 
     // Undo puts every removed ruleset back where it was.
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     if (bench.undoManager.canUndo()) {
         bench.undoManager.undo();
         QCOMPARE(bench.describe(), before);
@@ -461,7 +460,7 @@ void tst_CanvasCommands::moves()
     command(bench);
     const QSet<RulesetId> selectedBefore = bench.workspace.selectedRulesetIds();
     QCOMPARE(bench.describe(), after);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     if (after == before) {
         QVERIFY(!undo.canUndo());
         return;
@@ -489,13 +488,13 @@ void tst_CanvasCommands::moveOfAnUnchangedBlockMarksButRegistersNothing()
     CanvasBench bench("A{} B{}");
     QVERIFY(bench.ok());
     QVERIFY(!bench.file()->save());
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QSignalSpy changes(bench.file().get(), &velorin::model::CSSFile::changed);
 
     bench.workspace.setSelectedRulesetIds({velorin::model::CSSRuleset(u"X"_qs, {}).id()});
     bench.controller->moveSelectedRulesets(std::nullopt);
     QCOMPARE(bench.describe(), u"A B"_qs);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!changes.isEmpty());
     QVERIFY(!bench.undoManager.canUndo());
 }
@@ -567,7 +566,7 @@ void tst_CanvasCommands::addVariableTargets()
     QCOMPARE(canvas.commitNewVariableSheet(), EditResult::Accepted);
     QVERIFY(!canvas.state().showNewVariableSheet);
     QTEST(bench.describe(), "after");
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     if (bench.describe() == before) {
         QVERIFY(!bench.undoManager.canUndo());
         return;

@@ -1,8 +1,8 @@
 #include "CanvasFixture.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
 #include "model/CSSParser.h"
-#include "platform/UserDefaults.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,7 +12,7 @@
 using namespace velorin::canvas;
 using velorin::model::CSSRulesetPtr;
 using velorin::test::CanvasBench;
-using velorin::test::finishTurn;
+using velorin::test::letOneTurnPass;
 using velorin::workspace::CanvasTab;
 
 using Action = std::function<void(CanvasBench &)>;
@@ -59,13 +59,12 @@ private Q_SLOTS:
     void structureChangingTextIsRefused();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_CanvasController::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(u"settings.conf"_qs));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_CanvasController::init()
@@ -76,7 +75,7 @@ void tst_CanvasController::init()
 void tst_CanvasController::cleanup()
 {
     velorin::model::AppPreferences::shared().setAutoSave(false);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
 }
 
 void tst_CanvasController::freshState()
@@ -206,7 +205,7 @@ void tst_CanvasController::requests()
     raise(bench);
     QTEST(bench.workspace.canvasTab(), "tabAfter");
     check(bench);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
 
     // Lowered, so that the next raise is seen again.
     bench.controller->cancelNewRulesetSheet();
@@ -279,7 +278,7 @@ void tst_CanvasController::focusChangeCommitsAnOpenEdit()
     bench.focus(u"B");
     QVERIFY(!canvas.state().editingRulesetId);
     QCOMPARE(bench.describe(), u".a2 B"_qs);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(bench.undoManager.undoActionName(), u"Rename Ruleset"_qs);
 }
 
@@ -303,7 +302,7 @@ void tst_CanvasController::renameFromTheCardMenuCommitsNothing()
     QCOMPARE(canvas.commitRenameRuleset(bench.idOf(u"B")), EditResult::Accepted);
     QCOMPARE(canvas.state().editingRulesetId, bench.idOf(u"R"));
     QCOMPARE(bench.describe(), u"A B R"_qs);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!bench.undoManager.canUndo());
 }
 
@@ -332,7 +331,7 @@ void tst_CanvasController::inlineRename()
     CanvasBench bench(".btn{} .other{}");
     QVERIFY(bench.ok());
     QVERIFY(!bench.file()->save());
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     CanvasController &canvas = *bench.controller;
     const RulesetId id = bench.idOf(u".btn");
     bench.focus(u".btn");
@@ -349,7 +348,7 @@ void tst_CanvasController::inlineRename()
     QVERIFY(!canvas.state().editingRulesetId);
     QVERIFY(canvas.isKeyHandlingActive());
     QTEST(bench.describe(), "after");
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(bench.undoManager.canUndo(), registered);
     QCOMPARE(bench.file()->hasUnsavedChanges(), registered);
 
@@ -363,7 +362,7 @@ void tst_CanvasController::inlineNewRuleset()
     CanvasBench bench("A{} B{}");
     QVERIFY(bench.ok());
     QVERIFY(!bench.file()->save());
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     CanvasController &canvas = *bench.controller;
     canvas.modifyState([](CanvasState &state) { state.searchFocused = true; });
     bench.focus(u"A");
@@ -382,7 +381,7 @@ void tst_CanvasController::inlineNewRuleset()
     QCOMPARE(bench.workspace.selectedRulesetIds(), QSet<RulesetId>{pending->id()});
     QCOMPARE(canvas.shownRulesets().list.last(), pending);
     QCOMPARE(canvas.ruleset(pending->id()), pending);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!bench.file()->hasUnsavedChanges());
     QVERIFY(!bench.undoManager.canUndo());
 
@@ -483,13 +482,13 @@ void tst_CanvasController::mediaQuerySheet()
     QVERIFY(!canvas.isMediaQuerySheetEditing());
     canvas.modifyState([](CanvasState &state) { state.mediaQueryText = u"print"_qs; });
     canvas.commitMediaQuerySheet();
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(bench.undoManager.undoActionName(), u"Edit Media Query"_qs);
 
     // A target deleted while the sheet is open: Apply only closes it.
     canvas.promptMediaQuery(bench.idOf(u"B"));
     canvas.deleteRuleset(bench.idOf(u"B"));
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     canvas.modifyState([](CanvasState &state) { state.mediaQueryText = u"screen"_qs; });
     QCOMPARE(canvas.commitMediaQuerySheet(), EditResult::Accepted);
     QVERIFY(!canvas.state().showMediaQuerySheet);
@@ -499,7 +498,7 @@ void tst_CanvasController::mediaQuerySheet()
     // Removing a condition that is not there does nothing.
     canvas.removeMediaQuery(bench.idOf(u"A"));
     canvas.removeMediaQuery(bench.idOf(u"A"));
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(bench.undoManager.undoActionName(), u"Remove Media Query"_qs);
     bench.undoManager.undo();
     QCOMPARE(bench.describe(), u"A@print"_qs);
@@ -555,12 +554,12 @@ void tst_CanvasController::removedRulesetsLeaveTheFocusAndSelection()
 
     canvas.addRuleset(u".new"_qs, {}, std::nullopt);
     QCOMPARE(bench.focused(), u".new"_qs);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     undo.undo();
     expectNoFocus();
 
     canvas.duplicateRuleset(bench.idOf(u"B"));
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     undo.undo();
     expectNoFocus();
 
@@ -568,7 +567,7 @@ void tst_CanvasController::removedRulesetsLeaveTheFocusAndSelection()
     canvas.modifyState([](CanvasState &state) { state.newVariableSelector = u".panel"_qs; });
     canvas.addVariable(u"--x"_qs, u"1"_qs);
     bench.focus(u".panel");
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     undo.undo();
     expectNoFocus();
     QCOMPARE(bench.describe(), u"A B C"_qs);
@@ -651,7 +650,7 @@ void tst_CanvasController::pendingRulesetGoesWhenTheEditMovesOn()
     canvas.deleteSelectedRulesets();
     QVERIFY(!canvas.pendingRuleset());
     QCOMPARE(bench.describe(), u"A B"_qs);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!bench.undoManager.canUndo());
 
     // Another file is selected.
@@ -675,14 +674,14 @@ void tst_CanvasController::undoStepsTargetTheirOwnFile()
     const auto b = bench.workspace.files().last();
 
     canvas.deleteRuleset(bench.idOf(u"A"));
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     canvas.beginRenameRuleset(bench.idOf(u"B"));
     canvas.modifyState([](CanvasState &state) { state.editingRulesetText = u".b"_qs; });
     canvas.commitRenameRuleset(bench.idOf(u"B"));
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     bench.workspace.setSelectedFile(b);
     canvas.moveRuleset(bench.idOf(u"D"), bench.idOf(u"C"));
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(bench.describe(), u"D C"_qs);
 
     bench.undoManager.undo(); // the move, in b
@@ -712,11 +711,11 @@ void tst_CanvasController::inlineEditEndsWhenItsRulesetLeaves()
     QVERIFY(!canvas.state().editingRulesetId);
     QCOMPARE(bench.focused(), u"B"_qs);
     QVERIFY(canvas.isKeyHandlingActive());
-    finishTurn();
+    QVERIFY(letOneTurnPass());
 
     // By an undo.
     canvas.addRuleset(u".x"_qs, {}, std::nullopt);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     canvas.beginRenameRuleset(bench.idOf(u".x"));
     bench.undoManager.undo();
     QVERIFY(!canvas.state().editingRulesetId);
@@ -807,7 +806,7 @@ void tst_CanvasController::structureChangingTextIsRefused()
     commit(bench);
     stillOpen(bench);
     QCOMPARE(bench.describe(), before);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!bench.undoManager.canUndo());
     QVERIFY(!bench.file()->hasUnsavedChanges());
 }

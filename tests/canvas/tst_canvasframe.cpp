@@ -1,4 +1,5 @@
 #include "CanvasFixture.h"
+#include "TemporarySettings.h"
 
 #include "canvas/CanvasFrame.h"
 #include "canvas/CanvasToolBar.h"
@@ -11,7 +12,6 @@
 #include "canvas/ToolbarTextField.h"
 
 #include "model/AppPreferences.h"
-#include "platform/UserDefaults.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,7 +27,7 @@
 
 using namespace velorin::canvas;
 using velorin::test::CanvasBench;
-using velorin::test::finishTurn;
+using velorin::test::letOneTurnPass;
 using velorin::workspace::CanvasTab;
 
 namespace {
@@ -102,8 +102,7 @@ struct FrameOnScreen
         window.activateWindow();
         if (!QTest::qWaitForWindowActive(&window))
             return false;
-        finishTurn();
-        return true;
+        return letOneTurnPass();
     }
     CanvasToolBar *toolBar() const { return frame->toolBar(); }
     CardColumnView *column() const { return frame->nodeCanvas()->cardColumn(); }
@@ -158,13 +157,12 @@ private Q_SLOTS:
     void tabsWithoutFactories();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_CanvasFrame::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(u"settings.conf"_qs));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_CanvasFrame::init()
@@ -219,7 +217,7 @@ void tst_CanvasFrame::requests()
     QVERIFY(screen.show());
     bench.focus(u".a");
     bench.workspace.setCanvasTab(CanvasTab(tab));
-    finishTurn();
+    QVERIFY(letOneTurnPass());
 
     velorin::workspace::Workspace &workspace = bench.workspace;
     switch (Request(request)) {
@@ -282,7 +280,7 @@ void tst_CanvasFrame::requestRaisedBeforeTheCanvasAppears()
     bench.workspace.setShouldShowNewRulesetSheet(true);
     bench.workspace.setShouldAddVariable(true);
     bench.workspace.setSelectedFile(file);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!bench.workspace.shouldShowNewRulesetSheet());
     QVERIFY(!bench.workspace.shouldAddVariable());
     QVERIFY(!screen.frame->newRulesetSheet());
@@ -418,7 +416,7 @@ void tst_CanvasFrame::keys()
     QVERIFY(screen.show());
     bench.focus(u".a");
     screen.column()->setFocus();
-    finishTurn();
+    QVERIFY(letOneTurnPass());
 
     QWidget other;
     QDialog modal(&screen.window);
@@ -477,13 +475,13 @@ void tst_CanvasFrame::keys()
         QVERIFY(QTest::qWaitForWindowActive(&other));
         break;
     }
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     if (Condition(condition) != Condition::FilterFocused && Condition(condition) != Condition::InlineEdit)
         QVERIFY(!screen.toolBar()->rulesetFilter()->hasFocus());
 
     const QString before = bench.describe();
     FrameOnScreen::type(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    finishTurn();
+    QVERIFY(letOneTurnPass());
 
     QCOMPARE(bench.workspace.shouldFocusPropertyPanel(), expected == u"advance");
     QCOMPARE(bench.describe() != before, expected == u"delete");
@@ -505,7 +503,7 @@ void tst_CanvasFrame::returnInATextFieldReachesIt()
     QSignalSpy returned(screen.otherField, &QLineEdit::returnPressed);
     QTest::keyClick(screen.otherField, Qt::Key_Return);
     QTest::keyClick(screen.otherField, Qt::Key_Backspace);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(returned.count(), 1);
     QCOMPARE(screen.otherField->text(), u"ab"_qs);
     QVERIFY(!bench.workspace.shouldFocusPropertyPanel());
@@ -545,7 +543,7 @@ void tst_CanvasFrame::cardMenuTakesItsKeys()
     QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
 
     const QString renamed = keyboard ? u".a"_qs : u".b"_qs;
     QTRY_COMPARE(bench.controller->state().editingRulesetId, std::optional(bench.idOf(renamed)));

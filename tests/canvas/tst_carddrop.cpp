@@ -1,11 +1,10 @@
 #include "CanvasFixture.h"
+#include "TemporarySettings.h"
 
 #include "canvas/CardColumnView.h"
 #include "canvas/CardListModel.h"
 #include "canvas/ImageCache.h"
 #include "canvas/NodeCanvasView.h"
-
-#include "platform/UserDefaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +15,7 @@
 using namespace velorin::canvas;
 using velorin::model::CSSRulesetPtr;
 using velorin::test::CanvasBench;
-using velorin::test::finishTurn;
+using velorin::test::letOneTurnPass;
 
 namespace {
 
@@ -120,13 +119,12 @@ private Q_SLOTS:
     void deleteFocusesTheNextCardOnScreen();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_CardDrop::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(u"settings.conf"_qs));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_CardDrop::dropLandsAtTheLine_data()
@@ -224,7 +222,7 @@ void tst_CardDrop::dropLandsAtTheLine()
     QVERIFY(screen.ready());
     if (!filter.isEmpty()) {
         bench.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
-        finishTurn();
+        QVERIFY(letOneTurnPass());
     }
     screen.select(selected);
     const QStringList before = screen.shown();
@@ -242,7 +240,7 @@ void tst_CardDrop::dropLandsAtTheLine()
     const QString lineBelow = line.isEmpty() ? QString() : screen.cardAt(line.center() - QPoint(0, 10));
     QTEST(lineAbove, "lineAbove");
     QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, dy));
-    finishTurn();
+    QVERIFY(letOneTurnPass());
 
     QTEST(bench.file()->generateCSS().simplified(), "text");
     QVERIFY(!bench.controller->state().draggingRulesetId);
@@ -320,7 +318,7 @@ void tst_CardDrop::deleteFocusesTheNextCardOnScreen()
                                           u"footer"_qs}));
     if (!filter.isEmpty()) {
         bench.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
-        finishTurn();
+        QVERIFY(letOneTurnPass());
     }
     screen.select(selected);
     QCOMPARE(label(bench.workspace.selectedRuleset()), selected.last());
@@ -342,7 +340,7 @@ void tst_CardDrop::deleteFocusesTheNextCardOnScreen()
     } else {
         bench.workspace.setShouldDeleteRuleset(true);
     }
-    finishTurn();
+    QVERIFY(letOneTurnPass());
 
     for (const QString &card : selected)
         QVERIFY(!labelled(bench, card));

@@ -1,14 +1,14 @@
 #include "CanvasFixture.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
-#include "platform/UserDefaults.h"
 
 #include <QTest>
 
 using namespace velorin::canvas;
 using velorin::model::CSSRulesetList;
 using velorin::test::CanvasBench;
-using velorin::test::finishTurn;
+using velorin::test::letOneTurnPass;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -49,13 +49,12 @@ private Q_SLOTS:
     void dragUndoesAsOneStep();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_CardGestures::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(u"settings.conf"_qs));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_CardGestures::init()
@@ -268,7 +267,7 @@ void tst_CardGestures::dragStateFollowsThePointer()
     QVERIFY(!canvas.state().draggingRulesetId);
     QVERIFY(!canvas.state().dropTargetIndex);
     QCOMPARE(bench.describe(), u"A B C D E"_qs);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!bench.undoManager.canUndo());
 }
 
@@ -283,7 +282,7 @@ void tst_CardGestures::dragUndoesAsOneStep()
     canvas.dragCard(bench.idOf(u"D"), shown, 200);
     canvas.endCardDrag(bench.idOf(u"D"), shown);
     QCOMPARE(bench.describe(), u"A C E B D"_qs);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(bench.undoManager.undoActionName(), u"Move Rulesets"_qs);
     bench.undoManager.undo();
     QCOMPARE(bench.describe(), u"A B C D E"_qs);

@@ -1,4 +1,5 @@
 #include "CanvasFixture.h"
+#include "TemporarySettings.h"
 
 #include "canvas/CardColumnView.h"
 #include "canvas/CardListModel.h"
@@ -6,7 +7,6 @@
 #include "canvas/NodeCanvasView.h"
 
 #include "model/AppPreferences.h"
-#include "platform/UserDefaults.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -18,7 +18,7 @@ using namespace velorin::canvas;
 using velorin::model::CSSRuleset;
 using velorin::model::CSSRulesetPtr;
 using velorin::test::CanvasBench;
-using velorin::test::finishTurn;
+using velorin::test::letOneTurnPass;
 
 namespace {
 
@@ -44,7 +44,8 @@ struct KeysOnScreen
     {
         if (!QTest::qWaitForWindowActive(&window))
             return false;
-        finishTurn();
+        if (!letOneTurnPass())
+            return false;
         column()->setFocus(Qt::OtherFocusReason);
         return QTest::qWaitFor([this] { return column()->hasFocus(); });
     }
@@ -168,13 +169,12 @@ private Q_SLOTS:
     void accessibleStates();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_CardKeys::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(u"settings.conf"_qs));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_CardKeys::init()
@@ -185,7 +185,7 @@ void tst_CardKeys::init()
 
 void tst_CardKeys::cleanup()
 {
-    finishTurn();
+    QVERIFY(letOneTurnPass());
 }
 
 void tst_CardKeys::keysMoveTheSelection_data()
@@ -326,7 +326,7 @@ void tst_CardKeys::keysFollowAClickedRange()
     QTest::keyClick(screen.column(), Qt::Key_Down, Qt::ShiftModifier);
     QCOMPARE(currentLabel(bench, *screen.column()), u"C"_qs);
     bench.focus(u"E");
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(currentLabel(bench, *screen.column()), u"E"_qs);
     QTest::keyClick(screen.column(), Qt::Key_Up);
     QCOMPARE(focusLabel(bench), u"D"_qs);

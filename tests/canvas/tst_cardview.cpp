@@ -1,4 +1,5 @@
 #include "CanvasFixture.h"
+#include "TemporarySettings.h"
 
 #include "canvas/CardColumnView.h"
 #include "canvas/CardListModel.h"
@@ -7,7 +8,6 @@
 #include "canvas/NodeCanvasView.h"
 
 #include "model/AppPreferences.h"
-#include "platform/UserDefaults.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,7 +21,7 @@
 
 using namespace velorin::canvas;
 using velorin::test::CanvasBench;
-using velorin::test::finishTurn;
+using velorin::test::letOneTurnPass;
 
 namespace {
 
@@ -109,13 +109,12 @@ private Q_SLOTS:
     void emptyFileButtons();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_CardView::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(u"settings.conf"_qs));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_CardView::init()
@@ -126,7 +125,7 @@ void tst_CardView::init()
 
 void tst_CardView::cleanup()
 {
-    finishTurn();
+    QVERIFY(letOneTurnPass());
 }
 
 void tst_CardView::cardsInDisplayOrder()
@@ -196,7 +195,7 @@ void tst_CardView::rowsFollowEveryEdit()
     CardsOnScreen screen(bench);
     QVERIFY(screen.ready());
     bench.controller->modifyState([&](CanvasState &state) { state.searchText = search; });
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     const CardListModel &model = *screen.view.cardModel();
     QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
 
@@ -263,18 +262,18 @@ void tst_CardView::selectedLook()
 
     bench.focus(u"C");
     bench.select({u"A"_qs, u"B"_qs});
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QTRY_VERIFY(outlined(u"A"));
     QTRY_VERIFY(outlined(u"B"));
     QTRY_VERIFY(!outlined(u"C"));
 
     bench.workspace.setSelectedRulesetIds({});
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QTRY_VERIFY(!outlined(u"A"));
     QTRY_VERIFY(outlined(u"C"));
 
     bench.focus(QStringView());
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QTRY_VERIFY(!outlined(u"C"));
 }
 
@@ -419,7 +418,7 @@ void tst_CardView::editMovedToAnotherCardCommitsNothingThere()
     QTest::keyClicks(second, u".x"_qs);
     QTest::keyClick(second, Qt::Key_Return);
     QCOMPARE(bench.describe(), u"A B C.x"_qs);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(bench.undoManager.undoActionName(), u"Rename Ruleset"_qs);
 }
 
@@ -435,7 +434,7 @@ void tst_CardView::refusedTextKeepsTheFieldOpen()
     editor->selectAll();
     QTest::keyClicks(editor, u"x { y"_qs);
     QTest::keyClick(editor, Qt::Key_Return);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(screen.column()->selectorEditor(), editor);
     QCOMPARE(bench.describe(), u"A B"_qs);
 }
@@ -581,7 +580,7 @@ void tst_CardView::noDragWhileFiltering()
     CardsOnScreen screen(bench);
     QVERIFY(screen.ready());
     bench.controller->modifyState([](CanvasState &state) { state.searchText = u" "_qs; });
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     const QPoint start = screen.centerOf(bench.idOf(u"A"));
     QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
     screen.dragTo(start + QPoint(0, 200));
@@ -623,12 +622,12 @@ void tst_CardView::noMatch()
     CardsOnScreen screen(bench);
     QVERIFY(screen.ready());
     bench.controller->modifyState([](CanvasState &state) { state.searchText = u" zzz "_qs; });
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(screen.column()->noMatchText(), u"No rulesets match \" zzz \""_qs);
     QVERIFY(!screen.view.showsEmptyFile());
     QVERIFY(screen.column()->fillerRect().isEmpty());
     bench.controller->modifyState([](CanvasState &state) { state.searchText.clear(); });
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QVERIFY(screen.column()->noMatchText().isEmpty());
     QCOMPARE(screen.view.cardModel()->rowCount(), 2);
 }
@@ -646,7 +645,7 @@ void tst_CardView::scrollRequestBringsTheCardToTheTop()
     // The same id again scrolls nothing.
     screen.column()->verticalScrollBar()->setValue(0);
     bench.controller->modifyState([&target](CanvasState &state) { state.scrollToId = target; });
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(screen.column()->verticalScrollBar()->value(), 0);
 
     // A new card is scrolled to once it shows.

@@ -1,7 +1,7 @@
 #include "CanvasFixture.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
-#include "platform/UserDefaults.h"
 #include "properties/PropertyEditorController.h"
 #include "variables/VariableEditor.h"
 
@@ -22,7 +22,7 @@ using velorin::model::CSSRulesetPtr;
 using velorin::properties::PickerKind;
 using velorin::properties::PropertyEditorController;
 using velorin::test::CanvasBench;
-using velorin::test::finishTurn;
+using velorin::test::letOneTurnPass;
 using velorin::variables::VariableEditor;
 
 namespace {
@@ -155,13 +155,12 @@ private Q_SLOTS:
     void addedVariableLeavesACreatedRulesetThatGainedDeclarations();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_UndoRedo::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(u"settings.conf"_qs));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_UndoRedo::init()
@@ -186,7 +185,7 @@ void tst_UndoRedo::undoAfterRedoUndoesTheSameAddition()
     const QString original = window.text();
 
     window.addProperty(u".a", u"margin"_qs, u"0"_qs);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     const QString withProperty = window.text();
     QVERIFY(withProperty.contains(u"margin"));
     QCOMPARE(undo.undoActionName(), u"Add Property"_qs);
@@ -195,7 +194,7 @@ void tst_UndoRedo::undoAfterRedoUndoesTheSameAddition()
         addRulesetInline(window, u".b"_qs);
     else
         addRulesetFromSheet(window, u".b"_qs);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     const QString withRuleset = window.text();
     QVERIFY(withRuleset.contains(u".b"));
     const CSSRulesetPtr added = window.bench.named(u".b");
@@ -301,7 +300,7 @@ void tst_UndoRedo::redoFollowsEachCommand()
     const QString before = window.text();
 
     command(window);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     const QString after = window.text();
     QVERIFY(after != before);
     QCOMPARE(undo.undoActionName(), name);
@@ -372,13 +371,13 @@ void tst_UndoRedo::stepWithItsTargetGoneDoesNothing()
     velorin::platform::UndoManager &undo = window.undo();
 
     command(window);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     if (whenRedoing) {
         undo.undo();
         QVERIFY(undo.canRedo());
     }
     window.removeBehindTheBack(removed);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     const QString left = window.text();
 
     if (whenRedoing)
@@ -398,7 +397,7 @@ void tst_UndoRedo::addedVariableLeavesACreatedRulesetThatGainedDeclarations()
     velorin::platform::UndoManager &undo = window.undo();
 
     addVariable(window, u"--gap"_qs, u"8px"_qs, u".panel"_qs);
-    finishTurn();
+    QVERIFY(letOneTurnPass());
     // Typed into the code tab, without a step of its own.
     const CSSRulesetPtr created = window.bench.named(u".panel");
     created->modifyProperties(

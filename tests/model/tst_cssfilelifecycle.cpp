@@ -1,11 +1,12 @@
+#include "EventLoop.h"
 #include "FrameworkStylesheets.h"
 #include "ModelDump.h"
 #include "ScratchMount.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
 #include "model/CSSParser.h"
-#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -21,9 +21,9 @@
 
 using namespace velorin::model;
 using velorin::platform::FileStamp;
-using velorin::platform::UserDefaults;
 namespace TextFile = velorin::platform::TextFile;
 using velorin::test::dump;
+using velorin::test::letOneTurnPass;
 using velorin::test::ScratchMount;
 
 namespace {
@@ -220,20 +220,15 @@ private Q_SLOTS:
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    // Runs the main queue until everything queued before this call has run.
-    void drainMainQueue();
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void tst_CSSFileLifecycle::initTestCase()
 {
     ScratchMount::isolateMounts();
-    QVERIFY(m_settingsDir.isValid());
-    // Before the first use of AppPreferences::shared(), so the user's real
-    // settings are never read or written.
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
     QCOMPARE(AppPreferences::shared().autoSave(), false);
 }
 
@@ -248,16 +243,9 @@ void tst_CSSFileLifecycle::cleanup()
 {
     AppPreferences::shared().setAutoSave(false);
     // Lets what a failed test left queued run while its files still exist.
-    drainMainQueue();
+    const bool turned = letOneTurnPass();
     m_dir.reset();
-}
-
-void tst_CSSFileLifecycle::drainMainQueue()
-{
-    bool reached = false;
-    QObject context;
-    QTimer::singleShot(0, &context, [&reached] { reached = true; });
-    QTRY_VERIFY(reached);
+    QVERIFY(turned);
 }
 
 void tst_CSSFileLifecycle::markChangedComparesOnTheNextTurn_data()
@@ -288,7 +276,7 @@ void tst_CSSFileLifecycle::markChangedComparesOnTheNextTurn()
     QCOMPARE(spy.size(), 0); // nothing happens before the next turn
     QVERIFY(!file->hasUnsavedChanges());
 
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(spy.size(), 1);
     QCOMPARE(file->hasUnsavedChanges(), changed);
     QCOMPARE(file->originalContent(), text);
@@ -344,14 +332,14 @@ void tst_CSSFileLifecycle::editsTakenBackLeaveAFrameworkFileClean()
     if (change.startsWith(u"value")) {
         const QString old = first->properties().first().value;
         setValue(old + u'x');
-        drainMainQueue();
+        QVERIFY(letOneTurnPass());
         QVERIFY(file->hasUnsavedChanges());
         setValue(old);
     } else if (change.startsWith(u"selector")) {
         const QString old = first->selector();
         first->setSelector(old + QStringLiteral(".renamed"));
         file->markChanged();
-        drainMainQueue();
+        QVERIFY(letOneTurnPass());
         QVERIFY(file->hasUnsavedChanges());
         first->setSelector(old);
         file->markChanged();
@@ -359,12 +347,12 @@ void tst_CSSFileLifecycle::editsTakenBackLeaveAFrameworkFileClean()
         const velorin::model::CSSRulesetList all = file->rulesets();
         file->setRulesets({});
         file->markChanged();
-        drainMainQueue();
+        QVERIFY(letOneTurnPass());
         QVERIFY(file->hasUnsavedChanges());
         file->setRulesets(all);
         file->markChanged();
     }
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!file->hasUnsavedChanges());
     QCOMPARE(readFile(target), text.toUtf8()); // nothing was written
 }
@@ -409,7 +397,7 @@ void tst_CSSFileLifecycle::canonicallyEquivalentTextIsUnchanged()
     });
     QVERIFY(file->generateCSS() != file->originalContent());
     file->markChanged();
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(file->hasUnsavedChanges(), changed);
 }
 
@@ -579,7 +567,7 @@ void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits()
             }
         }
         file->markChanged();
-        drainMainQueue();
+        QVERIFY(letOneTurnPass());
 
         const QString written = diskForm(file->generateCSS());
         const bool expected =
@@ -599,10 +587,10 @@ void tst_CSSFileLifecycle::oppositeEditClearsTheFlag()
 {
     const auto file = loadAt(path(QStringLiteral("a.css")), writerLayout(QStringLiteral("a{color:red}")));
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
     edit(*file, QStringLiteral("red"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!file->hasUnsavedChanges());
 }
 
@@ -612,7 +600,7 @@ void tst_CSSFileLifecycle::callsInOneTurnShareOneComparison()
     QSignalSpy spy(file.get(), &CSSFile::changed);
     for (int i = 0; i < 5; ++i)
         edit(*file, QStringLiteral("c%1").arg(i));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(spy.size(), 1);
     QVERIFY(file->hasUnsavedChanges());
 }
@@ -624,11 +612,11 @@ void tst_CSSFileLifecycle::everyComparisonWritesTheFlag()
     QSignalSpy dirty(file.get(), &CSSFile::dirtyChanged);
 
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     edit(*file, QStringLiteral("green")); // still dirty: written again
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     edit(*file, QStringLiteral("red"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
 
     QCOMPARE(changed.size(), 3);
     // The finer signal reports flips only, with the new value.
@@ -643,7 +631,7 @@ void tst_CSSFileLifecycle::markChangedAfterSaveSeesTheSavedText()
     setFirstValue(*file, QStringLiteral("blue"));
     QCOMPARE(file->save(), std::nullopt);
     file->markChanged();
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!file->hasUnsavedChanges());
 }
 
@@ -655,7 +643,7 @@ void tst_CSSFileLifecycle::markChangedQueuedAfterSaveRunsAfterTheClear()
     edit(*file, QStringLiteral("blue"));
     QCOMPARE(file->save(), std::nullopt);
     edit(*file, QStringLiteral("green"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
 }
 
@@ -664,7 +652,7 @@ void tst_CSSFileLifecycle::saveClearsTheFlagOneTurnLater()
     const QString target = path(QStringLiteral("a.css"));
     const auto file = loadAt(target, QStringLiteral("a{color:red}"));
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
 
     const QString expected = file->generateCSS();
@@ -724,7 +712,7 @@ void tst_CSSFileLifecycle::failedSaveKeepsTextAndFlag()
     const QString saved = QStringLiteral("a{color:red}");
     const auto file = loadAt(path(relativePath), saved);
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
     const QStringList model = dump(*file);
 
@@ -732,7 +720,7 @@ void tst_CSSFileLifecycle::failedSaveKeepsTextAndFlag()
     QVERIFY(error.has_value());
     QVERIFY(!error->isEmpty());
     QCOMPARE(file->originalContent(), saved);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
     QCOMPARE(dump(*file), model);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
@@ -766,7 +754,7 @@ void tst_CSSFileLifecycle::saveOnAFullDiskKeepsTheOldText()
                                                                                         QStringLiteral("0"))}));
     });
     file->markChanged();
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
     QVERIFY(disk.fill(room));
 
@@ -775,7 +763,7 @@ void tst_CSSFileLifecycle::saveOnAFullDiskKeepsTheOldText()
     QCOMPARE(error, std::optional<QString>(QString::fromLocal8Bit(std::strerror(ENOSPC))));
     QCOMPARE(readFile(target), old);
     QCOMPARE(file->originalContent(), QString::fromUtf8(old));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
 }
 
@@ -806,7 +794,7 @@ void tst_CSSFileLifecycle::lineEndsAreKept()
     QVERIFY(read);
     const auto file = loadAt(target, read->text);
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
 
     QCOMPARE(file->save(), std::nullopt);
@@ -824,7 +812,7 @@ void tst_CSSFileLifecycle::lineEndsAreKept()
     QCOMPARE(dump(CSSParser::parseFull(QString::fromUtf8(saved))), dump(*file));
     QTRY_VERIFY(!file->hasUnsavedChanges());
     file->markChanged();
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!file->hasUnsavedChanges());
 }
 
@@ -853,7 +841,7 @@ void tst_CSSFileLifecycle::backgroundSaveWritesAndClearsTheFlag()
     const QString target = path(QStringLiteral("a.css"));
     const auto file = loadAt(target, writerLayout(QStringLiteral("a{color:red}")));
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
 
     SaveOutcome outcome;
@@ -876,7 +864,7 @@ void tst_CSSFileLifecycle::editDuringBackgroundSaveStaysUnsaved()
     const QString target = path(QStringLiteral("a.css"));
     const auto file = loadAt(target, writerLayout(QStringLiteral("a{color:red}")));
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     const QString taken = file->generateCSS();
 
     SaveOutcome outcome;
@@ -884,14 +872,14 @@ void tst_CSSFileLifecycle::editDuringBackgroundSaveStaysUnsaved()
     edit(*file, QStringLiteral("green"));
     QTRY_COMPARE(outcome.calls, 1);
     QCOMPARE(outcome.error, std::nullopt);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(QString::fromUtf8(readFile(target)), taken);
     QCOMPARE(file->originalContent(), taken);
     QVERIFY(file->hasUnsavedChanges());
 
     // Taken back to what was written: clean.
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!file->hasUnsavedChanges());
 }
 
@@ -900,7 +888,7 @@ void tst_CSSFileLifecycle::failedBackgroundSaveKeepsTextAndFlag()
     const QString saved = QStringLiteral("a{color:red}");
     const auto file = loadAt(path(QStringLiteral("gone/a.css")), saved);
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     const QStringList model = dump(*file);
 
     SaveOutcome outcome;
@@ -909,7 +897,7 @@ void tst_CSSFileLifecycle::failedBackgroundSaveKeepsTextAndFlag()
     QVERIFY(outcome.error.has_value());
     QVERIFY(!outcome.error->isEmpty());
     QCOMPARE(file->originalContent(), saved);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
     QCOMPARE(dump(*file), model);
 }
@@ -956,7 +944,7 @@ void tst_CSSFileLifecycle::destroyingTheFileWaitsForItsSaves()
     const QString expected = file->generateCSS();
     file.reset();
     QCOMPARE(QString::fromUtf8(readFile(target)), expected);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(outcome.calls, 0); // nobody is left to tell
 }
 
@@ -1039,7 +1027,7 @@ void tst_CSSFileLifecycle::revertInstallsTheSavedTextOneTurnLater()
     file->setHeaderComments({});
     file->setTrailerComments({QStringLiteral("/* other */")});
     file->markChanged();
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
 
     const CSSRulesetList before = file->rulesets();
@@ -1050,7 +1038,7 @@ void tst_CSSFileLifecycle::revertInstallsTheSavedTextOneTurnLater()
     QVERIFY(file->hasUnsavedChanges());
     QCOMPARE(reverted.size(), 0);
 
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(dump(*file), dump(CSSParser::parseFull(saved)));
     for (const CSSRulesetPtr &ruleset : file->rulesets())
         QVERIFY(!before.contains(ruleset)); // new identities
@@ -1070,7 +1058,7 @@ void tst_CSSFileLifecycle::revertReadsTheFileOnDisk()
     QVERIFY(writeFile(target, "b{margin:0}\r\nc{margin:1}\r\n"));
 
     file->revert();
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
 
     QCOMPARE(file->originalContent(), QStringLiteral("b{margin:0}\r\nc{margin:1}\r\n"));
     QCOMPARE(dump(*file), dump(CSSParser::parseFull(file->originalContent())));
@@ -1087,7 +1075,7 @@ void tst_CSSFileLifecycle::markChangedQueuedAfterRevertSeesTheRevertedModel()
     edit(*file, QStringLiteral("blue"));
     file->revert();
     file->markChanged();
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!file->hasUnsavedChanges());
     QCOMPARE(file->rulesets().first()->properties().first().value, QStringLiteral("red"));
 }
@@ -1129,7 +1117,7 @@ void tst_CSSFileLifecycle::autoSaveOffSchedulesNothing()
 {
     const auto file = loadAt(path(QStringLiteral("a.css")), QStringLiteral("a{color:red}"));
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
     QVERIFY(!file->isAutoSavePending());
 }
@@ -1143,10 +1131,10 @@ void tst_CSSFileLifecycle::cleanAgainKeepsThePendingAutoSave()
     const auto file = loadAt(target, saved);
 
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->isAutoSavePending());
     edit(*file, QStringLiteral("red"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!file->hasUnsavedChanges());
     QVERIFY(file->isAutoSavePending());
     QTRY_COMPARE_WITH_TIMEOUT(readFile(target), file->generateCSS().toUtf8(), 10000);
@@ -1158,7 +1146,7 @@ void tst_CSSFileLifecycle::turningAutoSaveOffKeepsThePendingSave()
     const QString target = path(QStringLiteral("a.css"));
     const auto file = loadAt(target, QStringLiteral("a{color:red}"));
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->isAutoSavePending());
     AppPreferences::shared().setAutoSave(false);
     QTRY_COMPARE_WITH_TIMEOUT(readFile(target), file->generateCSS().toUtf8(), 10000);
@@ -1171,7 +1159,7 @@ void tst_CSSFileLifecycle::autoSaveAfterRevertWritesTheRevertedModel()
     const QString saved = QStringLiteral("a{color:red}");
     const auto file = loadAt(target, saved);
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->isAutoSavePending());
     file->revert();
     QTRY_COMPARE_WITH_TIMEOUT(readFile(target), writerLayout(saved).toUtf8(), 10000);
@@ -1184,10 +1172,10 @@ void tst_CSSFileLifecycle::failedAutoSaveIsRetriedByTheNextEdit()
     const QString saved = QStringLiteral("a{color:red}");
     const auto file = loadAt(target, saved);
     edit(*file, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->isAutoSavePending());
     QTRY_VERIFY_WITH_TIMEOUT(!file->isAutoSavePending(), 10000);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(file->hasUnsavedChanges());
     QCOMPARE(file->originalContent(), saved);
 
@@ -1217,7 +1205,7 @@ void tst_CSSFileLifecycle::failedAutoSaveIsReportedOnce()
 
     // Failing again is not reported again...
     edit(*file, QStringLiteral("green"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QTRY_VERIFY_WITH_TIMEOUT(!file->isAutoSavePending(), 10000);
     QCOMPARE(failed.size(), 1);
     QVERIFY(file->hasUnsavedChanges());
@@ -1294,25 +1282,25 @@ void tst_CSSFileLifecycle::droppedFileIsNeverAutoSaved()
     edit(*file, QStringLiteral("blue"));
     switch (drop) {
     case Drop::DestroyWithTimerPending:
-        drainMainQueue();
+        QVERIFY(letOneTurnPass());
         QVERIFY(file->isAutoSavePending());
         file.reset();
         break;
     case Drop::CancelWithTimerPending:
-        drainMainQueue();
+        QVERIFY(letOneTurnPass());
         QVERIFY(file->isAutoSavePending());
         file->cancelAutoSave();
         break;
     case Drop::CancelBeforeComparison:
         file->cancelAutoSave();
-        drainMainQueue();
+        QVERIFY(letOneTurnPass());
         QVERIFY(file->hasUnsavedChanges());
         break;
     case Drop::EditAfterCancel:
-        drainMainQueue();
+        QVERIFY(letOneTurnPass());
         file->cancelAutoSave();
         edit(*file, QStringLiteral("green")); // an undo step reaching a dropped file
-        drainMainQueue();
+        QVERIFY(letOneTurnPass());
         break;
     }
     if (file)
@@ -1346,7 +1334,7 @@ void tst_CSSFileLifecycle::slotMayReleaseTheFile()
     edit(*file, QStringLiteral("blue"));
     QTRY_VERIFY(announced);
     QVERIFY(!file);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
 }
 
 void tst_CSSFileLifecycle::destroyedFileDropsItsQueuedSteps()
@@ -1358,7 +1346,7 @@ void tst_CSSFileLifecycle::destroyedFileDropsItsQueuedSteps()
     file->revert();
     file->markChanged();
     file.reset();
-    drainMainQueue(); // under the sanitizers, a step run on the freed file fails here
+    QVERIFY(letOneTurnPass()); // under the sanitizers, a step run on the freed file fails here
 }
 
 void tst_CSSFileLifecycle::settleRunsTheQueuedStepsNow_data()
@@ -1396,7 +1384,7 @@ void tst_CSSFileLifecycle::settleRunsTheQueuedStepsNow()
         else if (action == u"revert")
             file->revert();
         else
-            drainMainQueue();
+            QVERIFY(letOneTurnPass());
     }
 
     file->settle();
@@ -1409,7 +1397,7 @@ void tst_CSSFileLifecycle::settleRunsTheQueuedStepsNow()
     // The turns the steps were queued for come and run nothing again.
     QSignalSpy changed(file.get(), &CSSFile::changed);
     QSignalSpy reverted(file.get(), &CSSFile::reverted);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(changed.size(), 0);
     QCOMPARE(reverted.size(), 0);
     QCOMPARE(file->hasUnsavedChanges(), dirty);
@@ -1426,7 +1414,7 @@ void tst_CSSFileLifecycle::stepQueuedAfterSettleWaitsForItsTurn()
     edit(*file, QStringLiteral("red"));
     QVERIFY(file->hasUnsavedChanges());
     QVERIFY(file->hasPendingChanges());
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!file->hasUnsavedChanges());
     QVERIFY(!file->hasPendingChanges());
 }
@@ -1450,7 +1438,7 @@ void tst_CSSFileLifecycle::slotMayReleaseTheFileWhileSettling()
 
     QVERIFY(!file);
     QCOMPARE(announcements, 1);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
 }
 
 QTEST_GUILESS_MAIN(tst_CSSFileLifecycle)

@@ -1,5 +1,6 @@
 #include "PanelFixture.h"
 #include "ShownPanel.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
 #include "pickers/CSSColorPicker.h"
@@ -7,19 +8,17 @@
 #include "pickers/PickerHooks.h"
 #include "pickers/Popover.h"
 #include "pickers/PopoverHost.h"
-#include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
 
 using namespace velorin;
 using pickers::Popover;
-using test::finishTurn;
+using test::letOneTurnPass;
 
 namespace {
 
@@ -96,19 +95,18 @@ private Q_SLOTS:
     void typedColour();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_ColorFieldInPanel::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    platform::UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
     model::AppPreferences::shared().setAutoSave(false);
 }
 
 void tst_ColorFieldInPanel::cleanup()
 {
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
 }
 
 void tst_ColorFieldInPanel::typedColour_data()
@@ -172,7 +170,7 @@ void tst_ColorFieldInPanel::typedColour()
         QTest::mouseClick(panel.view->windowHandle(), Qt::LeftButton, {}, *outside);
     }
     QTRY_VERIFY(!popover || popover->hasClosed());
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QCOMPARE(panel.colors(), committed);
 
     if (committed == before) {

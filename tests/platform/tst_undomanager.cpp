@@ -1,4 +1,5 @@
-#include "platform/MainQueue.h"
+#include "EventLoop.h"
+
 #include "platform/UndoManager.h"
 
 #include <QSignalSpy>
@@ -7,6 +8,7 @@
 #include <utility>
 
 using velorin::platform::UndoManager;
+using velorin::test::letOneTurnPass;
 
 namespace {
 
@@ -62,16 +64,6 @@ struct Bench
         manager.setActionName(QStringLiteral("Set ") + doc->name);
     }
 };
-
-// Lets the event loop finish the current turn: anything posted before this
-// call, such as the end of the turn's undo entry, has run when it returns.
-bool finishTurn()
-{
-    QObject context;
-    bool reached = false;
-    velorin::platform::postToMain(&context, [&reached] { reached = true; });
-    return QTest::qWaitFor([&reached] { return reached; });
-}
 
 } // namespace
 
@@ -191,7 +183,7 @@ void TestUndoManager::rules()
     Bench bench;
     for (const QString &word : std::as_const(script)) {
         if (word == u"turn") {
-            QVERIFY(finishTurn());
+            QVERIFY(letOneTurnPass());
         } else if (word == u"undo") {
             bench.manager.undo();
         } else if (word == u"redo") {
@@ -234,7 +226,7 @@ void TestUndoManager::changedFollowsAvailability()
     QVERIFY(!spy.isEmpty());
 
     spy.clear();
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QVERIFY(!spy.isEmpty()); // the entry closed
 
     spy.clear();

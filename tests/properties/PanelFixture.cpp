@@ -1,7 +1,5 @@
 #include "PanelFixture.h"
 
-#include "platform/MainQueue.h"
-
 #include <QTest>
 #include <QUrl>
 
@@ -116,7 +114,7 @@ void PanelFixture::run(const QStringList &script)
         } else if (command == u"file") {
             workspace.setSelectedFile(nullptr);
         } else if (command == u"turn") {
-            QVERIFY(finishTurn());
+            QVERIFY(letOneTurnPass());
         } else if (command == u"undo") {
             undo.undo();
         } else if (command == u"redo") {
@@ -125,14 +123,6 @@ void PanelFixture::run(const QStringList &script)
             QFAIL(qPrintable(QStringLiteral("unknown script line: ") + line));
         }
     }
-}
-
-bool finishTurn()
-{
-    QObject context;
-    bool reached = false;
-    platform::postToMain(&context, [&reached] { reached = true; });
-    return QTest::qWaitFor([&reached] { return reached; });
 }
 
 } // namespace velorin::test

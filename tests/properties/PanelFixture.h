@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EventLoop.h"
+
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
 #include "properties/PropertyEditorController.h"
@@ -59,9 +61,5 @@ public:
 private:
     properties::DeclarationId m_current;
 };
-
-// Lets the event loop finish the current turn: anything posted before, such
-// as the end of the undo manager's entry, has run when it returns.
-bool finishTurn();
 
 } // namespace velorin::test

@@ -1,5 +1,6 @@
 #include "PanelFixture.h"
 #include "ShownPanel.h"
+#include "TemporarySettings.h"
 
 #include "canvas/CanvasController.h"
 #include "canvas/CanvasToolBar.h"
@@ -12,7 +13,6 @@
 #include "pickers/Popover.h"
 #include "pickers/PopoverHost.h"
 #include "platform/UndoManager.h"
-#include "platform/UserDefaults.h"
 #include "properties/AddPropertyRow.h"
 #include "properties/AutocompleteField.h"
 #include "properties/MediaQueryRow.h"
@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -39,7 +38,7 @@
 using namespace velorin;
 using properties::PropertyEditorView;
 using properties::PropertyRowView;
-using test::finishTurn;
+using test::letOneTurnPass;
 
 namespace {
 
@@ -112,19 +111,18 @@ private Q_SLOTS:
     void canvasToolBar();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_AccessibleNames::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    platform::UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
     model::AppPreferences::shared().setAutoSave(false);
 }
 
 void tst_AccessibleNames::cleanup()
 {
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
 }
 
 void tst_AccessibleNames::propertyRow_data()
@@ -214,7 +212,7 @@ void tst_AccessibleNames::everyButtonOfThePanelHasAName()
     QTest::mouseClick(panel.view->addButton(), Qt::LeftButton);
     QTRY_VERIFY(panel.view->listView()->addRow());
     QTest::keyClicks(panel.view->listView()->addRow()->nameField(), QStringLiteral("color"));
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QVERIFY(panel.row(u"color")->colorSwatch());
     QVERIFY(panel.row(u"box-shadow")->editorButton());
     QVERIFY(panel.row(u"justify-content")->editorButton());

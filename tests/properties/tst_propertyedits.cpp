@@ -1,17 +1,16 @@
 #include "PanelFixture.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
 #include "model/CSSRulesetNotifier.h"
-#include "platform/UserDefaults.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using velorin::model::AppPreferences;
-using velorin::platform::UserDefaults;
 using velorin::properties::EditCommit;
-using velorin::test::finishTurn;
+using velorin::test::letOneTurnPass;
 using velorin::test::PanelFixture;
 
 // Editing a declaration row: the edit session from its start to its end, the
@@ -41,19 +40,18 @@ private Q_SLOTS:
     void autoSaveWaitsForTheEditsEnd();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_PropertyEdits::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
     AppPreferences::shared().setAutoSave(false);
 }
 
 void tst_PropertyEdits::cleanup()
 {
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
 }
 
 // Each row: a stylesheet, the selection (positions) and the shown ruleset, a
@@ -342,7 +340,7 @@ void tst_PropertyEdits::lateReportsOfALeftRowAreIgnored()
     fixture.panel->liveEdit(margin, QStringLiteral("margin"), QStringLiteral("4px"));
     QCOMPARE(fixture.panel->commitEdit(margin), EditCommit::Committed);
     QCOMPARE(fixture.panel->commitEdit(margin), EditCommit::Ignored);
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     fixture.undo.undo();
     QCOMPARE(fixture.rules(), QStringLiteral(".a{color:red;margin:0}"));
     QVERIFY(!fixture.undo.canUndo());

@@ -1,20 +1,18 @@
 #include "PanelFixture.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
-#include "platform/UserDefaults.h"
 #include "properties/DeclarationOrder.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
 
 using velorin::model::AppPreferences;
 using velorin::model::CSSProperty;
-using velorin::platform::UserDefaults;
 using velorin::properties::DeclarationId;
-using velorin::test::finishTurn;
+using velorin::test::letOneTurnPass;
 using velorin::test::PanelFixture;
 
 namespace {
@@ -59,19 +57,18 @@ private Q_SLOTS:
     void sortUndoKeepsLaterContents();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_PropertyOrder::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
     AppPreferences::shared().setAutoSave(false);
 }
 
 void tst_PropertyOrder::cleanup()
 {
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
 }
 
 void tst_PropertyOrder::dropPosition_data()
@@ -161,7 +158,7 @@ void tst_PropertyOrder::moveUndoAfterTheModelChanged()
     PanelFixture fixture(QStringLiteral(".r{a:1;b:2;c:3;d:4;e:5}"), {}, 0);
     fixture.panel->moveProperty(fixture.id(u"c"), fixture.id(u"a"));
     QCOMPARE(names(fixture.rule(0)->properties()), QStringLiteral("c a b d e"));
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     // Removed where the undo history does not reach (the code tab).
     const DeclarationId gone = fixture.id(deleted);
     fixture.rule(0)->modifyProperties([&](QList<CSSProperty> &properties) {
@@ -240,7 +237,7 @@ void tst_PropertyOrder::deleteAndUndo()
     PanelFixture fixture(QStringLiteral(".r{/* lead */ a:1;b:2;c:3} .s{b:2}"), {0, 1}, 0);
     const CSSProperty first = fixture.rule(0)->properties().at(0);
     fixture.panel->deleteProperty(fixture.id(u"a"));
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     fixture.panel->deleteProperty(fixture.id(u"b"));
     QCOMPARE(fixture.rules(), QStringLiteral(".r{c:3} .s{b:2}"));
     QCOMPARE(fixture.undo.undoActionName(), QStringLiteral("Delete Property"));
@@ -287,7 +284,7 @@ void tst_PropertyOrder::sortAndUndo()
     PanelFixture sorted(QStringLiteral(".r{a:1;b:2}"), {}, 0);
     QSignalSpy fileChanged(sorted.file.get(), &velorin::model::CSSFile::changed);
     sorted.panel->sortPropertiesAlphabetically();
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QVERIFY(!sorted.undo.canUndo());
     QCOMPARE(fileChanged.count(), 0);
 }
@@ -296,7 +293,7 @@ void tst_PropertyOrder::sortUndoKeepsLaterContents()
 {
     PanelFixture fixture(QStringLiteral(".r{width:1;color:red;background:none}"), {}, 0);
     fixture.panel->sortPropertiesAlphabetically();
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     // Changed where the undo history does not reach (the code tab), and a
     // declaration added there.
     fixture.rule(0)->modifyProperties([](QList<CSSProperty> &properties) {

@@ -1,19 +1,17 @@
 #include "PanelFixture.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
-#include "platform/UserDefaults.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using velorin::model::AppPreferences;
 using velorin::model::CSSProperty;
-using velorin::platform::UserDefaults;
 using velorin::properties::PropertyEditorController;
 using velorin::properties::PropertyField;
 using velorin::properties::PropertyFocusRequest;
-using velorin::test::finishTurn;
+using velorin::test::letOneTurnPass;
 using velorin::test::PanelFixture;
 
 // The panel around its rows: what it lists for a selection, adding
@@ -54,19 +52,18 @@ private Q_SLOTS:
     void requests();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_PropertyPanel::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
     AppPreferences::shared().setAutoSave(false);
 }
 
 void tst_PropertyPanel::cleanup()
 {
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
 }
 
 // What the panel lists for a selection, and which names are Mixed.
@@ -182,7 +179,7 @@ void tst_PropertyPanel::addToThreeSelectedRulesets()
                           fixture.rule(2)->properties().last().id};
     QCOMPARE(ids.size(), 3);
     QCOMPARE(fixture.undo.undoActionName(), QStringLiteral("Add Property"));
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QCOMPARE(fileChanged.count(), 1); // one recomputation
 
     // Moved and edited meanwhile: still removed, all three with one undo.
@@ -242,7 +239,7 @@ void tst_PropertyPanel::addAndContinue()
 
     // Nothing added: the row closes and stays closed.
     QVERIFY(!fixture.panel->commitNewPropertyAndContinue());
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QVERIFY(!fixture.panel->isAddingProperty());
 }
 
@@ -460,7 +457,7 @@ void tst_PropertyPanel::requests()
     fixture.workspace.setShouldAddProperty(true);
     PropertyEditorController later(&fixture.workspace, &fixture.undo);
     fixture.workspace.setShouldAddProperty(true);
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QVERIFY(!later.isAddingProperty());
     QVERIFY(fixture.workspace.shouldAddProperty());
 }

@@ -1,10 +1,10 @@
 #include "PanelFixture.h"
 #include "ShownPanel.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
-#include "platform/UserDefaults.h"
 #include "properties/AddPropertyRow.h"
 #include "properties/AutocompleteField.h"
 #include "properties/MediaQueryRow.h"
@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -32,7 +31,7 @@ using properties::AddPropertyRow;
 using properties::PropertyEditorView;
 using properties::PropertyListView;
 using properties::PropertyRowView;
-using test::finishTurn;
+using test::letOneTurnPass;
 
 namespace {
 
@@ -129,19 +128,18 @@ private Q_SLOTS:
     void rowWidgetsAreRecycled();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_PropertyPanelView::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    platform::UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
     model::AppPreferences::shared().setAutoSave(false);
 }
 
 void tst_PropertyPanelView::cleanup()
 {
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
 }
 
 void tst_PropertyPanelView::header_data()
@@ -248,7 +246,7 @@ void tst_PropertyPanelView::typeTabEscapeAndClickElsewhere()
     QTRY_VERIFY(!panel.row(u"padding")->isEditing());
     QVERIFY(!panel.controller()->isAddingProperty());
     QVERIFY(QTest::qWaitFor([] { return true; }, 0));
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
 
     // Two steps, undone one by one.
     panel.undo.undo();
@@ -424,7 +422,7 @@ void tst_PropertyPanelView::returnKeepsTheKeyboardInThePanel()
         panel.list()->verticalScrollBar()->setValue(panel.list()->verticalScrollBar()->maximum());
         QTRY_VERIFY(!panel.row(u"color"));
     }
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     if (landing == u"row") {
         QCOMPARE(QApplication::focusWidget(), panel.row(u"color"));
         // The next Return on the row edits its value again.
@@ -459,7 +457,7 @@ void tst_PropertyPanelView::mixedEditAcrossTheSelection()
     panel.type("green");
     panel.clickEmptyArea();
     QCOMPARE(panel.rules(), ".a{color:green} .b{color:green} .c{color:green;color:gray}");
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QCOMPARE(panel.undo.undoActionName(), QStringLiteral("Edit Property"));
     panel.undo.undo();
     QCOMPARE(panel.rules(), ".a{color:red} .b{color:blue} .c{color:red;color:gray}");
@@ -563,7 +561,7 @@ void tst_PropertyPanelView::canvasRequestsFocusOnTheSelector()
     panel.workspace.setSelectedRulesetIds({panel.file->rulesets().at(0)->id(), panel.file->rulesets().at(1)->id()});
     panel.workspace.setShouldFocusPropertyPanel(true);
     QTRY_VERIFY(!panel.workspace.shouldFocusPropertyPanel());
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QVERIFY(!panel.view->selectorField()->isVisible());
 }
 

@@ -1,5 +1,6 @@
+#include "TemporarySettings.h"
+
 #include "model/AppPreferences.h"
-#include "platform/UserDefaults.h"
 #include "properties/AutocompleteField.h"
 #include "properties/PanelLook.h"
 #include "properties/PropertyRowView.h"
@@ -7,7 +8,6 @@
 
 #include <QApplication>
 #include <QListView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -144,13 +144,12 @@ private Q_SLOTS:
     void deleteButton();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_PropertyRow::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    velorin::platform::UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
 }
 
 // Each script starts on the row "padding: 4px" (or a Mixed "color: red").

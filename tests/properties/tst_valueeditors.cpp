@@ -1,5 +1,6 @@
 #include "PanelFixture.h"
 #include "ShownPanel.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
@@ -16,7 +17,6 @@
 #include "pickers/Popover.h"
 #include "pickers/PopoverHost.h"
 #include "platform/UndoManager.h"
-#include "platform/UserDefaults.h"
 #include "properties/AddPropertyRow.h"
 #include "properties/AutocompleteField.h"
 #include "properties/PanelLook.h"
@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -43,7 +42,7 @@ using pickers::Popover;
 using properties::PickerKind;
 using properties::PropertyEditorView;
 using properties::PropertyRowView;
-using test::finishTurn;
+using test::letOneTurnPass;
 
 namespace {
 
@@ -180,20 +179,19 @@ private Q_SLOTS:
     void addRowStripButtonAndSwatch();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_ValueEditors::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    platform::UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
     model::AppPreferences::shared().setAutoSave(false);
 }
 
 void tst_ValueEditors::cleanup()
 {
     model::AppPreferences::shared().setShowColorSwatches(true);
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
 }
 
 // What each row places: "swatch", "flexbox", "shadow" or nothing.
@@ -338,7 +336,7 @@ void tst_ValueEditors::pickingAColour()
     QVERIFY(!picked.isEmpty() && !before.contains(picked));
     QTRY_VERIFY(!popover || popover->hasClosed());
     QCOMPARE(panel.values(u"color"), QStringList(before.size(), picked));
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
 
     QCOMPARE(panel.undo.undoActionName(), u"Edit Color"_qs);
     panel.undo.undo();
@@ -370,7 +368,7 @@ void tst_ValueEditors::aColourPickedInAnEditEndsIt()
     QCOMPARE(panel.values(u"color"), QStringList{u"currentColor"_qs});
     QTRY_VERIFY(!row->isEditing());
     QVERIFY(!panel.view->controller()->editingPropertyId());
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     // An ordinary commit of the edit, which has no redo.
     QCOMPARE(panel.undo.undoActionName(), u"Edit Property"_qs);
     panel.undo.undo();
@@ -389,7 +387,7 @@ void tst_ValueEditors::aPickAgainOfTheSameColourRecordsNothing()
     auto *picker = qobject_cast<pickers::ColorPickerPopover *>(popover->content());
     QTest::keyClick(picker->field(), Qt::Key_Return);
     QTRY_VERIFY(!popover || popover->hasClosed());
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QCOMPARE(panel.values(u"color"), QStringList{u"red"_qs});
     QVERIFY(!panel.undo.canUndo());
 }
@@ -409,14 +407,14 @@ void tst_ValueEditors::colourPanelChangesAreOneStep()
     QVERIFY(dialog && dialog->isVisible());
     dialog->setCurrentColor(QColor(0x11, 0x22, 0x33));
     QCOMPARE(panel.values(u"color"), (QStringList{u"#112233"_qs, u"#112233"_qs}));
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     dialog->setCurrentColor(QColor(0x44, 0x55, 0x66));
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     // Nothing is recorded while the panel is open.
     QVERIFY(!panel.undo.canUndo());
     dialog->close();
     QCOMPARE(panel.values(u"color"), (QStringList{u"#445566"_qs, u"#445566"_qs}));
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QCOMPARE(panel.undo.undoActionName(), u"Edit Color"_qs);
     panel.undo.undo();
     QCOMPARE(panel.values(u"color"), (QStringList{u"red"_qs, u"red"_qs}));
@@ -450,7 +448,7 @@ void tst_ValueEditors::aRecycledRowLeavesItsEditorsBehind()
     QCOMPARE(pickers::ColorPanel::instance()->owner(), nullptr);
     dialog->setCurrentColor(QColor(0x44, 0x55, 0x66));
     dialog->close();
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QCOMPARE(panel.values(u"--c"), QStringList{u"#112233"_qs});
     QCOMPARE(panel.values(u"--d"), QStringList{u"#000000"_qs});
     QCOMPARE(panel.undo.undoActionName(), u"Edit Color"_qs);
@@ -492,7 +490,7 @@ void tst_ValueEditors::shadowPreset()
     // The editor stays open for more changes.
     QVERIFY(popover->isVisible());
     popover->close();
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
 
     QCOMPARE(panel.undo.undoActionName(), u"Edit Property"_qs);
     panel.undo.undo();
@@ -518,7 +516,7 @@ void tst_ValueEditors::flexboxOption()
     QTest::mouseClick(cellOf(picker, u"space-between"_qs), Qt::LeftButton);
     QTRY_VERIFY(!popover || popover->hasClosed());
     QCOMPARE(panel.values(u"justify-content"), (QStringList{u"space-between"_qs, u"space-between"_qs}));
-    QVERIFY(finishTurn());
+    QVERIFY(letOneTurnPass());
     QCOMPARE(panel.undo.undoActionName(), u"Edit Property"_qs);
     panel.undo.undo();
     QCOMPARE(panel.values(u"justify-content"), (QStringList{u"center"_qs, u"flex-start"_qs}));

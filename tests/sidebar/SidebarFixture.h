@@ -86,7 +86,7 @@ inline QModelIndex rowAt(const QAbstractItemModel &model, const QString &path)
 }
 
 // A temporary folder opened in a fresh workspace. The user defaults must
-// point at a temporary file already (UserDefaults::setStandardFile).
+// point at a temporary file already (see TemporarySettings).
 struct OpenedFolder
 {
     QTemporaryDir dir;

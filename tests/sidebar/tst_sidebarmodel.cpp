@@ -1,6 +1,7 @@
 #include "ScanWaiting.h"
 #include "SidebarFixture.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "model/CSSFile.h"
 #include "sidebar/SidebarModel.h"
@@ -15,9 +16,8 @@
 using namespace velorin::sidebar;
 using velorin::model::CSSFilePtr;
 using velorin::model::CSSProperty;
-using velorin::platform::UserDefaults;
-using velorin::test::drainMainQueue;
 using velorin::test::editFirstValue;
+using velorin::test::letOneTurnPass;
 using velorin::test::makeEntries;
 using velorin::test::modelLines;
 using velorin::test::OpenedFolder;
@@ -77,13 +77,12 @@ private Q_SLOTS:
     void unreadableRowsAreGreyedAndSayWhy();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_SidebarModel::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_SidebarModel::showsTheWorkspaceTree()
@@ -126,7 +125,7 @@ void tst_SidebarModel::typingUpdatesOneRowWithoutReadingTheDisk()
     editFirstValue(*file, QStringLiteral("3px"));
     editFirstValue(*file, QStringLiteral("4px"));
     QTRY_VERIFY(file->hasUnsavedChanges());
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(QDir().rename(folder.root() + QStringLiteral("-away"), folder.root()));
 
     QCOMPARE(structure.structural(), 0);
@@ -232,7 +231,7 @@ void tst_SidebarModel::structuralChanges()
         break;
     }
     QTRY_VERIFY(!refreshed.isEmpty());
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
 
     QCOMPARE(modelLines(model), expected);
     QCOMPARE(reset.size(), 0);
@@ -321,7 +320,7 @@ void tst_SidebarModel::dropAcceptsLocalFileUrlsOnly()
 
     QCOMPARE(model.canDropMimeData(&data, Qt::MoveAction, -1, -1, {}), accepted);
     QCOMPARE(model.dropMimeData(&data, Qt::MoveAction, -1, -1, {}), accepted);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
 }
 
 void tst_SidebarModel::dropMovesLater()

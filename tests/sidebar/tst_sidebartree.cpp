@@ -1,5 +1,6 @@
 #include "ScanWaiting.h"
 #include "SidebarFixture.h"
+#include "TemporarySettings.h"
 
 #include "model/CSSFile.h"
 #include "sidebar/SidebarNode.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
@@ -16,7 +16,6 @@
 using namespace velorin::sidebar;
 using velorin::model::CSSFile;
 using velorin::model::CSSFilePtr;
-using velorin::platform::UserDefaults;
 using velorin::test::makeEntries;
 using velorin::test::OpenedFolder;
 using velorin::test::treeLines;
@@ -43,13 +42,12 @@ private Q_SLOTS:
     void filesGoneFromDiskStayWhereTheyWere();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_SidebarTree::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_SidebarTree::tree_data()

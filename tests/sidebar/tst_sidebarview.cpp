@@ -1,5 +1,6 @@
 #include "SidebarFixture.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "model/CSSFile.h"
 #include "sidebar/SidebarController.h"
@@ -28,9 +29,8 @@
 
 using namespace velorin::sidebar;
 using velorin::model::CSSFilePtr;
-using velorin::platform::UserDefaults;
-using velorin::test::drainMainQueue;
 using velorin::test::editFirstValue;
+using velorin::test::letOneTurnPass;
 using velorin::test::modelLines;
 using velorin::test::OpenedFolder;
 using velorin::test::rowAt;
@@ -166,13 +166,12 @@ private Q_SLOTS:
     void openFolderInNewWindow();
 
 private:
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
 };
 
 void tst_SidebarView::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
 }
 
 // Reading and parsing run off the main thread: while a large stylesheet
@@ -338,7 +337,7 @@ void tst_SidebarView::renameFile()
 
     field->setText(typed);
     QTest::keyClick(field, escape ? Qt::Key_Escape : Qt::Key_Return);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
 
     QCOMPARE(file->name(), expected);
     QVERIFY(QFile::exists(sidebar.folder.path(expected)));
@@ -440,7 +439,7 @@ void tst_SidebarView::renameEndsWhenTheFieldIsLeft()
         QCOMPARE(QApplication::activePopupWidget(), menu.get());
         break;
     }
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
 
     if (expected.isEmpty()) {
         QVERIFY(field);
@@ -501,7 +500,7 @@ void tst_SidebarView::renameKeepsTheTypedTextWhenTheRowUpdates()
 
     // An update of the row (its file edited) leaves the typed text alone.
     editFirstValue(*sidebar.folder.file(QStringLiteral("main.css")), QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(sidebar.renameField(main), field);
     QCOMPARE(field->text(), QStringLiteral("typed"));
     QTest::keyClick(field, Qt::Key_Return);
@@ -522,7 +521,7 @@ void tst_SidebarView::renamingAgainStartsOverWithoutCommitting()
     QTest::keyClicks(field, QStringLiteral("typed"));
 
     QVERIFY(sidebar.trigger(sidebar.row(QStringLiteral("main.css")), QStringLiteral("Rename…")));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
 
     QVERIFY(QFile::exists(sidebar.folder.path(QStringLiteral("main.css"))));
     QVERIFY(!QFile::exists(sidebar.folder.path(QStringLiteral("typed.css"))));
@@ -586,7 +585,7 @@ void tst_SidebarView::renameFolder()
 
     field->setText(typed);
     QTest::keyClick(field, escape ? Qt::Key_Escape : Qt::Key_Return);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
 
     QVERIFY(QFileInfo(sidebar.folder.path(expected)).isDir());
     const QModelIndex after = sidebar.row(expected);
@@ -644,7 +643,7 @@ void tst_SidebarView::newFileStartsRenaming()
 
     // Once taken, the request does not start renaming again.
     QTest::keyClick(sidebar.renameField(row), Qt::Key_Escape);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     sidebar.model()->refresh();
     QVERIFY(!sidebar.renameField(sidebar.row(QStringLiteral("untitled 2.css"))));
 }
@@ -667,7 +666,7 @@ void tst_SidebarView::newFolderStartsRenamingOnceShown()
     sidebar.tree()->collapse(shut);
     QVERIFY(sidebar.trigger(shut, QStringLiteral("New Folder Here")));
     QTRY_VERIFY(sidebar.row(QStringLiteral("shut/untitled folder")).isValid());
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!sidebar.tree()->isExpanded(shut));
     QVERIFY(!sidebar.renameField(sidebar.row(QStringLiteral("shut/untitled folder"))));
     QCOMPARE(workspace.pendingRenameFolderPath(), std::optional<QString>(sidebar.folder.path(QStringLiteral("shut/untitled folder"))));
@@ -796,7 +795,7 @@ void tst_SidebarView::revertFromTheRow()
     QCOMPARE(request.buttons.at(0).role, velorin::platform::AlertButton::Role::Default);
     QCOMPARE(request.buttons.at(1).role, velorin::platform::AlertButton::Role::Cancel);
     QVERIFY(request.window);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QTRY_COMPARE(file->hasUnsavedChanges(), !reverted);
     QCOMPARE(file->rulesets().first()->properties().first().value, reverted ? QStringLiteral("1px") : QStringLiteral("blue"));
     QCOMPARE(workspace.selectedFile(), a);
@@ -819,7 +818,7 @@ void tst_SidebarView::revertWithoutAWindowAsksNothing()
     alerts.alertAnswers = {QStringLiteral("Revert")};
 
     view.controller()->confirmRevert(file);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
 
     QVERIFY(alerts.alertRequests.isEmpty());
     QVERIFY(file->hasUnsavedChanges());
@@ -877,7 +876,7 @@ void tst_SidebarView::deleteAndDuplicateFromTheRow()
 
     alerts.alertAnswers = {QStringLiteral("Cancel"), QStringLiteral("Delete")};
     QVERIFY(sidebar.trigger(sidebar.row(QStringLiteral("b copy.css")), QStringLiteral("Delete…")));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(sidebar.row(QStringLiteral("b copy.css")).isValid());
     QVERIFY(sidebar.trigger(sidebar.row(QStringLiteral("b copy.css")), QStringLiteral("Delete…")));
     QTRY_VERIFY(!sidebar.row(QStringLiteral("b copy.css")).isValid());
@@ -904,7 +903,7 @@ void tst_SidebarView::newFileAndFolderHere()
     sidebar.tree()->collapse(shut);
     QVERIFY(sidebar.trigger(shut, QStringLiteral("New CSS File Here")));
     QTRY_VERIFY(sidebar.row(QStringLiteral("shut/untitled.css")).isValid());
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     const QModelIndex created = sidebar.row(QStringLiteral("shut/untitled.css"));
     QCOMPARE(sidebar.tree()->selectionModel()->selectedRows(), QModelIndexList{created});
     QVERIFY(!sidebar.tree()->isExpanded(shut));

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "EventLoop.h"
+#include "TemporarySettings.h"
+
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
-#include "platform/UserDefaults.h"
 #include "variables/VariableEditor.h"
 #include "workspace/Workspace.h"
 
@@ -11,9 +13,7 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -22,28 +22,14 @@
 // written), its workspace, undo manager and canvas controller.
 namespace velorin::test {
 
-// Lets everything already queued on the event loop run, so that the undo
-// entry of the turn is closed and markChanged() has been applied.
-inline void finishTurn()
-{
-    bool reached = false;
-    QObject context;
-    QTimer::singleShot(0, &context, [&reached] { reached = true; });
-    QTRY_VERIFY(reached);
-}
-
 // Keeps the user defaults in a temporary file and auto-save off.
 class Settings
 {
 public:
-    Settings()
-    {
-        platform::UserDefaults::setStandardFile(m_dir.filePath(QStringLiteral("settings.conf")));
-        model::AppPreferences::shared().setAutoSave(false);
-    }
+    Settings() { model::AppPreferences::shared().setAutoSave(false); }
 
 private:
-    QTemporaryDir m_dir;
+    TemporarySettings m_defaults;
 };
 
 // The declarations of every ruleset as "selector{name:value;...}", rulesets

@@ -78,7 +78,7 @@ void tst_VariableEdits::renameRewritesReferences()
     QCOMPARE(bench.editor().renameVariable(a.id, a.rulesetId, u"--b"_qs), EditResult::Accepted);
     QCOMPARE(bench.text(), u":root{--b:red;} .x{color:"_qs + expected + u";}"_qs);
 
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     bench.undoManager.undo();
     QCOMPARE(bench.text(), u":root{--a:red;} .x{color:"_qs + value + u";}"_qs);
     QVERIFY(!bench.undoManager.canRedo());
@@ -106,7 +106,7 @@ void tst_VariableEdits::renameReachesEveryDeclarationAndRawBlock()
     QVERIFY2(after.contains(u"\"var(--a)\""), qPrintable(after));
     QCOMPARE(bench.undoManager.undoActionName(), u"Rename Variable"_qs);
 
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     bench.undoManager.undo();
     QCOMPARE(bench.text(), before);
     QCOMPARE(bench.file->generateCSS(), generated);
@@ -157,7 +157,7 @@ void tst_VariableEdits::invalidNamesAreRefused()
     QCOMPARE(bench.editor().renameVariable(a.id, a.rulesetId, name), EditResult::Refused);
     QCOMPARE(bench.text(), before);
     QVERIFY(!bench.undoManager.canUndo());
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     QVERIFY(!bench.file->hasUnsavedChanges());
 }
 
@@ -180,9 +180,9 @@ void tst_VariableEdits::updateValue()
     QVERIFY(!bench.undoManager.canUndo());
 
     bench.editor().updateVariable(a.id, a.rulesetId, u"2px"_qs);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     bench.editor().updateVariable(a.id, a.rulesetId, u"3px"_qs);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     QCOMPARE(bench.text(), u":root{--a:3px;}"_qs);
     bench.undoManager.undo();
     bench.undoManager.undo();
@@ -211,11 +211,11 @@ void tst_VariableEdits::duplicateAndUndo()
     QCOMPARE(made.id, *copy);
     QCOMPARE(made.name, u"--x-copy"_qs);
     QVERIFY(made.leadingComments.isEmpty());
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     // A second copy lands right after the source too, with the same name.
     bench.editor().duplicateVariable(x.id, x.rulesetId);
     QCOMPARE(bench.text(), u":root{--x:1;--x-copy:1;--x-copy:1;--y:2;}"_qs);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     bench.undoManager.undo();
     QCOMPARE(bench.ruleset(u":root")->properties().at(1).id, *copy);
     bench.undoManager.undo();
@@ -234,13 +234,13 @@ void tst_VariableEdits::deleteAndUndo()
     // Deleting another variable leaves the selection.
     bench.editor().deleteVariable(d.id, d.rulesetId);
     QCOMPARE(bench.workspace.selectedVariablePropertyId(), std::optional(b.id));
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
 
     bench.editor().deleteVariable(b.id, b.rulesetId);
     QCOMPARE(bench.text(), u":root{--a:1;--c:3;} .x{}"_qs);
     QVERIFY(!bench.workspace.selectedVariablePropertyId());
     QVERIFY(!bench.workspace.selectedVariableRulesetId());
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
 
     // Undo puts it back with its id and comments; at the end when the
     // ruleset has become shorter.
@@ -248,12 +248,12 @@ void tst_VariableEdits::deleteAndUndo()
     const auto c = bench.declaration(u"--c");
     bench.editor().deleteVariable(a.id, a.rulesetId);
     bench.editor().deleteVariable(c.id, c.rulesetId);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     bench.undoManager.undo(); // both of the last turn
     QCOMPARE(bench.text(), u":root{--a:1;--c:3;} .x{}"_qs);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     bench.editor().deleteVariable(a.id, a.rulesetId);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     bench.undoManager.undo(); // --a
     bench.undoManager.undo(); // --b, at index 1
     QCOMPARE(bench.ruleset(u":root")->properties().at(1), original);
@@ -271,7 +271,7 @@ void tst_VariableEdits::withoutUndoManager()
     // Moves need the undo manager.
     bench.editor().moveVariable(a.id, std::nullopt);
     QCOMPARE(bench.text(), u":root{--z:5;--z-copy:5;--b:2;}"_qs);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     QVERIFY(bench.file->hasUnsavedChanges());
 }
 
@@ -321,7 +321,7 @@ void tst_VariableEdits::move()
     if (!registered)
         return;
     QCOMPARE(bench.undoManager.undoActionName(), u"Move Variable"_qs);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     // Undo puts it back where it came from, redo where the move put it.
     bench.undoManager.undo();
     QCOMPARE(bench.text(), original);
@@ -341,7 +341,7 @@ void tst_VariableEdits::moveUndoRedoAlternate()
     bench.editor().moveVariable(bench.declaration(u"--a").id, bench.declaration(u"--c").id);
     const QString moved = u":root{color:red;} .x{--b:2;--a:1;--c:3;}"_qs;
     QCOMPARE(bench.text(), moved);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     for (int round = 0; round < 3; ++round) {
         bench.undoManager.undo();
         QCOMPARE(bench.text(), original);
@@ -355,7 +355,7 @@ void tst_VariableEdits::moveStepOfVanishedDeclarationEndsChain()
     VariablesBench bench(u":root{--a:1;--b:2;--c:3}"_qs);
     const auto a = bench.declaration(u"--a");
     bench.editor().moveVariable(a.id, std::nullopt);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     // Gone without a step of its own (as through the code tab).
     bench.ruleset(u":root")->modifyProperties([](QList<model::CSSProperty> &properties) { properties.removeLast(); });
     const QString before = bench.text();

@@ -279,7 +279,7 @@ void tst_VariablesPanel::renameThroughTheRow()
     QTRY_COMPARE(bench.rows().at(1), u"--brand: red"_qs);
 
     QTest::keyClick(row->valueField(), Qt::Key_Escape);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     QCOMPARE(bench.undoManager.undoActionName(), u"Rename Variable"_qs);
     bench.undoManager.undo();
     QCOMPARE(bench.text(), u":root{--a:red;} .c{color:var(--a);} .d{--a:blue;}"_qs);
@@ -314,13 +314,13 @@ void tst_VariablesPanel::valueEditThroughTheRow()
     QTRY_VERIFY(row->valueField()->hasFocus());
     QTest::keyClick(row->valueField(), Qt::Key_Up, Qt::ShiftModifier);
     QCOMPARE(bench.text(), u":root{--gap:14px;--b:1;}"_qs);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     row->valueField()->selectAll();
     QTest::keyClicks(row->valueField(), u" 2rem "_qs);
     QTest::keyClick(row->valueField(), Qt::Key_Return);
     QCOMPARE(bench.text(), u":root{--gap:2rem;--b:1;}"_qs);
     QTRY_COMPARE(bench.rows().at(1), u"--gap: 2rem"_qs);
-    test::finishTurn();
+    QVERIFY(test::letOneTurnPass());
     QCOMPARE(bench.undoManager.undoActionName(), u"Edit Variable"_qs);
     bench.undoManager.undo();
     bench.undoManager.undo();

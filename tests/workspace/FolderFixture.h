@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EventLoop.h"
+
 #include "model/CSSFile.h"
 #include "platform/UserDefaults.h"
 #include "workspace/Workspace.h"
@@ -12,7 +14,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -127,15 +128,6 @@ inline std::optional<QList<workspace::SessionWindow>> sessionWindowsOnDisk(const
     if (!stored)
         return std::nullopt;
     return workspace::SessionWindow::decodeList(*stored);
-}
-
-// Lets everything already queued on the event loop run.
-inline void drainMainQueue()
-{
-    bool reached = false;
-    QObject context;
-    QTimer::singleShot(0, &context, [&reached] { reached = true; });
-    QTRY_VERIFY(reached);
 }
 
 } // namespace velorin::test

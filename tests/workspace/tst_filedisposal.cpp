@@ -1,10 +1,10 @@
 #include "FolderFixture.h"
 #include "ScanWaiting.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
-#include "platform/UserDefaults.h"
 #include "workspace/FileDisposal.h"
 #include "workspace/Workspace.h"
 
@@ -20,7 +20,6 @@ using namespace velorin::workspace;
 using velorin::model::AppPreferences;
 using velorin::model::CSSFilePtr;
 using velorin::model::CSSRulesetPtr;
-using velorin::platform::UserDefaults;
 using velorin::test::editFirstValue;
 using velorin::test::ScriptedAlerts;
 using velorin::test::writeFile;
@@ -80,14 +79,13 @@ private:
     // Opens a folder holding one stylesheet of rules rules, selected.
     std::unique_ptr<Workspace> openFolderWithRules(int rules);
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void tst_FileDisposal::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_FileDisposal::init()
@@ -155,8 +153,8 @@ void tst_FileDisposal::aFileStillHeldStaysWholeUntilReleased()
     destruction.watch(held);
 
     workspace->closeProject();
-    velorin::test::drainMainQueue();
-    velorin::test::drainMainQueue();
+    QVERIFY(velorin::test::letOneTurnPass());
+    QVERIFY(velorin::test::letOneTurnPass());
 
     QVERIFY(!destruction.done);
     QCOMPARE(held->rulesets().size(), 100);

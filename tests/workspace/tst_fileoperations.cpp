@@ -2,6 +2,7 @@
 #include "FolderFixture.h"
 #include "ScratchMount.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
@@ -22,10 +23,10 @@ using velorin::model::CSSFilePtr;
 using velorin::model::CSSRulesetPtr;
 using velorin::platform::AlertRequest;
 using velorin::platform::UserDefaults;
-using velorin::test::drainMainQueue;
 using velorin::test::editFirstValue;
 using velorin::test::entriesUnder;
 using velorin::test::fileAt;
+using velorin::test::letOneTurnPass;
 using velorin::test::makeEntries;
 using velorin::test::readFile;
 using velorin::test::relativePaths;
@@ -110,7 +111,7 @@ private:
     // Makes the entries under the root (see makeEntries) and opens it.
     void open(const QStringList &entries);
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_root;
@@ -120,8 +121,7 @@ private:
 
 void tst_FileOperations::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_FileOperations::init()
@@ -150,7 +150,7 @@ void tst_FileOperations::cleanup()
     m_workspace.reset();
     m_alerts.reset();
     AppPreferences::shared().setAutoSave(false);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     m_dir.reset();
     m_home.reset();
 }
@@ -254,7 +254,7 @@ void tst_FileOperations::newFileIsSelectedEmptyAndRequestedForRenaming()
     QCOMPARE(QFileInfo(path(QStringLiteral("untitled.css"))).size(), 0);
     QCOMPARE(filesChanged.size(), 1);
     // Still not edited once the file's own check has run.
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!created->hasUnsavedChanges());
 }
 
@@ -373,7 +373,7 @@ void tst_FileOperations::duplicateHoldsTheSavedText()
     QCOMPARE(readFile(path(QStringLiteral("theme copy.css"))), QByteArray("a { color: red; }\n"));
     QCOMPARE(copy->rulesets().first()->properties().first().value, QStringLiteral("red"));
     QCOMPARE(source->rulesets().first()->properties().first().value, QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(source->hasUnsavedChanges());
     QVERIFY(!copy->hasUnsavedChanges());
     QCOMPARE(relativePaths(*m_workspace, m_root), (QStringList{"theme copy.css", "theme.css"}));
@@ -870,7 +870,7 @@ void tst_FileOperations::deletedFileIsNotAutoSavedAgain()
 
     QVERIFY(!a->isAutoSavePending());
     editFirstValue(*a, QStringLiteral("green")); // a late edit of a view still holding it
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!a->isAutoSavePending());
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("a.css"))));
 }
@@ -932,7 +932,7 @@ void tst_FileOperations::closePromptNamesTheFiles()
     open({QStringLiteral("a.css"), QStringLiteral("b.css"), QStringLiteral("c.css")});
     for (const QString &name : std::as_const(edited))
         editFirstValue(*fileAt(*m_workspace, m_root, name), QStringLiteral("blue"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     m_alerts->alertAnswers = {QStringLiteral("Cancel")};
 
     m_workspace->closeProject();
@@ -1056,7 +1056,7 @@ void tst_FileOperations::dontSaveStopsPendingAutoSaves()
     QVERIFY(m_workspace->files().isEmpty());
     QVERIFY(!a->isAutoSavePending());
     editFirstValue(*a, QStringLiteral("green"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!a->isAutoSavePending());
     QCOMPARE(readFile(path(QStringLiteral("a.css"))), QByteArray("a{color:red}"));
 }

@@ -2,9 +2,9 @@
 #include "ScanWaiting.h"
 #include "FolderFixture.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
-#include "platform/UserDefaults.h"
 #include "workspace/Workspace.h"
 
 #include <QSignalSpy>
@@ -19,11 +19,10 @@ using velorin::model::CSSFilePtr;
 using velorin::platform::AlertButton;
 using velorin::platform::AlertRequest;
 using ReadFailure = velorin::platform::TextFile::ReadFailure;
-using velorin::platform::UserDefaults;
-using velorin::test::drainMainQueue;
 using velorin::test::editFirstValue;
 using velorin::test::entriesUnder;
 using velorin::test::fileAt;
+using velorin::test::letOneTurnPass;
 using velorin::test::readFile;
 using velorin::test::relativePaths;
 using velorin::test::ScriptedAlerts;
@@ -77,7 +76,7 @@ private:
     void open(const QStringList &names);
     void write(const QString &relative, const QByteArray &bytes = "a{color:red}");
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_root;
     std::unique_ptr<Workspace> m_workspace;
@@ -85,8 +84,7 @@ private:
 
 void tst_FolderWatching::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_FolderWatching::init()
@@ -103,7 +101,7 @@ void tst_FolderWatching::cleanup()
 {
     m_workspace.reset();
     AppPreferences::shared().setAutoSave(false);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     m_dir.reset();
 }
 
@@ -538,7 +536,7 @@ void tst_FolderWatching::openFolderGoneKeepsOnlyFilesWithEdits()
     QVERIFY(failure);
     QCOMPARE(failure->reason, FileSaveFailure::Reason::KeptFolderAway);
     QVERIFY(!QFileInfo::exists(m_root));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(m_workspace->files(), QList<CSSFilePtr>{b});
     QVERIFY(b->isMissingOnDisk());
     QVERIFY(b->hasUnsavedChanges());

@@ -1,5 +1,6 @@
 #include "ScanWaiting.h"
 #include "FolderFixture.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
 #include "platform/UserDefaults.h"
@@ -20,8 +21,8 @@ using velorin::model::CSSFilePtr;
 using velorin::model::CSSRulesetPtr;
 using velorin::model::ItemId;
 using velorin::platform::UserDefaults;
-using velorin::test::drainMainQueue;
 using velorin::test::fileAt;
+using velorin::test::letOneTurnPass;
 using velorin::test::selectedPath;
 using velorin::test::writeFile;
 
@@ -98,15 +99,14 @@ private:
     // A registered workspace with the root open.
     WorkspacePtr openRegistered(const QString &folder);
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_root;
 };
 
 void tst_Session::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_Session::init()
@@ -129,7 +129,7 @@ void tst_Session::cleanup()
     Workspace::setTerminating(false);
     while (const WorkspacePtr workspace = WorkspaceRegistry::shared().any())
         WorkspaceRegistry::shared().unregisterWorkspace(workspace.get());
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     m_dir.reset();
 }
 
@@ -339,7 +339,7 @@ void tst_Session::selectionChangesShareOneFileWrite()
     QCOMPARE(onDisk->string(lastFolderPathKey), m_root);
     QCOMPARE(onDisk->string(lastSelectedFilePathKey), path(QStringLiteral("sub/b.css")));
     QCOMPARE(onDisk->string(lastSelectedRulesetSelectorKey), QStringLiteral(".b"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(defaults.fileWriteCount(), writes + 1);
 }
 

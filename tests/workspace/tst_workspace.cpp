@@ -2,6 +2,7 @@
 #include "FolderFixture.h"
 #include "ScratchMount.h"
 #include "ScriptedAlerts.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
@@ -30,9 +31,9 @@ using velorin::model::CSSRulesetPtr;
 using velorin::model::ItemId;
 using velorin::platform::AlertRequest;
 using velorin::platform::UserDefaults;
-using velorin::test::drainMainQueue;
 using velorin::test::editFirstValue;
 using velorin::test::fileAt;
+using velorin::test::letOneTurnPass;
 using velorin::test::readFile;
 using velorin::test::relativePaths;
 using velorin::test::ScratchMount;
@@ -104,17 +105,14 @@ private:
     // root/name with "a{color:red}" in it, for every name.
     void writeStylesheets(const QString &root, const QStringList &names);
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void tst_Workspace::initTestCase()
 {
     ScratchMount::isolateMounts();
-    QVERIFY(m_settingsDir.isValid());
-    // Before any use of the standard defaults, so that the user's real
-    // settings, recent folders included, are never touched.
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_Workspace::init()
@@ -127,7 +125,7 @@ void tst_Workspace::init()
 void tst_Workspace::cleanup()
 {
     AppPreferences::shared().setAutoSave(false);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     m_dir.reset();
 }
 
@@ -382,7 +380,7 @@ void tst_Workspace::loadStartedEarlierIsDropped()
     else
         workspace.openFolder(url(QStringLiteral("two")));
     QVERIFY(velorin::test::waitForScans(workspace));
-    velorin::test::drainMainQueue();
+    QVERIFY(velorin::test::letOneTurnPass());
 
     QVERIFY(!workspace.isLoading());
     QCOMPARE(loaded.size(), closeInstead ? 0 : 1);
@@ -422,7 +420,7 @@ void tst_Workspace::openingAnotherFolderReplacesTheFiles()
     // The dropped file is not written later at its old path.
     QVERIFY(!old->isAutoSavePending());
     editFirstValue(*old, QStringLiteral("green"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(!old->isAutoSavePending());
     QCOMPARE(readFile(path(QStringLiteral("one/a.css"))), QByteArray("a{color:red}"));
 }
@@ -668,7 +666,7 @@ void tst_Workspace::savingOnAFullDisk()
 
     QCOMPARE(readFile(QDir(root).filePath(QStringLiteral("a.css"))), QByteArray("a{color:red}"));
     QCOMPARE(a->originalContent(), QStringLiteral("a{color:red}"));
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(a->hasUnsavedChanges());
 }
 
@@ -731,7 +729,7 @@ void tst_Workspace::savingAsksBeforeOverwritingAnotherProgramsChange()
         QCOMPARE(failures.first().file, a);
         QCOMPARE(failures.first().reason, FileSaveFailure::Reason::KeptOtherVersion);
         QCOMPARE(readFile(aPath), other);
-        drainMainQueue();
+        QVERIFY(letOneTurnPass());
         QVERIFY(a->hasUnsavedChanges());
     }
     // The file nobody else touched is saved without a question.
@@ -790,7 +788,7 @@ void tst_Workspace::savingALargeFileAsksOnTheMainThread()
         QVERIFY(outcome->has_value());
         QCOMPARE((*outcome)->reason, FileSaveFailure::Reason::KeptOtherVersion);
         QCOMPARE(readFile(target), other);
-        drainMainQueue();
+        QVERIFY(letOneTurnPass());
         QVERIFY(file->hasUnsavedChanges());
     }
 }
@@ -840,7 +838,7 @@ void tst_Workspace::failedAutoSaveIsShownOnce()
     editFirstValue(*a, QStringLiteral("green"));
     QTRY_VERIFY(a->isAutoSavePending());
     QTRY_VERIFY_WITH_TIMEOUT(!a->isAutoSavePending(), 10000);
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(alerts.alertRequests.size(), 1);
     QVERIFY(a->hasUnsavedChanges());
     QCOMPARE(readFile(aPath), diskFull ? QByteArray("a{color:red}") : QByteArray("x{margin:0}"));
@@ -894,10 +892,10 @@ void tst_Workspace::discardedEditsAreAnnounced()
     // A revert, whoever asks for it, once the saved text is in place.
     b->revert();
     QVERIFY(discarded.isEmpty());
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(announced(), QList<const CSSFile *>{b.get()});
     workspace.revertCurrentFile();
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QCOMPARE(announced(), QList<const CSSFile *>{a.get()});
 
     // A file gone from disk; its later reverts are no longer the window's.
@@ -906,7 +904,7 @@ void tst_Workspace::discardedEditsAreAnnounced()
     QVERIFY(velorin::test::waitForScans(workspace));
     QCOMPARE(announced(), QList<const CSSFile *>{c.get()});
     c->revert();
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     QVERIFY(discarded.isEmpty());
 
     workspace.closeProject();

@@ -1,5 +1,6 @@
 #include "ScanWaiting.h"
 #include "FolderFixture.h"
+#include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
 #include "platform/UserDefaults.h"
@@ -15,9 +16,9 @@ using namespace velorin::workspace;
 using velorin::model::AppPreferences;
 using velorin::model::CSSFilePtr;
 using velorin::platform::UserDefaults;
-using velorin::test::drainMainQueue;
 using velorin::test::editFirstValue;
 using velorin::test::fileAt;
+using velorin::test::letOneTurnPass;
 using velorin::test::makeEntries;
 using velorin::test::readFile;
 
@@ -45,14 +46,13 @@ private:
     // A registered-later workspace with root/folder open.
     WorkspacePtr openWorkspace(const QString &folder);
 
-    QTemporaryDir m_settingsDir;
+    velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void tst_WorkspaceRegistry::initTestCase()
 {
-    QVERIFY(m_settingsDir.isValid());
-    UserDefaults::setStandardFile(m_settingsDir.filePath(QStringLiteral("settings.conf")));
+    QVERIFY(m_settings.isValid());
 }
 
 void tst_WorkspaceRegistry::init()
@@ -67,7 +67,7 @@ void tst_WorkspaceRegistry::cleanup()
 {
     while (const WorkspacePtr workspace = registry().any())
         registry().unregisterWorkspace(workspace.get());
-    drainMainQueue();
+    QVERIFY(letOneTurnPass());
     m_dir.reset();
 }
 
