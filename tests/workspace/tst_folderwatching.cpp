@@ -514,8 +514,10 @@ void tst_FolderWatching::openFolderGoneKeepsOnlyFilesWithEdits()
     QCOMPARE(b->generateCSS(), edited);
     QCOMPARE(m_workspace->folderUrl(), QUrl::fromLocalFile(m_root));
     QVERIFY(m_workspace->isFolderMissing());
-    // Auto-save does not make the folder again.
+    // Auto-save does not make the folder again; it says so (on the next
+    // turn, before the questions below are scripted).
     QTRY_VERIFY_WITH_TIMEOUT(!b->isAutoSavePending(), 10000);
+    QVERIFY(letOneTurnPass());
     QVERIFY(!QFileInfo::exists(m_root));
 
     // Save asks first; Cancel keeps everything as it is.
