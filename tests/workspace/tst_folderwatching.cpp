@@ -261,8 +261,10 @@ void tst_FolderWatching::vanishedFileWithEditsIsKept()
     QVERIFY(m_workspace->selectedRuleset());
     QVERIFY(b->hasUnsavedChanges());
     QCOMPARE(b->generateCSS(), edited);
-    // Auto-save does not bring back what another program took away.
+    // Auto-save does not bring back what another program took away (and
+    // says so on the next turn, before the questions below are scripted).
     QTRY_VERIFY_WITH_TIMEOUT(!b->isAutoSavePending(), 10000);
+    QVERIFY(letOneTurnPass());
     QVERIFY(!QFileInfo(target).isFile());
 
     ScriptedAlerts alerts;
