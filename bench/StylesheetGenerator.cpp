@@ -50,91 +50,168 @@ private:
 };
 
 const char *const Components[] = {
-    "btn", "card", "nav", "navbar", "modal", "dropdown", "alert", "badge", "form-control",
-    "input-group", "list-group", "table", "tooltip", "popover", "toast", "breadcrumb",
-    "pagination", "progress", "spinner", "accordion", "carousel", "offcanvas", "tabs", "hero",
-    "site-footer", "masthead", "sidebar", "avatar", "chip", "menu", "search", "pricing",
+    "btn",          "card",        "nav",        "navbar",    "modal",    "dropdown",  "alert",  "badge",
+    "form-control", "input-group", "list-group", "table",     "tooltip",  "popover",   "toast",  "breadcrumb",
+    "pagination",   "progress",    "spinner",    "accordion", "carousel", "offcanvas", "tabs",   "hero",
+    "site-footer",  "masthead",    "sidebar",    "avatar",    "chip",     "menu",      "search", "pricing",
 };
 const char *const Elements[] = {
-    "title", "body", "header", "footer", "icon", "label", "item", "link",
-    "image", "text", "close", "toggle", "content", "actions", "meta", "caption",
+    "title", "body", "header", "footer", "icon",    "label",   "item", "link",
+    "image", "text", "close",  "toggle", "content", "actions", "meta", "caption",
 };
 const char *const Modifiers[] = {
-    "primary", "secondary", "success", "danger", "warning", "info", "light", "dark",
-    "lg", "sm", "outline", "compact", "flush", "vertical", "inverse", "ghost",
+    "primary", "secondary", "success", "danger",  "warning", "info",     "light",   "dark",
+    "lg",      "sm",        "outline", "compact", "flush",   "vertical", "inverse", "ghost",
 };
 const char *const States[] = {
     "is-active", "is-open", "is-loading", "has-error", "is-selected", "is-collapsed", "is-sticky",
 };
 const char *const Tags[] = {
-    "a", "button", "div", "span", "ul", "ol", "li", "p", "h1", "h2", "h3", "h4", "input", "label",
-    "img", "svg", "table", "td", "th", "section", "nav", "article", "select", "textarea", "code",
+    "a",     "button", "div", "span",  "ul", "ol", "li",      "p",   "h1",      "h2",     "h3",       "h4",   "input",
+    "label", "img",    "svg", "table", "td", "th", "section", "nav", "article", "select", "textarea", "code",
 };
 const char *const Ids[] = {
     "main", "app", "site-header", "primary-nav", "content", "search-form", "footer", "sidebar",
 };
 // Quoted values, a case flag, and strings that hold braces and semicolons.
 const char *const Attributes[] = {
-    "[type=\"checkbox\"]", "[type='radio']", "[href^=\"https://\"]", "[href$=\".pdf\" i]",
-    "[data-state=\"open\"]", "[aria-expanded=\"true\"]", "[aria-current='page']", "[disabled]",
-    "[hidden]", "[target=\"_blank\"]", "[data-config='{\"theme\": \"dark\"; \"dense\": true}']",
-    "[title~=\"note;\"]", "[lang|=\"en\"]", "[class*=\"col-\"]", "[data-placeholder=\"}\"]",
+    "[type=\"checkbox\"]",
+    "[type='radio']",
+    "[href^=\"https://\"]",
+    "[href$=\".pdf\" i]",
+    "[data-state=\"open\"]",
+    "[aria-expanded=\"true\"]",
+    "[aria-current='page']",
+    "[disabled]",
+    "[hidden]",
+    "[target=\"_blank\"]",
+    "[data-config='{\"theme\": \"dark\"; \"dense\": true}']",
+    "[title~=\"note;\"]",
+    "[lang|=\"en\"]",
+    "[class*=\"col-\"]",
+    "[data-placeholder=\"}\"]",
 };
 const char *const Pseudos[] = {
-    ":hover", ":focus", ":focus-visible", ":active", ":first-child", ":last-child",
-    ":nth-child(2n + 1)", ":nth-of-type(3)", ":not(.disabled)", ":not(:last-child)",
-    ":is(h1, h2, h3)", ":where(.dark, [data-theme=\"dark\"])", ":checked", ":disabled", ":empty",
-    ":focus-within", ":has(> img)", "::before", "::after", "::placeholder", "::selection",
-    "::-webkit-scrollbar", ":nth-last-child(-n + 2)", ":lang(de)",
+    ":hover",
+    ":focus",
+    ":focus-visible",
+    ":active",
+    ":first-child",
+    ":last-child",
+    ":nth-child(2n + 1)",
+    ":nth-of-type(3)",
+    ":not(.disabled)",
+    ":not(:last-child)",
+    ":is(h1, h2, h3)",
+    ":where(.dark, [data-theme=\"dark\"])",
+    ":checked",
+    ":disabled",
+    ":empty",
+    ":focus-within",
+    ":has(> img)",
+    "::before",
+    "::after",
+    "::placeholder",
+    "::selection",
+    "::-webkit-scrollbar",
+    ":nth-last-child(-n + 2)",
+    ":lang(de)",
 };
 // Generated utility classes escape their separators.
 const char *const Utilities[] = {
-    "sm\\:flex", "md\\:grid-cols-3", "hover\\:bg-blue-500:hover", "w-1\\/2", "lg\\:px-8",
-    "focus\\:ring-2:focus", "dark\\:text-white", "-mt-4", "\\32xl\\:container", "top-\\[117px\\]",
+    "sm\\:flex",          "md\\:grid-cols-3",     "hover\\:bg-blue-500:hover", "w-1\\/2",
+    "lg\\:px-8",          "focus\\:ring-2:focus", "dark\\:text-white",         "-mt-4",
+    "\\32xl\\:container", "top-\\[117px\\]",
 };
 const char *const MediaConditions[] = {
-    "(min-width: 576px)", "(min-width: 768px)", "(min-width: 992px)", "(min-width: 1200px)",
-    "(max-width: 767.98px)", "screen and (max-width: 575.98px)", "(prefers-color-scheme: dark)",
-    "(prefers-reduced-motion: reduce)", "print", "(min-width: 768px) and (max-width: 1199.98px)",
+    "(min-width: 576px)",
+    "(min-width: 768px)",
+    "(min-width: 992px)",
+    "(min-width: 1200px)",
+    "(max-width: 767.98px)",
+    "screen and (max-width: 575.98px)",
+    "(prefers-color-scheme: dark)",
+    "(prefers-reduced-motion: reduce)",
+    "print",
+    "(min-width: 768px) and (max-width: 1199.98px)",
     "only screen and (-webkit-min-device-pixel-ratio: 2), only screen and (min-resolution: 192dpi)",
-    "(hover: hover) and (pointer: fine)", "(orientation: landscape)", "screen and (min-width: 60em)",
+    "(hover: hover) and (pointer: fine)",
+    "(orientation: landscape)",
+    "screen and (min-width: 60em)",
 };
 const char *const NestedMediaConditions[] = {
-    "(min-width: 768px)", "(hover: hover)", "(prefers-reduced-motion: reduce)", "print",
-    "(max-width: 575.98px)",
+    "(min-width: 768px)", "(hover: hover)", "(prefers-reduced-motion: reduce)", "print", "(max-width: 575.98px)",
 };
 const char *const ColorNames[] = {
-    "primary", "secondary", "accent", "text", "text-muted", "surface", "border", "link",
-    "link-hover", "focus-ring", "danger", "success",
+    "primary", "secondary", "accent",     "text",       "text-muted", "surface",
+    "border",  "link",      "link-hover", "focus-ring", "danger",     "success",
 };
 const char *const NamedColors[] = {
     "transparent", "currentColor", "white", "black", "inherit", "rebeccapurple", "tomato",
 };
 const char *const LengthUnits[] = {"px", "px", "px", "rem", "rem", "em", "%", "vw", "vh", "ch"};
 const char *const ColorProperties[] = {
-    "color", "background-color", "border-color", "outline-color", "fill", "stroke",
-    "border-bottom-color", "caret-color", "text-decoration-color",
+    "color",  "background-color",    "border-color", "outline-color",         "fill",
+    "stroke", "border-bottom-color", "caret-color",  "text-decoration-color",
 };
 // Shorthands that take one to four lengths.
 const char *const BoxProperties[] = {
     "margin", "padding", "border-radius", "inset", "padding-inline", "margin-block",
 };
 const char *const LengthProperties[] = {
-    "gap", "width", "max-width", "min-height", "top", "left", "font-size", "margin-top",
-    "row-gap", "letter-spacing", "flex-basis", "height", "outline-offset", "text-indent",
-    "padding-left", "margin-block-end",
+    "gap",
+    "width",
+    "max-width",
+    "min-height",
+    "top",
+    "left",
+    "font-size",
+    "margin-top",
+    "row-gap",
+    "letter-spacing",
+    "flex-basis",
+    "height",
+    "outline-offset",
+    "text-indent",
+    "padding-left",
+    "margin-block-end",
 };
 const char *const KeywordDeclarations[] = {
-    "display: flex", "display: none", "display: inline-block", "display: grid",
-    "position: relative", "position: absolute", "position: sticky", "overflow: hidden",
-    "text-align: center", "cursor: pointer", "white-space: nowrap", "align-items: center",
-    "justify-content: space-between", "flex-wrap: wrap", "font-weight: 600", "line-height: 1.5",
-    "opacity: 0.65", "z-index: 1050", "pointer-events: none", "user-select: none",
-    "-webkit-appearance: none", "-moz-appearance: none", "appearance: none",
-    "text-overflow: ellipsis", "vertical-align: middle", "box-sizing: border-box",
-    "visibility: hidden", "list-style: none", "text-decoration: underline dotted",
-    "-webkit-font-smoothing: antialiased", "flex: 1 1 auto", "object-fit: cover",
-    "aspect-ratio: 16 / 9", "isolation: isolate", "scroll-behavior: smooth",
+    "display: flex",
+    "display: none",
+    "display: inline-block",
+    "display: grid",
+    "position: relative",
+    "position: absolute",
+    "position: sticky",
+    "overflow: hidden",
+    "text-align: center",
+    "cursor: pointer",
+    "white-space: nowrap",
+    "align-items: center",
+    "justify-content: space-between",
+    "flex-wrap: wrap",
+    "font-weight: 600",
+    "line-height: 1.5",
+    "opacity: 0.65",
+    "z-index: 1050",
+    "pointer-events: none",
+    "user-select: none",
+    "-webkit-appearance: none",
+    "-moz-appearance: none",
+    "appearance: none",
+    "text-overflow: ellipsis",
+    "vertical-align: middle",
+    "box-sizing: border-box",
+    "visibility: hidden",
+    "list-style: none",
+    "text-decoration: underline dotted",
+    "-webkit-font-smoothing: antialiased",
+    "flex: 1 1 auto",
+    "object-fit: cover",
+    "aspect-ratio: 16 / 9",
+    "isolation: isolate",
+    "scroll-behavior: smooth",
 };
 const char *const FontStacks[] = {
     "system-ui, -apple-system, \"Segoe UI\", Roboto, \"Helvetica Neue\", \"Noto Sans\", "
@@ -146,19 +223,39 @@ const char *const FontStacks[] = {
 };
 // Strings with braces, semicolons, comment starts and escapes.
 const char *const ContentStrings[] = {
-    "\"\"", "\"{\"", "\"}\"", "\"; \"", "\"\\201C\"", "\"\\2014 \\00A0\"", "\"a { b: c; }\"",
-    "'/* not a comment */'", "\"\\\"\"", "attr(data-label) \": \"", "\"\u2192\"",
-    "counter(item) \". \"", "'{;}'", "\"\\f101\"",
+    "\"\"",
+    "\"{\"",
+    "\"}\"",
+    "\"; \"",
+    "\"\\201C\"",
+    "\"\\2014 \\00A0\"",
+    "\"a { b: c; }\"",
+    "'/* not a comment */'",
+    "\"\\\"\"",
+    "attr(data-label) \": \"",
+    "\"\u2192\"",
+    "counter(item) \". \"",
+    "'{;}'",
+    "\"\\f101\"",
 };
 const char *const Easings[] = {
     "ease", "ease-in-out", "linear", "cubic-bezier(0.4, 0, 0.2, 1)", "steps(4, end)",
 };
 const char *const CommentTexts[] = {
-    "Reset", "TODO: drop once the old header is gone", "Fallback for older browsers",
-    "Matches the design tokens", "stylelint-disable-next-line declaration-no-important",
-    "IE11", "Keep in sync with _variables.scss", "1", "Overlay above the sticky header",
-    "Safari needs this", "prettier-ignore", "\u00dcberschriften und Abst\u00e4nde",
-    "See #482: focus ring was clipped", "--- layout ---",
+    "Reset",
+    "TODO: drop once the old header is gone",
+    "Fallback for older browsers",
+    "Matches the design tokens",
+    "stylelint-disable-next-line declaration-no-important",
+    "IE11",
+    "Keep in sync with _variables.scss",
+    "1",
+    "Overlay above the sticky header",
+    "Safari needs this",
+    "prettier-ignore",
+    "\u00dcberschriften und Abst\u00e4nde",
+    "See #482: focus ring was clipped",
+    "--- layout ---",
 };
 const char *const AreaNames[] = {"header", "nav", "main", "aside", "footer", "sidebar", "ads", "."};
 constexpr char Base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -736,9 +833,18 @@ private:
     void writeNestedRule(int level, int depth)
     {
         static const char *const relative[] = {
-            "&:hover", "&:focus-visible", "&.is-active", "&::before", "&[aria-disabled=\"true\"]",
-            "& + &", "&:not(:last-child)", "&:is(:hover, :focus)", "& > li", ".dark &",
-            "&:nth-child(odd)", "&:where(.compact, .dense)",
+            "&:hover",
+            "&:focus-visible",
+            "&.is-active",
+            "&::before",
+            "&[aria-disabled=\"true\"]",
+            "& + &",
+            "&:not(:last-child)",
+            "&:is(:hover, :focus)",
+            "& > li",
+            ".dark &",
+            "&:nth-child(odd)",
+            "&:where(.compact, .dense)",
         };
         put('\n');
         writeLeadingComment(level);
@@ -903,7 +1009,7 @@ private:
     void writeSupports()
     {
         static const char *const conditions[] = {
-            "(display: grid)", "(position: sticky) or (position: -webkit-sticky)",
+            "(display: grid)",           "(position: sticky) or (position: -webkit-sticky)",
             "not (aspect-ratio: 1 / 1)", "(backdrop-filter: blur(4px))",
             "selector(:has(a))",
         };
@@ -1026,13 +1132,26 @@ QString generateStylesheet(qsizetype targetBytes, quint32 seed)
 GeneratedFolder generateFolder(const QString &directory, int fileCount, qint64 totalBytes, quint32 seed)
 {
     static const char *const Folders[] = {
-        "", "", "", "base", "components", "components", "components/forms", "components/navigation",
-        "layout", "pages", "pages/account", "pages/account/settings", "themes", "themes/dark",
-        "vendor", "utilities",
+        "",
+        "",
+        "",
+        "base",
+        "components",
+        "components",
+        "components/forms",
+        "components/navigation",
+        "layout",
+        "pages",
+        "pages/account",
+        "pages/account/settings",
+        "themes",
+        "themes/dark",
+        "vendor",
+        "utilities",
     };
     static const char *const Stems[] = {
-        "buttons", "cards", "forms", "grid", "typography", "tables", "modal", "header", "footer",
-        "sidebar", "alerts", "badges", "utilities", "reset", "print", "theme", "landing", "checkout",
+        "buttons", "cards",  "forms",  "grid",      "typography", "tables", "modal", "header",  "footer",
+        "sidebar", "alerts", "badges", "utilities", "reset",      "print",  "theme", "landing", "checkout",
     };
 
     GeneratedFolder result;
@@ -1055,7 +1174,8 @@ GeneratedFolder generateFolder(const QString &directory, int fileCount, qint64 t
     for (int i = 0; i < fileCount; ++i) {
         Planned file;
         const QString folder = QString::fromLatin1(random.pick(Folders));
-        const QString name = QString::fromLatin1(random.pick(Stems)) + u'-' + QString::number(i) + QStringLiteral(".css");
+        const QString name =
+            QString::fromLatin1(random.pick(Stems)) + u'-' + QString::number(i) + QStringLiteral(".css");
         file.path = folder.isEmpty() ? name : folder + u'/' + name;
         file.weight = (qint64(1) << random.below(5)) * random.between(100, 199);
         file.seed = random.next();

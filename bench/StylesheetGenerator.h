@@ -25,9 +25,9 @@ QString generateStylesheet(qsizetype targetBytes, quint32 seed = 1);
 // What generateFolder() wrote.
 struct GeneratedFolder
 {
-    QStringList files;  // paths relative to the folder, sorted
-    qint64 bytes = 0;   // UTF-8 bytes written, all files together
-    QString error;      // empty when every file was written
+    QStringList files; // paths relative to the folder, sorted
+    qint64 bytes = 0;  // UTF-8 bytes written, all files together
+    QString error;     // empty when every file was written
 };
 
 // Writes a folder of fileCount generated stylesheets (".css") of about

@@ -93,8 +93,7 @@ bool waitUntilPaintedAndIdle(code::CodeEditorView &view)
     while (counter.paints == 0 && waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     for (int turns = 0; turns < 100 && QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
-         ++turns) {
-    }
+         ++turns) { }
     view.textEdit()->viewport()->removeEventFilter(&counter);
     return counter.paints > 0;
 }
@@ -157,14 +156,16 @@ void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file
         view->setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
         // The turns once the first text is painted, while the rest arrives.
         qint64 lastTurn = 0;
-        const double stall = bench::longestStallUntil([&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (painted.ms && lastTurn > 0)
-                stallAfterFirstText = std::max(stallAfterFirstText, double(now - lastTurn) / 1e6);
-            if (painted.ms)
-                lastTurn = now;
-            return painted.ms && !view->isLoading();
-        }, &clock);
+        const double stall = bench::longestStallUntil(
+            [&] {
+                const qint64 now = clock.nsecsElapsed();
+                if (painted.ms && lastTurn > 0)
+                    stallAfterFirstText = std::max(stallAfterFirstText, double(now - lastTurn) / 1e6);
+                if (painted.ms)
+                    lastTurn = now;
+                return painted.ms && !view->isLoading();
+            },
+            &clock);
         loaded = std::max(loaded, double(clock.nsecsElapsed()) / 1e6);
         firstText = std::max(firstText, painted.ms.value_or(0));
         longestStall = std::max(longestStall, stall);
@@ -180,7 +181,8 @@ void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file
         QElapsedTimer leaving;
         leaving.start();
         view.reset();
-        leaveStall = std::max(leaveStall, bench::longestStallUntil([&] { return leaving.elapsed() >= 1000; }, &leaving));
+        leaveStall =
+            std::max(leaveStall, bench::longestStallUntil([&] { return leaving.elapsed() >= 1000; }, &leaving));
         leftMemory = std::max(leftMemory, platform::residentMegabytes() - before);
         state.ResumeTiming();
     }
@@ -203,8 +205,8 @@ void BM_CodeOpen100k(benchmark::State &state)
 
 void BM_CodeOpen50MB(benchmark::State &state)
 {
-    static const auto file =
-        CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/large.css")), bench::generateStylesheet(50 * OneMegabyte, 50));
+    static const auto file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/large.css")),
+                                           bench::generateStylesheet(50 * OneMegabyte, 50));
     openLargeFile(state, file);
 }
 

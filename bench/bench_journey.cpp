@@ -169,7 +169,8 @@ struct Journey
     {
         const QRect body = column()->cardBodyRect(ruleset(selector)->id());
         require(!body.isEmpty(), "card in sight");
-        QTest::mouseClick(column()->viewport(), Qt::LeftButton, modifiers, QPoint(body.right() - 12, body.center().y()));
+        QTest::mouseClick(column()->viewport(), Qt::LeftButton, modifiers,
+                          QPoint(body.right() - 12, body.center().y()));
         // Later clicks are no double click.
         QTest::mouseMove(column()->viewport(), QPoint(body.right() - 12, body.bottom() + 200));
         drain();
@@ -243,10 +244,12 @@ struct Journey
         require(ruleset(QStringLiteral(".journey")) != nullptr, "ruleset added");
         // The panel begins the new ruleset's first declaration a moment
         // later (and shows the nodes tab for it); the user leaves that row.
-        waitUntil([&] {
-            auto *panel = window->findChild<properties::PropertyEditorView *>();
-            return panel && panel->listView()->addRow() && panel->listView()->addRow()->isVisible();
-        }, "add row");
+        waitUntil(
+            [&] {
+                auto *panel = window->findChild<properties::PropertyEditorView *>();
+                return panel && panel->listView()->addRow() && panel->listView()->addRow()->isVisible();
+            },
+            "add row");
         drain();
         if (QWidget *focused = QApplication::focusWidget())
             QTest::keyClick(focused, Qt::Key_Escape);
@@ -283,8 +286,11 @@ struct Journey
         require(code, "code tab");
         // The caret's jump to the focused rule.
         const canvas::RulesetId focused = ruleset(QStringLiteral(".j2"))->id();
-        waitUntil([&] { return window->canvasController()->codeCursorBridge().rulesetAndPropAtCursor().rulesetId == focused; },
-                  "caret jump");
+        waitUntil(
+            [&] {
+                return window->canvasController()->codeCursorBridge().rulesetAndPropAtCursor().rulesetId == focused;
+            },
+            "caret jump");
         drain();
         QTest::keyClick(code->textEdit(), Qt::Key_End);
         QTest::keyClick(code->textEdit(), Qt::Key_Return);

@@ -44,8 +44,7 @@ const QUrl &benchUrl()
 // it is unchanged until edited.
 const QString &savedStylesheet()
 {
-    static const QString text =
-        CSSFile::load(benchUrl(), bench::generateStylesheet(OneMegabyte))->generateCSS();
+    static const QString text = CSSFile::load(benchUrl(), bench::generateStylesheet(OneMegabyte))->generateCSS();
     return text;
 }
 
@@ -74,17 +73,16 @@ void runMarkChanged(benchmark::State &state, bool editLastRule, Allocator alloca
 {
     static const QString otherLayout = bench::generateStylesheet(OneMegabyte);
     const QString &read = layout == Layout::Other ? otherLayout
-        : lineEnds == LineEnds::CrLf             ? savedCrLfStylesheet()
-                                                 : savedStylesheet();
+        : lineEnds == LineEnds::CrLf              ? savedCrLfStylesheet()
+                                                  : savedStylesheet();
     const auto file = CSSFile::load(benchUrl(), read);
     if (editLastRule) {
         for (qsizetype i = file->rulesets().size() - 1; i >= 0; --i) {
             const auto &ruleset = file->rulesets().at(i);
             if (ruleset->properties().isEmpty())
                 continue;
-            ruleset->modifyProperties([](QList<CSSProperty> &properties) {
-                properties.last().value += QStringLiteral(" !important");
-            });
+            ruleset->modifyProperties(
+                [](QList<CSSProperty> &properties) { properties.last().value += QStringLiteral(" !important"); });
             break;
         }
     }

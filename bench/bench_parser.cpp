@@ -171,8 +171,7 @@ void registerFileBenchmarks()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_Generate/" + name).c_str(), runGenerate, std::cref(ref))
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_ParseAndGenerate/" + name).c_str(), runParseAndGenerate,
-                                     std::cref(ref))
+        benchmark::RegisterBenchmark(("BM_ParseAndGenerate/" + name).c_str(), runParseAndGenerate, std::cref(ref))
             ->Unit(benchmark::kMillisecond);
     }
 }

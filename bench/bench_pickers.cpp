@@ -18,7 +18,9 @@ QList<ShadowSpec> eightLayers()
 {
     QList<ShadowSpec> layers;
     for (int i = 0; i < 8; ++i) {
-        layers.append(ShadowSpec{.offsetX = double(i - 4), .offsetY = double(2 * i), .blur = 50,
+        layers.append(ShadowSpec{.offsetX = double(i - 4),
+                                 .offsetY = double(2 * i),
+                                 .blur = 50,
                                  .color = QStringLiteral("rgba(0, 0, 0, 0.12)")});
     }
     return layers;

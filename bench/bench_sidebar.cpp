@@ -79,8 +79,9 @@ Site &site()
         // level and one level down, up to the count.
         int count = countFolders();
         for (int i = 0; count < FolderCount; ++i) {
-            const QString path = i % 2 == 0 ? QStringLiteral("%1/extra%2").arg(site->root).arg(i, 3, 10, QLatin1Char('0'))
-                                            : QStringLiteral("%1/extra%2/nested").arg(site->root).arg(i - 1, 3, 10, QLatin1Char('0'));
+            const QString path = i % 2 == 0
+                ? QStringLiteral("%1/extra%2").arg(site->root).arg(i, 3, 10, QLatin1Char('0'))
+                : QStringLiteral("%1/extra%2/nested").arg(site->root).arg(i - 1, 3, 10, QLatin1Char('0'));
             if (QDir().mkpath(path))
                 ++count;
         }

@@ -33,8 +33,8 @@ const QSize panelSize(800, 760);
 
 QString designTokens()
 {
-    static const char16_t *const hues[] = {u"red", u"orange", u"amber", u"green", u"teal", u"blue", u"indigo",
-                                          u"violet", u"pink", u"gray"};
+    static const char16_t *const hues[] = {u"red",  u"orange", u"amber",  u"green", u"teal",
+                                           u"blue", u"indigo", u"violet", u"pink",  u"gray"};
     QString css;
     css.reserve(tokenCount * 48);
     const auto token = [&css](int i) {
@@ -42,7 +42,10 @@ QString designTokens()
         const int step = (i / 10) % 10;
         switch (i % 4) {
         case 0:
-            css += QStringLiteral("--color-%1-%2-%3: #%4;").arg(QStringView(hues[hue])).arg(step * 100).arg(i)
+            css += QStringLiteral("--color-%1-%2-%3: #%4;")
+                       .arg(QStringView(hues[hue]))
+                       .arg(step * 100)
+                       .arg(i)
                        .arg(i * 2654435761u % 0xFFFFFF, 6, 16, QLatin1Char('0'));
             break;
         case 1:
@@ -50,7 +53,10 @@ QString designTokens()
             break;
         case 2:
             css += QStringLiteral("--text-%1: var(--color-%2-%3-%4, currentColor);")
-                       .arg(i).arg(QStringView(hues[hue])).arg(step * 100).arg(i - 2);
+                       .arg(i)
+                       .arg(QStringView(hues[hue]))
+                       .arg(step * 100)
+                       .arg(i - 2);
             break;
         default:
             css += QStringLiteral("--font-size-%1: calc(1rem + %2px);").arg(i).arg(i % 12);

@@ -104,10 +104,10 @@ const Site &site()
         auto site = std::make_unique<Site>();
         site->root = site->dir.filePath(QStringLiteral("site"));
         for (int i = 0; i < FileCount; ++i) {
-            const QString folder = QStringLiteral("%1/part%2").arg(site->root).arg(i % FolderCount, 2, 10, QLatin1Char('0'));
+            const QString folder =
+                QStringLiteral("%1/part%2").arg(site->root).arg(i % FolderCount, 2, 10, QLatin1Char('0'));
             QDir().mkpath(folder);
-            const QByteArray text =
-                bench::generateStylesheet(TotalBytes / FileCount, quint32(i + 1)).toUtf8();
+            const QByteArray text = bench::generateStylesheet(TotalBytes / FileCount, quint32(i + 1)).toUtf8();
             writeFile(QStringLiteral("%1/sheet%2.css").arg(folder).arg(i, 4, 10, QLatin1Char('0')), text);
             site->bytes += text.size();
         }
@@ -211,8 +211,7 @@ void BM_OpenLargeFileResponsiveness(benchmark::State &state)
         const double openCall = double(opening.nsecsElapsed()) / 1e6;
         const double loading = bench::longestStallUntil([&workspace] { return !workspace->hasScanPending(); });
         longestStall = std::max({longestStall, openCall, loading});
-        mainThread += threadSeconds() - cpuStart
-            - tickingCostPerSecond() * double(opening.nsecsElapsed()) / 1e9;
+        mainThread += threadSeconds() - cpuStart - tickingCostPerSecond() * double(opening.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         if (workspace->files().size() != 1)
             state.SkipWithError("the stylesheet was not loaded");
@@ -350,7 +349,8 @@ void BM_RescanLargeTree(benchmark::State &state)
     const double openCall = double(opening.nsecsElapsed()) / 1e6;
     // Opening the tree: the walk runs off the main thread, the watches of
     // every folder are set up on it.
-    const double openStall = std::max(openCall, bench::longestStallUntil([&workspace] { return !workspace.hasScanPending(); }));
+    const double openStall =
+        std::max(openCall, bench::longestStallUntil([&workspace] { return !workspace.hasScanPending(); }));
     const qsizetype before = workspace.files().size();
     const QString added = QStringLiteral("%1/t17/l433/added.css").arg(tree->root);
     double mainThread = 0;
@@ -360,7 +360,8 @@ void BM_RescanLargeTree(benchmark::State &state)
         clock.start();
         const double start = threadSeconds();
         writeFile(added, "b { color: blue; }\n");
-        longestStall = std::max(longestStall, bench::longestStallUntil([&] { return workspace.files().size() == before + 1; }));
+        longestStall =
+            std::max(longestStall, bench::longestStallUntil([&] { return workspace.files().size() == before + 1; }));
         mainThread += threadSeconds() - start - tickingCostPerSecond() * double(clock.nsecsElapsed()) / 1e9;
 
         state.PauseTiming();

@@ -54,8 +54,8 @@ void printFirstDifference(const QString &a, const QString &b)
     while (i < a.size() && i < b.size() && a[i] == b[i])
         ++i;
     const qsizetype line = QStringView(a).first(i).count(QLatin1Char('\n')) + 1;
-    std::fprintf(stderr, "first difference at offset %lld, line %lld:\n  first:  %s\n  second: %s\n",
-                 qlonglong(i), qlonglong(line), qPrintable(a.mid(qMax<qsizetype>(0, i - 40), 80)),
+    std::fprintf(stderr, "first difference at offset %lld, line %lld:\n  first:  %s\n  second: %s\n", qlonglong(i),
+                 qlonglong(line), qPrintable(a.mid(qMax<qsizetype>(0, i - 40), 80)),
                  qPrintable(b.mid(qMax<qsizetype>(0, i - 40), 80)));
 }
 
@@ -101,9 +101,8 @@ int main(int argc, char **argv)
 
     std::printf("%lld bytes (seed %u): %lld rulesets, %lld raw blocks, %lld in @media, %lld nested, "
                 "%lld declarations, %lld comments; written %lld chars, rewrite %s\n",
-                qlonglong(text.toUtf8().size()), seed, qlonglong(census.rulesets),
-                qlonglong(census.rawBlocks), qlonglong(census.inMedia), qlonglong(census.nested),
-                qlonglong(census.declarations), qlonglong(census.comments), qlonglong(written.size()),
-                stable ? "identical" : "DIFFERS");
+                qlonglong(text.toUtf8().size()), seed, qlonglong(census.rulesets), qlonglong(census.rawBlocks),
+                qlonglong(census.inMedia), qlonglong(census.nested), qlonglong(census.declarations),
+                qlonglong(census.comments), qlonglong(written.size()), stable ? "identical" : "DIFFERS");
     return ok ? 0 : 1;
 }

@@ -174,8 +174,8 @@ double megabytesPerSecond(qint64 bytes, double seconds)
 
 void printTable(const QList<Measurement> &measurements)
 {
-    std::printf("%-28s %10s %10s %10s %10s %9s %9s %9s\n", "file", "bytes", "parse ms", "write ms", "total ms",
-                "MB/s", "model x", "text x");
+    std::printf("%-28s %10s %10s %10s %10s %9s %9s %9s\n", "file", "bytes", "parse ms", "write ms", "total ms", "MB/s",
+                "model x", "text x");
     for (const Measurement &m : measurements) {
         const double modelMultiple = m.modelResidentBytes < 0 ? -1 : double(m.modelResidentBytes) / m.bytes;
         std::printf("%-28s %10lld %10.2f %10.2f %10.2f %9.1f %9.1f %9.1f\n", qPrintable(QFileInfo(m.path).fileName()),
@@ -195,8 +195,9 @@ void printTsv(const QList<Measurement> &measurements)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: velorin_roundtrip [--repeat N] [--tsv] FILE...\n"
-                         "       velorin_roundtrip --tiny-rules N\n");
+    std::fprintf(stderr,
+                 "usage: velorin_roundtrip [--repeat N] [--tsv] FILE...\n"
+                 "       velorin_roundtrip --tiny-rules N\n");
     return 2;
 }
 

@@ -22,8 +22,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: write_corpus DIR\n"
-                         "       write_corpus --folder DIR FILES BYTES [SEED]\n");
+    std::fprintf(stderr,
+                 "usage: write_corpus DIR\n"
+                 "       write_corpus --folder DIR FILES BYTES [SEED]\n");
     return 2;
 }
 
@@ -63,8 +64,8 @@ int writeFolder(const QString &directory, const char *files, const char *bytes, 
     const long long totalBytes = std::atoll(bytes);
     if (fileCount <= 0 || totalBytes <= 0)
         return usage();
-    const bench::GeneratedFolder folder = bench::generateFolder(
-        directory, fileCount, totalBytes, seed ? quint32(std::strtoul(seed, nullptr, 10)) : 1u);
+    const bench::GeneratedFolder folder =
+        bench::generateFolder(directory, fileCount, totalBytes, seed ? quint32(std::strtoul(seed, nullptr, 10)) : 1u);
     if (!folder.error.isEmpty()) {
         std::fprintf(stderr, "write_corpus: %s\n", qPrintable(folder.error));
         return 1;

@@ -15,8 +15,8 @@ namespace velorin::fuzz::reference {
 using namespace velorin::model;
 using model::CSSNesting::Comments;
 using model::CSSNesting::MaxResolvedSelectorLength;
-using model::CSSNesting::StrayBraces;
 using model::CSSNesting::nestedAtRule;
+using model::CSSNesting::StrayBraces;
 using platform::concat;
 using platform::trimmedSpaces;
 using platform::trimmedSpacesAndLineBreaks;
@@ -151,7 +151,8 @@ QList<qsizetype> ampersandsOf(QStringView part)
     QList<qsizetype> positions;
     if (!part.contains(u'&'))
         return positions;
-    scanSelector(part, [](qsizetype) {}, [&](qsizetype i) { positions.append(i); });
+    scanSelector(
+        part, [](qsizetype) {}, [&](qsizetype i) { positions.append(i); });
     return positions;
 }
 
@@ -165,8 +166,7 @@ QString finishExpanded(QString text, bool hadEmptyPiece)
 }
 
 // Replaces the ampersands of part at positions, in order, by replacements.
-QString substitute(QStringView part, const QList<qsizetype> &positions,
-                   const QList<QStringView> &replacements)
+QString substitute(QStringView part, const QList<qsizetype> &positions, const QList<QStringView> &replacements)
 {
     QString result;
     bool hadEmptyPiece = false;
@@ -282,8 +282,7 @@ std::optional<QString> nestedPart(QStringView part, QStringView parent)
 
 } // namespace
 
-QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces strayBraces,
-                            QStringList *droppedComments)
+QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces strayBraces, QStringList *droppedComments)
 {
     // Most selectors only need the space before their brace trimmed.
     const QStringView trimmed = trimmedSpacesAndLineBreaks(text);
@@ -376,8 +375,7 @@ QString desugar(QStringView nestedSelector, QStringView parent)
         return nestedSelector.toString();
     // The common case, one parent selector and one nested part, without
     // building lists.
-    if (!parent.isEmpty() && !nestedSelector.isEmpty() && isPlain(parent)
-        && isPlain(nestedSelector, AllowAmpersands)) {
+    if (!parent.isEmpty() && !nestedSelector.isEmpty() && isPlain(parent) && isPlain(nestedSelector, AllowAmpersands)) {
         if (!nestedSelector.contains(u'&'))
             return concat({parent, u" ", nestedSelector});
         return nestedSelector.toString().replace(QChar(u'&'), parent.toString());

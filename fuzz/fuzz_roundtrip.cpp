@@ -75,8 +75,7 @@ struct Texts
 
 [[noreturn]] void fail(const Texts &texts, const QString &what)
 {
-    std::fprintf(stderr,
-                 "\nfuzz_roundtrip: %s\n  input:       %s\n  first save:  %s\n  second save: %s\n",
+    std::fprintf(stderr, "\nfuzz_roundtrip: %s\n  input:       %s\n  first save:  %s\n  second save: %s\n",
                  qPrintable(what), qPrintable(quoted(texts.input)), qPrintable(quoted(texts.firstSave)),
                  qPrintable(quoted(texts.secondSave)));
     std::abort();
@@ -105,7 +104,8 @@ std::optional<qsizetype> urlEnd(QStringView text, qsizetype i)
         return std::nullopt;
     if (i > 3) {
         const QChar before = text[i - 4];
-        if (before.unicode() >= 0x80 || before.isLetterOrNumber() || before == u'-' || before == u'_' || before == u'\\')
+        if (before.unicode() >= 0x80 || before.isLetterOrNumber() || before == u'-' || before == u'_'
+            || before == u'\\')
             return std::nullopt;
         qsizetype backslashes = 0;
         while (i - 5 - backslashes >= 0 && text[i - 5 - backslashes] == u'\\')
@@ -139,7 +139,7 @@ LexicalSummary summaryOf(QStringView text)
     bool comment = false;
     bool string = false;
     char16_t quote = 0;
-    QString groups; // the closer of each group open
+    QString groups;     // the closer of each group open
     int textBraces = 0; // opened inside parentheses
     int blockBraces = 0;
     const qsizetype size = text.size();
@@ -217,7 +217,8 @@ LexicalSummary summaryOf(QStringView text)
         }
     }
     summary.groupsOpen = !groups.isEmpty();
-    summary.leavesOpen = summary.leavesOpen || comment || string || !groups.isEmpty() || textBraces > 0 || blockBraces > 0;
+    summary.leavesOpen =
+        summary.leavesOpen || comment || string || !groups.isEmpty() || textBraces > 0 || blockBraces > 0;
     return summary;
 }
 
@@ -300,8 +301,8 @@ bool keptUnchanged(QStringView before, QStringView after, Field field, QStringVi
         if (a[i] == b[j]) {
             ++i;
             ++j;
-        } else if ((field == Field::Selector || field == Field::ResolvedSelector) && b[j] == u'\\'
-                   && j + 1 < b.size() && b[j + 1] == a[i] && (a[i] == u'{' || a[i] == u'}' || a[i] == u';')) {
+        } else if ((field == Field::Selector || field == Field::ResolvedSelector) && b[j] == u'\\' && j + 1 < b.size()
+                   && b[j + 1] == a[i] && (a[i] == u'{' || a[i] == u'}' || a[i] == u';')) {
             ++j; // an escape before a brace or semicolon
         } else if (field == Field::ResolvedSelector && closersOf(field).contains(b[j])) {
             ++j;
@@ -413,10 +414,11 @@ void checkNothingLost(const Texts &texts, const CSSFile &input, const CSSFile &f
         const int found = after.value(it.key());
         const QStringView text = QStringView(it.key()).sliced(it.key().indexOf(u' ') + 1);
         if (found < it.value() && !rawText.contains(text)) {
-            fail(texts, QStringLiteral("the first save lost %1 of %2 times %3")
-                            .arg(it.value() - found)
-                            .arg(it.value())
-                            .arg(quoted(it.key())));
+            fail(texts,
+                 QStringLiteral("the first save lost %1 of %2 times %3")
+                     .arg(it.value() - found)
+                     .arg(it.value())
+                     .arg(quoted(it.key())));
         }
     }
 }
@@ -440,17 +442,17 @@ public:
                             firstSave.headerComments() + firstSave.trailerComments(), QStringLiteral("comments"));
         } else {
             compareComments(input.headerComments(), firstSave.headerComments(), QStringLiteral("header comments"));
-            compareComments(input.trailerComments(), firstSave.trailerComments(),
-                            QStringLiteral("trailer comments"));
+            compareComments(input.trailerComments(), firstSave.trailerComments(), QStringLiteral("trailer comments"));
         }
         markOpenAncestors(before);
         qsizetype j = 0;
         for (qsizetype i = 0; i < before.size(); ++i, ++j) {
             j = pastReopenedBlocks(*before[i], after, j);
             if (j >= after.size()) {
-                fail(m_texts, QStringLiteral("the first save reads back as %1 rulesets, the input as %2")
-                                  .arg(after.size())
-                                  .arg(before.size()));
+                fail(m_texts,
+                     QStringLiteral("the first save reads back as %1 rulesets, the input as %2")
+                         .arg(after.size())
+                         .arg(before.size()));
             }
             // One that the writer had to wrap in its at-rule blocks at the
             // top level reads back as a verbatim block, or as rules named like
@@ -465,9 +467,10 @@ public:
             compareRuleset(i, *before[i], *after[j], QStringLiteral("ruleset %1").arg(i));
         }
         if (j != after.size()) {
-            fail(m_texts, QStringLiteral("the first save reads back as %1 rulesets, the input as %2")
-                              .arg(after.size())
-                              .arg(before.size()));
+            fail(m_texts,
+                 QStringLiteral("the first save reads back as %1 rulesets, the input as %2")
+                     .arg(after.size())
+                     .arg(before.size()));
         }
     }
 
@@ -489,8 +492,7 @@ private:
         const auto isTheRule = [&](qsizetype index) {
             return index > j && index < after.size() && !after[index]->rawBlock()
                 && after[index]->enclosingAtRules().size() == atRules
-                && keptUnchanged(rule.selector(), after[index]->selector(), Field::ResolvedSelector,
-                                 rule.selector());
+                && keptUnchanged(rule.selector(), after[index]->selector(), Field::ResolvedSelector, rule.selector());
         };
         // The rule ends the run of empty rules when it is empty itself.
         if (isTheRule(k - 1))
@@ -500,31 +502,30 @@ private:
         return j;
     }
 
-    void check(QStringView before, QStringView after, Field field, const QString &where,
-               QStringView written = {})
+    void check(QStringView before, QStringView after, Field field, const QString &where, QStringView written = {})
     {
         if (keptUnchanged(before, after, field, written.isNull() ? before : written))
             return;
-        fail(m_texts, QStringLiteral("%1: the %2 %3 reads back as %4")
-                          .arg(where, QString::fromLatin1(nameOf(field)), quoted(before), quoted(after)));
+        fail(m_texts,
+             QStringLiteral("%1: the %2 %3 reads back as %4")
+                 .arg(where, QString::fromLatin1(nameOf(field)), quoted(before), quoted(after)));
     }
 
     void checkPresence(bool before, bool after, const QString &what)
     {
         if (before != after) {
-            fail(m_texts, QStringLiteral("%1 %2 in the input's model but %3 in the first save's")
-                              .arg(what, before ? QStringLiteral("is present") : QStringLiteral("is absent"),
-                                   after ? QStringLiteral("present") : QStringLiteral("absent")));
+            fail(m_texts,
+                 QStringLiteral("%1 %2 in the input's model but %3 in the first save's")
+                     .arg(what, before ? QStringLiteral("is present") : QStringLiteral("is absent"),
+                          after ? QStringLiteral("present") : QStringLiteral("absent")));
         }
     }
 
     void compareComments(const QStringList &before, const QStringList &after, const QString &where)
     {
         if (before.size() != after.size()) {
-            fail(m_texts, QStringLiteral("%1: %2 comments read back as %3")
-                              .arg(where)
-                              .arg(before.size())
-                              .arg(after.size()));
+            fail(m_texts,
+                 QStringLiteral("%1: %2 comments read back as %3").arg(where).arg(before.size()).arg(after.size()));
         }
         for (qsizetype i = 0; i < before.size(); ++i)
             check(before[i], after[i], Field::Comment, where);
@@ -543,18 +544,16 @@ private:
             if (!parentSelector)
                 continue;
             qsizetype parent = i - 1;
-            while (parent >= 0
-                   && (rulesets[parent]->rawBlock() || rulesets[parent]->selector() != *parentSelector)) {
+            while (parent >= 0 && (rulesets[parent]->rawBlock() || rulesets[parent]->selector() != *parentSelector)) {
                 --parent;
             }
             // A parent written flat with the rules nested in it (in a block
             // opened again) has its braces and semicolons escaped, and what
             // that leaves open closed.
-            const bool escapable = std::any_of(parentSelector->begin(), parentSelector->end(), [](QChar ch) {
-                return ch == u'{' || ch == u'}' || ch == u';';
-            });
-            m_openSelectorAncestor[i] = summaryOf(*parentSelector).leavesOpen || escapable
-                || (parent >= 0 && m_openSelectorAncestor[parent]);
+            const bool escapable = std::any_of(parentSelector->begin(), parentSelector->end(),
+                                               [](QChar ch) { return ch == u'{' || ch == u'}' || ch == u';'; });
+            m_openSelectorAncestor[i] =
+                summaryOf(*parentSelector).leavesOpen || escapable || (parent >= 0 && m_openSelectorAncestor[parent]);
             if (parent >= 0) {
                 const std::optional<QString> &parentMedia = rulesets[parent]->mediaQuery();
                 const QStringList &parentAtRules = rulesets[parent]->enclosingAtRules();
@@ -568,7 +567,8 @@ private:
 
     void compareRuleset(qsizetype index, const CSSRuleset &before, const CSSRuleset &after, const QString &where)
     {
-        checkPresence(before.rawBlock().has_value(), after.rawBlock().has_value(), where + QStringLiteral(" raw block"));
+        checkPresence(before.rawBlock().has_value(), after.rawBlock().has_value(),
+                      where + QStringLiteral(" raw block"));
         if (before.rawBlock())
             check(*before.rawBlock(), *after.rawBlock(), Field::Raw, where);
         const Field selectorField = m_openSelectorAncestor[index] ? Field::ResolvedSelector : Field::Selector;
@@ -585,10 +585,11 @@ private:
         const QStringList &beforeAtRules = before.enclosingAtRules();
         const QStringList &afterAtRules = after.enclosingAtRules();
         if (beforeAtRules.size() != afterAtRules.size()) {
-            fail(m_texts, QStringLiteral("%1: %2 enclosing at-rules read back as %3")
-                              .arg(where)
-                              .arg(beforeAtRules.size())
-                              .arg(afterAtRules.size()));
+            fail(m_texts,
+                 QStringLiteral("%1: %2 enclosing at-rules read back as %3")
+                     .arg(where)
+                     .arg(beforeAtRules.size())
+                     .arg(afterAtRules.size()));
         }
         for (qsizetype k = 0; k < beforeAtRules.size(); ++k) {
             const bool open = m_openMediaAncestor[index] || summaryOf(beforeAtRules[k]).leavesOpen;
@@ -612,10 +613,11 @@ private:
         const QList<CSSProperty> &beforeProperties = before.properties();
         const QList<CSSProperty> &afterProperties = after.properties();
         if (beforeProperties.size() != afterProperties.size()) {
-            fail(m_texts, QStringLiteral("%1: %2 declarations read back as %3")
-                              .arg(where)
-                              .arg(beforeProperties.size())
-                              .arg(afterProperties.size()));
+            fail(m_texts,
+                 QStringLiteral("%1: %2 declarations read back as %3")
+                     .arg(where)
+                     .arg(beforeProperties.size())
+                     .arg(afterProperties.size()));
         }
         for (qsizetype k = 0; k < beforeProperties.size(); ++k) {
             const CSSProperty &b = beforeProperties[k];
@@ -631,7 +633,8 @@ private:
             checkPresence(b.trailingComment.has_value(), a.trailingComment.has_value(),
                           declaration + QStringLiteral(" trailing comment"));
             if (b.trailingComment)
-                check(*b.trailingComment, *a.trailingComment, Field::Comment, declaration + QStringLiteral(" trailing"));
+                check(*b.trailingComment, *a.trailingComment, Field::Comment,
+                      declaration + QStringLiteral(" trailing"));
         }
     }
 
@@ -716,7 +719,8 @@ void checkNestingPaths(const Texts &texts, const CSSRulesetList &rulesets)
 
     const auto differ = [&](const QString &what, QStringView a, QStringView b, const auto &fast, const auto &plain) {
         if (fast != plain) {
-            fail(texts, QStringLiteral("%1 of %2 under %3 differs from the plain version's").arg(what, quoted(a), quoted(b)));
+            fail(texts,
+                 QStringLiteral("%1 of %2 under %3 differs from the plain version's").arg(what, quoted(a), quoted(b)));
         }
     };
     for (QStringView text : std::as_const(pieces)) {
@@ -738,11 +742,13 @@ void checkNestingPaths(const Texts &texts, const CSSRulesetList &rulesets)
             // The parser keeps such a form for the writer, which then
             // writes it instead of looking for one.
             if (!form.isNull() && reference::exactNestedForm(resolved, parent) != form.toString())
-                fail(texts, QStringLiteral("the nested form of %1 under %2 is said to be %3, but is not")
-                                .arg(quoted(text), quoted(parent), quoted(form)));
+                fail(texts,
+                     QStringLiteral("the nested form of %1 under %2 is said to be %3, but is not")
+                         .arg(quoted(text), quoted(parent), quoted(form)));
             if (!form.isNull() && Nesting::ownNestedForm(text, parent, resolved) != form)
-                fail(texts, QStringLiteral("desugar() and ownNestedForm() disagree on %1 under %2")
-                                .arg(quoted(text), quoted(parent)));
+                fail(texts,
+                     QStringLiteral("desugar() and ownNestedForm() disagree on %1 under %2")
+                         .arg(quoted(text), quoted(parent)));
             differ(QStringLiteral("the nested form"), text, parent, Nesting::nestedForm(text, parent),
                    reference::nestedForm(text, parent));
         }
@@ -765,7 +771,7 @@ QList<QStringView> statementsWithoutBlock(QStringView text)
     QList<QStringView> statements;
     CSSTokenizer tokenizer(text);
     qsizetype start = -1;
-    QString groups; // the closer of each group open in the statement
+    QString groups;  // the closer of each group open in the statement
     int skipped = 0; // braces open in a block passed over
     bool inMedia = false;
     const auto add = [&](qsizetype end) {
@@ -786,9 +792,8 @@ QList<QStringView> statementsWithoutBlock(QStringView text)
             start = token.offset;
         switch (token.kind) {
         case CSSTokenKind::OpenBrace: {
-            const QString prelude = CSSNesting::normalizeWhitespace(text.sliced(start, token.offset - start),
-                                                                    CSSNesting::Comments::Drop,
-                                                                    CSSNesting::StrayBraces::Drop);
+            const QString prelude = CSSNesting::normalizeWhitespace(
+                text.sliced(start, token.offset - start), CSSNesting::Comments::Drop, CSSNesting::StrayBraces::Drop);
             if (!inMedia && CSSNesting::isMediaPrelude(prelude))
                 inMedia = true;
             else
@@ -867,8 +872,9 @@ void checkNestedRulesHaveParents(const Texts &texts)
         if (lastTop >= 0) {
             const CSSRulesetSource &top = parsed.sources[lastTop];
             if (source.selectorStart > top.bodyStart && source.selectorStart < top.bodyEnd) {
-                fail(texts, QStringLiteral("the rule %1 read inside %2 has no parent")
-                                .arg(quoted(ruleset.selector()), quoted(rulesets[lastTop]->selector())));
+                fail(texts,
+                     QStringLiteral("the rule %1 read inside %2 has no parent")
+                         .arg(quoted(ruleset.selector()), quoted(rulesets[lastTop]->selector())));
             }
         }
         lastTop = i;
@@ -970,7 +976,8 @@ void checkPieces(const Texts &texts, const CSSFile &whole)
         if (velorin::test::dump(*file) != expected)
             fail(texts, QStringLiteral("read in pieces from %1, the text reads differently").arg(where.join(u',')));
         if (file->generateCSS() != written)
-            fail(texts, QStringLiteral("read in pieces from %1, the text is written differently").arg(where.join(u',')));
+            fail(texts,
+                 QStringLiteral("read in pieces from %1, the text is written differently").arg(where.join(u',')));
     }
 }
 

@@ -306,8 +306,7 @@ bool Application::quit()
         case UnsavedChangesPrompt::Answer::Save: {
             const QList<workspace::FileSaveFailure> failures = registry.saveAll();
             if (!failures.isEmpty()) {
-                UnsavedChangesPrompt::reportFailures(failures, UnsavedChangesPrompt::Occasion::Quitting,
-                                                     window);
+                UnsavedChangesPrompt::reportFailures(failures, UnsavedChangesPrompt::Occasion::Quitting, window);
                 return false;
             }
             break;

@@ -112,7 +112,7 @@ private:
     void terminate();
 
     UpdaterController *m_updater = nullptr; // owned (child)
-    QList<QPointer<MainWindow>> m_windows; // not owned: each deletes itself on close
+    QList<QPointer<MainWindow>> m_windows;  // not owned: each deletes itself on close
     std::optional<QUrl> m_pendingFileUrl;
     std::function<void()> m_quitHandler;
     bool m_quitting = false;

@@ -26,8 +26,7 @@ constexpr int minimumDetailWidth = 400;
 
 } // namespace
 
-ContentView::ContentView(workspace::Workspace *workspace, canvas::CanvasController *canvasController,
-                         QWidget *parent)
+ContentView::ContentView(workspace::Workspace *workspace, canvas::CanvasController *canvasController, QWidget *parent)
     : QWidget(parent)
     , m_workspace(workspace)
 {

@@ -34,8 +34,7 @@ public:
 
     // workspace and canvasController (the window's): not owned; must
     // outlive this view.
-    ContentView(workspace::Workspace *workspace, canvas::CanvasController *canvasController,
-                QWidget *parent = nullptr);
+    ContentView(workspace::Workspace *workspace, canvas::CanvasController *canvasController, QWidget *parent = nullptr);
 
     Content content() const { return m_content; }
 
@@ -63,8 +62,8 @@ Q_SIGNALS:
 private:
     void updateContent();
 
-    workspace::Workspace *m_workspace;  // not owned
-    QStackedWidget *m_stack = nullptr;  // owned (child), as are the views below
+    workspace::Workspace *m_workspace; // not owned
+    QStackedWidget *m_stack = nullptr; // owned (child), as are the views below
     WelcomeView *m_welcome = nullptr;
     EmptyFolderView *m_emptyFolder = nullptr;
     SplitView *m_sidebarSplit = nullptr;

@@ -41,8 +41,7 @@ EmptyFolderView::EmptyFolderView(workspace::Workspace *workspace, QWidget *paren
     m_openDifferentFolderButton->setFlat(true);
     m_openDifferentFolderButton->setCursor(Qt::PointingHandCursor);
     m_openDifferentFolderButton->setFont(look::font(13));
-    connect(m_openDifferentFolderButton, &QPushButton::clicked, this,
-            [this] { m_workspace->openFolderPanel(); });
+    connect(m_openDifferentFolderButton, &QPushButton::clicked, this, [this] { m_workspace->openFolderPanel(); });
     buttons->addWidget(m_openDifferentFolderButton, 0, Qt::AlignHCenter);
     column->addLayout(buttons);
     column->addStretch(1);

@@ -35,10 +35,10 @@ private:
     // The message names the workspace's folder, which can change while shown.
     void updateMessage();
 
-    workspace::Workspace *m_workspace; // not owned
-    QLabel *m_mark = nullptr;          // owned (child)
-    QLabel *m_message = nullptr;       // owned (child)
-    ProminentButton *m_newFileButton = nullptr;    // owned (child)
+    workspace::Workspace *m_workspace;                  // not owned
+    QLabel *m_mark = nullptr;                           // owned (child)
+    QLabel *m_message = nullptr;                        // owned (child)
+    ProminentButton *m_newFileButton = nullptr;         // owned (child)
     QPushButton *m_openDifferentFolderButton = nullptr; // owned (child)
 };
 

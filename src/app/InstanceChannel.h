@@ -80,8 +80,8 @@ private:
     void acceptConnections();
 
     QString m_serverName;
-    std::unique_ptr<QLockFile> m_lock;  // owned; locked while this is the running instance
-    QLocalServer *m_server = nullptr; // owned (child)
+    std::unique_ptr<QLockFile> m_lock; // owned; locked while this is the running instance
+    QLocalServer *m_server = nullptr;  // owned (child)
     // What each open connection has sent so far; its sockets are children.
     QHash<QLocalSocket *, QByteArray> m_messages;
 };

@@ -240,8 +240,7 @@ MainDetailView::MainDetailView(workspace::Workspace *workspace, canvas::CanvasCo
     layout->setContentsMargins(0, 0, 0, 0);
     auto *content = new ContentColumnView(workspace, canvasController);
     m_canvasFrame = content->canvasFrame();
-    m_split = new SplitView(content, new DetailColumnView(workspace),
-                            SplitView::Pane::Second, initialPanelWidth, this);
+    m_split = new SplitView(content, new DetailColumnView(workspace), SplitView::Pane::Second, initialPanelWidth, this);
     m_split->setObjectName(QStringLiteral("contentPanelSplit"));
     layout->addWidget(m_split);
 

@@ -9,7 +9,7 @@ class Workspace;
 namespace velorin::canvas {
 class CanvasController;
 class CanvasFrame;
-}
+} // namespace velorin::canvas
 
 namespace velorin::app {
 
@@ -43,8 +43,8 @@ public:
 private:
     void workspaceChanged();
 
-    workspace::Workspace *m_workspace; // not owned
-    SplitView *m_split = nullptr;      // owned (child)
+    workspace::Workspace *m_workspace;            // not owned
+    SplitView *m_split = nullptr;                 // owned (child)
     canvas::CanvasFrame *m_canvasFrame = nullptr; // owned (a descendant)
     // The add-declaration request as last seen, to act on its rise only.
     bool m_lastShouldAddProperty = false;

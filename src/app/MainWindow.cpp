@@ -98,15 +98,16 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
 
     // Ctrl+Tab goes on to the next pane from anywhere, also from the code,
     // where Tab is typed as text.
-    for (const auto &[key, direction] : {std::pair(QKeySequence(Qt::CTRL | Qt::Key_Tab), PaneFocus::Direction::Forward),
-                                         std::pair(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                                                   PaneFocus::Direction::Backward)}) {
+    for (const auto &[key, direction] :
+         {std::pair(QKeySequence(Qt::CTRL | Qt::Key_Tab), PaneFocus::Direction::Forward),
+          std::pair(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), PaneFocus::Direction::Backward)}) {
         auto *action = new QAction(this);
         action->setShortcut(key);
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, direction] {
             if (QWidget *target = PaneFocus(this, focusPanes()).nextPane(QApplication::focusWidget(), direction))
-                target->setFocus(direction == PaneFocus::Direction::Forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                target->setFocus(direction == PaneFocus::Direction::Forward ? Qt::TabFocusReason
+                                                                            : Qt::BacktabFocusReason);
         });
         addAction(action);
     }

@@ -56,7 +56,8 @@ QWidget *PaneFocus::nextWidget(QWidget *from, Direction direction) const
     const qsizetype count = list.size();
     if (count == 0)
         return nullptr;
-    const auto found = std::find_if(list.cbegin(), list.cend(), [from](const Entry &entry) { return entry.widget == from; });
+    const auto found =
+        std::find_if(list.cbegin(), list.cend(), [from](const Entry &entry) { return entry.widget == from; });
     qsizetype index = found == list.cend() ? -1 : found - list.cbegin();
     const int step = direction == Direction::Forward ? 1 : -1;
     if (index < 0)
@@ -79,7 +80,8 @@ QWidget *PaneFocus::nextPane(QWidget *from, Direction direction) const
     const int step = direction == Direction::Forward ? 1 : -1;
     for (int tried = 1; tried <= paneCount; ++tried) {
         const int pane = ((start + step * tried) % paneCount + paneCount) % paneCount;
-        const auto first = std::find_if(list.cbegin(), list.cend(), [pane](const Entry &entry) { return entry.pane == pane; });
+        const auto first =
+            std::find_if(list.cbegin(), list.cend(), [pane](const Entry &entry) { return entry.pane == pane; });
         if (first != list.cend())
             return first->widget;
     }

@@ -34,8 +34,8 @@ public:
 private:
     void refresh();
 
-    model::AppPreferences &m_preferences; // not owned
-    QCheckBox *m_restoreSession = nullptr;    // owned (children)
+    model::AppPreferences &m_preferences;  // not owned
+    QCheckBox *m_restoreSession = nullptr; // owned (children)
     QCheckBox *m_autoSave = nullptr;
     QCheckBox *m_showNodeStyling = nullptr;
     QCheckBox *m_showColorSwatches = nullptr;

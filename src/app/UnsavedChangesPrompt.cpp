@@ -4,8 +4,8 @@
 
 namespace velorin::app {
 
-UnsavedChangesPrompt::Answer UnsavedChangesPrompt::ask(const QList<model::CSSFilePtr> &files,
-                                                        Occasion occasion, QObject *window)
+UnsavedChangesPrompt::Answer UnsavedChangesPrompt::ask(const QList<model::CSSFilePtr> &files, Occasion occasion,
+                                                       QObject *window)
 {
     platform::Alerts *alerts = platform::Alerts::current();
     if (!alerts || files.isEmpty())
@@ -35,8 +35,7 @@ UnsavedChangesPrompt::Answer UnsavedChangesPrompt::ask(const QList<model::CSSFil
     }
 }
 
-QList<workspace::FileSaveFailure> UnsavedChangesPrompt::save(const QList<model::CSSFilePtr> &files,
-                                                             QObject *window)
+QList<workspace::FileSaveFailure> UnsavedChangesPrompt::save(const QList<model::CSSFilePtr> &files, QObject *window)
 {
     return workspace::FileSaving::save(files, window);
 }
@@ -47,8 +46,8 @@ void UnsavedChangesPrompt::discard(const QList<model::CSSFilePtr> &files)
         file->cancelAutoSave();
 }
 
-void UnsavedChangesPrompt::reportFailures(const QList<workspace::FileSaveFailure> &failures,
-                                          Occasion occasion, QObject *window)
+void UnsavedChangesPrompt::reportFailures(const QList<workspace::FileSaveFailure> &failures, Occasion occasion,
+                                          QObject *window)
 {
     workspace::FileSaving::report(failures, window,
                                   occasion == Occasion::Closing

@@ -36,8 +36,7 @@ public:
     // window (or the application) stays open so their edits are not lost.
     // Files the user chose not to overwrite are not named; with only those,
     // nothing is shown.
-    static void reportFailures(const QList<workspace::FileSaveFailure> &failures, Occasion occasion,
-                               QObject *window);
+    static void reportFailures(const QList<workspace::FileSaveFailure> &failures, Occasion occasion, QObject *window);
 };
 
 } // namespace velorin::app

@@ -106,9 +106,8 @@ WelcomeView::WelcomeView(workspace::Workspace *workspace, QWidget *parent)
 
     m_openFolderButton = new ProminentButton(QStringLiteral("folder-badge-plus"), tr("Open Folder…"), this);
     m_openFolderButton->setObjectName(QStringLiteral("openFolderButton"));
-    connect(m_openFolderButton, &QPushButton::clicked, this, [this] {
-        platform::postToMain(this, [this] { chooseFolder(); });
-    });
+    connect(m_openFolderButton, &QPushButton::clicked, this,
+            [this] { platform::postToMain(this, [this] { chooseFolder(); }); });
     column->addWidget(m_openFolderButton, 0, Qt::AlignHCenter);
     column->addStretch(1);
 

@@ -41,10 +41,10 @@ private:
     // event handling ends before the modal loop starts.
     void chooseFolder();
 
-    workspace::Workspace *m_workspace;  // not owned
-    QLabel *m_mark = nullptr;           // owned (child)
-    QList<QLabel *> m_featureIcons;     // owned (children)
-    QList<QLabel *> m_secondaryLabels;  // owned (children)
+    workspace::Workspace *m_workspace;             // not owned
+    QLabel *m_mark = nullptr;                      // owned (child)
+    QList<QLabel *> m_featureIcons;                // owned (children)
+    QList<QLabel *> m_secondaryLabels;             // owned (children)
     ProminentButton *m_openFolderButton = nullptr; // owned (child)
 };
 

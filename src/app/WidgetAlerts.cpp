@@ -49,7 +49,7 @@ std::optional<qsizetype> WidgetAlerts::runAlert(const platform::AlertRequest &re
     QMessageBox box(parent);
     box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(request.style == platform::AlertRequest::Style::Warning ? QMessageBox::Warning
-                                                                         : QMessageBox::Information);
+                                                                        : QMessageBox::Information);
     box.setText(request.message);
     box.setInformativeText(request.informativeText);
     // File names must never be read as markup. QMessageBox::setTextFormat()

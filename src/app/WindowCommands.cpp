@@ -121,7 +121,8 @@ void bringToFront(const workspace::Workspace &workspace)
 QList<QKeySequence> redoKeys()
 {
     QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
-    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
         if (!keys.contains(key))
             keys.append(key);
     }
@@ -135,8 +136,7 @@ QString titled(const QString &verb, const QString &actionName)
 
 } // namespace
 
-WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *workspace,
-                               platform::UndoManager *undoManager)
+WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *workspace, platform::UndoManager *undoManager)
     : QObject(window)
     , m_window(window)
     , m_workspace(workspace)
@@ -165,8 +165,8 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     m_newFile = makeAction(fileMenu, tr("New File"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N),
                            QStringLiteral("newFileAction"));
     fileMenu->addSeparator();
-    m_newRuleset = makeAction(fileMenu, tr("New Ruleset"), QKeySequence(Qt::CTRL | Qt::Key_N),
-                              QStringLiteral("newRulesetAction"));
+    m_newRuleset =
+        makeAction(fileMenu, tr("New Ruleset"), QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("newRulesetAction"));
     m_newProperty = makeAction(fileMenu, tr("New Property"), QKeySequence(Qt::CTRL | Qt::Key_K),
                                QStringLiteral("newPropertyAction"));
     m_newVariable = makeAction(fileMenu, tr("New Variable"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_K),
@@ -206,14 +206,14 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
 
     QMenu *viewMenu = bar->addMenu(tr("View"));
     viewMenu->setObjectName(QStringLiteral("viewMenu"));
-    m_rulesetsTab = makeAction(viewMenu, tr("Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_1),
-                               QStringLiteral("rulesetsTabAction"));
-    m_variablesTab = makeAction(viewMenu, tr("Variables"), QKeySequence(Qt::CTRL | Qt::Key_2),
-                                QStringLiteral("variablesTabAction"));
+    m_rulesetsTab =
+        makeAction(viewMenu, tr("Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_1), QStringLiteral("rulesetsTabAction"));
+    m_variablesTab =
+        makeAction(viewMenu, tr("Variables"), QKeySequence(Qt::CTRL | Qt::Key_2), QStringLiteral("variablesTabAction"));
     m_codeTab = makeAction(viewMenu, tr("Code"), QKeySequence(Qt::CTRL | Qt::Key_3), QStringLiteral("codeTabAction"));
     viewMenu->addSeparator();
-    m_filter = makeAction(viewMenu, tr("Filter Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_F),
-                          QStringLiteral("filterAction"));
+    m_filter =
+        makeAction(viewMenu, tr("Filter Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("filterAction"));
 
     QMenu *helpMenu = bar->addMenu(tr("Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
@@ -221,8 +221,8 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     // A documentation host can be configured while the application runs.
     m_help->setEnabled(helpUrl().has_value());
     connect(helpMenu, &QMenu::aboutToShow, m_help, [this] { m_help->setEnabled(helpUrl().has_value()); });
-    m_checkForUpdates = makeAction(helpMenu, tr("Check for Updates…"), QKeySequence(),
-                                   QStringLiteral("checkForUpdatesAction"));
+    m_checkForUpdates =
+        makeAction(helpMenu, tr("Check for Updates…"), QKeySequence(), QStringLiteral("checkForUpdatesAction"));
     m_checkForUpdates->setEnabled(false);
     if (Application *application = Application::instance()) {
         UpdaterController *updater = application->updater();
@@ -271,10 +271,11 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
         const QPointer<WindowCommands> self(this);
         const model::CSSFilePtr file = m_workspace->selectedFile();
         if (file && file->savesInBackground()) {
-            workspace::FileSaving::save(file, m_window, [self](const std::optional<workspace::FileSaveFailure> &failure) {
-                if (self && failure)
-                    workspace::FileSaving::report({*failure}, self->m_window);
-            });
+            workspace::FileSaving::save(file, m_window,
+                                        [self](const std::optional<workspace::FileSaveFailure> &failure) {
+                                            if (self && failure)
+                                                workspace::FileSaving::report({*failure}, self->m_window);
+                                        });
             return;
         }
         const std::optional<workspace::FileSaveFailure> failure = m_workspace->saveCurrentFile();

@@ -95,12 +95,12 @@ private:
     void rebuildOpenRecentMenu();
     void showAbout();
 
-    QMainWindow *m_window;                      // not owned (parent)
-    workspace::Workspace *m_workspace;          // not owned
-    platform::UndoManager *m_undoManager;       // not owned
+    QMainWindow *m_window;                // not owned (parent)
+    workspace::Workspace *m_workspace;    // not owned
+    platform::UndoManager *m_undoManager; // not owned
     QList<QMetaObject::Connection> m_fileConnections;
 
-    QAction *m_newWindow = nullptr;    // all owned (children)
+    QAction *m_newWindow = nullptr; // all owned (children)
     QAction *m_openFolder = nullptr;
     QMenu *m_openRecentMenu = nullptr;
     QAction *m_newFile = nullptr;

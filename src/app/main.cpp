@@ -55,7 +55,8 @@ std::optional<int> answer(const app::CommandLine &line, const QString &program)
 
 int main(int argc, char *argv[])
 {
-    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("velorin");
+    const QString program =
+        argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("velorin");
     // Help and version need no display: answered before Qt reaches for one.
     if (const std::optional<int> status = answer(app::CommandLine::parseEarly(rawArguments(argc, argv)), program))
         return *status;

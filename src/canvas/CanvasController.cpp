@@ -107,8 +107,7 @@ private:
     CanvasController *m_controller;
 };
 
-CanvasController::CanvasController(workspace::Workspace *workspace, platform::UndoManager *undoManager,
-                                   QObject *parent)
+CanvasController::CanvasController(workspace::Workspace *workspace, platform::UndoManager *undoManager, QObject *parent)
     : QObject(parent)
     , m_workspace(workspace)
     , m_undoManager(undoManager)
@@ -540,7 +539,8 @@ EditResult CanvasController::addRuleset(const QString &typedSelector, const QStr
         return EditResult::Accepted;
     }
     const QString mediaQuery = model::normalizeMediaQuery(typedMediaQuery);
-    if (model::changesStructureWhenWritten(selector, model::TextRole::Selector) || model::changesStructureWhenWritten(mediaQuery, model::TextRole::MediaCondition))
+    if (model::changesStructureWhenWritten(selector, model::TextRole::Selector)
+        || model::changesStructureWhenWritten(mediaQuery, model::TextRole::MediaCondition))
         return EditResult::Refused;
 
     CommandScope scope(this);
@@ -1036,7 +1036,8 @@ EditResult CanvasController::addVariable(const QString &typedName, const QString
     QString selector = trimmed(m_state.newVariableSelector);
     if (selector.isEmpty())
         selector = QStringLiteral(":root");
-    if (model::changesStructureWhenWritten(name, model::TextRole::PropertyName) || model::changesStructureWhenWritten(value, model::TextRole::PropertyValue)
+    if (model::changesStructureWhenWritten(name, model::TextRole::PropertyName)
+        || model::changesStructureWhenWritten(value, model::TextRole::PropertyValue)
         || model::changesStructureWhenWritten(selector, model::TextRole::Selector)) {
         return EditResult::Refused;
     }

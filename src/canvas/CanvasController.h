@@ -82,8 +82,7 @@ public:
     // workspace is not owned and must outlive the controller; undoManager is
     // not owned and may be null (then commands change the model without undo
     // steps, and moves do nothing).
-    CanvasController(workspace::Workspace *workspace, platform::UndoManager *undoManager,
-                     QObject *parent = nullptr);
+    CanvasController(workspace::Workspace *workspace, platform::UndoManager *undoManager, QObject *parent = nullptr);
     ~CanvasController() override;
 
     workspace::Workspace *workspace() const { return m_workspace; }

@@ -148,10 +148,9 @@ CanvasFrame::CanvasFrame(CanvasController *controller, QWidget *parent)
 
     workspace::Workspace *workspace = controller->workspace();
     m_keys = new KeyInterceptBox(this, this);
-    m_keys->setup(
-        [this] { return isVisible() && m_controller->isKeyHandlingActive(); },
-        [workspace] { workspace->setShouldFocusPropertyPanel(true); },
-        [workspace] { workspace->setShouldDeleteRuleset(true); });
+    m_keys->setup([this] { return isVisible() && m_controller->isKeyHandlingActive(); },
+                  [workspace] { workspace->setShouldFocusPropertyPanel(true); },
+                  [workspace] { workspace->setShouldDeleteRuleset(true); });
 
     // The controller reads the code tab's caret on its own signal from the
     // workspace, before the frame hears of the new tab here.

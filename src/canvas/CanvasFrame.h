@@ -77,11 +77,11 @@ private:
 
     CanvasController *m_controller; // not owned
     QStackedLayout *m_stack = nullptr;
-    NodeCanvasView *m_nodes = nullptr;   // owned (child)
-    QPointer<QWidget> m_tabView;         // owned (child)
-    std::optional<int> m_tabViewTab;     // the tab m_tabView shows
-    QPointer<CanvasToolBar> m_toolBar;   // owned, see toolBar()
-    KeyInterceptBox *m_keys = nullptr;   // owned (child)
+    NodeCanvasView *m_nodes = nullptr; // owned (child)
+    QPointer<QWidget> m_tabView;       // owned (child)
+    std::optional<int> m_tabViewTab;   // the tab m_tabView shows
+    QPointer<CanvasToolBar> m_toolBar; // owned, see toolBar()
+    KeyInterceptBox *m_keys = nullptr; // owned (child)
     VariablesTabFactory m_variablesFactory;
     CodeTabFactory m_codeFactory;
     CodeTabInputs m_codeInputs; // as last handed to the code tab

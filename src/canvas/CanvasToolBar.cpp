@@ -75,8 +75,8 @@ constexpr int tabLookMs = 150;
 QColor mixed(const QColor &from, const QColor &to, qreal amount)
 {
     const auto mix = [amount](float a, float b) { return float(a + (b - a) * amount); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
 }
 
 // A tab's title as plain text: semibold in the text colour when selected,
@@ -200,13 +200,13 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
 
     // One height whatever is shown, so the window's content area keeps its
     // size when a file comes or the tab changes.
-    m_content->setMinimumHeight(std::max({tabs->sizeHint().height(), m_rulesetGroup.group->sizeHint().height(),
-                                          m_add->sizeHint().height()}));
+    m_content->setMinimumHeight(
+        std::max({tabs->sizeHint().height(), m_rulesetGroup.group->sizeHint().height(), m_add->sizeHint().height()}));
     // Room for the tabs beside the widest trailing group.
-    m_content->setMinimumWidth(tabs->sizeHint().width() + 2 * layout->spacing()
-                               + std::max(m_rulesetGroup.group->sizeHint().width(),
-                                          m_variableGroup.group->sizeHint().width())
-                               + m_add->sizeHint().width());
+    m_content->setMinimumWidth(
+        tabs->sizeHint().width() + 2 * layout->spacing()
+        + std::max(m_rulesetGroup.group->sizeHint().width(), m_variableGroup.group->sizeHint().width())
+        + m_add->sizeHint().width());
     QSizePolicy policy = m_content->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     m_content->setSizePolicy(policy);

@@ -30,8 +30,7 @@ QStringView argumentAt(QStringView text, qsizetype start)
 
 bool isBase64Letter(char16_t c)
 {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+'
-        || c == u'/';
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'/';
 }
 
 // Standard Base64 with its padding and nothing else: no spaces, no line

@@ -22,8 +22,7 @@ bool hasBackgroundImage(const model::CSSRuleset &ruleset);
 
 // "background-image", else "background", with var() references resolved;
 // none when neither is declared.
-std::optional<QString> resolvedBackgroundValue(const model::CSSRuleset &ruleset,
-                                               const model::CSSVariables &variables);
+std::optional<QString> resolvedBackgroundValue(const model::CSSRuleset &ruleset, const model::CSSVariables &variables);
 
 // The largest image a card reads, as a file or as the decoded bytes of a
 // data URL; anything larger shows the placeholder.

@@ -44,10 +44,7 @@ public:
 
     bool isValid() const override { return row() >= 0; }
     QObject *object() const override { return nullptr; }
-    QWindow *window() const override
-    {
-        return m_column ? m_column->window()->windowHandle() : nullptr;
-    }
+    QWindow *window() const override { return m_column ? m_column->window()->windowHandle() : nullptr; }
     QAccessibleInterface *parent() const override
     {
         return m_column ? QAccessible::queryAccessibleInterface(m_column) : nullptr;
@@ -64,7 +61,7 @@ public:
             return {};
         return accessibleName(*m_column->cardModel()->rulesets()[at]);
     }
-    void setText(QAccessible::Text, const QString &) override {}
+    void setText(QAccessible::Text, const QString &) override { }
 
     QRect rect() const override
     {

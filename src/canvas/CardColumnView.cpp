@@ -260,8 +260,8 @@ CardAppearance CardColumnView::appearance(int row) const
     const CardStyling styling = m_delegate.styling();
     if (const auto found = m_appearances.constFind(id); found != m_appearances.cend()) {
         const CachedAppearance &cached = found.value();
-        if (cached.revision == revision && cached.paletteGeneration == m_paletteGeneration
-            && cached.styling == styling && cached.selected == selected) {
+        if (cached.revision == revision && cached.paletteGeneration == m_paletteGeneration && cached.styling == styling
+            && cached.selected == selected) {
             return cached.appearance;
         }
     }
@@ -271,9 +271,9 @@ CardAppearance CardColumnView::appearance(int row) const
     const model::CSSVariables variables = file ? file->variables() : model::CSSVariables();
     const std::optional<QUrl> url = file ? std::optional(file->url()) : std::nullopt;
     CachedAppearance &cached = m_appearances[id];
-    cached.appearance = cardAppearance(ruleset, variables, url,
-                                       selected ? CardSelection::Selected : CardSelection::Unselected, styling,
-                                       m_palette, m_images);
+    cached.appearance =
+        cardAppearance(ruleset, variables, url, selected ? CardSelection::Selected : CardSelection::Unselected, styling,
+                       m_palette, m_images);
     cached.revision = revision;
     cached.paletteGeneration = m_paletteGeneration;
     cached.styling = styling;

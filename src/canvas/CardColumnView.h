@@ -108,8 +108,8 @@ protected:
 private:
     struct Press
     {
-        QPointF position;      // viewport coordinates
-        int scrollValue = 0;   // the scroll position at the press
+        QPointF position;    // viewport coordinates
+        int scrollValue = 0; // the scroll position at the press
         std::optional<RulesetId> id;
         CardButton button = CardButton::None;
         DisplayOrder shown; // the cards as they were pressed
@@ -166,10 +166,10 @@ private:
     enum class Announce { WhenMoved, Always };
     void announceCurrent(Announce when);
 
-    CanvasController *m_controller;        // not owned
-    CardListModel *m_model;                // not owned
-    ImageCache *m_images;                  // not owned
-    model::AppPreferences *m_preferences;  // not owned
+    CanvasController *m_controller;       // not owned
+    CardListModel *m_model;               // not owned
+    ImageCache *m_images;                 // not owned
+    model::AppPreferences *m_preferences; // not owned
     CardDelegate m_delegate;
     mutable QHash<RulesetId, CachedAppearance> m_appearances;
     int m_paletteGeneration = 0;

@@ -340,9 +340,9 @@ void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppeara
         const QRectF text = badgeTextRect(g.badge);
         painter.setFont(m_badgeFont);
         painter.setPen(ink);
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QFontMetricsF(m_badgeFont)
-                             .elidedText(appearance.mediaBadge, Qt::ElideMiddle, text.width() + 0.5));
+        painter.drawText(
+            text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            QFontMetricsF(m_badgeFont).elidedText(appearance.mediaBadge, Qt::ElideMiddle, text.width() + 0.5));
     }
 
     if (state.fadingOutline && state.outlineProgress < 1) {
@@ -390,8 +390,7 @@ QString CardDelegate::cutText(const CardAppearance &appearance, const QRectF &ro
         && QFontMetricsF(m_badgeFont).horizontalAdvance(appearance.mediaBadge) > badgeTextRect(g.badge).width() + 0.5;
     if (!nameCut && !badgeCut)
         return {};
-    return appearance.mediaBadge.isEmpty() ? appearance.selector
-                                           : appearance.selector + u'\n' + appearance.mediaBadge;
+    return appearance.mediaBadge.isEmpty() ? appearance.selector : appearance.selector + u'\n' + appearance.mediaBadge;
 }
 
 void CardDelegate::paintOutline(QPainter &painter, const QRectF &body, qreal radius, const CardOutline &outline,

@@ -25,7 +25,7 @@ struct CardAppearance
     std::optional<CardSymbol> prefixSymbol; // else prefixLabel is drawn
     QString prefixLabel;
     QString displayName;
-    QString selector; // whole, as written: what a cut name shows in its tooltip
+    QString selector;    // whole, as written: what a cut name shows in its tooltip
     int indentLevel = 0; // the selector's own, without the column's extra
     // The media condition for the badge; empty: no badge.
     QString mediaBadge;
@@ -63,9 +63,9 @@ public:
     struct State
     {
         int extraIndent = 0;
-        qreal opacity = 1;     // dimmed while dragged
-        qreal hover = 0;       // 0: no hover buttons, 1: fully shown
-        bool editing = false;  // the inline field covers marker and name
+        qreal opacity = 1;    // dimmed while dragged
+        qreal hover = 0;      // 0: no hover buttons, 1: fully shown
+        bool editing = false; // the inline field covers marker and name
         CardButton pressed = CardButton::None;
         // While the focus moves: the outline the card had, fading out as
         // its own fades in over outlineProgress from 0 to 1.

@@ -18,12 +18,12 @@ namespace velorin::canvas {
 // view that draws it.
 struct CardPalette
 {
-    bool dark = false;          // the desktop is in its dark scheme
-    QColor label;               // primary text, following the scheme
-    QColor separator;           // hairlines
-    QColor controlBackground;   // the fill of a card without its own
-    QColor accent;              // selection
-    QColor canvas;              // behind the cards: what a translucent fill shows
+    bool dark = false;        // the desktop is in its dark scheme
+    QColor label;             // primary text, following the scheme
+    QColor separator;         // hairlines
+    QColor controlBackground; // the fill of a card without its own
+    QColor accent;            // selection
+    QColor canvas;            // behind the cards: what a translucent fill shows
 
     // Dark when the window background is dark (Qt 6.4 has no scheme query).
     static CardPalette fromPalette(const QPalette &palette);
@@ -67,8 +67,8 @@ struct CardStyle
     // the canvas (a transparent background, or one of the canvas's shade):
     // without a border of its own the card keeps a hairline outline.
     bool fillBlendsIn = false;
-    QString borderStyle; // border-style, else the keyword in border, else "none"
-    QColor borderColor;  // border-color, else the colour in border, else the separator
+    QString borderStyle;     // border-style, else the keyword in border, else "none"
+    QColor borderColor;      // border-color, else the colour in border, else the separator
     QList<qreal> strokeDash; // dash and gap lengths; empty for a solid line
     bool showStroke = false;
 

@@ -15,10 +15,10 @@ enum class CardSymbol {
     App,            // a rounded square: other elements
     SplitRectangle, // a box split in two: media queries
     Plus,
-    Photo,          // a framed landscape: an image that cannot be shown
+    Photo, // a framed landscape: an image that cannot be shown
     MagnifyingGlass,
     CurlyBraces,
-    Dial,           // a knob with a pointer: variables
+    Dial, // a knob with a pointer: variables
 };
 
 // Draws symbol centred in box, as large as the box's shorter side allows,

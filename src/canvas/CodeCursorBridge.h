@@ -32,8 +32,7 @@ public:
     // editor: the object whose life bounds the link (the code editor);
     // caretPlace: reads where the caret stands; clearUndoHistory: drops the
     // text view's own typing steps (never the model's steps of other tabs).
-    void link(QObject *editor, std::function<CodeCaretPlace()> caretPlace,
-              std::function<void()> clearUndoHistory)
+    void link(QObject *editor, std::function<CodeCaretPlace()> caretPlace, std::function<void()> clearUndoHistory)
     {
         m_editor = editor;
         m_caretPlace = std::move(caretPlace);

@@ -3,7 +3,6 @@
 #include "DisplayOutline.h"
 #include "RulesetFilter.h"
 
-
 #include <QHash>
 
 #include <numeric>
@@ -186,10 +185,9 @@ std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, con
                     ids.insert(it.key());
             }
         }
-        const Gathered moved = ids.size() == moving.size() ? first
-            : gather(ids, anchor && ids.contains(*anchor)
-                              ? firstOutside(documentIndex.value(*anchor), ids)
-                              : anchor);
+        const Gathered moved = ids.size() == moving.size()
+            ? first
+            : gather(ids, anchor && ids.contains(*anchor) ? firstOutside(documentIndex.value(*anchor), ids) : anchor);
         bool changes = false;
         for (qsizetype i = 0; i < moved.list.size() && !changes; ++i)
             changes = moved.list[i] != document[i];

@@ -138,8 +138,7 @@ bool NewVariableSheet::eventFilter(QObject *watched, QEvent *event)
     // Return and Tab in the name field move on; Return never commits there.
     if (watched == m_name && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool moveOn = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
-                             || key->key() == Qt::Key_Tab)
+        const bool moveOn = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab)
             && !(key->modifiers() & ~Qt::KeypadModifier);
         if (moveOn) {
             m_value->setFocus(Qt::TabFocusReason);

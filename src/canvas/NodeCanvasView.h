@@ -36,7 +36,7 @@ public:
 private:
     void modelUpdated();
 
-    CanvasController *m_controller; // not owned
+    CanvasController *m_controller;   // not owned
     CardListModel *m_model = nullptr; // owned (child), as are the views
     QStackedLayout *m_stack = nullptr;
     CardColumnView *m_column = nullptr;

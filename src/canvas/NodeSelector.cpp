@@ -34,11 +34,11 @@ bool isVoidTag(QStringView tag)
 const QSet<QString> &textElements()
 {
     static const QSet<QString> tags = {
-        u"p"_qs,      u"h1"_qs,    u"h2"_qs,     u"h3"_qs,   u"h4"_qs,         u"h5"_qs,     u"h6"_qs,
-        u"span"_qs,   u"a"_qs,     u"strong"_qs, u"em"_qs,   u"b"_qs,          u"i"_qs,      u"small"_qs,
-        u"s"_qs,      u"u"_qs,     u"mark"_qs,   u"label"_qs, u"li"_qs,        u"dt"_qs,     u"dd"_qs,
-        u"td"_qs,     u"th"_qs,    u"caption"_qs, u"blockquote"_qs, u"pre"_qs, u"code"_qs,   u"q"_qs,
-        u"cite"_qs,   u"abbr"_qs,  u"time"_qs,   u"figcaption"_qs, u"legend"_qs, u"summary"_qs,
+        u"p"_qs,    u"h1"_qs,   u"h2"_qs,      u"h3"_qs,         u"h4"_qs,     u"h5"_qs,      u"h6"_qs,
+        u"span"_qs, u"a"_qs,    u"strong"_qs,  u"em"_qs,         u"b"_qs,      u"i"_qs,       u"small"_qs,
+        u"s"_qs,    u"u"_qs,    u"mark"_qs,    u"label"_qs,      u"li"_qs,     u"dt"_qs,      u"dd"_qs,
+        u"td"_qs,   u"th"_qs,   u"caption"_qs, u"blockquote"_qs, u"pre"_qs,    u"code"_qs,    u"q"_qs,
+        u"cite"_qs, u"abbr"_qs, u"time"_qs,    u"figcaption"_qs, u"legend"_qs, u"summary"_qs,
     };
     return tags;
 }

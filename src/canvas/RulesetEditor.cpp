@@ -41,8 +41,9 @@ bool removeAll(CSSFile &file, const RulesetId &id)
 {
     if (!holds(file.rulesets(), id))
         return false;
-    file.modifyRulesets(
-        [&id](CSSRulesetList &rulesets) { rulesets.removeIf([&id](const CSSRulesetPtr &r) { return r->id() == id; }); });
+    file.modifyRulesets([&id](CSSRulesetList &rulesets) {
+        rulesets.removeIf([&id](const CSSRulesetPtr &r) { return r->id() == id; });
+    });
     return true;
 }
 
@@ -229,7 +230,7 @@ struct TakenVariable
 {
     model::CSSProperty declaration;
     qsizetype declarationIndex = 0;
-    bool rulesetTaken = false; // the created ruleset went with it
+    bool rulesetTaken = false;  // the created ruleset went with it
     qsizetype rulesetIndex = 0; // where the ruleset stood
 };
 

@@ -157,7 +157,8 @@ void RulesetSearchIndex::appendMatches(const model::CSSRulesetList &rulesets, st
             if (found < 0 || at > last)
                 break;
             matched.push_back(candidates[at]);
-            from = qsizetype(m_entries[size_t(candidates[at])].start + m_entries[size_t(candidates[at])].size - begin.start);
+            from = qsizetype(m_entries[size_t(candidates[at])].start + m_entries[size_t(candidates[at])].size
+                             - begin.start);
             ++at;
         }
         first = last + 1;

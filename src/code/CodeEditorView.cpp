@@ -79,8 +79,7 @@ CodeEditorView::CodeEditorView(QWidget *parent)
     m_progress->setFormat(tr("Loading\u2026 %p%"));
     m_progress->setAccessibleName(tr("Loading"));
     m_progress->hide();
-    connect(m_fillTimer, &QTimer::timeout, this,
-            [this] { fillPieces(qint64(fillPacing.turnBudgetMs) * 1'000'000); });
+    connect(m_fillTimer, &QTimer::timeout, this, [this] { fillPieces(qint64(fillPacing.turnBudgetMs) * 1'000'000); });
     m_parseTimer->setSingleShot(true);
     connect(m_parseTimer, &QTimer::timeout, this, &CodeEditorView::applyPendingEdit);
     connect(m_edit, &CodeTextEdit::commandMayRun, this, &CodeEditorView::applyPendingEdit);
@@ -388,8 +387,7 @@ bool CodeEditorView::mergePiece(const TextChange &edit, const BeforeChange &befo
     m_ownModelRevision = model::modelRevision();
     if (locatorFollows) {
         m_locator->takePiece(m_file->rulesets(), piece->firstRuleset, piece->oldRulesetEnd,
-                             std::move(piece->parsed.sources), piece->textStart,
-                             piece->newTextEnd - piece->oldTextEnd);
+                             std::move(piece->parsed.sources), piece->textStart, piece->newTextEnd - piece->oldTextEnd);
         m_locatorTextRevision = m_textRevision;
         m_locatorModelChanges = m_modelChanges;
     }
@@ -509,8 +507,7 @@ void CodeEditorView::replaceText(const QString &replacement)
 
 bool CodeEditorView::knowsPlaces() const
 {
-    return m_locator && m_locatorTextRevision == m_textRevision
-        && m_locatorModelChanges == m_modelChanges;
+    return m_locator && m_locatorTextRevision == m_textRevision && m_locatorModelChanges == m_modelChanges;
 }
 
 void CodeEditorView::locateInBackground()
@@ -663,7 +660,8 @@ void CodeEditorView::scheduleJumps()
     }
     if (m_selectedRuleset && m_lastPositionedRulesetId != m_selectedRuleset->id()) {
         m_lastPositionedRulesetId = m_selectedRuleset->id();
-        QTimer::singleShot(JumpDelayMs, this, [this, rulesetId = m_selectedRuleset->id()] { jumpToRuleset(rulesetId); });
+        QTimer::singleShot(JumpDelayMs, this,
+                           [this, rulesetId = m_selectedRuleset->id()] { jumpToRuleset(rulesetId); });
     }
 }
 
@@ -690,9 +688,8 @@ void CodeEditorView::whenLocated(std::function<void()> jump)
     // it. A later jump replaces one still waiting.
     const bool searching = !knowsPlaces() && !m_editPending
         && (m_locateDue
-            || (m_locating && m_locating->generation == m_locateGeneration
-                && m_locating->textRevision == m_textRevision && m_locating->modelChanges == m_modelChanges
-                && !m_locating->future.isFinished()));
+            || (m_locating && m_locating->generation == m_locateGeneration && m_locating->textRevision == m_textRevision
+                && m_locating->modelChanges == m_modelChanges && !m_locating->future.isFinished()));
     if (searching) {
         m_jumpWhenLocated = std::move(jump);
         return;

@@ -172,10 +172,10 @@ private:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-    CodeTextEdit *m_edit;              // owned (child)
-    CodeHighlighter *m_highlighter;    // owned (child of the text view)
-    QProgressBar *m_progress;          // owned (child); shown while the text arrives
-    QTimer *m_fillTimer;               // owned (child); turns while the text arrives
+    CodeTextEdit *m_edit;           // owned (child)
+    CodeHighlighter *m_highlighter; // owned (child of the text view)
+    QProgressBar *m_progress;       // owned (child); shown while the text arrives
+    QTimer *m_fillTimer;            // owned (child); turns while the text arrives
     model::CSSFilePtr m_file;
     CodeEditHistory m_history; // the visit's step on the window's undo history
     QMetaObject::Connection m_fileChanged;
@@ -192,10 +192,10 @@ private:
     QString m_shadow;
     quint64 m_textRevision = 1;
     bool m_userIsEditing = false;
-    bool m_merging = false;         // the view itself writes the model
+    bool m_merging = false; // the view itself writes the model
     bool m_editPending = false;
-    QTimer *m_parseTimer;            // owned (child); single-shot
-    QElapsedTimer m_pendingSince;    // since the first edit not merged yet
+    QTimer *m_parseTimer;         // owned (child); single-shot
+    QElapsedTimer m_pendingSince; // since the first edit not merged yet
     // What the last merge took, of an edit read in its piece and of the
     // whole text.
     qint64 m_lastPieceNs = 0;

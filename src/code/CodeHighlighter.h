@@ -65,7 +65,7 @@ private:
     void colorLine(QTextBlock block, int context);
     void updateFormats();
 
-    CodeTextEdit *m_edit;    // not owned: the parent
+    CodeTextEdit *m_edit;      // not owned: the parent
     QTextDocument *m_document; // not owned: the edit's
     CodeAppearance m_appearance;
     // The last line whose end-of-line comment state is known; -1: none.

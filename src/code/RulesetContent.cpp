@@ -19,7 +19,8 @@ void RulesetContent::applyTo(model::CSSRuleset &ruleset) const
     // Declarations compare as canonically equal text, which is not the text
     // exactly: they are written back whole.
     ruleset.setProperties(properties);
-    write(ruleset.leadingComments(), leadingComments, [&ruleset](const QStringList &v) { ruleset.setLeadingComments(v); });
+    write(ruleset.leadingComments(), leadingComments,
+          [&ruleset](const QStringList &v) { ruleset.setLeadingComments(v); });
     write(ruleset.footerComments(), footerComments, [&ruleset](const QStringList &v) { ruleset.setFooterComments(v); });
     write(ruleset.mediaQuery(), mediaQuery, [&ruleset](const std::optional<QString> &v) { ruleset.setMediaQuery(v); });
     write(ruleset.nestedParent(), nestedParent,

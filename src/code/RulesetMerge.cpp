@@ -151,14 +151,14 @@ QList<qsizetype> pairBySelector(qsizetype existingCount, SelectorOf selectorOf, 
 
 QList<qsizetype> pairRulesets(const CSSRulesetList &existing, const CSSRulesetList &parsed)
 {
-    return pairBySelector(existing.size(), [&](qsizetype j) { return existing[j]->selector(); },
-                          parsed);
+    return pairBySelector(
+        existing.size(), [&](qsizetype j) { return existing[j]->selector(); }, parsed);
 }
 
 QList<qsizetype> pairRulesets(const QStringList &existingSelectors, const CSSRulesetList &parsed)
 {
-    return pairBySelector(existingSelectors.size(), [&](qsizetype j) -> const QString & { return existingSelectors[j]; },
-                          parsed);
+    return pairBySelector(
+        existingSelectors.size(), [&](qsizetype j) -> const QString & { return existingSelectors[j]; }, parsed);
 }
 
 namespace {

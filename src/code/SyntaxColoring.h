@@ -33,9 +33,9 @@ struct ColoredSpan
 // What colouring one line needs to know of the lines around it.
 struct LineContext
 {
-    bool inComment = false;         // a comment opened on an earlier line is still open
-    bool firstLine = false;         // no line before it
-    bool lastLine = false;          // no line break after it
+    bool inComment = false; // a comment opened on an earlier line is still open
+    bool firstLine = false; // no line before it
+    bool lastLine = false;  // no line break after it
     // The text after the line reaches a "{" before any ";" or "}": a line
     // without either of those is then part of a selector (a selector list
     // written over several lines, or a brace on a line of its own).
@@ -44,7 +44,7 @@ struct LineContext
 
 struct LineColoring
 {
-    QList<ColoredSpan> spans; // left to right, not overlapping, no Plain spans
+    QList<ColoredSpan> spans;   // left to right, not overlapping, no Plain spans
     bool endsInComment = false; // a comment is still open at the line's end
 };
 

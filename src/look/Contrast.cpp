@@ -14,8 +14,8 @@ double linear(float channel)
 QColor mixed(const QColor &from, const QColor &to, double amount)
 {
     const auto mix = [amount](float a, float b) { return float(a + (b - a) * amount); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), from.alphaF());
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            from.alphaF());
 }
 
 } // namespace
@@ -50,8 +50,8 @@ QColor readableOn(const QColor &color, const QColor &background, double minimum)
 
 QColor accentInk(const QPalette &palette, QPalette::ColorRole background, double minimum)
 {
-    return readableOn(palette.color(QPalette::Active, QPalette::Highlight),
-                      palette.color(QPalette::Active, background), minimum);
+    return readableOn(palette.color(QPalette::Active, QPalette::Highlight), palette.color(QPalette::Active, background),
+                      minimum);
 }
 
 } // namespace velorin::look

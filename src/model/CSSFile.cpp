@@ -17,7 +17,6 @@
 
 #include <algorithm>
 
-
 namespace velorin::model {
 
 namespace {
@@ -252,15 +251,17 @@ CSSFile::Written &CSSFile::updateWritten() const
         && written.header == m_headerComments && written.trailer == m_trailerComments;
     std::vector<qsizetype> blocks;
     if (incremental) {
-        incremental = forEachRulesetWrittenSince(written.logPosition, written.offMainThreadWrites, [&](ItemId id) {
-            const auto found = written.blockOfRuleset.constFind(id);
-            if (found == written.blockOfRuleset.cend())
-                return; // not this file's
-            if (*found < 0)
-                incremental = false;
-            else
-                blocks.push_back(*found);
-        }) && incremental;
+        incremental = forEachRulesetWrittenSince(written.logPosition, written.offMainThreadWrites,
+                                                 [&](ItemId id) {
+                                                     const auto found = written.blockOfRuleset.constFind(id);
+                                                     if (found == written.blockOfRuleset.cend())
+                                                         return; // not this file's
+                                                     if (*found < 0)
+                                                         incremental = false;
+                                                     else
+                                                         blocks.push_back(*found);
+                                                 })
+            && incremental;
     }
     written.logPosition = rulesetWriteLogEnd();
     written.offMainThreadWrites = rulesetWritesOffMainThread();
@@ -500,31 +501,31 @@ void CSSFile::checkDiskInBackground(std::function<void(DiskChange)> done)
     // Only the text can tell: read and compared there, with the kept text
     // (its bytes shared, only read).
     const QPointer<CSSFile> self(this);
-    QThreadPool::globalInstance()->start([self, path, kept = m_originalContent, version = m_diskVersion,
-                                          done = std::move(done)]() mutable {
-        const std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
-        const bool same = contents && kept.equals(contents->text);
-        const std::optional<platform::FileStamp> stamp =
-            same ? std::optional<platform::FileStamp>(contents->stamp) : std::nullopt;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, same, stamp, version, done = std::move(done)] {
-                if (!self)
-                    return;
-                if (self->m_diskVersion != version) {
-                    self->checkDiskInBackground(done);
-                    return;
-                }
-                if (!same) {
-                    done(DiskChange::Modified);
-                    return;
-                }
-                // The same text under a new stamp: the next check needs no read.
-                self->m_diskStamp = stamp;
-                done(DiskChange::None);
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [self, path, kept = m_originalContent, version = m_diskVersion, done = std::move(done)]() mutable {
+            const std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
+            const bool same = contents && kept.equals(contents->text);
+            const std::optional<platform::FileStamp> stamp =
+                same ? std::optional<platform::FileStamp>(contents->stamp) : std::nullopt;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, same, stamp, version, done = std::move(done)] {
+                    if (!self)
+                        return;
+                    if (self->m_diskVersion != version) {
+                        self->checkDiskInBackground(done);
+                        return;
+                    }
+                    if (!same) {
+                        done(DiskChange::Modified);
+                        return;
+                    }
+                    // The same text under a new stamp: the next check needs no read.
+                    self->m_diskStamp = stamp;
+                    done(DiskChange::None);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 bool CSSFile::reloadIfChangedOnDisk()
@@ -622,10 +623,13 @@ void CSSFile::startBackgroundSave(std::vector<SaveDone> done)
         job->text = std::move(text);
         // Posted before done is set: the file waits for done before it is
         // destroyed, and its destruction drops what was posted to it.
-        QMetaObject::invokeMethod(this, [this, job] {
-            if (m_runningSave == job)
-                finishBackgroundSave();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, job] {
+                if (m_runningSave == job)
+                    finishBackgroundSave();
+            },
+            Qt::QueuedConnection);
         job->done = true;
         job->ended.wakeAll();
     });
@@ -646,9 +650,8 @@ void CSSFile::finishBackgroundSave()
     Written &written = *m_written;
     if (!error) {
         // The texts let go are as large as the file: freed there.
-        QThreadPool::globalInstance()->start(
-            [previous = std::exchange(m_originalContent, std::move(job->text)),
-             previousAsRead = std::exchange(m_writtenAsRead, std::nullopt)] {});
+        QThreadPool::globalInstance()->start([previous = std::exchange(m_originalContent, std::move(job->text)),
+                                              previousAsRead = std::exchange(m_writtenAsRead, std::nullopt)] {});
         ++m_diskVersion;
         // How the text stands against what was written: kept since the
         // write began.

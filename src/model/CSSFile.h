@@ -228,8 +228,7 @@ public:
     // a file too small for that to matter.
     static std::shared_ptr<PreparedText> prepareWrittenText(const CSSRulesetList &rulesets,
                                                             const QStringList &headerComments,
-                                                            const QStringList &trailerComments,
-                                                            const KeptText &read);
+                                                            const QStringList &trailerComments, const KeptText &read);
     // Takes what prepareWrittenText() made of this file's rulesets, comments
     // and originalContent, on the main thread, before any edit.
     void adoptWrittenText(std::shared_ptr<PreparedText> prepared);
@@ -319,7 +318,7 @@ private:
     };
     struct BlockwiseText
     {
-        QString text; // generateCSS()
+        QString text;                     // generateCSS()
         std::vector<WrittenBlock> blocks; // in order
     };
     // generateCSS(), with where each block that can be written again alone
@@ -341,8 +340,7 @@ private:
     void writeAllAgain() const;
     // Cuts made into written's pieces, with the file's line ends, and notes
     // which block holds each ruleset.
-    static void takePieces(Written &written, BlockwiseText made, const CSSRulesetList &rulesets,
-                           LineEnds lineEnds);
+    static void takePieces(Written &written, BlockwiseText made, const CSSRulesetList &rulesets, LineEnds lineEnds);
     // Whether the writer's text, with the file's line ends, is reference
     // as Unicode text, tracked by agreement.
     bool writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const;
@@ -415,7 +413,7 @@ private:
     // while it is still the last step queued: one queued after a save or
     // revert step must run after it, or it would be overwritten.
     quint64 m_lastQueuedStep = 0;
-    quint64 m_queuedRecomputeStep = 0; // 0: none queued
+    quint64 m_queuedRecomputeStep = 0;          // 0: none queued
     QList<std::function<void()>> m_queuedSteps; // queued and not yet run, oldest first
     // Posted calls whose step settle() has run: each skips its turn, so a
     // step queued later still runs one turn after it was queued.

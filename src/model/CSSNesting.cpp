@@ -50,8 +50,8 @@ bool mayOpenUrl(QStringView text)
     for (; i + 8 <= size; i += 8) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
         // Two bits a character.
-        for (auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, _mm_set1_epi16('('))));
-             mask != 0; mask &= mask - 1, mask &= mask - 1) {
+        for (auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, _mm_set1_epi16('(')))); mask != 0;
+             mask &= mask - 1, mask &= mask - 1) {
             if ((chars[i + std::countr_zero(mask) / 2 - 1] | 0x20) == u'l')
                 return true;
         }
@@ -115,8 +115,7 @@ bool isPlain(QStringView text, int allows = AllowNothing, int *needs = nullptr)
             const auto shift = unsigned(i - at);
             const unsigned valid = (1u << (width - shift)) - 1;
             const unsigned mask = (unsigned(_mm_movemask_epi8(hits)) >> shift) & valid;
-            unsigned spaces =
-                (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')))) >> shift) & valid;
+            unsigned spaces = (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')))) >> shift) & valid;
             if (mask)
                 spaces &= (1u << std::countr_zero(mask)) - 1;
             // Not the first character when i is 0: checked above.
@@ -411,9 +410,11 @@ void ampersandsInto(QStringView part, Offsets &positions)
         return;
     const qsizetype first = positions.size();
     const auto onAmpersand = [&](qsizetype i) { positions.append(i); };
-    if (!scanPlainSelector(part, [](qsizetype) {}, onAmpersand)) {
+    if (!scanPlainSelector(
+            part, [](qsizetype) {}, onAmpersand)) {
         positions.resize(first);
-        scanSelector(part, [](qsizetype) {}, onAmpersand);
+        scanSelector(
+            part, [](qsizetype) {}, onAmpersand);
     }
 }
 
@@ -738,8 +739,7 @@ std::optional<QString> collapsedWhitespace(QStringView text, StrayBraces strayBr
 
 } // namespace
 
-QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces strayBraces,
-                            QStringList *droppedComments)
+QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces strayBraces, QStringList *droppedComments)
 {
     // Most selectors only need the space before their brace trimmed.
     const QStringView trimmed = trimmedSpacesAndLineBreaks(text);
@@ -947,7 +947,8 @@ namespace {
 bool hasListComma(QStringView text)
 {
     bool comma = false;
-    [[maybe_unused]] const bool plain = scanPlainSelector(text, [&](qsizetype) { comma = true; }, [](qsizetype) {});
+    [[maybe_unused]] const bool plain = scanPlainSelector(
+        text, [&](qsizetype) { comma = true; }, [](qsizetype) {});
     Q_ASSERT(plain);
     return comma;
 }
@@ -1087,7 +1088,8 @@ std::optional<QString> boundedDesugar(QStringView nestedSelector, const ParentSe
     if (!parent.isEmpty() && nestedSelector.size() > MaxResolvedSelectorLength / parent.size()
         && nestedSelector.contains(u'&')) {
         qsizetype ampersands = 0;
-        scanSelector(nestedSelector, [](qsizetype) {}, [&](qsizetype) { ++ampersands; });
+        scanSelector(
+            nestedSelector, [](qsizetype) {}, [&](qsizetype) { ++ampersands; });
         if (ampersands > MaxResolvedSelectorLength / parent.size())
             return std::nullopt;
     }

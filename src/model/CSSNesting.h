@@ -71,7 +71,7 @@ private:
     QVarLengthArray<QStringView, 8> m_parts;
     QVarLengthArray<bool, 8> m_partsFinished;
     bool m_plain = false;   // no string, escape, comma, "&", line break or double space
-    bool m_trimmed = false;  // nothing to trim at either end
+    bool m_trimmed = false; // nothing to trim at either end
 };
 
 // The full selector of a rule written nested under parent: every "&" of a

@@ -255,7 +255,8 @@ private:
                 return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
             };
             if (i + 32 <= size
-                && asciiUnits(_mm_or_si128(_mm_or_si128(load(i), load(i + 8)), _mm_or_si128(load(i + 16), load(i + 24))))) {
+                && asciiUnits(
+                    _mm_or_si128(_mm_or_si128(load(i), load(i + 8)), _mm_or_si128(load(i + 16), load(i + 24))))) {
                 i += 32;
                 continue;
             }
@@ -429,8 +430,7 @@ public:
     // nested rules read in one pass move.
     // wide: as for Utf8Offsets.
     BodyParser(QStringView text, CSSTokenizer &tokenizer, SourceRecorder *sources, SourceText *source,
-               std::shared_ptr<RulesetStore> store, TextPart part, Bodies bodies, int &depth,
-               WideUnitPlaces *wide)
+               std::shared_ptr<RulesetStore> store, TextPart part, Bodies bodies, int &depth, WideUnitPlaces *wide)
         : m_bodies(bodies)
         , m_depth(depth)
         , m_text(text)
@@ -453,13 +453,13 @@ public:
 
     struct Result
     {
-        DeclarationBlockPtr block; // the declarations, when they are all plain
-        QList<CSSProperty> properties; // otherwise
-        QStringList footer; // unless the block keeps it
+        DeclarationBlockPtr block;      // the declarations, when they are all plain
+        QList<CSSProperty> properties;  // otherwise
+        QStringList footer;             // unless the block keeps it
         bool blockKeepsLeading = false; // the comments given to placeLeadingComments()
         CSSRulesetList nested;
         QList<qsizetype> declarationStarts; // recorded only with sources
-        QString selector; // the rule's, when a nested rule made it a string
+        QString selector;                   // the rule's, when a nested rule made it a string
     };
 
     // Before begin(): the comments before the rule, views of the text, which
@@ -498,7 +498,6 @@ public:
         if (selector.isEmpty())
             m_frames.back().readSelector = read;
     }
-
 
     void read(const CSSToken &token);
 
@@ -606,9 +605,9 @@ private:
         }
 
         std::vector<PlainDeclaration> plain;
-        std::vector<DeclarationBlock::Entry> entries; // of plain, where they stand in the source
+        std::vector<DeclarationBlock::Entry> entries;    // of plain, where they stand in the source
         std::vector<DeclarationBlock::Comment> comments; // of plain, in order
-        bool ascii = true; // every one of plain, from its name's first character to its value's last
+        bool ascii = true;  // every one of plain, from its name's first character to its value's last
         bool closes = true; // every one of plain (see DeclarationBlock::closesEverything())
         std::vector<CSSProperty> properties;
     };
@@ -630,9 +629,9 @@ private:
         // the view readSelector (see selectorOf()).
         QString selector;
         QStringView readSelector;
-        std::optional<QString> media; // of a nested body (see mediaOf())
-        QStringList enclosing; // at-rule blocks within rules around this body
-        CSSRulesetPtr ruleset; // the nested rule being read; null for the outer body
+        std::optional<QString> media;    // of a nested body (see mediaOf())
+        QStringList enclosing;           // at-rule blocks within rules around this body
+        CSSRulesetPtr ruleset;           // the nested rule being read; null for the outer body
         qsizetype declarationStart = -1; // first character of the current declaration
         // The current declaration holds other characters, parentheses and
         // closed strings, comments and urls only, as far as its tokens show
@@ -644,9 +643,9 @@ private:
         // Every declaration of the body so far went into scratch->plain; once
         // one does not, all of them are values in scratch->properties.
         bool plainOnly = true;
-        bool holdsDeclarations = false; // this body, or one nested in it, has one
-        bool afterNestedRule = false;   // a nested rule holding declarations has closed
-        CSSRulesetPtr laterDeclarations; // where declarations after that rule go, until the next rule
+        bool holdsDeclarations = false;     // this body, or one nested in it, has one
+        bool afterNestedRule = false;       // a nested rule holding declarations has closed
+        CSSRulesetPtr laterDeclarations;    // where declarations after that rule go, until the next rule
         QList<qsizetype> declarationStarts; // of properties; recorded only with sources
         // The selector as the rules nested in it read it: once for all of them.
         std::optional<CSSNesting::ParentSelector> asParent;
@@ -672,8 +671,8 @@ private:
     // at its size.
     Scratch &scratchFor(size_t depth)
     {
-        while (m_scratch.size() <= depth) [[unlikely]]
-            m_scratch.push_back(std::make_unique<Scratch>());
+        while (m_scratch.size() <= depth)
+            [[unlikely]] m_scratch.push_back(std::make_unique<Scratch>());
         Scratch &scratch = *m_scratch[depth];
         scratch.clear();
         return scratch;
@@ -703,8 +702,8 @@ private:
         for (const PlainDeclaration &declaration : frame.scratch->plain) {
             CSSProperty &property =
                 frame.scratch->properties.emplace_back(shared(declaration.name), shared(declaration.value));
-            DeclarationBlock::setComments(property, comments.subspan(declaration.firstComment, declaration.commentCount),
-                                          m_source->bytes());
+            DeclarationBlock::setComments(
+                property, comments.subspan(declaration.firstComment, declaration.commentCount), m_source->bytes());
         }
         frame.scratch->plain.clear();
         frame.scratch->entries.clear();
@@ -754,8 +753,7 @@ private:
         // Written back, the declaration needs no look for what it leaves open
         // or what would end it early: no brace, semicolon or escape, every
         // string, comment and url closed, and its parentheses closed.
-        const bool closes =
-            frame.declarationCloses && !m_tokenizer.escapeSeen() && frame.scanner.openGroups() == 0;
+        const bool closes = frame.declarationCloses && !m_tokenizer.escapeSeen() && frame.scanner.openGroups() == 0;
         m_tokenizer.clearEscapeSeen();
         // Where no declaration is kept (an empty statement, ";;"), the
         // comment after its semicolon waits for what follows, as one on a
@@ -768,8 +766,7 @@ private:
             keepTrailing();
             return;
         }
-        const QStringView text =
-            quickTrimmed(m_text.sliced(frame.declarationStart, end - frame.declarationStart));
+        const QStringView text = quickTrimmed(m_text.sliced(frame.declarationStart, end - frame.declarationStart));
         frame.declarationStart = -1;
         if (text.isEmpty()) {
             keepTrailing();
@@ -912,9 +909,8 @@ private:
             }
             frame.laterDeclarations = std::move(ruleset);
         }
-        frame.laterDeclarations->modifyProperties([&](QList<CSSProperty> &properties) {
-            properties.append(std::move(property));
-        });
+        frame.laterDeclarations->modifyProperties(
+            [&](QList<CSSProperty> &properties) { properties.append(std::move(property)); });
         if (m_sources)
             (*m_sources)[frame.laterDeclarations.get()].declarationStarts.append(start);
     }
@@ -1092,14 +1088,14 @@ private:
     SharedTexts m_sharedTexts;
     SourceText *m_source; // not owned; null when declarations are read into values
     Utf8Offsets m_utf8;
-    std::shared_ptr<RulesetStore> m_store; // null: each rule is made on its own
+    std::shared_ptr<RulesetStore> m_store;           // null: each rule is made on its own
     std::vector<std::unique_ptr<Scratch>> m_scratch; // by depth; each stays where it is
     // Scratch of readPlainRun(): the semicolons that end its declarations,
     // and the groups open.
     std::vector<qsizetype> m_declarationEnds;
     std::string m_runGroups;
     std::vector<DeclarationBlock::Comment> m_ruleComments; // of the rule being read, from placeLeadingComments()
-    SharedMediaCondition m_lastMedia; // of sharedMedia()
+    SharedMediaCondition m_lastMedia;                      // of sharedMedia()
     const SharedMediaCondition m_noMedia;
     std::vector<Frame> m_frames;
     const std::optional<QString> *m_outerMedia = nullptr; // see begin()
@@ -1150,9 +1146,8 @@ void BodyParser::read(const CSSToken &token)
     // they stand, escapes inside them too; a brace or semicolon inside
     // parentheses does not.
     constexpr auto bit = [](CSSTokenKind kind) { return 1u << unsigned(kind); };
-    constexpr unsigned plain = bit(CSSTokenKind::Other) | bit(CSSTokenKind::Whitespace)
-        | bit(CSSTokenKind::OpenParen) | bit(CSSTokenKind::CloseParen) | bit(CSSTokenKind::OpenBracket)
-        | bit(CSSTokenKind::CloseBracket);
+    constexpr unsigned plain = bit(CSSTokenKind::Other) | bit(CSSTokenKind::Whitespace) | bit(CSSTokenKind::OpenParen)
+        | bit(CSSTokenKind::CloseParen) | bit(CSSTokenKind::OpenBracket) | bit(CSSTokenKind::CloseBracket);
     constexpr unsigned closed = bit(CSSTokenKind::String) | bit(CSSTokenKind::Comment) | bit(CSSTokenKind::Url);
     if (!(bit(token.kind) & plain) && !((bit(token.kind) & closed) && token.terminated))
         frame.declarationCloses = false;
@@ -1320,7 +1315,6 @@ Q_NEVER_INLINE qsizetype BodyParser::goOnInOnePass(PlainRun run)
         return -1;
     }
 }
-
 
 class DocumentParser
 {
@@ -1498,8 +1492,8 @@ private:
             };
             const __m128i block = _mm_packus_epi16(load(start), load(start + 8));
             const unsigned valid = (1u << size) - 1;
-            const unsigned controls = unsigned(_mm_movemask_epi8(
-                _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block)));
+            const unsigned controls =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block)));
             const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
             if ((controls & valid) || (spaces & (spaces >> 1) & valid))
                 return {};
@@ -1512,7 +1506,10 @@ private:
         }
         return m_text.sliced(start, size);
     }
-    bool preludeIsAtRule() const { return m_statementStart >= 0 && m_text[m_statementStart] == u'@'; }
+    bool preludeIsAtRule() const
+    {
+        return m_statementStart >= 0 && m_text[m_statementStart] == u'@';
+    }
 
     void read(const CSSToken &token)
     {
@@ -1729,8 +1726,7 @@ private:
     {
         if (m_statementStart < 0 || m_preludeGroups.openGroups() > 0)
             return {};
-        const QStringView text =
-            quickTrimmed(m_text.sliced(m_statementStart, end - m_statementStart));
+        const QStringView text = quickTrimmed(m_text.sliced(m_statementStart, end - m_statementStart));
         return CSSNesting::isNormal(text) ? text : QStringView();
     }
 
@@ -1739,9 +1735,9 @@ private:
         if (m_statementStart < 0)
             return {};
         QStringList dropped;
-        QString text = CSSNesting::normalizeWhitespace(m_text.sliced(m_statementStart, end - m_statementStart),
-                                                       CSSNesting::Comments::Drop, CSSNesting::StrayBraces::Drop,
-                                                       &dropped);
+        QString text =
+            CSSNesting::normalizeWhitespace(m_text.sliced(m_statementStart, end - m_statementStart),
+                                            CSSNesting::Comments::Drop, CSSNesting::StrayBraces::Drop, &dropped);
         if (atRuleComments && preludeIsAtRule())
             *atRuleComments = std::move(dropped);
         if (m_preludeGroups.openGroups() > 0)
@@ -1796,7 +1792,8 @@ private:
         if (m_mediaMode && m_depth == 1) {
             // Text in the block that no "{" or ";" ended is kept in it.
             if (m_statementStart >= 0)
-                emitStatement(m_statementStart + rightTrimmed(m_text.sliced(m_statementStart, brace.offset - m_statementStart)).size());
+                emitStatement(m_statementStart
+                              + rightTrimmed(m_text.sliced(m_statementStart, brace.offset - m_statementStart)).size());
             keepEmptyMediaBlock(brace.end());
             m_mediaMode = false;
             m_mediaCondition.reset();
@@ -1871,9 +1868,8 @@ private:
             // written, so that saving loses none of its text: a "{" typed
             // above other rules opens one that holds all of them until it
             // is closed.
-            const qsizetype end = bodyEnd < m_text.size()
-                ? bodyEnd + 1
-                : m_ruleStart + rightTrimmed(m_text.sliced(m_ruleStart)).size();
+            const qsizetype end =
+                bodyEnd < m_text.size() ? bodyEnd + 1 : m_ruleStart + rightTrimmed(m_text.sliced(m_ruleStart)).size();
             emitRawBlock(m_ruleStart, end);
             return;
         }
@@ -1976,13 +1972,13 @@ private:
     bool m_afterPlainRule = false; // see readNext()
     QStringView m_text;
     CSSTokenizer m_tokenizer;
-    SourceRecorder *m_sources; // not owned; null unless positions are asked for
+    SourceRecorder *m_sources;            // not owned; null unless positions are asked for
     QList<StatementEnd> *m_statementEnds; // not owned; null unless asked for
-    CSSRulesetSource m_ruleSource; // of the top-level rule being read
-    qsizetype m_ruleStart = -1;    // first character of the rule being read
+    CSSRulesetSource m_ruleSource;        // of the top-level rule being read
+    qsizetype m_ruleStart = -1;           // first character of the rule being read
 
-    int m_depth = 0; // open braces of @media blocks, rules and blocks in rule bodies
-    qsizetype m_statementStart = -1; // first character of the statement being read
+    int m_depth = 0;                  // open braces of @media blocks, rules and blocks in rule bodies
+    qsizetype m_statementStart = -1;  // first character of the statement being read
     qsizetype m_statementPending = 0; // pending comments when it began
     // Of the @media block being read: its first character, and the pending
     // comments and the rulesets when it opened.
@@ -1992,9 +1988,9 @@ private:
     // The parentheses and brackets open in the statement's prelude (its
     // braces are the document's).
     CSSBodyScanner m_preludeGroups;
-    bool m_preludeHadParens = false;  // the prelude holds a parenthesis or bracket
-    QString m_selector; // of the rule being read, unless it is only m_selectorView
-    QStringView m_selectorView; // of m_selector or of the text
+    bool m_preludeHadParens = false; // the prelude holds a parenthesis or bracket
+    QString m_selector;              // of the rule being read, unless it is only m_selectorView
+    QStringView m_selectorView;      // of m_selector or of the text
     // Where the selector stands as it is in the UTF-8 source, when it does.
     struct SelectorPlace
     {
@@ -2017,7 +2013,7 @@ private:
     // closed.
     std::string m_rawOpen;
     bool m_rawGroupsClose = true;
-    PendingComments m_pending; // views of the text, or of m_heldComments
+    PendingComments m_pending;          // views of the text, or of m_heldComments
     std::deque<QString> m_heldComments; // a deque keeps the views valid
     QStringList m_header;
     bool m_blockSeen;
@@ -2211,8 +2207,8 @@ std::optional<CSSParseResult> parseInPieces(QStringView text, std::span<const qs
 }
 
 // rulesTogether: whether the rules share one store (see RulesetStore).
-CSSParseResult parse(QStringView text, bool rulesTogether, SourceRecorder *sources,
-                     QList<StatementEnd> *statementEnds, Bodies bodies = Bodies::PlainInOnePass)
+CSSParseResult parse(QStringView text, bool rulesTogether, SourceRecorder *sources, QList<StatementEnd> *statementEnds,
+                     Bodies bodies = Bodies::PlainInOnePass)
 {
     if (rulesTogether && !sources && !statementEnds && bodies == Bodies::PlainInOnePass) {
         const qsizetype most = std::min<qsizetype>(platform::parallelWidth(), text.size() / MinPieceSize);

@@ -110,10 +110,7 @@ public:
     const QString &value() const { return *m_comment; }
     void reset() { m_comment.reset(); }
 
-    std::optional<QString> toOptional() const
-    {
-        return m_comment ? std::optional<QString>(*m_comment) : std::nullopt;
-    }
+    std::optional<QString> toOptional() const { return m_comment ? std::optional<QString>(*m_comment) : std::nullopt; }
     operator std::optional<QString>() const { return toOptional(); }
 
     friend bool operator==(const CSSTrailingComment &a, const CSSTrailingComment &b)

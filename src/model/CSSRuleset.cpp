@@ -18,8 +18,7 @@ CSSRuleset::CSSRuleset(QString selector, QList<CSSProperty> properties)
     takeId();
 }
 
-CSSRuleset::CSSRuleset(DeclarationBlock *block, quint32 selectorStart, quint32 selectorSize, bool ascii,
-                       bool closes)
+CSSRuleset::CSSRuleset(DeclarationBlock *block, quint32 selectorStart, quint32 selectorSize, bool ascii, bool closes)
     : m_selector(quintptr(selectorStart) << 32 | quintptr(selectorSize) << ReadSelectorSizeShift
                  | (ascii ? ReadSelectorAscii : 0) | (closes ? ReadSelectorCloses : 0) | ReadSelectorTag)
     , m_declarations(reinterpret_cast<quintptr>(block) | 1)
@@ -65,7 +64,6 @@ CSSRuleset::~CSSRuleset()
     if (hasRare())
         delete rareRecord();
 }
-
 
 QString CSSRuleset::selector() const
 {

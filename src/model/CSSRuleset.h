@@ -232,10 +232,7 @@ public:
     void setLeadingComments(QStringList comments);
 
     // Comments after the last declaration of the body; as leadingComments().
-    QStringList footerComments() const
-    {
-        return comments(&Extras::footerComments, DeclarationBlock::RuleFooterIndex);
-    }
+    QStringList footerComments() const { return comments(&Extras::footerComments, DeclarationBlock::RuleFooterIndex); }
     void setFooterComments(QStringList comments);
 
     // For the writer, which copies no text: the comments before the rule
@@ -348,7 +345,7 @@ private:
         ~RawText();
         Q_DISABLE_COPY_MOVE(RawText)
 
-        QString held; // when source is null
+        QString held;                 // when source is null
         SourceText *source = nullptr; // one reference held
         quint32 start = 0;
         quint32 size = 0;
@@ -369,16 +366,16 @@ private:
         QStringList enclosingAtRules;
         QStringList leadingComments;
         QStringList footerComments;
-        std::unique_ptr<RawText> rawBlock; // null when there is none
+        std::unique_ptr<RawText> rawBlock;              // null when there is none
         std::unique_ptr<NestedFormMemo> nestedFormMemo; // main thread only
         QString readNestedForm;
     };
     struct Rare
     {
-        ItemId id; // the rule's own, moved here when the record is made
-        quint32 writes = 0; // as writeCount(), moved here with the id
-        SharedMediaCondition media; // null at top level, or kept by the read declarations
-        std::unique_ptr<Extras> extras; // owned; null while its fields are empty
+        ItemId id;                                    // the rule's own, moved here when the record is made
+        quint32 writes = 0;                           // as writeCount(), moved here with the id
+        SharedMediaCondition media;                   // null at top level, or kept by the read declarations
+        std::unique_ptr<Extras> extras;               // owned; null while its fields are empty
         std::unique_ptr<CSSRulesetNotifier> notifier; // owned; null until asked for
     };
 
@@ -407,10 +404,7 @@ private:
     Rare *rareRecord() const { return reinterpret_cast<Rare *>(m_rareOrId); }
     // The records, or ones that hold nothing when the rule has none.
     const Rare &rare() const { return hasRare() ? *rareRecord() : noRare(); }
-    const Extras &extras() const
-    {
-        return hasRare() && rareRecord()->extras ? *rareRecord()->extras : noExtras();
-    }
+    const Extras &extras() const { return hasRare() && rareRecord()->extras ? *rareRecord()->extras : noExtras(); }
     Rare &writableRare() const;
     Extras &writableExtras() const;
     // Read for every field of nearly every rule: objects of their own rather

@@ -25,7 +25,6 @@ constexpr double maximumBorderRadius = 999.0;
 // hand-written stylesheet reaches.
 constexpr int maximumReplacementsPerLevel = 10000;
 
-
 // One level of substitution on text, which contains "var(": references are
 // replaced left to right until one cannot be, or a replacement brings in a
 // reference of its own (left for the next level).
@@ -51,8 +50,7 @@ QString substituteOneLevel(QString text, const CSSVariables &variables)
         if (close < 0)
             break;
 
-        const QStringView inner =
-            platform::trimmedSpaces(QStringView(text).sliced(innerStart, close - innerStart));
+        const QStringView inner = platform::trimmedSpaces(QStringView(text).sliced(innerStart, close - innerStart));
         if (!inner.startsWith(u"--"))
             break;
         const qsizetype comma = inner.indexOf(u',');
@@ -268,10 +266,10 @@ QFont::Weight CSSRuleset::resolvedFontWeight(const CSSVariables &variables) cons
     };
     // CSS names the numeric weights: 100 is thin, 200 extra-light.
     static constexpr Name names[] = {
-        {u"bold", QFont::Bold},       {u"700", QFont::Bold},      {u"800", QFont::ExtraBold},
-        {u"900", QFont::Black},       {u"600", QFont::DemiBold},  {u"semibold", QFont::DemiBold},
-        {u"500", QFont::Medium},      {u"medium", QFont::Medium}, {u"300", QFont::Light},
-        {u"light", QFont::Light},     {u"200", QFont::ExtraLight}, {u"100", QFont::Thin},
+        {u"bold", QFont::Bold},   {u"700", QFont::Bold},       {u"800", QFont::ExtraBold},
+        {u"900", QFont::Black},   {u"600", QFont::DemiBold},   {u"semibold", QFont::DemiBold},
+        {u"500", QFont::Medium},  {u"medium", QFont::Medium},  {u"300", QFont::Light},
+        {u"light", QFont::Light}, {u"200", QFont::ExtraLight}, {u"100", QFont::Thin},
         {u"thin", QFont::Thin},
     };
     for (const Name &name : names) {

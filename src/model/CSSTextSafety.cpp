@@ -11,7 +11,7 @@ bool changesStructureWhenWritten(QStringView text, TextRole role)
         return true;
 
     CSSBodyScanner groups; // parentheses and brackets; braces are counted here
-    int textBraces = 0; // braces opened inside groups of a value
+    int textBraces = 0;    // braces opened inside groups of a value
     CSSTokenizer tokenizer(text);
     for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
         switch (token.kind) {

@@ -42,7 +42,7 @@ struct CSSToken
     // A comment closed by "*/", a string closed by its quote, a url by ")".
     // An unclosed string ends before a line break or at the end of the text.
     bool terminated = true;
-    int lineFeeds = 0; // LF characters in a whitespace run
+    int lineFeeds = 0;    // LF characters in a whitespace run
     qsizetype offset = 0; // UTF-16 units from the start of the text
     qsizetype length = 0;
 
@@ -171,8 +171,8 @@ inline qsizetype CSSTokenizer::nextCandidate(QStringView text, qsizetype positio
         // Sixteen characters at a time, packed into bytes: a character above
         // 255 becomes 255 (or 0), neither of which is looked for.
         const auto hitsOf = [spaces](__m128i block) {
-            __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
-                                        _mm_cmpeq_epi8(block, _mm_set1_epi8('\'')));
+            __m128i hits =
+                _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\'')));
             hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('{')));
             hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8('}')));
             hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(';')));
@@ -547,7 +547,7 @@ private:
     }
 
     std::string m_groups; // the closer of each group open, innermost last
-    int m_braces = 0; // braces opened as text, not yet closed
+    int m_braces = 0;     // braces opened as text, not yet closed
 };
 
 } // namespace velorin::model

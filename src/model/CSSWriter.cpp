@@ -26,7 +26,6 @@ namespace {
 
 constexpr char16_t IndentUnit[] = u"    ";
 
-
 // The writer's output: a QString written through a raw cursor, so that the
 // many short appends cost a copy each and no bookkeeping.
 class TextBuffer
@@ -167,9 +166,18 @@ public:
         return *this;
     }
 
-    qsizetype size() const { return m_cursor - m_begin; }
-    QStringView sliced(qsizetype from) const { return QStringView(m_begin + from, m_cursor); }
-    bool endsWith(char16_t ch) const { return m_cursor != m_begin && m_cursor[-1] == ch; }
+    qsizetype size() const
+    {
+        return m_cursor - m_begin;
+    }
+    QStringView sliced(qsizetype from) const
+    {
+        return QStringView(m_begin + from, m_cursor);
+    }
+    bool endsWith(char16_t ch) const
+    {
+        return m_cursor != m_begin && m_cursor[-1] == ch;
+    }
 
     void insert(qsizetype position, char16_t ch)
     {
@@ -220,7 +228,7 @@ struct WrittenRules
 {
     struct Stamp
     {
-        ItemId id; // null: the end of the list
+        ItemId id;                     // null: the end of the list
         std::optional<quint32> writes; // nothing: too many to tell
     };
     struct Block
@@ -254,9 +262,9 @@ struct WrittenRules
 // rules.
 struct OpenConstructs
 {
-    CSSToken last;         // the last token that is not whitespace
-    CSSBodyScanner body;   // parentheses and braces as a rule body counts them
-    int braces = 0;        // braces as the top level counts them (every one)
+    CSSToken last;       // the last token that is not whitespace
+    CSSBodyScanner body; // parentheses and braces as a rule body counts them
+    int braces = 0;      // braces as the top level counts them (every one)
     bool sawBrace = false;
 };
 
@@ -615,8 +623,7 @@ public:
             finishFlatPrelude(m_out, conditionStart);
             m_out += u" {\n";
             bool firstItem = true;
-            while (i < count && m_rulesets[i]->mediaQuery() == condition
-                   && !isWrapped(i)) {
+            while (i < count && m_rulesets[i]->mediaQuery() == condition && !isWrapped(i)) {
                 if (!firstItem)
                     m_out += u"\n\n";
                 firstItem = false;
@@ -718,7 +725,7 @@ private:
     {
         bool sawOpenBrace = false;
         CSSTokenKind last = CSSTokenKind::End; // the last token that is not whitespace
-        bool groupsOpen = false;                // before the closers were written
+        bool groupsOpen = false;               // before the closers were written
     };
     KeptTextEnd writeKeptText(QStringView text)
     {
@@ -926,8 +933,7 @@ private:
         if (found == m_previous->blockOf.cend())
             return -1;
         const WrittenRules::Block &block = m_previous->blocks.at(*found);
-        if (block.level != level || block.takeChildren != takeChildren
-            || index + block.count > m_rulesets.size()) {
+        if (block.level != level || block.takeChildren != takeChildren || index + block.count > m_rulesets.size()) {
             return -1;
         }
         for (qsizetype k = 0; k <= block.count; ++k) {
@@ -980,8 +986,8 @@ private:
             writeFlatPrelude(blocks[i]);
             m_out += u" {\n";
         }
-        const qsizetype next = writeBlock(index, int(blocks.size()), 0, std::nullopt, !ruleset.nestedParent(),
-                                          LeadingComments::Written);
+        const qsizetype next =
+            writeBlock(index, int(blocks.size()), 0, std::nullopt, !ruleset.nestedParent(), LeadingComments::Written);
         for (qsizetype i = blocks.size() - 1; i >= 0; --i) {
             m_out += u'\n';
             indent(int(i));

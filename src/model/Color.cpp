@@ -55,8 +55,7 @@ std::optional<Color> fromHexDigits(QStringView digits)
             return std::nullopt;
         values[i] = high * 16 + low;
     }
-    return Color::fromRgbF(values[0] / 255.0, values[1] / 255.0, values[2] / 255.0,
-                           values[3] / 255.0);
+    return Color::fromRgbF(values[0] / 255.0, values[1] / 255.0, values[2] / 255.0, values[3] / 255.0);
 }
 
 // Drops `count` characters from the front, a surrogate pair counting as one
@@ -65,8 +64,7 @@ QStringView withoutLeadingCharacters(QStringView text, int count)
 {
     qsizetype index = 0;
     for (; count > 0 && index < text.size(); --count) {
-        const bool pair = text[index].isHighSurrogate() && index + 1 < text.size()
-            && text[index + 1].isLowSurrogate();
+        const bool pair = text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate();
         index += pair ? 2 : 1;
     }
     return text.sliced(index);
@@ -106,8 +104,7 @@ std::optional<double> finiteNumber(QStringView text)
 {
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
-        const bool numeric = (c >= u'0' && c <= u'9') || c == u'.' || c == u'+' || c == u'-'
-            || c == u'e' || c == u'E';
+        const bool numeric = (c >= u'0' && c <= u'9') || c == u'.' || c == u'+' || c == u'-' || c == u'e' || c == u'E';
         if (!numeric)
             return std::nullopt;
     }
@@ -141,8 +138,7 @@ std::optional<Color> fromRgbFunction(QStringView form, int nameLength)
             return std::nullopt;
         channels[i] = *value;
     }
-    return Color::fromRgbF(channels[0] / 255.0, channels[1] / 255.0, channels[2] / 255.0,
-                           opacityArgument(arguments));
+    return Color::fromRgbF(channels[0] / 255.0, channels[1] / 255.0, channels[2] / 255.0, opacityArgument(arguments));
 }
 
 // Hue in degrees, saturation and lightness in 0...1, clamped first; the
@@ -225,8 +221,7 @@ Color Color::fromQColor(const QColor &color)
     // n / 255 as a double, so a colour read from hex text survives a trip
     // through QColor.
     const QRgba64 rgba = color.toRgb().rgba64();
-    return fromRgbF(rgba.red() / 65535.0, rgba.green() / 65535.0, rgba.blue() / 65535.0,
-                    rgba.alpha() / 65535.0);
+    return fromRgbF(rgba.red() / 65535.0, rgba.green() / 65535.0, rgba.blue() / 65535.0, rgba.alpha() / 65535.0);
 }
 
 std::optional<Color> Color::fromCssString(QStringView text)
@@ -270,9 +265,7 @@ bool Color::isLight() const
 
 QColor Color::toQColor() const
 {
-    const auto channel = [](double component) {
-        return static_cast<quint16>(std::lround(component * 65535.0));
-    };
+    const auto channel = [](double component) { return static_cast<quint16>(std::lround(component * 65535.0)); };
     return QColor::fromRgba64(channel(m_red), channel(m_green), channel(m_blue), channel(m_alpha));
 }
 

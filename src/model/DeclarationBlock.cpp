@@ -87,8 +87,8 @@ quint16 SourceText::noteMedia(const SharedMediaCondition &condition)
     return quint16(m_media.size());
 }
 
-DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const Entry> entries, bool ascii,
-                                           bool closes, std::span<const Comment> comments)
+DeclarationBlock *DeclarationBlock::create(SourceText *source, std::span<const Entry> entries, bool ascii, bool closes,
+                                           std::span<const Comment> comments)
 {
     Q_ASSERT(!entries.empty());
     static_assert(alignof(Comment) <= alignof(quint32) && alignof(Entry) == alignof(quint32),
@@ -184,8 +184,7 @@ qsizetype DeclarationBlock::indexOfName(QStringView name) const
             if (candidate.size() != name.size())
                 continue;
             qsizetype k = 0;
-            while (k < name.size()
-                   && asciiLower(char16_t(uchar(candidate.data()[k]))) == asciiLower(name[k].unicode()))
+            while (k < name.size() && asciiLower(char16_t(uchar(candidate.data()[k]))) == asciiLower(name[k].unicode()))
                 ++k;
             if (k == name.size())
                 return i;

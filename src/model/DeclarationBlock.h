@@ -261,8 +261,7 @@ private:
     }
     const Comment *comments() const
     {
-        return reinterpret_cast<const Comment *>(reinterpret_cast<const char *>(entries() + m_count)
-                                                 + sizeof(quint32));
+        return reinterpret_cast<const Comment *>(reinterpret_cast<const char *>(entries() + m_count) + sizeof(quint32));
     }
 
     SourceText *m_source = nullptr; // one reference held

@@ -46,8 +46,8 @@ qsizetype commonSuffixSize(QStringView a, QStringView b, qsizetype limit)
     const QChar *endB = b.data() + b.size();
     qsizetype size = 0;
     while (size + comparisonBlock <= limit
-           && std::memcmp(endA - size - comparisonBlock, endB - size - comparisonBlock,
-                          comparisonBlock * sizeof(QChar)) == 0) {
+           && std::memcmp(endA - size - comparisonBlock, endB - size - comparisonBlock, comparisonBlock * sizeof(QChar))
+               == 0) {
         size += comparisonBlock;
     }
     while (size < limit && *(endA - size - 1) == *(endB - size - 1))
@@ -591,8 +591,9 @@ std::optional<qsizetype> KeptText::byteOffset(qsizetype offset) const
         return std::nullopt;
     const std::vector<WidePlace> &places = widePlaces();
     // The last wide character that begins before offset.
-    const auto after = std::upper_bound(places.begin(), places.end(), offset,
-                                        [](qsizetype at, const WidePlace &place) { return at <= qsizetype(place.unit); });
+    const auto after = std::upper_bound(places.begin(), places.end(), offset, [](qsizetype at, const WidePlace &place) {
+        return at <= qsizetype(place.unit);
+    });
     if (after == places.begin())
         return offset;
     const WidePlace &before = *(after - 1);

@@ -49,8 +49,7 @@ quint64 rulesetWriteLogEnd();
 // may come more than once). Returns false, having called nothing, when the
 // log cannot tell: entries after position were dropped, or a ruleset was
 // written on another thread since (see rulesetWritesOffMainThread()).
-bool forEachRulesetWrittenSince(quint64 position, quint64 offMainThreadWrites,
-                                const std::function<void(ItemId)> &each);
+bool forEachRulesetWrittenSince(quint64 position, quint64 offMainThreadWrites, const std::function<void(ItemId)> &each);
 // How many ruleset writes were made off the main thread (outside
 // UnobservedWrites) so far; a reader notes it with its position.
 quint64 rulesetWritesOffMainThread();

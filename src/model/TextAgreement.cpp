@@ -88,7 +88,7 @@ std::optional<qsizetype> TextAgreement::scanForward(const WrittenPieces &text, c
     const qsizetype first = m_replaced.begin()->first;
     qsizetype now = text.offsetOf(first); // where the text now is
     if (m_prefix < now)
-        return m_prefix; // the difference lies before every replaced piece
+        return m_prefix;  // the difference lies before every replaced piece
     qsizetype then = now; // the same place in the text as it was
     qsizetype index = first;
     auto replaced = m_replaced.begin();
@@ -144,8 +144,7 @@ std::optional<qsizetype> TextAgreement::scanBackward(const WrittenPieces &text, 
     while (index >= 0) {
         if (replaced != m_replaced.rend() && replaced->first == index) {
             const QStringView piece = text.piece(index);
-            const std::optional<qsizetype> common =
-                reference.commonSuffixBefore(reference.size() - now, piece);
+            const std::optional<qsizetype> common = reference.commonSuffixBefore(reference.size() - now, piece);
             if (!common)
                 return std::nullopt;
             if (*common < piece.size())
@@ -208,8 +207,8 @@ std::optional<bool> TextAgreement::sameUnicodeText(const WrittenPieces &text, co
         return true;
     // Two different ASCII characters that nothing after them can combine
     // with settle it, as for the whole text.
-    if (prefix < size && prefix < referenceSize && text.at(prefix).unicode() < 0x80
-        && reference.asciiAt(prefix) >= 0 && (prefix + 1 == size || text.at(prefix + 1).unicode() < 0x300)
+    if (prefix < size && prefix < referenceSize && text.at(prefix).unicode() < 0x80 && reference.asciiAt(prefix) >= 0
+        && (prefix + 1 == size || text.at(prefix + 1).unicode() < 0x300)
         && (prefix + 1 == referenceSize || reference.asciiAt(prefix + 1) >= 0)) {
         return false;
     }

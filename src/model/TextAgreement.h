@@ -49,8 +49,7 @@ private:
     bool update(const WrittenPieces &text, const KeptText &reference);
     bool compareAll(const WrittenPieces &text, const KeptText &reference);
     std::optional<qsizetype> scanForward(const WrittenPieces &text, const KeptText &reference) const;
-    std::optional<qsizetype> scanBackward(const WrittenPieces &text, const KeptText &reference,
-                                          qsizetype prefix) const;
+    std::optional<qsizetype> scanBackward(const WrittenPieces &text, const KeptText &reference, qsizetype prefix) const;
 
     bool m_known = false;
     qsizetype m_prefix = 0; // units the texts have in common from the start

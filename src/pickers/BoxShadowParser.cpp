@@ -91,9 +91,8 @@ bool looksNumeric(QStringView token)
     return !token.isEmpty() && token.front().unicode() >= u'0' && token.front().unicode() <= u'9';
 }
 
-constexpr std::array<QStringView, 12> colorFunctions{u"rgb", u"rgba", u"hsl", u"hsla", u"hwb",
-                                                     u"lab", u"lch", u"oklab", u"oklch",
-                                                     u"color", u"color-mix", u"light-dark"};
+constexpr std::array<QStringView, 12> colorFunctions{u"rgb", u"rgba",  u"hsl",   u"hsla",  u"hwb",       u"lab",
+                                                     u"lch", u"oklab", u"oklch", u"color", u"color-mix", u"light-dark"};
 
 // Whether a token that is neither "inset" nor a length can stand as the
 // colour when it is written back at the end of the layer: a word, a hex
@@ -149,8 +148,8 @@ LayerReading readLayer(QStringView text, bool supportsSpread, bool supportsInset
                 secondColor = token.toString();
             if (!unreadable && (token.startsWith(u'!') || !isColorToken(token))) {
                 const Obstacle::Kind kind = token.startsWith(u'!') ? Obstacle::Kind::Priority
-                    : token.contains(u'(')                        ? Obstacle::Kind::Function
-                                                                  : Obstacle::Kind::UnknownLength;
+                    : token.contains(u'(')                         ? Obstacle::Kind::Function
+                                                                   : Obstacle::Kind::UnknownLength;
                 unreadable = Obstacle{kind, token.toString()};
             }
         }

@@ -29,8 +29,8 @@ struct ShadowReading
     struct Obstacle
     {
         enum class Kind {
-            Priority,      // "!important"
-            Function,      // var(), calc() or another function that is no colour
+            Priority, // "!important"
+            Function, // var(), calc() or another function that is no colour
             Comment,
             Parentheses,   // not balanced
             UnknownLength, // a number in a unit the reader does not know, or out of range
@@ -38,8 +38,8 @@ struct ShadowReading
             LengthCount,   // fewer than two or more than four lengths
             SecondColor,
             InsetTwice,
-            NoInset,       // the property takes no "inset"
-            NoSpread,      // the property takes no spread length
+            NoInset,  // the property takes no "inset"
+            NoSpread, // the property takes no spread length
         };
         Kind kind;
         QString part; // the text concerned, where there is one

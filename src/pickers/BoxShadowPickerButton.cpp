@@ -21,13 +21,11 @@ void BoxShadowPickerButton::openPopover()
     });
 }
 
-void openBoxShadowPopoverFromKeyboard(const QString &propertyName, const QString &currentValue,
-                                      PopoverHolder &holder, std::function<void()> onDismiss,
-                                      std::function<void(const QString &)> onChange)
+void openBoxShadowPopoverFromKeyboard(const QString &propertyName, const QString &currentValue, PopoverHolder &holder,
+                                      std::function<void()> onDismiss, std::function<void(const QString &)> onChange)
 {
     openFromKeyboard(
-        holder,
-        [&](Popover &) { return new BoxShadowPopover(propertyName, currentValue, std::move(onChange)); },
+        holder, [&](Popover &) { return new BoxShadowPopover(propertyName, currentValue, std::move(onChange)); },
         std::move(onDismiss));
 }
 

@@ -31,8 +31,7 @@ private:
 // document window (see openFromKeyboard). Every edited value goes to
 // onChange, and the popover stays open; onDismiss, when given, runs once
 // after it has closed. Nothing happens without a document window.
-void openBoxShadowPopoverFromKeyboard(const QString &propertyName, const QString &currentValue,
-                                      PopoverHolder &holder, std::function<void()> onDismiss,
-                                      std::function<void(const QString &)> onChange);
+void openBoxShadowPopoverFromKeyboard(const QString &propertyName, const QString &currentValue, PopoverHolder &holder,
+                                      std::function<void()> onDismiss, std::function<void(const QString &)> onChange);
 
 } // namespace velorin::pickers

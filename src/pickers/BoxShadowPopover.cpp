@@ -121,7 +121,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(look::secondaryTextColor(colors), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF centre(width() - 10.5, height() / 2.0);
-        painter.drawPolyline(QPolygonF{centre + QPointF(-3, -1.5), centre + QPointF(0, 1.5), centre + QPointF(3, -1.5)});
+        painter.drawPolyline(
+            QPolygonF{centre + QPointF(-3, -1.5), centre + QPointF(0, 1.5), centre + QPointF(3, -1.5)});
     }
 };
 
@@ -171,7 +172,8 @@ BoxShadowPopover::BoxShadowPopover(const QString &propertyName, const QString &i
     m_addButton = new QToolButton(this);
     m_addButton->setObjectName(QStringLiteral("addShadowButton"));
     m_addButton->setAutoRaise(true);
-    m_addButton->setIcon(makeIcon(PickerIcon::Plus, velorin::look::accentInk(palette(), QPalette::Window, velorin::look::glyphContrast), 12));
+    m_addButton->setIcon(makeIcon(
+        PickerIcon::Plus, velorin::look::accentInk(palette(), QPalette::Window, velorin::look::glyphContrast), 12));
     m_addButton->setIconSize(QSize(12, 12));
     m_addButton->setToolTip(tr("Add Shadow"));
     m_addButton->setAccessibleName(tr("Add Shadow"));

@@ -154,15 +154,15 @@ void CSSColorPicker::openPopover(Route route)
     });
 
     if (m_callbacks.onDismiss) {
-        m_holder->closeObserver = QObject::connect(
-            popover, &Popover::closed, popover,
-            [holder = QPointer<PopoverHolder>(m_holder), onDismiss = m_callbacks.onDismiss] {
-                if (holder) {
-                    QObject::disconnect(holder->closeObserver);
-                    holder->closeObserver = {};
-                }
-                onDismiss();
-            });
+        m_holder->closeObserver =
+            QObject::connect(popover, &Popover::closed, popover,
+                             [holder = QPointer<PopoverHolder>(m_holder), onDismiss = m_callbacks.onDismiss] {
+                                 if (holder) {
+                                     QObject::disconnect(holder->closeObserver);
+                                     holder->closeObserver = {};
+                                 }
+                                 onDismiss();
+                             });
     }
 }
 

@@ -86,9 +86,9 @@ private:
     QString m_value;
     Callbacks m_callbacks;
     QList<ColorList> m_lists;
-    ColorPickerModel *m_model;     // owned (child)
-    ColorPanelObserver *m_panel;   // owned (child)
-    PopoverHolder *m_holder;       // owned (child)
+    ColorPickerModel *m_model;   // owned (child)
+    ColorPanelObserver *m_panel; // owned (child)
+    PopoverHolder *m_holder;     // owned (child)
 };
 
 } // namespace velorin::pickers

@@ -44,7 +44,8 @@ ColorList custom()
 {
     ColorList list{QApplication::translate("ColorLists", "Custom"), {}};
     for (int i = 0; i < QColorDialog::customCount(); ++i)
-        list.entries.append({QApplication::translate("ColorLists", "Custom %1").arg(i + 1), QColorDialog::customColor(i)});
+        list.entries.append(
+            {QApplication::translate("ColorLists", "Custom %1").arg(i + 1), QColorDialog::customColor(i)});
     return list;
 }
 

@@ -152,11 +152,13 @@ ColorPaletteGrid::ColorPaletteGrid(ColorPickerModel *model, const QList<ColorLis
     auto *beside = new QHBoxLayout;
     beside->setSpacing(0);
     beside->addLayout(m_grid);
-    beside->addSpacerItem(new QSpacerItem(0, extent((most + perRow - 1) / perRow), QSizePolicy::Fixed, QSizePolicy::Fixed));
+    beside->addSpacerItem(
+        new QSpacerItem(0, extent((most + perRow - 1) / perRow), QSizePolicy::Fixed, QSizePolicy::Fixed));
     auto *below = new QVBoxLayout;
     below->setSpacing(0);
     below->addLayout(beside);
-    below->addSpacerItem(new QSpacerItem(extent(std::min<qsizetype>(most, perRow)), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    below->addSpacerItem(
+        new QSpacerItem(extent(std::min<qsizetype>(most, perRow)), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     layout->addLayout(below);
 
     if (m_model)

@@ -68,7 +68,7 @@ private:
     QPointer<ColorPickerModel> m_model; // not owned: the picker's
     QList<ColorList> m_lists;
     std::function<void(const QString &)> m_onPick;
-    QWidget *m_header = nullptr;     // owned (child)
+    QWidget *m_header = nullptr;       // owned (child)
     QToolButton *m_previous = nullptr; // in m_header
     QToolButton *m_next = nullptr;     // in m_header
     QLabel *m_title = nullptr;         // in m_header

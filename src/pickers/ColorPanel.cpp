@@ -61,8 +61,7 @@ QColorDialog *ColorPanel::ensureDialog()
     if (m_dialog)
         return m_dialog;
     m_dialog = new QColorDialog;
-    m_dialog->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons
-                         | QColorDialog::ShowAlphaChannel);
+    m_dialog->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons | QColorDialog::ShowAlphaChannel);
     m_dialog->setModal(false);
     m_dialog->setWindowTitle(tr("Colors"));
     m_dialog->installEventFilter(this);

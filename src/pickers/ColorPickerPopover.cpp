@@ -86,8 +86,8 @@ protected:
     {
         QPainter painter(this);
         const QPalette &colors = palette();
-        const QColor fill = m_highlighted ? look::withAlpha(look::accentColor(colors), 0.15)
-                                          : look::controlBackgroundColor(colors);
+        const QColor fill =
+            m_highlighted ? look::withAlpha(look::accentColor(colors), 0.15) : look::controlBackgroundColor(colors);
         look::paintField(painter, QRectF(rect()), 4, fill,
                          hasFocus() ? look::accentColor(colors) : look::separatorColor(colors), hasFocus() ? 1.0 : 0.5);
         painter.setPen(colors.color(QPalette::Text));
@@ -176,14 +176,15 @@ ColorPickerPopover::ColorPickerPopover(ColorPickerModel *model, bool autoFocusHe
     layout->addLayout(top);
 
     layout->addWidget(divider(this));
-    m_palette = new ColorPaletteGrid(model, lists,
-                                     [this](const QString &text) {
-                                         if (m_model)
-                                             m_model->setHexInput(text);
-                                         if (m_callbacks.onPick)
-                                             m_callbacks.onPick(text);
-                                     },
-                                     this);
+    m_palette = new ColorPaletteGrid(
+        model, lists,
+        [this](const QString &text) {
+            if (m_model)
+                m_model->setHexInput(text);
+            if (m_callbacks.onPick)
+                m_callbacks.onPick(text);
+        },
+        this);
     layout->addWidget(m_palette);
     layout->addWidget(divider(this));
 

@@ -68,11 +68,11 @@ private:
     bool m_autoFocusHex;
     bool m_focusScheduled = false;
     Callbacks m_callbacks;
-    ColorSwatchView *m_preview = nullptr;       // owned (child)
-    QLineEdit *m_field = nullptr;               // owned (child)
-    QAbstractButton *m_panelButton = nullptr;   // owned (child)
-    ColorPaletteGrid *m_palette = nullptr;      // owned (child)
-    QList<QAbstractButton *> m_keywords;        // owned (children)
+    ColorSwatchView *m_preview = nullptr;     // owned (child)
+    QLineEdit *m_field = nullptr;             // owned (child)
+    QAbstractButton *m_panelButton = nullptr; // owned (child)
+    ColorPaletteGrid *m_palette = nullptr;    // owned (child)
+    QList<QAbstractButton *> m_keywords;      // owned (children)
 };
 
 } // namespace velorin::pickers

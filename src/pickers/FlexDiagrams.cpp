@@ -42,8 +42,8 @@ QList<qreal> FlexDiagram::justifyXPositions(QStringView value, qreal width, qrea
     return edges;
 }
 
-std::pair<qreal, qreal> FlexDiagram::alignContentRowTops(QStringView value, QSizeF size, qreal rowHeight,
-                                                         qreal rowGap, qreal padding)
+std::pair<qreal, qreal> FlexDiagram::alignContentRowTops(QStringView value, QSizeF size, qreal rowHeight, qreal rowGap,
+                                                         qreal padding)
 {
     const qreal height = size.height();
     const qreal total = 2 * rowHeight + rowGap;

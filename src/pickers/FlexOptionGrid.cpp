@@ -29,8 +29,7 @@ QList<FlexOptionGrid::Option> diagramOptions(FlexDiagram::Kind kind, std::initia
 
 } // namespace
 
-OptionCell::OptionCell(const QString &keyword, const QString &label, bool selected, Picture picture,
-                       QWidget *parent)
+OptionCell::OptionCell(const QString &keyword, const QString &label, bool selected, Picture picture, QWidget *parent)
     : QAbstractButton(parent)
     , m_keyword(keyword)
     , m_label(label)
@@ -119,14 +118,15 @@ QList<FlexOptionGrid::Option> FlexOptionGrid::optionsFor(QStringView propertyNam
                 {QStringLiteral("wrap-reverse"), QStringLiteral("wrap-reverse"), FlexDiagram(Kind::WrapReverse)}};
     }
     if (propertyName == u"justify-content") {
-        return diagramOptions(Kind::JustifyContent, {u"flex-start", u"center", u"flex-end", u"space-between",
-                                                     u"space-around", u"space-evenly"});
+        return diagramOptions(
+            Kind::JustifyContent,
+            {u"flex-start", u"center", u"flex-end", u"space-between", u"space-around", u"space-evenly"});
     }
     if (propertyName == u"align-items" || propertyName == u"align-self")
         return diagramOptions(Kind::AlignItems, {u"flex-start", u"center", u"flex-end", u"stretch", u"baseline"});
     if (propertyName == u"align-content") {
-        return diagramOptions(Kind::AlignContent, {u"flex-start", u"center", u"flex-end", u"space-between",
-                                                   u"space-around", u"stretch"});
+        return diagramOptions(Kind::AlignContent,
+                              {u"flex-start", u"center", u"flex-end", u"space-between", u"space-around", u"stretch"});
     }
     return {};
 }

@@ -22,8 +22,7 @@ public:
     // A direction arrow or a diagram.
     using Picture = std::variant<PickerIcon, FlexDiagram>;
 
-    OptionCell(const QString &keyword, const QString &label, bool selected, Picture picture,
-               QWidget *parent = nullptr);
+    OptionCell(const QString &keyword, const QString &label, bool selected, Picture picture, QWidget *parent = nullptr);
 
     const QString &keyword() const { return m_keyword; }
     const QString &label() const { return m_label; }

@@ -13,14 +13,14 @@ namespace {
 QWidget *makeFlexPopover(Popover &popover, const QString &propertyName, const QString &currentValue,
                          std::function<void(const QString &)> onSelect)
 {
-    return new FlexPropertyPopover(propertyName, currentValue,
-                                   [host = QPointer<Popover>(&popover),
-                                    onSelect = std::move(onSelect)](const QString &keyword) {
-                                       if (onSelect)
-                                           onSelect(keyword);
-                                       if (host)
-                                           host->close();
-                                   });
+    return new FlexPropertyPopover(
+        propertyName, currentValue,
+        [host = QPointer<Popover>(&popover), onSelect = std::move(onSelect)](const QString &keyword) {
+            if (onSelect)
+                onSelect(keyword);
+            if (host)
+                host->close();
+        });
 }
 
 } // namespace

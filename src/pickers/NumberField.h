@@ -60,7 +60,7 @@ private:
     void step(double amount);
     void store(double number);
 
-    QLabel *m_label = nullptr; // owned (child)
+    QLabel *m_label = nullptr;   // owned (child)
     QLineEdit *m_edit = nullptr; // owned (child)
     double m_value = 0.0;
     std::optional<double> m_minimum;

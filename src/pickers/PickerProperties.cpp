@@ -26,9 +26,9 @@ bool boxShadowSupportsInset(QStringView propertyName)
 
 const QSet<QString> &flexVisualizerProperties()
 {
-    static const QSet<QString> names{QStringLiteral("flex-direction"), QStringLiteral("flex-wrap"),
+    static const QSet<QString> names{QStringLiteral("flex-direction"),  QStringLiteral("flex-wrap"),
                                      QStringLiteral("justify-content"), QStringLiteral("align-items"),
-                                     QStringLiteral("align-content"), QStringLiteral("align-self")};
+                                     QStringLiteral("align-content"),   QStringLiteral("align-self")};
     return names;
 }
 

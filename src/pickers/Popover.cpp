@@ -47,8 +47,7 @@ QAccessibleInterface *accessiblePopover(const QString &className, QObject *objec
 
 } // namespace
 
-QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &available, Popover::Edge edge,
-                       int gap)
+QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &available, Popover::Edge edge, int gap)
 {
     const int availableRight = available.x() + available.width();
     const int availableBottom = available.y() + available.height();

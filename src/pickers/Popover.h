@@ -73,7 +73,6 @@ private:
 // centred on it along that edge; on the opposite edge when the preferred one
 // has no room but that one has; and always shifted into `available` as far
 // as the size allows.
-QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &available, Popover::Edge edge,
-                       int gap = 4);
+QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &available, Popover::Edge edge, int gap = 4);
 
 } // namespace velorin::pickers

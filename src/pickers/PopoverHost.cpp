@@ -71,16 +71,16 @@ Popover *openFromKeyboard(PopoverHolder &holder, const PopoverContentFactory &ma
     holder.popover = popover;
     if (onDismiss) {
         // The popover is the context: the report outlives the holder.
-        holder.closeObserver = QObject::connect(
-            popover, &Popover::closed, popover,
-            [weakHolder = QPointer<PopoverHolder>(&holder), onDismiss = std::move(onDismiss)] {
-                const std::function<void()> dismiss = onDismiss; // outlives the disconnect
-                if (weakHolder) {
-                    QObject::disconnect(weakHolder->closeObserver);
-                    weakHolder->closeObserver = {};
-                }
-                dismiss();
-            });
+        holder.closeObserver =
+            QObject::connect(popover, &Popover::closed, popover,
+                             [weakHolder = QPointer<PopoverHolder>(&holder), onDismiss = std::move(onDismiss)] {
+                                 const std::function<void()> dismiss = onDismiss; // outlives the disconnect
+                                 if (weakHolder) {
+                                     QObject::disconnect(weakHolder->closeObserver);
+                                     weakHolder->closeObserver = {};
+                                 }
+                                 dismiss();
+                             });
     }
     return popover;
 }

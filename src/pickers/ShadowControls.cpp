@@ -32,8 +32,7 @@ void PillToggle::paintEvent(QPaintEvent *)
     const QPalette &colors = palette();
     const bool on = isChecked();
     const QColor accent = look::accentColor(colors);
-    look::paintField(painter, QRectF(rect()), fieldCornerRadius,
-                     on ? accent : look::controlBackgroundColor(colors),
+    look::paintField(painter, QRectF(rect()), fieldCornerRadius, on ? accent : look::controlBackgroundColor(colors),
                      on ? accent : look::separatorColor(colors), 0.5);
     painter.setPen(on ? look::onAccentColor(colors) : look::secondaryTextColor(colors));
     painter.setFont(font());

@@ -35,11 +35,10 @@ void ShadowPreview::paintEvent(QPaintEvent *)
     if (m_drawing.isNull() || m_drawing.devicePixelRatio() != scale) {
         const QPalette &colors = palette();
         const ShadowRenderer::Style style{look::windowBackgroundColor(colors), look::separatorColor(colors),
-                                          colors.color(QPalette::WindowText),
-                                          look::systemFont(44, QFont::DemiBold)};
+                                          colors.color(QPalette::WindowText), look::systemFont(44, QFont::DemiBold)};
         m_drawing = ShadowRenderer::render(m_shadows, m_supportsInset,
-                                           m_isText ? ShadowRenderer::Form::Text : ShadowRenderer::Form::Box,
-                                           size(), scale, style);
+                                           m_isText ? ShadowRenderer::Form::Text : ShadowRenderer::Form::Box, size(),
+                                           scale, style);
     }
     QPainter painter(this);
     painter.fillRect(rect(), look::withAlpha(look::textBackgroundColor(palette()), 0.5));

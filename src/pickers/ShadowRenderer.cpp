@@ -175,8 +175,8 @@ void upsample(const Plane &small, int factor, int width, int height, Plane &wide
             const float position = (float(i) + 0.5f) / float(factor) - 0.5f;
             const int low = int(std::floor(position));
             const float weight = position - float(low);
-            table[static_cast<size_t>(i)] = {std::clamp(low, 0, smallCount - 1),
-                                             std::clamp(low + 1, 0, smallCount - 1), weight};
+            table[static_cast<size_t>(i)] = {std::clamp(low, 0, smallCount - 1), std::clamp(low + 1, 0, smallCount - 1),
+                                             weight};
         }
         return table;
     };
@@ -255,9 +255,7 @@ void addShadow(QImage &image, const ShadowSpec &shadow, qreal devicePixelRatio, 
     const int height = image.height();
     const int firstX = std::max(0, dx);
     const int endX = std::min(width, width + dx);
-    const auto add = [](int channel, float amount) {
-        return std::min(255, channel + static_cast<int>(amount + 0.5f));
-    };
+    const auto add = [](int channel, float amount) { return std::min(255, channel + static_cast<int>(amount + 0.5f)); };
     for (int y = std::max(0, dy); y < std::min(height, height + dy); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         const float *coverage = alpha.line(y - dy);

@@ -58,8 +58,7 @@ ShadowRow::ShadowRow(const ShadowSpec &shadow, bool supportsSpread, bool support
         holdPlace(field(Field::Spread));
 
     for (const Field which : {Field::X, Field::Y, Field::Blur, Field::Spread}) {
-        connect(field(which), &NumberField::committed, this,
-                [this, which](double value) { storeField(which, value); });
+        connect(field(which), &NumberField::committed, this, [this, which](double value) { storeField(which, value); });
     }
 
     m_inset = new PillToggle(QStringLiteral("inset"), this);
@@ -86,8 +85,8 @@ ShadowRow::ShadowRow(const ShadowSpec &shadow, bool supportsSpread, bool support
 void ShadowRow::setShadow(const ShadowSpec &shadow)
 {
     m_shadow = shadow;
-    for (const auto which : {ShadowSpec::Field::X, ShadowSpec::Field::Y, ShadowSpec::Field::Blur,
-                             ShadowSpec::Field::Spread})
+    for (const auto which :
+         {ShadowSpec::Field::X, ShadowSpec::Field::Y, ShadowSpec::Field::Blur, ShadowSpec::Field::Spread})
         field(which)->setValue(shadow.value(which));
     m_inset->setChecked(shadow.inset);
 }

@@ -93,12 +93,11 @@ void showItem(const QString &path)
     // Asynchronous: activating the file manager may take a while, and the
     // caller is the user interface.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [path](QDBusPendingCallWatcher *finished) {
-                         if (finished->isError())
-                             openContainingFolder(path);
-                         finished->deleteLater();
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [path](QDBusPendingCallWatcher *finished) {
+        if (finished->isError())
+            openContainingFolder(path);
+        finished->deleteLater();
+    });
 }
 
 } // namespace velorin::platform::FileManager

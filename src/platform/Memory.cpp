@@ -55,7 +55,6 @@ void restoreTunables(const char *before)
 
 #endif
 
-
 } // namespace
 
 void returnFreedMemory()
@@ -114,8 +113,8 @@ void restartWithHugePageHeap(char **argv)
     if (!argv || !argv[0] || !systemGivesHugePagesOnRequest())
         return;
     const std::string before = tunables ? std::string("=") + tunables : std::string("-");
-    const std::string wanted =
-        tunables && *tunables ? std::string(tunables) + ":glibc.malloc.hugetlb=1" : std::string("glibc.malloc.hugetlb=1");
+    const std::string wanted = tunables && *tunables ? std::string(tunables) + ":glibc.malloc.hugetlb=1"
+                                                     : std::string("glibc.malloc.hugetlb=1");
     // Started by its own path: the system names a process after the file it
     // was started from, and "exe" is no name for a program to show in a
     // process list.

@@ -25,8 +25,7 @@ inline bool isSpaceOrLineBreak(QChar ch)
     const char16_t c = ch.unicode();
     if (c < 0x80)
         return c == u' ' || (c >= u'\t' && c <= u'\r');
-    return c == 0x0085 || c == 0x2028 || c == 0x2029
-        || ch.category() == QChar::Separator_Space;
+    return c == 0x0085 || c == 0x2028 || c == 0x2029 || ch.category() == QChar::Separator_Space;
 }
 
 // Remove characters of the set from both ends, never from the middle. The

@@ -103,7 +103,9 @@ ReadResult readText(const QString &path)
         result.failure = QFileInfo::exists(path) ? ReadFailure::CannotRead : ReadFailure::NotFound;
         return result;
     }
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::fstat(file.handle(), &status) != 0)
         return result;
     Contents contents;
@@ -154,7 +156,9 @@ std::optional<Contents> read(const QString &path)
 
 std::optional<FileStamp> stamp(const QString &path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return stampOf(status);
@@ -177,7 +181,9 @@ WriteResult writeAtomically(const QString &path, QByteArrayView bytes)
     // the disk. A file system that cannot sync at all is no failure.
     if (!failure && ::fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP)
         failure = errno;
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (!failure && ::fstat(descriptor, &status) != 0)
         failure = errno;
     if (failure) {

@@ -33,8 +33,7 @@ UserDefaults::~UserDefaults() = default;
 
 UserDefaults &UserDefaults::standard()
 {
-    static UserDefaults instance(standardFilePath().isEmpty() ? defaultStandardFilePath()
-                                                              : standardFilePath());
+    static UserDefaults instance(standardFilePath().isEmpty() ? defaultStandardFilePath() : standardFilePath());
     return instance;
 }
 

@@ -114,7 +114,7 @@ private:
     bool m_shownOnce = false;
     bool m_updatingFields = false;
 
-    AutocompleteField *m_nameField = nullptr;  // owned (child), as are the rest
+    AutocompleteField *m_nameField = nullptr; // owned (child), as are the rest
     AutocompleteField *m_valueField = nullptr;
     ElidedLabel *m_separator = nullptr;
     QBoxLayout *m_swatchPlace = nullptr;

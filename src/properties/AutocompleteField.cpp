@@ -50,7 +50,7 @@ private:
 
     class Delegate;
 
-    AutocompleteField *m_field; // not owned (the parent)
+    AutocompleteField *m_field;    // not owned (the parent)
     QListWidget *m_list = nullptr; // owned (child)
     QLabel *m_empty = nullptr;     // owned (child)
 };
@@ -172,7 +172,8 @@ void SuggestionMenu::place()
     QPoint at = m_field->mapToGlobal(QPoint(0, m_field->height() + 2));
     if (const QScreen *screen = m_field->screen()) {
         const QRect available = screen->availableGeometry();
-        if (at.y() + size.height() > available.bottom() && at.y() - m_field->height() - 4 - size.height() >= available.top())
+        if (at.y() + size.height() > available.bottom()
+            && at.y() - m_field->height() - 4 - size.height() >= available.top())
             at.setY(at.y() - m_field->height() - 4 - size.height());
         at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - size.width())));
     }

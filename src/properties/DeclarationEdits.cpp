@@ -13,8 +13,7 @@ qsizetype indexOfDeclaration(const CSSRuleset &ruleset, const DeclarationId &id)
     return ruleset.indexOfProperty(id);
 }
 
-bool writeDeclarationTexts(CSSRuleset &ruleset, const DeclarationId &id, const QString &name,
-                           const QString &value)
+bool writeDeclarationTexts(CSSRuleset &ruleset, const DeclarationId &id, const QString &name, const QString &value)
 {
     const qsizetype index = indexOfDeclaration(ruleset, id);
     if (index < 0)

@@ -36,8 +36,7 @@ struct CapturedDeclaration
 };
 
 // Captures the declaration id of ruleset; nullopt when it has none.
-std::optional<CapturedDeclaration> captureDeclaration(const model::CSSRulesetPtr &ruleset,
-                                                      const DeclarationId &id);
+std::optional<CapturedDeclaration> captureDeclaration(const model::CSSRulesetPtr &ruleset, const DeclarationId &id);
 
 // Whether the captured declaration, if it still exists, holds other texts
 // than those captured.

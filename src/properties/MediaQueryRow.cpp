@@ -87,7 +87,8 @@ void MediaQueryRow::setRuleset(const model::CSSRulesetPtr &ruleset)
     disconnect(m_rulesetConnection);
     m_ruleset = ruleset;
     if (ruleset)
-        m_rulesetConnection = connect(ruleset->notifier(), &model::CSSRulesetNotifier::changed, this, &MediaQueryRow::refresh);
+        m_rulesetConnection =
+            connect(ruleset->notifier(), &model::CSSRulesetNotifier::changed, this, &MediaQueryRow::refresh);
     refresh();
 }
 

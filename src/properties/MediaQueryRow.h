@@ -45,7 +45,7 @@ private:
     std::weak_ptr<model::CSSRuleset> m_ruleset;
     QMetaObject::Connection m_rulesetConnection;
     bool m_hovered = false;
-    QWidget *m_glyph = nullptr;      // owned (child), as are the rest
+    QWidget *m_glyph = nullptr; // owned (child), as are the rest
     ElidedLabel *m_label = nullptr;
     ElidedLabel *m_colon = nullptr;
     ElidedLabel *m_query = nullptr;

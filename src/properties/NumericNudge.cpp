@@ -4,7 +4,6 @@
 
 #include "platform/Text.h"
 
-
 #include <cmath>
 
 namespace velorin::properties {
@@ -119,14 +118,16 @@ std::optional<Span> firstStandaloneNumber(QStringView text)
             const QChar after = at(text, end);
             const QChar sign = at(text, end + 1);
             const bool exponent = (after.unicode() == u'e' || after.unicode() == u'E')
-                && (isDigit(sign) || ((sign.unicode() == u'+' || sign.unicode() == u'-') && isDigit(at(text, end + 2))));
+                && (isDigit(sign)
+                    || ((sign.unicode() == u'+' || sign.unicode() == u'-') && isDigit(at(text, end + 2))));
             if (!exponent)
                 return Span{start, end - start};
             // 1e3 and the like: not stepped; its exponent and unit go with it.
             index = skipName(text, skipDigits(text, end + 2));
         } else if (c == u'\\' || isNameStart(ch) || (c == u'-' && (next.unicode() == u'-' || isNameStart(next)))) {
             const qsizetype end = skipName(text, index);
-            if (at(text, end).unicode() == u'(' && text.sliced(index, end - index).compare(u"url", Qt::CaseInsensitive) == 0)
+            if (at(text, end).unicode() == u'('
+                && text.sliced(index, end - index).compare(u"url", Qt::CaseInsensitive) == 0)
                 index = skipUrl(text, end);
             else
                 index = end;
@@ -169,7 +170,7 @@ qsizetype AutocompleteField::decimalPlaces(QStringView text)
 }
 
 std::optional<QString> AutocompleteField::nudgeNumeric(QStringView text, NudgeDirection direction,
-                                                      Qt::KeyboardModifiers modifiers)
+                                                       Qt::KeyboardModifiers modifiers)
 {
     double step = modifiers.testFlag(Qt::ShiftModifier) ? 10.0 : 1.0;
     if (modifiers.testFlag(Qt::AltModifier))

@@ -29,15 +29,15 @@ QColor confirmColor(const QPalette &palette);
 
 enum class Glyph {
     Plus,
-    SortArrows,     // an arrow up beside an arrow down
-    Cross,          // delete, cancel
-    Check,          // commit, the active variable
-    CurlyBraces,    // the variable picker
-    TextCursor,     // the typed-text row of a suggestion menu
+    SortArrows,  // an arrow up beside an arrow down
+    Cross,       // delete, cancel
+    Check,       // commit, the active variable
+    CurlyBraces, // the variable picker
+    TextCursor,  // the typed-text row of a suggestion menu
     MagnifyingGlass,
-    CircledCross,   // "Use raw value"
+    CircledCross,       // "Use raw value"
     FilledCircledCross, // clears a search field
-    SplitRectangle, // the media row
+    SplitRectangle,     // the media row
 };
 
 // Draws glyph into box in color; weight scales the stroke (1 = regular).

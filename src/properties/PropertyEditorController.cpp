@@ -61,8 +61,8 @@ void markChanged(const std::weak_ptr<model::CSSFile> &file)
 
 } // namespace
 
-PropertyEditorController::PropertyEditorController(workspace::Workspace *workspace,
-                                                   platform::UndoManager *undoManager, QObject *parent)
+PropertyEditorController::PropertyEditorController(workspace::Workspace *workspace, platform::UndoManager *undoManager,
+                                                   QObject *parent)
     : QObject(parent)
     , m_workspace(workspace)
     , m_undoManager(undoManager)
@@ -381,8 +381,8 @@ EditCommit PropertyEditorController::finishEdit(EditEnd end)
     m_edit.reset();
     if (writeTexts(session.declarations, name, value))
         markChanged(session.file);
-    const bool changedAny = std::any_of(session.declarations.cbegin(), session.declarations.cend(),
-                                        hasChangedSinceCapture);
+    const bool changedAny =
+        std::any_of(session.declarations.cbegin(), session.declarations.cend(), hasChangedSinceCapture);
     if (changedAny)
         registerEditPropertyStep(UndoTarget(m_undoManager, session.file.lock()), session.declarations);
     Q_EMIT changed();
@@ -465,8 +465,8 @@ void PropertyEditorController::finishPicker()
     }
     const PropertyAction action =
         session.kind == PickerKind::Color ? PropertyAction::EditColor : PropertyAction::EditProperty;
-    registerValueChangeStep(UndoTarget(m_undoManager, session.file.lock()), std::move(declarations),
-                            std::move(before), std::move(after), action);
+    registerValueChangeStep(UndoTarget(m_undoManager, session.file.lock()), std::move(declarations), std::move(before),
+                            std::move(after), action);
 }
 
 // Removing and reordering
@@ -673,8 +673,7 @@ void PropertyEditorController::beginEditingSelector()
     Q_EMIT selectorFocusRequested();
 }
 
-bool PropertyEditorController::renameSelector(const CSSFilePtr &file, const CSSRulesetPtr &ruleset,
-                                              const QString &text)
+bool PropertyEditorController::renameSelector(const CSSFilePtr &file, const CSSRulesetPtr &ruleset, const QString &text)
 {
     const QString selector = trimmedSpaces(text).toString();
     if (model::changesStructureWhenWritten(selector, model::TextRole::Selector))

@@ -286,8 +286,8 @@ private:
     void resetViewState();
     void setRequestedPropertyFocus(std::optional<PropertyFocusRequest> request);
 
-    QPointer<workspace::Workspace> m_workspace;     // not owned
-    QPointer<platform::UndoManager> m_undoManager;  // not owned
+    QPointer<workspace::Workspace> m_workspace;    // not owned
+    QPointer<platform::UndoManager> m_undoManager; // not owned
     model::CSSFilePtr m_file;
     model::CSSRulesetPtr m_ruleset;
     // The selection as last taken from the workspace.

@@ -87,7 +87,7 @@ private:
     }
 
     PropertyEditorController *m_controller; // not owned
-    QWidget *m_title;                        // not owned: a sibling in the header
+    QWidget *m_title;                       // not owned: a sibling in the header
 };
 
 } // namespace
@@ -168,9 +168,8 @@ PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform
     connect(m_selectorField, &QLineEdit::textEdited, m_controller, &PropertyEditorController::setSelectorText);
     connect(m_controller, &PropertyEditorController::changed, this, &PropertyEditorView::refresh);
     connect(m_controller, &PropertyEditorController::focusReleaseRequested, this, &PropertyEditorView::releaseFocus);
-    connect(m_controller, &PropertyEditorController::selectorFocusRequested, this, [this] {
-        platform::postToMain(this, selectorFocusDelayMs, [this] { focusSelectorField(); });
-    });
+    connect(m_controller, &PropertyEditorController::selectorFocusRequested, this,
+            [this] { platform::postToMain(this, selectorFocusDelayMs, [this] { focusSelectorField(); }); });
     m_lookReady = true;
     applyLook();
     refresh();
@@ -194,7 +193,8 @@ void PropertyEditorView::watchRuleset()
     disconnect(m_rulesetConnection);
     m_watchedRuleset = ruleset;
     if (ruleset)
-        m_rulesetConnection = connect(ruleset->notifier(), &model::CSSRulesetNotifier::changed, this, &PropertyEditorView::refresh);
+        m_rulesetConnection =
+            connect(ruleset->notifier(), &model::CSSRulesetNotifier::changed, this, &PropertyEditorView::refresh);
 }
 
 void PropertyEditorView::refresh()

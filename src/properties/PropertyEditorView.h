@@ -41,8 +41,7 @@ class PropertyEditorView : public QWidget
 public:
     // workspace: not owned, outlives the panel. undoManager: the window's,
     // not owned; may be null (edits then register no steps).
-    PropertyEditorView(workspace::Workspace *workspace, platform::UndoManager *undoManager,
-                       QWidget *parent = nullptr);
+    PropertyEditorView(workspace::Workspace *workspace, platform::UndoManager *undoManager, QWidget *parent = nullptr);
     ~PropertyEditorView() override;
 
     PropertyEditorController *controller() const { return m_controller; }

@@ -255,16 +255,17 @@ void PropertyListView::takeSnapshot()
     if (file) {
         // Any write in the file, announced on the turn after it by the
         // file's unsaved-changes flag, may change its variables.
-        m_modelConnections.append(connect(file.get(), &model::CSSFile::changed, this, &PropertyListView::scheduleRefresh));
+        m_modelConnections.append(
+            connect(file.get(), &model::CSSFile::changed, this, &PropertyListView::scheduleRefresh));
     }
     if (m_multiSelect) {
         for (const model::CSSRulesetPtr &selected : m_controller->allSelectedRulesets())
-            m_modelConnections.append(
-                connect(selected->notifier(), &model::CSSRulesetNotifier::changed, this, &PropertyListView::scheduleRefresh));
+            m_modelConnections.append(connect(selected->notifier(), &model::CSSRulesetNotifier::changed, this,
+                                              &PropertyListView::scheduleRefresh));
     }
     if (ruleset && (!m_multiSelect || !m_controller->allSelectedRulesets().contains(ruleset)))
-        m_modelConnections.append(
-            connect(ruleset->notifier(), &model::CSSRulesetNotifier::changed, this, &PropertyListView::scheduleRefresh));
+        m_modelConnections.append(connect(ruleset->notifier(), &model::CSSRulesetNotifier::changed, this,
+                                          &PropertyListView::scheduleRefresh));
 
     m_mediaRow->setRuleset(m_multiSelect ? nullptr : ruleset);
     m_mediaRow->setVisible(!m_multiSelect && ruleset);
@@ -319,10 +320,12 @@ PropertyRowView *PropertyListView::acquireRow()
     connect(row, &PropertyRowView::liveChanged, this, [this, row](const QString &name, const QString &value) {
         m_controller->liveEdit(row->declarationId(), name, value);
     });
-    connect(row, &PropertyRowView::commitRequested, this, [this, row] { m_controller->commitEdit(row->declarationId()); });
+    connect(row, &PropertyRowView::commitRequested, this,
+            [this, row] { m_controller->commitEdit(row->declarationId()); });
     connect(row, &PropertyRowView::tabCommitRequested, this,
             [this, row] { m_controller->tabFromValue(row->declarationId()); });
-    connect(row, &PropertyRowView::cancelRequested, this, [this, row] { m_controller->cancelEdit(row->declarationId()); });
+    connect(row, &PropertyRowView::cancelRequested, this,
+            [this, row] { m_controller->cancelEdit(row->declarationId()); });
     connect(row, &PropertyRowView::pickerChanged, this, [this, row](const QString &value, PickerKind kind) {
         m_controller->pickerLiveChange(row->declarationId(), value, kind);
     });
@@ -460,8 +463,8 @@ void PropertyListView::syncDropMarker()
     const qsizetype count = m_shown.size();
     // Over the row at the target (never over the dragged row itself), or
     // after the last row.
-    const bool shown = target && *target >= 0 && *target <= count
-        && (*target == count || m_shown[*target].id != dragging);
+    const bool shown =
+        target && *target >= 0 && *target <= count && (*target == count || m_shown[*target].id != dragging);
     if (!shown) {
         m_dropMarker->hide();
         return;

@@ -121,9 +121,9 @@ private:
     bool m_syncing = false;
     bool m_syncAgain = false;
 
-    Content *m_content = nullptr;          // owned (the scroll area's widget), as are the rows
+    Content *m_content = nullptr; // owned (the scroll area's widget), as are the rows
     MediaQueryRow *m_mediaRow = nullptr;
-    QList<PropertyRowView *> m_rows;       // every row widget made
+    QList<PropertyRowView *> m_rows; // every row widget made
     QHash<DeclarationId, PropertyRowView *> m_bound;
     QList<PropertyRowView *> m_free;
     QPointer<AddPropertyRow> m_addRow;

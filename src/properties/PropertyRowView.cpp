@@ -429,7 +429,8 @@ void PropertyRowView::refreshDisplay()
     if (m_valueField)
         m_valueField->setSuggestions(model::CSSPropertyDatabase::values(m_localName));
     m_variableButton->setVisible(hasCompatibleVariables(m_property.name, m_variables));
-    m_variableButton->setGlyphColor(activeVarName() ? look::accentInk(palette(), QPalette::Window, look::glyphContrast) : secondary);
+    m_variableButton->setGlyphColor(activeVarName() ? look::accentInk(palette(), QPalette::Window, look::glyphContrast)
+                                                    : secondary);
     syncEditorControls();
 }
 
@@ -461,10 +462,10 @@ void PropertyRowView::syncEditorControls()
     if (wantsColorSwatch()) {
         if (!m_swatch) {
             ValueEditorHooks::Reports reports;
-            reports.liveChange = forThisDeclaration(
-                [](PropertyRowView &row, const QString &color) { row.applyColorLiveChange(color); });
-            reports.commit = forThisDeclaration(
-                [](PropertyRowView &row, const QString &color) { row.applyColorCommit(color); });
+            reports.liveChange =
+                forThisDeclaration([](PropertyRowView &row, const QString &color) { row.applyColorLiveChange(color); });
+            reports.commit =
+                forThisDeclaration([](PropertyRowView &row, const QString &color) { row.applyColorCommit(color); });
             m_swatch = m_hooks.makeColorSwatch(m_valueArea, std::move(reports));
             m_swatch->setTarget(m_localName, m_localValue);
             m_swatchPlace->addWidget(m_swatch->widget());

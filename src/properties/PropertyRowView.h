@@ -185,7 +185,7 @@ private:
     std::optional<QPointF> m_pressPosition;
     bool m_dragging = false;
 
-    QWidget *m_nameColumn = nullptr;          // owned (child), as are the rest
+    QWidget *m_nameColumn = nullptr; // owned (child), as are the rest
     ElidedLabel *m_nameLabel = nullptr;
     AutocompleteField *m_nameField = nullptr; // made on the first edit
     ElidedLabel *m_separator = nullptr;

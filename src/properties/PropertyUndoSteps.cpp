@@ -118,9 +118,8 @@ void registerDeleteStep(const UndoTarget &target, std::weak_ptr<CSSRuleset> rule
             const CSSRulesetPtr owner = ruleset.lock();
             if (!owner)
                 return;
-            owner->modifyProperties([&](QList<CSSProperty> &properties) {
-                properties.insert(qMin(index, properties.size()), removed);
-            });
+            owner->modifyProperties(
+                [&](QList<CSSProperty> &properties) { properties.insert(qMin(index, properties.size()), removed); });
             target.markChanged();
         },
         PropertyAction::DeleteProperty);
@@ -166,8 +165,7 @@ void registerAddStep(const UndoTarget &target, QList<DeclarationRef> added)
         PropertyAction::AddProperty);
 }
 
-void registerSortStep(const UndoTarget &target, std::weak_ptr<CSSRuleset> ruleset,
-                      QList<DeclarationId> previousOrder)
+void registerSortStep(const UndoTarget &target, std::weak_ptr<CSSRuleset> ruleset, QList<DeclarationId> previousOrder)
 {
     target.registerStep(
         [target, ruleset, previousOrder] {

@@ -80,8 +80,8 @@ void registerValueChangeStep(const UndoTarget &target, QList<DeclarationRef> dec
 
 // "Delete Property": inserts removed (id and comments included) back at
 // index, or last when the list has become shorter. No redo.
-void registerDeleteStep(const UndoTarget &target, std::weak_ptr<model::CSSRuleset> ruleset,
-                        model::CSSProperty removed, qsizetype index);
+void registerDeleteStep(const UndoTarget &target, std::weak_ptr<model::CSSRuleset> ruleset, model::CSSProperty removed,
+                        qsizetype index);
 
 // "Move Property": moves source back before `before` (last when none or gone)
 // and registers the opposite move, so undo and redo alternate. A step that
@@ -101,8 +101,7 @@ void registerSortStep(const UndoTarget &target, std::weak_ptr<model::CSSRuleset>
 
 // "Rename Ruleset": gives the ruleset its previous selector back. Marks the
 // file changed even when the ruleset is gone. No redo.
-void registerRenameStep(const UndoTarget &target, std::weak_ptr<model::CSSRuleset> ruleset,
-                        QString previousSelector);
+void registerRenameStep(const UndoTarget &target, std::weak_ptr<model::CSSRuleset> ruleset, QString previousSelector);
 
 // The media-query steps: gives the ruleset its previous condition back
 // (absent again after a wrap). No redo.

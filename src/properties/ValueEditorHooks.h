@@ -27,7 +27,7 @@ public:
     virtual void setTarget(const QString &propertyName, const QString &value) = 0;
     // The swatch's popover below the focused field, its text field focused,
     // as from the keyboard. Buttons open at the mouse only.
-    virtual void openFromKeyboard() {}
+    virtual void openFromKeyboard() { }
     // Closes the popover this control opened, if it is still shown.
     virtual void closePopover() = 0;
 };

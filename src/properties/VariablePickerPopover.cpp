@@ -39,9 +39,9 @@ void paintCheckerboard(QPainter &painter, const QRectF &rect)
     for (int row = 0; row * square < rect.height(); ++row) {
         for (int column = 0; column * square < rect.width(); ++column) {
             if ((row + column) % 2 == 0)
-                painter.fillRect(QRectF(rect.left() + column * square, rect.top() + row * square, square, square)
-                                     .intersected(rect),
-                                 QColor(Qt::lightGray));
+                painter.fillRect(
+                    QRectF(rect.left() + column * square, rect.top() + row * square, square, square).intersected(rect),
+                    QColor(Qt::lightGray));
         }
     }
 }
@@ -100,9 +100,9 @@ public:
         const QRectF valueRect(rect.left(), nameRect.bottom() + 1, rect.width(), valueMetrics.height());
         painter->setFont(nameFont);
         painter->setPen(palette.color(QPalette::Text));
-        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                 int(nameRect.width())));
+        painter->drawText(
+            nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+            nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(nameRect.width())));
         painter->setFont(valueFont);
         painter->setPen(PanelLook::secondaryTextColor(palette));
         painter->drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -245,7 +245,8 @@ VariablePickerPopover::VariablePickerPopover(QList<VariableChoice> variables, st
         layout->addWidget(divider(this));
         auto *rawValue = new QToolButton(this);
         rawValue->setText(tr("Use raw value"));
-        rawValue->setIcon(PanelLook::glyphIcon(PanelLook::Glyph::CircledCross, PanelLook::secondaryTextColor(palette()), 11));
+        rawValue->setIcon(
+            PanelLook::glyphIcon(PanelLook::Glyph::CircledCross, PanelLook::secondaryTextColor(palette()), 11));
         rawValue->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         rawValue->setAutoRaise(true);
         rawValue->setFocusPolicy(Qt::NoFocus);
@@ -263,9 +264,8 @@ VariablePickerPopover::VariablePickerPopover(QList<VariableChoice> variables, st
 
     connect(m_search, &QLineEdit::textChanged, this, &VariablePickerPopover::refilter);
     connect(m_clear, &GlyphButton::clicked, m_search, &QLineEdit::clear);
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        Q_EMIT variableChosen(index.data(Qt::DisplayRole).toString());
-    });
+    connect(m_list, &QListView::clicked, this,
+            [this](const QModelIndex &index) { Q_EMIT variableChosen(index.data(Qt::DisplayRole).toString()); });
     refilter();
 }
 
@@ -361,7 +361,8 @@ void VariablePickerPopup::showAt(const QRect &anchor, Side side)
     }
     move(at);
     show();
-    platform::postToMain(this, searchFocusDelayMs, [this] { m_content->searchField()->setFocus(Qt::PopupFocusReason); });
+    platform::postToMain(this, searchFocusDelayMs,
+                         [this] { m_content->searchField()->setFocus(Qt::PopupFocusReason); });
 }
 
 void VariablePickerPopup::hideEvent(QHideEvent *event)

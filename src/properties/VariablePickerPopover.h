@@ -38,8 +38,8 @@ public:
 
     // variables: in the order listed, each name once. offersRawValue: the
     // footer is shown when this is set and activeVarName is present.
-    VariablePickerPopover(QList<VariableChoice> variables, std::optional<QString> activeVarName,
-                          bool offersRawValue, QWidget *parent = nullptr);
+    VariablePickerPopover(QList<VariableChoice> variables, std::optional<QString> activeVarName, bool offersRawValue,
+                          QWidget *parent = nullptr);
 
     // The variables listed for the current search text: all of them while it
     // is blank (spaces and tabs only), else those whose name or value
@@ -63,7 +63,7 @@ private:
 
     QList<VariableChoice> m_variables;
     std::optional<QString> m_activeVarName;
-    QLineEdit *m_search = nullptr;          // owned (child), as are the rest
+    QLineEdit *m_search = nullptr; // owned (child), as are the rest
     GlyphButton *m_clear = nullptr;
     QListView *m_list = nullptr;
     QStandardItemModel *m_model = nullptr;

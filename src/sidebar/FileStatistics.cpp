@@ -17,7 +17,8 @@ FileStatistics FileStatistics::of(const model::CSSFile &file)
 
 QString FileStatistics::text() const
 {
-    QString text = QString::number(rulesets) + (rulesets == 1 ? QStringLiteral(" ruleset") : QStringLiteral(" rulesets"));
+    QString text =
+        QString::number(rulesets) + (rulesets == 1 ? QStringLiteral(" ruleset") : QStringLiteral(" rulesets"));
     if (variables >= 1) {
         text += QStringLiteral(" \u00B7 ") + QString::number(variables)
             + (variables == 1 ? QStringLiteral(" var") : QStringLiteral(" vars"));

@@ -75,7 +75,7 @@ SidebarDelegate::MarkColors SidebarDelegate::markColors(const QPalette &palette,
 {
     const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
     const QColor primary = selected && viewFocused ? palette.color(QPalette::Active, QPalette::HighlightedText)
-                                                    : palette.color(QPalette::Active, QPalette::Text);
+                                                   : palette.color(QPalette::Active, QPalette::Text);
     const QColor secondary = withAlpha(primary, 0.55);
     MarkColors colors;
     colors.glyph = selected ? primary : unsaved ? accent : secondary;
@@ -176,8 +176,8 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     nameFont.setStrikeOut(isFile && index.data(SidebarModel::MissingRole).toBool());
     const QFontMetrics nameMetrics(nameFont);
     const int dotRoom = unsaved ? dotSpacing + dotSize : 0;
-    const QString name = nameMetrics.elidedText(index.data().toString(), Qt::ElideRight,
-                                                qMax(0, nameLine.width() - dotRoom));
+    const QString name =
+        nameMetrics.elidedText(index.data().toString(), Qt::ElideRight, qMax(0, nameLine.width() - dotRoom));
     painter->setFont(nameFont);
     painter->setPen(colors.name);
     painter->drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
@@ -195,11 +195,11 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
                                    statisticsLineHeight(option.font));
         painter->setFont(statisticsFont);
         painter->setPen(secondary);
-        painter->drawText(statisticsLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(statisticsFont)
-                              .elidedText(unreadable ? unreadableReason
-                                                     : index.data(SidebarModel::StatisticsRole).toString(),
-                                          Qt::ElideRight, statisticsLine.width()));
+        painter->drawText(
+            statisticsLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            QFontMetrics(statisticsFont)
+                .elidedText(unreadable ? unreadableReason : index.data(SidebarModel::StatisticsRole).toString(),
+                            Qt::ElideRight, statisticsLine.width()));
     }
     painter->restore();
 }

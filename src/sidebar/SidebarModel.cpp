@@ -194,9 +194,7 @@ void SidebarModel::syncChildren(Item *parent, const QModelIndex &parentIndex, st
     // Removals, from the end, one range of adjacent rows at a time.
     int end = int(children.size());
     while (end > 0) {
-        const auto leaving = [&](int row) {
-            return !inOrder || !newPositions.contains(children[size_t(row)]->id);
-        };
+        const auto leaving = [&](int row) { return !inOrder || !newPositions.contains(children[size_t(row)]->id); };
         if (!leaving(end - 1)) {
             --end;
             continue;
@@ -241,8 +239,7 @@ void SidebarModel::syncChildren(Item *parent, const QModelIndex &parentIndex, st
             continue;
         }
         size_t runEnd = next + 1;
-        while (runEnd < nodes.size()
-               && !(existing < children.size() && children[existing]->id == nodes[runEnd].id())) {
+        while (runEnd < nodes.size() && !(existing < children.size() && children[existing]->id == nodes[runEnd].id())) {
             ++runEnd;
         }
         const int first = int(existing);

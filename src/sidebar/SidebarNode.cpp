@@ -175,7 +175,8 @@ private:
         std::vector<SidebarNode> files;
         for (SidebarNode &node : nodes)
             (node.isFolder() ? folders : files).push_back(std::move(node));
-        sortByName(folders, [](const SidebarNode &node) { return FilePaths::lastComponent(FilePaths::path(node.url())); });
+        sortByName(folders,
+                   [](const SidebarNode &node) { return FilePaths::lastComponent(FilePaths::path(node.url())); });
         sortByName(files, [](const SidebarNode &node) { return node.name(); });
         folders.reserve(folders.size() + files.size());
         std::move(files.begin(), files.end(), std::back_inserter(folders));
@@ -243,9 +244,9 @@ private:
         nodes = std::move(sorted);
     }
 
-    QHash<QString, model::CSSFilePtr> m_filesByPath; // by standardized path
+    QHash<QString, model::CSSFilePtr> m_filesByPath;                    // by standardized path
     QHash<QString, platform::TextFile::ReadFailure> m_unreadableByPath; // by standardized path
-    QSet<QString> m_listed;                           // the paths the walk met
+    QSet<QString> m_listed;                                             // the paths the walk met
 };
 
 } // namespace

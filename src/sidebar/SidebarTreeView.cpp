@@ -149,8 +149,8 @@ void SidebarTreeView::mouseReleaseEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(event->position().toPoint());
     // A click on the name of the row that was already selected renames the
     // file; on any other row the click only selects.
-    if (index.isValid() && index == m_pressIndex && m_pressedSelectedRow
-        && index.flags().testFlag(Qt::ItemIsSelectable) && isOnName(index, event->position().toPoint())) {
+    if (index.isValid() && index == m_pressIndex && m_pressedSelectedRow && index.flags().testFlag(Qt::ItemIsSelectable)
+        && isOnName(index, event->position().toPoint())) {
         Q_EMIT renameRequested(index);
     }
 }

@@ -65,15 +65,15 @@ private:
     void applyPalette();
 
     QPointer<workspace::Workspace> m_workspace; // not owned
-    SidebarModel *m_model = nullptr;             // owned (child)
-    SidebarDelegate *m_delegate = nullptr;       // owned (child)
-    SidebarTreeView *m_treeView = nullptr;       // owned (child)
-    SidebarController *m_controller = nullptr;   // owned (child)
-    look::ElidingLabel *m_header = nullptr;      // owned (child)
-    QProgressBar *m_progress = nullptr;          // owned (child)
-    QWidget *m_bottomBar = nullptr;              // owned (child)
-    QToolButton *m_openFolderButton = nullptr;   // owned (child)
-    QToolButton *m_newButton = nullptr;          // owned (child)
+    SidebarModel *m_model = nullptr;            // owned (child)
+    SidebarDelegate *m_delegate = nullptr;      // owned (child)
+    SidebarTreeView *m_treeView = nullptr;      // owned (child)
+    SidebarController *m_controller = nullptr;  // owned (child)
+    look::ElidingLabel *m_header = nullptr;     // owned (child)
+    QProgressBar *m_progress = nullptr;         // owned (child)
+    QWidget *m_bottomBar = nullptr;             // owned (child)
+    QToolButton *m_openFolderButton = nullptr;  // owned (child)
+    QToolButton *m_newButton = nullptr;         // owned (child)
 };
 
 } // namespace velorin::sidebar

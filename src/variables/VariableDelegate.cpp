@@ -133,8 +133,8 @@ void VariableDelegate::paintHeader(QPainter &painter, const QRect &rect, int row
                      Qt::AlignRight | Qt::AlignVCenter, count);
 
     const int selectorLeft = int(chevronBox.right()) + headerSpacing;
-    const QRect selectorRect(selectorLeft, content.y(), qMax(0, content.right() - countWidth - headerSpacing - selectorLeft),
-                             content.height());
+    const QRect selectorRect(selectorLeft, content.y(),
+                             qMax(0, content.right() - countWidth - headerSpacing - selectorLeft), content.height());
     painter.setFont(selectorFont());
     painter.setPen(secondary);
     painter.drawText(selectorRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -179,8 +179,8 @@ void VariableDelegate::paintNoMatches(QPainter &painter, const QRect &rect) cons
 {
     painter.setFont(noMatchesFont());
     painter.setPen(look::secondaryTextColor(m_view->palette()));
-    painter.drawText(rect.adjusted(look::sidePadding, noMatchesTop, -look::sidePadding, 0), Qt::AlignHCenter | Qt::AlignTop,
-                     m_view->listModel()->noMatchesText());
+    painter.drawText(rect.adjusted(look::sidePadding, noMatchesTop, -look::sidePadding, 0),
+                     Qt::AlignHCenter | Qt::AlignTop, m_view->listModel()->noMatchesText());
 }
 
 } // namespace velorin::variables

@@ -363,9 +363,9 @@ EditResult VariableEditor::renameVariable(const DeclarationId &propertyId, const
                     whole = false;
                     break;
                 }
-                std::optional<QList<qsizetype>> places =
-                    record.declarations.isEmpty() ? QList<qsizetype>() : placesOfWritten(ruleset->properties(),
-                                                                                           record.declarations);
+                std::optional<QList<qsizetype>> places = record.declarations.isEmpty()
+                    ? QList<qsizetype>()
+                    : placesOfWritten(ruleset->properties(), record.declarations);
                 if (!places) {
                     whole = false;
                     break;
@@ -414,7 +414,8 @@ EditResult VariableEditor::renameVariable(const DeclarationId &propertyId, const
     return EditResult::Accepted;
 }
 
-std::optional<DeclarationId> VariableEditor::duplicateVariable(const DeclarationId &propertyId, const RulesetId &rulesetId)
+std::optional<DeclarationId> VariableEditor::duplicateVariable(const DeclarationId &propertyId,
+                                                               const RulesetId &rulesetId)
 {
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
     if (!found)
@@ -464,7 +465,8 @@ void VariableEditor::deleteVariable(const DeclarationId &propertyId, const Rules
         });
         manager->setActionName(tr("Delete Variable"));
     }
-    if (workspace::Workspace *workspace = m_workspace; workspace && workspace->selectedVariablePropertyId() == propertyId) {
+    if (workspace::Workspace *workspace = m_workspace;
+        workspace && workspace->selectedVariablePropertyId() == propertyId) {
         workspace->setSelectedVariablePropertyId(std::nullopt);
         workspace->setSelectedVariableRulesetId(std::nullopt);
     }

@@ -68,7 +68,7 @@ public:
     // a new id, the name followed by "-copy", the same value and no
     // comments; returns its id. The undo removes exactly that copy.
     std::optional<canvas::DeclarationId> duplicateVariable(const canvas::DeclarationId &propertyId,
-                                                        const canvas::RulesetId &rulesetId);
+                                                           const canvas::RulesetId &rulesetId);
 
     // "Delete Variable": removes the declaration; when it is the workspace's
     // selected variable, that selection is cleared. The undo puts it back
@@ -88,8 +88,8 @@ public:
 
 private:
     model::CSSFilePtr m_file;
-    QPointer<platform::UndoManager> m_undoManager;  // not owned; may be null
-    QPointer<workspace::Workspace> m_workspace;     // not owned; may be null
+    QPointer<platform::UndoManager> m_undoManager; // not owned; may be null
+    QPointer<workspace::Workspace> m_workspace;    // not owned; may be null
 };
 
 } // namespace velorin::variables

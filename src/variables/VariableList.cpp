@@ -41,8 +41,7 @@ public:
         if (m_ascii && isAscii(text))
             return false;
         const QString normalizedText = text.toString().normalized(QString::NormalizationForm_C);
-        return QStringView(normalizedText)
-            .contains(m_ascii ? m_text : QStringView(m_normalized), Qt::CaseInsensitive);
+        return QStringView(normalizedText).contains(m_ascii ? m_text : QStringView(m_normalized), Qt::CaseInsensitive);
     }
 
     bool passes(const VariableEntry &entry) const { return occursIn(entry.name) || occursIn(entry.value); }

@@ -12,8 +12,8 @@ namespace {
 bool continuesIdentifier(QChar ch)
 {
     const char16_t c = ch.unicode();
-    return c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-        || c == u'-' || c == u'_' || c == u'\\';
+    return c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
+        || c == u'_' || c == u'\\';
 }
 
 bool endsReference(QChar ch)

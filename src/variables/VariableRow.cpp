@@ -244,7 +244,8 @@ void VariableRow::cancelValue()
 
 bool VariableRow::nudge(QKeyEvent *event)
 {
-    const auto direction = event->key() == Qt::Key_Up ? properties::NudgeDirection::Up : properties::NudgeDirection::Down;
+    const auto direction =
+        event->key() == Qt::Key_Up ? properties::NudgeDirection::Up : properties::NudgeDirection::Down;
     const std::optional<QString> nudged =
         properties::AutocompleteField::nudgeNumeric(m_localValue, direction, event->modifiers());
     if (!nudged)
@@ -411,7 +412,8 @@ bool VariableRow::eventFilter(QObject *watched, QEvent *event)
         const bool backtab =
             plain && (key == Qt::Key_Backtab || (key == Qt::Key_Tab && (keyEvent->modifiers() & Qt::ShiftModifier)));
         if (backtab)
-            return tabOut(static_cast<QLineEdit *>(watched), FocusExit::Backward) || QWidget::eventFilter(watched, event);
+            return tabOut(static_cast<QLineEdit *>(watched), FocusExit::Backward)
+                || QWidget::eventFilter(watched, event);
         if (name) {
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
                 commitRenameAndEditValue();

@@ -160,8 +160,8 @@ private:
     bool m_finished = false;
     bool m_showsFocusFrame = false;
 
-    QLineEdit *m_nameField;                    // owned (child)
-    QLineEdit *m_valueField;                   // owned (child)
+    QLineEdit *m_nameField;                      // owned (child)
+    QLineEdit *m_valueField;                     // owned (child)
     pickers::CSSColorPicker *m_swatch = nullptr; // owned (child) while shown
 };
 

@@ -45,7 +45,7 @@ using velorin::look::systemFont;
 // the value areas share the width beside the separator equally.
 struct RowGeometry
 {
-    QRect nameArea;  // takes taps; the name's text starts 12 in
+    QRect nameArea; // takes taps; the name's text starts 12 in
     QRect nameText;
     QRect separator; // ":" with 4 on both sides; takes no taps
     QRect valueArea; // takes taps, except on the swatch

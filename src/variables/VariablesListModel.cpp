@@ -82,8 +82,7 @@ int VariablesListModel::rowCount(const QModelIndex &parent) const
 
 QVariant VariablesListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size()
-        || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+    if (!index.isValid() || index.row() >= m_rows.size() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
     switch (m_rows[index.row()].kind) {
     case Kind::Header:

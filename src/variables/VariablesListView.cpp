@@ -509,8 +509,9 @@ void VariablesListView::mouseReleaseEvent(QMouseEvent *event)
     m_pressPos.reset();
     m_pressRow = -1;
 
-    if (m_draggingId || std::hypot((event->position().toPoint() - pressPos).x(),
-                                   (event->position().toPoint() - pressPos).y()) >= dragThreshold) {
+    if (m_draggingId
+        || std::hypot((event->position().toPoint() - pressPos).x(), (event->position().toPoint() - pressPos).y())
+            >= dragThreshold) {
         endDrag();
         return;
     }

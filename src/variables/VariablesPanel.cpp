@@ -84,9 +84,8 @@ void VariablesPanel::refresh()
     const model::CSSFilePtr file = m_controller->file();
     followFile(file);
     const canvas::CanvasState &state = m_controller->state();
-    VariableLists lists =
-        deriveVariableLists(file ? file->rulesets() : model::CSSRulesetList(), state.variableSearchText,
-                            state.collapsedGroups);
+    VariableLists lists = deriveVariableLists(file ? file->rulesets() : model::CSSRulesetList(),
+                                              state.variableSearchText, state.collapsedGroups);
     if (lists.entryCount == 0) {
         m_emptyState->refresh();
         m_stack->setCurrentWidget(m_emptyState);

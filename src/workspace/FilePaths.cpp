@@ -111,9 +111,8 @@ void sortByPath(QList<model::CSSFilePtr> &files)
     keyed.reserve(files.size());
     for (auto &file : files)
         keyed.emplace_back(composed(file->url().toLocalFile()), std::move(file));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) {
-        return compareComposed(x.first, y.first) < 0;
-    });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &x, const auto &y) { return compareComposed(x.first, y.first) < 0; });
     for (qsizetype i = 0; i < files.size(); ++i)
         files[i] = std::move(keyed[size_t(i)].second);
 }

@@ -93,8 +93,7 @@ std::optional<FileSaveFailure> prepareToWrite(const model::CSSFilePtr &file, mod
     return std::nullopt;
 }
 
-std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window,
-                                    QHash<QString, bool> &folderAnswers)
+std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *window, QHash<QString, bool> &folderAnswers)
 {
     if (!file)
         return std::nullopt;

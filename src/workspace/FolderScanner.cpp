@@ -136,8 +136,7 @@ model::CSSFilePtr makeFile(ScannedStylesheet &&stylesheet)
 {
     // CSSFile owns a timer, so it is built on the main thread.
     auto file = std::make_shared<model::CSSFile>(QUrl::fromLocalFile(stylesheet.path),
-                                                 std::move(stylesheet.parsed.rulesets),
-                                                 std::move(stylesheet.kept));
+                                                 std::move(stylesheet.parsed.rulesets), std::move(stylesheet.kept));
     file->setDiskStamp(stylesheet.contents.stamp);
     file->setHeaderComments(std::move(stylesheet.parsed.headerComments));
     file->setTrailerComments(std::move(stylesheet.parsed.trailerComments));
@@ -148,8 +147,8 @@ model::CSSFilePtr makeFile(ScannedStylesheet &&stylesheet)
 QList<model::CSSFilePtr> load(const QStringList &paths)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    QList<ReadOutcome> parsed = QtConcurrent::blockingMapped<QList<ReadOutcome>>(
-        paths, [](const QString &path) { return readAndParse(path); });
+    QList<ReadOutcome> parsed =
+        QtConcurrent::blockingMapped<QList<ReadOutcome>>(paths, [](const QString &path) { return readAndParse(path); });
 
     QList<model::CSSFilePtr> files;
     files.reserve(parsed.size());
@@ -286,14 +285,13 @@ ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qin
         progress(0, totalBytes);
 
     std::atomic<qint64> doneBytes = 0;
-    QList<ReadOutcome> parsed = QtConcurrent::blockingMapped<QList<ReadOutcome>>(
-        toRead, [&](const QString &path) {
-            ReadOutcome outcome = readAndParse(path);
-            const qint64 bytes = QFileInfo(path).size();
-            if (progress)
-                progress(doneBytes.fetch_add(bytes) + bytes, totalBytes);
-            return outcome;
-        });
+    QList<ReadOutcome> parsed = QtConcurrent::blockingMapped<QList<ReadOutcome>>(toRead, [&](const QString &path) {
+        ReadOutcome outcome = readAndParse(path);
+        const qint64 bytes = QFileInfo(path).size();
+        if (progress)
+            progress(doneBytes.fetch_add(bytes) + bytes, totalBytes);
+        return outcome;
+    });
     // Sorted here rather than on the main thread, by the key sortByPath()
     // takes from the file's URL.
     std::vector<std::pair<QString, ScannedStylesheet>> keyed;
@@ -308,9 +306,8 @@ ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qin
         }
     }
     parsed.clear();
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) {
-        return FilePaths::compareComposed(x.first, y.first) < 0;
-    });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &x, const auto &y) { return FilePaths::compareComposed(x.first, y.first) < 0; });
     result.stylesheets.reserve(keyed.size());
     for (auto &[key, stylesheet] : keyed)
         result.stylesheets.push_back(std::move(stylesheet));

@@ -43,9 +43,7 @@ void RecentFoldersStore::record(const QUrl &folder)
 {
     const QString path = FilePaths::standardized(FilePaths::path(folder));
     QList<QUrl> folders = m_folders;
-    folders.removeIf([&path](const QUrl &entry) {
-        return FilePaths::standardized(FilePaths::path(entry)) == path;
-    });
+    folders.removeIf([&path](const QUrl &entry) { return FilePaths::standardized(FilePaths::path(entry)) == path; });
     folders.prepend(QUrl::fromLocalFile(path));
     if (folders.size() > maxCount)
         folders.resize(maxCount);
@@ -57,9 +55,8 @@ void RecentFoldersStore::remove(const QUrl &folder)
 {
     const QString path = FilePaths::standardized(FilePaths::path(folder));
     QList<QUrl> folders = m_folders;
-    const qsizetype removed = folders.removeIf([&path](const QUrl &entry) {
-        return FilePaths::standardized(FilePaths::path(entry)) == path;
-    });
+    const qsizetype removed = folders.removeIf(
+        [&path](const QUrl &entry) { return FilePaths::standardized(FilePaths::path(entry)) == path; });
     if (removed == 0)
         return;
     setFolders(std::move(folders));

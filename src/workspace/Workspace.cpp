@@ -379,9 +379,8 @@ void Workspace::createNewFile(const std::optional<QUrl> &directory)
     const std::optional<QUrl> target = directory && !directory->isEmpty() ? directory : m_folderUrl;
     if (!target)
         return;
-    const QString path = freeItemPath(FilePaths::path(*target), QStringLiteral("untitled.css"), [](qint64 number) {
-        return QStringLiteral("untitled %1.css").arg(number);
-    });
+    const QString path = freeItemPath(FilePaths::path(*target), QStringLiteral("untitled.css"),
+                                      [](qint64 number) { return QStringLiteral("untitled %1.css").arg(number); });
     // A file that cannot be made is not listed as if it were: the user is
     // told why, and nothing changes.
     QFile made(path);
@@ -434,10 +433,9 @@ void Workspace::duplicateFile(const CSSFilePtr &file)
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString base = dot > 0 ? name.first(dot) : name;
     const QString extension = dot > 0 ? name.sliced(dot) : QString(); // with its dot
-    const QString path = freeItemPath(FilePaths::removingLastComponent(source),
-                                      base + QStringLiteral(" copy") + extension, [&](qint64 number) {
-                                          return base + QStringLiteral(" copy %1").arg(number) + extension;
-                                      });
+    const QString path =
+        freeItemPath(FilePaths::removingLastComponent(source), base + QStringLiteral(" copy") + extension,
+                     [&](qint64 number) { return base + QStringLiteral(" copy %1").arg(number) + extension; });
     // The copy holds the text on disk, not the unsaved edits.
     if (!QFile::copy(source, path))
         return;
@@ -594,8 +592,7 @@ bool Workspace::moveItem(const QUrl &source, const QUrl &destinationFolder)
     // paths as given.
     const QString standardSource = FilePaths::standardized(sourcePath);
     const QString standardDestination = FilePaths::standardized(destinationPath);
-    if (FilePaths::removingLastComponent(standardSource) == standardDestination
-        || standardSource == standardDestination
+    if (FilePaths::removingLastComponent(standardSource) == standardDestination || standardSource == standardDestination
         || standardDestination.startsWith(childPath(standardSource, QString()))) {
         return false;
     }
@@ -684,8 +681,7 @@ void Workspace::closeProject()
             // Closing now would throw away the edits that were not written;
             // the folder stays open so the user can act on them.
             if (!failures.isEmpty()) {
-                FileSaving::report(failures, m_window,
-                                   tr("The project stays open so that your changes are not lost."));
+                FileSaving::report(failures, m_window, tr("The project stays open so that your changes are not lost."));
                 return;
             }
         } else if (answer != 1) {
@@ -759,11 +755,10 @@ void Workspace::followFile(const CSSFilePtr &file)
 {
     const std::weak_ptr<model::CSSFile> weak = file;
     QList<QMetaObject::Connection> connections;
-    connections.append(connect(file.get(), &model::CSSFile::autoSaveFailed, this,
-                               [this, weak](const QString &reason) {
-                                   if (const CSSFilePtr failed = weak.lock())
-                                       reportAutoSaveFailure(failed, reason);
-                               }));
+    connections.append(connect(file.get(), &model::CSSFile::autoSaveFailed, this, [this, weak](const QString &reason) {
+        if (const CSSFilePtr failed = weak.lock())
+            reportAutoSaveFailure(failed, reason);
+    }));
     // A file kept only for its unsaved edits goes once they are thrown away.
     connections.append(connect(file.get(), &model::CSSFile::dirtyChanged, this, [this, weak](bool dirty) {
         const CSSFilePtr changed = weak.lock();
@@ -771,8 +766,8 @@ void Workspace::followFile(const CSSFilePtr &file)
             scheduleRescanOf(FilePaths::removingLastComponent(FilePaths::path(changed->url())));
     }));
     const model::CSSFile *followed = file.get();
-    connections.append(connect(followed, &model::CSSFile::reverted, this,
-                               [this, followed] { Q_EMIT fileEditsDiscarded(followed); }));
+    connections.append(
+        connect(followed, &model::CSSFile::reverted, this, [this, followed] { Q_EMIT fileEditsDiscarded(followed); }));
     m_fileConnections.insert(file.get(), connections);
 }
 

@@ -22,7 +22,7 @@
 namespace velorin::platform {
 struct AlertRequest;
 struct FolderPanelRequest;
-}
+} // namespace velorin::platform
 
 namespace velorin::workspace {
 

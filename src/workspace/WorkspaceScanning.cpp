@@ -78,7 +78,9 @@ bool itemExists(const QString &path)
 // when none is.
 std::optional<std::pair<quint64, quint64>> directoryIdentity(const QString &path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
         return std::nullopt;
     return std::pair{quint64(status.st_dev), quint64(status.st_ino)};
@@ -134,13 +136,12 @@ void Workspace::loadFiles(const QUrl &folder, const std::optional<QString> &rest
     ScanRequest request;
     request.root = FilePaths::path(folder);
     auto *watcher = new QFutureWatcher<ScanResult>(this);
-    connect(watcher, &QFutureWatcher<ScanResult>::progressValueChanged, this,
-            [this, generation](int value) {
-                if (generation != m_scanGeneration || !m_loading)
-                    return;
-                m_loadProgress = double(value) / progressSteps;
-                Q_EMIT loadProgressChanged();
-            });
+    connect(watcher, &QFutureWatcher<ScanResult>::progressValueChanged, this, [this, generation](int value) {
+        if (generation != m_scanGeneration || !m_loading)
+            return;
+        m_loadProgress = double(value) / progressSteps;
+        Q_EMIT loadProgressChanged();
+    });
     connect(watcher, &QFutureWatcher<ScanResult>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         if (generation != m_scanGeneration || watcher->future().resultCount() == 0)
@@ -534,8 +535,8 @@ void Workspace::applyRescan(ScanResult result, const RunningRescan &running)
             return QSet<QString>(live.cbegin(), live.cend());
         }();
         for (const QString &directory : std::as_const(result.listedDirectories)) {
-            const bool watched = liveSet.isEmpty() ? m_watcher->isWatchingDirectory(directory)
-                                                   : liveSet.contains(directory);
+            const bool watched =
+                liveSet.isEmpty() ? m_watcher->isWatchingDirectory(directory) : liveSet.contains(directory);
             if (watched || m_queuedWatchPaths.contains(directory))
                 continue;
             m_watchedDirectoryPaths.remove(directory);

@@ -22,8 +22,7 @@ inline void resetSession()
 {
     workspace::Workspace::setTerminating(false);
     platform::UserDefaults &defaults = platform::UserDefaults::standard();
-    for (const char *key : {"sessionWindows", "lastFolderPath", "lastSelectedFilePath",
-                            "lastSelectedRulesetSelector"})
+    for (const char *key : {"sessionWindows", "lastFolderPath", "lastSelectedFilePath", "lastSelectedRulesetSelector"})
         defaults.remove(QString::fromLatin1(key));
     model::AppPreferences::shared().setAutoSave(false);
     model::AppPreferences::shared().setRestoreSession(true);

@@ -254,9 +254,10 @@ int main(int argc, char **argv)
         const model::CSSFilePtr themeFile = fileNamed(workspace, QStringLiteral("theme.css"));
         workspace.setSelectedFile(themeFile);
         settle();
-        select(workspace, {rulesetNamed(*themeFile, QStringLiteral(".button")),
-                           rulesetNamed(*themeFile, QStringLiteral(".button-secondary")),
-                           rulesetNamed(*themeFile, QStringLiteral(".badge"))});
+        select(workspace,
+               {rulesetNamed(*themeFile, QStringLiteral(".button")),
+                rulesetNamed(*themeFile, QStringLiteral(".button-secondary")),
+                rulesetNamed(*themeFile, QStringLiteral(".badge"))});
         ok &= shooter.shoot(window, dark ? QStringLiteral("panel-mixed-dark") : QStringLiteral("panel-mixed"));
 
         if (!dark) {

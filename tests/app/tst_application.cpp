@@ -84,9 +84,9 @@ void tst_Application::init()
     test::resetSession();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(test::makeEntries(path(QStringLiteral("site")), {QStringLiteral("a.css"), QStringLiteral("b.css"),
-                                                               QStringLiteral("d.CSS"), QStringLiteral("notes.txt"),
-                                                               QStringLiteral("sub/e.css")}));
+    QVERIFY(test::makeEntries(path(QStringLiteral("site")),
+                              {QStringLiteral("a.css"), QStringLiteral("b.css"), QStringLiteral("d.CSS"),
+                               QStringLiteral("notes.txt"), QStringLiteral("sub/e.css")}));
     QVERIFY(test::makeEntries(path(QStringLiteral("other")), {QStringLiteral("c.css"), QStringLiteral("f.css")}));
     m_application = std::make_unique<Application>();
     m_quitRequests = 0;
@@ -141,7 +141,8 @@ void tst_Application::handedOverFiles_data()
         << QStringList{QString()} << QStringList{QStringLiteral("other/f.css"), QStringLiteral("other/c.css")}
         << QStringList{QStringLiteral("other:f.css")};
     QTest::newRow("two of a shown folder: the second is ignored")
-        << QStringList{QStringLiteral("site")} << QStringList{QStringLiteral("site/b.css"), QStringLiteral("other/c.css")}
+        << QStringList{QStringLiteral("site")}
+        << QStringList{QStringLiteral("site/b.css"), QStringLiteral("other/c.css")}
         << QStringList{QStringLiteral("site:b.css")};
 }
 
@@ -171,14 +172,16 @@ void tst_Application::fileBeforeAnyWindowWaitsForTheFirstEmptyOne()
     m_application->openFiles({QUrl::fromLocalFile(path(QStringLiteral("site/a.css"))),
                               QUrl::fromLocalFile(path(QStringLiteral("other/f.css")))});
     QCOMPARE(m_application->windows().size(), 0);
-    QCOMPARE(m_application->pendingFileUrl(), std::optional<QUrl>(QUrl::fromLocalFile(path(QStringLiteral("other/f.css")))));
+    QCOMPARE(m_application->pendingFileUrl(),
+             std::optional<QUrl>(QUrl::fromLocalFile(path(QStringLiteral("other/f.css")))));
 
     // A window made for a folder leaves the file waiting.
     openWindows({QStringLiteral("site")});
     QVERIFY(m_application->pendingFileUrl());
     openWindows({QString()});
     QVERIFY(!m_application->pendingFileUrl());
-    QTRY_COMPARE(describeWindows(*m_application), (QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:f.css")}));
+    QTRY_COMPARE(describeWindows(*m_application),
+                 (QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:f.css")}));
     openWindows({QString()});
     QTRY_COMPARE(describeWindows(*m_application).last(), QStringLiteral("-:-"));
 }
@@ -194,7 +197,8 @@ void tst_Application::secondLaunchPathsAreResolvedInItsDirectory()
     openWindows({QString()});
 
     // The later launch runs in "other" and names a file relative to it.
-    const QStringList paths = app::InstanceChannel::absolutePaths({QStringLiteral("./f.css")}, path(QStringLiteral("other")));
+    const QStringList paths =
+        app::InstanceChannel::absolutePaths({QStringLiteral("./f.css")}, path(QStringLiteral("other")));
     QVERIFY(app::InstanceChannel::sendToRunningInstance(name, paths));
     QTRY_COMPARE(describeWindows(*m_application), QStringList{QStringLiteral("other:f.css")});
 }
@@ -203,7 +207,8 @@ void tst_Application::folderArgumentOpensInTheEmptyWindow()
 {
     openWindows({QStringLiteral("site"), QString()});
     m_application->openPaths({path(QStringLiteral("other"))});
-    QTRY_COMPARE(describeWindows(*m_application), (QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:c.css")}));
+    QTRY_COMPARE(describeWindows(*m_application),
+                 (QStringList{QStringLiteral("site:a.css"), QStringLiteral("other:c.css")}));
     // A folder that a window shows already opens nowhere else.
     m_application->openPaths({path(QStringLiteral("site"))});
     QCOMPARE(m_application->windows().size(), 2);
@@ -252,7 +257,8 @@ void tst_Application::restore_data()
 
     const QStringList both = {QStringLiteral("other|other/f.css"), QStringLiteral("site|site/b.css")};
     QTest::newRow("first into the launch window, the next in a new one")
-        << true << both << QStringList{QString()} << QStringList{QStringLiteral("other:f.css"), QStringLiteral("site:b.css")};
+        << true << both << QStringList{QString()}
+        << QStringList{QStringLiteral("other:f.css"), QStringLiteral("site:b.css")};
     QTest::newRow("preference off") << false << both << QStringList{QString()} << QStringList{QStringLiteral("-:-")};
     QTest::newRow("missing folder skipped")
         << true << QStringList{QStringLiteral("gone|gone/x.css"), QStringLiteral("site|site/b.css")}
@@ -376,8 +382,8 @@ void tst_Application::quitPrompt()
     model::AppPreferences::shared().setAutoSave(true);
     openWindows({QStringLiteral("site"), QStringLiteral("other")});
     const QList<MainWindow *> windows = m_application->windows();
-    const model::CSSFilePtr inSite = test::fileAt(*windows.at(0)->workspace(), path(QStringLiteral("site")),
-                                                  QStringLiteral("sub/e.css"));
+    const model::CSSFilePtr inSite =
+        test::fileAt(*windows.at(0)->workspace(), path(QStringLiteral("site")), QStringLiteral("sub/e.css"));
     const model::CSSFilePtr inOther = windows.at(1)->workspace()->files().first();
     editFirstValue(*inSite, QStringLiteral("lime"));
     editFirstValue(*inOther, QStringLiteral("lime"));

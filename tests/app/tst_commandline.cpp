@@ -39,10 +39,10 @@ void tst_CommandLine::parse_data()
     QTest::newRow("short version") << QStringList{"-v"} << R::ShowVersion << QStringList{} << QString();
     QTest::newRow("unknown option") << QStringList{"site", "--bogus"} << R::Refuse << QStringList{}
                                     << QString("unknown option '--bogus'");
-    QTest::newRow("first unknown option is named") << QStringList{"-x", "--y"} << R::Refuse << QStringList{}
-                                                   << QString("unknown option '-x'");
-    QTest::newRow("help wins over an unknown option") << QStringList{"--bogus", "--help"} << R::ShowHelp
-                                                      << QStringList{} << QString();
+    QTest::newRow("first unknown option is named")
+        << QStringList{"-x", "--y"} << R::Refuse << QStringList{} << QString("unknown option '-x'");
+    QTest::newRow("help wins over an unknown option")
+        << QStringList{"--bogus", "--help"} << R::ShowHelp << QStringList{} << QString();
     QTest::newRow("after -- everything is a path")
         << QStringList{"--", "--help", "-x.css"} << R::Run << QStringList{"--help", "-x.css"} << QString();
     QTest::newRow("a lone dash is a path") << QStringList{"-"} << R::Run << QStringList{"-"} << QString();
@@ -66,8 +66,10 @@ void tst_CommandLine::earlyAnswersNeedNoDisplay_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("--help") << "--help" << "Usage: velorin [options] [folder | stylesheet.css]...";
-    QTest::newRow("-h") << "-h" << "-v, --version";
+    QTest::newRow("--help") << "--help"
+                            << "Usage: velorin [options] [folder | stylesheet.css]...";
+    QTest::newRow("-h") << "-h"
+                        << "-v, --version";
     QTest::newRow("--version") << "--version" << QStringLiteral("Velorin %1").arg(VELORIN_VERSION);
 }
 

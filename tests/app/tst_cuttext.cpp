@@ -73,8 +73,9 @@ void tst_CutText::init()
     test::resetSession();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(writeFile(path(QStringLiteral("site/") + longFileName),
-                      (longSelector + QStringLiteral(" {\n  box-shadow: ") + longValue + QStringLiteral(";\n}\n")).toUtf8()));
+    QVERIFY(writeFile(
+        path(QStringLiteral("site/") + longFileName),
+        (longSelector + QStringLiteral(" {\n  box-shadow: ") + longValue + QStringLiteral(";\n}\n")).toUtf8()));
 }
 
 void tst_CutText::cleanup()
@@ -111,8 +112,7 @@ void tst_CutText::cutTextReadsWhole()
     QCOMPARE(toolTipAt(tree->viewport(), tree->visualRect(fileRow).center()), longFileName);
 
     // The card.
-    canvas::CardColumnView *column =
-        window->contentView()->mainDetailView()->canvasFrame()->nodeCanvas()->cardColumn();
+    canvas::CardColumnView *column = window->contentView()->mainDetailView()->canvasFrame()->nodeCanvas()->cardColumn();
     const QRect card = column->cardBodyRect(ruleset->id());
     QVERIFY(!card.isEmpty());
     QCOMPARE(toolTipAt(column->viewport(), QPoint(card.left() + 30, card.top() + 12)), longSelector);

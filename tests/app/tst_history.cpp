@@ -190,7 +190,8 @@ std::optional<tst_History::Done> tst_History::act(int kind)
         if (!target)
             return std::nullopt;
         m_canvas->beginRenameRuleset(target->id());
-        m_canvas->modifyState([serial](CanvasState &state) { state.editingRulesetText = u".renamed%1"_qs.arg(serial); });
+        m_canvas->modifyState(
+            [serial](CanvasState &state) { state.editingRulesetText = u".renamed%1"_qs.arg(serial); });
         if (m_canvas->commitRenameRuleset(target->id()) != EditResult::Accepted)
             return std::nullopt;
         return Done{false};
@@ -217,9 +218,8 @@ std::optional<tst_History::Done> tst_History::act(int kind)
         qsizetype before = m_random.bounded(int(rulesets.size()) + 1);
         if (before == source || before == source + 1)
             return std::nullopt;
-        m_canvas->moveRuleset(rulesets[source]->id(), before == rulesets.size()
-                                                          ? std::nullopt
-                                                          : std::optional(rulesets[before]->id()));
+        m_canvas->moveRuleset(rulesets[source]->id(),
+                              before == rulesets.size() ? std::nullopt : std::optional(rulesets[before]->id()));
         return Done{true};
     }
     case 5: { // Wrap in or Edit Media Query
@@ -248,10 +248,10 @@ std::optional<tst_History::Done> tst_History::act(int kind)
             return std::nullopt;
         return Done{true};
     }
-    case 8:   // the panel: a typed value
-    case 9:   // a colour picked
-    case 10:  // a declaration added
-    case 11:  // a declaration deleted
+    case 8:    // the panel: a typed value
+    case 9:    // a colour picked
+    case 10:   // a declaration added
+    case 11:   // a declaration deleted
     case 12: { // a declaration moved
         const model::CSSRulesetPtr target = anyRuleset(kind != 10);
         if (!target)
@@ -300,8 +300,8 @@ std::optional<tst_History::Done> tst_History::act(int kind)
         const qsizetype before = m_random.bounded(int(properties.size()) + 1);
         if (before == source || before == source + 1)
             return std::nullopt;
-        m_panel->moveProperty(chosen.id, before == properties.size() ? std::nullopt
-                                                                     : std::optional(properties.at(before).id));
+        m_panel->moveProperty(chosen.id,
+                              before == properties.size() ? std::nullopt : std::optional(properties.at(before).id));
         return Done{true};
     }
     case 13:   // the variables tab: a rename

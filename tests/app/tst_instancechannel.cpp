@@ -40,7 +40,8 @@ void tst_InstanceChannel::absolutePaths_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("relative file") << QStringList{QStringLiteral("a.css")} << QStringList{QStringLiteral("/work/x/a.css")};
+    QTest::newRow("relative file") << QStringList{QStringLiteral("a.css")}
+                                   << QStringList{QStringLiteral("/work/x/a.css")};
     QTest::newRow("dot segments") << QStringList{QStringLiteral("./sub/../b.css")}
                                   << QStringList{QStringLiteral("/work/x/b.css")};
     QTest::newRow("parent folder") << QStringList{QStringLiteral("..")} << QStringList{QStringLiteral("/work")};
@@ -240,7 +241,8 @@ void tst_InstanceChannel::simultaneousLaunchesLeaveOneRunning()
             QVERIFY(process.waitForFinished(90'000));
             const QString stderrText = QString::fromLocal8Bit(process.readAllStandardError());
             QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(stderrText));
-            const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            const QStringList lines =
+                QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
             QVERIFY(!lines.isEmpty());
             if (lines.first() == u"running") {
                 ++running;

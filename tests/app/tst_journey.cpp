@@ -56,7 +56,8 @@ using test::writeFile;
 namespace {
 
 // A small stylesheet written by hand, beside the framework's.
-const QByteArray notesCss = ".note {\n    color: #333333;\n    box-shadow: none;\n}\n\n.note-title {\n    font-weight: 700;\n}\n";
+const QByteArray notesCss =
+    ".note {\n    color: #333333;\n    box-shadow: none;\n}\n\n.note-title {\n    font-weight: 700;\n}\n";
 
 // Each ruleset as "selector @media {name: value; ...}", in file order.
 QStringList describe(const model::CSSRulesetList &rulesets)

@@ -42,8 +42,9 @@ Q_DECLARE_METATYPE(velorin::workspace::CanvasTab)
 
 namespace {
 
-const QByteArray siteCss = ":root {\n    --brand: #336699;\n}\n\n.card {\n    color: var(--brand);\n    margin: 4px;\n}\n\n"
-                           ".title {\n    font-weight: 700;\n    box-shadow: 0 1px 2px red;\n}\n";
+const QByteArray siteCss =
+    ":root {\n    --brand: #336699;\n}\n\n.card {\n    color: var(--brand);\n    margin: 4px;\n}\n\n"
+    ".title {\n    font-weight: 700;\n    box-shadow: 0 1px 2px red;\n}\n";
 
 } // namespace
 
@@ -309,7 +310,8 @@ void tst_Keyboard::anOpenEditorKeepsItsKeys()
     QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
     const model::CSSRulesetPtr title = workspace().selectedFile()->rulesets().at(2);
     workspace().setSelectedRuleset(title);
-    canvas::CardColumnView *column = m_window->contentView()->mainDetailView()->canvasFrame()->nodeCanvas()->cardColumn();
+    canvas::CardColumnView *column =
+        m_window->contentView()->mainDetailView()->canvasFrame()->nodeCanvas()->cardColumn();
     column->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(column->hasFocus());
 

@@ -90,26 +90,26 @@ void tst_MainWindow::closePrompt_data()
     const QString threeMessage = QStringLiteral("Save changes to 3 files before closing?");
     const auto answer = [](const char *title) { return std::optional<QString>(QString::fromUtf8(title)); };
 
-    QTest::newRow("clean") << QStringList() << false << std::optional<QString>() << QString() << true
-                           << QStringList() << QString();
+    QTest::newRow("clean") << QStringList() << false << std::optional<QString>() << QString() << true << QStringList()
+                           << QString();
     QTest::newRow("one file, Save") << one << false << answer("Save") << oneMessage << true << one << QString();
     QTest::newRow("one file, Don't Save")
         << one << false << answer("Don't Save") << oneMessage << true << QStringList() << QString();
-    QTest::newRow("one file, Cancel")
-        << one << false << answer("Cancel") << oneMessage << false << QStringList() << QString();
-    QTest::newRow("one file, dismissed")
-        << one << false << std::optional<QString>() << oneMessage << false << QStringList() << QString();
+    QTest::newRow("one file, Cancel") << one << false << answer("Cancel") << oneMessage << false << QStringList()
+                                      << QString();
+    QTest::newRow("one file, dismissed") << one << false << std::optional<QString>() << oneMessage << false
+                                         << QStringList() << QString();
     QTest::newRow("three files, Save") << three << false << answer("Save") << threeMessage << true << three
                                        << QString();
     QTest::newRow("three files, Don't Save")
         << three << false << answer("Don't Save") << threeMessage << true << QStringList() << QString();
-    QTest::newRow("three files, Cancel")
-        << three << false << answer("Cancel") << threeMessage << false << QStringList() << QString();
+    QTest::newRow("three files, Cancel") << three << false << answer("Cancel") << threeMessage << false << QStringList()
+                                         << QString();
     // The file whose folder is now a file cannot be written: the window stays
     // open with its edits, the others are written, and the user is told.
-    QTest::newRow("failed write, Save")
-        << three << true << answer("Save") << threeMessage << false
-        << QStringList{QStringLiteral("a.css"), QStringLiteral("b.css")} << QStringLiteral("\"c.css\" could not be saved.");
+    QTest::newRow("failed write, Save") << three << true << answer("Save") << threeMessage << false
+                                        << QStringList{QStringLiteral("a.css"), QStringLiteral("b.css")}
+                                        << QStringLiteral("\"c.css\" could not be saved.");
 }
 
 void tst_MainWindow::closePrompt()

@@ -92,9 +92,9 @@ void tst_PreferencesWindow::flipIsStoredAtOnce()
     AppPreferences preferences(relaunched);
     PreferencesWindow window(preferences);
     const bool shown = key == u"pref.restoreSession" ? window.restoreSessionBox()->isChecked()
-                       : key == u"pref.autoSave"     ? window.autoSaveBox()->isChecked()
-                       : key == u"pref.showNodeStyling" ? window.showNodeStylingBox()->isChecked()
-                                                        : window.showColorSwatchesBox()->isChecked();
+        : key == u"pref.autoSave"                    ? window.autoSaveBox()->isChecked()
+        : key == u"pref.showNodeStyling"             ? window.showNodeStylingBox()->isChecked()
+                                                     : window.showColorSwatchesBox()->isChecked();
     QCOMPARE(shown, stored);
 }
 

@@ -39,10 +39,7 @@ public:
     }
 
     bool listen() { return m_server.listen(QHostAddress::LocalHost); }
-    QUrl url() const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(m_server.serverPort()));
-    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(m_server.serverPort())); }
 
 private:
     QTcpServer m_server;
@@ -55,7 +52,7 @@ QByteArray feedOf(const QList<std::pair<QByteArray, QByteArray>> &items)
     QByteArray feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Velorin</title>";
     for (const auto &[version, link] : items)
         feed += "<item><title>Velorin " + version + "</title><version>" + version + "</version><link>" + link
-                + "</link></item>";
+            + "</link></item>";
     return feed + "</channel></rss>";
 }
 
@@ -127,12 +124,12 @@ void tst_UpdaterController::check_data()
     QTest::newRow("newer version, download page opened")
         << feedOf({{"1.1", "https://velorin.example/download/1.1"}, {"1.4", page}, {"1.3.9", "https://x.example/"}})
         << download << newer << QList<QUrl>{QUrl(QString::fromLatin1(page))};
-    QTest::newRow("newer version, later") << feedOf({{"1.4", page}}) << std::optional<QString>(u"Later"_qs)
-                                          << newer << QList<QUrl>{};
+    QTest::newRow("newer version, later")
+        << feedOf({{"1.4", page}}) << std::optional<QString>(u"Later"_qs) << newer << QList<QUrl>{};
     QTest::newRow("same version") << feedOf({{"1.2.0", page}}) << download << upToDate << QList<QUrl>{};
     QTest::newRow("older version") << feedOf({{"1.1.9", page}}) << download << upToDate << QList<QUrl>{};
-    QTest::newRow("malformed feed") << QByteArray("<rss><channel><item><version>1.4</version>") << download
-                                    << error << QList<QUrl>{};
+    QTest::newRow("malformed feed") << QByteArray("<rss><channel><item><version>1.4</version>") << download << error
+                                    << QList<QUrl>{};
     QTest::newRow("not a feed") << QByteArray("hello") << download << error << QList<QUrl>{};
     QTest::newRow("version with a suffix") << feedOf({{"1.4beta", page}}) << download << error << QList<QUrl>{};
     QTest::newRow("item without a version") << feedOf({{"", page}}) << download << error << QList<QUrl>{};

@@ -106,7 +106,8 @@ void tst_WidgetAlerts::returnAnswers_data()
     QTest::addColumn<int>("answer");
 
     QTest::newRow("save, don't save, cancel: Save")
-        << QList<platform::AlertButton>{{u"Save"_qs, Role::Default}, {u"Don't Save"_qs, Role::Destructive},
+        << QList<platform::AlertButton>{{u"Save"_qs, Role::Default},
+                                        {u"Don't Save"_qs, Role::Destructive},
                                         {u"Cancel"_qs, Role::Cancel}}
         << 0;
     // Another program's version on disk is not thrown away by Return.
@@ -126,8 +127,8 @@ void tst_WidgetAlerts::returnAnswers()
     request.buttons = buttons;
 
     bool answered = false;
-    const std::optional<qsizetype> pressed =
-        runAnswered(request, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); }, &answered);
+    const std::optional<qsizetype> pressed = runAnswered(
+        request, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); }, &answered);
     QVERIFY(answered);
     QCOMPARE(pressed, std::optional<qsizetype>(answer));
 }

@@ -169,8 +169,7 @@ void tst_WindowCommands::enabledStates_data()
     QTest::addColumn<bool>("revert");
 
     QTest::newRow("no folder") << QString() << QString() << false << false << false << false << false;
-    QTest::newRow("folder without stylesheets")
-        << u"bare"_qs << QString() << true << true << false << false << false;
+    QTest::newRow("folder without stylesheets") << u"bare"_qs << QString() << true << true << false << false << false;
     QTest::newRow("selected file clean") << u"site"_qs << QString() << true << true << false << false << false;
     QTest::newRow("selected file edited") << u"site"_qs << u"a.css"_qs << true << true << true << true << true;
     QTest::newRow("selected file clean while another is edited")
@@ -185,8 +184,7 @@ void tst_WindowCommands::enabledStates()
     MainWindow *window = windowOn(folder);
     QVERIFY(window);
     if (!folder.isEmpty())
-        QCOMPARE(test::selectedPath(*window->workspace(), path(folder)),
-                 folder == u"site" ? u"a.css"_qs : QString());
+        QCOMPARE(test::selectedPath(*window->workspace(), path(folder)), folder == u"site" ? u"a.css"_qs : QString());
     if (!edited.isEmpty()) {
         const model::CSSFilePtr file = fileAt(*window->workspace(), path(folder), edited);
         QVERIFY(file);
@@ -240,7 +238,8 @@ void tst_WindowCommands::failedSavesAreReported_data()
                                         << u"The window stays open so that your changes are not lost."_qs;
     QTest::newRow("Close Project, Save") << u"closeProjectAction"_qs << true
                                          << u"The project stays open so that your changes are not lost."_qs;
-    QTest::newRow("Quit, Save") << u"quitAction"_qs << true << u"Velorin stays open so that your changes are not lost."_qs;
+    QTest::newRow("Quit, Save") << u"quitAction"_qs << true
+                                << u"Velorin stays open so that your changes are not lost."_qs;
 }
 
 void tst_WindowCommands::failedSavesAreReported()
@@ -310,7 +309,7 @@ void tst_WindowCommands::keptOtherVersionIsNoFailure()
 void tst_WindowCommands::openFolder_data()
 {
     QTest::addColumn<QString>("windowFolder");
-    QTest::addColumn<QString>("chosen"); // empty: the chooser is cancelled
+    QTest::addColumn<QString>("chosen");              // empty: the chooser is cancelled
     QTest::addColumn<QStringList>("expectedFolders"); // of every window, in order
 
     QTest::newRow("empty window takes the folder") << QString() << u"site"_qs << QStringList{u"site"_qs};
@@ -420,10 +419,10 @@ void tst_WindowCommands::undoTitles_data()
     QTest::addColumn<QString>("redoTitle");
     QTest::addColumn<bool>("redoEnabled");
 
-    QTest::newRow("named step") << u"Edit Property"_qs << false << u"Undo Edit Property"_qs << true
-                                << u"Redo"_qs << false;
-    QTest::newRow("named step undone") << u"Edit Property"_qs << true << u"Undo"_qs << false
-                                       << u"Redo Edit Property"_qs << true;
+    QTest::newRow("named step") << u"Edit Property"_qs << false << u"Undo Edit Property"_qs << true << u"Redo"_qs
+                                << false;
+    QTest::newRow("named step undone") << u"Edit Property"_qs << true << u"Undo"_qs << false << u"Redo Edit Property"_qs
+                                       << true;
     QTest::newRow("unnamed step") << QString() << false << u"Undo"_qs << true << u"Redo"_qs << false;
 }
 
@@ -554,19 +553,18 @@ void tst_WindowCommands::stylesheetCommands_data()
     using workspace::CanvasTab;
     const QString rulesets = QStringLiteral("Filter Rulesets");
     const QString variables = QStringLiteral("Filter Variables");
-    QTest::newRow("no stylesheet") << QByteArray() << CanvasTab::Nodes << false << false << false << rulesets
-                                   << false;
+    QTest::newRow("no stylesheet") << QByteArray() << CanvasTab::Nodes << false << false << false << rulesets << false;
     QTest::newRow("rulesets on the nodes tab")
         << QByteArray("a{color:red}") << CanvasTab::Nodes << false << true << false << rulesets << true;
     QTest::newRow("no rulesets on the nodes tab")
         << QByteArray("") << CanvasTab::Nodes << false << true << false << rulesets << false;
-    QTest::newRow("ruleset selected")
-        << QByteArray("a{color:red}") << CanvasTab::Nodes << true << true << true << rulesets << true;
+    QTest::newRow("ruleset selected") << QByteArray("a{color:red}") << CanvasTab::Nodes << true << true << true
+                                      << rulesets << true;
     QTest::newRow("no custom properties on the variables tab")
         << QByteArray("a{color:red}") << CanvasTab::Variables << false << true << false << variables << false;
     QTest::newRow("custom property on the variables tab")
-        << QByteArray("a{color:red}:root{--accent:red}") << CanvasTab::Variables << false << true << false
-        << variables << true;
+        << QByteArray("a{color:red}:root{--accent:red}") << CanvasTab::Variables << false << true << false << variables
+        << true;
     QTest::newRow("code tab") << QByteArray(":root{--accent:red}") << CanvasTab::Code << false << true << false
                               << rulesets << false;
 }
@@ -590,9 +588,9 @@ void tst_WindowCommands::stylesheetCommands()
 
     const WindowCommands *commands = window->commands();
     QFETCH(bool, fileCommands);
-    for (const QAction *action : {commands->newRulesetAction(), commands->newVariableAction(),
-                                  commands->rulesetsTabAction(), commands->variablesTabAction(),
-                                  commands->codeTabAction()})
+    for (const QAction *action :
+         {commands->newRulesetAction(), commands->newVariableAction(), commands->rulesetsTabAction(),
+          commands->variablesTabAction(), commands->codeTabAction()})
         QVERIFY2(action->isEnabled() == fileCommands, qPrintable(action->text()));
     QTEST(commands->newPropertyAction()->isEnabled(), "newProperty");
     QTEST(commands->filterAction()->text(), "filterTitle");
@@ -783,11 +781,9 @@ void tst_WindowCommands::openRecent_data()
         << QStringList{u"other"_qs} << u"site"_qs << QStringList{u"other"_qs, u"site"_qs}
         << QStringList{u"site"_qs, u"other"_qs};
     QTest::newRow("missing folder leaves only its own entry")
-        << QStringList{QString()} << u"gone"_qs << QStringList{QString()}
-        << QStringList{u"other"_qs, u"site"_qs};
-    QTest::newRow("a file where the folder was")
-        << QStringList{QString()} << u"bare/notes.txt"_qs << QStringList{QString()}
-        << QStringList{u"other"_qs, u"site"_qs};
+        << QStringList{QString()} << u"gone"_qs << QStringList{QString()} << QStringList{u"other"_qs, u"site"_qs};
+    QTest::newRow("a file where the folder was") << QStringList{QString()} << u"bare/notes.txt"_qs
+                                                 << QStringList{QString()} << QStringList{u"other"_qs, u"site"_qs};
 }
 
 void tst_WindowCommands::openRecent()
@@ -849,7 +845,8 @@ void tst_WindowCommands::clearMenu()
     QVERIFY(workspace::RecentFoldersStore::shared().folders().isEmpty());
     QCOMPARE(menu->actions().size(), 1);
     QCOMPARE(menu->actions().first()->text(), u"No Recent Folders"_qs);
-    QCOMPARE(platform::UserDefaults::standard().stringList(u"recentFolderPaths"), std::optional<QStringList>(QStringList()));
+    QCOMPARE(platform::UserDefaults::standard().stringList(u"recentFolderPaths"),
+             std::optional<QStringList>(QStringList()));
 }
 
 void tst_WindowCommands::helpOpensTheConfiguredHost()
@@ -900,7 +897,8 @@ void tst_WindowCommands::preferencesOpenOnce()
     const QList<app::PreferencesWindow *> shown = [] {
         QList<app::PreferencesWindow *> found;
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *preferences = qobject_cast<app::PreferencesWindow *>(widget); preferences && preferences->isVisible())
+            if (auto *preferences = qobject_cast<app::PreferencesWindow *>(widget);
+                preferences && preferences->isVisible())
                 found.append(preferences);
         }
         return found;

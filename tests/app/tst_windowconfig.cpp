@@ -86,11 +86,12 @@ void tst_WindowConfig::decoding_data()
     QTest::newRow("null paths read as absent")
         << QByteArray(R"({"id":")" + id + R"(","startEmpty":false,"folderURLPath":null,"selectedFilePath":null})")
         << std::optional<WindowConfig>(config(false, {}, {}));
-    QTest::newRow("paths") << QByteArray(R"({"id":")" + id
-                                         + R"(","startEmpty":true,"folderURLPath":"/a","selectedFilePath":"/a/b.css"})")
-                           << std::optional<WindowConfig>(config(true, QStringLiteral("/a"), QStringLiteral("/a/b.css")));
-    QTest::newRow("no startEmpty")
-        << QByteArray(R"({"id":")" + id + R"(","folderURLPath":"/a","selectedFilePath":"/a/b.css"})") << unreadable;
+    QTest::newRow("paths")
+        << QByteArray(R"({"id":")" + id + R"(","startEmpty":true,"folderURLPath":"/a","selectedFilePath":"/a/b.css"})")
+        << std::optional<WindowConfig>(config(true, QStringLiteral("/a"), QStringLiteral("/a/b.css")));
+    QTest::newRow("no startEmpty") << QByteArray(R"({"id":")" + id
+                                                 + R"(","folderURLPath":"/a","selectedFilePath":"/a/b.css"})")
+                                   << unreadable;
     QTest::newRow("no id") << QByteArray(R"({"startEmpty":false})") << unreadable;
     QTest::newRow("id not a UUID") << QByteArray(R"({"id":"x","startEmpty":false})") << unreadable;
     QTest::newRow("startEmpty a text") << QByteArray(R"({"id":")" + id + R"(","startEmpty":"false"})") << unreadable;

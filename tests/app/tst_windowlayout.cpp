@@ -151,8 +151,8 @@ void tst_WindowLayout::contentFollowsTheWorkspace_data()
         << QStringLiteral("my empty site") << Step::None << ContentView::Content::EmptyFolder;
     QTest::newRow("folder with stylesheets") << QStringLiteral("site") << Step::None << ContentView::Content::Split;
     QTest::newRow("project closed") << QStringLiteral("site") << Step::CloseProject << ContentView::Content::Welcome;
-    QTest::newRow("last file vanished")
-        << QStringLiteral("other") << Step::DeleteLastFile << ContentView::Content::EmptyFolder;
+    QTest::newRow("last file vanished") << QStringLiteral("other") << Step::DeleteLastFile
+                                        << ContentView::Content::EmptyFolder;
     // The sidebar lists it, greyed, with why it cannot be opened.
     QTest::newRow("folder with an unreadable stylesheet only")
         << QStringLiteral("latin") << Step::None << ContentView::Content::Split;
@@ -180,9 +180,10 @@ void tst_WindowLayout::contentFollowsTheWorkspace()
 
     ContentView *content = window->contentView();
     QTRY_COMPARE(content->content(), expected);
-    QVERIFY(isCurrentPage(expected == ContentView::Content::Welcome       ? static_cast<QWidget *>(content->welcomeView())
-                          : expected == ContentView::Content::EmptyFolder ? static_cast<QWidget *>(content->emptyFolderView())
-                                                                          : static_cast<QWidget *>(content->sidebarSplitView())));
+    QVERIFY(isCurrentPage(expected == ContentView::Content::Welcome ? static_cast<QWidget *>(content->welcomeView())
+                              : expected == ContentView::Content::EmptyFolder
+                              ? static_cast<QWidget *>(content->emptyFolderView())
+                              : static_cast<QWidget *>(content->sidebarSplitView())));
     // The sidebar button belongs to the split layout alone.
     auto *toolBar = window->findChild<QToolBar *>(QStringLiteral("windowToolBar"));
     QVERIFY(toolBar);
@@ -200,8 +201,9 @@ void tst_WindowLayout::welcomeScreenShowsItsTexts()
     QStringList titles;
     for (const QLabel *label : welcome->findChildren<QLabel *>(QStringLiteral("featureTitle")))
         titles.append(label->text());
-    QCOMPARE(titles, (QStringList{QStringLiteral("Rulesets as nodes"), QStringLiteral("Visual property editing"),
-                                  QStringLiteral("Variables resolved live")}));
+    QCOMPARE(titles,
+             (QStringList{QStringLiteral("Rulesets as nodes"), QStringLiteral("Visual property editing"),
+                          QStringLiteral("Variables resolved live")}));
     QCOMPARE(welcome->openFolderButton()->text(), QStringLiteral("Open Folder\u2026"));
     // The list narrows with the window but never grows past 380.
     QVERIFY(welcome->findChild<QWidget *>(QStringLiteral("featureList"))->width() <= 380);
@@ -233,8 +235,10 @@ void tst_WindowLayout::welcomeInTheColumnAsksAboutUnsavedFiles_data()
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QByteArray>("onDisk");
 
-    QTest::newRow("Save") << std::optional<QString>(QStringLiteral("Save")) << true << QByteArray("a {\n    color: lime;\n}\n");
-    QTest::newRow("Don't Save") << std::optional<QString>(QStringLiteral("Don't Save")) << true << QByteArray("a{color:red}");
+    QTest::newRow("Save") << std::optional<QString>(QStringLiteral("Save")) << true
+                          << QByteArray("a {\n    color: lime;\n}\n");
+    QTest::newRow("Don't Save") << std::optional<QString>(QStringLiteral("Don't Save")) << true
+                                << QByteArray("a{color:red}");
     QTest::newRow("Cancel") << std::optional<QString>(QStringLiteral("Cancel")) << false << QByteArray("a{color:red}");
     QTest::newRow("dismissed") << std::optional<QString>() << false << QByteArray("a{color:red}");
 }
@@ -397,8 +401,8 @@ void tst_WindowLayout::propertyPanelFollowsTabAndFile_data()
                                    << "propertyPanelPage";
     QTest::newRow("code tab") << QByteArray("a{color:red}") << workspace::CanvasTab::Code << false << false
                               << "selectNodePlaceholder";
-    QTest::newRow("raw at-rule only") << QByteArray("@font-face{font-family:x}") << workspace::CanvasTab::Nodes
-                                      << false << true << "selectNodePlaceholder";
+    QTest::newRow("raw at-rule only") << QByteArray("@font-face{font-family:x}") << workspace::CanvasTab::Nodes << false
+                                      << true << "selectNodePlaceholder";
     QTest::newRow("no rulesets") << QByteArray("/* nothing */") << workspace::CanvasTab::Nodes << false << false
                                  << "selectNodePlaceholder";
 }

@@ -67,8 +67,8 @@ public:
             if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
                 return;
         }
-        controller = std::make_unique<canvas::CanvasController>(
-            &workspace, undo == Undo::Available ? &undoManager : nullptr);
+        controller =
+            std::make_unique<canvas::CanvasController>(&workspace, undo == Undo::Available ? &undoManager : nullptr);
         workspace.openFolder(QUrl::fromLocalFile(m_dir.path()));
         m_ok = velorin::test::waitForScans(workspace) && workspace.selectedFile() != nullptr;
     }
@@ -95,10 +95,7 @@ public:
     canvas::RulesetId idOf(QStringView selector) const { return named(selector)->id(); }
 
     // Focuses the ruleset (null for none), as a click on its card does.
-    void focus(QStringView selector)
-    {
-        workspace.setSelectedRuleset(selector.isNull() ? nullptr : named(selector));
-    }
+    void focus(QStringView selector) { workspace.setSelectedRuleset(selector.isNull() ? nullptr : named(selector)); }
     // Sets the multi-selection to the rulesets with these selectors.
     void select(const QStringList &selectors)
     {

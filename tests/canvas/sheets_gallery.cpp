@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     edit.setText(u"(max-width: 768px)"_qs);
 
     const bool ok = save(&ruleset, folder, u"new-ruleset"_qs) && save(&variable, folder, u"new-variable"_qs)
-        && save(&variableAlone, folder, u"new-variable-no-rulesets"_qs)
-        && save(&wrap, folder, u"wrap-media-query"_qs) && save(&edit, folder, u"edit-media-query"_qs);
+        && save(&variableAlone, folder, u"new-variable-no-rulesets"_qs) && save(&wrap, folder, u"wrap-media-query"_qs)
+        && save(&edit, folder, u"edit-media-query"_qs);
     return ok ? 0 : 1;
 }

@@ -124,7 +124,7 @@ void tst_CanvasCommands::init()
 void tst_CanvasCommands::insertionIndex_data()
 {
     QTest::addColumn<QString>("css");
-    QTest::addColumn<QString>("source"); // null: none; "gone": an id of no ruleset here
+    QTest::addColumn<QString>("source");     // null: none; "gone": an id of no ruleset here
     QTest::addColumn<QString>("mediaQuery"); // null: none
     QTest::addColumn<int>("index");
 
@@ -132,8 +132,8 @@ void tst_CanvasCommands::insertionIndex_data()
     const QString run = u"A{} B{} C{} @media (max-width: 600px) { D{} E{} } F{}"_qs;
     QTest::newRow("no source: the end") << plain << QString() << QString() << 5;
     QTest::newRow("deleted source: the end") << plain << u"gone"_qs << QString() << 5;
-    QTest::newRow("no media: right after the source") << u"A{} B{} C{} @media (x) { D{} } E{}"_qs << u"C"_qs
-                                                      << QString() << 3;
+    QTest::newRow("no media: right after the source")
+        << u"A{} B{} C{} @media (x) { D{} } E{}"_qs << u"C"_qs << QString() << 3;
     QTest::newRow("after the run of the same media") << run << u"C"_qs << u"(max-width: 600px)"_qs << 5;
     QTest::newRow("another media ends the run") << run << u"C"_qs << u"print"_qs << 3;
     QTest::newRow("no media ends the run") << u"A{} B{} C{} D{}"_qs << u"B"_qs << u"print"_qs << 2;
@@ -176,8 +176,7 @@ void tst_CanvasCommands::relatedRulesetGoesAfterItsSourceAndRun()
 
     canvas.modifyState([](CanvasState &state) { state.newSelectorText = u".btn:hover"_qs; });
     QCOMPARE(canvas.commitNewRulesetSheet(), EditResult::Accepted);
-    QCOMPARE(bench.describe(),
-             u"A .btn@(max-width: 600px) .x@(max-width: 600px) .btn:hover@(max-width: 600px) .y"_qs);
+    QCOMPARE(bench.describe(), u"A .btn@(max-width: 600px) .x@(max-width: 600px) .btn:hover@(max-width: 600px) .y"_qs);
     QVERIFY(!canvas.state().showNewRulesetSheet);
     QVERIFY(!canvas.state().newRulesetSourceId);
 
@@ -203,8 +202,8 @@ void tst_CanvasCommands::undoAndRedo_data()
     QTest::addColumn<QString>("redoName"); // empty: cannot be redone
 
     const QString newRuleset = u"New Ruleset"_qs;
-    QTest::newRow("New Ruleset from the sheet") << QByteArray("A{} B{}") << addFromSheet(u" .x "_qs) << u"A B .x"_qs
-                                                << newRuleset << u"A B"_qs << newRuleset;
+    QTest::newRow("New Ruleset from the sheet")
+        << QByteArray("A{} B{}") << addFromSheet(u" .x "_qs) << u"A B .x"_qs << newRuleset << u"A B"_qs << newRuleset;
     QTest::newRow("New Ruleset with a media query")
         << QByteArray("A{} B{}") << addFromSheet(u".x"_qs, u"max-width: 1px"_qs, u"A"_qs)
         << u"A .x@(max-width: 1px) B"_qs << newRuleset << u"A B"_qs << newRuleset;
@@ -218,8 +217,8 @@ void tst_CanvasCommands::undoAndRedo_data()
                                           })
                                        << u"A@(m){color:red;} A{color:red;} B"_qs << u"Duplicate Ruleset"_qs
                                        << u"A@(m){color:red;} B"_qs << QString();
-    QTest::newRow("Delete Ruleset") << QByteArray("A{} B{}") << deleteOne(u"A"_qs) << u"B"_qs
-                                    << u"Delete Ruleset"_qs << u"A B"_qs << QString();
+    QTest::newRow("Delete Ruleset") << QByteArray("A{} B{}") << deleteOne(u"A"_qs) << u"B"_qs << u"Delete Ruleset"_qs
+                                    << u"A B"_qs << QString();
     QTest::newRow("Delete Rulesets") << QByteArray("A{} B{} C{}") << deleteSelection({u"A"_qs, u"C"_qs}) << u"B"_qs
                                      << u"Delete Rulesets"_qs << u"A B C"_qs << QString();
     QTest::newRow("Wrap in Media Query") << QByteArray("A{} B{}") << applyMediaQuery(u"A"_qs, u"max-width: 1px"_qs)
@@ -338,15 +337,14 @@ void tst_CanvasCommands::focusAfterDelete_data()
     QTest::addColumn<QString>("after");
 
     const QByteArray three("A{} B{} C{}");
-    QTest::newRow("focused: the next one") << three << u"B"_qs << QStringList{u"B"_qs} << deleteOne(u"B"_qs)
-                                           << u"C"_qs << QStringList{u"C"_qs} << u"A C"_qs;
+    QTest::newRow("focused: the next one") << three << u"B"_qs << QStringList{u"B"_qs} << deleteOne(u"B"_qs) << u"C"_qs
+                                           << QStringList{u"C"_qs} << u"A C"_qs;
     QTest::newRow("focused last: the new last") << three << u"C"_qs << QStringList{u"C"_qs} << deleteOne(u"C"_qs)
                                                 << u"B"_qs << QStringList{u"B"_qs} << u"A B"_qs;
-    QTest::newRow("the only one: none") << QByteArray("A{}") << u"A"_qs << QStringList{u"A"_qs}
-                                        << deleteOne(u"A"_qs) << QString() << QStringList() << u""_qs;
+    QTest::newRow("the only one: none") << QByteArray("A{}") << u"A"_qs << QStringList{u"A"_qs} << deleteOne(u"A"_qs)
+                                        << QString() << QStringList() << u""_qs;
     QTest::newRow("not focused: the focus stays") << three << u"A"_qs << QStringList{u"A"_qs, u"B"_qs}
-                                                  << deleteOne(u"B"_qs) << u"A"_qs << QStringList{u"A"_qs}
-                                                  << u"A C"_qs;
+                                                  << deleteOne(u"B"_qs) << u"A"_qs << QStringList{u"A"_qs} << u"A C"_qs;
     QTest::newRow("never onto a raw block: the next card")
         << QByteArray("A{} @font-face { src: x; } B{}") << u"A"_qs << QStringList{u"A"_qs} << deleteOne(u"A"_qs)
         << u"B"_qs << QStringList{u"B"_qs} << u"[raw] B"_qs;
@@ -354,8 +352,8 @@ void tst_CanvasCommands::focusAfterDelete_data()
         << QByteArray("A{} B{} @font-face { src: x; }") << u"B"_qs << QStringList{u"B"_qs} << deleteOne(u"B"_qs)
         << u"A"_qs << QStringList{u"A"_qs} << u"A [raw]"_qs;
     QTest::newRow("never onto a raw block: none")
-        << QByteArray("@import url(x.css); A{}") << u"A"_qs << QStringList{u"A"_qs} << deleteOne(u"A"_qs)
-        << QString() << QStringList() << u"[raw]"_qs;
+        << QByteArray("@import url(x.css); A{}") << u"A"_qs << QStringList{u"A"_qs} << deleteOne(u"A"_qs) << QString()
+        << QStringList() << u"[raw]"_qs;
 
     const QByteArray ten("R0{} R1{} R2{} R3{} R4{} R5{} R6{} R7{} R8{} R9{}");
     QTest::newRow("three selected: the one after the first")
@@ -364,19 +362,19 @@ void tst_CanvasCommands::focusAfterDelete_data()
     QTest::newRow("the focus moves even when it was not removed")
         << ten << u"R0"_qs << QStringList() << deleteSelection({u"R2"_qs, u"R7"_qs}) << u"R3"_qs
         << QStringList{u"R3"_qs} << u"R0 R1 R3 R4 R5 R6 R8 R9"_qs;
-    QTest::newRow("the last ones: the new last") << ten << u"R9"_qs << QStringList()
-                                                 << deleteSelection({u"R8"_qs, u"R9"_qs}) << u"R7"_qs
-                                                 << QStringList{u"R7"_qs} << u"R0 R1 R2 R3 R4 R5 R6 R7"_qs;
-    QTest::newRow("no selection: the focused one") << three << u"B"_qs << QStringList()
-                                                   << Command([](CanvasBench &bench) {
-                                                          bench.workspace.setSelectedRulesetIds({});
-                                                          bench.controller->deleteSelectedRulesets();
-                                                      })
-                                                   << u"C"_qs << QStringList{u"C"_qs} << u"A C"_qs;
+    QTest::newRow("the last ones: the new last")
+        << ten << u"R9"_qs << QStringList() << deleteSelection({u"R8"_qs, u"R9"_qs}) << u"R7"_qs
+        << QStringList{u"R7"_qs} << u"R0 R1 R2 R3 R4 R5 R6 R7"_qs;
+    QTest::newRow("no selection: the focused one")
+        << three << u"B"_qs << QStringList() << Command([](CanvasBench &bench) {
+               bench.workspace.setSelectedRulesetIds({});
+               bench.controller->deleteSelectedRulesets();
+           })
+        << u"C"_qs << QStringList{u"C"_qs} << u"A C"_qs;
     QTest::newRow("ids of no ruleset here: nothing happens")
         << three << u"B"_qs << QStringList() << Command([](CanvasBench &bench) {
-               bench.workspace.setSelectedRulesetIds({velorin::model::CSSRuleset(u"X"_qs, {}).id(),
-                                                      velorin::model::CSSRuleset(u"Y"_qs, {}).id()});
+               bench.workspace.setSelectedRulesetIds(
+                   {velorin::model::CSSRuleset(u"X"_qs, {}).id(), velorin::model::CSSRuleset(u"Y"_qs, {}).id()});
                bench.controller->deleteSelectedRulesets();
            })
         << u"B"_qs << QStringList{u"<not in the file>"_qs} << u"A B C"_qs;
@@ -424,8 +422,7 @@ void tst_CanvasCommands::moves_data()
     const auto moveBlock = [](const QStringList &selection, const QString &before) {
         return Command([=](CanvasBench &bench) {
             bench.select(selection);
-            bench.controller->moveSelectedRulesets(before.isNull() ? std::nullopt
-                                                                   : std::optional(bench.idOf(before)));
+            bench.controller->moveSelectedRulesets(before.isNull() ? std::nullopt : std::optional(bench.idOf(before)));
         });
     };
     const QString single = u"Move Ruleset"_qs;
@@ -438,8 +435,7 @@ void tst_CanvasCommands::moves_data()
     QTest::newRow("E to the end: no change") << move(u"E"_qs, QString()) << u"A B C D E"_qs << single;
     QTest::newRow("B and D before A") << moveBlock({u"B"_qs, u"D"_qs}, u"A"_qs) << u"B D A C E"_qs << block;
     QTest::newRow("B and D to the end") << moveBlock({u"B"_qs, u"D"_qs}, QString()) << u"A C E B D"_qs << block;
-    QTest::newRow("B and C before D: no change") << moveBlock({u"B"_qs, u"C"_qs}, u"D"_qs) << u"A B C D E"_qs
-                                                 << block;
+    QTest::newRow("B and C before D: no change") << moveBlock({u"B"_qs, u"C"_qs}, u"D"_qs) << u"A B C D E"_qs << block;
     QTest::newRow("D and B before C, gathered in document order")
         << moveBlock({u"D"_qs, u"B"_qs}, u"C"_qs) << u"A B D C E"_qs << block;
 }
@@ -511,33 +507,30 @@ void tst_CanvasCommands::addVariableTargets_data()
                                            << u":root"_qs << u":root{--a:1;--brand:#f00;} A"_qs;
     QTest::newRow("letter case of the selector ignored")
         << QByteArray(".card{}") << u"--gap"_qs << u"8px"_qs << u" .Card "_qs << u".card{--gap:8px;}"_qs;
-    QTest::newRow("missing ruleset made at the end") << QByteArray("A{} B{}") << u"--gap"_qs << u"8px"_qs
-                                                     << u".panel"_qs << u"A B .panel{--gap:8px;}"_qs;
-    QTest::newRow("blank selector: the existing :root") << QByteArray("A{} :root{}") << u"--x"_qs << u"1"_qs
-                                                        << u" \t"_qs << u"A :root{--x:1;}"_qs;
-    QTest::newRow("blank selector: a new :root") << QByteArray("A{}") << u"--x"_qs << u"1"_qs << u""_qs
-                                                 << u"A :root{--x:1;}"_qs;
+    QTest::newRow("missing ruleset made at the end")
+        << QByteArray("A{} B{}") << u"--gap"_qs << u"8px"_qs << u".panel"_qs << u"A B .panel{--gap:8px;}"_qs;
+    QTest::newRow("blank selector: the existing :root")
+        << QByteArray("A{} :root{}") << u"--x"_qs << u"1"_qs << u" \t"_qs << u"A :root{--x:1;}"_qs;
+    QTest::newRow("blank selector: a new :root")
+        << QByteArray("A{}") << u"--x"_qs << u"1"_qs << u""_qs << u"A :root{--x:1;}"_qs;
     QTest::newRow("blank selector never means a raw block")
-        << QByteArray("@import url(base.css); A{}") << u"--x"_qs << u"1"_qs << u""_qs
-        << u"[raw] A :root{--x:1;}"_qs;
+        << QByteArray("@import url(base.css); A{}") << u"--x"_qs << u"1"_qs << u""_qs << u"[raw] A :root{--x:1;}"_qs;
     QTest::newRow("the preset of a file that starts with a raw block")
         << QByteArray("@font-face { src: x; } :root{}") << u"--x"_qs << u"1"_qs << QString()
         << u"[raw] :root{--x:1;}"_qs;
-    QTest::newRow("empty file: :root whatever the field says") << QByteArray("") << u"--x"_qs << u"1"_qs
-                                                               << u".card"_qs << u":root{--x:1;}"_qs;
-    QTest::newRow("one hyphen gives three") << QByteArray(":root{}") << u"-"_qs << u"1"_qs << u":root"_qs
-                                            << u":root{---:1;}"_qs;
-    QTest::newRow("two hyphens alone are refused") << QByteArray(":root{}") << u"--"_qs << u"1"_qs << u":root"_qs
-                                                   << u":root"_qs;
-    QTest::newRow("empty name is refused") << QByteArray(":root{}") << u" "_qs << u"1"_qs << u":root"_qs
-                                           << u":root"_qs;
-    QTest::newRow("blank value is refused") << QByteArray(":root{}") << u"--x"_qs << u"  "_qs << u":root"_qs
-                                            << u":root"_qs;
-    QTest::newRow("the first :root, in a media block") << QByteArray("@media print { :root{} } :root{}")
-                                                       << u"--x"_qs << u"1"_qs << u":root"_qs
-                                                       << u":root@print{--x:1;} :root"_qs;
-    QTest::newRow("a name that exists is added again") << QByteArray(":root { --x: 1; }") << u"--x"_qs << u"2"_qs
-                                                       << u":root"_qs << u":root{--x:1;--x:2;}"_qs;
+    QTest::newRow("empty file: :root whatever the field says")
+        << QByteArray("") << u"--x"_qs << u"1"_qs << u".card"_qs << u":root{--x:1;}"_qs;
+    QTest::newRow("one hyphen gives three")
+        << QByteArray(":root{}") << u"-"_qs << u"1"_qs << u":root"_qs << u":root{---:1;}"_qs;
+    QTest::newRow("two hyphens alone are refused")
+        << QByteArray(":root{}") << u"--"_qs << u"1"_qs << u":root"_qs << u":root"_qs;
+    QTest::newRow("empty name is refused") << QByteArray(":root{}") << u" "_qs << u"1"_qs << u":root"_qs << u":root"_qs;
+    QTest::newRow("blank value is refused")
+        << QByteArray(":root{}") << u"--x"_qs << u"  "_qs << u":root"_qs << u":root"_qs;
+    QTest::newRow("the first :root, in a media block") << QByteArray("@media print { :root{} } :root{}") << u"--x"_qs
+                                                       << u"1"_qs << u":root"_qs << u":root@print{--x:1;} :root"_qs;
+    QTest::newRow("a name that exists is added again")
+        << QByteArray(":root { --x: 1; }") << u"--x"_qs << u"2"_qs << u":root"_qs << u":root{--x:1;--x:2;}"_qs;
 }
 
 void tst_CanvasCommands::addVariableTargets()

@@ -176,12 +176,12 @@ void tst_CanvasController::requests_data()
     const QByteArray css("A{} B{} C{}");
     QTest::newRow("New Ruleset over the variables tab")
         << css << CanvasTab::Variables << newRuleset << CanvasTab::Variables << sheetWithEmptyFields;
-    QTest::newRow("Filter on the nodes tab") << css << CanvasTab::Nodes << focusSearch << CanvasTab::Nodes
-                                             << rulesetFilterFocused;
-    QTest::newRow("Filter on the variables tab") << css << CanvasTab::Variables << focusSearch
-                                                 << CanvasTab::Variables << variableFilterFocused;
-    QTest::newRow("Filter on the code tab") << css << CanvasTab::Code << focusSearch << CanvasTab::Nodes
-                                            << rulesetFilterFocused;
+    QTest::newRow("Filter on the nodes tab")
+        << css << CanvasTab::Nodes << focusSearch << CanvasTab::Nodes << rulesetFilterFocused;
+    QTest::newRow("Filter on the variables tab")
+        << css << CanvasTab::Variables << focusSearch << CanvasTab::Variables << variableFilterFocused;
+    QTest::newRow("Filter on the code tab")
+        << css << CanvasTab::Code << focusSearch << CanvasTab::Nodes << rulesetFilterFocused;
     QTest::newRow("New Variable") << css << CanvasTab::Nodes << newVariable << CanvasTab::Variables
                                   << variableSheetFor(u"A"_qs);
     QTest::newRow("New Variable in a file without rulesets")
@@ -210,7 +210,8 @@ void tst_CanvasController::requests()
     // Lowered, so that the next raise is seen again.
     bench.controller->cancelNewRulesetSheet();
     bench.controller->cancelNewVariableSheet();
-    bench.controller->modifyState([](CanvasState &state) { state.searchFocused = state.variableSearchFocused = false; });
+    bench.controller->modifyState(
+        [](CanvasState &state) { state.searchFocused = state.variableSearchFocused = false; });
     bench.workspace.setCanvasTab(tab);
     if (bench.describe() == u"A C")
         bench.focus(u"A");
@@ -789,8 +790,8 @@ void tst_CanvasController::structureChangingTextIsRefused_data()
     QTest::newRow("naming a new card with a brace") << pendingName << pendingOpen;
     QTest::newRow("media sheet with a brace") << media(u"print {"_qs) << mediaOpen;
     QTest::newRow("variable name with a colon") << variable(u"--a:b"_qs, u"1"_qs, u"A"_qs) << variableOpen;
-    QTest::newRow("variable value with a semicolon") << variable(u"--a"_qs, u"1; color: red"_qs, u"A"_qs)
-                                                     << variableOpen;
+    QTest::newRow("variable value with a semicolon")
+        << variable(u"--a"_qs, u"1; color: red"_qs, u"A"_qs) << variableOpen;
     QTest::newRow("variable value with an open string") << variable(u"--a"_qs, u"\"x"_qs, u"A"_qs) << variableOpen;
     QTest::newRow("variable ruleset with a brace") << variable(u"--a"_qs, u"1"_qs, u".p {"_qs) << variableOpen;
 }

@@ -68,7 +68,8 @@ public:
         if (!m_bridge) {
             m_bridge = inputs.cursorBridge;
             CodeTabLog *log = m_log;
-            m_bridge->link(this, [log] { return log->caret; }, [log] { ++log->undoCleared; });
+            m_bridge->link(
+                this, [log] { return log->caret; }, [log] { ++log->undoCleared; });
         }
     }
 
@@ -185,9 +186,8 @@ void tst_CanvasFrame::requests_data()
     QTest::newRow("new ruleset over the code tab")
         << int(CanvasTab::Code) << int(Request::NewRuleset) << int(CanvasTab::Code) << u"newRulesetSheet"_qs
         << u"selectorField"_qs << all;
-    QTest::newRow("filter on the nodes tab")
-        << int(CanvasTab::Nodes) << int(Request::FocusSearch) << int(CanvasTab::Nodes) << QString()
-        << u"rulesetFilter"_qs << all;
+    QTest::newRow("filter on the nodes tab") << int(CanvasTab::Nodes) << int(Request::FocusSearch)
+                                             << int(CanvasTab::Nodes) << QString() << u"rulesetFilter"_qs << all;
     QTest::newRow("filter on the variables tab")
         << int(CanvasTab::Variables) << int(Request::FocusSearch) << int(CanvasTab::Variables) << QString()
         << u"variableFilter"_qs << all;
@@ -197,9 +197,8 @@ void tst_CanvasFrame::requests_data()
     QTest::newRow("new variable from the nodes tab")
         << int(CanvasTab::Nodes) << int(Request::AddVariable) << int(CanvasTab::Variables) << u"newVariableSheet"_qs
         << u"rulesetBox"_qs << all;
-    QTest::newRow("delete")
-        << int(CanvasTab::Nodes) << int(Request::DeleteRuleset) << int(CanvasTab::Nodes) << QString() << QString()
-        << u":root{--brand:#333;} .b{color:blue;}"_qs;
+    QTest::newRow("delete") << int(CanvasTab::Nodes) << int(Request::DeleteRuleset) << int(CanvasTab::Nodes)
+                            << QString() << QString() << u":root{--brand:#333;} .b{color:blue;}"_qs;
 }
 
 void tst_CanvasFrame::requests()
@@ -256,7 +255,8 @@ void tst_CanvasFrame::requests()
         QCOMPARE(shown->windowModality(), Qt::WindowModal);
     }
     if (!expectedFocus.isEmpty())
-        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), expectedFocus);
+        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                     expectedFocus);
     QCOMPARE(bench.describe(), expectedRulesets);
 
     if (Request(request) == Request::AddVariable) {
@@ -386,15 +386,19 @@ void tst_CanvasFrame::keys_data()
     QTest::newRow("Shift-Delete") << active << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << u"none"_qs;
     QTest::newRow("Alt-Backspace") << active << int(Qt::Key_Backspace) << int(Qt::AltModifier) << u"none"_qs;
     QTest::newRow("letter") << active << int(Qt::Key_A) << none << u"none"_qs;
-    QTest::newRow("nothing focused: Delete") << int(Condition::NothingFocused) << int(Qt::Key_Delete) << none
-                                             << u"delete"_qs;
+    QTest::newRow("nothing focused: Delete")
+        << int(Condition::NothingFocused) << int(Qt::Key_Delete) << none << u"delete"_qs;
 
-    const std::pair<const char *, Condition> passing[] = {
-        {"variables tab", Condition::VariablesTab},     {"inline edit", Condition::InlineEdit},
-        {"filter focused", Condition::FilterFocused},   {"no focused ruleset", Condition::NoFocusedRuleset},
-        {"text field focused", Condition::TextField},   {"modal dialog", Condition::Modal},
-        {"another window active", Condition::OtherWindow}, {"another pane focused", Condition::OtherPane},
-        {"menu open", Condition::MenuOpen},             {"popover open", Condition::PopoverOpen}};
+    const std::pair<const char *, Condition> passing[] = {{"variables tab", Condition::VariablesTab},
+                                                          {"inline edit", Condition::InlineEdit},
+                                                          {"filter focused", Condition::FilterFocused},
+                                                          {"no focused ruleset", Condition::NoFocusedRuleset},
+                                                          {"text field focused", Condition::TextField},
+                                                          {"modal dialog", Condition::Modal},
+                                                          {"another window active", Condition::OtherWindow},
+                                                          {"another pane focused", Condition::OtherPane},
+                                                          {"menu open", Condition::MenuOpen},
+                                                          {"popover open", Condition::PopoverOpen}};
     for (const auto &[name, condition] : passing) {
         QTest::addRow("%s: Return", name) << int(condition) << int(Qt::Key_Return) << none << u"none"_qs;
         QTest::addRow("%s: Tab", name) << int(condition) << int(Qt::Key_Tab) << none << u"none"_qs;
@@ -561,8 +565,7 @@ void tst_CanvasFrame::trailingGroup_data()
     const QStringList addOnly{u"add"_qs};
     QTest::newRow("nodes tab with rulesets") << sheetCss << int(CanvasTab::Nodes) << both;
     QTest::newRow("nodes tab of an empty file") << QByteArray() << int(CanvasTab::Nodes) << addOnly;
-    QTest::newRow("nodes tab of a lone @import")
-        << QByteArray("@import url(a.css);") << int(CanvasTab::Nodes) << both;
+    QTest::newRow("nodes tab of a lone @import") << QByteArray("@import url(a.css);") << int(CanvasTab::Nodes) << both;
     QTest::newRow("variables tab with variables") << sheetCss << int(CanvasTab::Variables) << both;
     QTest::newRow("variables tab without variables")
         << QByteArray(".a { color: red; }") << int(CanvasTab::Variables) << addOnly;

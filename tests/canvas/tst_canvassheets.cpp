@@ -93,8 +93,9 @@ void tst_CanvasSheets::newRulesetSelector()
 
 void tst_CanvasSheets::newRulesetKeys()
 {
-    SheetOnScreen screen(
-        [](QWidget *parent) { return new NewRulesetSheet({u"(max-width: 600px)"_qs, u"print"_qs}, parent); });
+    SheetOnScreen screen([](QWidget *parent) {
+        return new NewRulesetSheet({u"(max-width: 600px)"_qs, u"print"_qs}, parent);
+    });
     auto *sheet = static_cast<NewRulesetSheet *>(screen.sheet);
     QVERIFY(screen.ready());
     QCOMPARE(sheet->windowModality(), Qt::WindowModal);
@@ -156,8 +157,9 @@ void tst_CanvasSheets::newVariableValidity()
 
 void tst_CanvasSheets::newVariableKeys()
 {
-    SheetOnScreen screen(
-        [](QWidget *parent) { return new NewVariableSheet({u":root"_qs, QString(), u":root"_qs}, parent); });
+    SheetOnScreen screen([](QWidget *parent) {
+        return new NewVariableSheet({u":root"_qs, QString(), u":root"_qs}, parent);
+    });
     auto *sheet = static_cast<NewVariableSheet *>(screen.sheet);
     QVERIFY(screen.ready());
     QCOMPARE(sheet->width(), 340);

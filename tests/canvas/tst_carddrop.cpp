@@ -51,10 +51,7 @@ struct CardsOnScreen : velorin::test::CardsOnScreen
     {
     }
 
-    QPoint centerOf(QStringView card) const
-    {
-        return column()->cardBodyRect(labelled(bench, card)->id()).center();
-    }
+    QPoint centerOf(QStringView card) const { return column()->cardBodyRect(labelled(bench, card)->id()).center(); }
     // The labels of the cards in the column, top to bottom.
     QStringList shown() const
     {
@@ -156,21 +153,16 @@ void tst_CardDrop::dropLandsAtTheLine_data()
     QTest::newRow("across an override, blocks apart")
         << separateBlocks << QString() << QStringList() << u"body"_qs << 108 << u".card"_qs
         << text({button, buttonBlock, body, card, cardBlock});
-    QTest::newRow("across an override, one block")
-        << oneBlock << QString() << QStringList() << u"body"_qs << 108 << u".card"_qs
-        << text({button, body, card, bothBlock});
-    QTest::newRow("never into the block")
-        << oneBlock << QString() << QStringList() << u"body"_qs << 216 << u"end"_qs
-        << text({button, card, bothBlock, body});
-    QTest::newRow("up past a base and its override")
-        << oneBlock << QString() << QStringList() << u".card"_qs << -108 << u".button"_qs
-        << text({body, card, button, bothBlock});
-    QTest::newRow("up into an override: stays")
-        << oneBlock << QString() << QStringList() << u".card"_qs << -54 << u"none"_qs
-        << text({body, button, card, bothBlock});
-    QTest::newRow("onto the end")
-        << separateBlocks << QString() << QStringList() << u"body"_qs << 400 << u"end"_qs
-        << text({button, buttonBlock, card, cardBlock, body});
+    QTest::newRow("across an override, one block") << oneBlock << QString() << QStringList() << u"body"_qs << 108
+                                                   << u".card"_qs << text({button, body, card, bothBlock});
+    QTest::newRow("never into the block") << oneBlock << QString() << QStringList() << u"body"_qs << 216 << u"end"_qs
+                                          << text({button, card, bothBlock, body});
+    QTest::newRow("up past a base and its override") << oneBlock << QString() << QStringList() << u".card"_qs << -108
+                                                     << u".button"_qs << text({body, card, button, bothBlock});
+    QTest::newRow("up into an override: stays") << oneBlock << QString() << QStringList() << u".card"_qs << -54
+                                                << u"none"_qs << text({body, button, card, bothBlock});
+    QTest::newRow("onto the end") << separateBlocks << QString() << QStringList() << u"body"_qs << 400 << u"end"_qs
+                                  << text({button, buttonBlock, card, cardBlock, body});
     QTest::newRow("a base takes its override along")
         << separateBlocks << QString() << QStringList() << u".button"_qs << 400 << u"end"_qs
         << text({body, card, cardBlock, button, buttonBlock});
@@ -182,19 +174,16 @@ void tst_CardDrop::dropLandsAtTheLine_data()
         << separateBlocks << QString() << QStringList{u"body"_qs, u".button"_qs} << u"body"_qs << 162 << u".card"_qs
         << text({body, button, buttonBlock, card, cardBlock});
     QTest::newRow("two selected cards past an override")
-        << separateBlocks << QString() << QStringList{u"body"_qs, u".button"_qs} << u"body"_qs << 216
-        << u"end"_qs << text({card, cardBlock, body, button, buttonBlock});
+        << separateBlocks << QString() << QStringList{u"body"_qs, u".button"_qs} << u"body"_qs << 216 << u"end"_qs
+        << text({card, cardBlock, body, button, buttonBlock});
 
     // The card of a ruleset under a condition.
     QTest::newRow("media card up between two of another block: stays")
-        << unattached << QString() << QStringList() << u".x@print"_qs << -54 << u"none"_qs
-        << text({a, yz, x, b});
+        << unattached << QString() << QStringList() << u".x@print"_qs << -54 << u"none"_qs << text({a, yz, x, b});
     QTest::newRow("media card up above another block")
-        << unattached << QString() << QStringList() << u".x@print"_qs << -108 << u".y@m"_qs
-        << text({a, x, yz, b});
+        << unattached << QString() << QStringList() << u".x@print"_qs << -108 << u".y@m"_qs << text({a, x, yz, b});
     QTest::newRow("media card down past a base and its override")
-        << unattached << QString() << QStringList() << u".x@print"_qs << 108 << u"end"_qs
-        << text({a, yz, b, x});
+        << unattached << QString() << QStringList() << u".x@print"_qs << 108 << u"end"_qs << text({a, yz, b, x});
     QTest::newRow("an override stays under its base")
         << unattached << QString() << QStringList() << u".b@m"_qs << -216 << u"none"_qs << text({a, yz, x, b});
     QTest::newRow("a media card into its own block")
@@ -203,9 +192,8 @@ void tst_CardDrop::dropLandsAtTheLine_data()
                  u"@media (max-width: 600px) { .z { color: blue; } }"_qs, b});
 
     // While the filter holds text nothing is dragged.
-    QTest::newRow("with a filter")
-        << separateBlocks << u"button"_qs << QStringList() << u".button"_qs << 108 << u"none"_qs
-        << text({body, button, buttonBlock, card, cardBlock});
+    QTest::newRow("with a filter") << separateBlocks << u"button"_qs << QStringList() << u".button"_qs << 108
+                                   << u"none"_qs << text({body, button, buttonBlock, card, cardBlock});
 }
 
 void tst_CardDrop::dropLandsAtTheLine()
@@ -234,7 +222,7 @@ void tst_CardDrop::dropLandsAtTheLine()
     for (int step = 1; step <= 4; ++step)
         screen.dragTo(start + QPoint(0, dy * step / 4));
     const QRect line = screen.column()->dropLineRect();
-    const QString lineAbove = line.isEmpty() ? u"none"_qs
+    const QString lineAbove = line.isEmpty()                        ? u"none"_qs
         : screen.cardAt(line.center() + QPoint(0, 5)) == u"none"_qs ? u"end"_qs
                                                                     : screen.cardAt(line.center() + QPoint(0, 5));
     const QString lineBelow = line.isEmpty() ? QString() : screen.cardAt(line.center() - QPoint(0, 10));
@@ -282,10 +270,9 @@ void tst_CardDrop::deleteFocusesTheNextCardOnScreen_data()
     // Shown: header, header@m, nav, main, .card, footer.
     QTest::newRow("the next card on screen") << QString() << QStringList{u".card"_qs} << false << u"footer"_qs;
     QTest::newRow("from the card's menu") << QString() << QStringList{u".card"_qs} << true << u"footer"_qs;
-    QTest::newRow("the last card: the one before it") << QString() << QStringList{u"footer"_qs} << false
-                                                      << u".card"_qs;
-    QTest::newRow("a base: its override, shown under it") << QString() << QStringList{u"header"_qs} << false
-                                                         << u"header@m"_qs;
+    QTest::newRow("the last card: the one before it") << QString() << QStringList{u"footer"_qs} << false << u".card"_qs;
+    QTest::newRow("a base: its override, shown under it")
+        << QString() << QStringList{u"header"_qs} << false << u"header@m"_qs;
     QTest::newRow("several: the card after the first one shown")
         << QString() << QStringList{u"footer"_qs, u"header@m"_qs} << false << u"nav"_qs;
     QTest::newRow("several at the end: the card before them")
@@ -295,8 +282,8 @@ void tst_CardDrop::deleteFocusesTheNextCardOnScreen_data()
         << u"n"_qs << QStringList{u"main"_qs} << false << u"nav"_qs;
     QTest::newRow("filtered: no hidden card") << u"a"_qs << QStringList{u".card"_qs} << true << u"main"_qs;
     QTest::newRow("filtered, several") << u"a"_qs << QStringList{u".card"_qs, u"nav"_qs} << false << u"main"_qs;
-    QTest::newRow("filtered: every card shown goes") << u"n"_qs << QStringList{u"nav"_qs, u"main"_qs} << false
-                                                     << u"none"_qs;
+    QTest::newRow("filtered: every card shown goes")
+        << u"n"_qs << QStringList{u"nav"_qs, u"main"_qs} << false << u"none"_qs;
 }
 
 void tst_CardDrop::deleteFocusesTheNextCardOnScreen()
@@ -314,8 +301,8 @@ void tst_CardDrop::deleteFocusesTheNextCardOnScreen()
     QVERIFY(bench.ok());
     CardsOnScreen screen(bench);
     QVERIFY(screen.ready());
-    QCOMPARE(screen.shown(), (QStringList{u"header"_qs, u"header@m"_qs, u"nav"_qs, u"main"_qs, u".card"_qs,
-                                          u"footer"_qs}));
+    QCOMPARE(screen.shown(),
+             (QStringList{u"header"_qs, u"header@m"_qs, u"nav"_qs, u"main"_qs, u".card"_qs, u"footer"_qs}));
     if (!filter.isEmpty()) {
         bench.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
         QVERIFY(letOneTurnPass());

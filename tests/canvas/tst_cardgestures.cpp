@@ -76,41 +76,40 @@ void tst_CardGestures::clicks_data()
 
     const QString all = u"A B C D E"_qs;
     QTest::newRow("plain") << u"A"_qs << u"A C"_qs << all << u"D@0"_qs << u"D"_qs << u"D"_qs << QString() << false;
-    QTest::newRow("shift range from the focus") << u"B"_qs << u"B"_qs << all << u"shift+D@0"_qs << u"B C D"_qs
-                                                << u"B"_qs << QString() << true;
-    QTest::newRow("second shift range replaces the first") << u"B"_qs << u"B"_qs << all << u"shift+D@0 shift+A@1000"_qs
-                                                           << u"A B"_qs << u"B"_qs << QString() << true;
-    QTest::newRow("shift range in shown order") << u"B"_qs << u"B"_qs << u"D B A C E"_qs << u"shift+C@0"_qs
-                                                << u"A B C"_qs << u"B"_qs << QString() << true;
-    QTest::newRow("shift on the focused card") << u"B"_qs << u"B D"_qs << all << u"shift+B@0"_qs << u"B"_qs << u"B"_qs
-                                               << QString() << true;
-    QTest::newRow("shift without a focus is plain") << QString() << QString() << all << u"shift+C@0"_qs << u"C"_qs
-                                                    << u"C"_qs << QString() << false;
-    QTest::newRow("shift with the focus hidden is plain") << u"B"_qs << u"B"_qs << u"A C D E"_qs << u"shift+D@0"_qs
-                                                          << u"D"_qs << u"D"_qs << QString() << false;
-    QTest::newRow("shift and ctrl without an anchor toggle") << QString() << u"A"_qs << all << u"shift+ctrl+C@0"_qs
-                                                             << u"A C"_qs << u"C"_qs << QString() << true;
-    QTest::newRow("ctrl adds and focuses") << u"A"_qs << u"A"_qs << all << u"ctrl+C@0"_qs << u"A C"_qs << u"C"_qs
-                                           << QString() << true;
-    QTest::newRow("ctrl removes an unfocused card") << u"A"_qs << u"A C"_qs << all << u"ctrl+C@0"_qs << u"A"_qs
-                                                    << u"A"_qs << QString() << true;
-    QTest::newRow("ctrl removes the focused card") << u"C"_qs << u"C E A"_qs << all << u"ctrl+C@0"_qs << u"A E"_qs
-                                                   << u"A"_qs << QString() << true;
-    QTest::newRow("ctrl removes the last shown selected card") << u"C"_qs << u"C E"_qs << u"A B C D"_qs
-                                                               << u"ctrl+C@0"_qs << QString() << QString()
-                                                               << QString() << true;
-    QTest::newRow("second click renames") << QString() << QString() << all << u"B@0 B@200"_qs << u"B"_qs << u"B"_qs
-                                          << u"B"_qs << false;
-    QTest::newRow("second click just in time") << QString() << QString() << all << u"B@0 B@349"_qs << u"B"_qs
-                                               << u"B"_qs << u"B"_qs << false;
-    QTest::newRow("second click too late") << QString() << QString() << all << u"B@0 B@350"_qs << u"B"_qs << u"B"_qs
-                                           << QString() << false;
-    QTest::newRow("second click on another card") << QString() << QString() << all << u"B@0 C@100"_qs << u"C"_qs
-                                                  << u"C"_qs << QString() << false;
-    QTest::newRow("modified clicks do not count") << QString() << QString() << all << u"A@0 ctrl+A@100 A@200"_qs
-                                                  << u"A"_qs << u"A"_qs << u"A"_qs << false;
-    QTest::newRow("a modified click is no first click") << QString() << QString() << all << u"ctrl+A@0 A@100"_qs
-                                                        << u"A"_qs << u"A"_qs << QString() << false;
+    QTest::newRow("shift range from the focus")
+        << u"B"_qs << u"B"_qs << all << u"shift+D@0"_qs << u"B C D"_qs << u"B"_qs << QString() << true;
+    QTest::newRow("second shift range replaces the first")
+        << u"B"_qs << u"B"_qs << all << u"shift+D@0 shift+A@1000"_qs << u"A B"_qs << u"B"_qs << QString() << true;
+    QTest::newRow("shift range in shown order")
+        << u"B"_qs << u"B"_qs << u"D B A C E"_qs << u"shift+C@0"_qs << u"A B C"_qs << u"B"_qs << QString() << true;
+    QTest::newRow("shift on the focused card")
+        << u"B"_qs << u"B D"_qs << all << u"shift+B@0"_qs << u"B"_qs << u"B"_qs << QString() << true;
+    QTest::newRow("shift without a focus is plain")
+        << QString() << QString() << all << u"shift+C@0"_qs << u"C"_qs << u"C"_qs << QString() << false;
+    QTest::newRow("shift with the focus hidden is plain")
+        << u"B"_qs << u"B"_qs << u"A C D E"_qs << u"shift+D@0"_qs << u"D"_qs << u"D"_qs << QString() << false;
+    QTest::newRow("shift and ctrl without an anchor toggle")
+        << QString() << u"A"_qs << all << u"shift+ctrl+C@0"_qs << u"A C"_qs << u"C"_qs << QString() << true;
+    QTest::newRow("ctrl adds and focuses")
+        << u"A"_qs << u"A"_qs << all << u"ctrl+C@0"_qs << u"A C"_qs << u"C"_qs << QString() << true;
+    QTest::newRow("ctrl removes an unfocused card")
+        << u"A"_qs << u"A C"_qs << all << u"ctrl+C@0"_qs << u"A"_qs << u"A"_qs << QString() << true;
+    QTest::newRow("ctrl removes the focused card")
+        << u"C"_qs << u"C E A"_qs << all << u"ctrl+C@0"_qs << u"A E"_qs << u"A"_qs << QString() << true;
+    QTest::newRow("ctrl removes the last shown selected card")
+        << u"C"_qs << u"C E"_qs << u"A B C D"_qs << u"ctrl+C@0"_qs << QString() << QString() << QString() << true;
+    QTest::newRow("second click renames")
+        << QString() << QString() << all << u"B@0 B@200"_qs << u"B"_qs << u"B"_qs << u"B"_qs << false;
+    QTest::newRow("second click just in time")
+        << QString() << QString() << all << u"B@0 B@349"_qs << u"B"_qs << u"B"_qs << u"B"_qs << false;
+    QTest::newRow("second click too late")
+        << QString() << QString() << all << u"B@0 B@350"_qs << u"B"_qs << u"B"_qs << QString() << false;
+    QTest::newRow("second click on another card")
+        << QString() << QString() << all << u"B@0 C@100"_qs << u"C"_qs << u"C"_qs << QString() << false;
+    QTest::newRow("modified clicks do not count")
+        << QString() << QString() << all << u"A@0 ctrl+A@100 A@200"_qs << u"A"_qs << u"A"_qs << u"A"_qs << false;
+    QTest::newRow("a modified click is no first click")
+        << QString() << QString() << all << u"ctrl+A@0 A@100"_qs << u"A"_qs << u"A"_qs << QString() << false;
 }
 
 void tst_CardGestures::clicks()
@@ -199,12 +198,11 @@ void tst_CardGestures::drags_data()
     QTest::newRow("to the end") << five << QString() << QString() << u"C"_qs << 200.0 << u"A B D E C"_qs;
     QTest::newRow("block up") << five << u"B D"_qs << QString() << u"D"_qs << -140.0 << u"B D A C E"_qs;
     QTest::newRow("block before a card") << five << u"B D"_qs << QString() << u"D"_qs << 54.0 << u"A C B D E"_qs;
-    QTest::newRow("block skips selected cards") << five << u"D E"_qs << QString() << u"D"_qs << 54.0
-                                                << u"A B C D E"_qs;
-    QTest::newRow("unselected card moves alone") << five << u"B D"_qs << QString() << u"C"_qs << 81.0
-                                                 << u"A B D C E"_qs;
-    QTest::newRow("one selected card moves alone") << five << u"B"_qs << QString() << u"B"_qs << 81.0
-                                                   << u"A C B D E"_qs;
+    QTest::newRow("block skips selected cards") << five << u"D E"_qs << QString() << u"D"_qs << 54.0 << u"A B C D E"_qs;
+    QTest::newRow("unselected card moves alone")
+        << five << u"B D"_qs << QString() << u"C"_qs << 81.0 << u"A B D C E"_qs;
+    QTest::newRow("one selected card moves alone")
+        << five << u"B"_qs << QString() << u"B"_qs << 81.0 << u"A C B D E"_qs;
     QTest::newRow("filter typed") << five << QString() << u"A"_qs << u"A"_qs << 200.0 << u"A B C D E"_qs;
     QTest::newRow("filter of spaces") << five << QString() << u"  "_qs << u"C"_qs << 200.0 << u"A B C D E"_qs;
     QTest::newRow("end of the file, past raw blocks") << QByteArray("A{} B{} @font-face{font-family:x}") << QString()

@@ -59,9 +59,9 @@ struct KeysOnScreen
 
     ImageCache images;
     QWidget window;
-    QLineEdit *before = nullptr;  // owned by window
+    QLineEdit *before = nullptr;      // owned by window
     NodeCanvasView *canvas = nullptr; // owned by window
-    QLineEdit *after = nullptr;   // owned by window
+    QLineEdit *after = nullptr;       // owned by window
 };
 
 // A card as the table names it: its selector, and "@" and its media
@@ -118,8 +118,8 @@ std::pair<Qt::Key, Qt::KeyboardModifiers> parseKey(QStringView text)
         text = text.sliced(6);
     }
     static const QHash<QString, Qt::Key> keys = {
-        {u"up"_qs, Qt::Key_Up},          {u"down"_qs, Qt::Key_Down},         {u"home"_qs, Qt::Key_Home},
-        {u"end"_qs, Qt::Key_End},        {u"pgup"_qs, Qt::Key_PageUp},       {u"pgdown"_qs, Qt::Key_PageDown},
+        {u"up"_qs, Qt::Key_Up},   {u"down"_qs, Qt::Key_Down},   {u"home"_qs, Qt::Key_Home},
+        {u"end"_qs, Qt::Key_End}, {u"pgup"_qs, Qt::Key_PageUp}, {u"pgdown"_qs, Qt::Key_PageDown},
     };
     return {keys.value(text.toString(), Qt::Key_unknown), modifiers};
 }
@@ -201,47 +201,44 @@ void tst_CardKeys::keysMoveTheSelection_data()
     const QByteArray five = "A{} B{} C{} D{} E{}";
     QTest::newRow("down") << five << QString() << u"B"_qs << u"down"_qs << u"C"_qs << u"C"_qs << u"C"_qs;
     QTest::newRow("up") << five << QString() << u"C"_qs << u"up"_qs << u"B"_qs << u"B"_qs << u"B"_qs;
-    QTest::newRow("down narrows a selection") << five << QString() << u"B"_qs << u"shift+down down"_qs << u"D"_qs
-                                              << u"D"_qs << u"D"_qs;
+    QTest::newRow("down narrows a selection")
+        << five << QString() << u"B"_qs << u"shift+down down"_qs << u"D"_qs << u"D"_qs << u"D"_qs;
     // Not a second click on the same card: no rename opens.
-    QTest::newRow("down stays on the last card") << five << QString() << u"D"_qs << u"down down down"_qs << u"E"_qs
-                                                 << u"E"_qs << u"E"_qs;
-    QTest::newRow("up stays on the first card") << five << QString() << u"B"_qs << u"up up"_qs << u"A"_qs << u"A"_qs
-                                                << u"A"_qs;
-    QTest::newRow("down without a focus") << five << QString() << QString() << u"down"_qs << u"A"_qs << u"A"_qs
-                                          << u"A"_qs;
+    QTest::newRow("down stays on the last card")
+        << five << QString() << u"D"_qs << u"down down down"_qs << u"E"_qs << u"E"_qs << u"E"_qs;
+    QTest::newRow("up stays on the first card")
+        << five << QString() << u"B"_qs << u"up up"_qs << u"A"_qs << u"A"_qs << u"A"_qs;
+    QTest::newRow("down without a focus")
+        << five << QString() << QString() << u"down"_qs << u"A"_qs << u"A"_qs << u"A"_qs;
     QTest::newRow("up without a focus") << five << QString() << QString() << u"up"_qs << u"E"_qs << u"E"_qs << u"E"_qs;
     QTest::newRow("home") << five << QString() << u"C"_qs << u"home"_qs << u"A"_qs << u"A"_qs << u"A"_qs;
     QTest::newRow("end") << five << QString() << u"C"_qs << u"end"_qs << u"E"_qs << u"E"_qs << u"E"_qs;
-    QTest::newRow("home without a focus") << five << QString() << QString() << u"home"_qs << u"A"_qs << u"A"_qs
-                                          << u"A"_qs;
+    QTest::newRow("home without a focus")
+        << five << QString() << QString() << u"home"_qs << u"A"_qs << u"A"_qs << u"A"_qs;
     QTest::newRow("end without a focus") << five << QString() << QString() << u"end"_qs << u"E"_qs << u"E"_qs
                                          << u"E"_qs;
 
-    QTest::newRow("shift extends from the focus") << five << QString() << u"B"_qs << u"shift+down shift+down"_qs
-                                                  << u"B C D"_qs << u"B"_qs << u"D"_qs;
-    QTest::newRow("shift back shrinks the range") << five << QString() << u"B"_qs
-                                                  << u"shift+down shift+down shift+up"_qs << u"B C"_qs << u"B"_qs
-                                                  << u"C"_qs;
-    QTest::newRow("shift across the anchor") << five << QString() << u"C"_qs << u"shift+down shift+up shift+up"_qs
-                                             << u"B C"_qs << u"C"_qs << u"B"_qs;
-    QTest::newRow("shift back onto the anchor") << five << QString() << u"C"_qs << u"shift+down shift+up"_qs << u"C"_qs
-                                                << u"C"_qs << u"C"_qs;
+    QTest::newRow("shift extends from the focus")
+        << five << QString() << u"B"_qs << u"shift+down shift+down"_qs << u"B C D"_qs << u"B"_qs << u"D"_qs;
+    QTest::newRow("shift back shrinks the range")
+        << five << QString() << u"B"_qs << u"shift+down shift+down shift+up"_qs << u"B C"_qs << u"B"_qs << u"C"_qs;
+    QTest::newRow("shift across the anchor")
+        << five << QString() << u"C"_qs << u"shift+down shift+up shift+up"_qs << u"B C"_qs << u"C"_qs << u"B"_qs;
+    QTest::newRow("shift back onto the anchor")
+        << five << QString() << u"C"_qs << u"shift+down shift+up"_qs << u"C"_qs << u"C"_qs << u"C"_qs;
     QTest::newRow("shift end") << five << QString() << u"B"_qs << u"shift+end"_qs << u"B C D E"_qs << u"B"_qs
                                << u"E"_qs;
     QTest::newRow("shift home") << five << QString() << u"C"_qs << u"shift+home"_qs << u"A B C"_qs << u"C"_qs
                                 << u"A"_qs;
-    QTest::newRow("a plain key goes on from the range's end") << five << QString() << u"B"_qs
-                                                              << u"shift+down shift+down down"_qs << u"E"_qs
-                                                              << u"E"_qs << u"E"_qs;
-    QTest::newRow("shift without a focus selects alone") << five << QString() << QString() << u"shift+down"_qs
-                                                         << u"A"_qs << u"A"_qs << u"A"_qs;
+    QTest::newRow("a plain key goes on from the range's end")
+        << five << QString() << u"B"_qs << u"shift+down shift+down down"_qs << u"E"_qs << u"E"_qs << u"E"_qs;
+    QTest::newRow("shift without a focus selects alone")
+        << five << QString() << QString() << u"shift+down"_qs << u"A"_qs << u"A"_qs << u"A"_qs;
 
     // The order on screen: a media follower sits under its base.
     const QByteArray media = "A{} B{} @media (min-width: 600px) { A{} } C{}";
-    QTest::newRow("display order down") << media << QString() << u"A"_qs << u"down"_qs
-                                        << u"A@(min-width: 600px)"_qs << u"A@(min-width: 600px)"_qs
-                                        << u"A@(min-width: 600px)"_qs;
+    QTest::newRow("display order down") << media << QString() << u"A"_qs << u"down"_qs << u"A@(min-width: 600px)"_qs
+                                        << u"A@(min-width: 600px)"_qs << u"A@(min-width: 600px)"_qs;
     QTest::newRow("display order up") << media << QString() << u"B"_qs << u"up"_qs << u"A@(min-width: 600px)"_qs
                                       << u"A@(min-width: 600px)"_qs << u"A@(min-width: 600px)"_qs;
     QTest::newRow("display order range") << media << QString() << u"A"_qs << u"shift+down shift+down"_qs
@@ -249,16 +246,14 @@ void tst_CardKeys::keysMoveTheSelection_data()
 
     // Only the cards the filter shows.
     const QByteArray filtered = ".item1{} .other{} .item2{} .item3{}";
-    QTest::newRow("filter skips hidden cards") << filtered << u"item"_qs << u".item1"_qs << u"down"_qs << u".item2"_qs
-                                               << u".item2"_qs << u".item2"_qs;
-    QTest::newRow("filter: end is the last shown") << filtered << u"item"_qs << u".item1"_qs << u"end"_qs
-                                                   << u".item3"_qs << u".item3"_qs << u".item3"_qs;
-    QTest::newRow("filter hides the focus: down takes the first") << filtered << u"item"_qs << u".other"_qs
-                                                                   << u"down"_qs << u".item1"_qs << u".item1"_qs
-                                                                   << u".item1"_qs;
-    QTest::newRow("filter hides the anchor: shift selects alone") << filtered << u"item"_qs << u".other"_qs
-                                                                   << u"shift+up"_qs << u".item3"_qs << u".item3"_qs
-                                                                   << u".item3"_qs;
+    QTest::newRow("filter skips hidden cards")
+        << filtered << u"item"_qs << u".item1"_qs << u"down"_qs << u".item2"_qs << u".item2"_qs << u".item2"_qs;
+    QTest::newRow("filter: end is the last shown")
+        << filtered << u"item"_qs << u".item1"_qs << u"end"_qs << u".item3"_qs << u".item3"_qs << u".item3"_qs;
+    QTest::newRow("filter hides the focus: down takes the first")
+        << filtered << u"item"_qs << u".other"_qs << u"down"_qs << u".item1"_qs << u".item1"_qs << u".item1"_qs;
+    QTest::newRow("filter hides the anchor: shift selects alone")
+        << filtered << u"item"_qs << u".other"_qs << u"shift+up"_qs << u".item3"_qs << u".item3"_qs << u".item3"_qs;
 }
 
 void tst_CardKeys::keysMoveTheSelection()
@@ -508,8 +503,8 @@ void tst_CardKeys::accessibleCards()
     };
     // In the order shown, the follower under its base, each named by its
     // selector (the media condition as the badge shows it).
-    QCOMPARE(names(), QStringList({u".card"_qs, u".card @media max-width: 600px"_qs, u"#main"_qs, u"& > a"_qs,
-                                   u".other"_qs}));
+    QCOMPARE(names(),
+             QStringList({u".card"_qs, u".card @media max-width: 600px"_qs, u"#main"_qs, u"& > a"_qs, u".other"_qs}));
 
     // Each item lies over its card.
     const RulesetId main = bench.idOf(u"#main");

@@ -154,84 +154,82 @@ void tst_CardPreview::style_data()
 
     const int regular = QFont::Normal;
     const int bold = QFont::Bold;
-    QTest::newRow("bare, light") << QString() << QString() << false << false << true << u"control"_qs
-                                 << u"#000000"_qs << u"hidden"_qs << 0.0 << regular << QString();
-    QTest::newRow("bare, dark") << QString() << QString() << true << false << true << u"control"_qs
-                                << u"#ffffff"_qs << u"hidden"_qs << 0.0 << regular << QString();
-    QTest::newRow("bare, selected") << QString() << QString() << false << true << true << u"control"_qs
-                                    << u"#000000"_qs << u"accent 2 solid"_qs << 0.0 << regular << QString();
-    QTest::newRow("white on white") << u"color: #fff; background-color: #fff"_qs << QString() << false << false
-                                    << true << u"#ffffff"_qs << u"label"_qs << u"hidden"_qs << 0.0 << regular
-                                    << u"#ffffff"_qs;
-    QTest::newRow("dark text, dark scheme, no fill") << u"color: #333"_qs << QString() << true << false << true
-                                                     << u"control"_qs << u"label"_qs << u"hidden"_qs << 0.0 << regular
-                                                     << QString();
-    QTest::newRow("light text, dark scheme, no fill") << u"color: #eee"_qs << QString() << true << false << true
-                                                      << u"control"_qs << u"#eeeeee"_qs << u"hidden"_qs << 0.0
-                                                      << regular << u"#eeeeee"_qs;
-    QTest::newRow("dark text on light fill") << u"color: #222; background: #fafafa"_qs << QString() << true << false
-                                             << true << u"#fafafa"_qs << u"#222222"_qs << u"hidden"_qs << 0.0
-                                             << regular << QString();
+    QTest::newRow("bare, light") << QString() << QString() << false << false << true << u"control"_qs << u"#000000"_qs
+                                 << u"hidden"_qs << 0.0 << regular << QString();
+    QTest::newRow("bare, dark") << QString() << QString() << true << false << true << u"control"_qs << u"#ffffff"_qs
+                                << u"hidden"_qs << 0.0 << regular << QString();
+    QTest::newRow("bare, selected") << QString() << QString() << false << true << true << u"control"_qs << u"#000000"_qs
+                                    << u"accent 2 solid"_qs << 0.0 << regular << QString();
+    QTest::newRow("white on white") << u"color: #fff; background-color: #fff"_qs << QString() << false << false << true
+                                    << u"#ffffff"_qs << u"label"_qs << u"hidden"_qs << 0.0 << regular << u"#ffffff"_qs;
+    QTest::newRow("dark text, dark scheme, no fill")
+        << u"color: #333"_qs << QString() << true << false << true << u"control"_qs << u"label"_qs << u"hidden"_qs
+        << 0.0 << regular << QString();
+    QTest::newRow("light text, dark scheme, no fill")
+        << u"color: #eee"_qs << QString() << true << false << true << u"control"_qs << u"#eeeeee"_qs << u"hidden"_qs
+        << 0.0 << regular << u"#eeeeee"_qs;
+    QTest::newRow("dark text on light fill")
+        << u"color: #222; background: #fafafa"_qs << QString() << true << false << true << u"#fafafa"_qs
+        << u"#222222"_qs << u"hidden"_qs << 0.0 << regular << QString();
     // The dark scheme's label is light too: black reads there.
-    QTest::newRow("light text on light fill") << u"color: #eee; background: #fafafa"_qs << QString() << true << false
-                                              << true << u"#fafafa"_qs << u"#000000"_qs << u"hidden"_qs << 0.0
-                                              << regular << u"#eeeeee"_qs;
-    QTest::newRow("white on white, dark") << u"color: #fff; background-color: #fff"_qs << QString() << true << false
-                                          << true << u"#ffffff"_qs << u"#000000"_qs << u"hidden"_qs << 0.0 << regular
-                                          << u"#ffffff"_qs;
-    QTest::newRow("dark text on dark fill, light") << u"color: #222; background-color: #333"_qs << QString() << false
-                                                   << false << true << u"#333333"_qs << u"#ffffff"_qs << u"hidden"_qs
-                                                   << 0.0 << regular << u"#222222"_qs;
+    QTest::newRow("light text on light fill")
+        << u"color: #eee; background: #fafafa"_qs << QString() << true << false << true << u"#fafafa"_qs
+        << u"#000000"_qs << u"hidden"_qs << 0.0 << regular << u"#eeeeee"_qs;
+    QTest::newRow("white on white, dark")
+        << u"color: #fff; background-color: #fff"_qs << QString() << true << false << true << u"#ffffff"_qs
+        << u"#000000"_qs << u"hidden"_qs << 0.0 << regular << u"#ffffff"_qs;
+    QTest::newRow("dark text on dark fill, light")
+        << u"color: #222; background-color: #333"_qs << QString() << false << false << true << u"#333333"_qs
+        << u"#ffffff"_qs << u"hidden"_qs << 0.0 << regular << u"#222222"_qs;
     QTest::newRow("contrasting text") << u"color: white; background: navy"_qs << QString() << false << false << true
                                       << u"#000080"_qs << u"#ffffff"_qs << u"hidden"_qs << 0.0 << regular << QString();
     // Colours as they show: a transparent fill is the canvas behind it, and
     // the card keeps a hairline so that it does not vanish.
-    QTest::newRow("transparent fill, light") << u"background-color: transparent"_qs << QString() << false << false
-                                             << true << u"#00000000"_qs << u"#000000"_qs << u"separator 1 solid"_qs
-                                             << 0.0 << regular << QString();
-    QTest::newRow("transparent fill, dark") << u"background-color: transparent; color: #fff"_qs << QString() << true
-                                            << false << true << u"#00000000"_qs << u"#ffffff"_qs
-                                            << u"separator 1 solid"_qs << 0.0 << regular << QString();
-    QTest::newRow("nearly transparent white fill, dark") << u"background: rgba(255, 255, 255, 0.02)"_qs << QString()
-                                                         << true << false << true << u"#05ffffff"_qs << u"#ffffff"_qs
-                                                         << u"separator 1 solid"_qs << 0.0 << regular << QString();
+    QTest::newRow("transparent fill, light")
+        << u"background-color: transparent"_qs << QString() << false << false << true << u"#00000000"_qs
+        << u"#000000"_qs << u"separator 1 solid"_qs << 0.0 << regular << QString();
+    QTest::newRow("transparent fill, dark")
+        << u"background-color: transparent; color: #fff"_qs << QString() << true << false << true << u"#00000000"_qs
+        << u"#ffffff"_qs << u"separator 1 solid"_qs << 0.0 << regular << QString();
+    QTest::newRow("nearly transparent white fill, dark")
+        << u"background: rgba(255, 255, 255, 0.02)"_qs << QString() << true << false << true << u"#05ffffff"_qs
+        << u"#ffffff"_qs << u"separator 1 solid"_qs << 0.0 << regular << QString();
     QTest::newRow("transparent fill keeps its own border")
         << u"background-color: transparent; border: 1px dashed red"_qs << QString() << true << false << true
         << u"#00000000"_qs << u"#ffffff"_qs << u"#ff0000 1 6,4"_qs << 0.0 << regular << QString();
-    QTest::newRow("transparent text, light") << u"color: transparent"_qs << QString() << false << false << true
-                                             << u"control"_qs << u"label"_qs << u"hidden"_qs << 0.0 << regular
-                                             << u"#00000000"_qs;
-    QTest::newRow("transparent text, dark") << u"color: transparent"_qs << QString() << true << false << true
-                                            << u"control"_qs << u"label"_qs << u"hidden"_qs << 0.0 << regular
-                                            << u"#00000000"_qs;
-    QTest::newRow("faint text on a dark fill") << u"color: rgba(255, 255, 255, 0.1); background: #111"_qs << QString()
-                                               << false << false << true << u"#111111"_qs << u"#ffffff"_qs
-                                               << u"hidden"_qs << 0.0 << regular << u"#1affffff"_qs;
-    QTest::newRow("shorthand with an image is no colour") << u"background: #fff url(a.png)"_qs << QString() << false
-                                                          << false << true << u"control"_qs << u"#000000"_qs
-                                                          << u"hidden"_qs << 0.0 << regular << QString();
+    QTest::newRow("transparent text, light")
+        << u"color: transparent"_qs << QString() << false << false << true << u"control"_qs << u"label"_qs
+        << u"hidden"_qs << 0.0 << regular << u"#00000000"_qs;
+    QTest::newRow("transparent text, dark")
+        << u"color: transparent"_qs << QString() << true << false << true << u"control"_qs << u"label"_qs
+        << u"hidden"_qs << 0.0 << regular << u"#00000000"_qs;
+    QTest::newRow("faint text on a dark fill")
+        << u"color: rgba(255, 255, 255, 0.1); background: #111"_qs << QString() << false << false << true
+        << u"#111111"_qs << u"#ffffff"_qs << u"hidden"_qs << 0.0 << regular << u"#1affffff"_qs;
+    QTest::newRow("shorthand with an image is no colour")
+        << u"background: #fff url(a.png)"_qs << QString() << false << false << true << u"control"_qs << u"#000000"_qs
+        << u"hidden"_qs << 0.0 << regular << QString();
     QTest::newRow("unresolved background-color hides the shorthand")
         << u"background-color: var(--missing); background: red"_qs << QString() << false << false << true
         << u"control"_qs << u"#000000"_qs << u"hidden"_qs << 0.0 << regular << QString();
     QTest::newRow("variables resolved") << u"background-color: var(--bg); color: var(--fg)"_qs
-                                        << u"--bg: #123456; --fg: #fedcba"_qs << false << false << true
-                                        << u"#123456"_qs << u"#fedcba"_qs << u"hidden"_qs << 0.0 << regular
-                                        << QString();
+                                        << u"--bg: #123456; --fg: #fedcba"_qs << false << false << true << u"#123456"_qs
+                                        << u"#fedcba"_qs << u"hidden"_qs << 0.0 << regular << QString();
     QTest::newRow("unreadable border-color falls back to border")
         << u"border-color: nonsense; border: 1px solid red"_qs << QString() << false << false << true << u"control"_qs
         << u"#000000"_qs << u"#ff0000 1 solid"_qs << 0.0 << regular << QString();
-    QTest::newRow("rgb() split at spaces is no colour") << u"border: 1px solid rgb(0, 0, 0)"_qs << QString() << false
-                                                        << false << true << u"control"_qs << u"#000000"_qs
-                                                        << u"separator 1 solid"_qs << 0.0 << regular << QString();
-    QTest::newRow("keywords are case-sensitive in border") << u"border: 2px Dashed #000"_qs << QString() << false
-                                                           << false << true << u"control"_qs << u"#000000"_qs
-                                                           << u"hidden"_qs << 0.0 << regular << QString();
-    QTest::newRow("border-style as written") << u"border-style: DASHED"_qs << QString() << false << false << true
-                                             << u"control"_qs << u"#000000"_qs << u"separator 1 solid"_qs << 0.0
-                                             << regular << QString();
-    QTest::newRow("border-style not resolved") << u"border-style: var(--s)"_qs << u"--s: none"_qs << false << false
-                                               << true << u"control"_qs << u"#000000"_qs << u"separator 1 solid"_qs
-                                               << 0.0 << regular << QString();
+    QTest::newRow("rgb() split at spaces is no colour")
+        << u"border: 1px solid rgb(0, 0, 0)"_qs << QString() << false << false << true << u"control"_qs << u"#000000"_qs
+        << u"separator 1 solid"_qs << 0.0 << regular << QString();
+    QTest::newRow("keywords are case-sensitive in border")
+        << u"border: 2px Dashed #000"_qs << QString() << false << false << true << u"control"_qs << u"#000000"_qs
+        << u"hidden"_qs << 0.0 << regular << QString();
+    QTest::newRow("border-style as written")
+        << u"border-style: DASHED"_qs << QString() << false << false << true << u"control"_qs << u"#000000"_qs
+        << u"separator 1 solid"_qs << 0.0 << regular << QString();
+    QTest::newRow("border-style not resolved")
+        << u"border-style: var(--s)"_qs << u"--s: none"_qs << false << false << true << u"control"_qs << u"#000000"_qs
+        << u"separator 1 solid"_qs << 0.0 << regular << QString();
     QTest::newRow("dotted") << u"border-style: dotted; border-color: blue"_qs << QString() << false << false << true
                             << u"control"_qs << u"#000000"_qs << u"#0000ff 1 2,3"_qs << 0.0 << regular << QString();
     QTest::newRow("dashed shorthand") << u"border: 1px dashed red"_qs << QString() << false << false << true
@@ -240,17 +238,16 @@ void tst_CardPreview::style_data()
     QTest::newRow("double is solid") << u"border: 3px double #0f0"_qs << QString() << false << false << true
                                      << u"control"_qs << u"#000000"_qs << u"#00ff00 1 solid"_qs << 0.0 << regular
                                      << QString();
-    QTest::newRow("selected dashed is solid accent") << u"border: 1px dashed red"_qs << QString() << false << true
-                                                     << true << u"control"_qs << u"#000000"_qs
-                                                     << u"accent 2 solid"_qs << 0.0 << regular << QString();
-    QTest::newRow("selected with no border") << u"border-style: none"_qs << QString() << false << true << true
-                                             << u"control"_qs << u"#000000"_qs << u"accent 2 solid"_qs << 0.0
-                                             << regular << QString();
+    QTest::newRow("selected dashed is solid accent")
+        << u"border: 1px dashed red"_qs << QString() << false << true << true << u"control"_qs << u"#000000"_qs
+        << u"accent 2 solid"_qs << 0.0 << regular << QString();
+    QTest::newRow("selected with no border")
+        << u"border-style: none"_qs << QString() << false << true << true << u"control"_qs << u"#000000"_qs
+        << u"accent 2 solid"_qs << 0.0 << regular << QString();
     QTest::newRow("radius in rem") << u"border-radius: 1.5rem"_qs << QString() << false << false << true
                                    << u"control"_qs << u"#000000"_qs << u"hidden"_qs << 1.5 << regular << QString();
     QTest::newRow("radius in percent") << u"border-radius: 50%"_qs << QString() << false << false << true
-                                       << u"control"_qs << u"#000000"_qs << u"hidden"_qs << 0.0 << regular
-                                       << QString();
+                                       << u"control"_qs << u"#000000"_qs << u"hidden"_qs << 0.0 << regular << QString();
     QTest::newRow("radius capped") << u"border-radius: 9999px"_qs << QString() << false << false << true
                                    << u"control"_qs << u"#000000"_qs << u"hidden"_qs << 999.0 << regular << QString();
     QTest::newRow("weight 700") << u"font-weight: 700"_qs << QString() << false << false << true << u"control"_qs
@@ -263,9 +260,9 @@ void tst_CardPreview::style_data()
                                     u"font-weight: bold"_qs
                                  << QString() << false << false << false << u"control"_qs << u"label"_qs
                                  << u"separator 1 solid"_qs << 6.0 << regular << QString();
-    QTest::newRow("styling off, selected") << u"border: 1px dashed red"_qs << QString() << true << true << false
-                                           << u"control"_qs << u"label"_qs << u"accent 2 solid"_qs << 6.0 << regular
-                                           << QString();
+    QTest::newRow("styling off, selected")
+        << u"border: 1px dashed red"_qs << QString() << true << true << false << u"control"_qs << u"label"_qs
+        << u"accent 2 solid"_qs << 6.0 << regular << QString();
 }
 
 void tst_CardPreview::style()
@@ -326,14 +323,14 @@ void tst_CardPreview::backgroundDeclared_data()
                                         << u"linear-gradient(red, blue)"_qs;
     QTest::newRow("url shorthand") << u"background: url(a.png) no-repeat"_qs << true << u"url(a.png) no-repeat"_qs;
     QTest::newRow("colour shorthand") << u"background: red"_qs << false << u"red"_qs;
-    QTest::newRow("variable in shorthand does not count") << u"background: var(--hero)"_qs << false
-                                                          << u"url(hero.png)"_qs;
-    QTest::newRow("variable in background-image counts") << u"background-image: var(--hero)"_qs << true
-                                                         << u"url(hero.png)"_qs;
-    QTest::newRow("image wins over shorthand") << u"background: url(b.png); background-image: url(a.png)"_qs << true
-                                               << u"url(a.png)"_qs;
-    QTest::newRow("upper-case gradient still declared") << u"background: LINEAR-GRADIENT(red, blue)"_qs << false
-                                                        << u"LINEAR-GRADIENT(red, blue)"_qs;
+    QTest::newRow("variable in shorthand does not count")
+        << u"background: var(--hero)"_qs << false << u"url(hero.png)"_qs;
+    QTest::newRow("variable in background-image counts")
+        << u"background-image: var(--hero)"_qs << true << u"url(hero.png)"_qs;
+    QTest::newRow("image wins over shorthand")
+        << u"background: url(b.png); background-image: url(a.png)"_qs << true << u"url(a.png)"_qs;
+    QTest::newRow("upper-case gradient still declared")
+        << u"background: LINEAR-GRADIENT(red, blue)"_qs << false << u"LINEAR-GRADIENT(red, blue)"_qs;
 }
 
 void tst_CardPreview::backgroundDeclared()
@@ -357,18 +354,17 @@ void tst_CardPreview::imageSource_data()
     QTest::newRow("mismatched quotes stay") << u"url('a.png\")"_qs << sheet << u"file /site/css/'a.png\""_qs;
     QTest::newRow("absolute") << u"url(/Users/me/pic.png)"_qs << sheet << u"file /Users/me/pic.png"_qs;
     QTest::newRow("tilde is a name") << u"url(~/pic.png)"_qs << sheet << u"file /site/css/~/pic.png"_qs;
-    QTest::newRow("web address is a name") << u"url(https://x.org/a.png)"_qs << sheet
-                                           << u"file /site/css/https://x.org/a.png"_qs;
-    QTest::newRow("parent steps and escapes stay") << u"url(../a%20b.png?v=1)"_qs << sheet
-                                                   << u"file /site/css/../a%20b.png?v=1"_qs;
+    QTest::newRow("web address is a name")
+        << u"url(https://x.org/a.png)"_qs << sheet << u"file /site/css/https://x.org/a.png"_qs;
+    QTest::newRow("parent steps and escapes stay")
+        << u"url(../a%20b.png?v=1)"_qs << sheet << u"file /site/css/../a%20b.png?v=1"_qs;
     QTest::newRow("unclosed names the folder") << u"url(x.png"_qs << sheet << u"file /site/css/"_qs;
     QTest::newRow("first url wins") << u"url(a.png), url(b.png)"_qs << sheet << u"file /site/css/a.png"_qs;
     QTest::newRow("no stylesheet location") << u"url(a.png)"_qs << QString() << u"none"_qs;
-    QTest::newRow("data URL") << u"url(data:image/png;base64,iVBORw0KGgo=)"_qs << QString()
-                              << u"data iVBORw0KGgo="_qs;
+    QTest::newRow("data URL") << u"url(data:image/png;base64,iVBORw0KGgo=)"_qs << QString() << u"data iVBORw0KGgo="_qs;
     QTest::newRow("data URL, any header") << u"url('data:text/plain,QUJD')"_qs << sheet << u"data QUJD"_qs;
-    QTest::newRow("data URL with a line break") << u"url(data:image/png;base64,iVBO\nRw0KGgo=)"_qs << sheet
-                                                << u"none"_qs;
+    QTest::newRow("data URL with a line break")
+        << u"url(data:image/png;base64,iVBO\nRw0KGgo=)"_qs << sheet << u"none"_qs;
     QTest::newRow("data URL with a space") << u"url(data:image/png;base64,iVBO Rw0KGgo=)"_qs << sheet << u"none"_qs;
     QTest::newRow("data URL not Base64") << u"url(\"data:image/svg+xml;utf8,<svg/>\")"_qs << sheet << u"none"_qs;
     QTest::newRow("data URL without padding") << u"url(data:,QUI)"_qs << sheet << u"none"_qs;
@@ -398,14 +394,13 @@ void tst_CardPreview::gradients_data()
     const QString grey = u"#8e8e93"_qs;
     QTest::newRow("stops and direction") << u"linear-gradient(to right, #ff0000 0%, #0000ff 100%)"_qs
                                          << u"#ff0000 #0000ff"_qs;
-    QTest::newRow("comma inside a colour") << u"linear-gradient(red, rgba(0, 0, 0, 0.5))"_qs
-                                           << u"#ff0000 #80000000"_qs;
+    QTest::newRow("comma inside a colour") << u"linear-gradient(red, rgba(0, 0, 0, 0.5))"_qs << u"#ff0000 #80000000"_qs;
     QTest::newRow("radial") << u"radial-gradient(circle at center, gold, navy)"_qs << u"#ffd700 #000080"_qs;
     QTest::newRow("conic") << u"conic-gradient(red, blue)"_qs << u"#ff0000 #0000ff"_qs;
     QTest::newRow("repeating") << u"repeating-linear-gradient(45deg, red 0 10px, white 10px 20px)"_qs
                                << u"#ff0000 #ffffff"_qs;
-    QTest::newRow("linear preferred over radial") << u"radial-gradient(red, blue), linear-gradient(lime, navy)"_qs
-                                                  << u"#00ff00 #000080"_qs;
+    QTest::newRow("linear preferred over radial")
+        << u"radial-gradient(red, blue), linear-gradient(lime, navy)"_qs << u"#00ff00 #000080"_qs;
     QTest::newRow("name in any case") << u"LINEAR-GRADIENT(red, blue)"_qs << u"#ff0000 #0000ff"_qs;
     QTest::newRow("unclosed") << u"linear-gradient(red, blue"_qs << grey;
     QTest::newRow("no colour") << u"linear-gradient(to right, 10%, 20%)"_qs << grey;
@@ -434,8 +429,8 @@ void tst_CardPreview::preview_data()
     QTest::newRow("linear") << u"linear-gradient(red, blue)"_qs << int(Kind::LinearGradient);
     QTest::newRow("conic is drawn linear") << u"conic-gradient(red, blue)"_qs << int(Kind::LinearGradient);
     QTest::newRow("radial") << u"radial-gradient(gold, navy)"_qs << int(Kind::RadialGradient);
-    QTest::newRow("radial anywhere makes it radial") << u"linear-gradient(red, blue), Radial-gradient(red)"_qs
-                                                     << int(Kind::RadialGradient);
+    QTest::newRow("radial anywhere makes it radial")
+        << u"linear-gradient(red, blue), Radial-gradient(red)"_qs << int(Kind::RadialGradient);
     QTest::newRow("gradient in capitals is not drawn") << u"LINEAR-GRADIENT(red, blue)"_qs << int(Kind::Nothing);
 }
 

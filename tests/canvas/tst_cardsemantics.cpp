@@ -28,18 +28,18 @@ void tst_CardSemantics::selector_data()
     QTest::newRow("text element, trimmed") << u" \th1  "_qs << bullet << u"character"_qs << u"h1"_qs << 0;
     QTest::newRow("void tag in capitals") << u"IMG"_qs << u"/>"_qs << QString() << u"IMG"_qs << 0;
     QTest::newRow("void tag with class") << u"img.thumb"_qs << u"/>"_qs << QString() << u"img.thumb"_qs << 0;
-    QTest::newRow("void tag with attribute") << u"input[type=text]"_qs << u"/>"_qs << QString()
-                                             << u"input[type=text]"_qs << 0;
+    QTest::newRow("void tag with attribute")
+        << u"input[type=text]"_qs << u"/>"_qs << QString() << u"input[type=text]"_qs << 0;
     QTest::newRow("id, compounds not counted") << u"#main .item"_qs << u"#"_qs << QString() << u"main .item"_qs << 0;
     QTest::newRow("class") << u".card .title"_qs << bullet << QString() << u"card .title"_qs << 1;
     QTest::newRow("nested with combinator") << u"& > .child"_qs << u"&"_qs << QString() << u"> .child"_qs << 1;
     QTest::newRow("nested pseudo class") << u"&:hover"_qs << u"&"_qs << QString() << u":hover"_qs << 0;
     QTest::newRow("child combinator spaced") << u"ul > li"_qs << bullet << u"app"_qs << u"ul > li"_qs << 1;
     QTest::newRow("child combinator tight") << u"ul>li"_qs << bullet << u"app"_qs << u"ul>li"_qs << 1;
-    QTest::newRow("seven compounds cap at 5") << u"a b c d e f g"_qs << bullet << u"character"_qs
-                                              << u"a b c d e f g"_qs << 5;
-    QTest::newRow("deepest part of a list") << u".a .b, .c .d .e"_qs << bullet << QString() << u"a .b, .c .d .e"_qs
-                                            << 2;
+    QTest::newRow("seven compounds cap at 5")
+        << u"a b c d e f g"_qs << bullet << u"character"_qs << u"a b c d e f g"_qs << 5;
+    QTest::newRow("deepest part of a list")
+        << u".a .b, .c .d .e"_qs << bullet << QString() << u"a .b, .c .d .e"_qs << 2;
     QTest::newRow("comma is no split character") << u"h1, h2"_qs << bullet << u"app"_qs << u"h1, h2"_qs << 0;
     QTest::newRow("universal") << u"*"_qs << bullet << u"app"_qs << u"*"_qs << 0;
     QTest::newRow("root pseudo class") << u":root"_qs << bullet << u"app"_qs << u":root"_qs << 0;
@@ -49,8 +49,7 @@ void tst_CardSemantics::selector_data()
     QTest::newRow("empty") << QString() << bullet << u"app"_qs << QString() << 0;
     QTest::newRow("class name keeps its spaces") << u".a  "_qs << bullet << QString() << u"a"_qs << 0;
     QTest::newRow("line break stays") << u"p\n"_qs << bullet << u"app"_qs << u"p\n"_qs << 0;
-    QTest::newRow("runs of combinators count once") << u"a  >  b"_qs << bullet << u"character"_qs << u"a  >  b"_qs
-                                                    << 1;
+    QTest::newRow("runs of combinators count once") << u"a  >  b"_qs << bullet << u"character"_qs << u"a  >  b"_qs << 1;
 }
 
 void tst_CardSemantics::selector()

@@ -47,7 +47,6 @@ struct CardsOnScreen : velorin::test::CardsOnScreen
     {
         return viewport()->grab().toImage().pixelColor(at * viewport()->devicePixelRatioF());
     }
-
 };
 
 QStringList texts(const QMenu *menu)
@@ -175,13 +174,18 @@ void tst_CardView::rowsFollowEveryEdit_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("shown");
 
-    QTest::newRow("a declaration") << Edit::Declaration << QString() << QStringList{u"A/0"_qs, u"A/1"_qs, u"B/0"_qs, u"C/0"_qs};
+    QTest::newRow("a declaration") << Edit::Declaration << QString()
+                                   << QStringList{u"A/0"_qs, u"A/1"_qs, u"B/0"_qs, u"C/0"_qs};
     QTest::newRow("a declaration, searching") << Edit::Declaration << u"blue"_qs << QStringList{u"C/0"_qs};
-    QTest::newRow("a selector") << Edit::Selector << QString() << QStringList{u"A/0"_qs, u"A/1"_qs, u"B/0"_qs, u"A/0"_qs};
-    QTest::newRow("a media condition") << Edit::Media << QString() << QStringList{u"A/0"_qs, u"B/0"_qs, u"A/0"_qs, u"C/0"_qs};
-    QTest::newRow("a nesting parent") << Edit::NestedParent << QString() << QStringList{u"A/0"_qs, u"A/1"_qs, u"B/0"_qs, u"C/1"_qs};
+    QTest::newRow("a selector") << Edit::Selector << QString()
+                                << QStringList{u"A/0"_qs, u"A/1"_qs, u"B/0"_qs, u"A/0"_qs};
+    QTest::newRow("a media condition") << Edit::Media << QString()
+                                       << QStringList{u"A/0"_qs, u"B/0"_qs, u"A/0"_qs, u"C/0"_qs};
+    QTest::newRow("a nesting parent") << Edit::NestedParent << QString()
+                                      << QStringList{u"A/0"_qs, u"A/1"_qs, u"B/0"_qs, u"C/1"_qs};
     QTest::newRow("a raw block") << Edit::RawBlock << QString() << QStringList{u"A/0"_qs, u"A/1"_qs, u"C/0"_qs};
-    QTest::newRow("the list's order") << Edit::ListOrder << QString() << QStringList{u"C/0"_qs, u"B/0"_qs, u"A/0"_qs, u"A/1"_qs};
+    QTest::newRow("the list's order") << Edit::ListOrder << QString()
+                                      << QStringList{u"C/0"_qs, u"B/0"_qs, u"A/0"_qs, u"A/1"_qs};
 }
 
 void tst_CardView::rowsFollowEveryEdit()
@@ -446,10 +450,11 @@ void tst_CardView::contextMenu_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("after");
 
-    const QStringList plain = {u"Rename"_qs,   u"Duplicate"_qs, u"-"_qs, u"Wrap in Media Query\u2026"_qs,
-                               u"-"_qs,        u"Delete"_qs};
-    const QStringList inMedia = {u"Rename"_qs, u"Duplicate"_qs, u"-"_qs, u"Edit Media Query\u2026"_qs,
-                                 u"Remove Media Query"_qs, u"-"_qs, u"Delete"_qs};
+    const QStringList plain = {u"Rename"_qs, u"Duplicate"_qs, u"-"_qs, u"Wrap in Media Query\u2026"_qs,
+                               u"-"_qs,      u"Delete"_qs};
+    const QStringList inMedia = {
+        u"Rename"_qs, u"Duplicate"_qs, u"-"_qs, u"Edit Media Query\u2026"_qs, u"Remove Media Query"_qs,
+        u"-"_qs,      u"Delete"_qs};
     QTest::newRow("delete this card only") << QByteArray("A{} B{} C{}") << plain << u"Delete"_qs << u"A C"_qs;
     QTest::newRow("duplicate") << QByteArray("A{} B{} C{}") << plain << u"Duplicate"_qs << u"A B B C"_qs;
     QTest::newRow("wrap") << QByteArray("A{} B{} C{}") << plain << u"Wrap in Media Query\u2026"_qs << u"sheet"_qs;

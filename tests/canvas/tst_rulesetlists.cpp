@@ -114,14 +114,13 @@ void tst_RulesetLists::filter_data()
     QTest::newRow("letter case of the text ignored") << u".A { COLOR: RED; } .b { }"_qs << u"red"_qs << u".A"_qs;
     QTest::newRow("kelvin sign folds to k") << u".\u212Aey { } .b { }"_qs << u"K"_qs << u".\u212Aey"_qs;
     QTest::newRow("long s folds to s") << u".\u017Fize { } .b { }"_qs << u"S"_qs << u".\u017Fize"_qs;
-    QTest::newRow("query outside ASCII in a value") << u".a { content: \"\u00e9t\u00e9\"; } .b { }"_qs
-                                                    << u"\u00c9T"_qs << u".a"_qs;
-    QTest::newRow("ASCII query in a value outside ASCII") << u".a { content: \"caf\u00e9\"; } .b { }"_qs
-                                                          << u"CAF"_qs << u".a"_qs;
+    QTest::newRow("query outside ASCII in a value")
+        << u".a { content: \"\u00e9t\u00e9\"; } .b { }"_qs << u"\u00c9T"_qs << u".a"_qs;
+    QTest::newRow("ASCII query in a value outside ASCII")
+        << u".a { content: \"caf\u00e9\"; } .b { }"_qs << u"CAF"_qs << u".a"_qs;
     // Each text on its own: never across two of them, nor into what lies
     // between them in the file.
-    QTest::newRow("never across name and value") << u".a{color:red} .b{x:color:red}"_qs << u"color:red"_qs
-                                                 << u".b"_qs;
+    QTest::newRow("never across name and value") << u".a{color:red} .b{x:color:red}"_qs << u"color:red"_qs << u".b"_qs;
     QTest::newRow("never across two declarations") << u".a { b: c; d: e; }"_qs << u"c; d"_qs << u""_qs;
     QTest::newRow("comments not searched") << u".a { b: c; /* zz */ d: e; } .zz { }"_qs << u"zz"_qs << u".zz"_qs;
     QTest::newRow("a nested rule's declarations are its own")
@@ -222,15 +221,14 @@ void tst_RulesetLists::displayOrderFollowsTheFilter()
 
 void tst_RulesetLists::shownCardsFollowTypingAndEdits()
 {
-    const auto file = velorin::model::CSSFile::load(
-        QUrl::fromLocalFile(u"/tmp/site.css"_qs),
-        u"@import url(a.css);"
-        ".card { color: red; }"
-        ".card__title { font-size: 2rem; }"
-        "@media (max-width: 600px) { .card { color: blue; } }"
-        ".caf\u00e9 { content: \"\u00e9\"; }"
-        ".nav { .card { gap: 1px; } }"
-        ".K { margin: 0; }"_qs);
+    const auto file = velorin::model::CSSFile::load(QUrl::fromLocalFile(u"/tmp/site.css"_qs),
+                                                    u"@import url(a.css);"
+                                                    ".card { color: red; }"
+                                                    ".card__title { font-size: 2rem; }"
+                                                    "@media (max-width: 600px) { .card { color: blue; } }"
+                                                    ".caf\u00e9 { content: \"\u00e9\"; }"
+                                                    ".nav { .card { gap: 1px; } }"
+                                                    ".K { margin: 0; }"_qs);
     ShownRulesetCache cache;
     // Every answer as the lists computed afresh would give it, whatever
     // came before: typing on, deleting back, queries met again.
@@ -258,8 +256,8 @@ void tst_RulesetLists::shownCardsFollowTypingAndEdits()
     file->rulesets()[2]->setSelector(u".zz-title"_qs);
     check(u"zz"_qs);
     CSSRulesetList rulesets = file->rulesets();
-    rulesets.insert(1, std::make_shared<CSSRuleset>(
-                           u".added"_qs, QList<velorin::model::CSSProperty>{{u"zz"_qs, u"1"_qs}}));
+    rulesets.insert(
+        1, std::make_shared<CSSRuleset>(u".added"_qs, QList<velorin::model::CSSProperty>{{u"zz"_qs, u"1"_qs}}));
     file->setRulesets(rulesets);
     check(u"zz"_qs);
     check(u"card"_qs);

@@ -246,9 +246,9 @@ void tst_UndoRedo::redoFollowsEachCommand_data()
         window.panel->liveEdit(id, u"color"_qs, u"blue"_qs);
         window.panel->commitEdit(id);
     }) << u"Edit Property"_qs << false;
-    QTest::newRow("panel: add") << panelCss << Command([](Window &window) {
-        window.addProperty(u".b", u"gap"_qs, u"1px"_qs);
-    }) << u"Add Property"_qs << false;
+    QTest::newRow("panel: add") << panelCss
+                                << Command([](Window &window) { window.addProperty(u".b", u"gap"_qs, u"1px"_qs); })
+                                << u"Add Property"_qs << false;
     QTest::newRow("panel: delete") << panelCss << Command([](Window &window) {
         window.show(u".a");
         window.panel->deleteProperty(window.declaration(u".a", u"margin"));
@@ -279,8 +279,8 @@ void tst_UndoRedo::redoFollowsEachCommand_data()
                  EditResult::Accepted);
     }) << u"Edit Variable"_qs << false;
     QTest::newRow("variables: duplicate") << variablesCss << Command([](Window &window) {
-        QVERIFY(window.variables().duplicateVariable(window.declaration(u":root", u"--two"),
-                                                     window.bench.idOf(u":root")));
+        QVERIFY(
+            window.variables().duplicateVariable(window.declaration(u":root", u"--two"), window.bench.idOf(u":root")));
     }) << u"Duplicate Variable"_qs << false;
     QTest::newRow("variables: delete") << variablesCss << Command([](Window &window) {
         window.variables().deleteVariable(window.declaration(u":root", u"--two"), window.bench.idOf(u":root"));
@@ -329,7 +329,7 @@ void tst_UndoRedo::stepWithItsTargetGoneDoesNothing_data()
 {
     QTest::addColumn<QByteArray>("css");
     QTest::addColumn<Command>("command");
-    QTest::addColumn<QString>("removed"); // the ruleset the code tab takes out
+    QTest::addColumn<QString>("removed");  // the ruleset the code tab takes out
     QTest::addColumn<bool>("whenRedoing"); // false: before the undo
 
     const QByteArray panelCss(".a { margin: 0; color: red; justify-content: center; }\n.b { color: red; }\n");
@@ -337,9 +337,7 @@ void tst_UndoRedo::stepWithItsTargetGoneDoesNothing_data()
     const Command newRuleset = [](Window &window) { addRulesetFromSheet(window, u".x"_qs); };
     const Command inlineRuleset = [](Window &window) { addRulesetInline(window, u".x"_qs); };
     const Command variableIntoB = [](Window &window) { addVariable(window, u"--v"_qs, u"1"_qs, u".b"_qs); };
-    const Command variableWithRuleset = [](Window &window) {
-        addVariable(window, u"--v"_qs, u"1"_qs, u".new"_qs);
-    };
+    const Command variableWithRuleset = [](Window &window) { addVariable(window, u"--v"_qs, u"1"_qs, u".new"_qs); };
 
     // The added ruleset itself taken out: nothing left to undo.
     QTest::newRow("New Ruleset, the ruleset gone") << QByteArray("A{} B{}") << newRuleset << u".x"_qs << false;

@@ -205,8 +205,17 @@ void tst_CodeEditorView::typingAnywhereKeepsTheModelAsTheWholeText()
     Fixture f(QStringLiteral("/* h */\n\n.a { x: y }\n@media print { .m { p: q } }\n.b { z: w; &:hover { v: u } }\n"
                              "@font-face { font-family: F }\n.c { r: s }\n/* t */\n"));
     const QList<std::pair<QString, QString>> keystrokes{
-        {".m {", "1"}, {"z: w", "/*"}, {".c", "*/"}, {"v: u", "\""}, {"v: u", "{"},   {"r: s", "}"},
-        {".a", "\n.d { e: f }\n"},  {"/* t", "x"}, {"font", ";"}, {"@media", "/* "}, {"print", "*/"},
+        {".m {", "1"},
+        {"z: w", "/*"},
+        {".c", "*/"},
+        {"v: u", "\""},
+        {"v: u", "{"},
+        {"r: s", "}"},
+        {".a", "\n.d { e: f }\n"},
+        {"/* t", "x"},
+        {"font", ";"},
+        {"@media", "/* "},
+        {"print", "*/"},
     };
     for (const auto &[where, typed] : keystrokes) {
         const qsizetype at = f.view.text().indexOf(where);
@@ -216,7 +225,8 @@ void tst_CodeEditorView::typingAnywhereKeepsTheModelAsTheWholeText()
         f.view.applyPendingEdit();
         QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
         QVERIFY(f.view.knowsPlaces());
-        for (const QString &probe : {QStringLiteral("x:"), QStringLiteral("p:"), QStringLiteral("v:"), QStringLiteral("r:")}) {
+        for (const QString &probe :
+             {QStringLiteral("x:"), QStringLiteral("p:"), QStringLiteral("v:"), QStringLiteral("r:")}) {
             const qsizetype caret = f.view.text().indexOf(probe);
             f.moveCaret(caret);
             QCOMPARE(f.view.caretPlace(),
@@ -240,11 +250,17 @@ void tst_CodeEditorView::openConstructAboveRulesKeepsEveryByte_data()
     QTest::addColumn<bool>("keptAsText");
 
     const QStringList rules{R"~(rule ".a")~", R"~(  decl "x" "y")~", R"~(rule ".b")~", R"~(  decl "z" "w")~"};
-    QTest::newRow("brace") << "{\n" << "}\n" << QStringList{R"~(raw "{\n}")~"} + rules << true;
-    QTest::newRow("rule header") << ".n {\n" << "}\n" << QStringList{R"~(rule ".n")~"} + rules << false;
+    QTest::newRow("brace") << "{\n"
+                           << "}\n"
+                           << QStringList{R"~(raw "{\n}")~"} + rules << true;
+    QTest::newRow("rule header") << ".n {\n"
+                                 << "}\n"
+                                 << QStringList{R"~(rule ".n")~"} + rules << false;
     QStringList commented = rules;
     commented[0] = R"~(rule ".a" lead ["/*\n*/"])~";
-    QTest::newRow("comment") << "/*\n" << "*/\n" << commented << true;
+    QTest::newRow("comment") << "/*\n"
+                             << "*/\n"
+                             << commented << true;
 }
 
 void tst_CodeEditorView::openConstructAboveRulesKeepsEveryByte()
@@ -274,12 +290,18 @@ void tst_CodeEditorView::textThatFormsNoRuleStaysInTheModel_data()
     QTest::addColumn<QString>("after"); // where the caret goes: after this text
     QTest::addColumn<QString>("typed");
 
-    QTest::newRow("brace after a declaration") << "color: red;" << "}";
-    QTest::newRow("semicolon after the rule") << "}" << "foo;";
-    QTest::newRow("selector without a block") << "}" << "\n.b";
-    QTest::newRow("bracket in a value") << "color: " << "[";
-    QTest::newRow("bracket in the selector") << ".alpha" << "[href";
-    QTest::newRow("declaration without a name") << "margin: 1px;" << ": x;";
+    QTest::newRow("brace after a declaration") << "color: red;"
+                                               << "}";
+    QTest::newRow("semicolon after the rule") << "}"
+                                              << "foo;";
+    QTest::newRow("selector without a block") << "}"
+                                              << "\n.b";
+    QTest::newRow("bracket in a value") << "color: "
+                                        << "[";
+    QTest::newRow("bracket in the selector") << ".alpha"
+                                             << "[href";
+    QTest::newRow("declaration without a name") << "margin: 1px;"
+                                                << ": x;";
 }
 
 void tst_CodeEditorView::textThatFormsNoRuleStaysInTheModel()
@@ -563,8 +585,7 @@ void tst_CodeEditorView::codeReadsLeftToRight_data()
     QTest::addColumn<Qt::LayoutDirection>("viewDirection");
     QTest::newRow("Hebrew selector") << QStringLiteral(".כפתור {\n  color: red;\n}\n") << Qt::LeftToRight;
     QTest::newRow("Arabic selector") << QStringLiteral(".زر {\n  color: red;\n}\n") << Qt::LeftToRight;
-    QTest::newRow("in a right-to-left application") << QStringLiteral(".a { content: \"שלום\"; }\n")
-                                                    << Qt::RightToLeft;
+    QTest::newRow("in a right-to-left application") << QStringLiteral(".a { content: \"שלום\"; }\n") << Qt::RightToLeft;
 }
 
 void tst_CodeEditorView::codeReadsLeftToRight()
@@ -604,7 +625,8 @@ void tst_CodeEditorView::editsRecolourTheLinesTheyAffect_data()
 
     // Inside a comment, what no later rule colours takes the comment colour.
     const QString rules = QStringLiteral(".a {\n    x: y;\n}\nloose words\n");
-    QTest::newRow("comment opened above") << rules << 0 << 0 << 0 << "/*" << 3 << 0 << int(code::CodeColorRole::Comment);
+    QTest::newRow("comment opened above")
+        << rules << 0 << 0 << 0 << "/*" << 3 << 0 << int(code::CodeColorRole::Comment);
     QTest::newRow("comment closed above")
         << QStringLiteral("/*\n.a {\n}\n") << 0 << 2 << 0 << " */" << 1 << 0 << int(code::CodeColorRole::Selector);
     QTest::newRow("next line begins the block")
@@ -615,8 +637,8 @@ void tst_CodeEditorView::editsRecolourTheLinesTheyAffect_data()
         << rules << 0 << 0 << 0 << "/*" << 1 << 4 << int(code::CodeColorRole::Comment);
     QTest::newRow("selector list reaches its brace two lines down")
         << QStringLiteral(".a,\n.b,\n.c\n") << 2 << 2 << 0 << " {" << 0 << 0 << int(code::CodeColorRole::Selector);
-    QTest::newRow("line break typed in a rule")
-        << QStringLiteral(".a { x: y; }\n") << 0 << 4 << 0 << "\n" << 1 << 1 << int(code::CodeColorRole::PropertyName);
+    QTest::newRow("line break typed in a rule") << QStringLiteral(".a { x: y; }\n") << 0 << 4 << 0 << "\n"
+                                                << 1 << 1 << int(code::CodeColorRole::PropertyName);
 }
 
 void tst_CodeEditorView::editsRecolourTheLinesTheyAffect()
@@ -702,8 +724,9 @@ void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsPiece_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("writeMeanwhile");
     QTest::addColumn<bool>("inPiece");
-    const QString nested = QStringLiteral("/* h */\n.a { x: y }\n@media print { .m { p: q } }\n"
-                                          ".b { z: w; &:hover { v: u } }\n@font-face { font-family: F }\n.a { r: s }\n");
+    const QString nested =
+        QStringLiteral("/* h */\n.a { x: y }\n@media print { .m { p: q } }\n"
+                       ".b { z: w; &:hover { v: u } }\n@font-face { font-family: F }\n.a { r: s }\n");
     QTest::newRow("rules read back as the model") << nested << false << true;
     QTest::newRow("model written before the reading lands") << nested << true << false;
 }
@@ -740,7 +763,8 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns_data()
     // Line breaks the document makes its own: the text shown is the one the
     // document holds, and the shadow agrees with it piece by piece.
     QTest::newRow("carriage returns in comments")
-        << QStringLiteral("/* a\r\nb\rc */\n") + manyRules(150) + QStringLiteral("/* \u2029 */\n.z { x: y; }\n") << true;
+        << QStringLiteral("/* a\r\nb\rc */\n") + manyRules(150) + QStringLiteral("/* \u2029 */\n.z { x: y; }\n")
+        << true;
 }
 
 void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
@@ -779,9 +803,9 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
     QVERIFY(!f.view.textEdit()->document()->isUndoAvailable());
     QVERIFY(!f.file->hasUnsavedChanges());
     // The gutter was as wide as the whole text needs from the start.
-    QCOMPARE(f.view.textEdit()->gutterWidth(),
-             CodeTextEdit::gutterWidthFor(int(expected.count(u'\n')) + 1,
-                                          QFontMetrics(f.view.textEdit()->numberFont())));
+    QCOMPARE(
+        f.view.textEdit()->gutterWidth(),
+        CodeTextEdit::gutterWidthFor(int(expected.count(u'\n')) + 1, QFontMetrics(f.view.textEdit()->numberFont())));
 }
 
 void tst_CodeEditorView::editsWhileTheTextArrivesAndAfterReachTheModel()

@@ -110,7 +110,7 @@ private Q_SLOTS:
 
 void tst_CodeHistory::aVisitIsOneStep_data()
 {
-    QTest::addColumn<QString>("at");   // where the typing goes
+    QTest::addColumn<QString>("at"); // where the typing goes
     QTest::addColumn<QString>("typed");
 
     QTest::newRow("a value") << u"700"_qs << u"9"_qs;

@@ -62,47 +62,60 @@ void tst_RulesetLocator::placeAtCaret_data()
     QTest::addColumn<QString>("expected");
 
     const QString rule = QStringLiteral(".a {\n    color: red;\n}\n");
-    QTest::newRow("first character of a selector") << "|.a {\n    color: red;\n}\n" << "0 .a";
-    QTest::newRow("end of a declaration line") << ".a {\n    color: red;|\n}\n" << "0 .a decl color";
+    QTest::newRow("first character of a selector") << "|.a {\n    color: red;\n}\n"
+                                                   << "0 .a";
+    QTest::newRow("end of a declaration line") << ".a {\n    color: red;|\n}\n"
+                                               << "0 .a decl color";
     QTest::newRow("start of a declaration line, in its indentation") << ".a {\n|    color: red;\n}\n"
-                                                                    << "0 .a decl color";
-    QTest::newRow("just after the declaration's line feed") << ".a {\n    color: red;\n|}\n" << "0 .a";
-    QTest::newRow("just after the closing brace") << ".a {\n    color: red;\n}|\n" << "none";
-    QTest::newRow("in a comment before the first rule") << "/* |intro */\n\n.a {\n    x: y;\n}\n" << "none";
-    QTest::newRow("between rules") << ".a {\n    x: y;\n}\n|\n.b {\n    x: y;\n}\n" << "none";
-    QTest::newRow("offset past the end") << ".a {}|" << "none";
+                                                                     << "0 .a decl color";
+    QTest::newRow("just after the declaration's line feed") << ".a {\n    color: red;\n|}\n"
+                                                            << "0 .a";
+    QTest::newRow("just after the closing brace") << ".a {\n    color: red;\n}|\n"
+                                                  << "none";
+    QTest::newRow("in a comment before the first rule") << "/* |intro */\n\n.a {\n    x: y;\n}\n"
+                                                        << "none";
+    QTest::newRow("between rules") << ".a {\n    x: y;\n}\n|\n.b {\n    x: y;\n}\n"
+                                   << "none";
+    QTest::newRow("offset past the end") << ".a {}|"
+                                         << "none";
 
-    const QString nested =
-        QStringLiteral(".card {\n    color: red;\n    &:hover {\n        color: blue;\n    }\n}\n");
+    const QString nested = QStringLiteral(".card {\n    color: red;\n    &:hover {\n        color: blue;\n    }\n}\n");
     QTest::newRow("nested: indentation before the nested header")
-        << ".card {\n    color: red;\n  |  &:hover {\n        color: blue;\n    }\n}\n" << "0 .card";
+        << ".card {\n    color: red;\n  |  &:hover {\n        color: blue;\n    }\n}\n"
+        << "0 .card";
     QTest::newRow("nested: on the nested header")
-        << ".card {\n    color: red;\n    &:h|over {\n        color: blue;\n    }\n}\n" << "1 .card:hover";
+        << ".card {\n    color: red;\n    &:h|over {\n        color: blue;\n    }\n}\n"
+        << "1 .card:hover";
     QTest::newRow("nested: a declaration of the nested rule")
-        << ".card {\n    color: red;\n    &:hover {\n        color: bl|ue;\n    }\n}\n" << "1 .card:hover decl color";
+        << ".card {\n    color: red;\n    &:hover {\n        color: bl|ue;\n    }\n}\n"
+        << "1 .card:hover decl color";
     QTest::newRow("nested: declarations after the nested rule")
-        << ".p {\n    &:hover {\n        x: y;\n    }\n    z|: w;\n}\n" << "2 .p decl z";
+        << ".p {\n    &:hover {\n        x: y;\n    }\n    z|: w;\n}\n"
+        << "2 .p decl z";
     QTest::newRow("nested: at-rule block inside a rule")
-        << ".p {\n    x: y;\n    @media print {\n        x: z|;\n    }\n}\n" << "1 .p decl x";
+        << ".p {\n    x: y;\n    @media print {\n        x: z|;\n    }\n}\n"
+        << "1 .p decl x";
     QTest::newRow("@media: a rule inside") << "@media print {\n    .a {\n        x: |y;\n    }\n}\n"
                                            << "0 .a decl x";
     QTest::newRow("@media: on the block's own header") << "@med|ia print {\n    .a {\n        x: y;\n    }\n}\n"
                                                        << "none";
-    QTest::newRow("brace in a comment")
-        << ".a {\n    /* { */\n    x: y;\n}\n.b {\n    z|: w;\n}\n" << "1 .b decl z";
-    QTest::newRow("brace in a string")
-        << ".a {\n    content: \"{\";\n    x: y|;\n}\n.b {\n    z: w;\n}\n" << "0 .a decl x";
-    QTest::newRow("after a brace in a string")
-        << ".a {\n    content: \"}\";\n}\n.b {\n    |z: w;\n}\n" << "1 .b decl z";
-    QTest::newRow("two rules of one selector: the second")
-        << ".a {\n    x: 1;\n}\n\n.a {\n    y: |2;\n}\n" << "1 .a decl y";
+    QTest::newRow("brace in a comment") << ".a {\n    /* { */\n    x: y;\n}\n.b {\n    z|: w;\n}\n"
+                                        << "1 .b decl z";
+    QTest::newRow("brace in a string") << ".a {\n    content: \"{\";\n    x: y|;\n}\n.b {\n    z: w;\n}\n"
+                                       << "0 .a decl x";
+    QTest::newRow("after a brace in a string") << ".a {\n    content: \"}\";\n}\n.b {\n    |z: w;\n}\n"
+                                               << "1 .b decl z";
+    QTest::newRow("two rules of one selector: the second") << ".a {\n    x: 1;\n}\n\n.a {\n    y: |2;\n}\n"
+                                                           << "1 .a decl y";
     QTest::newRow("two declarations of one name: the one on the line")
-        << ".a {\n    color: red;\n    color: bl|ue;\n}\n" << "0 .a decl color";
+        << ".a {\n    color: red;\n    color: bl|ue;\n}\n"
+        << "0 .a decl color";
     QTest::newRow("characters outside the BMP before the rule")
         << QString::fromUtf8("/* \U0001F600\U0001F600 */\n.a {\n    x: |y;\n}\n") << "0 .a decl x";
-    QTest::newRow("raw block") << "@font-face {\n    font-family: |A;\n}\n" << "none";
-    QTest::newRow("two declarations on one line: the first")
-        << ".a { x: 1; y: |2; }" << "0 .a decl x";
+    QTest::newRow("raw block") << "@font-face {\n    font-family: |A;\n}\n"
+                               << "none";
+    QTest::newRow("two declarations on one line: the first") << ".a { x: 1; y: |2; }"
+                                                             << "0 .a decl x";
 }
 
 void tst_RulesetLocator::placeAtCaret()
@@ -122,15 +135,15 @@ void tst_RulesetLocator::positionsNameWhatTheyPointAt_data()
 {
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("writer's layout with nesting, media and comments") << CSSFile::load(
-        QUrl::fromLocalFile(QStringLiteral("/x.css")),
-        QStringLiteral("/* { */ .a { x: y; /* } */ z: \"{\"; .b { c: d } & > p { e: f; } g: h }\n"
-                       ".a { x: 2 }\n@media (min-width: 1px) { .a { x: 3 } .m { &:hover { q: r } } }\n"
-                       "@import url(a.css);\n.z{}"))->generateCSS();
+    QTest::newRow("writer's layout with nesting, media and comments")
+        << CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/x.css")),
+                         QStringLiteral("/* { */ .a { x: y; /* } */ z: \"{\"; .b { c: d } & > p { e: f; } g: h }\n"
+                                        ".a { x: 2 }\n@media (min-width: 1px) { .a { x: 3 } .m { &:hover { q: r } } }\n"
+                                        "@import url(a.css);\n.z{}"))
+               ->generateCSS();
 
     // The real stylesheets installed for the round-trip tests, when there.
-    const QString bootstrap =
-        QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR "/bootstrap/dist/css/bootstrap.css");
+    const QString bootstrap = QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR "/bootstrap/dist/css/bootstrap.css");
     QFile file(bootstrap);
     if (file.open(QIODevice::ReadOnly)) {
         const QString text = QString::fromUtf8(file.readAll());

@@ -50,28 +50,33 @@ void tst_RulesetMerge::rulesetsKeepTheirIdentity_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("two rules of one selector pair in order")
-        << ".item { a: 1 }\n.item { b: 2 }" << ".item { a: 1; c: 3 }\n.x {}\n.item { b: 2 }"
-        << QStringList{"old 0", "new", "old 1"};
+        << ".item { a: 1 }\n.item { b: 2 }"
+        << ".item { a: 1; c: 3 }\n.x {}\n.item { b: 2 }" << QStringList{"old 0", "new", "old 1"};
     QTest::newRow("an edited selector is a new ruleset")
-        << ".item { a: 1 }\n.x { b: 2 }" << ".card { a: 1 }\n.x { b: 2 }" << QStringList{"new", "old 1"};
+        << ".item { a: 1 }\n.x { b: 2 }"
+        << ".card { a: 1 }\n.x { b: 2 }" << QStringList{"new", "old 1"};
     QTest::newRow("reordered text reorders the same objects")
-        << ".a {}\n.b {}\n.c {}" << ".c {}\n.a {}\n.b {}" << QStringList{"old 2", "old 0", "old 1"};
-    QTest::newRow("a deleted rule leaves, the others stay") << ".a {}\n.b {}\n.c {}" << ".a {}\n.c {}"
-                                                            << QStringList{"old 0", "old 2"};
+        << ".a {}\n.b {}\n.c {}"
+        << ".c {}\n.a {}\n.b {}" << QStringList{"old 2", "old 0", "old 1"};
+    QTest::newRow("a deleted rule leaves, the others stay") << ".a {}\n.b {}\n.c {}"
+                                                            << ".a {}\n.c {}" << QStringList{"old 0", "old 2"};
     QTest::newRow("raw blocks pair in order with raw blocks")
         << "@import url(a.css);\n.x {}\n@font-face { font-family: A; }"
         << "@import url(b.css);\n.x {}\n@font-face { font-family: B; }" << QStringList{"old 0", "old 1", "old 2"};
     QTest::newRow("a media condition changed around a rule keeps it")
-        << ".a { x: y }\n.b {}" << "@media print {\n.a { x: y }\n}\n.b {}" << QStringList{"old 0", "old 1"};
+        << ".a { x: y }\n.b {}"
+        << "@media print {\n.a { x: y }\n}\n.b {}" << QStringList{"old 0", "old 1"};
     QTest::newRow("nested rules keep their identity")
-        << ".p { x: y; &:hover { z: w } }" << ".p { x: v; &:hover { z: w; q: r } }" << QStringList{"old 0", "old 1"};
-    QTest::newRow("canonically equal selectors pair") << QString::fromUtf8(".caf\u00e9 {}")
-                                                      << QString::fromUtf8(".cafe\u0301 { x: y }")
-                                                      << QStringList{"old 0"};
+        << ".p { x: y; &:hover { z: w } }"
+        << ".p { x: v; &:hover { z: w; q: r } }" << QStringList{"old 0", "old 1"};
+    QTest::newRow("canonically equal selectors pair")
+        << QString::fromUtf8(".caf\u00e9 {}") << QString::fromUtf8(".cafe\u0301 { x: y }") << QStringList{"old 0"};
     QTest::newRow("an unclosed comment above the rules keeps every byte")
-        << ".a { x: y }\n.b { z: w }" << "/*\n.a { x: y }\n.b { z: w }" << QStringList{};
+        << ".a { x: y }\n.b { z: w }"
+        << "/*\n.a { x: y }\n.b { z: w }" << QStringList{};
     QTest::newRow("an unclosed brace above the rules keeps every byte")
-        << ".a { x: y }\n.b { z: w }" << "{\n.a { x: y }\n.b { z: w }" << QStringList{"new"};
+        << ".a { x: y }\n.b { z: w }"
+        << "{\n.a { x: y }\n.b { z: w }" << QStringList{"new"};
 }
 
 void tst_RulesetMerge::rulesetsKeepTheirIdentity()
@@ -104,12 +109,16 @@ void tst_RulesetMerge::unchangedDeclarationsKeepTheirIds_data()
     // took the id of, or -1 for a new id.
     QTest::addColumn<QList<int>>("expected");
 
-    QTest::newRow("one value edited") << ".a { x: 1; y: 2; z: 3 }" << ".a { x: 1; y: 5; z: 3 }" << QList<int>{0, -1, 2};
-    QTest::newRow("declarations swapped") << ".a { x: 1; y: 2 }" << ".a { y: 2; x: 1 }" << QList<int>{1, 0};
-    QTest::newRow("equal declarations pair in order") << ".a { x: 1; x: 1 }" << ".a { w: 0; x: 1; x: 1 }"
-                                                      << QList<int>{-1, 0, 1};
-    QTest::newRow("a comment added makes it changed") << ".a { x: 1 }" << ".a { /* c */ x: 1 }" << QList<int>{-1};
-    QTest::newRow("a declaration deleted") << ".a { x: 1; y: 2; z: 3 }" << ".a { x: 1; z: 3 }" << QList<int>{0, 2};
+    QTest::newRow("one value edited") << ".a { x: 1; y: 2; z: 3 }"
+                                      << ".a { x: 1; y: 5; z: 3 }" << QList<int>{0, -1, 2};
+    QTest::newRow("declarations swapped") << ".a { x: 1; y: 2 }"
+                                          << ".a { y: 2; x: 1 }" << QList<int>{1, 0};
+    QTest::newRow("equal declarations pair in order") << ".a { x: 1; x: 1 }"
+                                                      << ".a { w: 0; x: 1; x: 1 }" << QList<int>{-1, 0, 1};
+    QTest::newRow("a comment added makes it changed") << ".a { x: 1 }"
+                                                      << ".a { /* c */ x: 1 }" << QList<int>{-1};
+    QTest::newRow("a declaration deleted") << ".a { x: 1; y: 2; z: 3 }"
+                                           << ".a { x: 1; z: 3 }" << QList<int>{0, 2};
 }
 
 void tst_RulesetMerge::unchangedDeclarationsKeepTheirIds()

@@ -67,9 +67,8 @@ struct Reader
             return false;
         pieceLength = piece->newTextEnd - piece->textStart;
         code::mergePiece(*file, *piece);
-        locator.takePiece(file->rulesets(), piece->firstRuleset, piece->oldRulesetEnd,
-                          std::move(piece->parsed.sources), piece->textStart,
-                          piece->newTextEnd - piece->oldTextEnd);
+        locator.takePiece(file->rulesets(), piece->firstRuleset, piece->oldRulesetEnd, std::move(piece->parsed.sources),
+                          piece->textStart, piece->newTextEnd - piece->oldTextEnd);
         table.take(*piece);
         return true;
     }
@@ -138,19 +137,18 @@ void verifyAsWhole(const Reader &reader, bool withPlaces = true)
     }
 }
 
-const QString Sheet = QStringLiteral(
-    "/* header */\n\n"
-    "/* lead a */\n"
-    ".a { x: y; /* t */ }\n"
-    "@import url(b.css);\n"
-    "@media (min-width: 1px) {\n"
-    "  .m { p: q }\n"
-    "  /* end of media */\n"
-    "}\n"
-    ".n { k: v; &:hover { h: i } l: m; }\n"
-    "@font-face { font-family: F; }\n"
-    ".s { content: \"{\"; u: url(a;b) }\n"
-    "/* trailer */\n");
+const QString Sheet = QStringLiteral("/* header */\n\n"
+                                     "/* lead a */\n"
+                                     ".a { x: y; /* t */ }\n"
+                                     "@import url(b.css);\n"
+                                     "@media (min-width: 1px) {\n"
+                                     "  .m { p: q }\n"
+                                     "  /* end of media */\n"
+                                     "}\n"
+                                     ".n { k: v; &:hover { h: i } l: m; }\n"
+                                     "@font-face { font-family: F; }\n"
+                                     ".s { content: \"{\"; u: url(a;b) }\n"
+                                     "/* trailer */\n");
 
 } // namespace
 
@@ -198,39 +196,72 @@ void tst_StatementTable::editsReadInPiecesGiveTheWholeReading_data()
     // that block and that rule are one piece.
     QTest::addColumn<int>("longestPiece");
 
-    QTest::newRow("a value typed") << Sheet << "p: q" << "p: qr" << 140;
-    QTest::newRow("a selector edited") << Sheet << ".n {" << ".nn {" << 140;
-    QTest::newRow("a declaration in a nested rule") << Sheet << "h: i" << "h: ij; z: w" << 140;
-    QTest::newRow("a rule deleted") << Sheet << ".n { k: v; &:hover { h: i } l: m; }\n" << "" << 140;
-    QTest::newRow("a rule added after another") << Sheet << "}\n.n" << "}\n.new { a: b }\n.n" << 140;
-    QTest::newRow("a comment typed between rules leads the next") << Sheet << "\n.n" << "\n/* c */\n.n" << 140;
-    QTest::newRow("a comment in the media block's end") << Sheet << "end of media" << "end" << 140;
-    QTest::newRow("the header comment edited") << Sheet << "header" << "head" << -1;
-    QTest::newRow("a blank line typed after the header") << Sheet << "/* header */\n" << "/* header */\n\n\n" << -1;
-    QTest::newRow("the blank line after the header removed") << Sheet << "*/\n\n/* lead" << "*/\n/* lead" << -1;
-    QTest::newRow("the trailer edited") << Sheet << "trailer" << "trail" << 40;
-    QTest::newRow("a comment after the last rule") << ".a { x: y }\n.b { z: w }" << "w }" << "w }\n/* t */" << 30;
-    QTest::newRow("a brace opened above the rules") << Sheet << ".a {" << "{\n.a {" << -1;
-    QTest::newRow("a comment opened above the rules") << Sheet << "/* lead a */" << "/* lead a */ /*" << -1;
-    QTest::newRow("a comment opened in the middle") << Sheet << "@font-face" << "/* @font-face" << -1;
-    QTest::newRow("a comment closing one opened before") << Sheet << "/* lead a */" << "/* lead a" << -1;
-    QTest::newRow("a quote opened in a rule") << Sheet << "k: v" << "k: \"v" << -1;
-    QTest::newRow("a closing brace removed") << Sheet << "h: i }" << "h: i" << -1;
-    QTest::newRow("a stray closing brace typed") << Sheet << "\n.n" << "\n}\n.n" << 140;
-    QTest::newRow("a semicolon ends an at-rule") << Sheet << "url(b.css);" << "url(b.css)" << -1;
-    QTest::newRow("a backslash before a closing brace") << Sheet << "i }" << "i \\}" << -1;
-    QTest::newRow("an @media opened around rules") << Sheet << ".n {" << "@media print {\n.n {" << -1;
-    QTest::newRow("a statement that forms no rule above a rule")
-        << ".a { x: y }\n/* c */\n\n.b { z: w }" << "/* c */" << "/* c */\nfoo;" << 40;
-    QTest::newRow("text that forms no rule typed in the media block") << Sheet << "  .m" << "  foo; }\n  .m" << -1;
-    QTest::newRow("a bracket opened in a selector") << Sheet << ".n {" << ".n[x {" << -1;
-    QTest::newRow("a bracket opened in a value") << Sheet << "k: v" << "k: [v" << -1;
-    QTest::newRow("a bracket opened in a kept block") << Sheet << "F;" << "[F;" << -1;
+    QTest::newRow("a value typed") << Sheet << "p: q"
+                                   << "p: qr" << 140;
+    QTest::newRow("a selector edited") << Sheet << ".n {"
+                                       << ".nn {" << 140;
+    QTest::newRow("a declaration in a nested rule") << Sheet << "h: i"
+                                                    << "h: ij; z: w" << 140;
+    QTest::newRow("a rule deleted") << Sheet << ".n { k: v; &:hover { h: i } l: m; }\n"
+                                    << "" << 140;
+    QTest::newRow("a rule added after another") << Sheet << "}\n.n"
+                                                << "}\n.new { a: b }\n.n" << 140;
+    QTest::newRow("a comment typed between rules leads the next") << Sheet << "\n.n"
+                                                                  << "\n/* c */\n.n" << 140;
+    QTest::newRow("a comment in the media block's end") << Sheet << "end of media"
+                                                        << "end" << 140;
+    QTest::newRow("the header comment edited") << Sheet << "header"
+                                               << "head" << -1;
+    QTest::newRow("a blank line typed after the header") << Sheet << "/* header */\n"
+                                                         << "/* header */\n\n\n"
+                                                         << -1;
+    QTest::newRow("the blank line after the header removed") << Sheet << "*/\n\n/* lead"
+                                                             << "*/\n/* lead" << -1;
+    QTest::newRow("the trailer edited") << Sheet << "trailer"
+                                        << "trail" << 40;
+    QTest::newRow("a comment after the last rule") << ".a { x: y }\n.b { z: w }"
+                                                   << "w }"
+                                                   << "w }\n/* t */" << 30;
+    QTest::newRow("a brace opened above the rules") << Sheet << ".a {"
+                                                    << "{\n.a {" << -1;
+    QTest::newRow("a comment opened above the rules") << Sheet << "/* lead a */"
+                                                      << "/* lead a */ /*" << -1;
+    QTest::newRow("a comment opened in the middle") << Sheet << "@font-face"
+                                                    << "/* @font-face" << -1;
+    QTest::newRow("a comment closing one opened before") << Sheet << "/* lead a */"
+                                                         << "/* lead a" << -1;
+    QTest::newRow("a quote opened in a rule") << Sheet << "k: v"
+                                              << "k: \"v" << -1;
+    QTest::newRow("a closing brace removed") << Sheet << "h: i }"
+                                             << "h: i" << -1;
+    QTest::newRow("a stray closing brace typed") << Sheet << "\n.n"
+                                                 << "\n}\n.n" << 140;
+    QTest::newRow("a semicolon ends an at-rule") << Sheet << "url(b.css);"
+                                                 << "url(b.css)" << -1;
+    QTest::newRow("a backslash before a closing brace") << Sheet << "i }"
+                                                        << "i \\}" << -1;
+    QTest::newRow("an @media opened around rules") << Sheet << ".n {"
+                                                   << "@media print {\n.n {" << -1;
+    QTest::newRow("a statement that forms no rule above a rule") << ".a { x: y }\n/* c */\n\n.b { z: w }"
+                                                                 << "/* c */"
+                                                                 << "/* c */\nfoo;" << 40;
+    QTest::newRow("text that forms no rule typed in the media block") << Sheet << "  .m"
+                                                                      << "  foo; }\n  .m" << -1;
+    QTest::newRow("a bracket opened in a selector") << Sheet << ".n {"
+                                                    << ".n[x {" << -1;
+    QTest::newRow("a bracket opened in a value") << Sheet << "k: v"
+                                                 << "k: [v" << -1;
+    QTest::newRow("a bracket opened in a kept block") << Sheet << "F;"
+                                                      << "[F;" << -1;
     QTest::newRow("everything deleted") << Sheet << Sheet << "" << -1;
-    QTest::newRow("the first rule deleted")
-        << "/* c */\n\n.a { x: y }\n/* d */\n\n.b { z: w }" << ".a { x: y }" << "" << -1;
-    QTest::newRow("typed right after a rule's brace") << Sheet << "m; }" << "m; }x" << 140;
-    QTest::newRow("a rule typed into an empty text") << "" << "" << ".a { x: y }" << -1;
+    QTest::newRow("the first rule deleted") << "/* c */\n\n.a { x: y }\n/* d */\n\n.b { z: w }"
+                                            << ".a { x: y }"
+                                            << "" << -1;
+    QTest::newRow("typed right after a rule's brace") << Sheet << "m; }"
+                                                      << "m; }x" << 140;
+    QTest::newRow("a rule typed into an empty text") << ""
+                                                     << ""
+                                                     << ".a { x: y }" << -1;
 }
 
 void tst_StatementTable::editsReadInPiecesGiveTheWholeReading()
@@ -288,8 +319,9 @@ void tst_StatementTable::randomEditsGiveTheWholeReading()
     QFETCH(quint32, seed);
     QRandomGenerator random(seed);
     // Pieces of CSS that open, close or end things, and plain text.
-    const QStringList bits{"{", "}", "/*", "*/", "\"", "'", ";", ":", "\\", "(", ")", "url(", "@media x ",
-                           "@import y", "&", "\n", "\n\n", " ", "a", ".b", "c: d", "/* e */", "}\n.f {"};
+    const QStringList bits{"{",    "}", "/*", "*/",   "\"",        "'",         ";",      ":",
+                           "\\",   "(", ")",  "url(", "@media x ", "@import y", "&",      "\n",
+                           "\n\n", " ", "a",  ".b",   "c: d",      "/* e */",   "}\n.f {"};
     Reader reader(Sheet + Sheet);
     int read = 0;
     for (int step = 0; step < 300; ++step) {
@@ -300,8 +332,8 @@ void tst_StatementTable::randomEditsGiveTheWholeReading()
             const qsizetype position = random.bounded(int(text.size()) + 1);
             const qsizetype removed =
                 random.bounded(3) == 0 ? random.bounded(int(qMin<qsizetype>(12, text.size() - position)) + 1) : 0;
-            const QString inserted = removed > 0 && random.bounded(2) == 0 ? QString()
-                                                                          : bits[random.bounded(int(bits.size()))];
+            const QString inserted =
+                removed > 0 && random.bounded(2) == 0 ? QString() : bits[random.bounded(int(bits.size()))];
             text.replace(position, removed, inserted);
             edits.append({position, removed, inserted});
         }

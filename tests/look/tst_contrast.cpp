@@ -36,7 +36,8 @@ void tst_Contrast::ratio()
     QFETCH(QColor, first);
     QFETCH(QColor, second);
     QFETCH(double, expected);
-    QVERIFY2(qAbs(contrastRatio(first, second) - expected) < 0.01, qPrintable(QString::number(contrastRatio(first, second))));
+    QVERIFY2(qAbs(contrastRatio(first, second) - expected) < 0.01,
+             qPrintable(QString::number(contrastRatio(first, second))));
 }
 
 void tst_Contrast::readableOn_data()

@@ -28,10 +28,8 @@ struct Field
 const std::array<Field, 4> fields = {{
     {"pref.restoreSession", true, &AppPreferences::restoreSession, &AppPreferences::setRestoreSession},
     {"pref.autoSave", false, &AppPreferences::autoSave, &AppPreferences::setAutoSave},
-    {"pref.showColorSwatches", true, &AppPreferences::showColorSwatches,
-     &AppPreferences::setShowColorSwatches},
-    {"pref.showNodeStyling", true, &AppPreferences::showNodeStyling,
-     &AppPreferences::setShowNodeStyling},
+    {"pref.showColorSwatches", true, &AppPreferences::showColorSwatches, &AppPreferences::setShowColorSwatches},
+    {"pref.showNodeStyling", true, &AppPreferences::showNodeStyling, &AppPreferences::setShowNodeStyling},
 }};
 
 void writeFile(const QString &path, const QByteArray &contents)
@@ -281,9 +279,7 @@ void TestAppPreferences::changedOncePerWriteAfterStoring()
 
     // Each slot saw the value just written, here and already in the defaults.
     QCOMPARE(seenValues, (QList<bool>{flipped, flipped, tested.defaultValue}));
-    QCOMPARE(seenOnDisk,
-             (QList<std::optional<QByteArray>>{text(flipped), text(flipped),
-                                               text(tested.defaultValue)}));
+    QCOMPARE(seenOnDisk, (QList<std::optional<QByteArray>>{text(flipped), text(flipped), text(tested.defaultValue)}));
 }
 
 void TestAppPreferences::sharedReadsStandardDefaults()

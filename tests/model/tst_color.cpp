@@ -72,7 +72,8 @@ void tst_Color::reader_data()
     const Color lime = Color::fromRgbF(0.0, 1.0, 0.0);
 
     // Trimming and case.
-    QTest::newRow("spaces, tab and upper case ignored") << QStringLiteral(" #ABC\t") << std::optional(rgb(0xaa, 0xbb, 0xcc));
+    QTest::newRow("spaces, tab and upper case ignored")
+        << QStringLiteral(" #ABC\t") << std::optional(rgb(0xaa, 0xbb, 0xcc));
     QTest::newRow("no-break space is a space") << QStringLiteral("\u00A0red\u2003") << std::optional(red);
     QTest::newRow("trailing line break not trimmed") << QStringLiteral("red\n") << noColor;
     QTest::newRow("empty text") << QString() << noColor;
@@ -80,7 +81,8 @@ void tst_Color::reader_data()
 
     // Keywords.
     QTest::newRow("transparent") << QStringLiteral("transparent") << std::optional(Color::fromRgbF(0, 0, 0, 0));
-    QTest::newRow("transparent in capitals") << QStringLiteral("TRANSPARENT") << std::optional(Color::fromRgbF(0, 0, 0, 0));
+    QTest::newRow("transparent in capitals")
+        << QStringLiteral("TRANSPARENT") << std::optional(Color::fromRgbF(0, 0, 0, 0));
     QTest::newRow("inherit") << QStringLiteral("inherit") << noColor;
     QTest::newRow("initial in capitals") << QStringLiteral("INITIAL") << noColor;
     QTest::newRow("unset") << QStringLiteral("unset") << noColor;
@@ -91,7 +93,8 @@ void tst_Color::reader_data()
     // Hexadecimal.
     QTest::newRow("short hex") << QStringLiteral("#abc") << std::optional(rgb(0xaa, 0xbb, 0xcc));
     QTest::newRow("long hex") << QStringLiteral("#aabbcc") << std::optional(rgb(0xaa, 0xbb, 0xcc));
-    QTest::newRow("short hex with alpha") << QStringLiteral("#abcd") << std::optional(rgb(0xaa, 0xbb, 0xcc, 221 / 255.0));
+    QTest::newRow("short hex with alpha")
+        << QStringLiteral("#abcd") << std::optional(rgb(0xaa, 0xbb, 0xcc, 221 / 255.0));
     QTest::newRow("hex with alpha") << QStringLiteral("#ff000080") << std::optional(rgb(255, 0, 0, 128 / 255.0));
     QTest::newRow("hex alpha comes last") << QStringLiteral("#00000000") << std::optional(rgb(0, 0, 0, 0.0));
     QTest::newRow("two digits") << QStringLiteral("#ab") << noColor;
@@ -107,16 +110,20 @@ void tst_Color::reader_data()
     QTest::newRow("rgb") << QStringLiteral("rgb(255, 0, 0)") << std::optional(red);
     QTest::newRow("rgb in capitals without spaces") << QStringLiteral("RGB(255,0,0)") << std::optional(red);
     QTest::newRow("rgba with three values is opaque") << QStringLiteral("rgba(255, 0, 0)") << std::optional(red);
-    QTest::newRow("rgb with four values has opacity") << QStringLiteral("rgb(255, 0, 0, 0.5)") << std::optional(rgb(255, 0, 0, 0.5));
+    QTest::newRow("rgb with four values has opacity")
+        << QStringLiteral("rgb(255, 0, 0, 0.5)") << std::optional(rgb(255, 0, 0, 0.5));
     QTest::newRow("opacity in percent is ignored") << QStringLiteral("rgba(0, 0, 0, 50%)") << std::optional(black);
     QTest::newRow("empty pieces dropped") << QStringLiteral("rgb(255,,0,0)") << std::optional(red);
     QTest::newRow("space-only piece is kept and empty") << QStringLiteral("rgb(255, ,0,0)") << noColor;
-    QTest::newRow("fractional channel") << QStringLiteral("rgb(127.5, 0, 0)") << std::optional(Color::fromRgbF(0.5, 0, 0));
+    QTest::newRow("fractional channel") << QStringLiteral("rgb(127.5, 0, 0)")
+                                        << std::optional(Color::fromRgbF(0.5, 0, 0));
     QTest::newRow("signs, exponent and bare points") << QStringLiteral("rgb(+2.55e2, -0, .0)") << std::optional(red);
     QTest::newRow("tabs around arguments") << QStringLiteral("rgb(\t255 ,\t0\t, 0 )") << std::optional(red);
-    QTest::newRow("pieces after the fourth ignored") << QStringLiteral("rgba(255, 0, 0, 0.5, junk)") << std::optional(rgb(255, 0, 0, 0.5));
+    QTest::newRow("pieces after the fourth ignored")
+        << QStringLiteral("rgba(255, 0, 0, 0.5, junk)") << std::optional(rgb(255, 0, 0, 0.5));
     QTest::newRow("function text is not checked") << QStringLiteral("rgbx255,0,0]") << std::optional(red);
-    QTest::newRow("astral last character dropped whole") << QStringLiteral("rgb(255,0,0\U0001F600") << std::optional(red);
+    QTest::newRow("astral last character dropped whole")
+        << QStringLiteral("rgb(255,0,0\U0001F600") << std::optional(red);
     QTest::newRow("rgb percent") << QStringLiteral("rgb(100%, 0%, 0%)") << noColor;
     QTest::newRow("rgb without commas") << QStringLiteral("rgb(255 0 0)") << noColor;
     QTest::newRow("two arguments") << QStringLiteral("rgb(255, 0)") << noColor;
@@ -143,27 +150,34 @@ void tst_Color::reader_data()
     QTest::newRow("nan hue") << QStringLiteral("hsl(nan, 100%, 50%)") << noColor;
     QTest::newRow("1e999 hue") << QStringLiteral("hsl(1e999, 100%, 50%)") << noColor;
     QTest::newRow("inf lightness") << QStringLiteral("hsl(0, 100%, inf%)") << noColor;
-    QTest::newRow("nan hsla opacity reads as no number") << QStringLiteral("hsla(0, 100%, 50%, nan)") << std::optional(red);
+    QTest::newRow("nan hsla opacity reads as no number")
+        << QStringLiteral("hsla(0, 100%, 50%, nan)") << std::optional(red);
 
     // Out-of-range numbers are clamped into the colour.
-    QTest::newRow("channels beyond 0 and 255 clamped") << QStringLiteral("rgb(300, -20, 1e300)") << std::optional(rgb(255, 0, 255));
+    QTest::newRow("channels beyond 0 and 255 clamped")
+        << QStringLiteral("rgb(300, -20, 1e300)") << std::optional(rgb(255, 0, 255));
     QTest::newRow("opacity above 1 clamped") << QStringLiteral("rgba(0, 0, 0, 2)") << std::optional(black);
-    QTest::newRow("negative opacity clamped") << QStringLiteral("rgba(0, 0, 0, -1)") << std::optional(rgb(0, 0, 0, 0.0));
+    QTest::newRow("negative opacity clamped")
+        << QStringLiteral("rgba(0, 0, 0, -1)") << std::optional(rgb(0, 0, 0, 0.0));
     QTest::newRow("hsl saturation above 100 clamped") << QStringLiteral("hsl(0, 250%, 50%)") << std::optional(red);
-    QTest::newRow("hsl lightness above 100 clamped") << QStringLiteral("hsl(0, 100%, 150%)") << std::optional(rgb(255, 255, 255));
+    QTest::newRow("hsl lightness above 100 clamped")
+        << QStringLiteral("hsl(0, 100%, 150%)") << std::optional(rgb(255, 255, 255));
     QTest::newRow("hsl negative lightness clamped") << QStringLiteral("hsl(0, 100%, -20%)") << std::optional(black);
 
     // hsl() and hsla().
     QTest::newRow("hsl red") << QStringLiteral("hsl(0, 100%, 50%)") << std::optional(red);
-    QTest::newRow("hsl dark green") << QStringLiteral("hsl(120, 100%, 25%)") << std::optional(Color::fromRgbF(0, 0.5, 0));
+    QTest::newRow("hsl dark green") << QStringLiteral("hsl(120, 100%, 25%)")
+                                    << std::optional(Color::fromRgbF(0, 0.5, 0));
     QTest::newRow("hsl deg unit") << QStringLiteral("hsl(120deg, 100%, 50%)") << std::optional(lime);
     QTest::newRow("hsl without percent signs") << QStringLiteral("hsl(120, 100, 50)") << std::optional(lime);
     QTest::newRow("hsl white") << QStringLiteral("hsl(0, 0%, 100%)") << std::optional(rgb(255, 255, 255));
     QTest::newRow("hsl blue in capitals") << QStringLiteral("HSL(240, 100%, 50%)") << std::optional(rgb(0, 0, 255));
     QTest::newRow("hsl wraps hue") << QStringLiteral("hsl(480, 100%, 50%)") << std::optional(lime);
     QTest::newRow("hsl wraps negative hue") << QStringLiteral("hsl(-240, 100%, 50%)") << std::optional(lime);
-    QTest::newRow("hsl with four values has opacity") << QStringLiteral("hsl(240, 100%, 50%, 0.25)") << std::optional(rgb(0, 0, 255, 0.25));
-    QTest::newRow("hsla opacity in percent reads as fifty") << QStringLiteral("hsla(0, 0%, 0%, 50%)") << std::optional(black);
+    QTest::newRow("hsl with four values has opacity")
+        << QStringLiteral("hsl(240, 100%, 50%, 0.25)") << std::optional(rgb(0, 0, 255, 0.25));
+    QTest::newRow("hsla opacity in percent reads as fifty")
+        << QStringLiteral("hsla(0, 0%, 0%, 50%)") << std::optional(black);
     QTest::newRow("hsla with three values is opaque") << QStringLiteral("hsla(0, 100%, 50%)") << std::optional(red);
     QTest::newRow("hsl space before percent") << QStringLiteral("hsl(120, 100 %, 50%)") << noColor;
     QTest::newRow("hsl two arguments") << QStringLiteral("hsl(120, 100%)") << noColor;
@@ -175,7 +189,8 @@ void tst_Color::reader_data()
     QTest::newRow("name in capitals") << QStringLiteral("NAVY") << std::optional(Color::fromRgbF(0, 0, 0.502));
     QTest::newRow("grey like gray") << QStringLiteral("grey") << Color::fromCssString(u"gray");
     QTest::newRow("slategrey like slategray") << QStringLiteral("slategrey") << Color::fromCssString(u"slategray");
-    QTest::newRow("newest name in mixed case") << QStringLiteral(" RebeccaPurple\t") << std::optional(rgb(102, 51, 153));
+    QTest::newRow("newest name in mixed case")
+        << QStringLiteral(" RebeccaPurple\t") << std::optional(rgb(102, 51, 153));
     QTest::newRow("unknown name") << QStringLiteral("bluish") << noColor;
     QTest::newRow("name with a letter more") << QStringLiteral("reds") << noColor;
     QTest::newRow("before the first name") << QStringLiteral("aaa") << noColor;
@@ -202,13 +217,15 @@ void tst_Color::hexText_data()
     QTest::newRow("opaque writes six digits") << QStringLiteral("#abcdef") << QStringLiteral("#ABCDEF");
     QTest::newRow("alpha writes eight digits") << QStringLiteral("#ff000080") << QStringLiteral("#FF000080");
     QTest::newRow("short hex expanded") << QStringLiteral("#abcd") << QStringLiteral("#AABBCCDD");
-    QTest::newRow("half opacity truncates to 7F") << QStringLiteral("rgb(255, 0, 0, 0.5)") << QStringLiteral("#FF00007F");
+    QTest::newRow("half opacity truncates to 7F")
+        << QStringLiteral("rgb(255, 0, 0, 0.5)") << QStringLiteral("#FF00007F");
     QTest::newRow("half channel truncates to 7F") << QStringLiteral("rgb(127.5, 0, 0)") << QStringLiteral("#7F0000");
     QTest::newRow("opacity 0.999 is opaque") << QStringLiteral("rgba(0, 0, 0, 0.999)") << QStringLiteral("#000000");
     QTest::newRow("opacity 0.998 writes FE") << QStringLiteral("rgba(0, 0, 0, 0.998)") << QStringLiteral("#000000FE");
     QTest::newRow("transparent") << QStringLiteral("transparent") << QStringLiteral("#00000000");
     QTest::newRow("hsl dark green") << QStringLiteral("hsl(120, 100%, 25%)") << QStringLiteral("#007F00");
-    QTest::newRow("clamped channels keep two digits") << QStringLiteral("rgb(1000, -1000, 0, 7)") << QStringLiteral("#FF0000");
+    QTest::newRow("clamped channels keep two digits")
+        << QStringLiteral("rgb(1000, -1000, 0, 7)") << QStringLiteral("#FF0000");
 }
 
 void tst_Color::hexText()
@@ -228,58 +245,133 @@ void tst_Color::namedColorHex_data()
 
     // Our choice for the basic colours: their usual CSS values.
     const QList<std::pair<const char *, const char *>> basic{
-        {"black", "#000000"}, {"white", "#FFFFFF"}, {"red", "#FF0000"}, {"blue", "#0000FF"},
+        {"black", "#000000"},  {"white", "#FFFFFF"},  {"red", "#FF0000"},    {"blue", "#0000FF"},
         {"yellow", "#FFFF00"}, {"orange", "#FFA500"}, {"purple", "#800080"}, {"pink", "#FFC0CB"},
-        {"cyan", "#00FFFF"}, {"gray", "#808080"}, {"grey", "#808080"},
+        {"cyan", "#00FFFF"},   {"gray", "#808080"},   {"grey", "#808080"},
     };
     // Three-decimal fractions, truncated: several sit one step below the
     // familiar values, and must stay there so saved text reads back alike.
     const QList<std::pair<const char *, const char *>> fractions{
-        {"green", "#008000"}, {"lime", "#00FF00"}, {"magenta", "#FF00FF"}, {"silver", "#C0C0C0"},
-        {"navy", "#000080"}, {"teal", "#008080"}, {"maroon", "#800000"}, {"olive", "#808000"},
-        {"coral", "#FF7E50"}, {"salmon", "#F98071"}, {"gold", "#FFD600"}, {"khaki", "#EFE68B"},
-        {"indigo", "#4A0082"}, {"violet", "#ED82ED"}, {"turquoise", "#40DFD0"},
-        {"tomato", "#FF6246"}, {"crimson", "#DC133B"}, {"chocolate", "#D2691E"},
-        {"slategray", "#6F8090"}, {"slategrey", "#6F8090"}, {"steelblue", "#4682B4"},
-        {"skyblue", "#86CEEB"}, {"limegreen", "#31CD31"}, {"forestgreen", "#218A21"},
-        {"darkgreen", "#006300"}, {"darkblue", "#00008A"}, {"darkred", "#8A0000"},
+        {"green", "#008000"},     {"lime", "#00FF00"},      {"magenta", "#FF00FF"},   {"silver", "#C0C0C0"},
+        {"navy", "#000080"},      {"teal", "#008080"},      {"maroon", "#800000"},    {"olive", "#808000"},
+        {"coral", "#FF7E50"},     {"salmon", "#F98071"},    {"gold", "#FFD600"},      {"khaki", "#EFE68B"},
+        {"indigo", "#4A0082"},    {"violet", "#ED82ED"},    {"turquoise", "#40DFD0"}, {"tomato", "#FF6246"},
+        {"crimson", "#DC133B"},   {"chocolate", "#D2691E"}, {"slategray", "#6F8090"}, {"slategrey", "#6F8090"},
+        {"steelblue", "#4682B4"}, {"skyblue", "#86CEEB"},   {"limegreen", "#31CD31"}, {"forestgreen", "#218A21"},
+        {"darkgreen", "#006300"}, {"darkblue", "#00008A"},  {"darkred", "#8A0000"},
     };
     // Every other name, with its usual value.
     const QList<std::pair<const char *, const char *>> others{
-        {"aliceblue", "#F0F8FF"}, {"antiquewhite", "#FAEBD7"}, {"aqua", "#00FFFF"}, {"aquamarine", "#7FFFD4"},
-        {"azure", "#F0FFFF"}, {"beige", "#F5F5DC"}, {"bisque", "#FFE4C4"}, {"blanchedalmond", "#FFEBCD"},
-        {"blueviolet", "#8A2BE2"}, {"brown", "#A52A2A"}, {"burlywood", "#DEB887"}, {"cadetblue", "#5F9EA0"},
-        {"chartreuse", "#7FFF00"}, {"cornflowerblue", "#6495ED"}, {"cornsilk", "#FFF8DC"},
-        {"darkcyan", "#008B8B"}, {"darkgoldenrod", "#B8860B"}, {"darkgray", "#A9A9A9"},
-        {"darkgrey", "#A9A9A9"}, {"darkkhaki", "#BDB76B"}, {"darkmagenta", "#8B008B"},
-        {"darkolivegreen", "#556B2F"}, {"darkorange", "#FF8C00"}, {"darkorchid", "#9932CC"},
-        {"darksalmon", "#E9967A"}, {"darkseagreen", "#8FBC8F"}, {"darkslateblue", "#483D8B"},
-        {"darkslategray", "#2F4F4F"}, {"darkslategrey", "#2F4F4F"}, {"darkturquoise", "#00CED1"},
-        {"darkviolet", "#9400D3"}, {"deeppink", "#FF1493"}, {"deepskyblue", "#00BFFF"},
-        {"dimgray", "#696969"}, {"dimgrey", "#696969"}, {"dodgerblue", "#1E90FF"}, {"firebrick", "#B22222"},
-        {"floralwhite", "#FFFAF0"}, {"fuchsia", "#FF00FF"}, {"gainsboro", "#DCDCDC"},
-        {"ghostwhite", "#F8F8FF"}, {"goldenrod", "#DAA520"}, {"greenyellow", "#ADFF2F"},
-        {"honeydew", "#F0FFF0"}, {"hotpink", "#FF69B4"}, {"indianred", "#CD5C5C"}, {"ivory", "#FFFFF0"},
-        {"lavender", "#E6E6FA"}, {"lavenderblush", "#FFF0F5"}, {"lawngreen", "#7CFC00"},
-        {"lemonchiffon", "#FFFACD"}, {"lightblue", "#ADD8E6"}, {"lightcoral", "#F08080"},
-        {"lightcyan", "#E0FFFF"}, {"lightgoldenrodyellow", "#FAFAD2"}, {"lightgray", "#D3D3D3"},
-        {"lightgreen", "#90EE90"}, {"lightgrey", "#D3D3D3"}, {"lightpink", "#FFB6C1"},
-        {"lightsalmon", "#FFA07A"}, {"lightseagreen", "#20B2AA"}, {"lightskyblue", "#87CEFA"},
-        {"lightslategray", "#778899"}, {"lightslategrey", "#778899"}, {"lightsteelblue", "#B0C4DE"},
-        {"lightyellow", "#FFFFE0"}, {"linen", "#FAF0E6"}, {"mediumaquamarine", "#66CDAA"},
-        {"mediumblue", "#0000CD"}, {"mediumorchid", "#BA55D3"}, {"mediumpurple", "#9370DB"},
-        {"mediumseagreen", "#3CB371"}, {"mediumslateblue", "#7B68EE"}, {"mediumspringgreen", "#00FA9A"},
-        {"mediumturquoise", "#48D1CC"}, {"mediumvioletred", "#C71585"}, {"midnightblue", "#191970"},
-        {"mintcream", "#F5FFFA"}, {"mistyrose", "#FFE4E1"}, {"moccasin", "#FFE4B5"},
-        {"navajowhite", "#FFDEAD"}, {"oldlace", "#FDF5E6"}, {"olivedrab", "#6B8E23"},
-        {"orangered", "#FF4500"}, {"orchid", "#DA70D6"}, {"palegoldenrod", "#EEE8AA"},
-        {"palegreen", "#98FB98"}, {"paleturquoise", "#AFEEEE"}, {"palevioletred", "#DB7093"},
-        {"papayawhip", "#FFEFD5"}, {"peachpuff", "#FFDAB9"}, {"peru", "#CD853F"}, {"plum", "#DDA0DD"},
-        {"powderblue", "#B0E0E6"}, {"rebeccapurple", "#663399"}, {"rosybrown", "#BC8F8F"},
-        {"royalblue", "#4169E1"}, {"saddlebrown", "#8B4513"}, {"sandybrown", "#F4A460"},
-        {"seagreen", "#2E8B57"}, {"seashell", "#FFF5EE"}, {"sienna", "#A0522D"}, {"slateblue", "#6A5ACD"},
-        {"snow", "#FFFAFA"}, {"springgreen", "#00FF7F"}, {"tan", "#D2B48C"}, {"thistle", "#D8BFD8"},
-        {"wheat", "#F5DEB3"}, {"whitesmoke", "#F5F5F5"}, {"yellowgreen", "#9ACD32"},
+        {"aliceblue", "#F0F8FF"},
+        {"antiquewhite", "#FAEBD7"},
+        {"aqua", "#00FFFF"},
+        {"aquamarine", "#7FFFD4"},
+        {"azure", "#F0FFFF"},
+        {"beige", "#F5F5DC"},
+        {"bisque", "#FFE4C4"},
+        {"blanchedalmond", "#FFEBCD"},
+        {"blueviolet", "#8A2BE2"},
+        {"brown", "#A52A2A"},
+        {"burlywood", "#DEB887"},
+        {"cadetblue", "#5F9EA0"},
+        {"chartreuse", "#7FFF00"},
+        {"cornflowerblue", "#6495ED"},
+        {"cornsilk", "#FFF8DC"},
+        {"darkcyan", "#008B8B"},
+        {"darkgoldenrod", "#B8860B"},
+        {"darkgray", "#A9A9A9"},
+        {"darkgrey", "#A9A9A9"},
+        {"darkkhaki", "#BDB76B"},
+        {"darkmagenta", "#8B008B"},
+        {"darkolivegreen", "#556B2F"},
+        {"darkorange", "#FF8C00"},
+        {"darkorchid", "#9932CC"},
+        {"darksalmon", "#E9967A"},
+        {"darkseagreen", "#8FBC8F"},
+        {"darkslateblue", "#483D8B"},
+        {"darkslategray", "#2F4F4F"},
+        {"darkslategrey", "#2F4F4F"},
+        {"darkturquoise", "#00CED1"},
+        {"darkviolet", "#9400D3"},
+        {"deeppink", "#FF1493"},
+        {"deepskyblue", "#00BFFF"},
+        {"dimgray", "#696969"},
+        {"dimgrey", "#696969"},
+        {"dodgerblue", "#1E90FF"},
+        {"firebrick", "#B22222"},
+        {"floralwhite", "#FFFAF0"},
+        {"fuchsia", "#FF00FF"},
+        {"gainsboro", "#DCDCDC"},
+        {"ghostwhite", "#F8F8FF"},
+        {"goldenrod", "#DAA520"},
+        {"greenyellow", "#ADFF2F"},
+        {"honeydew", "#F0FFF0"},
+        {"hotpink", "#FF69B4"},
+        {"indianred", "#CD5C5C"},
+        {"ivory", "#FFFFF0"},
+        {"lavender", "#E6E6FA"},
+        {"lavenderblush", "#FFF0F5"},
+        {"lawngreen", "#7CFC00"},
+        {"lemonchiffon", "#FFFACD"},
+        {"lightblue", "#ADD8E6"},
+        {"lightcoral", "#F08080"},
+        {"lightcyan", "#E0FFFF"},
+        {"lightgoldenrodyellow", "#FAFAD2"},
+        {"lightgray", "#D3D3D3"},
+        {"lightgreen", "#90EE90"},
+        {"lightgrey", "#D3D3D3"},
+        {"lightpink", "#FFB6C1"},
+        {"lightsalmon", "#FFA07A"},
+        {"lightseagreen", "#20B2AA"},
+        {"lightskyblue", "#87CEFA"},
+        {"lightslategray", "#778899"},
+        {"lightslategrey", "#778899"},
+        {"lightsteelblue", "#B0C4DE"},
+        {"lightyellow", "#FFFFE0"},
+        {"linen", "#FAF0E6"},
+        {"mediumaquamarine", "#66CDAA"},
+        {"mediumblue", "#0000CD"},
+        {"mediumorchid", "#BA55D3"},
+        {"mediumpurple", "#9370DB"},
+        {"mediumseagreen", "#3CB371"},
+        {"mediumslateblue", "#7B68EE"},
+        {"mediumspringgreen", "#00FA9A"},
+        {"mediumturquoise", "#48D1CC"},
+        {"mediumvioletred", "#C71585"},
+        {"midnightblue", "#191970"},
+        {"mintcream", "#F5FFFA"},
+        {"mistyrose", "#FFE4E1"},
+        {"moccasin", "#FFE4B5"},
+        {"navajowhite", "#FFDEAD"},
+        {"oldlace", "#FDF5E6"},
+        {"olivedrab", "#6B8E23"},
+        {"orangered", "#FF4500"},
+        {"orchid", "#DA70D6"},
+        {"palegoldenrod", "#EEE8AA"},
+        {"palegreen", "#98FB98"},
+        {"paleturquoise", "#AFEEEE"},
+        {"palevioletred", "#DB7093"},
+        {"papayawhip", "#FFEFD5"},
+        {"peachpuff", "#FFDAB9"},
+        {"peru", "#CD853F"},
+        {"plum", "#DDA0DD"},
+        {"powderblue", "#B0E0E6"},
+        {"rebeccapurple", "#663399"},
+        {"rosybrown", "#BC8F8F"},
+        {"royalblue", "#4169E1"},
+        {"saddlebrown", "#8B4513"},
+        {"sandybrown", "#F4A460"},
+        {"seagreen", "#2E8B57"},
+        {"seashell", "#FFF5EE"},
+        {"sienna", "#A0522D"},
+        {"slateblue", "#6A5ACD"},
+        {"snow", "#FFFAFA"},
+        {"springgreen", "#00FF7F"},
+        {"tan", "#D2B48C"},
+        {"thistle", "#D8BFD8"},
+        {"wheat", "#F5DEB3"},
+        {"whitesmoke", "#F5F5F5"},
+        {"yellowgreen", "#9ACD32"},
     };
     QCOMPARE(basic.size() + fractions.size() + others.size(), 148);
     for (const auto &[name, hex] : basic + fractions + others)

@@ -39,8 +39,7 @@ QByteArray readFile(const QString &path)
 bool writeFile(const QString &path, const QByteArray &contents)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(contents) == contents.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
 }
 
 // The text the writer makes of text: loading it gives a file that is clean
@@ -93,7 +92,9 @@ bool sameUnicodeText(const QString &a, const QString &b)
 {
     if (a == b)
         return true;
-    const auto startsPiece = [](const QString &text, qsizetype at) { return at == text.size() || text[at].unicode() < 0x80; };
+    const auto startsPiece = [](const QString &text, qsizetype at) {
+        return at == text.size() || text[at].unicode() < 0x80;
+    };
     qsizetype start = 0;
     while (start < a.size() && start < b.size() && a[start] == b[start])
         ++start;
@@ -128,7 +129,8 @@ QString randomEditsStylesheet(int count)
             text += QStringLiteral(".p%1 { color: blue; &:hover { color: green; } .c { left: 1px; } }\n").arg(i);
             break;
         case 3:
-            text += QStringLiteral(".u%1 { content: \"caf\u00e9 \u00fc\"; font-family: \"Caf\u0065\u0301\"; }\n").arg(i);
+            text +=
+                QStringLiteral(".u%1 { content: \"caf\u00e9 \u00fc\"; font-family: \"Caf\u0065\u0301\"; }\n").arg(i);
             break;
         case 4:
             text += QStringLiteral("@font-face { font-family: f%1; src: url(f%1.woff); }\n").arg(i);
@@ -289,13 +291,15 @@ void tst_CSSFileLifecycle::editsTakenBackLeaveAFrameworkFileClean_data()
     // The npm packages' (scripts/fetch-stylesheets) by their paths there, and
     // the one always there.
     QList<std::pair<QString, QString>> sources; // name, path
-    for (const char *package : {"bootstrap/dist/css/bootstrap.css", "bulma/css/bulma.css", "normalize.css/normalize.css"}) {
+    for (const char *package :
+         {"bootstrap/dist/css/bootstrap.css", "bulma/css/bulma.css", "normalize.css/normalize.css"}) {
         const QString name = QString::fromLatin1(package);
         sources.append({name, QStringLiteral(VELORIN_REAL_STYLESHEETS_DIR "/") + name});
     }
     sources.append({QStringLiteral("tests/support/framework.css"), velorin::test::shippedFrameworkStylesheet()});
     for (const auto &[name, source] : std::as_const(sources)) {
-        for (const char *edit : {"value typed and taken back", "selector renamed and back", "every ruleset deleted and back"})
+        for (const char *edit :
+             {"value typed and taken back", "selector renamed and back", "every ruleset deleted and back"})
             QTest::addRow("%s: %s", qPrintable(name), edit) << source << QString::fromLatin1(edit);
     }
 }
@@ -363,10 +367,10 @@ void tst_CSSFileLifecycle::canonicallyEquivalentTextIsUnchanged_data()
     QTest::addColumn<QString>("edited");
     QTest::addColumn<bool>("changed");
 
-    QTest::newRow("precomposed saved, decomposed edit") << QStringLiteral("caf\u00e9") << QStringLiteral("cafe\u0301")
-                                                        << false;
-    QTest::newRow("decomposed saved, precomposed edit") << QStringLiteral("cafe\u0301") << QStringLiteral("caf\u00e9")
-                                                        << false;
+    QTest::newRow("precomposed saved, decomposed edit")
+        << QStringLiteral("caf\u00e9") << QStringLiteral("cafe\u0301") << false;
+    QTest::newRow("decomposed saved, precomposed edit")
+        << QStringLiteral("cafe\u0301") << QStringLiteral("caf\u00e9") << false;
     QTest::newRow("combining marks in another order")
         << QStringLiteral("q\u0301\u0323") << QStringLiteral("q\u0323\u0301") << false;
     QTest::newRow("mark moved to another letter") << QStringLiteral("e\u0301a") << QStringLiteral("ea\u0301") << true;
@@ -392,9 +396,8 @@ void tst_CSSFileLifecycle::canonicallyEquivalentTextIsUnchanged()
     const auto file = loadAt(path(QStringLiteral("a.css")), writerLayout(text));
     const CSSRulesetPtr target = file->rulesets().at(50);
     QCOMPARE(target->selector(), QStringLiteral(".x"));
-    target->modifyProperties([&](QList<CSSProperty> &properties) {
-        properties.first().value = QStringLiteral("\"%1\"").arg(edited);
-    });
+    target->modifyProperties(
+        [&](QList<CSSProperty> &properties) { properties.first().value = QStringLiteral("\"%1\"").arg(edited); });
     QVERIFY(file->generateCSS() != file->originalContent());
     file->markChanged();
     QVERIFY(letOneTurnPass());
@@ -464,8 +467,9 @@ void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits()
         asSaved = file->rulesets();
         kept.clear();
         for (const CSSRulesetPtr &ruleset : std::as_const(asSaved))
-            kept.insert(ruleset.get(), {ruleset->properties(), ruleset->selector(), ruleset->leadingComments(),
-                                        ruleset->enclosingAtRules()});
+            kept.insert(
+                ruleset.get(),
+                {ruleset->properties(), ruleset->selector(), ruleset->leadingComments(), ruleset->enclosingAtRules()});
         savedHeader = file->headerComments();
     };
     const auto takeBack = [&](const CSSRulesetPtr &ruleset) {
@@ -496,9 +500,9 @@ void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits()
         }
         return {};
     };
-    const QStringList values = {QStringLiteral("red"), QStringLiteral("\"caf\u00e9 \u00fc\""),
-                                QStringLiteral("\"cafe\u0301 u\u0308\""), QStringLiteral("1px solid"),
-                                QStringLiteral("\"\u00e8\""), QString()};
+    const QStringList values = {
+        QStringLiteral("red"),       QStringLiteral("\"caf\u00e9 \u00fc\""), QStringLiteral("\"cafe\u0301 u\u0308\""),
+        QStringLiteral("1px solid"), QStringLiteral("\"\u00e8\""),           QString()};
     int cleanSteps = 0;
     for (int step = 0; step < steps; ++step) {
         QString what;
@@ -539,18 +543,17 @@ void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits()
                 what = QStringLiteral("ruleset added");
                 file->modifyRulesets([&](CSSRulesetList &rulesets) {
                     rulesets.insert(pick(rulesets.size() + 1),
-                                    std::make_shared<CSSRuleset>(QStringLiteral(".added"),
-                                                                 QList<CSSProperty>{{QStringLiteral("color"),
-                                                                                     QStringLiteral("red")}}));
+                                    std::make_shared<CSSRuleset>(
+                                        QStringLiteral(".added"),
+                                        QList<CSSProperty>{{QStringLiteral("color"), QStringLiteral("red")}}));
                 });
             } else if (kind < 71) {
                 what = QStringLiteral("ruleset removed");
                 file->modifyRulesets([&](CSSRulesetList &rulesets) { rulesets.removeAt(pick(rulesets.size())); });
             } else if (kind < 75) {
                 what = QStringLiteral("ruleset moved");
-                file->modifyRulesets([&](CSSRulesetList &rulesets) {
-                    rulesets.move(pick(rulesets.size()), pick(rulesets.size()));
-                });
+                file->modifyRulesets(
+                    [&](CSSRulesetList &rulesets) { rulesets.move(pick(rulesets.size()), pick(rulesets.size())); });
             } else if (kind < 97) {
                 what = QStringLiteral("all taken back");
                 for (const CSSRulesetPtr &ruleset : std::as_const(asSaved))
@@ -749,9 +752,9 @@ void tst_CSSFileLifecycle::saveOnAFullDiskKeepsTheOldText()
     // Longer than the room left.
     file->modifyRulesets([](CSSRulesetList &rulesets) {
         for (int i = 0; i < 400; ++i)
-            rulesets.append(std::make_shared<CSSRuleset>(QStringLiteral(".rule-%1").arg(i),
-                                                         QList<CSSProperty>{CSSProperty(QStringLiteral("margin"),
-                                                                                        QStringLiteral("0"))}));
+            rulesets.append(std::make_shared<CSSRuleset>(
+                QStringLiteral(".rule-%1").arg(i),
+                QList<CSSProperty>{CSSProperty(QStringLiteral("margin"), QStringLiteral("0"))}));
     });
     file->markChanged();
     QVERIFY(letOneTurnPass());
@@ -816,8 +819,15 @@ void tst_CSSFileLifecycle::lineEndsAreKept()
     QVERIFY(!file->hasUnsavedChanges());
 }
 
-enum class DiskEvent { None, RewrittenInPlace, ReplacedByOtherText, ReplacedBySameText, Deleted,
-                       RecentSameStamp, TrustedSameStamp };
+enum class DiskEvent {
+    None,
+    RewrittenInPlace,
+    ReplacedByOtherText,
+    ReplacedBySameText,
+    Deleted,
+    RecentSameStamp,
+    TrustedSameStamp
+};
 Q_DECLARE_METATYPE(DiskEvent)
 Q_DECLARE_METATYPE(CSSFile::DiskChange)
 
@@ -1360,10 +1370,9 @@ void tst_CSSFileLifecycle::settleRunsTheQueuedStepsNow_data()
     QTest::newRow("edited") << QStringList{"edit blue"} << true << "blue";
     QTest::newRow("edit taken back") << QStringList{"edit blue", "edit red"} << false << "red";
     QTest::newRow("edited and saved") << QStringList{"edit blue", "save"} << false << "blue";
-    QTest::newRow("saved after the flag was set")
-        << QStringList{"edit blue", "next turn", "save"} << false << "blue";
-    QTest::newRow("saved, then edited")
-        << QStringList{"edit blue", "next turn", "save", "edit green"} << true << "green";
+    QTest::newRow("saved after the flag was set") << QStringList{"edit blue", "next turn", "save"} << false << "blue";
+    QTest::newRow("saved, then edited") << QStringList{"edit blue", "next turn", "save", "edit green"} << true
+                                        << "green";
     QTest::newRow("edited, then reverted") << QStringList{"edit blue", "revert"} << false << "red";
     QTest::newRow("reverted, then edited") << QStringList{"edit blue", "revert", "edit green"} << false << "red";
 }

@@ -279,7 +279,8 @@ void tst_CSSModel::declarationsReadKnowWhetherTheyClose_data()
     QTest::addColumn<bool>("closes");
 
     QTest::newRow("words") << u"a { color: red; margin: 0 auto !important }"_qs << 0 << true;
-    QTest::newRow("parentheses and slashes") << u"a { x: rgba(0, 0, 0, calc(1 / 2)); grid-area: 1 / 2 }"_qs << 0 << true;
+    QTest::newRow("parentheses and slashes")
+        << u"a { x: rgba(0, 0, 0, calc(1 / 2)); grid-area: 1 / 2 }"_qs << 0 << true;
     QTest::newRow("an escaped selector") << u".md\\:flex { display: flex }"_qs << 0 << true;
     QTest::newRow("a comment before") << u"a { /* c */ x: y; z: w; /* t */ }"_qs << 0 << true;
     QTest::newRow("a string") << u"a { x: y; content: \"};\" }"_qs << 0 << true;
@@ -414,7 +415,8 @@ void tst_CSSModel::rulesReadTogetherGoWithTheLastHeld()
         const CSSRulesetList &rulesets = file->rulesets();
         QCOMPARE(rulesets.size(), 5);
         // An edit while the others stay gives up the block of one rule.
-        rulesets[0]->modifyProperties([](QList<CSSProperty> &properties) { properties.first().value = QStringLiteral("blue"); });
+        rulesets[0]->modifyProperties(
+            [](QList<CSSProperty> &properties) { properties.first().value = QStringLiteral("blue"); });
         edited = rulesets[0];
         other = rulesets[4];
         kept = rulesets[3];
@@ -477,8 +479,8 @@ void tst_CSSModel::declarationCommentsReadWriteAsHeldOnes_data()
     QTest::newRow("nested") << QStringLiteral(".p { /* l */ x: y; /* t */\n  .q { /* m */ z: w; } }")
                             << QStringLiteral("/* m */");
     QTest::newRow("cut off by the end") << QStringLiteral("a { x: y; /* open") << QStringLiteral("x: y; /* open*/");
-    QTest::newRow("before a kept statement") << QStringLiteral("a { /* l */ x: y; /* t */\n  @apply p; }")
-                                             << QStringLiteral("x: y; /* t */");
+    QTest::newRow("before a kept statement")
+        << QStringLiteral("a { /* l */ x: y; /* t */\n  @apply p; }") << QStringLiteral("x: y; /* t */");
 }
 
 // A block's comments are places in the text; made into values by an edit
@@ -564,9 +566,11 @@ void tst_CSSModel::ruleCommentsReadStayThroughEdits_data()
     QTest::addColumn<bool>("readAsPlaces");
 
     QTest::newRow("before and after") << u"/* a */\n/* b */\n.r { x: y;\n  /* f */\n}\n"_qs << 0
-                                      << QStringList{u"/* a */"_qs, u"/* b */"_qs} << QStringList{u"/* f */"_qs} << true;
-    QTest::newRow("non-ASCII, after non-ASCII") << u"a { x: \"é\" }\n/* ü → 😀 */\n.r { x: y;\n  /* 漢字 */\n}\n"_qs << 1
-                                                << QStringList{u"/* ü → 😀 */"_qs} << QStringList{u"/* 漢字 */"_qs} << true;
+                                      << QStringList{u"/* a */"_qs, u"/* b */"_qs} << QStringList{u"/* f */"_qs}
+                                      << true;
+    QTest::newRow("non-ASCII, after non-ASCII")
+        << u"a { x: \"é\" }\n/* ü → 😀 */\n.r { x: y;\n  /* 漢字 */\n}\n"_qs << 1 << QStringList{u"/* ü → 😀 */"_qs}
+        << QStringList{u"/* 漢字 */"_qs} << true;
     QTest::newRow("inside @media") << u"@media print {\n  /* a */\n  .r { x: y }\n}\n"_qs << 0
                                    << QStringList{u"/* a */"_qs} << QStringList() << true;
     QTest::newRow("cut off by the end") << u".r { x: y;\n  /* f"_qs << 0 << QStringList() << QStringList{u"/* f"_qs}
@@ -576,7 +580,7 @@ void tst_CSSModel::ruleCommentsReadStayThroughEdits_data()
     QTest::newRow("without declarations") << u"/* a */\n.e {\n  /* f */\n}\n"_qs << 0 << QStringList{u"/* a */"_qs}
                                           << QStringList{u"/* f */"_qs} << false;
     QTest::newRow("a statement kept as written") << u"/* a */\n.r { x: y; @apply p;\n  /* f */\n}\n"_qs << 0
-                                             << QStringList{u"/* a */"_qs} << QStringList{u"/* f */"_qs} << false;
+                                                 << QStringList{u"/* a */"_qs} << QStringList{u"/* f */"_qs} << false;
 }
 
 // Comments before a rule and after its declarations, kept by the block of
@@ -629,12 +633,12 @@ void tst_CSSModel::selectorsReadStayThroughEdits_data()
     QTest::addColumn<bool>("readAsItStands");
 
     QTest::newRow("plain") << QStringLiteral(".a > b:hover { x: y }") << 0 << QStringLiteral(".a > b:hover") << true;
-    QTest::newRow("after non-ASCII text") << QStringLiteral("/* é → 😀 */ .b, .c{x:y}") << 0 << QStringLiteral(".b, .c")
-                                          << true;
+    QTest::newRow("after non-ASCII text")
+        << QStringLiteral("/* é → 😀 */ .b, .c{x:y}") << 0 << QStringLiteral(".b, .c") << true;
     QTest::newRow("non-ASCII") << QStringLiteral("a{x:y}\n.é→😀[title=\"ü\"] { x: y }") << 1
                                << QStringLiteral(".é→😀[title=\"ü\"]") << true;
-    QTest::newRow("written apart from how it reads") << QStringLiteral("a  >\n  b /* c */ { x: y }") << 0
-                                                     << QStringLiteral("a > b") << false;
+    QTest::newRow("written apart from how it reads")
+        << QStringLiteral("a  >\n  b /* c */ { x: y }") << 0 << QStringLiteral("a > b") << false;
     QTest::newRow("without declarations") << QStringLiteral(".e {}") << 0 << QStringLiteral(".e") << false;
     QTest::newRow("nested") << QStringLiteral(".p { x: y; .q { x: z } }") << 1 << QStringLiteral(".p .q") << false;
     QTest::newRow("inside @media") << QStringLiteral("@media print { .m { x: y } }") << 0 << QStringLiteral(".m")
@@ -683,9 +687,9 @@ void tst_CSSModel::rawBlocksReadOutliveTheirText_data()
 
     QTest::newRow("ASCII") << QStringLiteral("a{x:y}\n@font-face { font-family: f; src: url(f.woff) }") << 1
                            << QStringLiteral("@font-face { font-family: f; src: url(f.woff) }") << true;
-    QTest::newRow("non-ASCII, after non-ASCII") << QStringLiteral("a{x:\"é\"}@keyframes ü { to { content: \"→😀\" } }")
-                                                << 1 << QStringLiteral("@keyframes ü { to { content: \"→😀\" } }")
-                                                << true;
+    QTest::newRow("non-ASCII, after non-ASCII")
+        << QStringLiteral("a{x:\"é\"}@keyframes ü { to { content: \"→😀\" } }") << 1
+        << QStringLiteral("@keyframes ü { to { content: \"→😀\" } }") << true;
     QTest::newRow("braces in strings and comments")
         << QStringLiteral("@page { /* { */ x: \"}\"; @top-left { y: z } }") << 0
         << QStringLiteral("@page { /* { */ x: \"}\"; @top-left { y: z } }") << true;
@@ -693,8 +697,8 @@ void tst_CSSModel::rawBlocksReadOutliveTheirText_data()
                                          << QStringLiteral("@import \"p.css\";") << false;
     QTest::newRow("cut off by the end") << QStringLiteral("b{x:y} @supports (x: y) { c { x: ü") << 1
                                         << QStringLiteral("@supports (x: y) { c { x: ü") << false;
-    QTest::newRow("a block without a selector") << QStringLiteral("{ x: y }") << 0 << QStringLiteral("{ x: y }")
-                                                << false;
+    QTest::newRow("a block without a selector")
+        << QStringLiteral("{ x: y }") << 0 << QStringLiteral("{ x: y }") << false;
 }
 
 // A block kept as written lives as long as its rule, in the text it was read
@@ -784,12 +788,10 @@ void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite_data()
     QTest::newRow("footer comments") << Write([](CSSRuleset &r) { r.setFooterComments({QStringLiteral("/* f */")}); })
                                      << Write([](CSSRuleset &r) { r.setFooterComments({}); });
     QTest::newRow("observed") << Write([](CSSRuleset &r) { r.notifier(); }) << Write([](CSSRuleset &) {});
-    QTest::newRow("selector and declarations")
-        << Write([](CSSRuleset &r) {
-               r.setSelector(QStringLiteral(".b"));
-               r.setProperties({CSSProperty(QStringLiteral("x"), QStringLiteral("y"))});
-           })
-        << Write([](CSSRuleset &r) { r.setProperties({}); });
+    QTest::newRow("selector and declarations") << Write([](CSSRuleset &r) {
+        r.setSelector(QStringLiteral(".b"));
+        r.setProperties({CSSProperty(QStringLiteral("x"), QStringLiteral("y"))});
+    }) << Write([](CSSRuleset &r) { r.setProperties({}); });
 }
 
 // A rule's id and its other fields are independent of which of its rarely
@@ -825,7 +827,8 @@ void tst_CSSModel::rulesetKeepsItsIdThroughEveryWrite()
 void tst_CSSModel::outlineCountsOnlyWritesThatPlaceRulesets()
 {
     const CSSRulesetPtr ruleset = std::make_shared<CSSRuleset>(QStringLiteral(".a"), QList<CSSProperty>());
-    const CSSFilePtr file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/tmp/outline.css")), QStringLiteral(".b{}"));
+    const CSSFilePtr file =
+        CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/tmp/outline.css")), QStringLiteral(".b{}"));
     const struct
     {
         const char *what;
@@ -838,7 +841,8 @@ void tst_CSSModel::outlineCountsOnlyWritesThatPlaceRulesets()
         {"raw block", [&] { ruleset->setRawBlock(QStringLiteral("@import x;")); }, true},
         {"file's list", [&] { file->setRulesets({ruleset}); }, true},
         {"file's list in place", [&] { file->modifyRulesets([](CSSRulesetList &) {}); }, true},
-        {"declarations", [&] { ruleset->setProperties({CSSProperty(QStringLiteral("x"), QStringLiteral("y"))}); }, false},
+        {"declarations", [&] { ruleset->setProperties({CSSProperty(QStringLiteral("x"), QStringLiteral("y"))}); },
+         false},
         {"declarations in place", [&] { ruleset->modifyProperties([](QList<CSSProperty> &) {}); }, false},
         {"enclosing at-rules", [&] { ruleset->setEnclosingAtRules({QStringLiteral("@supports (x)")}); }, false},
         {"leading comments", [&] { ruleset->setLeadingComments({QStringLiteral("/* c */")}); }, false},

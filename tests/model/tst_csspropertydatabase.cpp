@@ -101,51 +101,54 @@ void tst_CSSPropertyDatabase::values_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
 
-    QTest::newRow("display") << "display" << 16 << QStringList{"block", "inline", "list-item"}
-                             << "none" << "flow-root";
-    QTest::newRow("overflow") << "overflow" << 5 << QStringList{"visible", "hidden", "auto"}
-                              << "visible" << "clip";
+    QTest::newRow("display") << "display" << 16 << QStringList{"block", "inline", "list-item"} << "none"
+                             << "flow-root";
+    QTest::newRow("overflow") << "overflow" << 5 << QStringList{"visible", "hidden", "auto"} << "visible"
+                              << "clip";
     QTest::newRow("font-weight numbers before keywords")
-        << "font-weight" << 13
-        << QStringList{"100", "200", "300", "400", "500", "600", "700", "800", "900",
-                       "normal", "bold", "bolder", "lighter"}
-        << "100" << "lighter";
+        << "font-weight" << 13 << QStringList{"100", "200", "300",    "400",  "500",    "600",    "700",
+                                              "800", "900", "normal", "bold", "bolder", "lighter"}
+        << "100"
+        << "lighter";
     QTest::newRow("font-size pixels, rems, then keywords")
-        << "font-size" << 31 << QStringList{"72px", "0.75rem", "4rem", "small", "xx-large"}
-        << "12px" << "larger";
+        << "font-size" << 31 << QStringList{"72px", "0.75rem", "4rem", "small", "xx-large"} << "12px"
+        << "larger";
     QTest::newRow("suggestion with a space")
-        << "text-decoration" << 5 << QStringList{"line-through", "underline overline"}
-        << "none" << "underline overline";
+        << "text-decoration" << 5 << QStringList{"line-through", "underline overline"} << "none"
+        << "underline overline";
     QTest::newRow("background-size two-value suggestion")
-        << "background-size" << 5 << QStringList{"100%", "100% 100%"} << "auto" << "100% 100%";
+        << "background-size" << 5 << QStringList{"100%", "100% 100%"} << "auto"
+        << "100% 100%";
     QTest::newRow("transition shorthands")
         << "transition" << 6 << QStringList{"all 0.2s ease", "all 0.3s ease-in-out"} << "none"
         << "all 0.15s ease";
     QTest::newRow("transform functions keep their case")
-        << "transform" << 11 << QStringList{"translateX(0)", "translate(0, 0)", "skewX(0deg)"}
-        << "none" << "skewY(0deg)";
+        << "transform" << 11 << QStringList{"translateX(0)", "translate(0, 0)", "skewX(0deg)"} << "none"
+        << "skewY(0deg)";
     QTest::newRow("transition timing has steps")
         << "transition-timing-function" << 7 << QStringList{"linear", "step-start"} << "ease"
         << "step-end";
     QTest::newRow("animation timing has no steps")
-        << "animation-timing-function" << 5 << QStringList{"ease-in-out"} << "ease" << "linear";
+        << "animation-timing-function" << 5 << QStringList{"ease-in-out"} << "ease"
+        << "linear";
     QTest::newRow("pointer-events keep camel case")
         << "pointer-events" << 5 << QStringList{"visiblePainted", "visibleFill"} << "auto"
         << "visibleStroke";
-    QTest::newRow("cursor") << "cursor" << 20 << QStringList{"pointer", "not-allowed", "none"}
-                            << "auto" << "w-resize";
-    QTest::newRow("appearance") << "appearance" << 2 << QStringList{} << "none" << "auto";
+    QTest::newRow("cursor") << "cursor" << 20 << QStringList{"pointer", "not-allowed", "none"} << "auto"
+                            << "w-resize";
+    QTest::newRow("appearance") << "appearance" << 2 << QStringList{} << "none"
+                                << "auto";
     QTest::newRow("colour keywords keep their case")
-        << "color" << 25 << QStringList{"transparent", "inherit", "currentColor", "#ffffff"}
-        << "transparent" << "#db2777";
+        << "color" << 25 << QStringList{"transparent", "inherit", "currentColor", "#ffffff"} << "transparent"
+        << "#db2777";
     QTest::newRow("caret-color has the colour suggestions")
-        << "caret-color" << 25 << QStringList{"currentColor"} << "transparent" << "#db2777";
-    QTest::newRow("last name of the colour row")
-        << "text-decoration-color" << 25 << QStringList{} << "transparent" << "#db2777";
+        << "caret-color" << 25 << QStringList{"currentColor"} << "transparent"
+        << "#db2777";
+    QTest::newRow("last name of the colour row") << "text-decoration-color" << 25 << QStringList{} << "transparent"
+                                                 << "#db2777";
 
     const auto none = [](const char *row, const char *name) {
-        QTest::newRow(row) << QString::fromUtf8(name) << 0 << QStringList{} << QString()
-                           << QString();
+        QTest::newRow(row) << QString::fromUtf8(name) << 0 << QStringList{} << QString() << QString();
     };
     none("width has no suggestions", "width");
     none("margin has no suggestions", "margin");
@@ -192,17 +195,28 @@ void tst_CSSPropertyDatabase::namesSharingSuggestions_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("sameAs");
 
-    QTest::newRow("overflow-x") << "overflow-x" << "overflow";
-    QTest::newRow("overflow-y") << "overflow-y" << "overflow";
-    QTest::newRow("justify-self") << "justify-self" << "justify-items";
-    QTest::newRow("align-self") << "align-self" << "align-items";
-    QTest::newRow("text-decoration-line") << "text-decoration-line" << "text-decoration";
-    QTest::newRow("border-top-style") << "border-top-style" << "border-style";
-    QTest::newRow("border-left-style") << "border-left-style" << "border-style";
-    QTest::newRow("background-color") << "background-color" << "color";
-    QTest::newRow("border-left-color") << "border-left-color" << "color";
-    QTest::newRow("outline-color") << "outline-color" << "color";
-    QTest::newRow("caret-color") << "caret-color" << "color";
+    QTest::newRow("overflow-x") << "overflow-x"
+                                << "overflow";
+    QTest::newRow("overflow-y") << "overflow-y"
+                                << "overflow";
+    QTest::newRow("justify-self") << "justify-self"
+                                  << "justify-items";
+    QTest::newRow("align-self") << "align-self"
+                                << "align-items";
+    QTest::newRow("text-decoration-line") << "text-decoration-line"
+                                          << "text-decoration";
+    QTest::newRow("border-top-style") << "border-top-style"
+                                      << "border-style";
+    QTest::newRow("border-left-style") << "border-left-style"
+                                       << "border-style";
+    QTest::newRow("background-color") << "background-color"
+                                      << "color";
+    QTest::newRow("border-left-color") << "border-left-color"
+                                       << "color";
+    QTest::newRow("outline-color") << "outline-color"
+                                   << "color";
+    QTest::newRow("caret-color") << "caret-color"
+                                 << "color";
 }
 
 void tst_CSSPropertyDatabase::namesSharingSuggestions()
@@ -231,8 +245,7 @@ void tst_CSSPropertyDatabase::suggestionTableShape()
         if (!distinctLists.contains(suggestions))
             distinctLists.append(suggestions);
 
-        QCOMPARE(QSet<QString>(suggestions.cbegin(), suggestions.cend()).size(),
-                 suggestions.size());
+        QCOMPARE(QSet<QString>(suggestions.cbegin(), suggestions.cend()).size(), suggestions.size());
         for (const QString &suggestion : suggestions) {
             QVERIFY2(!suggestion.isEmpty() && suggestion.trimmed() == suggestion,
                      qPrintable(name + QStringLiteral(": '") + suggestion + u'\''));

@@ -118,19 +118,18 @@ void tst_CSSStyleValues::variablesTable_data()
         << variables({QStringLiteral("--Main-Color: #fff"), QStringLiteral("--main-color: red")});
     QTest::newRow("later rule wins") << QStringLiteral(":root{--a:1}.b{--a:2}")
                                      << variables({QStringLiteral("--a: 2")});
-    QTest::newRow("later declaration in one rule wins") << QStringLiteral(":root{--a:1;--a:2}")
-                                                        << variables({QStringLiteral("--a: 2")});
+    QTest::newRow("later declaration in one rule wins")
+        << QStringLiteral(":root{--a:1;--a:2}") << variables({QStringLiteral("--a: 2")});
     QTest::newRow("later rule in @media wins")
-        << QStringLiteral(":root{--a:1}@media (min-width:10px){:root{--a:2}}")
-        << variables({QStringLiteral("--a: 2")});
+        << QStringLiteral(":root{--a:1}@media (min-width:10px){:root{--a:2}}") << variables({QStringLiteral("--a: 2")});
     QTest::newRow("rule after @media wins")
         << QStringLiteral("@media print{:root{--a:1}}:root{--a:2}") << variables({QStringLiteral("--a: 2")});
-    QTest::newRow("nested rules count")
-        << QStringLiteral(".p{--a:1;&:hover{--b:2}}") << variables({QStringLiteral("--a: 1"), QStringLiteral("--b: 2")});
+    QTest::newRow("nested rules count") << QStringLiteral(".p{--a:1;&:hover{--b:2}}")
+                                        << variables({QStringLiteral("--a: 1"), QStringLiteral("--b: 2")});
     QTest::newRow("raw blocks have no declarations")
         << QStringLiteral("@font-face{--a:1}@supports (x:y){:root{--b:2}}") << CSSVariables();
-    QTest::newRow("single dash is not a variable") << QStringLiteral("a{-a:1;--:2}")
-                                                   << variables({QStringLiteral("--: 2")});
+    QTest::newRow("single dash is not a variable")
+        << QStringLiteral("a{-a:1;--:2}") << variables({QStringLiteral("--: 2")});
 }
 
 void tst_CSSStyleValues::variablesTable()
@@ -191,8 +190,8 @@ void tst_CSSStyleValues::variablesFollowRandomEdits()
     const auto someDeclarations = [&random] {
         QList<CSSProperty> properties;
         for (int n = random.bounded(4); n > 0; --n) {
-            const QString name = random.bounded(2) ? QStringLiteral("--v%1").arg(random.bounded(6))
-                                                   : QStringLiteral("color");
+            const QString name =
+                random.bounded(2) ? QStringLiteral("--v%1").arg(random.bounded(6)) : QStringLiteral("color");
             properties.append(CSSProperty(name, QString::number(random.bounded(100))));
         }
         return properties;
@@ -227,9 +226,9 @@ void tst_CSSStyleValues::variablesFollowRandomEdits()
             break;
         case 4: {
             // A ruleset back in the file, perhaps written while it was out.
-            CSSRulesetPtr ruleset = !removed.isEmpty() && random.bounded(2) ? removed.takeLast()
-                                                                            : std::make_shared<CSSRuleset>(
-                                                                                  QStringLiteral(".n"), someDeclarations());
+            CSSRulesetPtr ruleset = !removed.isEmpty() && random.bounded(2)
+                ? removed.takeLast()
+                : std::make_shared<CSSRuleset>(QStringLiteral(".n"), someDeclarations());
             if (random.bounded(2))
                 ruleset->setProperties(someDeclarations());
             file->modifyRulesets([&](CSSRulesetList &list) { list.insert(at, ruleset); });
@@ -269,10 +268,10 @@ void tst_CSSStyleValues::valueForName_data()
     QTest::addColumn<std::optional<QString>>("expected");
 
     const QStringList twoColors{QStringLiteral("color: red"), QStringLiteral("color: blue")};
-    QTest::newRow("first declaration wins") << twoColors << QStringLiteral("color")
-                                            << std::optional<QString>(QStringLiteral("red"));
-    QTest::newRow("asked name is lower-cased") << twoColors << QStringLiteral("COLOR")
-                                               << std::optional<QString>(QStringLiteral("red"));
+    QTest::newRow("first declaration wins")
+        << twoColors << QStringLiteral("color") << std::optional<QString>(QStringLiteral("red"));
+    QTest::newRow("asked name is lower-cased")
+        << twoColors << QStringLiteral("COLOR") << std::optional<QString>(QStringLiteral("red"));
     QTest::newRow("declared name is lower-cased")
         << QStringList{QStringLiteral("Background-Color: red")} << QStringLiteral("background-color")
         << std::optional<QString>(QStringLiteral("red"));
@@ -283,8 +282,8 @@ void tst_CSSStyleValues::valueForName_data()
                                           << std::optional<QString>(QStringLiteral(" red "));
     QTest::newRow("name is not trimmed") << QStringList{QStringLiteral("color: red")} << QStringLiteral(" color")
                                          << std::optional<QString>();
-    QTest::newRow("prefix is not a match") << QStringList{QStringLiteral("color: red")} << QStringLiteral("colo")
-                                           << std::optional<QString>();
+    QTest::newRow("prefix is not a match")
+        << QStringList{QStringLiteral("color: red")} << QStringLiteral("colo") << std::optional<QString>();
     QTest::newRow("no declarations") << QStringList() << QStringLiteral("color") << std::optional<QString>();
 }
 
@@ -343,8 +342,7 @@ void tst_CSSStyleValues::resolveVars_data()
     row("upper-case reference alone is not looked at", QStringLiteral("VAR(--a)"), red, QStringLiteral("VAR(--a)"));
     row("upper-case reference beside a lower-case one", QStringLiteral("VAR(--a) var(--b)"),
         variables({QStringLiteral("--a: red"), QStringLiteral("--b: blue")}), QStringLiteral("red blue"));
-    row("upper-case reference in a replacement waits for the next level",
-        QStringLiteral("var(--a) var(--c)"),
+    row("upper-case reference in a replacement waits for the next level", QStringLiteral("var(--a) var(--c)"),
         variables({QStringLiteral("--a: VAR(--b)"), QStringLiteral("--b: blue"), QStringLiteral("--c: green")}),
         QStringLiteral("blue green"));
     row("upper-case reference left by the last replacement", QStringLiteral("var(--a)"),
@@ -456,8 +454,8 @@ void tst_CSSStyleValues::borderRadius_data()
     row("through a variable", radius("var(--r)"), 6);
     row("through a fallback", radius("var(--none, 3px)"), 3);
     row("unresolved variable", radius("var(--none)"), 0);
-    row("first declaration wins", QStringList{QStringLiteral("border-radius: 4px"), QStringLiteral("border-radius: 8px")},
-        4);
+    row("first declaration wins",
+        QStringList{QStringLiteral("border-radius: 4px"), QStringLiteral("border-radius: 8px")}, 4);
     row("nan", radius("nan"), 0);
     row("infinite", radius("inf"), 0);
     row("too large for a double", radius("1e999px"), 0);
@@ -527,8 +525,7 @@ void tst_CSSStyleValues::backgroundColor_data()
     };
     row("background-color", {QStringLiteral("background-color: #ff0000")}, "#ff0000");
     row("background", {QStringLiteral("background: blue")}, "blue");
-    row("background-color wins", {QStringLiteral("background: blue"), QStringLiteral("background-color: red")},
-        "red");
+    row("background-color wins", {QStringLiteral("background: blue"), QStringLiteral("background-color: red")}, "red");
     row("background-color that is not a colour hides background",
         {QStringLiteral("background-color: inherit"), QStringLiteral("background: red")}, "");
     row("background that is not a colour", {QStringLiteral("background: url(a.png)")}, "");

@@ -60,7 +60,8 @@ void tst_CSSWriter::workedExample()
     card->setLeadingComments({QStringLiteral("/* Cards */")});
     auto hover = rule(QStringLiteral(".card:hover"), {CSSProperty(QStringLiteral("color"), QStringLiteral("blue"))});
     hover->setNestedParent(QStringLiteral(".card"));
-    auto title = rule(QStringLiteral(".card .title"), {CSSProperty(QStringLiteral("font-weight"), QStringLiteral("bold"))});
+    auto title =
+        rule(QStringLiteral(".card .title"), {CSSProperty(QStringLiteral("font-weight"), QStringLiteral("bold"))});
     title->setNestedParent(QStringLiteral(".card"));
     auto body = rule(QStringLiteral("body"), {CSSProperty(QStringLiteral("margin"), QStringLiteral("0"))});
     body->setMediaQuery(QStringLiteral("(max-width: 600px)"));
@@ -69,56 +70,56 @@ void tst_CSSWriter::workedExample()
     auto fontFace = rule(QString());
     fontFace->setRawBlock(QStringLiteral("@font-face {\n  font-family: X;\n}"));
 
-    const QString expected = QStringLiteral(
-        "/* Theme */\n"
-        "\n"
-        "/* Cards */\n"
-        ".card {\n"
-        "    color: red; /* main */\n"
-        "    &:hover {\n"
-        "        color: blue;\n"
-        "    }\n"
-        "    .title {\n"
-        "        font-weight: bold;\n"
-        "    }\n"
-        "}\n"
-        "\n"
-        "@media (max-width: 600px) {\n"
-        "    body {\n"
-        "        margin: 0;\n"
-        "    }\n"
-        "\n"
-        "    .card {\n"
-        "        padding: 4px;\n"
-        "    }\n"
-        "}\n"
-        "\n"
-        "@font-face {\n"
-        "  font-family: X;\n"
-        "}\n"
-        "\n"
-        "/* end */\n");
+    const QString expected = QStringLiteral("/* Theme */\n"
+                                            "\n"
+                                            "/* Cards */\n"
+                                            ".card {\n"
+                                            "    color: red; /* main */\n"
+                                            "    &:hover {\n"
+                                            "        color: blue;\n"
+                                            "    }\n"
+                                            "    .title {\n"
+                                            "        font-weight: bold;\n"
+                                            "    }\n"
+                                            "}\n"
+                                            "\n"
+                                            "@media (max-width: 600px) {\n"
+                                            "    body {\n"
+                                            "        margin: 0;\n"
+                                            "    }\n"
+                                            "\n"
+                                            "    .card {\n"
+                                            "        padding: 4px;\n"
+                                            "    }\n"
+                                            "}\n"
+                                            "\n"
+                                            "@font-face {\n"
+                                            "  font-family: X;\n"
+                                            "}\n"
+                                            "\n"
+                                            "/* end */\n");
     const QString written = generate({card, hover, title, body, narrowCard, fontFace}, {QStringLiteral("/* Theme */")},
                                      {QStringLiteral("/* end */")});
     QCOMPARE(written, expected);
 
     // The text reads back into the model it came from.
     const CSSParseResult reread = CSSParser::parseFull(written);
-    QCOMPARE(dump(reread), (QStringList{
-        R"~(header "/* Theme */")~",
-        R"~(rule ".card" lead ["/* Cards */"])~",
-        R"~(  decl "color" "red" trail "/* main */")~",
-        R"~(rule ".card:hover" parent ".card")~",
-        R"~(  decl "color" "blue")~",
-        R"~(rule ".card .title" parent ".card")~",
-        R"~(  decl "font-weight" "bold")~",
-        R"~(rule "body" media "(max-width: 600px)")~",
-        R"~(  decl "margin" "0")~",
-        R"~(rule ".card" media "(max-width: 600px)")~",
-        R"~(  decl "padding" "4px")~",
-        R"~(raw "@font-face {\n  font-family: X;\n}")~",
-        R"~(trailer "/* end */")~",
-    }));
+    QCOMPARE(dump(reread),
+             (QStringList{
+                 R"~(header "/* Theme */")~",
+                 R"~(rule ".card" lead ["/* Cards */"])~",
+                 R"~(  decl "color" "red" trail "/* main */")~",
+                 R"~(rule ".card:hover" parent ".card")~",
+                 R"~(  decl "color" "blue")~",
+                 R"~(rule ".card .title" parent ".card")~",
+                 R"~(  decl "font-weight" "bold")~",
+                 R"~(rule "body" media "(max-width: 600px)")~",
+                 R"~(  decl "margin" "0")~",
+                 R"~(rule ".card" media "(max-width: 600px)")~",
+                 R"~(  decl "padding" "4px")~",
+                 R"~(raw "@font-face {\n  font-family: X;\n}")~",
+                 R"~(trailer "/* end */")~",
+             }));
 }
 
 void tst_CSSWriter::layout_data()
@@ -140,8 +141,7 @@ void tst_CSSWriter::layout_data()
         << QStringLiteral("a {\n    x: y;\n    color:;\n    : z;\n    w: v;\n}\n");
     QTest::newRow("rule without declarations") << QStringLiteral("a{}") << QStringLiteral("a {\n}\n");
     QTest::newRow("declaration comments")
-        << QStringLiteral("a{/* l */ b: c; /* t */\n}")
-        << QStringLiteral("a {\n    /* l */\n    b: c; /* t */\n}\n");
+        << QStringLiteral("a{/* l */ b: c; /* t */\n}") << QStringLiteral("a {\n    /* l */\n    b: c; /* t */\n}\n");
     QTest::newRow("multi-line comment indented on its first line only")
         << QStringLiteral("a{\n/* one\n   two */\nb: c}")
         << QStringLiteral("a {\n    /* one\n   two */\n    b: c;\n}\n");
@@ -196,13 +196,16 @@ void tst_CSSWriter::layout_data()
                           "            gap: 0;\n        }\n    }\n}\n");
     QTest::newRow("media that does not join stays nested as written")
         << QStringLiteral("@media screen { .a { @media not print { x: y } } }")
-        << QStringLiteral("@media screen {\n    .a {\n        @media not print {\n            x: y;\n        }\n    }\n}\n");
+        << QStringLiteral(
+               "@media screen {\n    .a {\n        @media not print {\n            x: y;\n        }\n    }\n}\n");
     QTest::newRow("inner condition written without the parentheses of the join")
         << QStringLiteral("@media (a) or (b) { .a { @media (c) or (d) { x: y } } }")
-        << QStringLiteral("@media (a) or (b) {\n    .a {\n        @media (c) or (d) {\n            x: y;\n        }\n    }\n}\n");
+        << QStringLiteral(
+               "@media (a) or (b) {\n    .a {\n        @media (c) or (d) {\n            x: y;\n        }\n    }\n}\n");
     QTest::newRow("nested media under a query list stays nested")
         << QStringLiteral("@media print, (a) { .a { @media (b), (c) { x: y } } }")
-        << QStringLiteral("@media print, (a) {\n    .a {\n        @media (b), (c) {\n            x: y;\n        }\n    }\n}\n");
+        << QStringLiteral(
+               "@media print, (a) {\n    .a {\n        @media (b), (c) {\n            x: y;\n        }\n    }\n}\n");
     QTest::newRow("statements without a colon in their place")
         << QStringLiteral(".a { x: y; @apply p-4; z: w; foo }")
         << QStringLiteral(".a {\n    x: y;\n    @apply p-4;\n    z: w;\n    foo;\n}\n");
@@ -219,7 +222,8 @@ void tst_CSSWriter::layout_data()
         << QStringLiteral("@media print { .a {} @layer x; }")
         << QStringLiteral("@media print {\n    .a {\n    }\n\n    @layer x;\n}\n");
     QTest::newRow("statement inside media over two lines keeps its lines")
-        << QStringLiteral("@media print { @layer a,\n  b; }") << QStringLiteral("@media print {\n    @layer a,\n  b;\n}\n");
+        << QStringLiteral("@media print { @layer a,\n  b; }")
+        << QStringLiteral("@media print {\n    @layer a,\n  b;\n}\n");
 }
 
 void tst_CSSWriter::layout()
@@ -253,8 +257,8 @@ void tst_CSSWriter::nestedForm_data()
     QTest::newRow("strings in a parent list")
         << QStringLiteral(R"~([x="a, b"].on, [y='c  d'].on)~") << QStringLiteral(R"~([x="a, b"], [y='c  d'])~")
         << QStringLiteral("&.on");
-    QTest::newRow("parent list, partial match") << QStringLiteral("h1:hover, h3:hover") << QStringLiteral("h1, h2")
-                                                << QStringLiteral("h1:hover, h3:hover");
+    QTest::newRow("parent list, partial match")
+        << QStringLiteral("h1:hover, h3:hover") << QStringLiteral("h1, h2") << QStringLiteral("h1:hover, h3:hover");
 }
 
 void tst_CSSWriter::nestedForm()
@@ -269,16 +273,16 @@ void tst_CSSWriter::orphansAreWrittenFlat()
 {
     // A child whose parent was renamed, and a media run made only of orphans:
     // every ruleset is still written, flat, with its full selector.
-    const auto file = CSSFile::load(QUrl(), QStringLiteral(
-        ".a { x: y; .b { z: w; .c { v: u } } }\n"
-        "@media p { .m { &:hover { k: l } } }"));
+    const auto file = CSSFile::load(QUrl(),
+                                    QStringLiteral(".a { x: y; .b { z: w; .c { v: u } } }\n"
+                                                   "@media p { .m { &:hover { k: l } } }"));
     file->rulesets()[0]->setSelector(QStringLiteral(".renamed"));
     file->rulesets()[3]->setSelector(QStringLiteral(".m2"));
-    QCOMPARE(file->generateCSS(), QStringLiteral(
-        ".renamed {\n    x: y;\n}\n\n"
-        ".a .b {\n    z: w;\n}\n\n"
-        ".a .b .c {\n    v: u;\n}\n\n"
-        "@media p {\n    .m2 {\n    }\n\n    .m:hover {\n        k: l;\n    }\n}\n"));
+    QCOMPARE(file->generateCSS(),
+             QStringLiteral(".renamed {\n    x: y;\n}\n\n"
+                            ".a .b {\n    z: w;\n}\n\n"
+                            ".a .b .c {\n    v: u;\n}\n\n"
+                            "@media p {\n    .m2 {\n    }\n\n    .m:hover {\n        k: l;\n    }\n}\n"));
 
     file->rulesets()[3]->setNestedParent(QStringLiteral(".gone"));
     QVERIFY(file->generateCSS().contains(QStringLiteral("@media p {\n    .m2 {\n    }\n\n    .m:hover {")));
@@ -325,7 +329,8 @@ void tst_CSSWriter::nestedTextReadIsKeptWhereItIsTheWritersOwn_data()
     QTest::newRow("under a parent list") << u".a, .c > d"_qs << u"&.on"_qs << u"&.on"_qs;
     QTest::newRow("the parent list itself") << u".a,.c"_qs << u"&"_qs << u"&"_qs;
     QTest::newRow("under a parent with strings") << uR"([x="a, b"], .c)"_qs << u".d"_qs << u".d"_qs;
-    QTest::newRow("a further condition") << u".a"_qs << u"@media (min-width: 600px)"_qs << u"@media (min-width: 600px)"_qs;
+    QTest::newRow("a further condition") << u".a"_qs << u"@media (min-width: 600px)"_qs
+                                         << u"@media (min-width: 600px)"_qs;
     QTest::newRow("a condition with spaces") << u".a"_qs << u"@media   (x)"_qs << u"@media (x)"_qs;
     QTest::newRow("a group") << u".a"_qs << u"@supports (display: grid)"_qs << u"@supports (display: grid)"_qs;
     // Written as the writer finds it.
@@ -416,11 +421,12 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("unclosed rule") << QStringLiteral(".a { color: red") << QStringLiteral(".a {\n    color: red;\n}\n");
-    QTest::newRow("unclosed raw block")
-        << QStringLiteral("@font-face { font-family: X;") << QStringLiteral("@font-face { font-family: X;\n}\n");
+    QTest::newRow("unclosed raw block") << QStringLiteral("@font-face { font-family: X;")
+                                        << QStringLiteral("@font-face { font-family: X;\n}\n");
     QTest::newRow("unfinished at-rule statement")
         << QStringLiteral("@import url(x.css)") << QStringLiteral("@import url(x.css);\n");
-    QTest::newRow("unclosed trailer comment") << QStringLiteral(".a{}\n/* open") << QStringLiteral(".a {\n}\n\n/* open*/\n");
+    QTest::newRow("unclosed trailer comment")
+        << QStringLiteral(".a{}\n/* open") << QStringLiteral(".a {\n}\n\n/* open*/\n");
     QTest::newRow("unclosed footer comment")
         << QStringLiteral(".a { b: c; /* open") << QStringLiteral(".a {\n    b: c; /* open*/\n}\n");
     QTest::newRow("unclosed comment in a value")
@@ -429,8 +435,8 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
         << QStringLiteral(".a { content: \"abc") << QStringLiteral(".a {\n    content: \"abc\";\n}\n");
     QTest::newRow("unclosed parenthesis in a value")
         << QStringLiteral(".a { b: url(x") << QStringLiteral(".a {\n    b: url(x);\n}\n");
-    QTest::newRow("string cut at a line break")
-        << QStringLiteral(".a { content: \"abc\n; d: e }") << QStringLiteral(".a {\n    content: \"abc\";\n    d: e;\n}\n");
+    QTest::newRow("string cut at a line break") << QStringLiteral(".a { content: \"abc\n; d: e }")
+                                                << QStringLiteral(".a {\n    content: \"abc\";\n    d: e;\n}\n");
     QTest::newRow("unclosed url in a value")
         << QStringLiteral(".a { b: url(x") << QStringLiteral(".a {\n    b: url(x);\n}\n");
     QTest::newRow("url opened at the very end")
@@ -453,7 +459,8 @@ void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent_data()
     // Renamed parent: the at-rule block around the rule's own selector.
     QTest::newRow("supports block around the selector")
         << QStringLiteral(".a { x: y; @supports (display: grid) { display: grid } }") << renameParent
-        << QStringLiteral(".b {\n    x: y;\n}\n\n@supports (display: grid) {\n    .a {\n        display: grid;\n    }\n}\n");
+        << QStringLiteral(
+               ".b {\n    x: y;\n}\n\n@supports (display: grid) {\n    .a {\n        display: grid;\n    }\n}\n");
     QTest::newRow("layer block outside the media condition")
         << QStringLiteral("@media print { .a { @layer base { x: y } } }") << renameParent
         << QStringLiteral("@media print {\n    .b {\n    }\n}\n\n@layer base {\n    @media print {\n        .a {\n"
@@ -480,8 +487,9 @@ void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent_data()
         << QStringLiteral("@container c (min-width: 1px) {\n    .a {\n        z: w;\n    }\n}\n\n.a {\n    x: y;\n}\n");
     QTest::newRow("parent block opened again for a rule inside the at-rule")
         << QStringLiteral(".card { @layer l { .dark & { x: y } .t { v: u } } }") << none
-        << QStringLiteral(".card {\n    @layer l {\n    }\n}\n\n@layer l {\n    .dark .card {\n        x: y;\n    }\n}\n\n"
-                          ".card {\n    @layer l {\n        .t {\n            v: u;\n        }\n    }\n}\n");
+        << QStringLiteral(
+               ".card {\n    @layer l {\n    }\n}\n\n@layer l {\n    .dark .card {\n        x: y;\n    }\n}\n\n"
+               ".card {\n    @layer l {\n        .t {\n            v: u;\n        }\n    }\n}\n");
 }
 
 void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent()
@@ -518,12 +526,12 @@ void tst_CSSWriter::typedTextKeepsTheStructure_data()
     // Brackets protect it, as in CSS.
     QTest::newRow("semicolon inside brackets") << QStringLiteral("grid-template-columns") << QStringLiteral("[a;b] 1fr")
                                                << QStringLiteral("grid-template-columns: [a;b] 1fr;");
-    QTest::newRow("bracket left open is closed") << QStringLiteral("color") << QStringLiteral("[red")
-                                                 << QStringLiteral("color: [red];");
-    QTest::newRow("groups closed innermost first") << QStringLiteral("x") << QStringLiteral("[a (b")
-                                                   << QStringLiteral("x: [a (b)];");
-    QTest::newRow("closer of another group is text") << QStringLiteral("x") << QStringLiteral("[a)")
-                                                     << QStringLiteral("x: [a)];");
+    QTest::newRow("bracket left open is closed")
+        << QStringLiteral("color") << QStringLiteral("[red") << QStringLiteral("color: [red];");
+    QTest::newRow("groups closed innermost first")
+        << QStringLiteral("x") << QStringLiteral("[a (b") << QStringLiteral("x: [a (b)];");
+    QTest::newRow("closer of another group is text")
+        << QStringLiteral("x") << QStringLiteral("[a)") << QStringLiteral("x: [a)];");
     QTest::newRow("opening brace inside parentheses is closed")
         << QStringLiteral("x") << QStringLiteral("f(a{b") << QStringLiteral("x: f(a{b});");
     QTest::newRow("protected by parentheses, strings and urls")
@@ -546,9 +554,10 @@ void tst_CSSWriter::typedTextKeepsTheStructure()
     QFETCH(QString, name);
     QFETCH(QString, value);
     QFETCH(QString, written);
-    const QString text = generate({rule(QStringLiteral(".a"), {CSSProperty(name, value), CSSProperty(QStringLiteral("after"),
-                                                                                                      QStringLiteral("ok"))}),
-                                   rule(QStringLiteral(".next"))});
+    const QString text =
+        generate({rule(QStringLiteral(".a"),
+                       {CSSProperty(name, value), CSSProperty(QStringLiteral("after"), QStringLiteral("ok"))}),
+                  rule(QStringLiteral(".next"))});
     QCOMPARE(text, QStringLiteral(".a {\n    %1\n    after: ok;\n}\n\n.next {\n}\n").arg(written));
     const CSSParseResult reread = CSSParser::parseFull(text);
     QCOMPARE(reread.rulesets.size(), 2);
@@ -582,14 +591,15 @@ void tst_CSSWriter::repeatedGenerationsFollowEveryEdit()
     // writing the whole text gives.
     QFETCH(quint32, seed);
     QRandomGenerator random(seed);
-    const auto file = CSSFile::load(QUrl(), QStringLiteral(
-        "/* head */\n.a { x: y; &:hover { z: w } .b { v: u; .c { t: s } } }\n"
-        ".d { x: 1 }\n@media print { .m { p: q } .n { p: r; &.o { k: l } } }\n"
-        ".e { @supports (display: grid) { g: h } }\n@font-face { font-family: F }\n"
-        "/* lead */ .f { x: y /* trail */ }\n@media screen { .m { p: 2 } }\n.d { x: 2 }\n/* tail */\n"));
+    const auto file = CSSFile::load(
+        QUrl(),
+        QStringLiteral("/* head */\n.a { x: y; &:hover { z: w } .b { v: u; .c { t: s } } }\n"
+                       ".d { x: 1 }\n@media print { .m { p: q } .n { p: r; &.o { k: l } } }\n"
+                       ".e { @supports (display: grid) { g: h } }\n@font-face { font-family: F }\n"
+                       "/* lead */ .f { x: y /* trail */ }\n@media screen { .m { p: 2 } }\n.d { x: 2 }\n/* tail */\n"));
     const auto other = CSSFile::load(QUrl(), QStringLiteral(".a { x: y }\n.z { y: x }\n"));
     const QStringList selectors{QStringLiteral(".a"), QStringLiteral(".a:hover"), QStringLiteral(".a .b"),
-                                QStringLiteral(".d"), QStringLiteral(".m"), QStringLiteral(".new"),
+                                QStringLiteral(".d"), QStringLiteral(".m"),       QStringLiteral(".new"),
                                 QStringLiteral("@x"), QStringLiteral(".a .b .c")};
     const QList<std::optional<QString>> media{std::nullopt, QStringLiteral("print"), QStringLiteral("screen")};
     const auto pick = [&](const auto &list) { return list.at(random.bounded(int(list.size()))); };
@@ -626,9 +636,10 @@ void tst_CSSWriter::repeatedGenerationsFollowEveryEdit()
             ruleset->setLeadingComments(random.bounded(2) ? QStringList() : QStringList{QStringLiteral("c")});
             break;
         case 6:
-            rulesets.insert(random.bounded(int(rulesets.size()) + 1),
-                            std::make_shared<CSSRuleset>(pick(selectors), QList<CSSProperty>{
-                                CSSProperty(QStringLiteral("a"), QStringLiteral("b"))}));
+            rulesets.insert(
+                random.bounded(int(rulesets.size()) + 1),
+                std::make_shared<CSSRuleset>(
+                    pick(selectors), QList<CSSProperty>{CSSProperty(QStringLiteral("a"), QStringLiteral("b"))}));
             file->setRulesets(rulesets);
             break;
         case 7:

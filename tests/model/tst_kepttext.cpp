@@ -38,7 +38,7 @@ void tst_KeptText::comparisons_data()
     QTest::addColumn<QString>("kept");
     QTest::addColumn<QString>("other");
 
-    const QString cafe = u"caf\u00e9"_qs;           // é precomposed
+    const QString cafe = u"caf\u00e9"_qs;            // é precomposed
     const QString cafeDecomposed = u"cafe\u0301"_qs; // e and a combining acute
     const QString emoji = u"\U0001F600"_qs;
     const QString otherEmoji = u"\U0001F601"_qs; // same high surrogate
@@ -60,14 +60,11 @@ void tst_KeptText::comparisons_data()
     QTest::newRow("decomposed kept, precomposed other") << padded(cafeDecomposed) << padded(cafe);
     QTest::newRow("precomposed at the very end") << (padded({}) + cafe) << (padded({}) + cafeDecomposed);
     QTest::newRow("precomposed at the very start") << (cafe + padded({})) << (cafeDecomposed + padded({}));
-    QTest::newRow("combining marks in another order")
-        << padded(u"a\u0301\u0323"_qs) << padded(u"a\u0323\u0301"_qs);
-    QTest::newRow("combining marks that do not reorder")
-        << padded(u"a\u0301\u0300"_qs) << padded(u"a\u0300\u0301"_qs);
+    QTest::newRow("combining marks in another order") << padded(u"a\u0301\u0323"_qs) << padded(u"a\u0323\u0301"_qs);
+    QTest::newRow("combining marks that do not reorder") << padded(u"a\u0301\u0300"_qs) << padded(u"a\u0300\u0301"_qs);
     QTest::newRow("same emoji") << padded(emoji) << padded(emoji);
     QTest::newRow("emoji sharing a high surrogate") << padded(emoji) << padded(otherEmoji);
-    QTest::newRow("emoji against its high surrogate alone")
-        << padded(emoji) << padded(emoji.first(1));
+    QTest::newRow("emoji against its high surrogate alone") << padded(emoji) << padded(emoji.first(1));
     QTest::newRow("three-byte characters") << padded(u"\u4e2d\u6587"_qs) << padded(u"\u4e2d\u6587"_qs);
     QTest::newRow("three-byte characters differing") << padded(u"\u4e2d\u6587"_qs) << padded(u"\u4e2d\u6588"_qs);
     QTest::newRow("non-ASCII throughout") << QString(200, u'\u00e9') << QString(200, u'\u00e9');
@@ -81,8 +78,7 @@ void tst_KeptText::comparisons_data()
     QTest::newRow("unpaired low surrogate kept") << padded(u"\xdc00"_qs) << padded(u"\xdc00"_qs);
     QTest::newRow("unpaired surrogate in the other only") << padded(u"\xfffd"_qs) << padded(u"\xd800"_qs);
     QTest::newRow("CR LF against LF") << u"a{b:c}\r\n"_qs << u"a{b:c}\n"_qs;
-    QTest::newRow("ASCII differing before a combining mark")
-        << padded(u"e\u0301"_qs) << padded(u"f\u0301"_qs);
+    QTest::newRow("ASCII differing before a combining mark") << padded(u"e\u0301"_qs) << padded(u"f\u0301"_qs);
     QTest::newRow("ASCII differing, accents further on")
         << (u"a"_qs + padded(cafe)) << (u"b"_qs + padded(cafeDecomposed));
     QTest::newRow("decomposed against precomposed, then the same")
@@ -120,7 +116,8 @@ void tst_KeptText::givesTheTextBack()
 
     // Made from the text alone, and from it with the UTF-8 a parse gives
     // (none for a text UTF-8 cannot hold).
-    for (const KeptText &kept : {KeptText(text), KeptText(text, velorin::model::exactUtf8(text).value_or(QByteArray()))}) {
+    for (const KeptText &kept :
+         {KeptText(text), KeptText(text, velorin::model::exactUtf8(text).value_or(QByteArray()))}) {
         QCOMPARE(kept.toString(), text);
         QCOMPARE(kept.cachedString(), text);
         QCOMPARE(kept.toString(), text);

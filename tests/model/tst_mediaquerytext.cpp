@@ -29,16 +29,18 @@ void tst_MediaQueryText::normalize_data()
     QTest::newRow("type and feature") << u"screen and max-width: 600px"_qs << u"screen and (max-width: 600px)"_qs;
     QTest::newRow("only the joining word changes case")
         << u"SCREEN AND (min-width: 600px)"_qs << u"SCREEN and (min-width: 600px)"_qs;
-    QTest::newRow("joined by and in mixed case") << u"screen AnD max-width: 9px"_qs << u"screen and (max-width: 9px)"_qs;
-    QTest::newRow("and needs white space around it") << u"screen andmax-width: 9px"_qs << u"(screen andmax-width: 9px)"_qs;
-    QTest::newRow("comma without spaces") << u"print, screen and min-width:600px"_qs
-                                          << u"print,screen and (min-width:600px)"_qs;
+    QTest::newRow("joined by and in mixed case")
+        << u"screen AnD max-width: 9px"_qs << u"screen and (max-width: 9px)"_qs;
+    QTest::newRow("and needs white space around it")
+        << u"screen andmax-width: 9px"_qs << u"(screen andmax-width: 9px)"_qs;
+    QTest::newRow("comma without spaces")
+        << u"print, screen and min-width:600px"_qs << u"print,screen and (min-width:600px)"_qs;
     QTest::newRow("commas lose their spaces") << u"screen , print"_qs << u"screen,print"_qs;
     QTest::newRow("already canonical") << u"(min-width: 600px) and (max-width: 900px)"_qs
                                        << u"(min-width: 600px) and (max-width: 900px)"_qs;
     QTest::newRow("and inside a word") << u"orientation: landscape"_qs << u"(orientation: landscape)"_qs;
-    QTest::newRow("a parenthesis keeps it unwrapped") << u"min-width: calc(10px + 1em)"_qs
-                                                      << u"min-width: calc(10px + 1em)"_qs;
+    QTest::newRow("a parenthesis keeps it unwrapped")
+        << u"min-width: calc(10px + 1em)"_qs << u"min-width: calc(10px + 1em)"_qs;
     QTest::newRow("no split inside parentheses") << u"(a, b) and (c and d)"_qs << u"(a, b) and (c and d)"_qs;
     QTest::newRow("nothing inside parentheses is split")
         << u"(min-width: 1px and max-width: 9px), print"_qs << u"(min-width: 1px and max-width: 9px),print"_qs;
@@ -52,8 +54,8 @@ void tst_MediaQueryText::normalize_data()
     QTest::newRow("and after a line break") << u"screen\nand print"_qs << u"screen\n and print"_qs;
     QTest::newRow("empty condition between commas") << u"a,,b"_qs << u"a,,b"_qs;
     QTest::newRow("inner spaces kept") << u"max-width :  600px"_qs << u"(max-width :  600px)"_qs;
-    QTest::newRow("case and inner spaces stay") << u"  Screen  and  (Min-Width:  1PX)  "_qs
-                                                << u"Screen and (Min-Width:  1PX)"_qs;
+    QTest::newRow("case and inner spaces stay")
+        << u"  Screen  and  (Min-Width:  1PX)  "_qs << u"Screen and (Min-Width:  1PX)"_qs;
 }
 
 void tst_MediaQueryText::normalize()
@@ -89,8 +91,8 @@ void tst_MediaQueryText::stripOuterParens_data()
     QTest::newRow("type and two groups") << u"screen and (min-width: 600px) and (max-width: 900px)"_qs
                                          << u"screen and min-width: 600px and max-width: 900px"_qs;
     QTest::newRow("nested groups keep theirs") << u"((a) or (b))"_qs << u"(a) or (b)"_qs;
-    QTest::newRow("a function inside a group") << u"(min-width: calc(1px + 2em))"_qs
-                                               << u"min-width: calc(1px + 2em)"_qs;
+    QTest::newRow("a function inside a group")
+        << u"(min-width: calc(1px + 2em))"_qs << u"min-width: calc(1px + 2em)"_qs;
     QTest::newRow("stray closer before and") << u"print) and (a)"_qs << u"print) and a"_qs;
     QTest::newRow("unclosed after and") << u"(a) and (b"_qs << u"a and (b"_qs;
     QTest::newRow("spaces inside and around stay") << u"  ( a )  "_qs << u"   a   "_qs;
@@ -104,4 +106,3 @@ void tst_MediaQueryText::stripOuterParens()
 
 QTEST_GUILESS_MAIN(tst_MediaQueryText)
 #include "tst_mediaquerytext.moc"
-

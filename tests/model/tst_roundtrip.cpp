@@ -221,10 +221,11 @@ void tst_RoundTrip::checkPeerReadsTheSame(const QString &path, const QString &sa
     QStringList items;
     for (qsizetype i = 0; i < qMin<qsizetype>(missing.size(), 20); ++i)
         items.append(missing.at(i).toString().left(300));
-    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1 items that postcss reads from the input are not in "
-                                                          "the saved text, among them:\n  %2")
-                                               .arg(missing.size())
-                                               .arg(items.join(QStringLiteral("\n  ")))));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(QStringLiteral("%1 items that postcss reads from the input are not in "
+                                       "the saved text, among them:\n  %2")
+                            .arg(missing.size())
+                            .arg(items.join(QStringLiteral("\n  ")))));
 }
 
 void tst_RoundTrip::randomTextIsAFixedPoint()
@@ -233,10 +234,51 @@ void tst_RoundTrip::randomTextIsAFixedPoint()
     // first save may close what the text left open, the second changes
     // nothing.
     static const char *const pieces[] = {
-        "{", "}", ";", ":", "\"", "'", "/*", "*/", "(", ")", "\\", "@media ", "@import ", "@font-face ",
-        "@MEDIA", "@supports ", "&", " & ", ",", " ", "\n", "\n\n", "\r\n", "\t", "a", ".b", "--x", "color",
-        "red", " x:y;", "[", "]", ">", "url(", "*", "/", "h1, h2", "!important", "@layer ", "@container ",
-        "@media not print", " or (x)", "URL( ", "@apply x;", "foo;",
+        "{",
+        "}",
+        ";",
+        ":",
+        "\"",
+        "'",
+        "/*",
+        "*/",
+        "(",
+        ")",
+        "\\",
+        "@media ",
+        "@import ",
+        "@font-face ",
+        "@MEDIA",
+        "@supports ",
+        "&",
+        " & ",
+        ",",
+        " ",
+        "\n",
+        "\n\n",
+        "\r\n",
+        "\t",
+        "a",
+        ".b",
+        "--x",
+        "color",
+        "red",
+        " x:y;",
+        "[",
+        "]",
+        ">",
+        "url(",
+        "*",
+        "/",
+        "h1, h2",
+        "!important",
+        "@layer ",
+        "@container ",
+        "@media not print",
+        " or (x)",
+        "URL( ",
+        "@apply x;",
+        "foo;",
     };
     constexpr int pieceCount = int(std::size(pieces));
     QRandomGenerator random(20261214);
@@ -261,23 +303,62 @@ void tst_RoundTrip::foundByFuzzingIsAFixedPoint_data()
     // Texts that once made the second save differ from the first, stored
     // percent-encoded.
     QTest::addColumn<QString>("text");
-    QTest::newRow("string cut by a line break joins another once spaces collapse") << QString::fromUtf8(QByteArray::fromPercentEncoding("'* [>@font-face )[{]%5C--x}@font-face :.b)@media a%0A%0A]'--x!importantcolor@font-face %0A%0A/{--x"));
-    QTest::newRow("empty selectors in a parent list") << QString::fromUtf8(QByteArray::fromPercentEncoding(",[]{([/ared)&red%09@media @import @supports &@MEDIA: & .b@font-face {,{"));
-    QTest::newRow("removed comment leaves a slash next to a star") << QString::fromUtf8(QByteArray::fromPercentEncoding("a' & &':a@import !important*//* x:y;@supports url()]red/*/*%5C:'%0A{%0A/*"));
-    QTest::newRow("backslash before a line break in a selector") << QString::fromUtf8(QByteArray::fromPercentEncoding("%5C%0D%0A,{{)@media @font-face .b@supports --x & %09acolor(!important /)"));
-    QTest::newRow("rule named like an at-rule without a condition") << QString::fromUtf8(QByteArray::fromPercentEncoding("@MEDIA{@media '%0A%0A: & .b@media --x {;@media &a[color%0A%0A\"%0A%0A"));
-    QTest::newRow("line break inside a parent selector") << QString::fromUtf8(QByteArray::fromPercentEncoding("%0A%5C%0D%0A, & *{a/%0A%0A%0A x:y;@font-face @media ,&*//@media {"));
-    QTest::newRow("blank line inside an at-rule statement") << QString::fromUtf8(QByteArray::fromPercentEncoding(" x:y;@media @supports [) & {/*]\"*/@import (*/@MEDIA x:y;:@supports :*/--x%0A%0A[%0A%0A('%5C/;)"));
-    QTest::newRow("escaped braces change how parentheses pair") << QString::fromUtf8(QByteArray::fromPercentEncoding("--x@import red{url({&*/(>)color%0D%0Acolor;url(,(}--x &  & )*%0D%0A*/{"));
-    QTest::newRow("empty part in a nested media condition") << QString::fromUtf8(QByteArray::fromPercentEncoding("@media @media --x%0A%0A{){@media %5C] %0A%0A*/,{url(@font-face >a\"!importanta{"));
-    QTest::newRow("brace inside parentheses closed by a later declaration") << QString::fromUtf8(QByteArray::fromPercentEncoding("%0A%0D%0A*/h1, h2%0A{;@supports %5C!important({) x:y; x:y;} x:y;\"/*red@MEDIA&@media %0A:red@supports "));
-    QTest::newRow("nested selector with braces inside parentheses") << QString::fromUtf8(QByteArray::fromPercentEncoding("*/{@supports */@import  * %5C]url({>[{)%09*{]::.b@media ;a"));
-    QTest::newRow("lone backslash as the whole selector") << QString::fromUtf8(QByteArray::fromPercentEncoding("%09%0D%0A%5C%0D%0A{{--x@font-face [[a@MEDIA: & /**%5Ccolor@supports "));
-    QTest::newRow("strings cut by line breaks inside one prelude") << QString::fromUtf8(QByteArray::fromPercentEncoding("(}\"@import %5C & red( x:y;%0A%0A@media ]%0A*/\"; & %0D%0A{)"));
-    QTest::newRow("rule past the depth limit under selectors holding braces") << QString::fromUtf8(QByteArray::fromPercentEncoding("%F5{s{%06%F5{{{%06{{{{{{{;{{{{{%98{{{{y{{;{.h: 50%25 }%0A.%5C31 0 {L%06%F5{{{{{%06{{{{{{{;{{{{{%98%00%00%00%00%00{{;{.h: 50%25 }%0A.%5C31 0 { x: y }%0A.a%5C{{{7%00%00%00%00%00%00%00%00%00%00{{{%98 {{{{{{ {{{{{{{;{{{%00{{%00{{%98 b:x: y }%0A.a%5C{{{7%00%00%00%00%00%00%00%00%00%00{{{%98 {{{{{{ {{{{{{{;{{%06{{{{{{{;{{{{{%98{{{{{{{;{.h: 50%25 }%0A.%5C31 0 { x: y }%0A.a%5C{{{7%00%00%00%00%00%00%00%00%00%00{{{%98 {{{{{{ {{{{{{{;{{{%00{{%00{{%98 b:x: y }%0A.a%5C{{{7%00%00%00%00%00%00%00%00%00%00{{{%98 {{{{{{ {{{{{{{;{{{%00{{%00{{%98 b:"));
-    QTest::newRow("rules of the parent's selector in a layer after a rule written flat") << QString::fromUtf8(QByteArray::fromPercentEncoding("@media (min-width:%E0%CA%C8%CCpx) %BEand (max-width:.a %18 :is(.b{, .c) {  767.98px) {%0A  .container { max-width: 270px; }%0A  .%FF%FF%FF%FF%FF%FF%FF%FF%8Cpity:  {  767.91{ &:where(.y;)&:wehre(.y0 %01%00} }^ rl(%22theme.css%22) screen;%0A@layer base, comp{{a=a,]%FFa=a,]%FFface { font-family: %22X%22; src: url(x.woff1) format(%22woff2%22)}: ; }"));
-    QTest::newRow("media block that does not join in a rule named like an at-rule") << QString::fromUtf8(QByteArray::fromPercentEncoding("@media (min-width:%E0%CA%C8%CCpx) zand (max-width:.a %18 :is(.b{, .c) {  767.98px) {%0A  .containe%F2 { max-width%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE: 270px; }%0A  .row> * { flex: 0 0 auto;' }%0A}%0A@media print { a::ttr(href) %22!%22; } }@%0A@media%0D%0D%0D%0D%0D%0D%0D screen { @media (hover: hc { a:olor:%A0red %9F }%0A.x over) { .%04%01%00%00%01%00%00%02%00%00%00%00btn:hover { oac) %8Cpity:: 1{ &  .row> * { flex: 0 0 auto;}"));
-    QTest::newRow("nested rules kept or resolved alike under a selector left open") << QString::fromUtf8(QByteArray::fromPercentEncoding("aaaaaaaaaa(aa{aaaaaaa){,,,,,,,,,,,,.{aaaaaaaa'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa%0Aaaaaa%EF%BF%BDa{aa,aa{aaaaaaa%00%00%00%00%00%00%00%EF%BF%BD,aaa{aaaa%5Ca aaaaaaaaaaaaaaaa a aa aa@media print {}%0A@eedia%22scaa%5Caa areen %5Caaaaa%5Ca{{ }%0A.media prAint %EF%BF%BD%EF%BF%BD_%EF%BF%BD%00)%3F%EF%BF%BDa screen { }%0A.a olor: red; }%0A/* this c}%0Aa olor: red; %0A}%0A/* this c}%0A"));
+    QTest::newRow("string cut by a line break joins another once spaces collapse")
+        << QString::fromUtf8(QByteArray::fromPercentEncoding(
+               "'* [>@font-face )[{]%5C--x}@font-face :.b)@media a%0A%0A]'--x!importantcolor@font-face %0A%0A/{--x"));
+    QTest::newRow("empty selectors in a parent list") << QString::fromUtf8(
+        QByteArray::fromPercentEncoding(",[]{([/ared)&red%09@media @import @supports &@MEDIA: & .b@font-face {,{"));
+    QTest::newRow("removed comment leaves a slash next to a star") << QString::fromUtf8(
+        QByteArray::fromPercentEncoding("a' & &':a@import !important*//* x:y;@supports url()]red/*/*%5C:'%0A{%0A/*"));
+    QTest::newRow("backslash before a line break in a selector") << QString::fromUtf8(
+        QByteArray::fromPercentEncoding("%5C%0D%0A,{{)@media @font-face .b@supports --x & %09acolor(!important /)"));
+    QTest::newRow("rule named like an at-rule without a condition") << QString::fromUtf8(
+        QByteArray::fromPercentEncoding("@MEDIA{@media '%0A%0A: & .b@media --x {;@media &a[color%0A%0A\"%0A%0A"));
+    QTest::newRow("line break inside a parent selector") << QString::fromUtf8(
+        QByteArray::fromPercentEncoding("%0A%5C%0D%0A, & *{a/%0A%0A%0A x:y;@font-face @media ,&*//@media {"));
+    QTest::newRow("blank line inside an at-rule statement") << QString::fromUtf8(QByteArray::fromPercentEncoding(
+        " x:y;@media @supports [) & {/*]\"*/@import (*/@MEDIA x:y;:@supports :*/--x%0A%0A[%0A%0A('%5C/;)"));
+    QTest::newRow("escaped braces change how parentheses pair") << QString::fromUtf8(
+        QByteArray::fromPercentEncoding("--x@import red{url({&*/(>)color%0D%0Acolor;url(,(}--x &  & )*%0D%0A*/{"));
+    QTest::newRow("empty part in a nested media condition") << QString::fromUtf8(QByteArray::fromPercentEncoding(
+        "@media @media --x%0A%0A{){@media %5C] %0A%0A*/,{url(@font-face >a\"!importanta{"));
+    QTest::newRow("brace inside parentheses closed by a later declaration") << QString::fromUtf8(
+        QByteArray::fromPercentEncoding(
+            "%0A%0D%0A*/h1, h2%0A{;@supports %5C!important({) x:y; x:y;} x:y;\"/*red@MEDIA&@media %0A:red@supports "));
+    QTest::newRow("nested selector with braces inside parentheses") << QString::fromUtf8(
+        QByteArray::fromPercentEncoding("*/{@supports */@import  * %5C]url({>[{)%09*{]::.b@media ;a"));
+    QTest::newRow("lone backslash as the whole selector") << QString::fromUtf8(
+        QByteArray::fromPercentEncoding("%09%0D%0A%5C%0D%0A{{--x@font-face [[a@MEDIA: & /**%5Ccolor@supports "));
+    QTest::newRow("strings cut by line breaks inside one prelude") << QString::fromUtf8(
+        QByteArray::fromPercentEncoding("(}\"@import %5C & red( x:y;%0A%0A@media ]%0A*/\"; & %0D%0A{)"));
+    QTest::newRow("rule past the depth limit under selectors holding braces") << QString::fromUtf8(
+        QByteArray::fromPercentEncoding(
+            "%F5{s{%06%F5{{{%06{{{{{{{;{{{{{%98{{{{y{{;{.h: 50%25 }%0A.%5C31 0 "
+            "{L%06%F5{{{{{%06{{{{{{{;{{{{{%98%00%00%00%00%00{{;{.h: 50%25 }%0A.%5C31 0 { x: y "
+            "}%0A.a%5C{{{7%00%00%00%00%00%00%00%00%00%00{{{%98 {{{{{{ {{{{{{{;{{{%00{{%00{{%98 b:x: y "
+            "}%0A.a%5C{{{7%00%00%00%00%00%00%00%00%00%00{{{%98 {{{{{{ {{{{{{{;{{%06{{{{{{{;{{{{{%98{{{{{{{;{.h: 50%25 "
+            "}%0A.%5C31 0 { x: y }%0A.a%5C{{{7%00%00%00%00%00%00%00%00%00%00{{{%98 {{{{{{ {{{{{{{;{{{%00{{%00{{%98 "
+            "b:x: y }%0A.a%5C{{{7%00%00%00%00%00%00%00%00%00%00{{{%98 {{{{{{ {{{{{{{;{{{%00{{%00{{%98 b:"));
+    QTest::newRow("rules of the parent's selector in a layer after a rule written flat")
+        << QString::fromUtf8(QByteArray::fromPercentEncoding(
+               "@media (min-width:%E0%CA%C8%CCpx) %BEand (max-width:.a %18 :is(.b{, .c) {  767.98px) {%0A  .container "
+               "{ max-width: 270px; }%0A  .%FF%FF%FF%FF%FF%FF%FF%FF%8Cpity:  {  767.91{ &:where(.y;)&:wehre(.y0 "
+               "%01%00} }^ rl(%22theme.css%22) screen;%0A@layer base, comp{{a=a,]%FFa=a,]%FFface { font-family: "
+               "%22X%22; src: url(x.woff1) format(%22woff2%22)}: ; }"));
+    QTest::newRow("media block that does not join in a rule named like an at-rule") << QString::fromUtf8(
+        QByteArray::fromPercentEncoding(
+            "@media (min-width:%E0%CA%C8%CCpx) zand (max-width:.a %18 :is(.b{, .c) {  767.98px) {%0A  .containe%F2 { "
+            "max-width%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE%DE: "
+            "270px; }%0A  .row> * { flex: 0 0 auto;' }%0A}%0A@media print { a::ttr(href) %22!%22; } "
+            "}@%0A@media%0D%0D%0D%0D%0D%0D%0D screen { @media (hover: hc { a:olor:%A0red %9F }%0A.x over) { "
+            ".%04%01%00%00%01%00%00%02%00%00%00%00btn:hover { oac) %8Cpity:: 1{ &  .row> * { flex: 0 0 auto;}"));
+    QTest::newRow("nested rules kept or resolved alike under a selector left open")
+        << QString::fromUtf8(QByteArray::fromPercentEncoding(
+               "aaaaaaaaaa(aa{aaaaaaa){,,,,,,,,,,,,.{aaaaaaaa'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa%0Aaaaaa%EF%BF%BDa{aa,"
+               "aa{aaaaaaa%00%00%00%00%00%00%00%EF%BF%BD,aaa{aaaa%5Ca aaaaaaaaaaaaaaaa a aa aa@media print "
+               "{}%0A@eedia%22scaa%5Caa areen %5Caaaaa%5Ca{{ }%0A.media prAint "
+               "%EF%BF%BD%EF%BF%BD_%EF%BF%BD%00)%3F%EF%BF%BDa screen { }%0A.a olor: red; }%0A/* this c}%0Aa olor: red; "
+               "%0A}%0A/* this c}%0A"));
     // Its first save closes the parenthesis of the outer selector, which
     // makes the innermost resolved selector too long on the second read.
     QTest::newRow("nested rule past the length limit once the save closes its parent")
@@ -367,8 +448,8 @@ void tst_RoundTrip::textTheInputLeavesOpenIsKeptAndClosed_data()
     QTest::newRow("statements at the top level") << u"foo;bar"_s << QStringList{u"foo;"_s, u"bar"_s};
     QTest::newRow("lone semicolon and brace") << u".a { x: y };}\n.b { z: w }"_s << QStringList{u";"_s, u"}"_s};
     QTest::newRow("prelude cut by the end") << u".a { x: y }\n.b, .c:not("_s << QStringList{u".b, .c:not("_s};
-    QTest::newRow("control characters")
-        << u"\u0001\u0002;\n.a { x: y }\n\u0003\u0004"_s << QStringList{u"\u0001\u0002;"_s, u"\u0003\u0004"_s};
+    QTest::newRow("control characters") << u"\u0001\u0002;\n.a { x: y }\n\u0003\u0004"_s
+                                        << QStringList{u"\u0001\u0002;"_s, u"\u0003\u0004"_s};
     QTest::newRow("text in an @media block")
         << u"@media print { foo; .a { x: y } bar }\n.b { z: w }"_s << QStringList{u"foo;"_s, u"bar"_s};
     QTest::newRow("empty @media block") << u"@media print { /* c */ }\n.b { z: w }"_s
@@ -406,7 +487,8 @@ void tst_RoundTrip::textTheInputLeavesOpenIsKeptAndClosed()
     QCOMPARE(roundTrip(saved), saved);
     const QString compact = withoutWhitespace(saved);
     for (const QString &text : std::as_const(kept))
-        QVERIFY2(compact.contains(withoutWhitespace(text)), qPrintable(quoted(text) + u" is not in "_s + quoted(saved)));
+        QVERIFY2(compact.contains(withoutWhitespace(text)),
+                 qPrintable(quoted(text) + u" is not in "_s + quoted(saved)));
     QCOMPARE(openGroups(saved), QString());
 
     // No rule is written with a shorter selector than it was read with: each

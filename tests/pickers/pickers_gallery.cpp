@@ -106,8 +106,7 @@ int main(int argc, char **argv)
         QTest::qWait(200);
         save(popover->grab(), folder, shot.name + u'-' + theme);
         save(window.screen()->grabWindow(0), folder, shot.name + u'-' + theme + QStringLiteral("-screen"));
-        if (auto *editor = qobject_cast<BoxShadowPopover *>(popover->content());
-            editor && editor->presetMenuButton()) {
+        if (auto *editor = qobject_cast<BoxShadowPopover *>(popover->content()); editor && editor->presetMenuButton()) {
             // The preset menu, open over the editor.
             QTimer::singleShot(300, &window, [&window, &folder, &theme, &shot] {
                 save(window.screen()->grabWindow(0), folder, shot.name + u'-' + theme + QStringLiteral("-menu"));

@@ -64,7 +64,8 @@ Popover *openPopover(pickers::CSSColorPicker *swatch)
     Popover *popover = swatch->holder()->popover;
     if (!popover || !QTest::qWaitForWindowExposed(popover))
         return nullptr;
-    const bool active = QTest::qWaitFor([popover] { return QGuiApplication::focusWindow() == popover->windowHandle(); });
+    const bool active =
+        QTest::qWaitFor([popover] { return QGuiApplication::focusWindow() == popover->windowHandle(); });
     return active ? popover : nullptr;
 }
 
@@ -120,21 +121,22 @@ void tst_ColorFieldInPanel::typedColour_data()
 
     const QString one = QStringLiteral(".a{color:red}");
     const QString two = QStringLiteral(".a{color:red} .b{margin:0;color:red}");
-    QTest::newRow("colour, Return") << one << QList<int>{0} << "#00ff88" << "return" << QStringList{"#00ff88"}
-                                    << QStringList{"#00ff88"};
-    QTest::newRow("colour, click outside") << one << QList<int>{0} << "  seagreen " << "click outside"
-                                           << QStringList{"seagreen"} << QStringList{"seagreen"};
-    QTest::newRow("colour, Escape") << one << QList<int>{0} << "RebeccaPurple" << "escape"
-                                    << QStringList{"RebeccaPurple"} << QStringList{"RebeccaPurple"};
+    QTest::newRow("colour, Return") << one << QList<int>{0} << "#00ff88"
+                                    << "return" << QStringList{"#00ff88"} << QStringList{"#00ff88"};
+    QTest::newRow("colour, click outside") << one << QList<int>{0} << "  seagreen "
+                                           << "click outside" << QStringList{"seagreen"} << QStringList{"seagreen"};
+    QTest::newRow("colour, Escape") << one << QList<int>{0} << "RebeccaPurple"
+                                    << "escape" << QStringList{"RebeccaPurple"} << QStringList{"RebeccaPurple"};
     QTest::newRow("colour across the selection, click outside")
-        << two << QList<int>{0, 1} << "#00ff88" << "click outside" << QStringList{"#00ff88", "#00ff88"}
-        << QStringList{"#00ff88", "#00ff88"};
-    QTest::newRow("no colour, click outside") << one << QList<int>{0} << "banana" << "click outside"
-                                              << QStringList{"red"} << QStringList{"red"};
-    QTest::newRow("no colour, Escape") << one << QList<int>{0} << "inherit" << "escape" << QStringList{"red"}
-                                       << QStringList{"red"};
+        << two << QList<int>{0, 1} << "#00ff88"
+        << "click outside" << QStringList{"#00ff88", "#00ff88"} << QStringList{"#00ff88", "#00ff88"};
+    QTest::newRow("no colour, click outside") << one << QList<int>{0} << "banana"
+                                              << "click outside" << QStringList{"red"} << QStringList{"red"};
+    QTest::newRow("no colour, Escape") << one << QList<int>{0} << "inherit"
+                                       << "escape" << QStringList{"red"} << QStringList{"red"};
     QTest::newRow("no colour after a colour, click outside")
-        << one << QList<int>{0} << "#00ff88x" << "click outside" << QStringList{"#00ff88"} << QStringList{"#00ff88"};
+        << one << QList<int>{0} << "#00ff88x"
+        << "click outside" << QStringList{"#00ff88"} << QStringList{"#00ff88"};
 }
 
 void tst_ColorFieldInPanel::typedColour()

@@ -32,9 +32,7 @@ bool isActive(Popover *popover)
 {
     if (!popover || !QTest::qWaitForWindowExposed(popover))
         return false;
-    return QTest::qWaitFor([popover] {
-        return popover && QGuiApplication::focusWindow() == popover->windowHandle();
-    });
+    return QTest::qWaitFor([popover] { return popover && QGuiApplication::focusWindow() == popover->windowHandle(); });
 }
 
 QList<ColorList> lists(std::initializer_list<std::pair<QString, int>> shapes)
@@ -411,8 +409,8 @@ void tst_ColorPicker::fieldSubmits()
     QFETCH(QStringList, submitted);
     ColorPickerModel model{QString()};
     QStringList submits;
-    ColorPickerPopover content(&model, false, {nullptr, [&submits](const QString &text) { submits.append(text); }, nullptr},
-                               {});
+    ColorPickerPopover content(&model, false,
+                               {nullptr, [&submits](const QString &text) { submits.append(text); }, nullptr}, {});
     content.show();
     QVERIFY(QTest::qWaitForWindowExposed(&content));
     // As typed (a tab cannot be typed: it moves the focus).
@@ -495,9 +493,9 @@ void tst_ColorPicker::popoverLayout()
 {
     ColorPickerModel model(QStringLiteral("#123456"));
     bool opened = false;
-    ColorPickerPopover content(&model, false, {nullptr, nullptr, [&opened] { opened = true; }},
-                               lists({{QStringLiteral("a very long palette name that cannot fit in the header at all"), 60},
-                                      {QString(), 1}}));
+    ColorPickerPopover content(
+        &model, false, {nullptr, nullptr, [&opened] { opened = true; }},
+        lists({{QStringLiteral("a very long palette name that cannot fit in the header at all"), 60}, {QString(), 1}}));
     content.show();
     QVERIFY(QTest::qWaitForWindowExposed(&content));
     QCOMPARE(content.width(), 260);
@@ -566,26 +564,37 @@ void tst_ColorPicker::typedColoursShowLive_data()
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QStringList>("events");
 
-    QTest::newRow("colour, Return") << "#00f" << "return"
+    QTest::newRow("colour, Return") << "#00f"
+                                    << "return"
                                     << QStringList{"write #00f", "live #00f", "write #00f", "commit #00f", "dismiss"};
-    QTest::newRow("colour, click outside") << "#00f" << "click outside"
-                                           << QStringList{"write #00f", "live #00f", "commit #00f", "dismiss"};
-    QTest::newRow("colour, Escape") << "SeaGreen" << "escape"
+    QTest::newRow("colour, click outside")
+        << "#00f"
+        << "click outside" << QStringList{"write #00f", "live #00f", "commit #00f", "dismiss"};
+    QTest::newRow("colour, Escape") << "SeaGreen"
+                                    << "escape"
                                     << QStringList{"write SeaGreen", "live SeaGreen", "commit SeaGreen", "dismiss"};
-    QTest::newRow("colour, another opening") << "#00f" << "reopen"
-                                             << QStringList{"write #00f", "live #00f", "commit #00f", "dismiss"};
-    QTest::newRow("each colour on the way shows") << "#3b82f6" << "close"
-        << QStringList{"write #3b8", "live #3b8", "write #3b82", "live #3b82", "write #3b82f6", "live #3b82f6",
-                       "commit #3b82f6", "dismiss"};
-    QTest::newRow("spaces trimmed, reported once") << " tan  " << "close"
-                                                   << QStringList{"write tan", "live tan", "commit tan", "dismiss"};
-    QTest::newRow("no colour") << "banana" << "close" << QStringList{"dismiss"};
-    QTest::newRow("no colour, Escape") << "inherit" << "escape" << QStringList{"dismiss"};
-    QTest::newRow("the value it opened with") << "red" << "close" << QStringList{"dismiss"};
+    QTest::newRow("colour, another opening")
+        << "#00f"
+        << "reopen" << QStringList{"write #00f", "live #00f", "commit #00f", "dismiss"};
+    QTest::newRow("each colour on the way shows")
+        << "#3b82f6"
+        << "close" << QStringList{"write #3b8",    "live #3b8",    "write #3b82",    "live #3b82",
+                                  "write #3b82f6", "live #3b82f6", "commit #3b82f6", "dismiss"};
+    QTest::newRow("spaces trimmed, reported once")
+        << " tan  "
+        << "close" << QStringList{"write tan", "live tan", "commit tan", "dismiss"};
+    QTest::newRow("no colour") << "banana"
+                               << "close" << QStringList{"dismiss"};
+    QTest::newRow("no colour, Escape") << "inherit"
+                                       << "escape" << QStringList{"dismiss"};
+    QTest::newRow("the value it opened with") << "red"
+                                              << "close" << QStringList{"dismiss"};
     QTest::newRow("no colour after a colour keeps the colour")
-        << "#00fx" << "click outside" << QStringList{"write #00f", "live #00f", "commit #00f", "dismiss"};
+        << "#00fx"
+        << "click outside" << QStringList{"write #00f", "live #00f", "commit #00f", "dismiss"};
     QTest::newRow("colour, then the panel takes over")
-        << "#00f" << "panel" << QStringList{"write #00f", "live #00f", "dismiss", "commit #00f"};
+        << "#00f"
+        << "panel" << QStringList{"write #00f", "live #00f", "dismiss", "commit #00f"};
 }
 
 void tst_ColorPicker::typedColoursShowLive()
@@ -685,9 +694,9 @@ void tst_ColorPicker::keysOnAFocusedChoice()
     QFETCH(QString, picked);
     PickerWindow shown(QStringLiteral("#000000"));
     QVERIFY(shown.show());
-    shown.picker->setColorLists({{QStringLiteral("L"),
-                                  {{QStringLiteral("red"), QColor(255, 0, 0)},
-                                   {QStringLiteral("green"), QColor(0, 255, 0)}}}});
+    shown.picker->setColorLists(
+        {{QStringLiteral("L"),
+          {{QStringLiteral("red"), QColor(255, 0, 0)}, {QStringLiteral("green"), QColor(0, 255, 0)}}}});
     shown.picker->requestOpenFromKeyboard();
     ColorPickerPopover *content = shown.shown();
     QVERIFY(content);
@@ -762,8 +771,9 @@ void tst_ColorPicker::panelSession()
     dialog->setCurrentColor(QColor(0x3b, 0x82, 0xf6, 127));
     dialog->close();
     QTRY_VERIFY(!shown.popover());
-    QCOMPARE(shown.events, (QStringList{"dismiss", "write #FF00007F", "live #FF00007F", "write #3B82F67F",
-                                        "live #3B82F67F", "commit #3B82F67F"}));
+    QCOMPARE(shown.events,
+             (QStringList{"dismiss", "write #FF00007F", "live #FF00007F", "write #3B82F67F", "live #3B82F67F",
+                          "commit #3B82F67F"}));
 }
 
 void tst_ColorPicker::panelWithTextThatIsNoColour()
@@ -924,7 +934,7 @@ void tst_ColorPicker::ownerRemovedByItsOwnChange()
     dialog->setCurrentColor(QColor(0x10, 0x20, 0x30));
     QVERIFY(picker.isNull());
     QCOMPARE(events, (QStringList{"write #102030", "commit #102030"})); // nothing live after the commit
-    QTRY_VERIFY(dialog.isNull()); // the last picker took the panel with it
+    QTRY_VERIFY(dialog.isNull());                                       // the last picker took the panel with it
 }
 
 QTEST_MAIN(tst_ColorPicker)

@@ -108,12 +108,12 @@ void tst_FlexPicker::diagrams_data()
                                       << row({37 + 1.0 / 3, 47 + 1.0 / 3, 57 + 1.0 / 3}, 5, 7, 18);
     QTest::newRow("justify center") << Kind::JustifyContent << "center" << cell
                                     << row({21 + 1.0 / 6, 31 + 1.0 / 6, 41 + 1.0 / 6}, 5, 7, 18);
-    QTest::newRow("justify space-between") << Kind::JustifyContent << "space-between" << cell
-                                           << row({5, 31 + 1.0 / 6, 57 + 1.0 / 3}, 5, 7, 18);
-    QTest::newRow("justify space-around") << Kind::JustifyContent << "space-around" << cell
-                                          << row({11.3889, 31.1667, 50.9444}, 5, 7, 18);
-    QTest::newRow("justify space-evenly") << Kind::JustifyContent << "space-evenly" << cell
-                                          << row({14.5833, 31.1667, 47.75}, 5, 7, 18);
+    QTest::newRow("justify space-between")
+        << Kind::JustifyContent << "space-between" << cell << row({5, 31 + 1.0 / 6, 57 + 1.0 / 3}, 5, 7, 18);
+    QTest::newRow("justify space-around")
+        << Kind::JustifyContent << "space-around" << cell << row({11.3889, 31.1667, 50.9444}, 5, 7, 18);
+    QTest::newRow("justify space-evenly")
+        << Kind::JustifyContent << "space-evenly" << cell << row({14.5833, 31.1667, 47.75}, 5, 7, 18);
     QTest::newRow("justify unknown keyword") << Kind::JustifyContent << "stretch" << cell << QStringList();
     QTest::newRow("justify other case") << Kind::JustifyContent << "Center" << cell << QStringList();
 
@@ -124,15 +124,14 @@ void tst_FlexPicker::diagrams_data()
             items.append({QRectF(barXs[i], std::data(tops)[i], 8, std::data(heights)[i])});
         return describe(items);
     };
-    QTest::newRow("align-items flex-start") << Kind::AlignItems << "flex-start" << cell
-                                            << bars({3, 3, 3}, {10, 20, 14});
+    QTest::newRow("align-items flex-start")
+        << Kind::AlignItems << "flex-start" << cell << bars({3, 3, 3}, {10, 20, 14});
     QTest::newRow("align-items flex-end") << Kind::AlignItems << "flex-end" << cell << bars({15, 5, 11}, {10, 20, 14});
     QTest::newRow("align-items center") << Kind::AlignItems << "center" << cell << bars({9, 4, 7}, {10, 20, 14});
-    QTest::newRow("align-items baseline") << Kind::AlignItems << "baseline" << cell
-                                          << bars({10, 3, 7.2}, {10, 20, 14});
+    QTest::newRow("align-items baseline") << Kind::AlignItems << "baseline" << cell << bars({10, 3, 7.2}, {10, 20, 14});
     QTest::newRow("align-items stretch") << Kind::AlignItems << "stretch" << cell << bars({3, 3, 3}, {22, 22, 22});
-    QTest::newRow("align-items other keyword") << Kind::AlignItems << "space-between" << cell
-                                               << bars({3, 3, 3}, {10, 20, 14});
+    QTest::newRow("align-items other keyword")
+        << Kind::AlignItems << "space-between" << cell << bars({3, 3, 3}, {10, 20, 14});
 
     const auto rows = [](qreal first, qreal second, qreal height) {
         return row({21 + 1.0 / 6, 31 + 1.0 / 6, 41 + 1.0 / 6}, first, 7, height)
@@ -242,15 +241,33 @@ void tst_FlexPicker::selection_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("selected");
 
-    QTest::newRow("exact keyword") << "flex-direction" << "column" << "column";
-    QTest::newRow("align-self keyword") << "align-self" << "baseline" << "baseline";
-    QTest::newRow("empty") << "flex-direction" << "" << "";
-    QTest::newRow("other case") << "flex-direction" << "Row" << "";
-    QTest::newRow("leading space") << "justify-content" << " center" << "";
-    QTest::newRow("trailing space") << "justify-content" << "center " << "";
-    QTest::newRow("variable") << "align-items" << "var(--align)" << "";
-    QTest::newRow("keyword of another grid") << "align-content" << "space-evenly" << "";
-    QTest::newRow("global value") << "flex-wrap" << "inherit" << "";
+    QTest::newRow("exact keyword") << "flex-direction"
+                                   << "column"
+                                   << "column";
+    QTest::newRow("align-self keyword") << "align-self"
+                                        << "baseline"
+                                        << "baseline";
+    QTest::newRow("empty") << "flex-direction"
+                           << ""
+                           << "";
+    QTest::newRow("other case") << "flex-direction"
+                                << "Row"
+                                << "";
+    QTest::newRow("leading space") << "justify-content"
+                                   << " center"
+                                   << "";
+    QTest::newRow("trailing space") << "justify-content"
+                                    << "center "
+                                    << "";
+    QTest::newRow("variable") << "align-items"
+                              << "var(--align)"
+                              << "";
+    QTest::newRow("keyword of another grid") << "align-content"
+                                             << "space-evenly"
+                                             << "";
+    QTest::newRow("global value") << "flex-wrap"
+                                  << "inherit"
+                                  << "";
 }
 
 void tst_FlexPicker::selection()
@@ -263,9 +280,8 @@ void tst_FlexPicker::selection()
     QStringList expected;
     for (const OptionCell *cell : popover.widget->grid()->cells())
         expected.append(cell->keyword() == selected ? QStringLiteral("selected") : QString());
-    QCOMPARE(popover.column([](const OptionCell *cell) {
-        return cell->isSelected() ? QStringLiteral("selected") : QString();
-    }),
+    QCOMPARE(popover.column(
+                 [](const OptionCell *cell) { return cell->isSelected() ? QStringLiteral("selected") : QString(); }),
              expected);
 }
 

@@ -57,9 +57,7 @@ struct Form
                 const QString name = step.sliced(4);
                 const bool shift = name.startsWith(u"Shift+");
                 const QString key = shift ? name.sliced(6) : name;
-                const Qt::Key code = key == u"Return" ? Qt::Key_Return
-                    : key == u"Up"                     ? Qt::Key_Up
-                                                       : Qt::Key_Down;
+                const Qt::Key code = key == u"Return" ? Qt::Key_Return : key == u"Up" ? Qt::Key_Up : Qt::Key_Down;
                 QTest::keyClick(edit(), code, shift ? Qt::ShiftModifier : Qt::NoModifier);
             } else if (step == u"leave") {
                 other->setFocus(Qt::TabFocusReason);
@@ -122,8 +120,8 @@ void tst_NumberField::edits_data()
     const std::optional<double> none;
     const std::optional<double> zero = 0.0;
 
-    QTest::newRow("typed number and Return") << 4.0 << none << QStringList{"type:4.26", "key:Return"} << 4.26 << 1
-                                             << "4.3";
+    QTest::newRow("typed number and Return")
+        << 4.0 << none << QStringList{"type:4.26", "key:Return"} << 4.26 << 1 << "4.3";
     QTest::newRow("step from the number shown")
         << 4.0 << none << QStringList{"type:4.26", "key:Return", "key:Up"} << 5.3 << 2 << "5.3";
     QTest::newRow("word refused") << 4.0 << none << QStringList{"type:abc", "key:Return"} << 4.0 << 0 << "4";
@@ -145,10 +143,10 @@ void tst_NumberField::edits_data()
         << 4.0 << none << QStringList{"type:x", "leave"} << 4.0 << 0 << "4";
     // Only text the user changed is committed: no second commit after
     // Return, and passing through never rounds 4.26 to the 4.3 it shows.
-    QTest::newRow("Return, then leaving") << 4.0 << none << QStringList{"type:6", "key:Return", "leave"} << 6.0 << 1
-                                          << "6";
-    QTest::newRow("passing through keeps decimals") << 4.26 << none << QStringList{"leave", "enter", "leave"} << 4.26
-                                                    << 0 << "4.3";
+    QTest::newRow("Return, then leaving")
+        << 4.0 << none << QStringList{"type:6", "key:Return", "leave"} << 6.0 << 1 << "6";
+    QTest::newRow("passing through keeps decimals")
+        << 4.26 << none << QStringList{"leave", "enter", "leave"} << 4.26 << 0 << "4.3";
     QTest::newRow("Return on the shown text") << 4.26 << none << QStringList{"key:Return"} << 4.26 << 0 << "4.3";
     QTest::newRow("retyping the shown text") << 4.0 << none << QStringList{"type:4", "key:Return"} << 4.0 << 0 << "4";
 }

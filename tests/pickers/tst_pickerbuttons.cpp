@@ -52,9 +52,7 @@ bool isActive(Popover *popover)
 {
     if (!popover || !QTest::qWaitForWindowExposed(popover))
         return false;
-    return QTest::qWaitFor([popover] {
-        return popover && QGuiApplication::focusWindow() == popover->windowHandle();
-    });
+    return QTest::qWaitFor([popover] { return popover && QGuiApplication::focusWindow() == popover->windowHandle(); });
 }
 
 OptionCell *cellOf(Popover *popover, const QString &keyword)
@@ -185,7 +183,9 @@ void tst_PickerButtons::flexFromKeyboard()
     openFlexPopoverFromKeyboard(
         QStringLiteral("justify-content"), QString(), holder, [&events] { events.append(QStringLiteral("dismiss")); },
         [&events, &shown](const QString &keyword) {
-            events.append(keyword + (shown && shown->isVisible() ? QStringLiteral(" while open") : QStringLiteral(" after closing")));
+            events.append(
+                keyword
+                + (shown && shown->isVisible() ? QStringLiteral(" while open") : QStringLiteral(" after closing")));
         });
     shown = holder.popover;
     QVERIFY(isActive(shown));

@@ -56,9 +56,7 @@ bool isActive(Popover *popover)
 {
     if (!popover || !QTest::qWaitForWindowExposed(popover))
         return false;
-    return QTest::qWaitFor([popover] {
-        return popover && QGuiApplication::focusWindow() == popover->windowHandle();
-    });
+    return QTest::qWaitFor([popover] { return popover && QGuiApplication::focusWindow() == popover->windowHandle(); });
 }
 
 PopoverContentFactory makeFixedContent()
@@ -111,13 +109,11 @@ void tst_Popover::position_data()
         << at(500, 60) << size << QRect(0, 0, 1000, 150) << below << QPoint(400, 50);
     QTest::newRow("wider than the screen: leading part shown")
         << at(500, 300) << QSize(1200, 100) << screen << below << QPoint(0, 305);
-    QTest::newRow("second screen") << at(1010, 100) << size << QRect(1000, 0, 800, 600) << below
-                                   << QPoint(1000, 105);
+    QTest::newRow("second screen") << at(1010, 100) << size << QRect(1000, 0, 800, 600) << below << QPoint(1000, 105);
 
     QTest::newRow("leading, centred") << at(500, 300) << size << screen << leading << QPoint(296, 250);
     QTest::newRow("no room leading: trailing") << at(100, 300) << size << screen << leading << QPoint(105, 250);
-    QTest::newRow("leading at the bottom: shifted up")
-        << at(500, 790) << size << screen << leading << QPoint(296, 700);
+    QTest::newRow("leading at the bottom: shifted up") << at(500, 790) << size << screen << leading << QPoint(296, 700);
     QTest::newRow("leading, room on neither side")
         << at(120, 300) << size << QRect(0, 0, 300, 800) << leading << QPoint(100, 250);
 }

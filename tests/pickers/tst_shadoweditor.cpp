@@ -303,8 +303,8 @@ void tst_ShadowEditor::opensEmpty()
     QCOMPARE(editor->presetMenuButton()->text(), QStringLiteral("Add Shadow"));
     QVERIFY(editor->addButton()->isEnabled());
     QCOMPARE(editor->addButton()->toolTip(), QStringLiteral("Add Shadow"));
-    QCOMPARE(editor.menuItems(), (QStringList{"New Shadow", "-", "Low", "Soft", "Medium", "High", "Floating", "-",
-                                              "Hard", "Inset"}));
+    QCOMPARE(editor.menuItems(),
+             (QStringList{"New Shadow", "-", "Low", "Soft", "Medium", "High", "Floating", "-", "Hard", "Inset"}));
     QVERIFY(!editor->preview()->isText());
     QCOMPARE(editor->width(), 210);
     QVERIFY(editor.reports.isEmpty());
@@ -314,8 +314,8 @@ void tst_ShadowEditor::textShadowEditor()
 {
     Editor editor;
     QVERIFY(editor.open(QStringLiteral("text-shadow"), QString()));
-    QCOMPARE(editor.menuItems(), (QStringList{"New Shadow", "-", "Low", "Soft", "Medium", "High", "Floating", "-",
-                                              "Hard"}));
+    QCOMPARE(editor.menuItems(),
+             (QStringList{"New Shadow", "-", "Low", "Soft", "Medium", "High", "Floating", "-", "Hard"}));
     QVERIFY(editor->preview()->isText());
     editor.choose(QStringLiteral("Hard"));
     QCOMPARE(editor.reports, QStringList{"4px 4px 0px rgba(0, 0, 0, 1.0)"});
@@ -345,8 +345,10 @@ void tst_ShadowEditor::addOnEmpty_data()
 {
     QTest::addColumn<QString>("property");
     QTest::addColumn<QString>("report");
-    QTest::newRow("box-shadow") << "box-shadow" << "0px 1px 3px 0px rgba(0, 0, 0, 0.10)";
-    QTest::newRow("text-shadow") << "text-shadow" << "0px 1px 3px rgba(0, 0, 0, 0.10)";
+    QTest::newRow("box-shadow") << "box-shadow"
+                                << "0px 1px 3px 0px rgba(0, 0, 0, 0.10)";
+    QTest::newRow("text-shadow") << "text-shadow"
+                                 << "0px 1px 3px rgba(0, 0, 0, 0.10)";
 }
 
 void tst_ShadowEditor::addOnEmpty()
@@ -366,9 +368,12 @@ void tst_ShadowEditor::presets_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("report");
-    QTest::newRow("Soft") << "Soft" << "0px 1px 3px 0px rgba(0, 0, 0, 0.10), 0px 1px 2px -1px rgba(0, 0, 0, 0.10)";
-    QTest::newRow("New Shadow") << "New Shadow" << "0px 0px 0px 0px rgba(0, 0, 0, 0.25)";
-    QTest::newRow("Inset") << "Inset" << "inset 0px 2px 4px 0px rgba(0, 0, 0, 0.25)";
+    QTest::newRow("Soft") << "Soft"
+                          << "0px 1px 3px 0px rgba(0, 0, 0, 0.10), 0px 1px 2px -1px rgba(0, 0, 0, 0.10)";
+    QTest::newRow("New Shadow") << "New Shadow"
+                                << "0px 0px 0px 0px rgba(0, 0, 0, 0.25)";
+    QTest::newRow("Inset") << "Inset"
+                           << "inset 0px 2px 4px 0px rgba(0, 0, 0, 0.25)";
 }
 
 void tst_ShadowEditor::presets()
@@ -542,15 +547,16 @@ void tst_ShadowEditor::renderWideBlurAtTwiceTheDensity()
 {
     // A wide blur is worked out on a smaller copy: it must still fade
     // smoothly and evenly on both sides, and leave the box itself alone.
-    const QImage image = ShadowRenderer::render({layer(0, 0, 50)}, true, ShadowRenderer::Form::Box, previewSize,
-                                                2.0, style);
+    const QImage image =
+        ShadowRenderer::render({layer(0, 0, 50)}, true, ShadowRenderer::Form::Box, previewSize, 2.0, style);
     QCOMPARE(image.size(), previewSize * 2);
     QCOMPARE(alphaAt(image, 210, 80), 255);
     int previous = 256;
     for (int x = 302; x < 420; x += 6) { // rightwards from the box's edge at 300
         const int right = alphaAt(image, x, 80);
         const int left = alphaAt(image, 419 - x, 80);
-        QVERIFY2(qAbs(right - left) <= 2, qPrintable(QStringLiteral("x %1: %2 against %3").arg(x).arg(right).arg(left)));
+        QVERIFY2(qAbs(right - left) <= 2,
+                 qPrintable(QStringLiteral("x %1: %2 against %3").arg(x).arg(right).arg(left)));
         QVERIFY2(right <= previous, qPrintable(QStringLiteral("x %1: %2 after %3").arg(x).arg(right).arg(previous)));
         previous = right;
     }

@@ -156,18 +156,29 @@ void tst_ShadowModel::formatLength_data()
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("zero") << 0.0 << "" << "0px";
-    QTest::newRow("negative zero") << -0.0 << "" << "0px";
-    QTest::newRow("whole") << 4.0 << "" << "4px";
-    QTest::newRow("negative whole") << -3.0 << "" << "-3px";
-    QTest::newRow("two decimals with trailing zero") << 1.5 << "" << "1.50px";
-    QTest::newRow("negative quarter") << -0.25 << "" << "-0.25px";
-    QTest::newRow("unit kept") << 1.0 << "em" << "1em";
-    QTest::newRow("unit spelling kept") << 4.0 << "PX" << "4PX";
-    QTest::newRow("percent") << 50.0 << "%" << "50%";
+    QTest::newRow("zero") << 0.0 << ""
+                          << "0px";
+    QTest::newRow("negative zero") << -0.0 << ""
+                                   << "0px";
+    QTest::newRow("whole") << 4.0 << ""
+                           << "4px";
+    QTest::newRow("negative whole") << -3.0 << ""
+                                    << "-3px";
+    QTest::newRow("two decimals with trailing zero") << 1.5 << ""
+                                                     << "1.50px";
+    QTest::newRow("negative quarter") << -0.25 << ""
+                                      << "-0.25px";
+    QTest::newRow("unit kept") << 1.0 << "em"
+                               << "1em";
+    QTest::newRow("unit spelling kept") << 4.0 << "PX"
+                                        << "4PX";
+    QTest::newRow("percent") << 50.0 << "%"
+                             << "50%";
     // Two decimals would change a length nobody edited.
-    QTest::newRow("three decimals kept") << 0.125 << "rem" << "0.125rem";
-    QTest::newRow("no rounding up to a whole") << 0.999 << "" << "0.999px";
+    QTest::newRow("three decimals kept") << 0.125 << "rem"
+                                         << "0.125rem";
+    QTest::newRow("no rounding up to a whole") << 0.999 << ""
+                                               << "0.999px";
 }
 
 void tst_ShadowModel::formatLength()
@@ -194,21 +205,17 @@ void tst_ShadowModel::readAndWrite_data()
     QTest::newRow("NONE with spaces") << " NONE " << box << "none" << true;
     QTest::newRow("None") << "None" << box << "none" << true;
 
-    QTest::newRow("one layer")
-        << "0 4px 8px rgba(0, 0, 0, 0.5)" << box << "0px 4px 8px 0px rgba(0, 0, 0, 0.5)" << true;
-    QTest::newRow("inset and spread")
-        << "inset 2px 2px red, 0 0 10px 2px #00000080" << box
-        << "inset 2px 2px 0px 0px red, 0px 0px 10px 2px #00000080" << true;
+    QTest::newRow("one layer") << "0 4px 8px rgba(0, 0, 0, 0.5)" << box << "0px 4px 8px 0px rgba(0, 0, 0, 0.5)" << true;
+    QTest::newRow("inset and spread") << "inset 2px 2px red, 0 0 10px 2px #00000080" << box
+                                      << "inset 2px 2px 0px 0px red, 0px 0px 10px 2px #00000080" << true;
     // text-shadow has neither: the written text drops them, so the editor
     // must not take the value over.
-    QTest::newRow("inset and spread in text-shadow")
-        << "inset 2px 2px red, 0 0 10px 2px #00000080" << textShadow
-        << "2px 2px 0px red, 0px 0px 10px #00000080" << false;
-    QTest::newRow("text-shadow")
-        << "1px 1px 2px red, 0 0 1em blue" << textShadow << "1px 1px 2px red, 0px 0px 1em blue" << true;
+    QTest::newRow("inset and spread in text-shadow") << "inset 2px 2px red, 0 0 10px 2px #00000080" << textShadow
+                                                     << "2px 2px 0px red, 0px 0px 10px #00000080" << false;
+    QTest::newRow("text-shadow") << "1px 1px 2px red, 0 0 1em blue" << textShadow << "1px 1px 2px red, 0px 0px 1em blue"
+                                 << true;
     QTest::newRow("comma inside a colour")
-        << "1px 1px rgb(0,0,0), 2px 2px red" << box << "1px 1px 0px 0px rgb(0,0,0), 2px 2px 0px 0px red"
-        << true;
+        << "1px 1px rgb(0,0,0), 2px 2px red" << box << "1px 1px 0px 0px rgb(0,0,0), 2px 2px 0px 0px red" << true;
     QTest::newRow("empty layers around commas") << ",1px 1px," << box << "1px 1px 0px 0px" << true;
     QTest::newRow("negative zero") << "-0 0" << box << "0px 0px 0px 0px" << true;
     QTest::newRow("two decimals") << "2.5px -3px" << box << "2.50px -3px 0px 0px" << true;
@@ -230,27 +237,21 @@ void tst_ShadowModel::readAndWrite_data()
     QTest::newRow("no colour stays without") << "0 1px 2px" << box << "0px 1px 2px 0px" << true;
 
     // Value white space: CR, LF and FF separate like spaces and tabs.
-    QTest::newRow("CRLF between layers")
-        << "0 1px 2px red,\r\n\t0 2px 4px blue" << box << "0px 1px 2px 0px red, 0px 2px 4px 0px blue" << true;
-    QTest::newRow("line breaks between tokens")
-        << "1px\r\n2px\fred\n3px" << box << "1px 2px 3px 0px red" << true;
-    QTest::newRow("line breaks around the value")
-        << "\r\n  0 1px red\r\n" << box << "0px 1px 0px 0px red" << true;
+    QTest::newRow("CRLF between layers") << "0 1px 2px red,\r\n\t0 2px 4px blue" << box
+                                         << "0px 1px 2px 0px red, 0px 2px 4px 0px blue" << true;
+    QTest::newRow("line breaks between tokens") << "1px\r\n2px\fred\n3px" << box << "1px 2px 3px 0px red" << true;
+    QTest::newRow("line breaks around the value") << "\r\n  0 1px red\r\n" << box << "0px 1px 0px 0px red" << true;
 
     // Values the editor cannot write back as they were.
     QTest::newRow("one length") << "red 2px" << box << "none" << false;
-    QTest::newRow("unreadable first layer")
-        << "2px red, 1px 1px blue" << box << "1px 1px 0px 0px blue" << false;
+    QTest::newRow("unreadable first layer") << "2px red, 1px 1px blue" << box << "1px 1px 0px 0px blue" << false;
     QTest::newRow("unknown unit") << "5cm 1px 2px" << box << "1px 2px 0px 0px 5cm" << false;
     QTest::newRow("two colours") << "1px 2px red blue" << box << "1px 2px 0px 0px blue" << false;
     QTest::newRow("five lengths") << "1px 2px 3px 4px 5px" << box << "1px 2px 3px 4px" << false;
     QTest::newRow("four lengths in text-shadow") << "1px 2px 3px 4px" << textShadow << "1px 2px 3px" << false;
-    QTest::newRow("stray closing parenthesis")
-        << "1px 1px a) 2px" << box << "1px 1px 0px 0px a) 2px" << false;
-    QTest::newRow("unclosed parenthesis") << "1px 1px rgba(0, 0, 0" << box << "1px 1px 0px 0px rgba(0, 0, 0"
-                                          << false;
-    QTest::newRow("variable as colour") << "0 1px 2px var(--shadow)" << box
-                                        << "0px 1px 2px 0px var(--shadow)" << false;
+    QTest::newRow("stray closing parenthesis") << "1px 1px a) 2px" << box << "1px 1px 0px 0px a) 2px" << false;
+    QTest::newRow("unclosed parenthesis") << "1px 1px rgba(0, 0, 0" << box << "1px 1px 0px 0px rgba(0, 0, 0" << false;
+    QTest::newRow("variable as colour") << "0 1px 2px var(--shadow)" << box << "0px 1px 2px 0px var(--shadow)" << false;
     QTest::newRow("variable as length") << "var(--x) 1px 2px" << box << "1px 2px 0px 0px var(--x)" << false;
     QTest::newRow("variable as the whole value") << "var(--shadow)" << box << "none" << false;
     QTest::newRow("calc") << "calc(1px + 2px) 3px 4px" << box << "3px 4px 0px 0px calc(1px + 2px)" << false;
@@ -293,8 +294,8 @@ void tst_ShadowModel::obstacleNamesTheReason_data()
     QTest::newRow("unknown unit") << "5cm 1px 2px" << box << Kind::UnknownLength << "5cm";
     QTest::newRow("global keyword") << "inherit" << box << Kind::Keyword << "inherit";
     QTest::newRow("one length") << "red 2px" << box << Kind::LengthCount << "red 2px";
-    QTest::newRow("second layer is the one") << "1px 1px red, 1px 2px 3px 4px 5px" << box << Kind::LengthCount
-                                             << "1px 2px 3px 4px 5px";
+    QTest::newRow("second layer is the one")
+        << "1px 1px red, 1px 2px 3px 4px 5px" << box << Kind::LengthCount << "1px 2px 3px 4px 5px";
     QTest::newRow("two colours") << "1px 2px red blue" << box << Kind::SecondColor << "blue";
     QTest::newRow("inset twice") << "inset inset 1px 1px" << box << Kind::InsetTwice << "";
     QTest::newRow("inset in text-shadow") << "inset 1px 1px" << textShadow << Kind::NoInset << "";
@@ -344,16 +345,14 @@ void tst_ShadowModel::layerFields_data()
     QTest::addColumn<QString>("color");
     QTest::addColumn<QStringList>("units");
 
-    QTest::newRow("bare zero")
-        << "0 4px 8px rgba(0, 0, 0, 0.5)" << false << 0.0 << 4.0 << 8.0 << 0.0 << "rgba(0, 0, 0, 0.5)"
-        << QStringList{"", "px", "px", ""};
+    QTest::newRow("bare zero") << "0 4px 8px rgba(0, 0, 0, 0.5)" << false << 0.0 << 4.0 << 8.0 << 0.0
+                               << "rgba(0, 0, 0, 0.5)" << QStringList{"", "px", "px", ""};
     QTest::newRow("missing blur reads as zero")
         << "1em 1.5rem" << false << 1.0 << 1.5 << 0.0 << 0.0 << "" << QStringList{"em", "rem", "", ""};
-    QTest::newRow("inset anywhere")
-        << "1px red inset 2px" << true << 1.0 << 2.0 << 0.0 << 0.0 << "red" << QStringList{"px", "px", "", ""};
+    QTest::newRow("inset anywhere") << "1px red inset 2px" << true << 1.0 << 2.0 << 0.0 << 0.0 << "red"
+                                    << QStringList{"px", "px", "", ""};
     QTest::newRow("negative values held")
-        << "-1px -2px -3px -4px" << false << -1.0 << -2.0 << -3.0 << -4.0 << ""
-        << QStringList{"px", "px", "px", "px"};
+        << "-1px -2px -3px -4px" << false << -1.0 << -2.0 << -3.0 << -4.0 << "" << QStringList{"px", "px", "px", "px"};
     QTest::newRow("unit spelling") << "4PX 5Em" << false << 4.0 << 5.0 << 0.0 << 0.0 << ""
                                    << QStringList{"PX", "Em", "", ""};
 }
@@ -486,8 +485,8 @@ void tst_ShadowModel::flexProperties_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("visualizer");
 
-    for (const char *name : {"flex-direction", "flex-wrap", "justify-content", "align-items", "align-content",
-                             "align-self"})
+    for (const char *name :
+         {"flex-direction", "flex-wrap", "justify-content", "align-items", "align-content", "align-self"})
         QTest::newRow(name) << QString::fromLatin1(name) << true;
     QTest::newRow("capital") << "Flex-direction" << false;
     QTest::newRow("leading space") << " align-items" << false;

@@ -68,7 +68,7 @@ private Q_SLOTS:
 void tst_Memory::restartsOnceWithAHugePageHeap_data()
 {
     QTest::addColumn<QByteArray>("tunables"); // null: none set
-    QTest::addColumn<QByteArray>("preload"); // null: none
+    QTest::addColumn<QByteArray>("preload");  // null: none
     QTest::addColumn<int>("starts");
 
     QTest::newRow("no tunables") << QByteArray() << QByteArray() << 2;

@@ -28,7 +28,8 @@ void tst_Text::trimming_data()
     QTest::newRow("unicode space separators")
         << QStringLiteral("\u00a0\u2003a\u3000") << QStringLiteral("a") << QStringLiteral("a");
     QTest::newRow("vertical tab, form feed, NEL and the separators are line breaks")
-        << QStringLiteral("\v\f\u0085\u2028a\u2029") << QStringLiteral("\v\f\u0085\u2028a\u2029") << QStringLiteral("a");
+        << QStringLiteral("\v\f\u0085\u2028a\u2029") << QStringLiteral("\v\f\u0085\u2028a\u2029")
+        << QStringLiteral("a");
     QTest::newRow("zero width space is not a space")
         << QStringLiteral("\u200ba") << QStringLiteral("\u200ba") << QStringLiteral("\u200ba");
 }

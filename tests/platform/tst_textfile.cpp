@@ -161,23 +161,23 @@ void tst_TextFile::readTellsWhyNot_data()
     const std::optional<Failure> read;
     QTest::newRow("UTF-8") << Entry::Bytes << QByteArray("a{content:\"caf\xc3\xa9\"}") << read
                            << QStringLiteral("a{content:\"caf\u00e9\"}");
-    QTest::newRow("byte-order mark dropped") << Entry::Bytes << QByteArray("\xef\xbb\xbf" "a{}") << read
-                                             << QStringLiteral("a{}");
+    QTest::newRow("byte-order mark dropped") << Entry::Bytes
+                                             << QByteArray("\xef\xbb\xbf"
+                                                           "a{}")
+                                             << read << QStringLiteral("a{}");
     QTest::newRow("empty") << Entry::Bytes << QByteArray() << read << QString();
     const std::optional<Failure> notText = Failure::NotText;
     QTest::newRow("Latin-1") << Entry::Bytes << QByteArray("a{content:\"caf\xe9\"}") << notText << QString();
     QTest::newRow("UTF-16 with a byte-order mark")
-        << Entry::Bytes << QByteArray("\xff\xfe") + velorin::test::utf16LittleEndian(QStringLiteral("a{color:red}")) << notText
-        << QString();
+        << Entry::Bytes << QByteArray("\xff\xfe") + velorin::test::utf16LittleEndian(QStringLiteral("a{color:red}"))
+        << notText << QString();
     // Valid UTF-8, one NUL in every two bytes.
     QTest::newRow("UTF-16 without a byte-order mark")
         << Entry::Bytes << velorin::test::utf16LittleEndian(QStringLiteral("a{color:red}")) << notText << QString();
-    QTest::newRow("binary") << Entry::Bytes << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << notText
-                            << QString();
-    QTest::newRow("NUL after UTF-8 text") << Entry::Bytes << QByteArray("a{color:red}\0", 13) << notText
-                                          << QString();
-    QTest::newRow("truncated UTF-8 sequence") << Entry::Bytes << QByteArray("a{content:\"\xc3\"}") << notText
-                                              << QString();
+    QTest::newRow("binary") << Entry::Bytes << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << notText << QString();
+    QTest::newRow("NUL after UTF-8 text") << Entry::Bytes << QByteArray("a{color:red}\0", 13) << notText << QString();
+    QTest::newRow("truncated UTF-8 sequence")
+        << Entry::Bytes << QByteArray("a{content:\"\xc3\"}") << notText << QString();
     QTest::newRow("nothing there") << Entry::Nothing << QByteArray() << std::optional<Failure>(Failure::NotFound)
                                    << QString();
     const std::optional<Failure> notRegular = Failure::NotRegularFile;

@@ -98,82 +98,76 @@ void TestUndoManager::rules_data()
     const QString setA = QStringLiteral("Set A");
     const QString setB = QStringLiteral("Set B");
 
-    QTest::newRow("nothing to undo") << QStringList{u"undo"_qs, u"redo"_qs}
-                                     << QString() << QString() << false << false << QString() << QString();
+    QTest::newRow("nothing to undo") << QStringList{u"undo"_qs, u"redo"_qs} << QString() << QString() << false << false
+                                     << QString() << QString();
     QTest::newRow("registration is undoable in its own turn")
         << QStringList{u"A=1"_qs} << u"1"_qs << QString() << true << false << setA << QString();
-    QTest::newRow("undo registers the redo")
-        << QStringList{u"A=1"_qs, u"turn"_qs, u"undo"_qs}
-        << QString() << QString() << false << true << QString() << setA;
-    QTest::newRow("redo registers the next undo")
-        << QStringList{u"A=1"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs}
-        << u"1"_qs << QString() << true << false << setA << QString();
-    QTest::newRow("undo after redo")
-        << QStringList{u"A=1"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs, u"undo"_qs}
-        << QString() << QString() << false << true << QString() << setA;
+    QTest::newRow("undo registers the redo") << QStringList{u"A=1"_qs, u"turn"_qs, u"undo"_qs} << QString() << QString()
+                                             << false << true << QString() << setA;
+    QTest::newRow("redo registers the next undo") << QStringList{u"A=1"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs}
+                                                  << u"1"_qs << QString() << true << false << setA << QString();
+    QTest::newRow("undo after redo") << QStringList{u"A=1"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs, u"undo"_qs}
+                                     << QString() << QString() << false << true << QString() << setA;
     QTest::newRow("undo that registers nothing leaves no redo")
-        << QStringList{u"A~1"_qs, u"turn"_qs, u"undo"_qs}
-        << QString() << QString() << false << false << QString() << QString();
+        << QStringList{u"A~1"_qs, u"turn"_qs, u"undo"_qs} << QString() << QString() << false << false << QString()
+        << QString();
     // Redoing "2" would put it back over a value it was never made on.
     QTest::newRow("undo that registers nothing drops the redo built on it")
-        << QStringList{u"A~1"_qs, u"turn"_qs, u"A=2"_qs, u"turn"_qs, u"undo"_qs, u"undo"_qs}
-        << QString() << QString() << false << false << QString() << QString();
+        << QStringList{u"A~1"_qs, u"turn"_qs, u"A=2"_qs, u"turn"_qs, u"undo"_qs, u"undo"_qs} << QString() << QString()
+        << false << false << QString() << QString();
     QTest::newRow("undo that registers nothing keeps other documents' redo")
-        << QStringList{u"B=1"_qs, u"turn"_qs, u"A~1"_qs, u"turn"_qs, u"undo"_qs, u"undo"_qs}
-        << QString() << QString() << false << true << QString() << setB;
+        << QStringList{u"B=1"_qs, u"turn"_qs, u"A~1"_qs, u"turn"_qs, u"undo"_qs, u"undo"_qs} << QString() << QString()
+        << false << true << QString() << setB;
     // Undoing "1" would take it back from under "2", which stays.
     QTest::newRow("redo that registers nothing drops the undo under it")
-        << QStringList{u"A=1"_qs, u"turn"_qs, u"A^2"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs}
-        << u"2"_qs << QString() << false << false << QString() << QString();
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"A^2"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs} << u"2"_qs << QString()
+        << false << false << QString() << QString();
     QTest::newRow("new edit clears the redo")
-        << QStringList{u"A=1"_qs, u"turn"_qs, u"A=2"_qs, u"turn"_qs, u"undo"_qs, u"B=1"_qs}
-        << u"1"_qs << u"1"_qs << true << false << setB << QString();
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"A=2"_qs, u"turn"_qs, u"undo"_qs, u"B=1"_qs} << u"1"_qs << u"1"_qs
+        << true << false << setB << QString();
     QTest::newRow("separate turns are separate entries")
-        << QStringList{u"A=1"_qs, u"turn"_qs, u"A=2"_qs, u"turn"_qs, u"undo"_qs}
-        << u"1"_qs << QString() << true << true << setA << setA;
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"A=2"_qs, u"turn"_qs, u"undo"_qs} << u"1"_qs << QString() << true << true
+        << setA << setA;
     // Undone in registration order, A would end at "2".
     QTest::newRow("one turn is one entry undone in reverse")
-        << QStringList{u"A=1"_qs, u"A=2"_qs, u"A=3"_qs, u"turn"_qs, u"undo"_qs}
-        << QString() << QString() << false << true << QString() << setA;
+        << QStringList{u"A=1"_qs, u"A=2"_qs, u"A=3"_qs, u"turn"_qs, u"undo"_qs} << QString() << QString() << false
+        << true << QString() << setA;
     QTest::newRow("one turn's redo replays in order")
-        << QStringList{u"A=1"_qs, u"A=2"_qs, u"A=3"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs}
-        << u"3"_qs << QString() << true << false << setA << QString();
-    QTest::newRow("turn entry spans two documents")
-        << QStringList{u"A=1"_qs, u"B=1"_qs, u"turn"_qs, u"undo"_qs}
-        << QString() << QString() << false << true << QString() << setA;
+        << QStringList{u"A=1"_qs, u"A=2"_qs, u"A=3"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs} << u"3"_qs << QString()
+        << true << false << setA << QString();
+    QTest::newRow("turn entry spans two documents") << QStringList{u"A=1"_qs, u"B=1"_qs, u"turn"_qs, u"undo"_qs}
+                                                    << QString() << QString() << false << true << QString() << setA;
     QTest::newRow("explicit group spans turns")
-        << QStringList{u"begin"_qs, u"A=1"_qs, u"turn"_qs, u"A=2"_qs, u"end"_qs, u"turn"_qs, u"undo"_qs}
-        << QString() << QString() << false << true << QString() << setA;
+        << QStringList{u"begin"_qs, u"A=1"_qs, u"turn"_qs, u"A=2"_qs, u"end"_qs, u"turn"_qs, u"undo"_qs} << QString()
+        << QString() << false << true << QString() << setA;
     QTest::newRow("explicit group inside a turn joins the turn's entry")
-        << QStringList{u"A=1"_qs, u"begin"_qs, u"A=2"_qs, u"end"_qs, u"turn"_qs, u"undo"_qs}
-        << QString() << QString() << false << true << QString() << setA;
+        << QStringList{u"A=1"_qs, u"begin"_qs, u"A=2"_qs, u"end"_qs, u"turn"_qs, u"undo"_qs} << QString() << QString()
+        << false << true << QString() << setA;
     QTest::newRow("undo waits for an open explicit group")
-        << QStringList{u"begin"_qs, u"A=1"_qs, u"undo"_qs, u"end"_qs}
-        << u"1"_qs << QString() << true << false << setA << QString();
+        << QStringList{u"begin"_qs, u"A=1"_qs, u"undo"_qs, u"end"_qs} << u"1"_qs << QString() << true << false << setA
+        << QString();
     QTest::newRow("remove drops only that target's steps")
-        << QStringList{u"A=1"_qs, u"B=1"_qs, u"turn"_qs, u"remove A"_qs, u"undo"_qs}
-        << u"1"_qs << QString() << false << true << QString() << setB;
+        << QStringList{u"A=1"_qs, u"B=1"_qs, u"turn"_qs, u"remove A"_qs, u"undo"_qs} << u"1"_qs << QString() << false
+        << true << QString() << setB;
     QTest::newRow("remove drops entries left empty")
-        << QStringList{u"A=1"_qs, u"turn"_qs, u"B=1"_qs, u"turn"_qs, u"remove B"_qs}
-        << u"1"_qs << u"1"_qs << true << false << setA << QString();
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"B=1"_qs, u"turn"_qs, u"remove B"_qs} << u"1"_qs << u"1"_qs << true
+        << false << setA << QString();
     QTest::newRow("remove clears that target's redo")
-        << QStringList{u"A=1"_qs, u"turn"_qs, u"undo"_qs, u"remove A"_qs}
-        << QString() << QString() << false << false << QString() << QString();
-    QTest::newRow("remove reaches the open entry")
-        << QStringList{u"A=1"_qs, u"remove A"_qs, u"turn"_qs}
-        << u"1"_qs << QString() << false << false << QString() << QString();
+        << QStringList{u"A=1"_qs, u"turn"_qs, u"undo"_qs, u"remove A"_qs} << QString() << QString() << false << false
+        << QString() << QString();
+    QTest::newRow("remove reaches the open entry") << QStringList{u"A=1"_qs, u"remove A"_qs, u"turn"_qs} << u"1"_qs
+                                                   << QString() << false << false << QString() << QString();
     QTest::newRow("later name in the turn names the entry")
-        << QStringList{u"A=1"_qs, u"name Paste"_qs, u"turn"_qs}
-        << u"1"_qs << QString() << true << false << u"Paste"_qs << QString();
-    QTest::newRow("names follow the stacks")
-        << QStringList{u"A=1"_qs, u"turn"_qs, u"B=1"_qs, u"turn"_qs, u"undo"_qs}
-        << u"1"_qs << QString() << true << true << setA << setB;
+        << QStringList{u"A=1"_qs, u"name Paste"_qs, u"turn"_qs} << u"1"_qs << QString() << true << false << u"Paste"_qs
+        << QString();
+    QTest::newRow("names follow the stacks") << QStringList{u"A=1"_qs, u"turn"_qs, u"B=1"_qs, u"turn"_qs, u"undo"_qs}
+                                             << u"1"_qs << QString() << true << true << setA << setB;
     QTest::newRow("undone entry's name carries to the redo")
-        << QStringList{u"A?1"_qs, u"name Paste"_qs, u"turn"_qs, u"undo"_qs}
-        << QString() << QString() << false << true << QString() << u"Paste"_qs;
+        << QStringList{u"A?1"_qs, u"name Paste"_qs, u"turn"_qs, u"undo"_qs} << QString() << QString() << false << true
+        << QString() << u"Paste"_qs;
     QTest::newRow("redone entry's name carries to the undo")
-        << QStringList{u"A?1"_qs, u"name Paste"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs}
-        << u"1"_qs << QString() << true << false << u"Paste"_qs << QString();
+        << QStringList{u"A?1"_qs, u"name Paste"_qs, u"turn"_qs, u"undo"_qs, u"redo"_qs} << u"1"_qs << QString() << true
+        << false << u"Paste"_qs << QString();
 }
 
 void TestUndoManager::rules()

@@ -205,8 +205,7 @@ void TestUserDefaults::stringListsRoundTripThroughDisk_data()
     QTest::newRow("one empty item") << QStringList{QString()};
     QTest::newRow("several with spaces and commas")
         << QStringList{QStringLiteral("/a b"), QStringLiteral("/c,d"), QStringLiteral("/e")};
-    QTest::newRow("items that look like booleans")
-        << QStringList{QStringLiteral("true"), QStringLiteral("false")};
+    QTest::newRow("items that look like booleans") << QStringList{QStringLiteral("true"), QStringLiteral("false")};
 }
 
 void TestUserDefaults::stringListsRoundTripThroughDisk()

@@ -139,7 +139,8 @@ int main(int argc, char **argv)
         QTest::keyClicks(row->valueField(), QStringLiteral("in"));
         QTest::qWait(100);
         if (QAbstractItemView *menu = row->valueField()->menuList())
-            menu->window()->grab().save(QDir(folder).filePath(QStringLiteral("menu") + suffix + QStringLiteral(".png")));
+            menu->window()->grab().save(
+                QDir(folder).filePath(QStringLiteral("menu") + suffix + QStringLiteral(".png")));
         QTest::keyClick(row->valueField(), Qt::Key_Escape);
         QTest::keyClick(row->valueField(), Qt::Key_Escape);
         QTest::qWait(50);

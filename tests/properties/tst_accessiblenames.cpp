@@ -228,10 +228,14 @@ void tst_AccessibleNames::popovers_data()
     QTest::addColumn<QString>("property"); // the row whose button opens it
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("colour") << "color" << "Color";
-    QTest::newRow("box shadow") << "box-shadow" << "Box Shadow";
-    QTest::newRow("flexbox") << "justify-content" << "Flexbox";
-    QTest::newRow("variables") << "margin" << "Variables";
+    QTest::newRow("colour") << "color"
+                            << "Color";
+    QTest::newRow("box shadow") << "box-shadow"
+                                << "Box Shadow";
+    QTest::newRow("flexbox") << "justify-content"
+                             << "Flexbox";
+    QTest::newRow("variables") << "margin"
+                               << "Variables";
 }
 
 // Each editor's popover is a dialog named after its editor, and every
@@ -279,8 +283,10 @@ void tst_AccessibleNames::canvasToolBar_data()
     QTest::addColumn<QString>("filter"); // empty: no filter field on the tab
     QTest::addColumn<QString>("add");
 
-    QTest::newRow("rulesets") << workspace::CanvasTab::Nodes << "Filter Rulesets" << "New Ruleset";
-    QTest::newRow("variables") << workspace::CanvasTab::Variables << "Filter Variables" << "New Variable";
+    QTest::newRow("rulesets") << workspace::CanvasTab::Nodes << "Filter Rulesets"
+                              << "New Ruleset";
+    QTest::newRow("variables") << workspace::CanvasTab::Variables << "Filter Variables"
+                               << "New Variable";
 }
 
 void tst_AccessibleNames::canvasToolBar()
@@ -303,8 +309,7 @@ void tst_AccessibleNames::canvasToolBar()
     QCOMPARE(spokenName(bar.tabButton(workspace::CanvasTab::Nodes)), QStringLiteral("Rulesets"));
     QCOMPARE(spokenName(bar.tabButton(workspace::CanvasTab::Variables)), QStringLiteral("Variables"));
     QCOMPARE(spokenName(bar.tabButton(workspace::CanvasTab::Code)), QStringLiteral("Code"));
-    canvas::ToolbarTextField *field =
-        tab == workspace::CanvasTab::Nodes ? bar.rulesetFilter() : bar.variableFilter();
+    canvas::ToolbarTextField *field = tab == workspace::CanvasTab::Nodes ? bar.rulesetFilter() : bar.variableFilter();
     QVERIFY(field->isVisible());
     QCOMPARE(spokenName(field), filter);
     QTest::keyClicks(field, QStringLiteral("x")); // shows the clear button

@@ -34,9 +34,9 @@ public:
     }
 
     QWidget *widget() override { return this; }
-    void setTarget(const QString &, const QString &) override {}
+    void setTarget(const QString &, const QString &) override { }
     void openFromKeyboard() override { m_onOpen(); }
-    void closePopover() override {}
+    void closePopover() override { }
 
 private:
     std::function<void()> m_onOpen;
@@ -88,7 +88,8 @@ struct AddRowUnderTest
     {
         window->show();
         QApplication::setActiveWindow(window.get());
-        return QTest::qWaitForWindowActive(window.get()) && QTest::qWaitFor([this] { return row->nameField()->hasFocus(); });
+        return QTest::qWaitForWindowActive(window.get())
+            && QTest::qWaitFor([this] { return row->nameField()->hasFocus(); });
     }
 
     // Types the name (closing its menu with Return, which moves on to the
@@ -145,19 +146,18 @@ void tst_AddPropertyRow::keys_data()
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<bool>("valueFocused");
 
-    QTest::newRow("Return in the value commits and continues") << u"margin"_qs << u"0"_qs
-                                                               << QStringList{u"Return"_qs}
-                                                               << QStringList{u"continue"_qs} << true;
-    QTest::newRow("Return with both empty still reports") << QString() << QString() << QStringList{u"Return"_qs}
-                                                          << QStringList{u"continue"_qs} << true;
+    QTest::newRow("Return in the value commits and continues")
+        << u"margin"_qs << u"0"_qs << QStringList{u"Return"_qs} << QStringList{u"continue"_qs} << true;
+    QTest::newRow("Return with both empty still reports")
+        << QString() << QString() << QStringList{u"Return"_qs} << QStringList{u"continue"_qs} << true;
     QTest::newRow("Escape cancels once") << u"margin"_qs << u"0"_qs << QStringList{u"Escape"_qs}
                                          << QStringList{u"cancel"_qs} << true;
-    QTest::newRow("Tab with a value commits and continues") << u"margin"_qs << u"10px"_qs << QStringList{u"Tab"_qs}
-                                                            << QStringList{u"continue"_qs} << true;
-    QTest::newRow("Shift+Tab with a value does nothing") << u"margin"_qs << u"10px"_qs
-                                                         << QStringList{u"Shift+Tab"_qs} << QStringList() << true;
-    QTest::newRow("Tab with no picker does nothing") << u"width"_qs << QString() << QStringList{u"Tab"_qs}
-                                                     << QStringList() << true;
+    QTest::newRow("Tab with a value commits and continues")
+        << u"margin"_qs << u"10px"_qs << QStringList{u"Tab"_qs} << QStringList{u"continue"_qs} << true;
+    QTest::newRow("Shift+Tab with a value does nothing")
+        << u"margin"_qs << u"10px"_qs << QStringList{u"Shift+Tab"_qs} << QStringList() << true;
+    QTest::newRow("Tab with no picker does nothing")
+        << u"width"_qs << QString() << QStringList{u"Tab"_qs} << QStringList() << true;
     QTest::newRow("a taken suggestion does not commit")
         << u"display"_qs << u"fle"_qs << QStringList{u"Down"_qs, u"Return"_qs, u"Return"_qs, u"Return"_qs}
         << QStringList{u"continue"_qs} << true;
@@ -232,13 +232,12 @@ void tst_AddPropertyRow::pickerCycle_data()
         << u"color"_qs << true << u"+++"_qs << QStringList{u"open color"_qs, u"open variables"_qs, u"open color"_qs};
     QTest::newRow("Shift+Tab first opens the first pick too")
         << u"color"_qs << true << u"-+"_qs << QStringList{u"open color"_qs, u"open variables"_qs};
-    QTest::newRow("capitals keep the colour pick") << u"COLOR"_qs << false << u"+"_qs
-                                                   << QStringList{u"open color"_qs};
+    QTest::newRow("capitals keep the colour pick") << u"COLOR"_qs << false << u"+"_qs << QStringList{u"open color"_qs};
     QTest::newRow("flexbox names are exact") << u"Justify-Content"_qs << false << u"+"_qs << QStringList();
     QTest::newRow("flexbox") << u"justify-content"_qs << true << u"++"_qs
                              << QStringList{u"open flex"_qs, u"open variables"_qs};
-    QTest::newRow("custom property: colour and every variable") << u"--x"_qs << true << u"++"_qs
-                                                                << QStringList{u"open color"_qs, u"open variables"_qs};
+    QTest::newRow("custom property: colour and every variable")
+        << u"--x"_qs << true << u"++"_qs << QStringList{u"open color"_qs, u"open variables"_qs};
     QTest::newRow("spaces count as empty") << u"color"_qs << false << u" +"_qs << QStringList{u"open color"_qs};
 }
 

@@ -147,10 +147,9 @@ void tst_AutocompleteField::menuRows_data()
         << u"COL"_qs << colours << QStringList{u"COL"_qs, u"color"_qs, u"background-color"_qs, u"column-gap"_qs};
     QTest::newRow("a suggestion equal to the text stays")
         << u"width"_qs << colours << QStringList{u"width"_qs, u"width"_qs};
-    QTest::newRow("spaces only: no typed row, nothing contains them")
-        << u"  "_qs << colours << QStringList();
-    QTest::newRow("at most twelve matches") << u"s"_qs << twentySuggestions()
-                                            << (QStringList{u"s"_qs} + twentySuggestions().mid(0, 12));
+    QTest::newRow("spaces only: no typed row, nothing contains them") << u"  "_qs << colours << QStringList();
+    QTest::newRow("at most twelve matches")
+        << u"s"_qs << twentySuggestions() << (QStringList{u"s"_qs} + twentySuggestions().mid(0, 12));
 }
 
 void tst_AutocompleteField::menuRows()
@@ -189,20 +188,19 @@ void tst_AutocompleteField::keys_data()
 
     const QStringList all = {u"confirm"_qs, u"escape"_qs, u"tab"_qs, u"shifttab"_qs};
     QTest::newRow("shown: Return takes the first suggestion, then confirm")
-        << QString() << twentySuggestions() << true << false << all << QStringList{u"Return"_qs} << u"s01"_qs
-        << true << 0 << QStringList{u"confirm"_qs};
+        << QString() << twentySuggestions() << true << false << all << QStringList{u"Return"_qs} << u"s01"_qs << true
+        << 0 << QStringList{u"confirm"_qs};
     QTest::newRow("shown: Return on the typed row keeps the text")
         << u"COL"_qs << colours << true << false << all << QStringList{u"Return"_qs} << u"COL"_qs << false << 0
         << QStringList{u"confirm"_qs};
     QTest::newRow("shown: Down, Return takes the next row")
-        << u"COL"_qs << colours << true << false << all << QStringList{u"Down"_qs, u"Return"_qs} << u"color"_qs
-        << true << 0 << QStringList{u"confirm"_qs};
+        << u"COL"_qs << colours << true << false << all << QStringList{u"Down"_qs, u"Return"_qs} << u"color"_qs << true
+        << 0 << QStringList{u"confirm"_qs};
     QTest::newRow("shown: one suggestion is row 0")
         << QString() << QStringList{u"auto"_qs} << true << false << all << QStringList{u"Return"_qs} << u"auto"_qs
         << true << 0 << QStringList{u"confirm"_qs};
-    QTest::newRow("shown: Up on row 0 stays")
-        << u"COL"_qs << colours << true << false << all << QStringList{u"Up"_qs} << u"COL"_qs << true << 0
-        << QStringList();
+    QTest::newRow("shown: Up on row 0 stays") << u"COL"_qs << colours << true << false << all << QStringList{u"Up"_qs}
+                                              << u"COL"_qs << true << 0 << QStringList();
     QTest::newRow("shown: Down stops at the last row")
         << u"COL"_qs << colours << true << false << all
         << QStringList{u"Down"_qs, u"Down"_qs, u"Down"_qs, u"Down"_qs, u"Down"_qs} << u"COL"_qs << true << 3
@@ -211,26 +209,26 @@ void tst_AutocompleteField::keys_data()
         << u"COL"_qs << colours << true << false << all << QStringList{u"Escape"_qs} << u"COL"_qs << false << 0
         << QStringList();
     QTest::newRow("shown then hidden: the second Escape is reported")
-        << u"COL"_qs << colours << true << false << all << QStringList{u"Escape"_qs, u"Escape"_qs} << u"COL"_qs
-        << false << 0 << QStringList{u"escape"_qs};
+        << u"COL"_qs << colours << true << false << all << QStringList{u"Escape"_qs, u"Escape"_qs} << u"COL"_qs << false
+        << 0 << QStringList{u"escape"_qs};
     QTest::newRow("hidden: Escape without a handler is still taken")
-        << u"COL"_qs << colours << false << false << QStringList() << QStringList{u"Escape"_qs} << u"COL"_qs
-        << false << 0 << QStringList();
+        << u"COL"_qs << colours << false << false << QStringList() << QStringList{u"Escape"_qs} << u"COL"_qs << false
+        << 0 << QStringList();
     QTest::newRow("hidden: Return is left to the field's submit")
         << u"COL"_qs << colours << false << false << all << QStringList{u"Return"_qs} << u"COL"_qs << false << 0
         << QStringList{u"submit"_qs, u"parent:Return"_qs};
     QTest::newRow("hidden: Up and Down without a number change nothing and are taken")
-        << u"auto"_qs << colours << false << true << all << QStringList{u"Up"_qs, u"Down"_qs} << u"auto"_qs
-        << false << 0 << QStringList();
+        << u"auto"_qs << colours << false << true << all << QStringList{u"Up"_qs, u"Down"_qs} << u"auto"_qs << false
+        << 0 << QStringList();
     QTest::newRow("not shown on focus: typing shows it")
         << QString() << colours << false << false << all << QStringList{u"type:w"_qs} << u"w"_qs << true << 0
         << QStringList();
     QTest::newRow("shown: a number steps instead of moving the highlight")
-        << u"10px"_qs << QStringList{u"10px"_qs, u"auto"_qs} << true << true << all
-        << QStringList{u"Down"_qs, u"Up"_qs} << u"10px"_qs << true << 0 << QStringList();
+        << u"10px"_qs << QStringList{u"10px"_qs, u"auto"_qs} << true << true << all << QStringList{u"Down"_qs, u"Up"_qs}
+        << u"10px"_qs << true << 0 << QStringList();
     QTest::newRow("shown: Up steps 10px to 11px and shows row 0")
-        << u"10px"_qs << QStringList{u"auto"_qs} << true << true << all << QStringList{u"Up"_qs} << u"11px"_qs
-        << true << 0 << QStringList();
+        << u"10px"_qs << QStringList{u"auto"_qs} << true << true << all << QStringList{u"Up"_qs} << u"11px"_qs << true
+        << 0 << QStringList();
     QTest::newRow("Tab goes to onTab on the next turn")
         << u"x"_qs << colours << false << false << all << QStringList{u"Tab"_qs} << u"x"_qs << false << 0
         << QStringList{u"tab"_qs};
@@ -342,8 +340,8 @@ void tst_AutocompleteField::nudge_data()
     QTest::newRow("10px down, Shift") << u"10px"_qs << false << shift << u"0px"_qs;
     QTest::newRow("10px up, Alt") << u"10px"_qs << true << alt << u"10.1px"_qs;
     QTest::newRow("10px up, Shift+Alt") << u"10px"_qs << true << shiftAlt << u"11px"_qs;
-    QTest::newRow("Ctrl changes nothing") << u"10px"_qs << true << Qt::KeyboardModifiers(Qt::ControlModifier)
-                                          << u"11px"_qs;
+    QTest::newRow("Ctrl changes nothing")
+        << u"10px"_qs << true << Qt::KeyboardModifiers(Qt::ControlModifier) << u"11px"_qs;
     QTest::newRow("2px down, Alt") << u"2px"_qs << false << alt << u"1.9px"_qs;
     QTest::newRow("1.5em up") << u"1.5em"_qs << true << none << u"2.5em"_qs;
     QTest::newRow("written trailing zero goes") << u"1.50rem"_qs << true << alt << u"1.6rem"_qs;
@@ -361,8 +359,8 @@ void tst_AutocompleteField::nudge_data()
     QTest::newRow("calc") << u"calc(100% - 20px)"_qs << true << none << u"calc(101% - 20px)"_qs;
     QTest::newRow("rgba") << u"rgba(0, 0, 0, 0.25)"_qs << true << none << u"rgba(1, 0, 0, 0.25)"_qs;
     QTest::newRow("hex colour skipped") << u"#333 0 2px 4px"_qs << true << none << u"#333 1 2px 4px"_qs;
-    QTest::newRow("digit in a function name") << u"translate3d(10px, 0, 0)"_qs << true << none
-                                              << u"translate3d(11px, 0, 0)"_qs;
+    QTest::newRow("digit in a function name")
+        << u"translate3d(10px, 0, 0)"_qs << true << none << u"translate3d(11px, 0, 0)"_qs;
     QTest::newRow("#fff") << u"#fff"_qs << true << none << u"-"_qs;
     QTest::newRow("#1a2b3c") << u"#1a2b3c"_qs << false << none << u"-"_qs;
     QTest::newRow("auto") << u"auto"_qs << true << none << u"-"_qs;
@@ -375,14 +373,12 @@ void tst_AutocompleteField::nudge_data()
     QTest::newRow("-.5 up") << u"-.5"_qs << true << none << u"0.5"_qs;
     // Digits that are not a number of their own stay.
     QTest::newRow("variable name") << u"var(--space-2)"_qs << true << none << u"-"_qs;
-    QTest::newRow("variable with a fallback") << u"var(--space-2, 4px)"_qs << true << none
-                                              << u"var(--space-2, 5px)"_qs;
+    QTest::newRow("variable with a fallback") << u"var(--space-2, 4px)"_qs << true << none << u"var(--space-2, 5px)"_qs;
     QTest::newRow("name with a digit") << u"matrix3d(1, 0, 0, 1)"_qs << true << none << u"matrix3d(2, 0, 0, 1)"_qs;
     QTest::newRow("name ending in a digit") << u"h2"_qs << true << none << u"-"_qs;
     QTest::newRow("minus inside a name") << u"a-5"_qs << true << none << u"-"_qs;
     QTest::newRow("url") << u"url(bg2.png)"_qs << true << none << u"-"_qs;
-    QTest::newRow("url, then a number") << u"url(img/bg2.png) 10px"_qs << true << none
-                                        << u"url(img/bg2.png) 11px"_qs;
+    QTest::newRow("url, then a number") << u"url(img/bg2.png) 10px"_qs << true << none << u"url(img/bg2.png) 11px"_qs;
     QTest::newRow("bare file name") << u"bg2.png"_qs << true << none << u"-"_qs;
     QTest::newRow("string") << u"\"Font 2\" 3px"_qs << true << none << u"\"Font 2\" 4px"_qs;
     QTest::newRow("single-quoted string") << u"'a1'"_qs << true << none << u"-"_qs;

@@ -77,36 +77,41 @@ void tst_PropertyEdits::edits_data()
         << ".a{color:blue}" << false << edit << "";
     QTest::newRow("single: undo puts the value back, with no redo")
         << single << QList<int>{} << 0 << QStringList{"begin color", "type color: blue", "return", "undo"}
-        << ".a{color:red}" << false << "" << "";
+        << ".a{color:red}" << false << ""
+        << "";
     QTest::newRow("single: typed away and back registers nothing")
         << single << QList<int>{} << 0 << QStringList{"begin color", "type color: blue", "type color: red", "return"}
-        << ".a{color:red}" << false << "" << "";
+        << ".a{color:red}" << false << ""
+        << "";
     QTest::newRow("single: the commit trims spaces and tabs")
         << single << QList<int>{} << 0 << QStringList{"begin color", "type  color \t: blue\t ", "return"}
         << ".a{color:blue}" << false << edit << "";
     QTest::newRow("single: rename and undo")
-        << single << QList<int>{} << 0
-        << QStringList{"begin color", "type background: red", "return", "turn", "undo"} << ".a{color:red}" << false
-        << "" << "";
+        << single << QList<int>{} << 0 << QStringList{"begin color", "type background: red", "return", "turn", "undo"}
+        << ".a{color:red}" << false << ""
+        << "";
     QTest::newRow("single: Escape puts the start texts back, no step")
-        << single << QList<int>{} << 0 << QStringList{"begin color", "type colour: blue", "escape"}
-        << ".a{color:red}" << false << "" << "";
+        << single << QList<int>{} << 0 << QStringList{"begin color", "type colour: blue", "escape"} << ".a{color:red}"
+        << false << ""
+        << "";
     QTest::newRow("single: a click elsewhere commits")
         << single << QList<int>{} << 0 << QStringList{"begin color", "type color: blue", "elsewhere"}
         << ".a{color:blue}" << false << edit << "";
     QTest::newRow("single: the value emptied, then a click elsewhere cancels")
         << single << QList<int>{} << 0 << QStringList{"begin color", "type color: blue", "type color: ", "elsewhere"}
-        << ".a{color:red}" << false << "" << "";
+        << ".a{color:red}" << false << ""
+        << "";
     QTest::newRow("single: the name emptied, then a click elsewhere cancels")
-        << single << QList<int>{} << 0 << QStringList{"begin color", "type : blue", "elsewhere"}
-        << ".a{color:red}" << false << "" << "";
+        << single << QList<int>{} << 0 << QStringList{"begin color", "type : blue", "elsewhere"} << ".a{color:red}"
+        << false << ""
+        << "";
     QTest::newRow("single: text that would split the declaration, then a click elsewhere cancels")
         << single << QList<int>{} << 0 << QStringList{"begin color", "type color: red; margin: 0", "elsewhere"}
-        << ".a{color:red}" << false << "" << "";
+        << ".a{color:red}" << false << ""
+        << "";
     QTest::newRow("single: a semicolon inside a string is committed")
-        << ".a{content:\"x\"}" << QList<int>{} << 0
-        << QStringList{"begin content", "type content: \"a;b{}\"", "return"} << ".a{content:\"a;b{}\"}" << false
-        << edit << "";
+        << ".a{content:\"x\"}" << QList<int>{} << 0 << QStringList{"begin content", "type content: \"a;b{}\"", "return"}
+        << ".a{content:\"a;b{}\"}" << false << edit << "";
     QTest::newRow("single: a semicolon inside parentheses is committed")
         << ".a{background:none}" << QList<int>{} << 0
         << QStringList{"begin background", "type background: url(data:image/png;base64,AA==)", "return"}
@@ -116,18 +121,21 @@ void tst_PropertyEdits::edits_data()
     const QString threeRed = QStringLiteral(".a{color:red} .b{color:red} .c{color:red}");
     QTest::newRow("multi, same values: every keystroke reaches all")
         << threeRed << QList<int>{0, 1, 2} << 0 << QStringList{"begin color", "type color: blue"}
-        << ".a{color:blue} .b{color:blue} .c{color:blue}" << true << "" << "";
+        << ".a{color:blue} .b{color:blue} .c{color:blue}" << true << ""
+        << "";
     QTest::newRow("multi, same values: undo puts red back in all")
         << threeRed << QList<int>{0, 1, 2} << 0 << QStringList{"begin color", "type color: blue", "return", "undo"}
-        << threeRed << false << "" << "";
+        << threeRed << false << ""
+        << "";
 
     const QString mixed = QStringLiteral(".a{color:red} .b{color:green}");
     QTest::newRow("multi, Mixed: Return keeps the typed value in both")
         << mixed << QList<int>{0, 1} << 0 << QStringList{"begin color", "type color: blue", "return"}
         << ".a{color:blue} .b{color:blue}" << false << edit << "";
     QTest::newRow("multi, Mixed: undo gives each ruleset its own value")
-        << mixed << QList<int>{0, 1} << 0 << QStringList{"begin color", "type color: blue", "return", "undo"}
-        << mixed << false << "" << "";
+        << mixed << QList<int>{0, 1} << 0 << QStringList{"begin color", "type color: blue", "return", "undo"} << mixed
+        << false << ""
+        << "";
     QTest::newRow("multi, Mixed: a click elsewhere keeps the typed value as one step")
         << mixed << QList<int>{0, 1} << 0 << QStringList{"begin color", "type color: blue", "elsewhere"}
         << ".a{color:blue} .b{color:blue}" << false << edit << "";
@@ -136,8 +144,9 @@ void tst_PropertyEdits::edits_data()
         << "";
     QTest::newRow("multi, Mixed: typed, emptied again, then a click elsewhere")
         << mixed << QList<int>{0, 1} << 0
-        << QStringList{"begin color", "type color: b", "type color: bl", "type color: ", "elsewhere"} << mixed
-        << false << "" << "";
+        << QStringList{"begin color", "type color: b", "type color: bl", "type color: ", "elsewhere"} << mixed << false
+        << ""
+        << "";
     QTest::newRow("multi, Mixed: Escape after typing gives each its own value")
         << mixed << QList<int>{0, 1} << 0
         << QStringList{"begin color", "type color: green", "type color: red", "escape"} << mixed << false << ""
@@ -146,21 +155,24 @@ void tst_PropertyEdits::edits_data()
         << mixed << QList<int>{0, 1} << 0 << QStringList{"begin color", "type color: red", "return"}
         << ".a{color:red} .b{color:red}" << false << edit << "";
     QTest::newRow("multi, Mixed: that step gives the other its value back")
-        << mixed << QList<int>{0, 1} << 0 << QStringList{"begin color", "type color: red", "return", "undo"}
-        << mixed << false << "" << "";
+        << mixed << QList<int>{0, 1} << 0 << QStringList{"begin color", "type color: red", "return", "undo"} << mixed
+        << false << ""
+        << "";
 
     const QString margins = QStringLiteral(".a{margin:0} .b{margin:1px}");
     QTest::newRow("multi: a rename carries the counterparts along")
         << margins << QList<int>{0, 1} << 0
-        << QStringList{"begin margin", "type m: 0", "type ma: 0", "type gap: 0", "return"}
-        << ".a{gap:0} .b{gap:0}" << false << edit << "";
+        << QStringList{"begin margin", "type m: 0", "type ma: 0", "type gap: 0", "return"} << ".a{gap:0} .b{gap:0}"
+        << false << edit << "";
     QTest::newRow("multi: undo renames back and gives each its own value")
-        << margins << QList<int>{0, 1} << 0 << QStringList{"begin margin", "type gap: 0", "return", "undo"}
-        << margins << false << "" << "";
+        << margins << QList<int>{0, 1} << 0 << QStringList{"begin margin", "type gap: 0", "return", "undo"} << margins
+        << false << ""
+        << "";
     QTest::newRow("multi: Escape after a rename renames all back")
         << ".a{color:red} .b{color:red}" << QList<int>{0, 1} << 0
         << QStringList{"begin color", "type background-color: red", "type color: red", "escape"}
-        << ".a{color:red} .b{color:red}" << false << "" << "";
+        << ".a{color:red} .b{color:red}" << false << ""
+        << "";
 
     const QString passesThrough = QStringLiteral(".a{color:red} .b{colo:x;color:red}");
     QTest::newRow("multi: a rename through a name another ruleset has leaves that declaration")
@@ -170,56 +182,63 @@ void tst_PropertyEdits::edits_data()
     QTest::newRow("multi: and undo restores only the edited ones")
         << passesThrough << QList<int>{0, 1} << 0
         << QStringList{"begin color", "type colo: red", "type col: blue", "return", "undo"} << passesThrough << false
-        << "" << "";
+        << ""
+        << "";
 
     const QString collision = QStringLiteral(".a{color:red} .b{color:red;background:white}");
     QTest::newRow("multi: a rename onto a name the other ruleset has")
         << collision << QList<int>{0, 1} << 0 << QStringList{"begin color", "type background: red", "return"}
         << ".a{background:red} .b{background:red;background:white}" << false << edit << "";
     QTest::newRow("multi: its undo leaves the other declaration of that name alone")
-        << collision << QList<int>{0, 1} << 0
-        << QStringList{"begin color", "type background: red", "return", "undo"} << collision << false << "" << "";
+        << collision << QList<int>{0, 1} << 0 << QStringList{"begin color", "type background: red", "return", "undo"}
+        << collision << false << ""
+        << "";
 
-    const QString fallbacks = QStringLiteral(".a{display:-webkit-box;display:flex} .b{display:-webkit-box;display:flex}");
+    const QString fallbacks =
+        QStringLiteral(".a{display:-webkit-box;display:flex} .b{display:-webkit-box;display:flex}");
     QTest::newRow("multi, fallback pair: the counterpart is the other's first declaration")
         << fallbacks << QList<int>{0, 1} << 0 << QStringList{"begin display#2", "type display: grid", "return"}
         << ".a{display:-webkit-box;display:grid} .b{display:grid;display:flex}" << false << edit << "";
     QTest::newRow("multi, fallback pair: undo gives the counterpart its own value")
-        << fallbacks << QList<int>{0, 1} << 0
-        << QStringList{"begin display#2", "type display: grid", "return", "undo"} << fallbacks << false << "" << "";
+        << fallbacks << QList<int>{0, 1} << 0 << QStringList{"begin display#2", "type display: grid", "return", "undo"}
+        << fallbacks << false << ""
+        << "";
 
     QTest::newRow("multi: only the first of two declarations of the name follows")
         << ".a{color:red} .b{color:red;color:blue}" << QList<int>{0, 1} << 0
-        << QStringList{"begin color", "type color: green", "return"}
-        << ".a{color:green} .b{color:green;color:blue}" << false << edit << "";
+        << QStringList{"begin color", "type color: green", "return"} << ".a{color:green} .b{color:green;color:blue}"
+        << false << edit << "";
     QTest::newRow("multi: the shown ruleset need not be selected")
         << ".a{color:red} .b{color:red} .c{color:red}" << QList<int>{1, 2} << 0
-        << QStringList{"begin color", "type color: blue", "return"}
-        << ".a{color:blue} .b{color:blue} .c{color:blue}" << false << edit << "";
+        << QStringList{"begin color", "type color: blue", "return"} << ".a{color:blue} .b{color:blue} .c{color:blue}"
+        << false << edit << "";
     QTest::newRow("one selected ruleset that is not shown: single mode")
         << ".a{color:red} .b{color:red}" << QList<int>{1} << 0
-        << QStringList{"begin color", "type color: blue", "return"} << ".a{color:blue} .b{color:red}" << false
-        << edit << "";
+        << QStringList{"begin color", "type color: blue", "return"} << ".a{color:blue} .b{color:red}" << false << edit
+        << "";
 
     // The canvas changes what the panel shows while a row is being edited.
     QTest::newRow("another ruleset shown mid-edit: the edit is committed first")
         << ".a{color:red} .b{color:red}" << QList<int>{} << 0
-        << QStringList{"begin color", "type color: blue", "focus 1"} << ".a{color:blue} .b{color:red}" << false
-        << edit << "";
+        << QStringList{"begin color", "type color: blue", "focus 1"} << ".a{color:blue} .b{color:red}" << false << edit
+        << "";
     QTest::newRow("another ruleset shown mid-edit: its undo restores the edited ruleset")
         << ".a{color:red} .b{color:red}" << QList<int>{} << 0
-        << QStringList{"begin color", "type color: blue", "focus 1", "undo"} << ".a{color:red} .b{color:red}"
-        << false << "" << "";
+        << QStringList{"begin color", "type color: blue", "focus 1", "undo"} << ".a{color:red} .b{color:red}" << false
+        << ""
+        << "";
     QTest::newRow("another ruleset shown mid-edit with a blank value: cancelled")
         << ".a{color:red} .b{color:red}" << QList<int>{} << 0
-        << QStringList{"begin color", "type color: blue", "type color:", "focus 1"}
-        << ".a{color:red} .b{color:red}" << false << "" << "";
+        << QStringList{"begin color", "type color: blue", "type color:", "focus 1"} << ".a{color:red} .b{color:red}"
+        << false << ""
+        << "";
     QTest::newRow("selection narrowed mid-edit: the Mixed edit is committed to all")
         << mixed << QList<int>{0, 1} << 0 << QStringList{"begin color", "type color: blue", "select 0"}
         << ".a{color:blue} .b{color:blue}" << false << edit << "";
     QTest::newRow("selection narrowed mid-edit: undo gives each its own value")
-        << mixed << QList<int>{0, 1} << 0 << QStringList{"begin color", "type color: blue", "select 0", "undo"}
-        << mixed << false << "" << "";
+        << mixed << QList<int>{0, 1} << 0 << QStringList{"begin color", "type color: blue", "select 0", "undo"} << mixed
+        << false << ""
+        << "";
     QTest::newRow("file deselected mid-edit: committed")
         << single << QList<int>{} << 0 << QStringList{"begin color", "type color: blue", "file none"}
         << ".a{color:blue}" << false << edit << "";
@@ -258,9 +277,9 @@ void tst_PropertyEdits::pickers_data()
     QTest::newRow("single colour: picked")
         << red << QList<int>{} << QStringList{"target color", "pick #00F", "pick #00E", "pickend #00F"}
         << ".a{color:#00F}" << color << "";
-    QTest::newRow("single colour: undo")
-        << red << QList<int>{} << QStringList{"target color", "pick #00E", "pickend #00F", "undo"} << red << ""
-        << color;
+    QTest::newRow("single colour: undo") << red << QList<int>{}
+                                         << QStringList{"target color", "pick #00E", "pickend #00F", "undo"} << red
+                                         << "" << color;
     QTest::newRow("single colour: undo, redo")
         << red << QList<int>{} << QStringList{"target color", "pickend #00F", "undo", "redo"} << ".a{color:#00F}"
         << color << "";
@@ -268,7 +287,8 @@ void tst_PropertyEdits::pickers_data()
         << red << QList<int>{} << QStringList{"target color", "pickend #00F", "undo", "redo", "undo"} << red << ""
         << color;
     QTest::newRow("single colour: back to where it began registers nothing")
-        << red << QList<int>{} << QStringList{"target color", "pick #00F", "pickend red"} << red << "" << "";
+        << red << QList<int>{} << QStringList{"target color", "pick #00F", "pickend red"} << red << ""
+        << "";
     QTest::newRow("flexbox: the step is named Edit Property and redoes")
         << ".a{justify-content:center}" << QList<int>{}
         << QStringList{"target justify-content", "flexend space-between", "undo"} << ".a{justify-content:center}"
@@ -278,9 +298,9 @@ void tst_PropertyEdits::pickers_data()
     QTest::newRow("multi colour: all take the new colour")
         << threeRed << QList<int>{0, 1, 2} << QStringList{"target color", "pick #00E", "pickend #00F"}
         << ".a{color:#00F} .b{color:#00F} .c{color:#00F}" << color << "";
-    QTest::newRow("multi colour: undo")
-        << threeRed << QList<int>{0, 1, 2} << QStringList{"target color", "pick #00E", "pickend #00F", "undo"}
-        << threeRed << "" << color;
+    QTest::newRow("multi colour: undo") << threeRed << QList<int>{0, 1, 2}
+                                        << QStringList{"target color", "pick #00E", "pickend #00F", "undo"} << threeRed
+                                        << "" << color;
     QTest::newRow("multi colour: undo, redo")
         << threeRed << QList<int>{0, 1, 2} << QStringList{"target color", "pickend #00F", "undo", "redo"}
         << ".a{color:#00F} .b{color:#00F} .c{color:#00F}" << color << "";
@@ -290,8 +310,8 @@ void tst_PropertyEdits::pickers_data()
         << mixed << QList<int>{0, 1} << QStringList{"target justify-content", "flexend space-between"}
         << ".a{justify-content:space-between} .b{justify-content:space-between}" << property << "";
     QTest::newRow("Mixed flexbox: undo gives each its own value")
-        << mixed << QList<int>{0, 1} << QStringList{"target justify-content", "flexend space-between", "undo"}
-        << mixed << "" << property;
+        << mixed << QList<int>{0, 1} << QStringList{"target justify-content", "flexend space-between", "undo"} << mixed
+        << "" << property;
     QTest::newRow("Mixed flexbox: undo, redo, undo")
         << mixed << QList<int>{0, 1}
         << QStringList{"target justify-content", "flexend space-between", "undo", "redo", "undo"} << mixed << ""
@@ -301,7 +321,8 @@ void tst_PropertyEdits::pickers_data()
         << QStringList{"target color", "pickend #00F", "undo", "redo"} << ".a{color:#00F;margin:0} .b{margin:0}"
         << color << "";
     QTest::newRow("picked while the row is edited: a text commit without redo")
-        << red << QList<int>{} << QStringList{"begin color", "pickend #00F", "undo"} << red << "" << "";
+        << red << QList<int>{} << QStringList{"begin color", "pickend #00F", "undo"} << red << ""
+        << "";
 }
 
 void tst_PropertyEdits::pickers()
@@ -358,7 +379,8 @@ void tst_PropertyEdits::liveWritesTouchOnlyTheCapturedDeclarations()
     PanelFixture fixture(QStringLiteral(".a{color:red;margin:0} .b{color:red} .c{margin:0}"), {0, 1}, 0);
     QList<std::shared_ptr<QSignalSpy>> spies;
     for (int i = 0; i < 3; ++i)
-        spies.append(std::make_shared<QSignalSpy>(fixture.rule(i)->notifier(), &velorin::model::CSSRulesetNotifier::changed));
+        spies.append(
+            std::make_shared<QSignalSpy>(fixture.rule(i)->notifier(), &velorin::model::CSSRulesetNotifier::changed));
     fixture.run({"begin color", "type color: b", "type color: bl"});
     QCOMPARE(spies[0]->count(), 2);
     QCOMPARE(spies[1]->count(), 2);
@@ -373,15 +395,24 @@ void tst_PropertyEdits::returnWithBlankOrStructuralTextKeepsTheEditOpen_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("empty value") << "color" << "";
-    QTest::newRow("value of spaces and tabs") << "color" << " \t ";
-    QTest::newRow("empty name") << "" << "blue";
-    QTest::newRow("semicolon in the value") << "color" << "blue; margin: 0";
-    QTest::newRow("closing brace in the value") << "color" << "blue } .x { color: red";
-    QTest::newRow("opening brace in the name") << "a{b" << "blue";
-    QTest::newRow("open comment") << "color" << "blue /* note";
-    QTest::newRow("open string") << "content" << "\"abc";
-    QTest::newRow("escape at the end of the name") << "color\\" << "blue";
+    QTest::newRow("empty value") << "color"
+                                 << "";
+    QTest::newRow("value of spaces and tabs") << "color"
+                                              << " \t ";
+    QTest::newRow("empty name") << ""
+                                << "blue";
+    QTest::newRow("semicolon in the value") << "color"
+                                            << "blue; margin: 0";
+    QTest::newRow("closing brace in the value") << "color"
+                                                << "blue } .x { color: red";
+    QTest::newRow("opening brace in the name") << "a{b"
+                                               << "blue";
+    QTest::newRow("open comment") << "color"
+                                  << "blue /* note";
+    QTest::newRow("open string") << "content"
+                                 << "\"abc";
+    QTest::newRow("escape at the end of the name") << "color\\"
+                                                   << "blue";
 }
 
 void tst_PropertyEdits::returnWithBlankOrStructuralTextKeepsTheEditOpen()
@@ -414,11 +445,11 @@ void tst_PropertyEdits::pickerCapturesBeforeItsFirstWrite()
     PanelFixture fixture(QStringLiteral(".a{box-shadow:none} .b{box-shadow:0 1px red} .c{box-shadow:0 2px blue}"),
                          {0, 1, 2}, 0);
     fixture.run({"target box-shadow", "flex 0 0 1px black", "flex 0 0 2px black", "flexend 0 0 3px black"});
-    QCOMPARE(fixture.rules(), QStringLiteral(".a{box-shadow:0 0 3px black} .b{box-shadow:0 0 3px black} "
-                                             ".c{box-shadow:0 0 3px black}"));
-    fixture.run({"undo"});
     QCOMPARE(fixture.rules(),
-             QStringLiteral(".a{box-shadow:none} .b{box-shadow:0 1px red} .c{box-shadow:0 2px blue}"));
+             QStringLiteral(".a{box-shadow:0 0 3px black} .b{box-shadow:0 0 3px black} "
+                            ".c{box-shadow:0 0 3px black}"));
+    fixture.run({"undo"});
+    QCOMPARE(fixture.rules(), QStringLiteral(".a{box-shadow:none} .b{box-shadow:0 1px red} .c{box-shadow:0 2px blue}"));
 }
 
 void tst_PropertyEdits::deletingTheEditedDeclarationEndsItsEditFirst()
@@ -454,7 +485,7 @@ void tst_PropertyEdits::whereTheKeyboardGoesWhenAnEditEnds()
 
 void tst_PropertyEdits::autoSaveWaitsForTheEditsEnd_data()
 {
-    QTest::addColumn<QString>("end"); // how the edit ends
+    QTest::addColumn<QString>("end");      // how the edit ends
     QTest::addColumn<QByteArray>("saved"); // on disk at last
     const QByteArray before = "a { border: 1px solid red; }";
     const QByteArray after = "a {\n    border: 3px dashed red;\n}\n";

@@ -86,10 +86,10 @@ void tst_PropertyOrder::dropPosition_data()
     QTest::newRow("one and a half rows down") << qsizetype(2) << 61.5 << qsizetype(5) << qsizetype(4);
     QTest::newRow("far above clamps to the top") << qsizetype(3) << -5000.0 << qsizetype(5) << qsizetype(0);
     QTest::newRow("far below clamps after the last row") << qsizetype(1) << 5000.0 << qsizetype(5) << qsizetype(5);
-    QTest::newRow("infinitely far below") << qsizetype(1) << std::numeric_limits<double>::infinity()
-                                         << qsizetype(5) << qsizetype(5);
-    QTest::newRow("not a number stays") << qsizetype(1) << std::numeric_limits<double>::quiet_NaN()
-                                       << qsizetype(5) << qsizetype(1);
+    QTest::newRow("infinitely far below")
+        << qsizetype(1) << std::numeric_limits<double>::infinity() << qsizetype(5) << qsizetype(5);
+    QTest::newRow("not a number stays") << qsizetype(1) << std::numeric_limits<double>::quiet_NaN() << qsizetype(5)
+                                        << qsizetype(1);
 }
 
 void tst_PropertyOrder::dropPosition()
@@ -109,12 +109,36 @@ void tst_PropertyOrder::moves_data()
     QTest::addColumn<QString>("undone");
     QTest::addColumn<QString>("redone");
 
-    QTest::newRow("first to the end") << "a" << "" << "b c a" << "a b c" << "b c a";
-    QTest::newRow("last before the first") << "c" << "a" << "c a b" << "a b c" << "c a b";
-    QTest::newRow("first before the last") << "a" << "c" << "b a c" << "a b c" << "b a c";
-    QTest::newRow("before its own successor: nothing") << "b" << "c" << "a b c" << "a b c" << "a b c";
-    QTest::newRow("before itself: nothing") << "b" << "b" << "a b c" << "a b c" << "a b c";
-    QTest::newRow("last to the end: nothing") << "c" << "" << "a b c" << "a b c" << "a b c";
+    QTest::newRow("first to the end") << "a"
+                                      << ""
+                                      << "b c a"
+                                      << "a b c"
+                                      << "b c a";
+    QTest::newRow("last before the first") << "c"
+                                           << "a"
+                                           << "c a b"
+                                           << "a b c"
+                                           << "c a b";
+    QTest::newRow("first before the last") << "a"
+                                           << "c"
+                                           << "b a c"
+                                           << "a b c"
+                                           << "b a c";
+    QTest::newRow("before its own successor: nothing") << "b"
+                                                       << "c"
+                                                       << "a b c"
+                                                       << "a b c"
+                                                       << "a b c";
+    QTest::newRow("before itself: nothing") << "b"
+                                            << "b"
+                                            << "a b c"
+                                            << "a b c"
+                                            << "a b c";
+    QTest::newRow("last to the end: nothing") << "c"
+                                              << ""
+                                              << "a b c"
+                                              << "a b c"
+                                              << "a b c";
 }
 
 void tst_PropertyOrder::moves()
@@ -147,8 +171,10 @@ void tst_PropertyOrder::moveUndoAfterTheModelChanged_data()
     QTest::addColumn<QString>("deleted");
     QTest::addColumn<QString>("undone");
 
-    QTest::newRow("the former successor gone: to the end") << "d" << "a b e c";
-    QTest::newRow("the moved declaration gone: nothing") << "c" << "a b d e";
+    QTest::newRow("the former successor gone: to the end") << "d"
+                                                           << "a b e c";
+    QTest::newRow("the moved declaration gone: nothing") << "c"
+                                                         << "a b d e";
 }
 
 void tst_PropertyOrder::moveUndoAfterTheModelChanged()
@@ -256,10 +282,12 @@ void tst_PropertyOrder::sortOrder_data()
     QTest::addColumn<QString>("css");
     QTest::addColumn<QString>("sorted");
 
-    QTest::newRow("case ignored") << ".r{width:1;Color:red;background:none}" << "background Color width";
+    QTest::newRow("case ignored") << ".r{width:1;Color:red;background:none}"
+                                  << "background Color width";
     QTest::newRow("equal names keep their order") << ".r{color:red;margin:0;Color:blue;color:green}"
                                                   << "color Color color margin";
-    QTest::newRow("custom properties") << ".r{z:1;--b:2;--a:3}" << "--a --b z";
+    QTest::newRow("custom properties") << ".r{z:1;--b:2;--a:3}"
+                                       << "--a --b z";
 }
 
 void tst_PropertyOrder::sortOrder()

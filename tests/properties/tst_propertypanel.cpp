@@ -82,19 +82,18 @@ void tst_PropertyPanel::listing_data()
     QTest::newRow("one selected that is not shown: the shown one's")
         << ".a{color:red} .b{margin:0}" << QList<int>{1} << 0 << false << QStringList{"color"} << QStringList{};
     QTest::newRow("names in common, letter case counts")
-        << ".a{color:red;margin:0} .b{color:red;Margin:0}" << QList<int>{0, 1} << 0 << true
-        << QStringList{"color"} << QStringList{};
-    QTest::newRow("letter case makes a value Mixed")
-        << ".a{color:red} .b{color:Red}" << QList<int>{0, 1} << 0 << true << QStringList{"color"}
-        << QStringList{"color"};
+        << ".a{color:red;margin:0} .b{color:red;Margin:0}" << QList<int>{0, 1} << 0 << true << QStringList{"color"}
+        << QStringList{};
+    QTest::newRow("letter case makes a value Mixed") << ".a{color:red} .b{color:Red}" << QList<int>{0, 1} << 0 << true
+                                                     << QStringList{"color"} << QStringList{"color"};
     QTest::newRow("only the first declaration of a name counts")
-        << ".a{color:red;color:blue} .b{color:red}" << QList<int>{0, 1} << 0 << true
-        << QStringList{"color", "color"} << QStringList{};
+        << ".a{color:red;color:blue} .b{color:red}" << QList<int>{0, 1} << 0 << true << QStringList{"color", "color"}
+        << QStringList{};
     QTest::newRow("a selected ruleset without declarations: nothing listed")
         << ".a{color:red} .b{}" << QList<int>{0, 1} << 0 << true << QStringList{} << QStringList{};
     QTest::newRow("the shown ruleset not selected: its names in common")
-        << ".a{color:red;margin:0} .b{color:blue;margin:0} .c{color:red;margin:0}" << QList<int>{1, 2} << 0
-        << true << QStringList{"color", "margin"} << QStringList{"color"};
+        << ".a{color:red;margin:0} .b{color:blue;margin:0} .c{color:red;margin:0}" << QList<int>{1, 2} << 0 << true
+        << QStringList{"color", "margin"} << QStringList{"color"};
     QTest::newRow("canonically equivalent names are one name")
         << QStringLiteral(".a{caf\u00E9:1} .b{cafe\u0301:2}") << QList<int>{0, 1} << 0 << true
         << QStringList{QStringLiteral("caf\u00E9")} << QStringList{QStringLiteral("caf\u00E9")};
@@ -124,8 +123,7 @@ void tst_PropertyPanel::existingMediaQueries()
                                         "@media (max-width: 768px) { .c{x:1} } @media max-width: 768px { .d{x:1} }"),
                          {}, 0);
     fixture.rule(1)->setMediaQuery(QString());
-    QCOMPARE(fixture.panel->existingMediaQueries(),
-             (QStringList{"(max-width: 768px)", "max-width: 768px"}));
+    QCOMPARE(fixture.panel->existingMediaQueries(), (QStringList{"(max-width: 768px)", "max-width: 768px"}));
 }
 
 void tst_PropertyPanel::followsTheWorkspace()
@@ -175,8 +173,9 @@ void tst_PropertyPanel::addToThreeSelectedRulesets()
     QVERIFY(fixture.panel->commitNewProperty());
     QCOMPARE(fixture.rules(), QStringLiteral(".a{color:red;gap:4px} .b{margin:0;gap:4px} .c{gap:4px} .d{x:1}"));
     QVERIFY(!fixture.panel->isAddingProperty());
-    const QSet<velorin::model::ItemId> ids{fixture.rule(0)->properties().last().id, fixture.rule(1)->properties().last().id,
-                          fixture.rule(2)->properties().last().id};
+    const QSet<velorin::model::ItemId> ids{fixture.rule(0)->properties().last().id,
+                                           fixture.rule(1)->properties().last().id,
+                                           fixture.rule(2)->properties().last().id};
     QCOMPARE(ids.size(), 3);
     QCOMPARE(fixture.undo.undoActionName(), QStringLiteral("Add Property"));
     QVERIFY(letOneTurnPass());
@@ -201,14 +200,19 @@ void tst_PropertyPanel::addSingle_data()
     QTest::addColumn<bool>("stillAdding");
     QTest::addColumn<QString>("rules");
 
-    QTest::newRow("trimmed") << " color " << "red\t" << true << false << ".a{color:red;color:red}";
-    QTest::newRow("a name already used is added again") << "color" << "blue" << true << false
-                                                        << ".a{color:red;color:blue}";
-    QTest::newRow("empty value closes the row") << "color" << "" << false << false << ".a{color:red}";
-    QTest::newRow("value of spaces closes the row") << "color" << "   " << false << false << ".a{color:red}";
+    QTest::newRow("trimmed") << " color "
+                             << "red\t" << true << false << ".a{color:red;color:red}";
+    QTest::newRow("a name already used is added again") << "color"
+                                                        << "blue" << true << false << ".a{color:red;color:blue}";
+    QTest::newRow("empty value closes the row") << "color"
+                                                << "" << false << false << ".a{color:red}";
+    QTest::newRow("value of spaces closes the row") << "color"
+                                                    << "   " << false << false << ".a{color:red}";
     QTest::newRow("text that would change the structure keeps the row")
-        << "color" << "red; x: y" << false << true << ".a{color:red}";
-    QTest::newRow("a name with a brace keeps the row") << "a}b" << "1" << false << true << ".a{color:red}";
+        << "color"
+        << "red; x: y" << false << true << ".a{color:red}";
+    QTest::newRow("a name with a brace keeps the row") << "a}b"
+                                                       << "1" << false << true << ".a{color:red}";
 }
 
 void tst_PropertyPanel::addSingle()
@@ -250,10 +254,14 @@ void tst_PropertyPanel::clickElsewhereSettlesTheAddRow_data()
     QTest::addColumn<bool>("stillAdding");
     QTest::addColumn<QString>("rules");
 
-    QTest::newRow("both filled: added") << "gap" << "1px" << false << ".a{color:red;gap:1px}";
-    QTest::newRow("both empty: closed") << " " << "" << false << ".a{color:red}";
-    QTest::newRow("only a name: stays open") << "gap" << "" << true << ".a{color:red}";
-    QTest::newRow("only a value: stays open") << "" << "1px" << true << ".a{color:red}";
+    QTest::newRow("both filled: added") << "gap"
+                                        << "1px" << false << ".a{color:red;gap:1px}";
+    QTest::newRow("both empty: closed") << " "
+                                        << "" << false << ".a{color:red}";
+    QTest::newRow("only a name: stays open") << "gap"
+                                             << "" << true << ".a{color:red}";
+    QTest::newRow("only a value: stays open") << ""
+                                              << "1px" << true << ".a{color:red}";
 }
 
 void tst_PropertyPanel::clickElsewhereSettlesTheAddRow()
@@ -298,13 +306,16 @@ void tst_PropertyPanel::renameSelector_data()
     QTest::addColumn<QString>("selector");
     QTest::addColumn<QString>("undoName");
 
-    QTest::newRow("trimmed") << "  .b:hover \t" << true << ".b:hover" << "Rename Ruleset";
-    QTest::newRow("spaces only") << "   " << true << ".a" << "";
-    QTest::newRow("unchanged") << ".a" << true << ".a" << "";
+    QTest::newRow("trimmed") << "  .b:hover \t" << true << ".b:hover"
+                             << "Rename Ruleset";
+    QTest::newRow("spaces only") << "   " << true << ".a"
+                                 << "";
+    QTest::newRow("unchanged") << ".a" << true << ".a"
+                               << "";
     QTest::newRow("a brace would open a block: refused, the field stays") << ".a { color: red" << false << ".a"
-                                                                         << "";
+                                                                          << "";
     QTest::newRow("a brace in an attribute string is fine") << "[title=\"{\"]" << true << "[title=\"{\"]"
-                                                           << "Rename Ruleset";
+                                                            << "Rename Ruleset";
 }
 
 void tst_PropertyPanel::renameSelector()
@@ -335,9 +346,15 @@ void tst_PropertyPanel::renameOfTheRulesetLeftMidEdit_data()
     QTest::addColumn<QString>("rules");
     QTest::addColumn<QString>("undoName");
 
-    QTest::newRow("a new selector") << ".x" << ".x{} .b{}" << "Rename Ruleset";
-    QTest::newRow("blank") << " " << ".a{} .b{}" << "";
-    QTest::newRow("unchanged") << ".a" << ".a{} .b{}" << "";
+    QTest::newRow("a new selector") << ".x"
+                                    << ".x{} .b{}"
+                                    << "Rename Ruleset";
+    QTest::newRow("blank") << " "
+                           << ".a{} .b{}"
+                           << "";
+    QTest::newRow("unchanged") << ".a"
+                               << ".a{} .b{}"
+                               << "";
 }
 
 void tst_PropertyPanel::renameOfTheRulesetLeftMidEdit()
@@ -388,8 +405,8 @@ void tst_PropertyPanel::mediaQuerySheet_data()
     QTest::newRow("blank on a top-level ruleset: nothing") << top << false << "  " << true << Query() << "";
     QTest::newRow("edit") << inMedia << true << "screen AND max-width: 9px" << true
                           << Query(QStringLiteral("screen and (max-width: 9px)")) << "Edit Media Query";
-    QTest::newRow("unchanged after normalising: nothing") << inMedia << true << "min-width: 1px" << true
-                                                          << Query(QStringLiteral("(min-width: 1px)")) << "";
+    QTest::newRow("unchanged after normalising: nothing")
+        << inMedia << true << "min-width: 1px" << true << Query(QStringLiteral("(min-width: 1px)")) << "";
     QTest::newRow("blank removes") << inMedia << true << "\t" << true << Query() << "Remove Media Query";
     QTest::newRow("a brace is refused, the sheet stays")
         << inMedia << true << "screen { .x" << false << Query(QStringLiteral("(min-width: 1px)")) << "";

@@ -152,14 +152,15 @@ void tst_PropertyPanelView::header_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("sort"); // "hidden", "enabled", "disabled"
 
-    QTest::newRow("one declaration") << ".a{color:red}" << QList<int>{0} << ".a" << "1 property" << true << 1
-                                     << "disabled";
-    QTest::newRow("none") << ".a{}" << QList<int>{0} << ".a" << "0 properties" << true << 0 << "disabled";
+    QTest::newRow("one declaration") << ".a{color:red}" << QList<int>{0} << ".a"
+                                     << "1 property" << true << 1 << "disabled";
+    QTest::newRow("none") << ".a{}" << QList<int>{0} << ".a"
+                          << "0 properties" << true << 0 << "disabled";
     QTest::newRow("twelve") << ".a{" + QStringLiteral("x:1;").repeated(12) + "}" << QList<int>{0} << ".a"
                             << "12 properties" << true << 12 << "enabled";
-    QTest::newRow("three rulesets selected") << ".a{color:red;margin:0} .b{color:blue} .c{color:red}"
-                                             << QList<int>{0, 1, 2} << "3 rulesets selected" << "-" << false << 1
-                                             << "hidden";
+    QTest::newRow("three rulesets selected")
+        << ".a{color:red;margin:0} .b{color:blue} .c{color:red}" << QList<int>{0, 1, 2} << "3 rulesets selected"
+        << "-" << false << 1 << "hidden";
 }
 
 void tst_PropertyPanelView::header()
@@ -181,7 +182,7 @@ void tst_PropertyPanelView::header()
     }
     const QString sortState = !panel.view->sortButton()->isVisible() ? QStringLiteral("hidden")
         : panel.view->sortButton()->isEnabled()                      ? QStringLiteral("enabled")
-                                                                      : QStringLiteral("disabled");
+                                                                     : QStringLiteral("disabled");
     QCOMPARE(sortState, sort);
     QCOMPARE(panel.view->sortButton()->toolTip(), QStringLiteral("Sort Alphabetically"));
     QCOMPARE(panel.view->addButton()->text(), QStringLiteral("Add Property"));
@@ -358,18 +359,24 @@ void tst_PropertyPanelView::returnKeepsTheKeyboardInThePanel_data()
 {
     QTest::addColumn<QString>("css");
     QTest::addColumn<QList<int>>("selected");
-    QTest::addColumn<QString>("field"); // where Return is pressed
+    QTest::addColumn<QString>("field");   // where Return is pressed
     QTest::addColumn<QString>("landing"); // what holds the keyboard after it
 
     const QString plain = QStringLiteral(".a{color:red;margin:0} .b{color:blue}");
-    QTest::newRow("a row's value field") << plain << QList<int>{0} << "value" << "row";
-    QTest::newRow("a Mixed row's value field") << plain << QList<int>{0, 1} << "value" << "row";
+    QTest::newRow("a row's value field") << plain << QList<int>{0} << "value"
+                                         << "row";
+    QTest::newRow("a Mixed row's value field") << plain << QList<int>{0, 1} << "value"
+                                               << "row";
     QTest::newRow("a row's value field, the row then scrolled away")
         << manyDeclarations(60).replace(QStringLiteral("p0:"), QStringLiteral("color:")) << QList<int>{0}
-        << "value, scroll" << "list";
-    QTest::newRow("the add row") << plain << QList<int>{0} << "add" << "next add row";
-    QTest::newRow("the add row with an empty value") << plain << QList<int>{0} << "add, empty" << "list";
-    QTest::newRow("the selector field") << plain << QList<int>{0} << "selector" << "title";
+        << "value, scroll"
+        << "list";
+    QTest::newRow("the add row") << plain << QList<int>{0} << "add"
+                                 << "next add row";
+    QTest::newRow("the add row with an empty value") << plain << QList<int>{0} << "add, empty"
+                                                     << "list";
+    QTest::newRow("the selector field") << plain << QList<int>{0} << "selector"
+                                        << "title";
 }
 
 // After Return has committed, the keyboard is never nowhere and never
@@ -608,7 +615,9 @@ void tst_PropertyPanelView::focusRequestForARowOutOfView()
     const QRect rowTen = list->rowRect(10);
     list->verticalScrollBar()->setValue(rowTen.bottom() - list->viewport()->height() + 2);
     QTRY_VERIFY(panel.row(u"p10"));
-    QVERIFY(!panel.row(u"p11") || !list->viewport()->rect().contains(panel.row(u"p11")->geometry().translated(0, -list->verticalScrollBar()->value()).center()));
+    QVERIFY(!panel.row(u"p11")
+            || !list->viewport()->rect().contains(
+                panel.row(u"p11")->geometry().translated(0, -list->verticalScrollBar()->value()).center()));
     QVERIFY(panel.clickValue(u"p10"));
     panel.type("5px");
     panel.key(Qt::Key_Tab);

@@ -52,9 +52,12 @@ struct RowUnderTest
                 }
             });
         };
-        QObject::connect(row, &PropertyRowView::commitRequested, row, [endLater] { endLater(QStringLiteral("commit")); });
-        QObject::connect(row, &PropertyRowView::tabCommitRequested, row, [endLater] { endLater(QStringLiteral("tab")); });
-        QObject::connect(row, &PropertyRowView::cancelRequested, row, [endLater] { endLater(QStringLiteral("cancel")); });
+        QObject::connect(row, &PropertyRowView::commitRequested, row,
+                         [endLater] { endLater(QStringLiteral("commit")); });
+        QObject::connect(row, &PropertyRowView::tabCommitRequested, row,
+                         [endLater] { endLater(QStringLiteral("tab")); });
+        QObject::connect(row, &PropertyRowView::cancelRequested, row,
+                         [endLater] { endLater(QStringLiteral("cancel")); });
         QObject::connect(row, &PropertyRowView::pickerChanged, row, [this](const QString &value, PickerKind) {
             log.append(QStringLiteral("picker-live ") + value);
         });
@@ -98,8 +101,7 @@ bool run(RowUnderTest &test, const QStringList &script)
                 at = {test.row->nameArea().right() + 6, PropertyRowView::rowHeight / 2};
             QTest::mouseClick(test.row, Qt::LeftButton, {}, at);
             if (argument != u"colon") {
-                AutocompleteField *field =
-                    argument == u"name" ? test.row->nameField() : test.row->valueField();
+                AutocompleteField *field = argument == u"name" ? test.row->nameField() : test.row->valueField();
                 if (!QTest::qWaitFor([&] { return field && field->hasFocus(); }))
                     return false;
             }
@@ -161,16 +163,29 @@ void tst_PropertyRow::reports_data()
 
     QTest::newRow("Return commits the typed value, then once more when the edit ends")
         << false << QStringList{u"click value"_qs, u"type 8"_qs, u"key Return"_qs, u"turn"_qs}
-        << QStringList{u"start"_qs, u"live padding:8"_qs, u"live padding:8"_qs, u"commit"_qs, u"end"_qs,
-                       u"live padding:8"_qs, u"commit"_qs};
+        << QStringList{u"start"_qs, u"live padding:8"_qs, u"live padding:8"_qs, u"commit"_qs,
+                       u"end"_qs,   u"live padding:8"_qs, u"commit"_qs};
     QTest::newRow("Tab commits through the hand-on")
         << false << QStringList{u"click value"_qs, u"type 2em"_qs, u"key Tab"_qs, u"turn"_qs}
-        << QStringList{u"start"_qs, u"live padding:2"_qs, u"live padding:2e"_qs, u"live padding:2em"_qs,
-                       u"live padding:2em"_qs, u"tab"_qs, u"end"_qs, u"live padding:2em"_qs, u"commit"_qs};
+        << QStringList{u"start"_qs,
+                       u"live padding:2"_qs,
+                       u"live padding:2e"_qs,
+                       u"live padding:2em"_qs,
+                       u"live padding:2em"_qs,
+                       u"tab"_qs,
+                       u"end"_qs,
+                       u"live padding:2em"_qs,
+                       u"commit"_qs};
     QTest::newRow("spaces are reported live and trimmed at the commit")
         << false << QStringList{u"click value"_qs, u"type  1px "_qs, u"key Return"_qs}
-        << QStringList{u"start"_qs, u"live padding: "_qs, u"live padding: 1"_qs, u"live padding: 1p"_qs,
-                       u"live padding: 1px"_qs, u"live padding: 1px "_qs, u"live padding:1px"_qs, u"commit"_qs};
+        << QStringList{u"start"_qs,
+                       u"live padding: "_qs,
+                       u"live padding: 1"_qs,
+                       u"live padding: 1p"_qs,
+                       u"live padding: 1px"_qs,
+                       u"live padding: 1px "_qs,
+                       u"live padding:1px"_qs,
+                       u"commit"_qs};
     QTest::newRow("a blank value commits nothing and the edit stays")
         << false << QStringList{u"click value"_qs, u"type  "_qs, u"key Return"_qs, u"turn"_qs}
         << QStringList{u"start"_qs, u"live padding: "_qs};
@@ -262,13 +277,12 @@ void tst_PropertyRow::variableButton_data()
     QTest::addColumn<QStringList>("offered");
     QTest::addColumn<bool>("accent");
 
-    QTest::newRow("colour property: colour values only") << u"color"_qs << u"#fff"_qs << true
-                                                         << QStringList{u"--a"_qs} << false;
-    QTest::newRow("other property: all, by name") << u"width"_qs << u"var(--a)"_qs << true
-                                                  << QStringList{u"--a"_qs, u"--b"_qs, u"--c"_qs} << true;
+    QTest::newRow("colour property: colour values only")
+        << u"color"_qs << u"#fff"_qs << true << QStringList{u"--a"_qs} << false;
+    QTest::newRow("other property: all, by name")
+        << u"width"_qs << u"var(--a)"_qs << true << QStringList{u"--a"_qs, u"--b"_qs, u"--c"_qs} << true;
     QTest::newRow("a reference inside other text is not active")
-        << u"border"_qs << u"1px solid var(--a)"_qs << true << QStringList{u"--a"_qs, u"--b"_qs, u"--c"_qs}
-        << false;
+        << u"border"_qs << u"1px solid var(--a)"_qs << true << QStringList{u"--a"_qs, u"--b"_qs, u"--c"_qs} << false;
     QTest::newRow("colour property without colour variables")
         << u"background-color"_qs << u"red"_qs << false << QStringList() << false;
 }
@@ -290,8 +304,8 @@ void tst_PropertyRow::variableButton()
         names.append(choice.name);
     QCOMPARE(names, offered);
     // The glyph's colour marks a value that is one reference.
-    const QColor expected = accent ? PanelLook::accentColor(test.row->palette())
-                                   : PanelLook::secondaryTextColor(test.row->palette());
+    const QColor expected =
+        accent ? PanelLook::accentColor(test.row->palette()) : PanelLook::secondaryTextColor(test.row->palette());
     QCOMPARE(test.row->variableButton()->glyphColor(), expected);
 }
 
@@ -313,8 +327,8 @@ void tst_PropertyRow::choosingAVariable_data()
     QTest::newRow("raw value of an undefined variable: its fallback")
         << u"var(--gone, 12px)"_qs << u"raw"_qs << true
         << QStringList{u"start"_qs, u"live width:12px"_qs, u"commit"_qs};
-    QTest::newRow("undefined without a fallback: no footer") << u"var(--gone)"_qs << QString() << false
-                                                            << QStringList();
+    QTest::newRow("undefined without a fallback: no footer")
+        << u"var(--gone)"_qs << QString() << false << QStringList();
     QTest::newRow("no reference: no footer") << u"10px"_qs << QString() << false << QStringList();
 }
 
@@ -353,15 +367,12 @@ void tst_PropertyRow::editorValues_data()
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("colour panel change") << false << u"live #112233"_qs
-                                         << QStringList{u"picker-live #112233"_qs} << u"#112233"_qs;
-    QTest::newRow("colour chosen") << false << u"color #445566"_qs << QStringList{u"color #445566"_qs}
-                                   << u"#445566"_qs;
-    QTest::newRow("flexbox value") << false << u"editor center"_qs << QStringList{u"editor center"_qs}
-                                   << u"center"_qs;
-    QTest::newRow("colour chosen in an edit goes into the field") << true << u"color #445566"_qs
-                                                                  << QStringList{u"color #445566"_qs}
-                                                                  << u"#445566"_qs;
+    QTest::newRow("colour panel change") << false << u"live #112233"_qs << QStringList{u"picker-live #112233"_qs}
+                                         << u"#112233"_qs;
+    QTest::newRow("colour chosen") << false << u"color #445566"_qs << QStringList{u"color #445566"_qs} << u"#445566"_qs;
+    QTest::newRow("flexbox value") << false << u"editor center"_qs << QStringList{u"editor center"_qs} << u"center"_qs;
+    QTest::newRow("colour chosen in an edit goes into the field")
+        << true << u"color #445566"_qs << QStringList{u"color #445566"_qs} << u"#445566"_qs;
 }
 
 void tst_PropertyRow::editorValues()

@@ -82,7 +82,6 @@ struct ShownPanel : test::ShownPanel
         }
         return found;
     }
-
 };
 
 // Waits until the offscreen platform has shown and activated popover.
@@ -90,9 +89,7 @@ bool isActive(Popover *popover)
 {
     if (!popover || !QTest::qWaitForWindowExposed(popover))
         return false;
-    return QTest::qWaitFor([popover] {
-        return popover && QGuiApplication::focusWindow() == popover->windowHandle();
-    });
+    return QTest::qWaitFor([popover] { return popover && QGuiApplication::focusWindow() == popover->windowHandle(); });
 }
 
 // The popover the pickers' holder of `button` shows, once it is active.
@@ -203,32 +200,29 @@ void tst_ValueEditors::placesSwatchAndButtons_data()
     QTest::addColumn<QStringList>("placed");
 
     QTest::newRow("colour value") << ".a{color:red}" << QList<int>{0} << "color" << QStringList{"swatch"};
-    QTest::newRow("colour name in capitals") << ".a{Background-Color:#fff}" << QList<int>{0} << "Background-Color"
-                                             << QStringList{"swatch"};
-    QTest::newRow("a variable reference is no colour") << ".a{color:var(--brand)}" << QList<int>{0} << "color"
-                                                       << QStringList();
-    QTest::newRow("custom property holding a colour") << ".a{--brand:#2f7cf6}" << QList<int>{0} << "--brand"
-                                                      << QStringList{"swatch"};
-    QTest::newRow("custom property holding a length") << ".a{--gap:10px}" << QList<int>{0} << "--gap"
-                                                      << QStringList();
+    QTest::newRow("colour name in capitals")
+        << ".a{Background-Color:#fff}" << QList<int>{0} << "Background-Color" << QStringList{"swatch"};
+    QTest::newRow("a variable reference is no colour")
+        << ".a{color:var(--brand)}" << QList<int>{0} << "color" << QStringList();
+    QTest::newRow("custom property holding a colour")
+        << ".a{--brand:#2f7cf6}" << QList<int>{0} << "--brand" << QStringList{"swatch"};
+    QTest::newRow("custom property holding a length") << ".a{--gap:10px}" << QList<int>{0} << "--gap" << QStringList();
     QTest::newRow("no colour property") << ".a{margin:red}" << QList<int>{0} << "margin" << QStringList();
     QTest::newRow("flexbox") << ".a{justify-content:center}" << QList<int>{0} << "justify-content"
                              << QStringList{"flexbox"};
-    QTest::newRow("flexbox names are exact") << ".a{Justify-Content:center}" << QList<int>{0} << "Justify-Content"
-                                             << QStringList();
+    QTest::newRow("flexbox names are exact")
+        << ".a{Justify-Content:center}" << QList<int>{0} << "Justify-Content" << QStringList();
     QTest::newRow("box-shadow") << ".a{box-shadow:none}" << QList<int>{0} << "box-shadow" << QStringList{"shadow"};
     QTest::newRow("text-shadow") << ".a{text-shadow:0 1px red}" << QList<int>{0} << "text-shadow"
                                  << QStringList{"shadow"};
-    QTest::newRow("Mixed colour: no swatch") << ".a{color:red} .b{color:blue}" << QList<int>{0, 1} << "color"
-                                             << QStringList();
-    QTest::newRow("same colour across the selection") << ".a{color:red} .b{color:red}" << QList<int>{0, 1}
-                                                      << "color" << QStringList{"swatch"};
-    QTest::newRow("Mixed shadow keeps its button")
-        << ".a{box-shadow:none} .b{box-shadow:0 1px 2px red}" << QList<int>{0, 1} << "box-shadow"
-        << QStringList{"shadow"};
-    QTest::newRow("Mixed flexbox keeps its button")
-        << ".a{align-items:center} .b{align-items:start}" << QList<int>{0, 1} << "align-items"
-        << QStringList{"flexbox"};
+    QTest::newRow("Mixed colour: no swatch")
+        << ".a{color:red} .b{color:blue}" << QList<int>{0, 1} << "color" << QStringList();
+    QTest::newRow("same colour across the selection")
+        << ".a{color:red} .b{color:red}" << QList<int>{0, 1} << "color" << QStringList{"swatch"};
+    QTest::newRow("Mixed shadow keeps its button") << ".a{box-shadow:none} .b{box-shadow:0 1px 2px red}"
+                                                   << QList<int>{0, 1} << "box-shadow" << QStringList{"shadow"};
+    QTest::newRow("Mixed flexbox keeps its button") << ".a{align-items:center} .b{align-items:start}"
+                                                    << QList<int>{0, 1} << "align-items" << QStringList{"flexbox"};
 }
 
 void tst_ValueEditors::placesSwatchAndButtons()
@@ -250,7 +244,7 @@ void tst_ValueEditors::placesSwatchAndButtons()
     }
     if (row->editorButtonKind()) {
         placed.append(*row->editorButtonKind() == PickerKind::Flexbox ? QStringLiteral("flexbox")
-                                                                       : QStringLiteral("shadow"));
+                                                                      : QStringLiteral("shadow"));
         QVERIFY(row->editorButton()->isVisible());
         // In the tool strip, before the delete button.
         QVERIFY(row->editorButton()->geometry().right() < row->deleteButton()->geometry().left());
@@ -532,10 +526,13 @@ void tst_ValueEditors::addRowOpensTheEditorsFromTheKeyboard_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("colour") << "color" << "transparent";
-    QTest::newRow("custom property") << "--accent" << "transparent";
+    QTest::newRow("colour") << "color"
+                            << "transparent";
+    QTest::newRow("custom property") << "--accent"
+                                     << "transparent";
     QTest::newRow("box-shadow") << "box-shadow" << softShadow;
-    QTest::newRow("flexbox") << "flex-direction" << "column";
+    QTest::newRow("flexbox") << "flex-direction"
+                             << "column";
 }
 
 void tst_ValueEditors::addRowOpensTheEditorsFromTheKeyboard()

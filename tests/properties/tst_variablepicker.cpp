@@ -55,8 +55,8 @@ void tst_VariablePicker::filter_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("no variables") << QList<VariableChoice>() << QString() << QStringList() << u"No variables"_qs;
-    QTest::newRow("no variables, spaces typed") << QList<VariableChoice>() << u"  "_qs << QStringList()
-                                                << u"No matches"_qs;
+    QTest::newRow("no variables, spaces typed")
+        << QList<VariableChoice>() << u"  "_qs << QStringList() << u"No matches"_qs;
     QTest::newRow("blank search lists all, in order")
         << tokens << u" \t "_qs << QStringList{u"--accent"_qs, u"--radius"_qs, u"--shadow"_qs, u"--text"_qs}
         << QString();

@@ -75,25 +75,23 @@ void tst_VariableReferences::offered_data()
     QTest::addColumn<QString>("property");
     QTest::addColumn<QStringList>("names");
 
-    QTest::newRow("colour property: colour text only, references left out") << u"color"_qs
-                                                                             << QStringList{u"--Zeta"_qs, u"--a"_qs};
+    QTest::newRow("colour property: colour text only, references left out")
+        << u"color"_qs << QStringList{u"--Zeta"_qs, u"--a"_qs};
     QTest::newRow("colour test ignores case") << u"Color"_qs << QStringList{u"--Zeta"_qs, u"--a"_qs};
-    QTest::newRow("other property: all, by code point") << u"width"_qs
-                                                        << QStringList{u"--Zeta"_qs, u"--a"_qs, u"--b"_qs, u"--c"_qs,
-                                                                       u"--\uFF21"_qs, u"--\U0001F600"_qs};
-    QTest::newRow("a custom property is no colour property") << u"--brand"_qs
-                                                             << QStringList{u"--Zeta"_qs, u"--a"_qs, u"--b"_qs,
-                                                                            u"--c"_qs, u"--\uFF21"_qs,
-                                                                            u"--\U0001F600"_qs};
+    QTest::newRow("other property: all, by code point")
+        << u"width"_qs
+        << QStringList{u"--Zeta"_qs, u"--a"_qs, u"--b"_qs, u"--c"_qs, u"--\uFF21"_qs, u"--\U0001F600"_qs};
+    QTest::newRow("a custom property is no colour property")
+        << u"--brand"_qs
+        << QStringList{u"--Zeta"_qs, u"--a"_qs, u"--b"_qs, u"--c"_qs, u"--\uFF21"_qs, u"--\U0001F600"_qs};
 }
 
 void tst_VariableReferences::offered()
 {
     QFETCH(QString, property);
     QFETCH(QStringList, names);
-    const CSSVariables variables{{u"--a"_qs, u"#ffffff"_qs},   {u"--b"_qs, u"4px"_qs},
-                                 {u"--c"_qs, u"var(--a)"_qs},  {u"--Zeta"_qs, u"red"_qs},
-                                 {u"--\U0001F600"_qs, u"1"_qs}, {u"--\uFF21"_qs, u"2"_qs}};
+    const CSSVariables variables{{u"--a"_qs, u"#ffffff"_qs}, {u"--b"_qs, u"4px"_qs},        {u"--c"_qs, u"var(--a)"_qs},
+                                 {u"--Zeta"_qs, u"red"_qs},  {u"--\U0001F600"_qs, u"1"_qs}, {u"--\uFF21"_qs, u"2"_qs}};
     QStringList offered;
     for (const auto &choice : compatibleVariables(property, variables)) {
         offered.append(choice.name);

@@ -43,15 +43,14 @@ inline QStringList treeLines(const std::vector<sidebar::SidebarNode> &nodes)
 }
 
 // The model's rows in the same form.
-inline void appendModelLines(const QAbstractItemModel &model, const QModelIndex &parent, int depth,
-                             QStringList &lines)
+inline void appendModelLines(const QAbstractItemModel &model, const QModelIndex &parent, int depth, QStringList &lines)
 {
     for (int row = 0; row < model.rowCount(parent); ++row) {
         const QModelIndex index = model.index(row, 0, parent);
         const int kind = index.data(sidebar::SidebarModel::KindRole).toInt();
-        const QString suffix = kind == int(sidebar::SidebarNode::Kind::Folder)       ? QStringLiteral("/")
-                             : kind == int(sidebar::SidebarNode::Kind::Unreadable) ? QStringLiteral(" (unreadable)")
-                                                                                    : QString();
+        const QString suffix = kind == int(sidebar::SidebarNode::Kind::Folder) ? QStringLiteral("/")
+            : kind == int(sidebar::SidebarNode::Kind::Unreadable)              ? QStringLiteral(" (unreadable)")
+                                                                               : QString();
         lines.append(QString(depth * 2, u' ') + index.data().toString() + suffix);
         appendModelLines(model, index, depth + 1, lines);
     }

@@ -33,8 +33,8 @@ void tst_FileStatistics::parsedFile_data()
     QTest::newRow("raw at-rule not counted")
         << QStringLiteral("@font-face { font-family: X; --not-counted: 1; src: url(x.woff); }")
         << QStringLiteral("0 rulesets");
-    QTest::newRow("one ruleset, one variable") << QStringLiteral(":root { --accent: red; }")
-                                               << QStringLiteral("1 ruleset · 1 var");
+    QTest::newRow("one ruleset, one variable")
+        << QStringLiteral(":root { --accent: red; }") << QStringLiteral("1 ruleset · 1 var");
     QTest::newRow("one ruleset, no variable") << QStringLiteral("a { color: red; }") << QStringLiteral("1 ruleset");
     QTest::newRow("same variable in two rulesets")
         << QStringLiteral(":root { --gap: 1px; } .dark { --gap: 2px; color: red; }")
@@ -73,7 +73,8 @@ void tst_FileStatistics::declarationNames()
 {
     QFETCH(QString, name);
     QFETCH(int, variables);
-    const CSSRulesetList rulesets{std::make_shared<CSSRuleset>(QStringLiteral("a"), QList<CSSProperty>{{name, QStringLiteral("1")}})};
+    const CSSRulesetList rulesets{
+        std::make_shared<CSSRuleset>(QStringLiteral("a"), QList<CSSProperty>{{name, QStringLiteral("1")}})};
     const CSSFile file(QUrl::fromLocalFile(QStringLiteral("/tmp/x.css")), rulesets, QString());
 
     QCOMPARE(FileStatistics::of(file), (FileStatistics{1, variables}));

@@ -39,7 +39,10 @@ struct StructureSpy
         , layout(model, &QAbstractItemModel::layoutChanged)
     {
     }
-    int structural() const { return int(inserted.size() + removed.size() + reset.size() + moved.size() + layout.size()); }
+    int structural() const
+    {
+        return int(inserted.size() + removed.size() + reset.size() + moved.size() + layout.size());
+    }
 
     QSignalSpy inserted;
     QSignalSpy removed;
@@ -95,8 +98,9 @@ void tst_SidebarModel::showsTheWorkspaceTree()
     SidebarModel model(folder.workspace.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-    QCOMPARE(modelLines(model), (QStringList{QStringLiteral("a/"), QStringLiteral("  x.css"), QStringLiteral("b/"),
-                                             QStringLiteral("top.css")}));
+    QCOMPARE(modelLines(model),
+             (QStringList{QStringLiteral("a/"), QStringLiteral("  x.css"), QStringLiteral("b/"),
+                          QStringLiteral("top.css")}));
     const QModelIndex file = rowAt(model, QStringLiteral("a/x.css"));
     QCOMPARE(model.file(file), folder.file(QStringLiteral("a/x.css")));
     QCOMPARE(file.data(SidebarModel::StatisticsRole).toString(), QStringLiteral("2 rulesets · 2 vars"));
@@ -148,8 +152,9 @@ void tst_SidebarModel::countsFollowRulesetChanges()
     const QModelIndex row = rowAt(model, QStringLiteral("x.css"));
     QCOMPARE(row.data(SidebarModel::StatisticsRole).toString(), QStringLiteral("1 ruleset"));
 
-    file->rulesets().first()->modifyProperties(
-        [](QList<CSSProperty> &properties) { properties.append(CSSProperty(QStringLiteral("--gap"), QStringLiteral("1px"))); });
+    file->rulesets().first()->modifyProperties([](QList<CSSProperty> &properties) {
+        properties.append(CSSProperty(QStringLiteral("--gap"), QStringLiteral("1px")));
+    });
     file->markChanged();
     QTRY_COMPARE(row.data(SidebarModel::StatisticsRole).toString(), QStringLiteral("1 ruleset · 1 var"));
 
@@ -174,8 +179,8 @@ void tst_SidebarModel::structuralChanges_data()
                                  << QStringList{QStringLiteral("a/"), QStringLiteral("  in.css"), QStringLiteral("b/"),
                                                 QStringLiteral("renamed.css")};
     QTest::newRow("rename folder") << Change::RenameFolder
-                                   << QStringList{QStringLiteral("b/"), QStringLiteral("c/"), QStringLiteral("  in.css"),
-                                                  QStringLiteral("top.css")};
+                                   << QStringList{QStringLiteral("b/"), QStringLiteral("c/"),
+                                                  QStringLiteral("  in.css"), QStringLiteral("top.css")};
     QTest::newRow("move file") << Change::MoveFile
                                << QStringList{QStringLiteral("a/"), QStringLiteral("  in.css"), QStringLiteral("b/"),
                                               QStringLiteral("  top.css")};
@@ -193,7 +198,8 @@ void tst_SidebarModel::structuralChanges()
     QFETCH(Change, change);
     QFETCH(QStringList, expected);
     OpenedFolder folder;
-    QVERIFY(folder.open({{QStringLiteral("a/in.css"), "a{}"}, {QStringLiteral("b/"), {}}, {QStringLiteral("top.css"), "b{}"}}));
+    QVERIFY(folder.open(
+        {{QStringLiteral("a/in.css"), "a{}"}, {QStringLiteral("b/"), {}}, {QStringLiteral("top.css"), "b{}"}}));
     SidebarModel model(folder.workspace.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -253,8 +259,8 @@ void tst_SidebarModel::foldersFoundByReloadAppear()
     QVERIFY(QDir().mkpath(folder.path(QStringLiteral("made/elsewhere"))));
     folder.workspace->reloadFiles();
     QVERIFY(velorin::test::waitForScans(*folder.workspace));
-    QTRY_COMPARE(modelLines(model), (QStringList{QStringLiteral("made/"), QStringLiteral("  elsewhere/"),
-                                                 QStringLiteral("top.css")}));
+    QTRY_COMPARE(modelLines(model),
+                 (QStringList{QStringLiteral("made/"), QStringLiteral("  elsewhere/"), QStringLiteral("top.css")}));
 }
 
 void tst_SidebarModel::newFolderResetsTheModel()
@@ -284,9 +290,12 @@ void tst_SidebarModel::dropTargets()
     SidebarModel model(folder.workspace.get());
 
     QCOMPARE(model.dropTarget({}), std::optional<QUrl>(QUrl::fromLocalFile(folder.root())));
-    QCOMPARE(model.dropTarget(rowAt(model, QStringLiteral("top.css"))), std::optional<QUrl>(QUrl::fromLocalFile(folder.root())));
-    QCOMPARE(model.dropTarget(rowAt(model, QStringLiteral("a/b"))), std::optional<QUrl>(folder.url(QStringLiteral("a/b"))));
-    QCOMPARE(model.dropTarget(rowAt(model, QStringLiteral("a/b/x.css"))), std::optional<QUrl>(folder.url(QStringLiteral("a/b"))));
+    QCOMPARE(model.dropTarget(rowAt(model, QStringLiteral("top.css"))),
+             std::optional<QUrl>(QUrl::fromLocalFile(folder.root())));
+    QCOMPARE(model.dropTarget(rowAt(model, QStringLiteral("a/b"))),
+             std::optional<QUrl>(folder.url(QStringLiteral("a/b"))));
+    QCOMPARE(model.dropTarget(rowAt(model, QStringLiteral("a/b/x.css"))),
+             std::optional<QUrl>(folder.url(QStringLiteral("a/b"))));
 }
 
 void tst_SidebarModel::dropAcceptsLocalFileUrlsOnly_data()
@@ -296,10 +305,11 @@ void tst_SidebarModel::dropAcceptsLocalFileUrlsOnly_data()
     QTest::addColumn<bool>("accepted");
 
     QTest::newRow("file url") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/x.css"))} << QString() << true;
-    QTest::newRow("file url among web urls")
-        << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.css")), QUrl::fromLocalFile(QStringLiteral("/tmp/x.css"))}
-        << QString() << true;
-    QTest::newRow("web url only") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.css"))} << QString() << false;
+    QTest::newRow("file url among web urls") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.css")),
+                                                            QUrl::fromLocalFile(QStringLiteral("/tmp/x.css"))}
+                                             << QString() << true;
+    QTest::newRow("web url only") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.css"))} << QString()
+                                  << false;
     QTest::newRow("plain text") << QList<QUrl>{} << QStringLiteral("/tmp/x.css") << false;
     QTest::newRow("nothing") << QList<QUrl>{} << QString() << false;
 }
@@ -326,7 +336,9 @@ void tst_SidebarModel::dropAcceptsLocalFileUrlsOnly()
 void tst_SidebarModel::dropMovesLater()
 {
     OpenedFolder folder;
-    QVERIFY(folder.open({{QStringLiteral("a/"), {}}, {QStringLiteral("one.css"), "a{}"}, {QStringLiteral("two.css"), "b{}"},
+    QVERIFY(folder.open({{QStringLiteral("a/"), {}},
+                         {QStringLiteral("one.css"), "a{}"},
+                         {QStringLiteral("two.css"), "b{}"},
                          {QStringLiteral("a/three.css"), "c{}"}}));
     SidebarModel model(folder.workspace.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -338,8 +350,9 @@ void tst_SidebarModel::dropMovesLater()
     QVERIFY(model.dropMimeData(&data, Qt::MoveAction, -1, -1, rowAt(model, QStringLiteral("a"))));
     // Nothing moved yet: the drop returns first.
     QVERIFY(QFile::exists(folder.path(QStringLiteral("one.css"))));
-    QTRY_COMPARE(modelLines(model), (QStringList{QStringLiteral("a/"), QStringLiteral("  one.css"),
-                                                 QStringLiteral("  three.css"), QStringLiteral("  two.css")}));
+    QTRY_COMPARE(modelLines(model),
+                 (QStringList{QStringLiteral("a/"), QStringLiteral("  one.css"), QStringLiteral("  three.css"),
+                              QStringLiteral("  two.css")}));
     QVERIFY(QFile::exists(folder.path(QStringLiteral("a/one.css"))));
 }
 
@@ -360,7 +373,8 @@ void tst_SidebarModel::rowsDragAsFileUrls()
     QVERIFY(folder.open({{QStringLiteral("a/x.css"), "a{}"}}));
     SidebarModel model(folder.workspace.get());
 
-    std::unique_ptr<QMimeData> data(model.mimeData({rowAt(model, QStringLiteral("a")), rowAt(model, QStringLiteral("a/x.css"))}));
+    std::unique_ptr<QMimeData> data(
+        model.mimeData({rowAt(model, QStringLiteral("a")), rowAt(model, QStringLiteral("a/x.css"))}));
     QVERIFY(data);
     QCOMPARE(data->urls(), (QList<QUrl>{folder.url(QStringLiteral("a")), folder.url(QStringLiteral("a/x.css"))}));
     QVERIFY(model.mimeTypes().contains(QStringLiteral("text/uri-list")));
@@ -372,11 +386,16 @@ void tst_SidebarModel::dragActions_data()
     QTest::addColumn<QString>("edited"); // empty: none
     QTest::addColumn<bool>("movable");
 
-    QTest::newRow("file") << "a/x.css" << "" << true;
-    QTest::newRow("file with unsaved edits") << "a/x.css" << "a/x.css" << false;
-    QTest::newRow("folder") << "a" << "" << true;
-    QTest::newRow("folder holding a file with unsaved edits, deep") << "a" << "a/b/y.css" << false;
-    QTest::newRow("file beside one with unsaved edits") << "a/x.css" << "a/b/y.css" << true;
+    QTest::newRow("file") << "a/x.css"
+                          << "" << true;
+    QTest::newRow("file with unsaved edits") << "a/x.css"
+                                             << "a/x.css" << false;
+    QTest::newRow("folder") << "a"
+                            << "" << true;
+    QTest::newRow("folder holding a file with unsaved edits, deep") << "a"
+                                                                    << "a/b/y.css" << false;
+    QTest::newRow("file beside one with unsaved edits") << "a/x.css"
+                                                        << "a/b/y.css" << true;
 }
 
 void tst_SidebarModel::dragActions()
@@ -416,7 +435,8 @@ void tst_SidebarModel::fileGoneFromDiskWithEditsShowsMarked()
 
     QTRY_VERIFY(rowAt(model, QStringLiteral("a/x.css")).data(SidebarModel::MissingRole).toBool());
     const QModelIndex row = rowAt(model, QStringLiteral("a/x.css"));
-    QCOMPARE(modelLines(model), (QStringList{QStringLiteral("a/"), QStringLiteral("  x.css"), QStringLiteral("top.css")}));
+    QCOMPARE(modelLines(model),
+             (QStringList{QStringLiteral("a/"), QStringLiteral("  x.css"), QStringLiteral("top.css")}));
     QVERIFY(row.data(SidebarModel::UnsavedRole).toBool());
     QVERIFY(!row.data(Qt::ToolTipRole).toString().isEmpty());
     QCOMPARE(model.file(row), x);
@@ -457,8 +477,9 @@ void tst_SidebarModel::unreadableRowsAreGreyedAndSayWhy()
     QVERIFY(folder.open({{QStringLiteral("a.css"), "a{}"}, {QStringLiteral("sub/latin.css"), "a{content:\"\xe9\"}"}}));
     SidebarModel model(folder.workspace.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(modelLines(model),
-             (QStringList{QStringLiteral("sub/"), QStringLiteral("  latin.css (unreadable)"), QStringLiteral("a.css")}));
+    QCOMPARE(
+        modelLines(model),
+        (QStringList{QStringLiteral("sub/"), QStringLiteral("  latin.css (unreadable)"), QStringLiteral("a.css")}));
 
     const QModelIndex latin = rowAt(model, QStringLiteral("sub/latin.css"));
     QCOMPARE(latin.data(SidebarModel::KindRole).toInt(), int(SidebarNode::Kind::Unreadable));
@@ -481,7 +502,8 @@ void tst_SidebarModel::unreadableRowsAreGreyedAndSayWhy()
     // Once it is UTF-8 on disk, the next rescan lists it as any file.
     QVERIFY(velorin::test::writeFile(folder.path(QStringLiteral("sub/latin.css")), "a{content:\"\xc3\xa9\"}"));
     folder.workspace->reloadFiles();
-    QTRY_COMPARE(modelLines(model), (QStringList{QStringLiteral("sub/"), QStringLiteral("  latin.css"), QStringLiteral("a.css")}));
+    QTRY_COMPARE(modelLines(model),
+                 (QStringList{QStringLiteral("sub/"), QStringLiteral("  latin.css"), QStringLiteral("a.css")}));
     const QModelIndex loaded = rowAt(model, QStringLiteral("sub/latin.css"));
     QCOMPARE(model.file(loaded), folder.file(QStringLiteral("sub/latin.css")));
     QVERIFY(loaded.flags().testFlag(Qt::ItemIsSelectable));

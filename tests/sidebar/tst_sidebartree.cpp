@@ -58,13 +58,11 @@ void tst_SidebarTree::tree_data()
     QTest::newRow("folder with only a text file is an empty folder")
         << QStringList{QStringLiteral("notes/notes.txt"), QStringLiteral("a.css")}
         << QStringList{QStringLiteral("notes/"), QStringLiteral("a.css")};
-    QTest::newRow("empty folder")
-        << QStringList{QStringLiteral("empty/"), QStringLiteral("a.css")}
-        << QStringList{QStringLiteral("empty/"), QStringLiteral("a.css")};
-    QTest::newRow("hidden entries absent")
-        << QStringList{QStringLiteral(".hidden.css"), QStringLiteral(".git/x.css"), QStringLiteral(".git/sub/"),
-                       QStringLiteral("a.css")}
-        << QStringList{QStringLiteral("a.css")};
+    QTest::newRow("empty folder") << QStringList{QStringLiteral("empty/"), QStringLiteral("a.css")}
+                                  << QStringList{QStringLiteral("empty/"), QStringLiteral("a.css")};
+    QTest::newRow("hidden entries absent") << QStringList{QStringLiteral(".hidden.css"), QStringLiteral(".git/x.css"),
+                                                          QStringLiteral(".git/sub/"), QStringLiteral("a.css")}
+                                           << QStringList{QStringLiteral("a.css")};
     QTest::newRow("folders first, then files, case-blind")
         << QStringList{QStringLiteral("zeta/"), QStringLiteral("Alpha.css"), QStringLiteral("beta.css"),
                        QStringLiteral("alpha/")}
@@ -83,23 +81,23 @@ void tst_SidebarTree::tree_data()
     QTest::newRow("names equal but for case in a fixed order")
         << QStringList{QStringLiteral("a.css"), QStringLiteral("A.css"), QStringLiteral("b/"), QStringLiteral("B/")}
         << QStringList{QStringLiteral("B/"), QStringLiteral("b/"), QStringLiteral("A.css"), QStringLiteral("a.css")};
-    QTest::newRow("leading zeros")
-        << QStringList{QStringLiteral("v10.css"), QStringLiteral("v009.css"), QStringLiteral("v1.css")}
-        << QStringList{QStringLiteral("v1.css"), QStringLiteral("v009.css"), QStringLiteral("v10.css")};
+    QTest::newRow("leading zeros") << QStringList{QStringLiteral("v10.css"), QStringLiteral("v009.css"),
+                                                  QStringLiteral("v1.css")}
+                                   << QStringList{QStringLiteral("v1.css"), QStringLiteral("v009.css"),
+                                                  QStringLiteral("v10.css")};
     QTest::newRow("folder named x.css is a folder")
         << QStringList{QStringLiteral("x.css/inner.css")}
         << QStringList{QStringLiteral("x.css/"), QStringLiteral("  inner.css")};
-    QTest::newRow("upper-case extension")
-        << QStringList{QStringLiteral("A.CSS"), QStringLiteral("b.Css")}
-        << QStringList{QStringLiteral("A.CSS"), QStringLiteral("b.Css")};
-    QTest::newRow("other files skipped")
-        << QStringList{QStringLiteral("readme.md"), QStringLiteral("style.css"), QStringLiteral("style.scss")}
-        << QStringList{QStringLiteral("style.css")};
+    QTest::newRow("upper-case extension") << QStringList{QStringLiteral("A.CSS"), QStringLiteral("b.Css")}
+                                          << QStringList{QStringLiteral("A.CSS"), QStringLiteral("b.Css")};
+    QTest::newRow("other files skipped") << QStringList{QStringLiteral("readme.md"), QStringLiteral("style.css"),
+                                                        QStringLiteral("style.scss")}
+                                         << QStringList{QStringLiteral("style.css")};
     QTest::newRow("nested to any depth, folders first in each")
         << QStringList{QStringLiteral("a/z.css"), QStringLiteral("a/b/c/deep.css"), QStringLiteral("a/b/top.css"),
                        QStringLiteral("root.css")}
-        << QStringList{QStringLiteral("a/"),         QStringLiteral("  b/"),
-                       QStringLiteral("    c/"),     QStringLiteral("      deep.css"),
+        << QStringList{QStringLiteral("a/"),          QStringLiteral("  b/"),
+                       QStringLiteral("    c/"),      QStringLiteral("      deep.css"),
                        QStringLiteral("    top.css"), QStringLiteral("  z.css"),
                        QStringLiteral("root.css")};
 }
@@ -146,9 +144,9 @@ void tst_SidebarTree::unreadableStylesheetsShowAmongTheFiles()
     const std::vector<SidebarNode> tree =
         buildSidebarTree(QUrl::fromLocalFile(folder.root()), folder.workspace->files(), unreadable);
 
-    QCOMPARE(treeLines(tree), (QStringList{QStringLiteral("sub/"), QStringLiteral("  binary.css (unreadable)"),
-                                           QStringLiteral("a.css"), QStringLiteral("b-latin.css (unreadable)"),
-                                           QStringLiteral("c.css")}));
+    QCOMPARE(treeLines(tree),
+             (QStringList{QStringLiteral("sub/"), QStringLiteral("  binary.css (unreadable)"), QStringLiteral("a.css"),
+                          QStringLiteral("b-latin.css (unreadable)"), QStringLiteral("c.css")}));
     const SidebarNode &latin = tree[2];
     QCOMPARE(latin.kind(), SidebarNode::Kind::Unreadable);
     QCOMPARE(latin.failure(), velorin::platform::TextFile::ReadFailure::NotText);
@@ -160,7 +158,8 @@ void tst_SidebarTree::unreadableStylesheetsShowAmongTheFiles()
 void tst_SidebarTree::withoutFilesOnlyFoldersShow()
 {
     OpenedFolder folder;
-    QVERIFY(makeEntries(folder.root(), {QStringLiteral("a.css"), QStringLiteral("sub/b.css"), QStringLiteral("sub/c/")}));
+    QVERIFY(
+        makeEntries(folder.root(), {QStringLiteral("a.css"), QStringLiteral("sub/b.css"), QStringLiteral("sub/c/")}));
 
     QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), {})),
              (QStringList{QStringLiteral("sub/"), QStringLiteral("  c/")}));
@@ -173,7 +172,8 @@ void tst_SidebarTree::idsNameKindAndPath()
     folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
     QVERIFY(velorin::test::waitForScans(*folder.workspace));
 
-    const std::vector<SidebarNode> tree = buildSidebarTree(QUrl::fromLocalFile(folder.root()), folder.workspace->files());
+    const std::vector<SidebarNode> tree =
+        buildSidebarTree(QUrl::fromLocalFile(folder.root()), folder.workspace->files());
     QCOMPARE(tree.size(), size_t(1));
     QVERIFY(tree[0].isFolder());
     QCOMPARE(tree[0].id(), QStringLiteral("F:") + folder.path(QStringLiteral("x.css")));
@@ -204,8 +204,8 @@ void tst_SidebarTree::unreadableFolderIsEmpty()
     if (::geteuid() == 0)
         QSKIP("permissions do not keep the superuser from reading a folder");
     OpenedFolder folder;
-    QVERIFY(makeEntries(folder.root(), {QStringLiteral("locked/inner/"), QStringLiteral("locked/x.css"),
-                                        QStringLiteral("a.css")}));
+    QVERIFY(makeEntries(folder.root(),
+                        {QStringLiteral("locked/inner/"), QStringLiteral("locked/x.css"), QStringLiteral("a.css")}));
     folder.workspace->openFolder(QUrl::fromLocalFile(folder.root()));
     QVERIFY(velorin::test::waitForScans(*folder.workspace));
     QFile locked(folder.path(QStringLiteral("locked")));
@@ -234,7 +234,8 @@ void tst_SidebarTree::twoFilesWithOnePathStillGiveATree()
     const QList<CSSFilePtr> files{std::make_shared<CSSFile>(url, velorin::model::CSSRulesetList(), QString()),
                                   std::make_shared<CSSFile>(url, velorin::model::CSSRulesetList(), QString())};
 
-    QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), files)), QStringList{QStringLiteral("a.css")});
+    QCOMPARE(treeLines(buildSidebarTree(QUrl::fromLocalFile(folder.root()), files)),
+             QStringList{QStringLiteral("a.css")});
 }
 
 void tst_SidebarTree::filesGoneFromDiskStayWhereTheyWere_data()

@@ -246,7 +246,8 @@ void tst_SidebarView::clickingAFolderChangesNoSelection()
     workspace.setSelectedRuleset(a->rulesets().first());
 
     sidebar.click(sidebar.row(QStringLiteral("sub")));
-    QTest::mouseClick(sidebar.tree()->viewport(), Qt::LeftButton, {}, sidebar.glyphPoint(sidebar.row(QStringLiteral("sub"))));
+    QTest::mouseClick(sidebar.tree()->viewport(), Qt::LeftButton, {},
+                      sidebar.glyphPoint(sidebar.row(QStringLiteral("sub"))));
 
     QCOMPARE(workspace.selectedFile(), a);
     QCOMPARE(workspace.selectedRuleset(), a->rulesets().first());
@@ -375,15 +376,15 @@ void tst_SidebarView::renameEndsWhenTheFieldIsLeft_data()
         << QStringLiteral("zz") << Leave::ClickOtherFile << QStringLiteral("zz.css") << QStringLiteral("other.css");
     QTest::newRow("click on another file, blank")
         << QStringLiteral("  ") << Leave::ClickOtherFile << QStringLiteral("main.css") << QStringLiteral("other.css");
-    QTest::newRow("tab, new name")
-        << QStringLiteral("new") << Leave::Tab << QStringLiteral("new.css") << QStringLiteral("new.css");
+    QTest::newRow("tab, new name") << QStringLiteral("new") << Leave::Tab << QStringLiteral("new.css")
+                                   << QStringLiteral("new.css");
     QTest::newRow("tab, taken name refused")
         << QStringLiteral("other.css") << Leave::Tab << QStringLiteral("main.css") << QStringLiteral("main.css");
     // Neither is a leave: the field stays, text and all.
     QTest::newRow("another window activated")
         << QStringLiteral("new") << Leave::OtherWindow << QString() << QStringLiteral("main.css");
-    QTest::newRow("menu over the field")
-        << QStringLiteral("new") << Leave::PopupMenu << QString() << QStringLiteral("main.css");
+    QTest::newRow("menu over the field") << QStringLiteral("new") << Leave::PopupMenu << QString()
+                                         << QStringLiteral("main.css");
 }
 
 void tst_SidebarView::renameEndsWhenTheFieldIsLeft()
@@ -393,7 +394,8 @@ void tst_SidebarView::renameEndsWhenTheFieldIsLeft()
     QFETCH(QString, expected);
     QFETCH(QString, selected);
     ShownSidebar sidebar;
-    QVERIFY(sidebar.show({{QStringLiteral("main.css"), styles}, {QStringLiteral("other.css"), styles},
+    QVERIFY(sidebar.show({{QStringLiteral("main.css"), styles},
+                          {QStringLiteral("other.css"), styles},
                           {QStringLiteral("zed.css"), styles}}));
     QVERIFY(sidebar.activate());
     auto &workspace = *sidebar.folder.workspace;
@@ -602,7 +604,8 @@ void tst_SidebarView::renameFolder()
 void tst_SidebarView::expansionSurvivesARename()
 {
     ShownSidebar sidebar;
-    QVERIFY(sidebar.show({{QStringLiteral("a/deep/x.css"), styles}, {QStringLiteral("b/y.css"), styles},
+    QVERIFY(sidebar.show({{QStringLiteral("a/deep/x.css"), styles},
+                          {QStringLiteral("b/y.css"), styles},
                           {QStringLiteral("top.css"), styles}}));
     SidebarTreeView *tree = sidebar.tree();
     QVERIFY(tree->isExpanded(sidebar.row(QStringLiteral("a"))));
@@ -669,7 +672,8 @@ void tst_SidebarView::newFolderStartsRenamingOnceShown()
     QVERIFY(letOneTurnPass());
     QVERIFY(!sidebar.tree()->isExpanded(shut));
     QVERIFY(!sidebar.renameField(sidebar.row(QStringLiteral("shut/untitled folder"))));
-    QCOMPARE(workspace.pendingRenameFolderPath(), std::optional<QString>(sidebar.folder.path(QStringLiteral("shut/untitled folder"))));
+    QCOMPARE(workspace.pendingRenameFolderPath(),
+             std::optional<QString>(sidebar.folder.path(QStringLiteral("shut/untitled folder"))));
 
     sidebar.tree()->expand(shut);
     QTRY_VERIFY(sidebar.renameField(sidebar.row(QStringLiteral("shut/untitled folder"))));
@@ -681,9 +685,10 @@ void tst_SidebarView::fileContextMenu()
     ShownSidebar sidebar;
     QVERIFY(sidebar.show({{QStringLiteral("a.css"), styles}}));
     const QModelIndex row = sidebar.row(QStringLiteral("a.css"));
-    const QStringList titles{QStringLiteral("Duplicate"), QStringLiteral("Rename…"), QStringLiteral("Show in File Manager"),
-                             QStringLiteral("-"), QStringLiteral("Revert to Saved…"), QStringLiteral("-"),
-                             QStringLiteral("Delete…")};
+    const QStringList titles{
+        QStringLiteral("Duplicate"), QStringLiteral("Rename…"),          QStringLiteral("Show in File Manager"),
+        QStringLiteral("-"),         QStringLiteral("Revert to Saved…"), QStringLiteral("-"),
+        QStringLiteral("Delete…")};
     QCOMPARE(sidebar.menuTitles(row), titles);
     // The ellipsis is the one character.
     QVERIFY(titles.at(1).endsWith(QChar(0x2026)));
@@ -797,7 +802,8 @@ void tst_SidebarView::revertFromTheRow()
     QVERIFY(request.window);
     QVERIFY(letOneTurnPass());
     QTRY_COMPARE(file->hasUnsavedChanges(), !reverted);
-    QCOMPARE(file->rulesets().first()->properties().first().value, reverted ? QStringLiteral("1px") : QStringLiteral("blue"));
+    QCOMPARE(file->rulesets().first()->properties().first().value,
+             reverted ? QStringLiteral("1px") : QStringLiteral("blue"));
     QCOMPARE(workspace.selectedFile(), a);
     // Reverting the selected file drops the ruleset selection; reverting
     // another file leaves it.
@@ -837,7 +843,8 @@ void tst_SidebarView::markColors_data()
     QTest::newRow("unsaved, not selected") << false << true << true << QPalette::Highlight << QPalette::Highlight;
     QTest::newRow("unsaved, selected, list focused")
         << true << true << true << QPalette::HighlightedText << QPalette::HighlightedText;
-    QTest::newRow("unsaved, selected, focus elsewhere") << true << true << false << QPalette::Text << QPalette::Highlight;
+    QTest::newRow("unsaved, selected, focus elsewhere")
+        << true << true << false << QPalette::Text << QPalette::Highlight;
 }
 
 void tst_SidebarView::markColors()
@@ -872,7 +879,8 @@ void tst_SidebarView::deleteAndDuplicateFromTheRow()
     QVERIFY(sidebar.trigger(sidebar.row(QStringLiteral("b.css")), QStringLiteral("Duplicate")));
     QTRY_VERIFY(sidebar.row(QStringLiteral("b copy.css")).isValid());
     QCOMPARE(workspace.selectedFile()->name(), QStringLiteral("b copy.css"));
-    QTRY_COMPARE(sidebar.tree()->selectionModel()->selectedRows(), QModelIndexList{sidebar.row(QStringLiteral("b copy.css"))});
+    QTRY_COMPARE(sidebar.tree()->selectionModel()->selectedRows(),
+                 QModelIndexList{sidebar.row(QStringLiteral("b copy.css"))});
 
     alerts.alertAnswers = {QStringLiteral("Cancel"), QStringLiteral("Delete")};
     QVERIFY(sidebar.trigger(sidebar.row(QStringLiteral("b copy.css")), QStringLiteral("Delete…")));
@@ -882,13 +890,15 @@ void tst_SidebarView::deleteAndDuplicateFromTheRow()
     QTRY_VERIFY(!sidebar.row(QStringLiteral("b copy.css")).isValid());
     QCOMPARE(alerts.alertRequests.size(), 2);
     QCOMPARE(workspace.selectedFile()->name(), QStringLiteral("a.css"));
-    QTRY_COMPARE(sidebar.tree()->selectionModel()->selectedRows(), QModelIndexList{sidebar.row(QStringLiteral("a.css"))});
+    QTRY_COMPARE(sidebar.tree()->selectionModel()->selectedRows(),
+                 QModelIndexList{sidebar.row(QStringLiteral("a.css"))});
 }
 
 void tst_SidebarView::newFileAndFolderHere()
 {
     ShownSidebar sidebar;
-    QVERIFY(sidebar.show({{QStringLiteral("a.css"), styles}, {QStringLiteral("sub/"), {}}, {QStringLiteral("shut/"), {}}}));
+    QVERIFY(
+        sidebar.show({{QStringLiteral("a.css"), styles}, {QStringLiteral("sub/"), {}}, {QStringLiteral("shut/"), {}}}));
     auto &workspace = *sidebar.folder.workspace;
     const QModelIndex sub = sidebar.row(QStringLiteral("sub"));
 
@@ -928,7 +938,8 @@ void tst_SidebarView::dropMovesADirtySelectedFileWithItsEdits()
     QMimeData data;
     data.setUrls({file->url()});
     // Dropped on the file row inside the folder: into that folder.
-    QVERIFY(sidebar.model()->dropMimeData(&data, Qt::MoveAction, -1, -1, sidebar.row(QStringLiteral("target/other.css"))));
+    QVERIFY(
+        sidebar.model()->dropMimeData(&data, Qt::MoveAction, -1, -1, sidebar.row(QStringLiteral("target/other.css"))));
 
     QTRY_VERIFY(sidebar.row(QStringLiteral("target/a.css")).isValid());
     QCOMPARE(modelLines(*sidebar.model()),
@@ -937,7 +948,8 @@ void tst_SidebarView::dropMovesADirtySelectedFileWithItsEdits()
     QVERIFY(file->hasUnsavedChanges());
     QCOMPARE(file->rulesets().first()->properties().first().value, QStringLiteral("blue"));
     QCOMPARE(sidebar.model()->file(sidebar.row(QStringLiteral("target/a.css"))), file);
-    QTRY_COMPARE(sidebar.tree()->selectionModel()->selectedRows(), QModelIndexList{sidebar.row(QStringLiteral("target/a.css"))});
+    QTRY_COMPARE(sidebar.tree()->selectionModel()->selectedRows(),
+                 QModelIndexList{sidebar.row(QStringLiteral("target/a.css"))});
 }
 
 void tst_SidebarView::bottomBar()

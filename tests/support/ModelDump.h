@@ -27,7 +27,6 @@ QStringList dump(const model::CSSRulesetList &rulesets);
 // other control characters escaped, as dump() writes it.
 QString quoted(QStringView text);
 
-
 // Parses text and dumps it.
 QStringList parseAndDump(const QString &text);
 

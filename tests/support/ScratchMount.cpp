@@ -34,9 +34,9 @@ ScratchMount::ScratchMount(qint64 sizeInBytes)
         return;
     }
     const QByteArray options = "size=" + QByteArray::number(sizeInBytes) + ",mode=0755";
-    if (::mount("velorin-test", native(path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
-        != 0) {
-        m_skipReason = QStringLiteral("cannot mount a tmpfs here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::mount("velorin-test", native(path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
+        m_skipReason =
+            QStringLiteral("cannot mount a tmpfs here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     m_mounted = true;
@@ -79,8 +79,7 @@ bool ScratchMount::fill(qint64 room)
 bool ScratchMount::makeReadOnly()
 {
     return m_mounted
-        && ::mount(nullptr, native(path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                   nullptr)
+        && ::mount(nullptr, native(path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr)
         == 0;
 }
 

@@ -91,10 +91,7 @@ public:
         qFatal("no such declaration");
     }
 
-    variables::VariableEditor editor()
-    {
-        return variables::VariableEditor(file, controller.undoManager(), &workspace);
-    }
+    variables::VariableEditor editor() { return variables::VariableEditor(file, controller.undoManager(), &workspace); }
 
     Settings settings; // first, so that the workspace writes there
     model::CSSFilePtr file;

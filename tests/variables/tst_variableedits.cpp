@@ -292,13 +292,12 @@ void tst_VariableEdits::move_data()
         << u":root{--a:1;--b:2} .x{--c:3;color:red} .y{color:blue}"_qs << u"--a"_qs << QString()
         << u":root{--b:2;} .x{--c:3;color:red;--a:1;} .y{color:blue;}"_qs << true;
     QTest::newRow("before its own next variable: nothing")
-        << u":root{--a:1;color:red;--b:2}"_qs << u"--a"_qs << u"--b"_qs << u":root{--a:1;color:red;--b:2;}"_qs
-        << false;
+        << u":root{--a:1;color:red;--b:2}"_qs << u"--a"_qs << u"--b"_qs << u":root{--a:1;color:red;--b:2;}"_qs << false;
     QTest::newRow("the last variable to the end: nothing")
         << u":root{--a:1} .x{--b:2;color:red}"_qs << u"--b"_qs << QString() << u":root{--a:1;} .x{--b:2;color:red;}"_qs
         << false;
-    QTest::newRow("before itself: nothing") << u":root{--a:1;--b:2}"_qs << u"--a"_qs << u"--a"_qs
-                                            << u":root{--a:1;--b:2;}"_qs << false;
+    QTest::newRow("before itself: nothing")
+        << u":root{--a:1;--b:2}"_qs << u"--a"_qs << u"--a"_qs << u":root{--a:1;--b:2;}"_qs << false;
 }
 
 void tst_VariableEdits::move()

@@ -150,14 +150,14 @@ void tst_VariableKeys::closingAFieldKeepsFocusInList_data()
     QTest::addColumn<bool>("valueFieldFollows");
 
     const QString unchanged = u":root{--a:1px;--b:2px;--c:3px;}"_qs;
-    QTest::newRow("value, Return") << false << u"9px"_qs << int(Qt::Key_Return)
-                                   << u":root{--a:1px;--b:9px;--c:3px;}"_qs << false;
+    QTest::newRow("value, Return") << false << u"9px"_qs << int(Qt::Key_Return) << u":root{--a:1px;--b:9px;--c:3px;}"_qs
+                                   << false;
     QTest::newRow("value, Escape") << false << u"9px"_qs << int(Qt::Key_Escape) << unchanged << false;
     QTest::newRow("value, Return on a blank text") << false << u"  "_qs << int(Qt::Key_Return) << unchanged << false;
     QTest::newRow("rename, Escape") << true << u"--x"_qs << int(Qt::Key_Escape) << unchanged << false;
     QTest::newRow("rename, Return on a blank name") << true << u" "_qs << int(Qt::Key_Return) << unchanged << false;
-    QTest::newRow("rename, Return") << true << u"--x"_qs << int(Qt::Key_Return)
-                                    << u":root{--a:1px;--x:2px;--c:3px;}"_qs << true;
+    QTest::newRow("rename, Return") << true << u"--x"_qs << int(Qt::Key_Return) << u":root{--a:1px;--x:2px;--c:3px;}"_qs
+                                    << true;
     QTest::newRow("rename, Tab") << true << u"--x"_qs << int(Qt::Key_Tab) << u":root{--a:1px;--x:2px;--c:3px;}"_qs
                                  << true;
 }
@@ -228,8 +228,7 @@ void tst_VariableKeys::arrowKeysMoveBetweenVariables_data()
     QTest::newRow("up at the first stays") << QList<int>{Qt::Key_Up} << u"--a"_qs << QString();
     QTest::newRow("end") << QList<int>{Qt::Key_End} << u"--d"_qs << u"--d"_qs;
     QTest::newRow("down at the last stays") << QList<int>{Qt::Key_End, Qt::Key_Down} << u"--d"_qs << u"--d"_qs;
-    QTest::newRow("up passes a header") << QList<int>{Qt::Key_End, Qt::Key_Up, Qt::Key_Up} << u"--b"_qs
-                                        << u"--b"_qs;
+    QTest::newRow("up passes a header") << QList<int>{Qt::Key_End, Qt::Key_Up, Qt::Key_Up} << u"--b"_qs << u"--b"_qs;
     QTest::newRow("home") << QList<int>{Qt::Key_End, Qt::Key_Home} << u"--a"_qs << u"--a"_qs;
     QTest::newRow("page down") << QList<int>{Qt::Key_PageDown} << u"--d"_qs << u"--d"_qs;
 }
@@ -474,8 +473,7 @@ void tst_VariableKeys::accessibleNames()
     QVERIFY(row);
     QCOMPARE(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), u"--gap: 4px"_qs);
     QCOMPARE(QAccessible::queryAccessibleInterface(row->nameField())->text(QAccessible::Name), u"Variable name"_qs);
-    QCOMPARE(QAccessible::queryAccessibleInterface(row->valueField())->text(QAccessible::Name),
-             u"Variable value"_qs);
+    QCOMPARE(QAccessible::queryAccessibleInterface(row->valueField())->text(QAccessible::Name), u"Variable value"_qs);
     // A stored change is read at once.
     const auto gap = bench.declaration(u"--gap");
     bench.editor().updateVariable(gap.id, gap.rulesetId, u"6px"_qs);

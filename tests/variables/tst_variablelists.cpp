@@ -9,8 +9,8 @@
 
 using namespace velorin;
 using variables::deriveVariableLists;
-using variables::VariableLists;
 using variables::VarGroup;
+using variables::VariableLists;
 
 namespace {
 
@@ -65,32 +65,31 @@ void tst_VariableLists::derive_data()
     QTest::newRow("no custom properties") << u".a{color:red} @import url(x.css);"_qs << QString() << QStringList()
                                           << qsizetype(0) << QString() << QString();
     QTest::newRow("grouped by ruleset in document order")
-        << site << QString() << QStringList() << qsizetype(3) << u":root(2)[0:--brand,1:--space] .card(1)[2:--radius]"_qs
-        << u"--brand,--space,--radius"_qs;
+        << site << QString() << QStringList() << qsizetype(3)
+        << u":root(2)[0:--brand,1:--space] .card(1)[2:--radius]"_qs << u"--brand,--space,--radius"_qs;
     QTest::newRow("only a leading double dash counts")
         << u".a{--:x;-a:y;a--b:z;--ok:1}"_qs << QString() << QStringList() << qsizetype(2) << u".a(2)[0:--,1:--ok]"_qs
         << u"--,--ok"_qs;
     QTest::newRow("blank search lists all")
-        << site << u" \t "_qs << QStringList() << qsizetype(3) << u":root(2)[0:--brand,1:--space] .card(1)[2:--radius]"_qs
-        << u"--brand,--space,--radius"_qs;
-    QTest::newRow("search ignores case in values") << site << u"2f7c"_qs << QStringList() << qsizetype(3)
-                                                   << u":root(1)[0:--brand]"_qs << u"--brand"_qs;
-    QTest::newRow("search by name, trimmed") << site << u"  SPACE "_qs << QStringList() << qsizetype(3)
-                                             << u":root(1)[0:--space]"_qs << u"--space"_qs;
+        << site << u" \t "_qs << QStringList() << qsizetype(3)
+        << u":root(2)[0:--brand,1:--space] .card(1)[2:--radius]"_qs << u"--brand,--space,--radius"_qs;
+    QTest::newRow("search ignores case in values")
+        << site << u"2f7c"_qs << QStringList() << qsizetype(3) << u":root(1)[0:--brand]"_qs << u"--brand"_qs;
+    QTest::newRow("search by name, trimmed")
+        << site << u"  SPACE "_qs << QStringList() << qsizetype(3) << u":root(1)[0:--space]"_qs << u"--space"_qs;
     QTest::newRow("search finds references in values")
         << u":root{--brand:blue} .b{--link:var(--brand)} .c{--other:1}"_qs << u"Brand"_qs << QStringList()
         << qsizetype(3) << u":root(1)[0:--brand] .b(1)[1:--link]"_qs << u"--brand,--link"_qs;
     QTest::newRow("canonically equivalent text matches")
         << u".a{--caf\u00e9:1;--cafe\u0301x:2;--cafe:3}"_qs << u"CAF\u00c9"_qs << QStringList() << qsizetype(3)
         << u".a(2)[0:--caf\u00e9,1:--cafe\u0301x]"_qs << u"--caf\u00e9,--cafe\u0301x"_qs;
-    QTest::newRow("search without matches") << site << u"zzz"_qs << QStringList() << qsizetype(3) << QString()
-                                            << QString();
+    QTest::newRow("search without matches")
+        << site << u"zzz"_qs << QStringList() << qsizetype(3) << QString() << QString();
     QTest::newRow("collapsed group keeps its header and count, later flat indexes close up")
         << u":root{--a:1;--b:2;--c:3} .d{--d:4;--e:5}"_qs << QString() << QStringList{u":root"_qs} << qsizetype(5)
         << u":root(3)[] .d(2)[0:--d,1:--e]"_qs << u"--d,--e"_qs;
-    QTest::newRow("all matching groups collapsed")
-        << site << u"a"_qs << QStringList{u":root"_qs, u".card"_qs} << qsizetype(3) << u":root(2)[] .card(1)[]"_qs
-        << QString();
+    QTest::newRow("all matching groups collapsed") << site << u"a"_qs << QStringList{u":root"_qs, u".card"_qs}
+                                                   << qsizetype(3) << u":root(2)[] .card(1)[]"_qs << QString();
     QTest::newRow("a collapsed ruleset without matches has no group")
         << site << u"radius"_qs << QStringList{u":root"_qs} << qsizetype(3) << u".card(1)[0:--radius]"_qs
         << u"--radius"_qs;
@@ -125,8 +124,7 @@ void tst_VariableLists::groupsMatchEntries()
 {
     // Every shown item is the entry at its flat index.
     test::VariablesBench bench(u":root{--a:1;--b:2} .x{--c:3} .y{--d:4;--e:5;--f:6}"_qs);
-    const VariableLists lists =
-        deriveVariableLists(bench.file->rulesets(), QString(), {bench.ruleset(u".x")->id()});
+    const VariableLists lists = deriveVariableLists(bench.file->rulesets(), QString(), {bench.ruleset(u".x")->id()});
     qsizetype next = 0;
     for (const VarGroup &group : lists.filteredGroups) {
         for (const VarGroup::Item &item : group.items) {

@@ -108,20 +108,20 @@ void tst_VariableRow::renameKeys_data()
                                          << false << true;
     QTest::newRow("blanks trimmed") << u"  --a  "_qs << int(Qt::Key_Return) << begin + QStringList{u"rename:--a"_qs}
                                     << false << true;
-    QTest::newRow("one dash gets two more") << u"-a"_qs << int(Qt::Key_Return)
-                                            << begin + QStringList{u"rename:---a"_qs} << false << true;
+    QTest::newRow("one dash gets two more")
+        << u"-a"_qs << int(Qt::Key_Return) << begin + QStringList{u"rename:---a"_qs} << false << true;
     QTest::newRow("a lone dash") << u"-"_qs << int(Qt::Key_Return) << begin + QStringList{u"rename:---"_qs} << false
                                  << true;
-    QTest::newRow("unchanged name is still reported") << u"--space"_qs << int(Qt::Key_Return)
-                                                      << begin + QStringList{u"rename:--space"_qs} << false << true;
+    QTest::newRow("unchanged name is still reported")
+        << u"--space"_qs << int(Qt::Key_Return) << begin + QStringList{u"rename:--space"_qs} << false << true;
     QTest::newRow("empty cancels") << QString() << int(Qt::Key_Return) << begin + QStringList{u"cancelRename"_qs}
                                    << false << false;
     QTest::newRow("blank cancels") << u"   "_qs << int(Qt::Key_Return) << begin + QStringList{u"cancelRename"_qs}
                                    << false << false;
-    QTest::newRow("dashes alone cancel") << u"--"_qs << int(Qt::Key_Return)
-                                         << begin + QStringList{u"cancelRename"_qs} << false << false;
-    QTest::newRow("tab acts as return") << u"x"_qs << int(Qt::Key_Tab) << begin + QStringList{u"rename:--x"_qs}
-                                        << false << true;
+    QTest::newRow("dashes alone cancel") << u"--"_qs << int(Qt::Key_Return) << begin + QStringList{u"cancelRename"_qs}
+                                         << false << false;
+    QTest::newRow("tab acts as return") << u"x"_qs << int(Qt::Key_Tab) << begin + QStringList{u"rename:--x"_qs} << false
+                                        << true;
     QTest::newRow("escape cancels") << u"x"_qs << int(Qt::Key_Escape) << begin + QStringList{u"cancelRename"_qs}
                                     << false << false;
     QTest::newRow("refused name keeps the field open")
@@ -197,25 +197,23 @@ void tst_VariableRow::valueKeys_data()
     const int none = Qt::NoModifier;
     QTest::newRow("return reports trimmed") << u"1px"_qs << u"  12px  "_qs << int(Qt::Key_Return) << none
                                             << QStringList{u"change:12px"_qs} << u"  12px  "_qs << false;
-    QTest::newRow("return with blank reports nothing") << u"1px"_qs << u"  "_qs << int(Qt::Key_Return) << none
-                                                       << QStringList() << u"  "_qs << false;
-    QTest::newRow("escape restores the stored value") << u"1px"_qs << u"abc"_qs << int(Qt::Key_Escape) << none
-                                                      << QStringList() << u"1px"_qs << false;
-    QTest::newRow("refused value keeps the field open") << u"1px"_qs << u"2px; color: red"_qs
-                                                        << int(Qt::Key_Return) << none
-                                                        << QStringList{u"change:2px; color: red"_qs}
-                                                        << u"2px; color: red"_qs << true;
+    QTest::newRow("return with blank reports nothing")
+        << u"1px"_qs << u"  "_qs << int(Qt::Key_Return) << none << QStringList() << u"  "_qs << false;
+    QTest::newRow("escape restores the stored value")
+        << u"1px"_qs << u"abc"_qs << int(Qt::Key_Escape) << none << QStringList() << u"1px"_qs << false;
+    QTest::newRow("refused value keeps the field open")
+        << u"1px"_qs << u"2px; color: red"_qs << int(Qt::Key_Return) << none
+        << QStringList{u"change:2px; color: red"_qs} << u"2px; color: red"_qs << true;
     QTest::newRow("up steps by one") << u"10px"_qs << QString() << int(Qt::Key_Up) << none
                                      << QStringList{u"change:11px"_qs} << u"11px"_qs << true;
     QTest::newRow("shift up steps by ten") << u"10px"_qs << QString() << int(Qt::Key_Up) << int(Qt::ShiftModifier)
                                            << QStringList{u"change:20px"_qs} << u"20px"_qs << true;
-    QTest::newRow("alt down steps by a tenth") << u"1.5rem"_qs << QString() << int(Qt::Key_Down)
-                                               << int(Qt::AltModifier) << QStringList{u"change:1.4rem"_qs}
-                                               << u"1.4rem"_qs << true;
-    QTest::newRow("hex colour is not stepped") << u"#3b82f6"_qs << QString() << int(Qt::Key_Up) << none
-                                               << QStringList() << u"#3b82f6"_qs << true;
-    QTest::newRow("keyword is not stepped") << u"auto"_qs << QString() << int(Qt::Key_Up) << none << QStringList()
-                                            << u"auto"_qs << true;
+    QTest::newRow("alt down steps by a tenth") << u"1.5rem"_qs << QString() << int(Qt::Key_Down) << int(Qt::AltModifier)
+                                               << QStringList{u"change:1.4rem"_qs} << u"1.4rem"_qs << true;
+    QTest::newRow("hex colour is not stepped")
+        << u"#3b82f6"_qs << QString() << int(Qt::Key_Up) << none << QStringList() << u"#3b82f6"_qs << true;
+    QTest::newRow("keyword is not stepped")
+        << u"auto"_qs << QString() << int(Qt::Key_Up) << none << QStringList() << u"auto"_qs << true;
 }
 
 void tst_VariableRow::valueKeys()
@@ -280,11 +278,11 @@ void tst_VariableRow::leavingAFocusedField_data()
     QTest::newRow("rename, Return") << true << int(Qt::Key_Return) << true << close << u"home"_qs;
     QTest::newRow("value, Tab") << false << int(Qt::Key_Tab) << true << int(VariableRow::FocusExit::Forward)
                                 << u"home"_qs;
-    QTest::newRow("value, Shift+Tab") << false << int(Qt::Key_Backtab) << true
-                                      << int(VariableRow::FocusExit::Backward) << u"home"_qs;
+    QTest::newRow("value, Shift+Tab") << false << int(Qt::Key_Backtab) << true << int(VariableRow::FocusExit::Backward)
+                                      << u"home"_qs;
     // Without a taker Tab does what it does in any field.
-    QTest::newRow("value, Tab, no taker") << false << int(Qt::Key_Tab) << false
-                                          << int(VariableRow::FocusExit::Forward) << u"elsewhere"_qs;
+    QTest::newRow("value, Tab, no taker")
+        << false << int(Qt::Key_Tab) << false << int(VariableRow::FocusExit::Forward) << u"elsewhere"_qs;
 }
 
 void tst_VariableRow::leavingAFocusedField()
@@ -302,8 +300,7 @@ void tst_VariableRow::leavingAFocusedField()
     QVERIFY(QTest::qWaitForWindowActive(&bench.window));
     QSignalSpy exits(bench.row, &VariableRow::focusLeaving);
     if (taker) {
-        QObject::connect(bench.row, &VariableRow::focusLeaving, home,
-                         [home] { home->setFocus(Qt::OtherFocusReason); });
+        QObject::connect(bench.row, &VariableRow::focusLeaving, home, [home] { home->setFocus(Qt::OtherFocusReason); });
     }
     if (rename)
         bench.row->tapName();

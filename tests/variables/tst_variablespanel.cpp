@@ -76,10 +76,7 @@ struct PanelBench : VariablesBench
         panel->refreshNow();
     }
 
-    void click(const QPoint &at)
-    {
-        QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    }
+    void click(const QPoint &at) { QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, at); }
 
     QPoint nameAt(QStringView name, int nth = 0) const
     {
@@ -139,8 +136,8 @@ void tst_VariablesPanel::emptyState_data()
     QTest::addColumn<bool>("offersRulesets");
 
     QTest::newRow("no rulesets") << QString() << u"This file is empty."_qs << true;
-    QTest::newRow("rulesets without variables") << u".a{color:red}"_qs << u"This file has no variables yet."_qs
-                                                << false;
+    QTest::newRow("rulesets without variables")
+        << u".a{color:red}"_qs << u"This file has no variables yet."_qs << false;
 }
 
 void tst_VariablesPanel::emptyState()
@@ -204,8 +201,8 @@ void tst_VariablesPanel::groupedList_data()
                                      << QStringList{u"#:root (2 vars)"_qs, u"#.card (1 var)"_qs, u"--radius: 8px"_qs};
     QTest::newRow("search") << u" GAP "_qs << false << QStringList{u"#:root (1 var)"_qs, u"--gap: 4px"_qs};
     QTest::newRow("no matches") << u" abc "_qs << false << QStringList{u"No matches for \"abc\""_qs};
-    QTest::newRow("every match collapsed") << u"2f7"_qs << true
-                                           << QStringList{u"#:root (1 var)"_qs, u"No matches for \"2f7\""_qs};
+    QTest::newRow("every match collapsed")
+        << u"2f7"_qs << true << QStringList{u"#:root (1 var)"_qs, u"No matches for \"2f7\""_qs};
 }
 
 void tst_VariablesPanel::groupedList()

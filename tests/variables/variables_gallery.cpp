@@ -119,18 +119,17 @@ int main(int argc, char **argv)
         }
         if (shown.size() >= 2) {
             const QRect nameRow = list->variableRect(shown[0].id);
-            QMouseEvent press(QEvent::MouseButtonPress, QPointF(nameRow.x() + 40, nameRow.center().y()),
-                              QPointF(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, press.position(), QPointF(), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(nameRow.x() + 40, nameRow.center().y()), QPointF(),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, press.position(), QPointF(), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
             QApplication::sendEvent(list->viewport(), &press);
             QApplication::sendEvent(list->viewport(), &release);
             const QRect valueRow = list->variableRect(shown[1].id);
-            QMouseEvent press2(QEvent::MouseButtonPress,
-                               QPointF(valueRow.right() - 30, valueRow.center().y()), QPointF(), Qt::LeftButton,
-                               Qt::LeftButton, Qt::NoModifier);
-            QMouseEvent release2(QEvent::MouseButtonRelease, press2.position(), QPointF(), Qt::LeftButton,
-                                 Qt::NoButton, Qt::NoModifier);
+            QMouseEvent press2(QEvent::MouseButtonPress, QPointF(valueRow.right() - 30, valueRow.center().y()),
+                               QPointF(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release2(QEvent::MouseButtonRelease, press2.position(), QPointF(), Qt::LeftButton, Qt::NoButton,
+                                 Qt::NoModifier);
             QApplication::sendEvent(list->viewport(), &press2);
             QApplication::sendEvent(list->viewport(), &release2);
         }

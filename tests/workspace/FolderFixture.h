@@ -56,8 +56,7 @@ inline QString selectedPath(const workspace::Workspace &workspace, const QString
 }
 
 // The loaded file at root/relative, or null.
-inline model::CSSFilePtr fileAt(const workspace::Workspace &workspace, const QString &root,
-                                 const QString &relative)
+inline model::CSSFilePtr fileAt(const workspace::Workspace &workspace, const QString &root, const QString &relative)
 {
     const QString path = QDir(root).filePath(relative);
     for (const model::CSSFilePtr &file : workspace.files()) {

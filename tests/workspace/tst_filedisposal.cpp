@@ -35,10 +35,13 @@ struct Destruction
     void watch(const CSSFilePtr &file)
     {
         // Direct: runs in the destructor, on whatever thread that is.
-        QObject::connect(file.get(), &QObject::destroyed, file.get(), [this] {
-            thread = QThread::currentThread();
-            done = true;
-        }, Qt::DirectConnection);
+        QObject::connect(
+            file.get(), &QObject::destroyed, file.get(),
+            [this] {
+                thread = QThread::currentThread();
+                done = true;
+            },
+            Qt::DirectConnection);
     }
 };
 

@@ -177,29 +177,34 @@ void tst_FileOperations::freeNameSearch_data()
         << QStringList{"untitled.css"} << Operation::NewFile << none << "untitled 2.css";
     QTest::newRow("new file beside a folder named untitled.css")
         << QStringList{"untitled.css/"} << Operation::NewFile << none << "untitled 2.css";
-    QTest::newRow("new file takes the first gap")
-        << QStringList{"untitled.css", "untitled 2.css", "untitled 4.css"} << Operation::NewFile << none
-        << "untitled 3.css";
+    QTest::newRow("new file takes the first gap") << QStringList{"untitled.css", "untitled 2.css", "untitled 4.css"}
+                                                  << Operation::NewFile << none << "untitled 3.css";
     QTest::newRow("new file when only a numbered name is taken")
         << QStringList{"untitled 2.css"} << Operation::NewFile << none << "untitled.css";
     QTest::newRow("new file ignores other letter case")
         << QStringList{"Untitled.css"} << Operation::NewFile << none << "untitled.css";
-    QTest::newRow("new folder in an empty folder") << QStringList{} << Operation::NewFolder << none << "untitled folder";
+    QTest::newRow("new folder in an empty folder")
+        << QStringList{} << Operation::NewFolder << none << "untitled folder";
     QTest::newRow("new folder after two taken")
         << QStringList{"untitled folder/", "untitled folder 2/"} << Operation::NewFolder << none << "untitled folder 3";
     QTest::newRow("new folder beside a file of that name")
         << QStringList{"untitled folder"} << Operation::NewFolder << none << "untitled folder 2";
-    QTest::newRow("duplicate") << QStringList{"theme.css"} << Operation::Duplicate << "theme.css" << "theme copy.css";
-    QTest::newRow("second duplicate")
-        << QStringList{"theme.css", "theme copy.css"} << Operation::Duplicate << "theme.css" << "theme copy 2.css";
-    QTest::newRow("duplicate of a copy")
-        << QStringList{"theme copy.css"} << Operation::Duplicate << "theme copy.css" << "theme copy copy.css";
+    QTest::newRow("duplicate") << QStringList{"theme.css"} << Operation::Duplicate << "theme.css"
+                               << "theme copy.css";
+    QTest::newRow("second duplicate") << QStringList{"theme.css", "theme copy.css"} << Operation::Duplicate
+                                      << "theme.css"
+                                      << "theme copy 2.css";
+    QTest::newRow("duplicate of a copy") << QStringList{"theme copy.css"} << Operation::Duplicate << "theme copy.css"
+                                         << "theme copy copy.css";
     QTest::newRow("duplicate keeps the extension's case")
-        << QStringList{"theme.CSS"} << Operation::Duplicate << "theme.CSS" << "theme copy.CSS";
+        << QStringList{"theme.CSS"} << Operation::Duplicate << "theme.CSS"
+        << "theme copy.CSS";
     QTest::newRow("duplicate splits off the last extension only")
-        << QStringList{"a.b.css"} << Operation::Duplicate << "a.b.css" << "a.b copy.css";
+        << QStringList{"a.b.css"} << Operation::Duplicate << "a.b.css"
+        << "a.b copy.css";
     QTest::newRow("duplicate beside a folder of the copy's name")
-        << QStringList{"theme.css", "theme copy.css/"} << Operation::Duplicate << "theme.css" << "theme copy 2.css";
+        << QStringList{"theme.css", "theme copy.css/"} << Operation::Duplicate << "theme.css"
+        << "theme copy 2.css";
 }
 
 void tst_FileOperations::freeNameSearch()
@@ -249,8 +254,7 @@ void tst_FileOperations::newFileIsSelectedEmptyAndRequestedForRenaming()
     QVERIFY(!created->hasUnsavedChanges());
     QVERIFY(!m_workspace->selectedRuleset());
     QCOMPARE(m_workspace->pendingRenameFileId(), created->id());
-    QCOMPARE(relativePaths(*m_workspace, m_root),
-             (QStringList{"a.css", "untitled.css", "z.css"}));
+    QCOMPARE(relativePaths(*m_workspace, m_root), (QStringList{"a.css", "untitled.css", "z.css"}));
     QCOMPARE(QFileInfo(path(QStringLiteral("untitled.css"))).size(), 0);
     QCOMPARE(filesChanged.size(), 1);
     // Still not edited once the file's own check has run.
@@ -264,10 +268,14 @@ void tst_FileOperations::newFileGoesBesideTheSelectedFile_data()
     QTest::addColumn<QString>("selected"); // empty: nothing selected
     QTest::addColumn<QString>("expected"); // empty: nothing is created
 
-    QTest::newRow("file selected in a subfolder") << true << "sub/deep/b.css" << "sub/deep/untitled.css";
-    QTest::newRow("file selected at the top") << true << "a.css" << "untitled.css";
-    QTest::newRow("nothing selected") << true << "" << "untitled.css";
-    QTest::newRow("no folder open") << false << "" << "";
+    QTest::newRow("file selected in a subfolder") << true << "sub/deep/b.css"
+                                                  << "sub/deep/untitled.css";
+    QTest::newRow("file selected at the top") << true << "a.css"
+                                              << "untitled.css";
+    QTest::newRow("nothing selected") << true << ""
+                                      << "untitled.css";
+    QTest::newRow("no folder open") << false << ""
+                                    << "";
 }
 
 void tst_FileOperations::newFileGoesBesideTheSelectedFile()
@@ -401,31 +409,54 @@ void tst_FileOperations::renameFile_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected"); // empty: refused
 
-    QTest::newRow("missing extension added") << "main" << "main.css";
-    QTest::newRow("spaces around trimmed") << " \t main.css\u00a0 " << "main.css";
-    QTest::newRow("upper-case extension kept") << "main.CSS" << "main.CSS";
-    QTest::newRow("other extension gets .css") << "notes.txt" << "notes.txt.css";
-    QTest::newRow("line break is not trimmed") << "main\n" << "main\n.css";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("blank") << " \t\u2003" << "";
-    QTest::newRow("own name") << "theme.css" << "";
-    QTest::newRow("own name without extension") << "theme" << "";
-    QTest::newRow("own name with spaces") << "  theme.css " << "";
-    QTest::newRow("taken by a file") << "other.css" << "";
-    QTest::newRow("taken by a file, extension added") << "other" << "";
-    QTest::newRow("taken by a folder") << "taken.css" << "";
-    QTest::newRow("parent folder reference") << "../x" << "";
-    QTest::newRow("parent folder reference with extension") << "../x.css" << "";
-    QTest::newRow("into a subfolder") << "sub/x" << "";
-    QTest::newRow("absolute path") << "/tmp/x.css" << "";
-    QTest::newRow("dot") << "." << "";
-    QTest::newRow("dot dot") << ".." << "";
-    QTest::newRow("dot dot with spaces") << " .. " << "";
+    QTest::newRow("missing extension added") << "main"
+                                             << "main.css";
+    QTest::newRow("spaces around trimmed") << " \t main.css\u00a0 "
+                                           << "main.css";
+    QTest::newRow("upper-case extension kept") << "main.CSS"
+                                               << "main.CSS";
+    QTest::newRow("other extension gets .css") << "notes.txt"
+                                               << "notes.txt.css";
+    QTest::newRow("line break is not trimmed") << "main\n"
+                                               << "main\n.css";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blank") << " \t\u2003"
+                           << "";
+    QTest::newRow("own name") << "theme.css"
+                              << "";
+    QTest::newRow("own name without extension") << "theme"
+                                                << "";
+    QTest::newRow("own name with spaces") << "  theme.css "
+                                          << "";
+    QTest::newRow("taken by a file") << "other.css"
+                                     << "";
+    QTest::newRow("taken by a file, extension added") << "other"
+                                                      << "";
+    QTest::newRow("taken by a folder") << "taken.css"
+                                       << "";
+    QTest::newRow("parent folder reference") << "../x"
+                                             << "";
+    QTest::newRow("parent folder reference with extension") << "../x.css"
+                                                            << "";
+    QTest::newRow("into a subfolder") << "sub/x"
+                                      << "";
+    QTest::newRow("absolute path") << "/tmp/x.css"
+                                   << "";
+    QTest::newRow("dot") << "."
+                         << "";
+    QTest::newRow("dot dot") << ".."
+                             << "";
+    QTest::newRow("dot dot with spaces") << " .. "
+                                         << "";
     QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "";
     // A hidden file leaves the folder's listing, and its edits with it.
-    QTest::newRow("base name cleared") << ".css" << "";
-    QTest::newRow("hidden name") << ".theme" << "";
-    QTest::newRow("hidden name after spaces") << "  .theme.css" << "";
+    QTest::newRow("base name cleared") << ".css"
+                                       << "";
+    QTest::newRow("hidden name") << ".theme"
+                                 << "";
+    QTest::newRow("hidden name after spaces") << "  .theme.css"
+                                              << "";
 }
 
 void tst_FileOperations::renameFile()
@@ -484,8 +515,7 @@ void tst_FileOperations::renamingAFolderMovesTheFilesUnderIt()
     QCOMPARE(x->url(), url(QStringLiteral("c/x.css")));
     QCOMPARE(y->url(), url(QStringLiteral("c/deep/y.css")));
     QCOMPARE(z->url(), url(QStringLiteral("ab/z.css")));
-    QCOMPARE(relativePaths(*m_workspace, m_root),
-             (QStringList{"ab/z.css", "c/deep/y.css", "c/x.css", "top.css"}));
+    QCOMPARE(relativePaths(*m_workspace, m_root), (QStringList{"ab/z.css", "c/deep/y.css", "c/x.css", "top.css"}));
     QCOMPARE(m_workspace->selectedFile(), y);
     QCOMPARE(m_workspace->selectedRuleset(), y->rulesets().first());
     QVERIFY(y->hasUnsavedChanges());
@@ -539,17 +569,28 @@ void tst_FileOperations::refusedMove_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("destination");
 
-    QTest::newRow("file onto its own folder") << "a/x.css" << "a";
-    QTest::newRow("file onto its own folder, spelled with dot-dot") << "a/x.css" << "b/../a";
-    QTest::newRow("file onto its own folder, spelled with dot") << "a/./x.css" << "a/.";
-    QTest::newRow("top file onto the open folder") << "top.css" << ".";
-    QTest::newRow("folder onto itself") << "a" << "a";
-    QTest::newRow("folder into its subfolder") << "a" << "a/deep";
-    QTest::newRow("folder into its subfolder's subfolder") << "a" << "a/deep/deeper";
-    QTest::newRow("name taken by a file") << "a/x.css" << "b";
-    QTest::newRow("name taken by a folder") << "a/deep" << "b";
-    QTest::newRow("source missing") << "a/gone.css" << "ab";
-    QTest::newRow("destination missing") << "top.css" << "nowhere";
+    QTest::newRow("file onto its own folder") << "a/x.css"
+                                              << "a";
+    QTest::newRow("file onto its own folder, spelled with dot-dot") << "a/x.css"
+                                                                    << "b/../a";
+    QTest::newRow("file onto its own folder, spelled with dot") << "a/./x.css"
+                                                                << "a/.";
+    QTest::newRow("top file onto the open folder") << "top.css"
+                                                   << ".";
+    QTest::newRow("folder onto itself") << "a"
+                                        << "a";
+    QTest::newRow("folder into its subfolder") << "a"
+                                               << "a/deep";
+    QTest::newRow("folder into its subfolder's subfolder") << "a"
+                                                           << "a/deep/deeper";
+    QTest::newRow("name taken by a file") << "a/x.css"
+                                          << "b";
+    QTest::newRow("name taken by a folder") << "a/deep"
+                                            << "b";
+    QTest::newRow("source missing") << "a/gone.css"
+                                    << "ab";
+    QTest::newRow("destination missing") << "top.css"
+                                         << "nowhere";
 }
 
 void tst_FileOperations::refusedMove()
@@ -586,8 +627,7 @@ void tst_FileOperations::movingAFileKeepsItsObject()
 
 void tst_FileOperations::movingAFolderKeepsItsFilesAndSelection()
 {
-    open({QStringLiteral("a/x.css"), QStringLiteral("a/deep/y.css"), QStringLiteral("ab/z.css"),
-          QStringLiteral("b/")});
+    open({QStringLiteral("a/x.css"), QStringLiteral("a/deep/y.css"), QStringLiteral("ab/z.css"), QStringLiteral("b/")});
     const CSSFilePtr x = fileAt(*m_workspace, m_root, QStringLiteral("a/x.css"));
     const CSSFilePtr y = fileAt(*m_workspace, m_root, QStringLiteral("a/deep/y.css"));
     const CSSFilePtr z = fileAt(*m_workspace, m_root, QStringLiteral("ab/z.css"));
@@ -698,12 +738,18 @@ void tst_FileOperations::deleteFile_data()
     QTest::addColumn<QString>("selectedAfter"); // empty: none
 
     QTest::newRow("selected last file: the first other one is selected")
-        << QStringList{"a.css", "b.css", "c.css"} << "c.css" << "c.css" << "a.css";
-    QTest::newRow("selected first file: the next one is selected")
-        << QStringList{"a.css", "b.css", "c.css"} << "a.css" << "a.css" << "b.css";
-    QTest::newRow("unselected file: the selection stays")
-        << QStringList{"a.css", "b.css", "c.css"} << "c.css" << "b.css" << "c.css";
-    QTest::newRow("only file: nothing is selected") << QStringList{"a.css"} << "a.css" << "a.css" << "";
+        << QStringList{"a.css", "b.css", "c.css"} << "c.css"
+        << "c.css"
+        << "a.css";
+    QTest::newRow("selected first file: the next one is selected") << QStringList{"a.css", "b.css", "c.css"} << "a.css"
+                                                                   << "a.css"
+                                                                   << "b.css";
+    QTest::newRow("unselected file: the selection stays") << QStringList{"a.css", "b.css", "c.css"} << "c.css"
+                                                          << "b.css"
+                                                          << "c.css";
+    QTest::newRow("only file: nothing is selected") << QStringList{"a.css"} << "a.css"
+                                                    << "a.css"
+                                                    << "";
 }
 
 void tst_FileOperations::deleteFile()
@@ -820,11 +866,12 @@ void tst_FileOperations::trashIsMadeWhereMissing()
     QVERIFY(QFileInfo(dataHome + QStringLiteral("/Trash/info/a.css.trashinfo")).isFile());
     QVERIFY(QDir(workingDirectory.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     // Made for the user alone, as the desktop makes them.
-    for (const QString &folder : {dataHome, dataHome + QStringLiteral("/Trash"),
-                                  dataHome + QStringLiteral("/Trash/files"),
-                                  dataHome + QStringLiteral("/Trash/info")}) {
-        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-                                                    | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+    for (const QString &folder :
+         {dataHome, dataHome + QStringLiteral("/Trash"), dataHome + QStringLiteral("/Trash/files"),
+          dataHome + QStringLiteral("/Trash/info")}) {
+        QCOMPARE(QFileInfo(folder).permissions()
+                     & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                        | QFile::ExeOther),
                  QFile::Permissions());
     }
 }
@@ -921,8 +968,7 @@ void tst_FileOperations::closePromptNamesTheFiles_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("one file") << QStringList{"b.css"} << "Save changes to \"b.css\" before closing?";
-    QTest::newRow("three files") << QStringList{"a.css", "b.css", "c.css"}
-                                 << "Save changes to 3 files before closing?";
+    QTest::newRow("three files") << QStringList{"a.css", "b.css", "c.css"} << "Save changes to 3 files before closing?";
 }
 
 void tst_FileOperations::closePromptNamesTheFiles()

@@ -24,7 +24,8 @@ void tst_FilePaths::pathOrder_data()
     QTest::addColumn<QString>("right");
     QTest::addColumn<int>("expected"); // sign of the comparison
 
-    QTest::newRow("upper case before lower case") << QStringLiteral("/site/B.css") << QStringLiteral("/site/a.css") << -1;
+    QTest::newRow("upper case before lower case")
+        << QStringLiteral("/site/B.css") << QStringLiteral("/site/a.css") << -1;
     QTest::newRow("space before slash") << QStringLiteral("/site/a b.css") << QStringLiteral("/site/a/x.css") << -1;
     QTest::newRow("full stop before slash") << QStringLiteral("/site/a.css") << QStringLiteral("/site/a/x.css") << -1;
     QTest::newRow("no numeric order") << QStringLiteral("/site/file10.css") << QStringLiteral("/site/file2.css") << -1;
@@ -54,8 +55,10 @@ void tst_FilePaths::pathOrder()
 
 void tst_FilePaths::sortByPathUsesThePathOrder()
 {
-    const QStringList paths{QStringLiteral("/s/file2.css"), QStringLiteral("/s/a/x.css"), QStringLiteral("/s/e\u0301.css"),
-                            QStringLiteral("/s/a.css"), QStringLiteral("/s/B.css"), QStringLiteral("/s/a b.css"), QStringLiteral("/s/file10.css")};
+    const QStringList paths{QStringLiteral("/s/file2.css"),   QStringLiteral("/s/a/x.css"),
+                            QStringLiteral("/s/e\u0301.css"), QStringLiteral("/s/a.css"),
+                            QStringLiteral("/s/B.css"),       QStringLiteral("/s/a b.css"),
+                            QStringLiteral("/s/file10.css")};
     QList<velorin::model::CSSFilePtr> files;
     for (const QString &path : paths)
         files.append(velorin::model::CSSFile::load(QUrl::fromLocalFile(path), QString()));
@@ -65,8 +68,10 @@ void tst_FilePaths::sortByPathUsesThePathOrder()
     QStringList sorted;
     for (const auto &file : files)
         sorted.append(file->url().toLocalFile());
-    const QStringList expected{QStringLiteral("/s/B.css"), QStringLiteral("/s/a b.css"), QStringLiteral("/s/a.css"), QStringLiteral("/s/a/x.css"),
-                               QStringLiteral("/s/file10.css"), QStringLiteral("/s/file2.css"), QStringLiteral("/s/e\u0301.css")};
+    const QStringList expected{QStringLiteral("/s/B.css"),      QStringLiteral("/s/a b.css"),
+                               QStringLiteral("/s/a.css"),      QStringLiteral("/s/a/x.css"),
+                               QStringLiteral("/s/file10.css"), QStringLiteral("/s/file2.css"),
+                               QStringLiteral("/s/e\u0301.css")};
     QCOMPARE(sorted, expected);
 }
 

@@ -219,8 +219,7 @@ void tst_FolderWatching::vanishedFileWithEditsIsKept_data()
     QTest::newRow("renamed") << Vanishing::Renamed << QStringList{"a.css", "sub/b.css", "sub/renamed.css"} << true;
     // As a branch switch does: the folder is made again by Save.
     QTest::newRow("folder deleted") << Vanishing::FolderDeleted << QStringList{"a.css", "sub/b.css"} << true;
-    QTest::newRow("replaced by a folder") << Vanishing::ReplacedByAFolder << QStringList{"a.css", "sub/b.css"}
-                                          << false;
+    QTest::newRow("replaced by a folder") << Vanishing::ReplacedByAFolder << QStringList{"a.css", "sub/b.css"} << false;
 }
 
 void tst_FolderWatching::vanishedFileWithEditsIsKept()
@@ -300,7 +299,8 @@ void tst_FolderWatching::keptFileThatComesBackIsNotOverwrittenUnseen()
     m_workspace->setSelectedFile(b);
     const std::optional<FileSaveFailure> failure = m_workspace->saveCurrentFile();
     QCOMPARE(alerts.alertRequests.size(), 1);
-    QCOMPARE(alerts.alertRequests.first().message, QStringLiteral("\u201cb.css\u201d was changed by another application."));
+    QCOMPARE(alerts.alertRequests.first().message,
+             QStringLiteral("\u201cb.css\u201d was changed by another application."));
     QVERIFY(failure);
     QCOMPARE(failure->reason, FileSaveFailure::Reason::KeptOtherVersion);
     QCOMPARE(readFile(path(QStringLiteral("b.css"))), QByteArray("x{margin:0}"));
@@ -437,7 +437,8 @@ void tst_FolderWatching::openFolderDeletedAndMadeAgainIsWatchedAgain()
     QTRY_COMPARE(relativePaths(*m_workspace, m_root), QStringList{QStringLiteral("n.css")});
 
     write(QStringLiteral("sub/o.css"));
-    QTRY_COMPARE(relativePaths(*m_workspace, m_root), (QStringList{QStringLiteral("n.css"), QStringLiteral("sub/o.css")}));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("n.css"), QStringLiteral("sub/o.css")}));
 }
 
 void tst_FolderWatching::folderReplacedWithinOneReloadIsWatchedAgain()
@@ -634,11 +635,11 @@ void tst_FolderWatching::openFolderReplacedIsListedAnew()
     QVERIFY(velorin::test::waitForScans(*m_workspace));
     QVERIFY(writeFile(moved + QStringLiteral("/sub/x.css"), "a{color:red}"));
     write(QStringLiteral("sub/d.css"));
-    QTRY_COMPARE(relativePaths(*m_workspace, m_root), (QStringList{QStringLiteral("c.css"), QStringLiteral("sub/d.css")}));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("c.css"), QStringLiteral("sub/d.css")}));
     QVERIFY(velorin::test::waitForScans(*m_workspace));
     QCOMPARE(relativePaths(*m_workspace, m_root), (QStringList{QStringLiteral("c.css"), QStringLiteral("sub/d.css")}));
 }
-
 
 void tst_FolderWatching::unreadableStylesheetIsListedWithWhy_data()
 {
@@ -646,7 +647,8 @@ void tst_FolderWatching::unreadableStylesheetIsListedWithWhy_data()
     QTest::newRow("Latin-1") << QByteArray("a{content:\"caf\xe9\"}");
     QTest::newRow("UTF-16 with a byte-order mark")
         << QByteArray("\xff\xfe") + velorin::test::utf16LittleEndian(QStringLiteral("a{color:red}"));
-    QTest::newRow("UTF-16 without a byte-order mark") << velorin::test::utf16LittleEndian(QStringLiteral("a{color:red}"));
+    QTest::newRow("UTF-16 without a byte-order mark")
+        << velorin::test::utf16LittleEndian(QStringLiteral("a{color:red}"));
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 }
 
@@ -657,7 +659,8 @@ void tst_FolderWatching::unreadableStylesheetIsListedWithWhy()
     open({QStringLiteral("a.css")});
     const CSSFilePtr a = m_workspace->selectedFile();
     QCOMPARE(relativePaths(*m_workspace, m_root), QStringList{QStringLiteral("a.css")});
-    QCOMPARE(m_workspace->unreadableFiles(), (QHash<QString, ReadFailure>{{path(QStringLiteral("bad.css")), ReadFailure::NotText}}));
+    QCOMPARE(m_workspace->unreadableFiles(),
+             (QHash<QString, ReadFailure>{{path(QStringLiteral("bad.css")), ReadFailure::NotText}}));
 
     // Saving everything, auto-saving and rescanning never write it.
     AppPreferences::shared().setAutoSave(true);
@@ -675,7 +678,8 @@ void tst_FolderWatching::unreadableStylesheetIsListedWithWhy()
     // joins the files.
     QSignalSpy unreadableChanged(m_workspace.get(), &Workspace::unreadableFilesChanged);
     write(QStringLiteral("bad.css"), "b{color:blue}");
-    QTRY_COMPARE(relativePaths(*m_workspace, m_root), (QStringList{QStringLiteral("a.css"), QStringLiteral("bad.css")}));
+    QTRY_COMPARE(relativePaths(*m_workspace, m_root),
+                 (QStringList{QStringLiteral("a.css"), QStringLiteral("bad.css")}));
     QVERIFY(m_workspace->unreadableFiles().isEmpty());
     QCOMPARE(unreadableChanged.size(), 1);
     QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("bad.css"))->rulesets().first()->selector(),
@@ -691,9 +695,9 @@ void tst_FolderWatching::unreadableStylesheetFollowsItsFolder()
     QCOMPARE(m_workspace->unreadableFiles().size(), 2);
 
     m_workspace->renameFolder(QUrl::fromLocalFile(path(QStringLiteral("sub"))), QStringLiteral("renamed"));
-    QCOMPARE(m_workspace->unreadableFiles(), (QHash<QString, ReadFailure>{
-                                                 {path(QStringLiteral("renamed/bad.css")), ReadFailure::NotText},
-                                                 {path(QStringLiteral("renamed/gone.css")), ReadFailure::NotText}}));
+    QCOMPARE(m_workspace->unreadableFiles(),
+             (QHash<QString, ReadFailure>{{path(QStringLiteral("renamed/bad.css")), ReadFailure::NotText},
+                                          {path(QStringLiteral("renamed/gone.css")), ReadFailure::NotText}}));
     QCOMPARE(readFile(path(QStringLiteral("renamed/bad.css"))), latin1);
 
     QVERIFY(QFile::remove(path(QStringLiteral("renamed/gone.css"))));

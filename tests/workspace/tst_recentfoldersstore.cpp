@@ -250,10 +250,8 @@ void tst_RecentFoldersStore::displayLabel_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("folder in a folder") << QStringLiteral("/home/me/site/css")
-                                        << QStringLiteral("css \u2014 site");
-    QTest::newRow("trailing separator") << QStringLiteral("/home/me/site/css/")
-                                        << QStringLiteral("css \u2014 site");
+    QTest::newRow("folder in a folder") << QStringLiteral("/home/me/site/css") << QStringLiteral("css \u2014 site");
+    QTest::newRow("trailing separator") << QStringLiteral("/home/me/site/css/") << QStringLiteral("css \u2014 site");
     QTest::newRow("folder at the root") << QStringLiteral("/site") << QStringLiteral("site \u2014 /");
     QTest::newRow("the root itself") << QStringLiteral("/") << QStringLiteral("/");
 }

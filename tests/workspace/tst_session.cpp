@@ -119,8 +119,8 @@ void tst_Session::init()
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("site2/c.css")), "c{color:red}"));
     AppPreferences::shared().setAutoSave(false);
     UserDefaults &defaults = UserDefaults::standard();
-    for (const QString &key : {sessionWindowsKey, lastFolderPathKey, lastSelectedFilePathKey,
-                               lastSelectedRulesetSelectorKey})
+    for (const QString &key :
+         {sessionWindowsKey, lastFolderPathKey, lastSelectedFilePathKey, lastSelectedRulesetSelectorKey})
         defaults.remove(key);
 }
 
@@ -151,13 +151,13 @@ void tst_Session::encodeLeavesOutAbsentFields_data()
 
     QTest::newRow("no windows") << SessionList{} << QByteArray("[]");
     QTest::newRow("folder only") << SessionList{{"/a", {}, {}}} << QByteArray(R"([{"folder":"/a"}])");
-    QTest::newRow("every field")
-        << SessionList{{"/a", "/a/x.css", "nav > a"}}
-        << QByteArray(R"([{"folder":"/a","selectedFile":"/a/x.css","selectedRuleset":"nav > a"}])");
+    QTest::newRow("every field") << SessionList{{"/a", "/a/x.css", "nav > a"}}
+                                 << QByteArray(
+                                        R"([{"folder":"/a","selectedFile":"/a/x.css","selectedRuleset":"nav > a"}])");
     QTest::newRow("ruleset without file")
         << SessionList{{"/a", {}, ".x"}} << QByteArray(R"([{"folder":"/a","selectedRuleset":".x"}])");
-    QTest::newRow("empty texts are present") << SessionList{{"", "", ""}}
-                                             << QByteArray(R"([{"folder":"","selectedFile":"","selectedRuleset":""}])");
+    QTest::newRow("empty texts are present")
+        << SessionList{{"", "", ""}} << QByteArray(R"([{"folder":"","selectedFile":"","selectedRuleset":""}])");
     QTest::newRow("quotes and backslashes")
         << SessionList{{"/a \"b\"\\c", {}, {}}} << QByteArray(R"([{"folder":"/a \"b\"\\c"}])");
     QTest::newRow("two windows in order")
@@ -332,7 +332,8 @@ void tst_Session::selectionChangesShareOneFileWrite()
     QCOMPARE(velorin::test::sessionWindowsOnDisk(m_dir->path()), before);
     // Then once, with the last selection.
     QTRY_COMPARE(defaults.fileWriteCount(), writes + 1);
-    const std::optional<SessionList> last(SessionList{{m_root, path(QStringLiteral("sub/b.css")), QStringLiteral(".b")}});
+    const std::optional<SessionList> last(
+        SessionList{{m_root, path(QStringLiteral("sub/b.css")), QStringLiteral(".b")}});
     QCOMPARE(velorin::test::sessionWindowsOnDisk(m_dir->path()), last);
     const std::unique_ptr<UserDefaults> onDisk = velorin::test::settingsOnDisk(m_dir->path());
     QVERIFY(onDisk);
@@ -362,8 +363,9 @@ void tst_Session::writeNowTakesTheWaitingWritesAlong()
     QVERIFY(onDisk);
     QCOMPARE(onDisk->string(lastSelectedFilePathKey), path(QStringLiteral("sub/b.css")));
     QCOMPARE(onDisk->string(lastSelectedRulesetSelectorKey), QStringLiteral(".b"));
-    QCOMPARE(velorin::test::sessionWindowsOnDisk(m_dir->path()),
-             std::optional<SessionList>(SessionList{{m_root, path(QStringLiteral("sub/b.css")), QStringLiteral(".b")}}));
+    QCOMPARE(
+        velorin::test::sessionWindowsOnDisk(m_dir->path()),
+        std::optional<SessionList>(SessionList{{m_root, path(QStringLiteral("sub/b.css")), QStringLiteral(".b")}}));
 }
 
 void tst_Session::closingEveryWindowLeavesAnEmptyList()
@@ -437,13 +439,17 @@ void tst_Session::loadSessionEntryFallsBackToTheFirstFile()
 
 void tst_Session::loadSessionEntrySkips_data()
 {
-    QTest::addColumn<QString>("folder"); // relative to the test folder
+    QTest::addColumn<QString>("folder");        // relative to the test folder
     QTest::addColumn<QString>("openElsewhere"); // empty: none
 
-    QTest::newRow("folder deleted") << "deleted" << "";
-    QTest::newRow("no folder") << "" << "";
-    QTest::newRow("open in another window") << "site" << "site";
-    QTest::newRow("open in another window, spelled otherwise") << "site" << "site2/../site";
+    QTest::newRow("folder deleted") << "deleted"
+                                    << "";
+    QTest::newRow("no folder") << ""
+                               << "";
+    QTest::newRow("open in another window") << "site"
+                                            << "site";
+    QTest::newRow("open in another window, spelled otherwise") << "site"
+                                                               << "site2/../site";
 }
 
 void tst_Session::loadSessionEntrySkips()
@@ -516,8 +522,7 @@ void tst_Session::choosingAFileWritesTwice()
     // What the session holds at each announcement; the multi-selection is
     // emptied, and announced, after the file's session write.
     QList<SessionList> seen;
-    connect(workspace.get(), &Workspace::changed, this,
-            [&seen] { seen.append(Workspace::readSessionWindowsList()); });
+    connect(workspace.get(), &Workspace::changed, this, [&seen] { seen.append(Workspace::readSessionWindowsList()); });
 
     workspace->setSelectedFile(b);
     workspace->setSelectedRuleset(nullptr);

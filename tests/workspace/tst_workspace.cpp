@@ -166,76 +166,57 @@ void tst_Workspace::everyWriteAnnouncesAfterStoring_data()
     QTest::addColumn<Check>("stored");
     QTest::addColumn<int>("announcementsPerWrite");
 
-    const CSSFilePtr file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/nowhere/a.css")),
-                                          QStringLiteral("a{color:red}"));
+    const CSSFilePtr file =
+        CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/nowhere/a.css")), QStringLiteral("a{color:red}"));
     const CSSRulesetPtr ruleset = file->rulesets().first();
     const ItemId id = ItemId::create();
     const QUuid fileId = QUuid::createUuid();
 
-    QTest::newRow("selected file")
-        << Write([file](Workspace &w) { w.setSelectedFile(file); })
-        << Check([file](const Workspace &w) { return w.selectedFile() == file; })
-        << 2; // the field, then the emptied multi-selection
-    QTest::newRow("selected ruleset")
-        << Write([ruleset](Workspace &w) { w.setSelectedRuleset(ruleset); })
-        << Check([ruleset](const Workspace &w) { return w.selectedRuleset() == ruleset; })
-        << 1;
+    QTest::newRow("selected file") << Write([file](Workspace &w) { w.setSelectedFile(file); })
+                                   << Check([file](const Workspace &w) { return w.selectedFile() == file; })
+                                   << 2; // the field, then the emptied multi-selection
+    QTest::newRow("selected ruleset") << Write([ruleset](Workspace &w) { w.setSelectedRuleset(ruleset); })
+                                      << Check([ruleset](const Workspace &w) { return w.selectedRuleset() == ruleset; })
+                                      << 1;
     QTest::newRow("ruleset ids replaced")
         << Write([id](Workspace &w) { w.setSelectedRulesetIds({id}); })
-        << Check([id](const Workspace &w) { return w.selectedRulesetIds() == QSet<ItemId>{id}; })
-        << 1;
+        << Check([id](const Workspace &w) { return w.selectedRulesetIds() == QSet<ItemId>{id}; }) << 1;
     QTest::newRow("ruleset id inserted in place")
         << Write([id](Workspace &w) { w.modifySelectedRulesetIds([id](QSet<ItemId> &ids) { ids.insert(id); }); })
-        << Check([id](const Workspace &w) { return w.selectedRulesetIds().contains(id); })
-        << 1;
+        << Check([id](const Workspace &w) { return w.selectedRulesetIds().contains(id); }) << 1;
     QTest::newRow("new ruleset sheet requested")
         << Write([](Workspace &w) { w.setShouldShowNewRulesetSheet(true); })
-        << Check([](const Workspace &w) { return w.shouldShowNewRulesetSheet(); })
-        << 1;
-    QTest::newRow("add property requested")
-        << Write([](Workspace &w) { w.setShouldAddProperty(true); })
-        << Check([](const Workspace &w) { return w.shouldAddProperty(); })
-        << 1;
-    QTest::newRow("focus search requested")
-        << Write([](Workspace &w) { w.setShouldFocusSearch(true); })
-        << Check([](const Workspace &w) { return w.shouldFocusSearch(); })
-        << 1;
+        << Check([](const Workspace &w) { return w.shouldShowNewRulesetSheet(); }) << 1;
+    QTest::newRow("add property requested") << Write([](Workspace &w) { w.setShouldAddProperty(true); })
+                                            << Check([](const Workspace &w) { return w.shouldAddProperty(); }) << 1;
+    QTest::newRow("focus search requested") << Write([](Workspace &w) { w.setShouldFocusSearch(true); })
+                                            << Check([](const Workspace &w) { return w.shouldFocusSearch(); }) << 1;
     QTest::newRow("focus property panel requested")
         << Write([](Workspace &w) { w.setShouldFocusPropertyPanel(true); })
-        << Check([](const Workspace &w) { return w.shouldFocusPropertyPanel(); })
-        << 1;
-    QTest::newRow("delete ruleset requested")
-        << Write([](Workspace &w) { w.setShouldDeleteRuleset(true); })
-        << Check([](const Workspace &w) { return w.shouldDeleteRuleset(); })
-        << 1;
+        << Check([](const Workspace &w) { return w.shouldFocusPropertyPanel(); }) << 1;
+    QTest::newRow("delete ruleset requested") << Write([](Workspace &w) { w.setShouldDeleteRuleset(true); })
+                                              << Check([](const Workspace &w) { return w.shouldDeleteRuleset(); }) << 1;
     QTest::newRow("flag already false set false")
         << Write([](Workspace &w) { w.setShouldAddVariable(false); })
-        << Check([](const Workspace &w) { return !w.shouldAddVariable(); })
-        << 1;
-    QTest::newRow("variable property")
-        << Write([id](Workspace &w) { w.setSelectedVariablePropertyId(id); })
-        << Check([id](const Workspace &w) { return w.selectedVariablePropertyId() == id; })
-        << 1;
-    QTest::newRow("variable ruleset")
-        << Write([id](Workspace &w) { w.setSelectedVariableRulesetId(id); })
-        << Check([id](const Workspace &w) { return w.selectedVariableRulesetId() == id; })
-        << 1;
-    QTest::newRow("add variable requested")
-        << Write([](Workspace &w) { w.setShouldAddVariable(true); })
-        << Check([](const Workspace &w) { return w.shouldAddVariable(); })
-        << 1;
-    QTest::newRow("canvas tab")
-        << Write([](Workspace &w) { w.setCanvasTab(CanvasTab::Code); })
-        << Check([](const Workspace &w) { return w.canvasTab() == CanvasTab::Code; })
-        << 1;
-    QTest::newRow("pending file rename")
-        << Write([fileId](Workspace &w) { w.setPendingRenameFileId(fileId); })
-        << Check([fileId](const Workspace &w) { return w.pendingRenameFileId() == fileId; })
-        << 1;
+        << Check([](const Workspace &w) { return !w.shouldAddVariable(); }) << 1;
+    QTest::newRow("variable property") << Write([id](Workspace &w) {
+        w.setSelectedVariablePropertyId(id);
+    }) << Check([id](const Workspace &w) { return w.selectedVariablePropertyId() == id; })
+                                       << 1;
+    QTest::newRow("variable ruleset") << Write([id](Workspace &w) { w.setSelectedVariableRulesetId(id); })
+                                      << Check([id](const Workspace &w) { return w.selectedVariableRulesetId() == id; })
+                                      << 1;
+    QTest::newRow("add variable requested") << Write([](Workspace &w) { w.setShouldAddVariable(true); })
+                                            << Check([](const Workspace &w) { return w.shouldAddVariable(); }) << 1;
+    QTest::newRow("canvas tab") << Write([](Workspace &w) { w.setCanvasTab(CanvasTab::Code); })
+                                << Check([](const Workspace &w) { return w.canvasTab() == CanvasTab::Code; }) << 1;
+    QTest::newRow("pending file rename") << Write([fileId](Workspace &w) {
+        w.setPendingRenameFileId(fileId);
+    }) << Check([fileId](const Workspace &w) { return w.pendingRenameFileId() == fileId; })
+                                         << 1;
     QTest::newRow("pending folder rename")
         << Write([](Workspace &w) { w.setPendingRenameFolderPath(QStringLiteral("/site/new")); })
-        << Check([](const Workspace &w) { return w.pendingRenameFolderPath() == QStringLiteral("/site/new"); })
-        << 1;
+        << Check([](const Workspace &w) { return w.pendingRenameFolderPath() == QStringLiteral("/site/new"); }) << 1;
 }
 
 void tst_Workspace::everyWriteAnnouncesAfterStoring()
@@ -246,8 +227,7 @@ void tst_Workspace::everyWriteAnnouncesAfterStoring()
 
     Workspace workspace;
     QList<bool> storedWhenAnnounced;
-    connect(&workspace, &Workspace::changed, this,
-            [&] { storedWhenAnnounced.append(stored(workspace)); });
+    connect(&workspace, &Workspace::changed, this, [&] { storedWhenAnnounced.append(stored(workspace)); });
 
     write(workspace);
     write(workspace); // the same value again still announces
@@ -270,15 +250,14 @@ void tst_Workspace::scanListsReadableStylesheetsInPathOrder()
 {
     const QString root = path(QStringLiteral("site"));
     const QString decomposed = QStringLiteral("e\u0301.css");
-    writeStylesheets(root, {QStringLiteral("a.css"), QStringLiteral("B.css"), QStringLiteral("a b.css"),
-                            QStringLiteral("a/x.css"), QStringLiteral("file10.css"),
-                            QStringLiteral("file2.css"), QStringLiteral("f.css"),
-                            QStringLiteral("style.CSS"), decomposed,
-                            QStringLiteral("x.css/inner.css"), QStringLiteral("deep/er/still.css"),
-                            // left out: hidden, in hidden folders, other extensions
-                            QStringLiteral(".hidden.css"), QStringLiteral(".git/x.css"),
-                            QStringLiteral("a/.cache/y.css"), QStringLiteral("notes.txt"),
-                            QStringLiteral("a.scss")});
+    writeStylesheets(root,
+                     {QStringLiteral("a.css"), QStringLiteral("B.css"), QStringLiteral("a b.css"),
+                      QStringLiteral("a/x.css"), QStringLiteral("file10.css"), QStringLiteral("file2.css"),
+                      QStringLiteral("f.css"), QStringLiteral("style.CSS"), decomposed,
+                      QStringLiteral("x.css/inner.css"), QStringLiteral("deep/er/still.css"),
+                      // left out: hidden, in hidden folders, other extensions
+                      QStringLiteral(".hidden.css"), QStringLiteral(".git/x.css"), QStringLiteral("a/.cache/y.css"),
+                      QStringLiteral("notes.txt"), QStringLiteral("a.scss")});
     QVERIFY(writeFile(QDir(root).filePath(QStringLiteral("latin1.css")), "a{content:\"caf\xe9\"}"));
     writeStylesheets(path(QStringLiteral("outside")), {QStringLiteral("o.css")});
     // A link back up the tree and a link to a folder outside it are not entered.
@@ -292,10 +271,17 @@ void tst_Workspace::scanListsReadableStylesheetsInPathOrder()
     QVERIFY(velorin::test::waitForScans(workspace));
 
     const QStringList expected{
-        QStringLiteral("B.css"),     QStringLiteral("a b.css"),  QStringLiteral("a.css"),
-        QStringLiteral("a/x.css"),   QStringLiteral("deep/er/still.css"), QStringLiteral("f.css"),
-        QStringLiteral("file10.css"), QStringLiteral("file2.css"), QStringLiteral("style.CSS"),
-        QStringLiteral("x.css/inner.css"), decomposed,
+        QStringLiteral("B.css"),
+        QStringLiteral("a b.css"),
+        QStringLiteral("a.css"),
+        QStringLiteral("a/x.css"),
+        QStringLiteral("deep/er/still.css"),
+        QStringLiteral("f.css"),
+        QStringLiteral("file10.css"),
+        QStringLiteral("file2.css"),
+        QStringLiteral("style.CSS"),
+        QStringLiteral("x.css/inner.css"),
+        decomposed,
     };
     QCOMPARE(relativePaths(workspace, root), expected);
     QCOMPARE(selectedPath(workspace, root), QStringLiteral("B.css"));
@@ -566,8 +552,8 @@ void tst_Workspace::saveCurrentFileWritesAnUnchangedFile()
 void tst_Workspace::saveAllGoesOnPastAFailedWrite()
 {
     const QString root = path(QStringLiteral("site"));
-    writeStylesheets(root, {QStringLiteral("a.css"), QStringLiteral("b.css"), QStringLiteral("c.css"),
-                            QStringLiteral("d.css")});
+    writeStylesheets(
+        root, {QStringLiteral("a.css"), QStringLiteral("b.css"), QStringLiteral("c.css"), QStringLiteral("d.css")});
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
     QVERIFY(velorin::test::waitForScans(workspace));

@@ -124,17 +124,28 @@ void tst_WorkspaceRegistry::folderLookupStandardizesBothSides_data()
     QTest::addColumn<QString>("looked"); // likewise
     QTest::addColumn<bool>("found");
 
-    QTest::newRow("same path") << "site" << "site" << true;
-    QTest::newRow("opened with dot-dot") << "site2/../site" << "site" << true;
-    QTest::newRow("looked up with dot-dot") << "site" << "site2/../site" << true;
-    QTest::newRow("looked up with dot") << "site" << "./site/." << true;
-    QTest::newRow("looked up with a trailing separator") << "site" << "site/" << true;
-    QTest::newRow("looked up with doubled separators") << "site" << "site//" << true;
-    QTest::newRow("opened with dot") << "./site" << "site" << true;
-    QTest::newRow("other folder") << "site" << "site2" << false;
-    QTest::newRow("name prefix") << "site2" << "site" << false;
-    QTest::newRow("subfolder") << "site" << "site/sub" << false;
-    QTest::newRow("dot-dot leading elsewhere") << "site" << "site/../site2" << false;
+    QTest::newRow("same path") << "site"
+                               << "site" << true;
+    QTest::newRow("opened with dot-dot") << "site2/../site"
+                                         << "site" << true;
+    QTest::newRow("looked up with dot-dot") << "site"
+                                            << "site2/../site" << true;
+    QTest::newRow("looked up with dot") << "site"
+                                        << "./site/." << true;
+    QTest::newRow("looked up with a trailing separator") << "site"
+                                                         << "site/" << true;
+    QTest::newRow("looked up with doubled separators") << "site"
+                                                       << "site//" << true;
+    QTest::newRow("opened with dot") << "./site"
+                                     << "site" << true;
+    QTest::newRow("other folder") << "site"
+                                  << "site2" << false;
+    QTest::newRow("name prefix") << "site2"
+                                 << "site" << false;
+    QTest::newRow("subfolder") << "site"
+                               << "site/sub" << false;
+    QTest::newRow("dot-dot leading elsewhere") << "site"
+                                               << "site/../site2" << false;
 }
 
 void tst_WorkspaceRegistry::folderLookupStandardizesBothSides()
