@@ -72,13 +72,6 @@ QPixmap glyph(Glyph which, const QColor &color, int size, qreal devicePixelRatio
 // How long the tab buttons take to pass the selected look on.
 constexpr int tabLookMs = 150;
 
-QColor mixed(const QColor &from, const QColor &to, qreal amount)
-{
-    const auto mix = [amount](float a, float b) { return float(a + (b - a) * amount); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
-                            mix(from.alphaF(), to.alphaF()));
-}
-
 // A tab's title as plain text: semibold in the text colour when selected,
 // regular in the secondary colour otherwise; nothing else marks it. The
 // look passes from one button to the next over 0.15 s, ease in and out.
@@ -129,7 +122,8 @@ protected:
         QPainter painter(this);
         const auto weight = QFont::Weight(qRound(QFont::Normal + (QFont::DemiBold - QFont::Normal) * m_selected));
         painter.setFont(look::systemFont(12, weight));
-        painter.setPen(mixed(look::secondaryTextColor(palette()), palette().color(QPalette::WindowText), m_selected));
+        painter.setPen(velorin::look::blended(palette().color(QPalette::WindowText),
+                                              look::secondaryTextColor(palette()), m_selected));
         painter.drawText(rect(), Qt::AlignCenter, text());
         if (hasFocus()) {
             QStyleOptionFocusRect focus;

@@ -3,6 +3,7 @@
 #include "NodeSelector.h"
 
 #include "look/Fonts.h"
+#include "look/Palette.h"
 #include "model/MediaQueryText.h"
 
 #include <QFontMetricsF>
@@ -14,6 +15,8 @@
 namespace velorin::canvas {
 
 namespace {
+
+using velorin::look::withAlpha;
 
 constexpr qreal indentStep = 20;
 constexpr qreal horizontalPadding = 16;
@@ -37,12 +40,6 @@ constexpr qreal radialGradientRadius = 30;
 constexpr qreal selectionShadowBlur = 4;
 constexpr qreal focusRingGap = 1.5;
 constexpr qreal focusRingWidth = 2;
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
 
 // Where the media badge draws its symbol and its text.
 QRectF badgeSymbolRect(const QRectF &badge)

@@ -1,5 +1,7 @@
 #include "CardStyle.h"
 
+#include "look/Palette.h"
+
 #include <QPalette>
 
 #include <cmath>
@@ -14,19 +16,10 @@ namespace {
 // The corners of a card that does not preview its ruleset.
 constexpr qreal plainRadius = 6;
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
-
 // top painted over bottom: the opaque colour that shows.
 QColor over(const QColor &top, const QColor &bottom)
 {
-    const float a = top.alphaF();
-    const auto mix = [a](float up, float down) { return up * a + down * (1.0f - a); };
-    return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
-                            mix(top.blueF(), bottom.blueF()));
+    return velorin::look::blended(top, bottom, top.alphaF());
 }
 
 // The same weights as model::Color::isLight.
@@ -83,7 +76,7 @@ CardPalette CardPalette::fromPalette(const QPalette &palette)
     CardPalette result;
     result.dark = palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5;
     result.label = palette.color(QPalette::Active, QPalette::Text);
-    result.separator = withAlpha(result.label, result.dark ? 0.18 : 0.14);
+    result.separator = velorin::look::withAlpha(result.label, result.dark ? 0.18 : 0.14);
     result.controlBackground = palette.color(QPalette::Active, QPalette::Base);
     result.accent = palette.color(QPalette::Active, QPalette::Highlight);
     result.canvas = palette.color(QPalette::Active, QPalette::Window);

@@ -1,5 +1,7 @@
 #include "Contrast.h"
 
+#include "Palette.h"
+
 #include <cmath>
 
 namespace velorin::look {
@@ -9,13 +11,6 @@ namespace {
 double linear(float channel)
 {
     return channel <= 0.04045f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-
-QColor mixed(const QColor &from, const QColor &to, double amount)
-{
-    const auto mix = [amount](float a, float b) { return float(a + (b - a) * amount); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
-                            from.alphaF());
 }
 
 } // namespace
@@ -41,7 +36,8 @@ QColor readableOn(const QColor &color, const QColor &background, double minimum)
     const QColor target = relativeLuminance(background) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
     constexpr int steps = 40;
     for (int step = 1; step < steps; ++step) {
-        const QColor candidate = mixed(color, target, double(step) / steps);
+        QColor candidate = blended(target, color, double(step) / steps);
+        candidate.setAlphaF(color.alphaF());
         if (contrastRatio(candidate, background) >= minimum)
             return candidate;
     }
