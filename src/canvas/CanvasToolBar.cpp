@@ -120,7 +120,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const auto weight = QFont::Weight(qRound(QFont::Normal + (QFont::DemiBold - QFont::Normal) * m_selected));
+        const auto weight = QFont::Weight(qRound(int(QFont::Normal) + int(QFont::DemiBold - QFont::Normal) * m_selected));
         painter.setFont(look::systemFont(12, weight));
         painter.setPen(velorin::look::blended(palette().color(QPalette::WindowText),
                                               look::secondaryTextColor(palette()), m_selected));

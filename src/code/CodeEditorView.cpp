@@ -149,7 +149,7 @@ void CodeEditorView::showFile(const model::CSSFilePtr &file)
     m_locator.reset();
     m_statements.clear();
     m_ownModelRevision = model::modelRevision();
-    fillDocument(m_file ? m_file->generateCSS() : QString());
+    fillDocument(m_file ? m_file->keptCSS() : QString());
     if (!m_file)
         return;
     m_fileChanged = connect(m_file.get(), &model::CSSFile::changed, this, &CodeEditorView::onFileChanged);
@@ -460,7 +460,7 @@ void CodeEditorView::refreshText(bool evenWhileEditing)
 {
     if (!m_file || (m_userIsEditing && !evenWhileEditing))
         return;
-    const QString generated = m_file->generateCSS();
+    const QString generated = m_file->keptCSS();
     if (platform::canonicallyEqual(m_shadow, generated))
         return;
     // Part of the text is not in the document yet: the new text arrives in

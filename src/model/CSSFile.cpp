@@ -449,9 +449,11 @@ QString CSSFile::diskText() const
     return updateWritten().text().text();
 }
 
-QString CSSFile::generateCSSForComparison() const
+QString CSSFile::keptCSS() const
 {
-    return updateWritten().lf.text();
+    WrittenPieces &text = updateWritten().lf;
+    text.compact();
+    return text.text();
 }
 
 void CSSFile::takeDiskVersion(platform::TextFile::Contents contents, const QByteArray &utf8)

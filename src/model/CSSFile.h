@@ -219,7 +219,7 @@ public:
     bool savesInBackground() const;
 
     // What the unsaved-changes check keeps of the writer's text (see
-    // generateCSSForComparison()), made ahead by a loader.
+    // keptCSS()), made ahead by a loader.
     class PreparedText;
     // For a loader, on its own thread, before the parse's rulesets are
     // handed to the main thread: the writer's text of them, cut into pieces
@@ -277,10 +277,13 @@ public:
     // Reading the text back gives the same rules, declarations and comments.
     QString generateCSS() const;
     // generateCSS() for repeated calls on the main thread, as the
-    // unsaved-changes flag needs after each edit: the file keeps the text in
-    // pieces, one per block written outside any rule, and writes again only
-    // the blocks of the rulesets written since the last call.
-    QString generateCSSForComparison() const;
+    // unsaved-changes flag needs after each edit and the code tab when it
+    // shows the file: the file keeps the text in pieces, one per block
+    // written outside any rule, and writes again only the blocks of the
+    // rulesets written since the last call. The text returned shares its
+    // characters with the kept text, so holding it costs no memory while
+    // the file does not change.
+    QString keptCSS() const;
 
     // How the selector of a nested rule is written inside its parent's block
     // ("&:hover", ".title", "> p"); a part that has no nested form is

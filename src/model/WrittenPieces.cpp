@@ -8,6 +8,7 @@ void WrittenPieces::reset(QString text, const std::vector<qsizetype> &ends)
 {
     m_base = std::move(text);
     m_size = m_base.size();
+    m_replaced = false;
     m_pieces.clear();
     m_pieces.reserve(ends.size());
     qsizetype start = 0;
@@ -33,6 +34,7 @@ void WrittenPieces::clear()
     m_pieces.clear();
     m_tree.clear();
     m_size = 0;
+    m_replaced = false;
 }
 
 qsizetype WrittenPieces::offsetOf(qsizetype index) const
@@ -83,10 +85,25 @@ void WrittenPieces::replace(qsizetype index, QString text)
     // A piece of no length stays a view, so that it is never null text.
     piece.own = text.isEmpty() ? QString() : std::move(text);
     piece.offset = 0;
+    m_replaced = true;
     if (delta != 0) {
         add(index, delta);
         m_size += delta;
     }
+}
+
+void WrittenPieces::compact()
+{
+    if (!m_replaced)
+        return;
+    m_base = slice(0, m_size);
+    qsizetype offset = 0;
+    for (Piece &piece : m_pieces) {
+        piece.own = QString();
+        piece.offset = offset;
+        offset += piece.length;
+    }
+    m_replaced = false;
 }
 
 QString WrittenPieces::slice(qsizetype from, qsizetype to) const

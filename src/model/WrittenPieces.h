@@ -41,9 +41,14 @@ public:
 
     void replace(qsizetype index, QString text);
 
-    // The units [from, to), and the whole text.
+    // The units [from, to).
     QString slice(qsizetype from, qsizetype to) const;
-    QString text() const { return slice(0, m_size); }
+    // The whole text: the text the pieces were made from, shared, while no
+    // piece has been replaced since.
+    QString text() const { return m_replaced ? slice(0, m_size) : m_base; }
+    // Makes the pieces views into one text again, their number and lengths
+    // unchanged, so that text() costs nothing until a piece is replaced.
+    void compact();
 
 private:
     struct Piece
@@ -56,6 +61,7 @@ private:
 
     QString m_base;
     std::vector<Piece> m_pieces;
+    bool m_replaced = false; // a piece has text of its own
     // A Fenwick tree of the pieces' lengths: offsetOf() and pieceAt() in
     // logarithmic time while lengths change.
     std::vector<qsizetype> m_tree;

@@ -579,7 +579,7 @@ void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits()
             QFAIL(qPrintable(QStringLiteral("step %1 (%2): the flag is %3").arg(step).arg(what).arg(!expected)));
         cleanSteps += !expected;
         if (step % 50 == 0)
-            QCOMPARE(file->generateCSSForComparison(), file->generateCSS());
+            QCOMPARE(file->keptCSS(), file->generateCSS());
     }
     // Clean and dirty both came up often, in a long run.
     if (steps >= 100)

@@ -604,7 +604,7 @@ void tst_CSSWriter::repeatedGenerationsFollowEveryEdit()
     const QList<std::optional<QString>> media{std::nullopt, QStringLiteral("print"), QStringLiteral("screen")};
     const auto pick = [&](const auto &list) { return list.at(random.bounded(int(list.size()))); };
 
-    QCOMPARE(file->generateCSSForComparison(), file->generateCSS());
+    QCOMPARE(file->keptCSS(), file->generateCSS());
     for (int step = 0; step < 300; ++step) {
         CSSRulesetList rulesets = file->rulesets();
         const CSSRulesetPtr ruleset = rulesets.isEmpty() ? nullptr : pick(rulesets);
@@ -652,9 +652,12 @@ void tst_CSSWriter::repeatedGenerationsFollowEveryEdit()
             break;
         }
         if (random.bounded(10) == 0)
-            QCOMPARE(other->generateCSSForComparison(), other->generateCSS());
-        QCOMPARE(file->generateCSSForComparison(), file->generateCSS());
+            QCOMPARE(other->keptCSS(), other->generateCSS());
+        QCOMPARE(file->keptCSS(), file->generateCSS());
     }
+    // Asked again with nothing changed, the kept text is handed out, not
+    // copied (the code tab holds it while it shows the file).
+    QCOMPARE(file->keptCSS().constData(), file->keptCSS().constData());
 }
 
 QTEST_GUILESS_MAIN(tst_CSSWriter)
