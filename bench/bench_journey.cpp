@@ -350,7 +350,12 @@ struct Journey
         drain();
         require(!ruleset(QStringLiteral(".j2")), "deleted");
         window->findChild<QAction *>(QStringLiteral("saveAction"))->trigger();
-        drain();
+        // A file this large is written on a worker; the save ends on a later
+        // turn of the event loop.
+        QElapsedTimer saving;
+        saving.start();
+        while (file().hasUnsavedChanges() && saving.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         require(!file().hasUnsavedChanges(), "saved");
 
         stepDone("save_ms");
