@@ -18,24 +18,6 @@
 
 namespace velorin::properties {
 
-namespace {
-
-constexpr int nameInset = 12;
-constexpr int nameWidth = 130;
-
-AutocompleteField *makeField(const QString &placeholder, const QString &name, QWidget *parent)
-{
-    auto *field = new AutocompleteField(parent);
-    field->setFrame(false);
-    field->setPlaceholderText(placeholder);
-    field->setAccessibleName(name);
-    field->setFont(PanelLook::monospaceFont());
-    field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    return field;
-}
-
-} // namespace
-
 AddPropertyRow::AddPropertyRow(QWidget *parent)
     : QWidget(parent)
 {
@@ -43,11 +25,11 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
     setAccessibleName(tr("New Property"));
     setFixedHeight(40);
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(nameInset, 8, 0, 8);
+    layout->setContentsMargins(rowNameInset, 8, 0, 8);
     layout->setSpacing(0);
 
-    m_nameField = makeField(tr("property-name"), tr("New property name"), this);
-    m_nameField->setFixedWidth(nameWidth);
+    m_nameField = makeRowField(tr("property-name"), tr("New property name"), this);
+    m_nameField->setFixedWidth(rowNameWidth);
     m_nameField->setSuggestions(model::CSSPropertyDatabase::allProperties());
     m_nameField->setOnConfirm([this] { m_valueField->setFocus(Qt::OtherFocusReason); });
     m_nameField->setOnEscape([this] { Q_EMIT cancelRequested(); });
@@ -68,7 +50,7 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
     m_swatchPlace = new QHBoxLayout;
     m_swatchPlace->setContentsMargins(0, 0, 0, 0);
     valueGroup->addLayout(m_swatchPlace);
-    m_valueField = makeField(tr("value"), tr("New property value"), this);
+    m_valueField = makeRowField(tr("value"), tr("New property value"), this);
     m_valueField->setShowSuggestionsOnFocus(false);
     m_valueField->setAllowNumericStep(true);
     m_valueField->setOnEscape([this] { Q_EMIT cancelRequested(); });

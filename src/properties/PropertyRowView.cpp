@@ -27,21 +27,13 @@ namespace velorin::properties {
 
 namespace {
 
-constexpr int nameColumnInset = 12;
-constexpr int nameColumnWidth = 130;
 constexpr int focusDelayMs = 50;
 constexpr qreal dragThreshold = 8;
 
-// A field as the rows show it: no frame, no background of its own, in the
-// row's font.
+// A row's field, hidden until the row edits.
 AutocompleteField *makeField(const QString &placeholder, const QString &name, QWidget *parent)
 {
-    auto *field = new AutocompleteField(parent);
-    field->setFrame(false);
-    field->setPlaceholderText(placeholder);
-    field->setAccessibleName(name);
-    field->setFont(PanelLook::monospaceFont());
-    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    AutocompleteField *field = makeRowField(placeholder, name, parent);
     field->hide();
     return field;
 }
@@ -57,9 +49,9 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     layout->setSpacing(0);
 
     m_nameColumn = new QWidget(this);
-    m_nameColumn->setFixedWidth(nameColumnInset + nameColumnWidth);
+    m_nameColumn->setFixedWidth(rowNameInset + rowNameWidth);
     auto *nameLayout = new QHBoxLayout(m_nameColumn);
-    nameLayout->setContentsMargins(nameColumnInset, 0, 0, 0);
+    nameLayout->setContentsMargins(rowNameInset, 0, 0, 0);
     nameLayout->setSpacing(0);
     m_nameLabel = new ElidedLabel(m_nameColumn);
     m_nameLabel->setFont(PanelLook::monospaceFont());

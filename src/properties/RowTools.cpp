@@ -1,11 +1,23 @@
 #include "RowTools.h"
 
+#include "AutocompleteField.h"
 #include "PanelLook.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 
 namespace velorin::properties {
+
+AutocompleteField *makeRowField(const QString &placeholder, const QString &name, QWidget *parent)
+{
+    auto *field = new AutocompleteField(parent);
+    field->setFrame(false);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(name);
+    field->setFont(PanelLook::monospaceFont());
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    return field;
+}
 
 RowTools makeRowTools(QWidget *row)
 {

@@ -9,7 +9,17 @@ class QWidget;
 
 namespace velorin::properties {
 
+class AutocompleteField;
 class GlyphButton;
+
+// The name column of the declaration rows and of the add row: its inset from
+// the row's leading edge and the width of the name in it.
+constexpr int rowNameInset = 12;
+constexpr int rowNameWidth = 130;
+
+// A field as the rows show it: no frame, no background of its own, in the
+// row's font, named for assistive technology.
+AutocompleteField *makeRowField(const QString &placeholder, const QString &name, QWidget *parent);
 
 // The tool strip at the end of a declaration row, as the rows of the panel
 // and the row that adds a declaration share it: "Pick Variable", then the
