@@ -144,97 +144,58 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
 {
     QApplication::instance()->installEventFilter(this);
     QMenuBar *bar = window->menuBar();
-    const auto makeAction = [this](QMenu *menu, const QString &title, const QKeySequence &shortcut,
-                                   const QString &name) {
-        auto *action = new QAction(title, this);
-        action->setObjectName(name);
-        action->setShortcut(shortcut);
-        menu->addAction(action);
-        return action;
-    };
+    QMenu *fileMenu = addFileMenu(bar);
+    QMenu *editMenu = addEditMenu(bar);
+    addViewMenu(bar);
+    addHelpMenu(bar);
+    followState(fileMenu, editMenu);
+    rebuildOpenRecentMenu();
+    watchFiles();
+}
 
+QAction *WindowCommands::addAction(QMenu *menu, const QString &title, const QKeySequence &shortcut, const QString &name)
+{
+    auto *action = new QAction(title, this);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    menu->addAction(action);
+    return action;
+}
+
+QMenu *WindowCommands::addFileMenu(QMenuBar *bar)
+{
     QMenu *fileMenu = bar->addMenu(tr("File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    m_newWindow = makeAction(fileMenu, tr("New Window"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_N),
-                             QStringLiteral("newWindowAction"));
-    m_openFolder = makeAction(fileMenu, tr("Open Folder..."), QKeySequence(Qt::CTRL | Qt::Key_O),
-                              QStringLiteral("openFolderAction"));
+    m_newWindow = addAction(fileMenu, tr("New Window"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_N),
+                            QStringLiteral("newWindowAction"));
+    m_openFolder = addAction(fileMenu, tr("Open Folder..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+                             QStringLiteral("openFolderAction"));
     m_openRecentMenu = fileMenu->addMenu(tr("Open Recent"));
     m_openRecentMenu->setObjectName(QStringLiteral("openRecentMenu"));
     fileMenu->addSeparator();
-    m_newFile = makeAction(fileMenu, tr("New File"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N),
-                           QStringLiteral("newFileAction"));
+    m_newFile = addAction(fileMenu, tr("New File"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N),
+                          QStringLiteral("newFileAction"));
     fileMenu->addSeparator();
     m_newRuleset =
-        makeAction(fileMenu, tr("New Ruleset"), QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("newRulesetAction"));
-    m_newProperty = makeAction(fileMenu, tr("New Property"), QKeySequence(Qt::CTRL | Qt::Key_K),
-                               QStringLiteral("newPropertyAction"));
-    m_newVariable = makeAction(fileMenu, tr("New Variable"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_K),
-                               QStringLiteral("newVariableAction"));
+        addAction(fileMenu, tr("New Ruleset"), QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("newRulesetAction"));
+    m_newProperty = addAction(fileMenu, tr("New Property"), QKeySequence(Qt::CTRL | Qt::Key_K),
+                              QStringLiteral("newPropertyAction"));
+    m_newVariable = addAction(fileMenu, tr("New Variable"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_K),
+                              QStringLiteral("newVariableAction"));
     fileMenu->addSeparator();
-    m_closeProject = makeAction(fileMenu, tr("Close Project"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W),
-                                QStringLiteral("closeProjectAction"));
-    m_closeWindow = makeAction(fileMenu, tr("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
-                               QStringLiteral("closeWindowAction"));
+    m_closeProject = addAction(fileMenu, tr("Close Project"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W),
+                               QStringLiteral("closeProjectAction"));
+    m_closeWindow = addAction(fileMenu, tr("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
+                              QStringLiteral("closeWindowAction"));
     fileMenu->addSeparator();
-    m_save = makeAction(fileMenu, tr("Save"), QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("saveAction"));
-    m_saveAll = makeAction(fileMenu, tr("Save All"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S),
-                           QStringLiteral("saveAllAction"));
+    m_save = addAction(fileMenu, tr("Save"), QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("saveAction"));
+    m_saveAll = addAction(fileMenu, tr("Save All"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S),
+                          QStringLiteral("saveAllAction"));
     fileMenu->addSeparator();
-    m_revert = makeAction(fileMenu, tr("Revert to Saved…"), QKeySequence(), QStringLiteral("revertAction"));
+    m_revert = addAction(fileMenu, tr("Revert to Saved…"), QKeySequence(), QStringLiteral("revertAction"));
     fileMenu->addSeparator();
-    m_quit = makeAction(fileMenu, tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), QStringLiteral("quitAction"));
+    m_quit = addAction(fileMenu, tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), QStringLiteral("quitAction"));
     m_quit->setMenuRole(QAction::QuitRole);
-
-    QMenu *editMenu = bar->addMenu(tr("Edit"));
-    editMenu->setObjectName(QStringLiteral("editMenu"));
-    m_undo = makeAction(editMenu, tr("Undo"), QKeySequence::Undo, QStringLiteral("undoAction"));
-    m_redo = makeAction(editMenu, tr("Redo"), QKeySequence::Redo, QStringLiteral("redoAction"));
-    // Every key the platform gives the two, not only the first; redo also
-    // answers both of the keys Linux programs use for it, whichever of them
-    // the platform's key scheme names.
-    m_undo->setShortcuts(QKeySequence::Undo);
-    m_redo->setShortcuts(redoKeys());
-    editMenu->addSeparator();
-    m_cut = makeAction(editMenu, tr("Cut"), QKeySequence::Cut, QStringLiteral("cutAction"));
-    m_copy = makeAction(editMenu, tr("Copy"), QKeySequence::Copy, QStringLiteral("copyAction"));
-    m_paste = makeAction(editMenu, tr("Paste"), QKeySequence::Paste, QStringLiteral("pasteAction"));
-    m_selectAll = makeAction(editMenu, tr("Select All"), QKeySequence::SelectAll, QStringLiteral("selectAllAction"));
-    editMenu->addSeparator();
-    m_preferences = makeAction(editMenu, tr("Preferences"), QKeySequence(), QStringLiteral("preferencesAction"));
-    m_preferences->setMenuRole(QAction::PreferencesRole);
-
-    QMenu *viewMenu = bar->addMenu(tr("View"));
-    viewMenu->setObjectName(QStringLiteral("viewMenu"));
-    m_rulesetsTab =
-        makeAction(viewMenu, tr("Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_1), QStringLiteral("rulesetsTabAction"));
-    m_variablesTab =
-        makeAction(viewMenu, tr("Variables"), QKeySequence(Qt::CTRL | Qt::Key_2), QStringLiteral("variablesTabAction"));
-    m_codeTab = makeAction(viewMenu, tr("Code"), QKeySequence(Qt::CTRL | Qt::Key_3), QStringLiteral("codeTabAction"));
-    viewMenu->addSeparator();
-    m_filter =
-        makeAction(viewMenu, tr("Filter Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("filterAction"));
-
-    QMenu *helpMenu = bar->addMenu(tr("Help"));
-    helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    m_help = makeAction(helpMenu, tr("Velorin Help"), QKeySequence(), QStringLiteral("helpAction"));
-    // A documentation host can be configured while the application runs.
-    m_help->setEnabled(helpUrl().has_value());
-    connect(helpMenu, &QMenu::aboutToShow, m_help, [this] { m_help->setEnabled(helpUrl().has_value()); });
-    m_checkForUpdates =
-        makeAction(helpMenu, tr("Check for Updates…"), QKeySequence(), QStringLiteral("checkForUpdatesAction"));
-    m_checkForUpdates->setEnabled(false);
-    if (Application *application = Application::instance()) {
-        UpdaterController *updater = application->updater();
-        m_checkForUpdates->setEnabled(updater->canCheckForUpdates());
-        connect(updater, &UpdaterController::canCheckForUpdatesChanged, m_checkForUpdates, &QAction::setEnabled);
-        // A feed address can be configured while the application runs.
-        connect(helpMenu, &QMenu::aboutToShow, m_checkForUpdates,
-                [this, updater] { m_checkForUpdates->setEnabled(updater->canCheckForUpdates()); });
-        connect(m_checkForUpdates, &QAction::triggered, updater, &UpdaterController::checkForUpdates);
-    }
-    m_about = makeAction(helpMenu, tr("About Velorin"), QKeySequence(), QStringLiteral("aboutAction"));
-    m_about->setMenuRole(QAction::AboutRole);
 
     connect(m_newWindow, &QAction::triggered, this, [] {
         if (Application *application = Application::instance())
@@ -246,54 +207,40 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     connect(m_newRuleset, &QAction::triggered, this, [this] { m_workspace->setShouldShowNewRulesetSheet(true); });
     connect(m_newProperty, &QAction::triggered, this, [this] { m_workspace->setShouldAddProperty(true); });
     connect(m_newVariable, &QAction::triggered, this, [this] { m_workspace->setShouldAddVariable(true); });
-    // The keyboard follows the menu's tab into it, as it does not follow a
-    // tab button it is on.
-    const auto showTab = [this](workspace::CanvasTab tab) {
-        m_workspace->setCanvasTab(tab);
-        if (auto *frame = m_window->findChild<canvas::CanvasFrame *>())
-            frame->focusTabContent();
-    };
-    connect(m_rulesetsTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Nodes); });
-    connect(m_variablesTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Variables); });
-    connect(m_codeTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Code); });
-    connect(m_filter, &QAction::triggered, this, [this] { m_workspace->setShouldFocusSearch(true); });
-    // Whether the page opens is not looked at.
-    connect(m_help, &QAction::triggered, this, [] {
-        if (const std::optional<QUrl> url = helpUrl())
-            QDesktopServices::openUrl(*url);
-    });
     connect(m_closeProject, &QAction::triggered, this, [this] { m_workspace->closeProject(); });
     connect(m_closeWindow, &QAction::triggered, this, [this] { m_window->close(); });
-    // A failed write leaves the file marked as unsaved and is reported. The
-    // save may ask about another program's change, while this window closes.
-    // A large file is written on another thread and reported when written.
-    connect(m_save, &QAction::triggered, this, [this] {
-        const QPointer<WindowCommands> self(this);
-        const model::CSSFilePtr file = m_workspace->selectedFile();
-        if (file && file->savesInBackground()) {
-            workspace::FileSaving::save(file, m_window,
-                                        [self](const std::optional<workspace::FileSaveFailure> &failure) {
-                                            if (self && failure)
-                                                workspace::FileSaving::report({*failure}, self->m_window);
-                                        });
-            return;
-        }
-        const std::optional<workspace::FileSaveFailure> failure = m_workspace->saveCurrentFile();
-        if (self && failure)
-            workspace::FileSaving::report({*failure}, m_window);
-    });
-    connect(m_saveAll, &QAction::triggered, this, [this] {
-        const QPointer<WindowCommands> self(this);
-        const QList<workspace::FileSaveFailure> failures = m_workspace->saveAllFiles();
-        if (self)
-            workspace::FileSaving::report(failures, m_window);
-    });
+    connect(m_save, &QAction::triggered, this, &WindowCommands::save);
+    connect(m_saveAll, &QAction::triggered, this, &WindowCommands::saveAll);
     connect(m_revert, &QAction::triggered, this, &WindowCommands::confirmRevert);
     connect(m_quit, &QAction::triggered, this, [] {
         if (Application *application = Application::instance())
             application->quit();
     });
+    return fileMenu;
+}
+
+QMenu *WindowCommands::addEditMenu(QMenuBar *bar)
+{
+    QMenu *editMenu = bar->addMenu(tr("Edit"));
+    editMenu->setObjectName(QStringLiteral("editMenu"));
+    m_undo = addAction(editMenu, tr("Undo"), QKeySequence::Undo, QStringLiteral("undoAction"));
+    m_redo = addAction(editMenu, tr("Redo"), QKeySequence::Redo, QStringLiteral("redoAction"));
+    // Every key the platform gives the two, not only the first; redo also
+    // answers both of the keys Linux programs use for it, whichever of them
+    // the platform's key scheme names.
+    m_undo->setShortcuts(QKeySequence::Undo);
+    m_redo->setShortcuts(redoKeys());
+    editMenu->addSeparator();
+    m_cut = addAction(editMenu, tr("Cut"), QKeySequence::Cut, QStringLiteral("cutAction"));
+    m_copy = addAction(editMenu, tr("Copy"), QKeySequence::Copy, QStringLiteral("copyAction"));
+    m_paste = addAction(editMenu, tr("Paste"), QKeySequence::Paste, QStringLiteral("pasteAction"));
+    m_selectAll = addAction(editMenu, tr("Select All"), QKeySequence::SelectAll, QStringLiteral("selectAllAction"));
+    editMenu->addSeparator();
+    m_preferences = addAction(editMenu, tr("Preferences"), QKeySequence(), QStringLiteral("preferencesAction"));
+    m_preferences->setMenuRole(QAction::PreferencesRole);
+
     connect(m_undo, &QAction::triggered, this, &WindowCommands::undo);
+    connect(m_redo, &QAction::triggered, this, &WindowCommands::redo);
     // The clipboard commands go to the focused field; the keys reach it
     // directly, so these serve the menu.
     const auto forwardToFocus = [this](QAction *action, const char *slot) {
@@ -308,9 +255,68 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     forwardToFocus(m_paste, "paste");
     forwardToFocus(m_selectAll, "selectAll");
     connect(m_preferences, &QAction::triggered, this, [] { PreferencesWindow::showShared(); });
-    connect(m_about, &QAction::triggered, this, &WindowCommands::showAbout);
-    connect(m_redo, &QAction::triggered, this, &WindowCommands::redo);
+    return editMenu;
+}
 
+void WindowCommands::addViewMenu(QMenuBar *bar)
+{
+    QMenu *viewMenu = bar->addMenu(tr("View"));
+    viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    m_rulesetsTab =
+        addAction(viewMenu, tr("Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_1), QStringLiteral("rulesetsTabAction"));
+    m_variablesTab =
+        addAction(viewMenu, tr("Variables"), QKeySequence(Qt::CTRL | Qt::Key_2), QStringLiteral("variablesTabAction"));
+    m_codeTab = addAction(viewMenu, tr("Code"), QKeySequence(Qt::CTRL | Qt::Key_3), QStringLiteral("codeTabAction"));
+    viewMenu->addSeparator();
+    m_filter =
+        addAction(viewMenu, tr("Filter Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("filterAction"));
+
+    // The keyboard follows the menu's tab into it, as it does not follow a
+    // tab button it is on.
+    const auto showTab = [this](workspace::CanvasTab tab) {
+        m_workspace->setCanvasTab(tab);
+        if (auto *frame = m_window->findChild<canvas::CanvasFrame *>())
+            frame->focusTabContent();
+    };
+    connect(m_rulesetsTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Nodes); });
+    connect(m_variablesTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Variables); });
+    connect(m_codeTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Code); });
+    connect(m_filter, &QAction::triggered, this, [this] { m_workspace->setShouldFocusSearch(true); });
+}
+
+void WindowCommands::addHelpMenu(QMenuBar *bar)
+{
+    QMenu *helpMenu = bar->addMenu(tr("Help"));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    m_help = addAction(helpMenu, tr("Velorin Help"), QKeySequence(), QStringLiteral("helpAction"));
+    // A documentation host can be configured while the application runs.
+    m_help->setEnabled(helpUrl().has_value());
+    connect(helpMenu, &QMenu::aboutToShow, m_help, [this] { m_help->setEnabled(helpUrl().has_value()); });
+    m_checkForUpdates =
+        addAction(helpMenu, tr("Check for Updates…"), QKeySequence(), QStringLiteral("checkForUpdatesAction"));
+    m_checkForUpdates->setEnabled(false);
+    if (Application *application = Application::instance()) {
+        UpdaterController *updater = application->updater();
+        m_checkForUpdates->setEnabled(updater->canCheckForUpdates());
+        connect(updater, &UpdaterController::canCheckForUpdatesChanged, m_checkForUpdates, &QAction::setEnabled);
+        // A feed address can be configured while the application runs.
+        connect(helpMenu, &QMenu::aboutToShow, m_checkForUpdates,
+                [this, updater] { m_checkForUpdates->setEnabled(updater->canCheckForUpdates()); });
+        connect(m_checkForUpdates, &QAction::triggered, updater, &UpdaterController::checkForUpdates);
+    }
+    m_about = addAction(helpMenu, tr("About Velorin"), QKeySequence(), QStringLiteral("aboutAction"));
+    m_about->setMenuRole(QAction::AboutRole);
+
+    // Whether the page opens is not looked at.
+    connect(m_help, &QAction::triggered, this, [] {
+        if (const std::optional<QUrl> url = helpUrl())
+            QDesktopServices::openUrl(*url);
+    });
+    connect(m_about, &QAction::triggered, this, &WindowCommands::showAbout);
+}
+
+void WindowCommands::followState(QMenu *fileMenu, QMenu *editMenu)
+{
     connect(m_workspace, &workspace::Workspace::changed, this, &WindowCommands::update);
     connect(m_workspace, &workspace::Workspace::filesChanged, this, &WindowCommands::watchFiles);
     connect(m_undoManager, &platform::UndoManager::changed, this, &WindowCommands::updateEditItems);
@@ -321,8 +327,33 @@ WindowCommands::WindowCommands(QMainWindow *window, workspace::Workspace *worksp
     connect(fileMenu, &QMenu::aboutToShow, this, &WindowCommands::update);
     connect(&workspace::RecentFoldersStore::shared(), &workspace::RecentFoldersStore::changed, this,
             &WindowCommands::rebuildOpenRecentMenu);
-    rebuildOpenRecentMenu();
-    watchFiles();
+}
+
+void WindowCommands::save()
+{
+    // A failed write leaves the file marked as unsaved and is reported. The
+    // save may ask about another program's change, while this window closes.
+    // A large file is written on another thread and reported when written.
+    const QPointer<WindowCommands> self(this);
+    const model::CSSFilePtr file = m_workspace->selectedFile();
+    if (file && file->savesInBackground()) {
+        workspace::FileSaving::save(file, m_window, [self](const std::optional<workspace::FileSaveFailure> &failure) {
+            if (self && failure)
+                workspace::FileSaving::report({*failure}, self->m_window);
+        });
+        return;
+    }
+    const std::optional<workspace::FileSaveFailure> failure = m_workspace->saveCurrentFile();
+    if (self && failure)
+        workspace::FileSaving::report({*failure}, m_window);
+}
+
+void WindowCommands::saveAll()
+{
+    const QPointer<WindowCommands> self(this);
+    const QList<workspace::FileSaveFailure> failures = m_workspace->saveAllFiles();
+    if (self)
+        workspace::FileSaving::report(failures, m_window);
 }
 
 WindowCommands::~WindowCommands() = default;

@@ -7,8 +7,10 @@
 #include <optional>
 
 class QAction;
+class QKeySequence;
 class QMainWindow;
 class QMenu;
+class QMenuBar;
 
 namespace velorin::platform {
 class UndoManager;
@@ -86,6 +88,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Each fills one menu of the bar and connects its commands; the menus
+    // whose opening refreshes the items are returned to followState().
+    QMenu *addFileMenu(QMenuBar *bar);
+    QMenu *addEditMenu(QMenuBar *bar);
+    void addViewMenu(QMenuBar *bar);
+    void addHelpMenu(QMenuBar *bar);
+    // An action owned by this object, added to menu.
+    QAction *addAction(QMenu *menu, const QString &title, const QKeySequence &shortcut, const QString &name);
+    // Refreshes the titles and enabled states whenever what they depend on
+    // changes.
+    void followState(QMenu *fileMenu, QMenu *editMenu);
+
+    void save();
+    void saveAll();
     void openFolder();
     void confirmRevert();
     void undo();

@@ -159,139 +159,188 @@ QList<model::CSSFilePtr> load(const QStringList &paths)
     return files;
 }
 
-ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qint64)> &progress)
+namespace {
+
+// The stylesheets on disk in the listed directories and new subtrees, in
+// the order found.
+struct FoundStylesheets
 {
-    platform::giveWayToMainThread();
-    ScanResult result;
-    const QFileInfo rootInfo(request.root);
-    if (!rootInfo.isDir() || !rootInfo.isReadable())
-        return result;
-    result.rootListed = true;
+    QStringList paths;
+    QSet<QString> set;
 
-    // The stylesheets on disk in the listed directories and new subtrees.
-    QStringList found;
-    QSet<QString> foundSet;
-    const auto addSubtree = [&](const QString &directory) {
-        const std::optional<FolderListing> listing = list(directory);
-        if (!listing)
-            return;
-        for (const QString &path : listing->directories) {
-            if (!request.knownDirectories.contains(path))
-                result.addedDirectories.append(path);
-            result.listedDirectories.append(path);
-        }
-        for (const QString &path : listing->stylesheets) {
-            found.append(path);
-            foundSet.insert(path);
-        }
-    };
+    void add(const QString &path)
+    {
+        paths.append(path);
+        set.insert(path);
+    }
+};
 
-    // Directories whose every stylesheet was seen (listed), and those gone.
+// The directories whose every stylesheet was seen (listed), and those gone.
+struct ListedDirectories
+{
     QSet<QString> listed;
     QSet<QString> gone;
-    if (request.directories.isEmpty()) {
-        addSubtree(request.root);
-        listed = QSet<QString>(result.listedDirectories.cbegin(), result.listedDirectories.cend());
-        for (const QString &known : request.knownDirectories) {
-            if (!listed.contains(known))
-                gone.insert(known);
-        }
-    } else {
-        constexpr QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
-        QSet<QString> requested;
-        QSet<QString> seenSubdirectories;
-        for (const QString &directory : request.directories) {
-            if (requested.contains(directory))
-                continue;
-            requested.insert(directory);
-            const QFileInfo info(directory);
-            if (!info.isDir() || info.isSymLink()) {
-                gone.insert(directory);
-                continue;
+};
+
+// What is to be read, and its size in bytes.
+struct PathsToRead
+{
+    QStringList paths;
+    qint64 totalBytes = 0;
+};
+
+// Lists directory and everything below it into result and found.
+void addSubtree(const ScanRequest &request, const QString &directory, ScanResult &result, FoundStylesheets &found)
+{
+    const std::optional<FolderListing> listing = list(directory);
+    if (!listing)
+        return;
+    for (const QString &path : listing->directories) {
+        if (!request.knownDirectories.contains(path))
+            result.addedDirectories.append(path);
+        result.listedDirectories.append(path);
+    }
+    for (const QString &path : listing->stylesheets)
+        found.add(path);
+}
+
+// Walks the whole tree from the root: every known directory not seen is gone.
+ListedDirectories listWholeTree(const ScanRequest &request, ScanResult &result, FoundStylesheets &found)
+{
+    ListedDirectories directories;
+    addSubtree(request, request.root, result, found);
+    directories.listed = QSet<QString>(result.listedDirectories.cbegin(), result.listedDirectories.cend());
+    for (const QString &known : request.knownDirectories) {
+        if (!directories.listed.contains(known))
+            directories.gone.insert(known);
+    }
+    return directories;
+}
+
+// Lists one known directory's entries, one level deep, walking whole the
+// folders in it that were not known; records the folders seen in it.
+void listKnownDirectory(const ScanRequest &request, const QString &directory, ScanResult &result,
+                        FoundStylesheets &found, ListedDirectories &directories, QSet<QString> &seenSubdirectories)
+{
+    constexpr QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+    directories.listed.insert(directory);
+    result.listedDirectories.append(directory);
+    QDirIterator entries(directory, filters);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        const QString path = joined(directory, entry.fileName());
+        if (entry.isDir() && !entry.isSymLink()) {
+            seenSubdirectories.insert(path);
+            if (!request.knownDirectories.contains(path)) {
+                addSubtree(request, path, result, found);
+                for (const QString &below : std::as_const(result.listedDirectories))
+                    directories.listed.insert(below);
             }
-            if (!request.knownDirectories.contains(directory)) {
-                // Not seen before (made again after it was gone): all of it
-                // is new.
-                addSubtree(directory);
-                for (const QString &path : std::as_const(result.listedDirectories))
-                    listed.insert(path);
-                continue;
-            }
-            listed.insert(directory);
-            result.listedDirectories.append(directory);
-            QDirIterator entries(directory, filters);
-            while (entries.hasNext()) {
-                entries.next();
-                const QFileInfo entry = entries.fileInfo();
-                const QString path = joined(directory, entry.fileName());
-                if (entry.isDir() && !entry.isSymLink()) {
-                    seenSubdirectories.insert(path);
-                    if (!request.knownDirectories.contains(path)) {
-                        addSubtree(path);
-                        for (const QString &below : std::as_const(result.listedDirectories))
-                            listed.insert(below);
-                    }
-                } else if (FilePaths::hasStylesheetExtension(entry.fileName())) {
-                    found.append(path);
-                    foundSet.insert(path);
-                }
-            }
-        }
-        // Known folders that left a listed one are gone, with all below.
-        for (const QString &known : request.knownDirectories) {
-            const QString parent = parentOf(known);
-            if (listed.contains(parent) && !seenSubdirectories.contains(known) && !listed.contains(known))
-                gone.insert(known);
-        }
-        if (!gone.isEmpty()) {
-            for (const QString &known : request.knownDirectories) {
-                if (!gone.contains(known) && isBelowAny(known, gone))
-                    gone.insert(known);
-            }
+        } else if (FilePaths::hasStylesheetExtension(entry.fileName())) {
+            found.add(path);
         }
     }
-    for (const QString &directory : std::as_const(gone)) {
+}
+
+// Lists the requested directories again: known folders that left a listed
+// one are gone, with all below them.
+ListedDirectories listRequestedDirectories(const ScanRequest &request, ScanResult &result, FoundStylesheets &found)
+{
+    ListedDirectories directories;
+    QSet<QString> requested;
+    QSet<QString> seenSubdirectories;
+    for (const QString &directory : request.directories) {
+        if (requested.contains(directory))
+            continue;
+        requested.insert(directory);
+        const QFileInfo info(directory);
+        if (!info.isDir() || info.isSymLink()) {
+            directories.gone.insert(directory);
+            continue;
+        }
+        if (!request.knownDirectories.contains(directory)) {
+            // Not seen before (made again after it was gone): all of it is
+            // new.
+            addSubtree(request, directory, result, found);
+            for (const QString &path : std::as_const(result.listedDirectories))
+                directories.listed.insert(path);
+            continue;
+        }
+        listKnownDirectory(request, directory, result, found, directories, seenSubdirectories);
+    }
+    for (const QString &known : request.knownDirectories) {
+        const QString parent = parentOf(known);
+        if (directories.listed.contains(parent) && !seenSubdirectories.contains(known)
+            && !directories.listed.contains(known)) {
+            directories.gone.insert(known);
+        }
+    }
+    if (!directories.gone.isEmpty()) {
+        for (const QString &known : request.knownDirectories) {
+            if (!directories.gone.contains(known) && isBelowAny(known, directories.gone))
+                directories.gone.insert(known);
+        }
+    }
+    return directories;
+}
+
+// Fills in the known directories that are gone, and which loaded files are
+// still there and which vanished.
+void compareWithKnown(const ScanRequest &request, const ListedDirectories &directories, const FoundStylesheets &found,
+                      ScanResult &result)
+{
+    for (const QString &directory : std::as_const(directories.gone)) {
         if (request.knownDirectories.contains(directory))
             result.removedDirectories.append(directory);
     }
-
     for (const QString &path : request.loadedPaths) {
-        if (foundSet.contains(path))
+        if (found.set.contains(path))
             result.presentPaths.append(path);
-        else if (listed.contains(parentOf(path)) || isBelowAny(path, gone))
+        else if (directories.listed.contains(parentOf(path)) || isBelowAny(path, directories.gone))
             result.vanishedPaths.append(path);
     }
+}
 
-    // Read what is not loaded: the new stylesheets and those that failed
-    // before, once each.
-    QStringList toRead;
+// What is not loaded: the new stylesheets and those that failed before,
+// once each.
+PathsToRead pathsToRead(const ScanRequest &request, const FoundStylesheets &found, const ListedDirectories &directories)
+{
+    PathsToRead toRead;
     QSet<QString> queued;
-    qint64 totalBytes = 0;
     const auto queue = [&](const QString &path) {
         if (request.loadedPaths.contains(path) || queued.contains(path))
             return;
         queued.insert(path);
-        toRead.append(path);
-        totalBytes += QFileInfo(path).size();
+        toRead.paths.append(path);
+        toRead.totalBytes += QFileInfo(path).size();
     };
-    for (const QString &path : std::as_const(found))
+    for (const QString &path : std::as_const(found.paths))
         queue(path);
     for (const QString &path : request.retryPaths) {
         // One whose folder was listed and that is no longer there is gone.
-        if (!listed.contains(parentOf(path)) || foundSet.contains(path))
+        if (!directories.listed.contains(parentOf(path)) || found.set.contains(path))
             queue(path);
     }
+    return toRead;
+}
+
+// Reads and parses toRead in parallel into result, the stylesheets in the
+// order of the file list.
+void readStylesheets(const PathsToRead &toRead, const std::function<void(qint64, qint64)> &progress, ScanResult &result)
+{
     if (progress)
-        progress(0, totalBytes);
+        progress(0, toRead.totalBytes);
 
     std::atomic<qint64> doneBytes = 0;
-    QList<ReadOutcome> parsed = QtConcurrent::blockingMapped<QList<ReadOutcome>>(toRead, [&](const QString &path) {
-        ReadOutcome outcome = readAndParse(path);
-        const qint64 bytes = QFileInfo(path).size();
-        if (progress)
-            progress(doneBytes.fetch_add(bytes) + bytes, totalBytes);
-        return outcome;
-    });
+    QList<ReadOutcome> parsed =
+        QtConcurrent::blockingMapped<QList<ReadOutcome>>(toRead.paths, [&](const QString &path) {
+            ReadOutcome outcome = readAndParse(path);
+            const qint64 bytes = QFileInfo(path).size();
+            if (progress)
+                progress(doneBytes.fetch_add(bytes) + bytes, toRead.totalBytes);
+            return outcome;
+        });
     // Sorted here rather than on the main thread, by the key sortByPath()
     // takes from the file's URL.
     std::vector<std::pair<QString, ScannedStylesheet>> keyed;
@@ -302,7 +351,7 @@ ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qin
             keyed.emplace_back(std::move(key), std::move(*stylesheet));
         } else if (parsed[index].failure != platform::TextFile::ReadFailure::NotFound) {
             // One deleted since the listing is simply not there.
-            result.unreadable.append({toRead[index], parsed[index].failure});
+            result.unreadable.append({toRead.paths[index], parsed[index].failure});
         }
     }
     parsed.clear();
@@ -311,6 +360,25 @@ ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qin
     result.stylesheets.reserve(keyed.size());
     for (auto &[key, stylesheet] : keyed)
         result.stylesheets.push_back(std::move(stylesheet));
+}
+
+} // namespace
+
+ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qint64)> &progress)
+{
+    platform::giveWayToMainThread();
+    ScanResult result;
+    const QFileInfo rootInfo(request.root);
+    if (!rootInfo.isDir() || !rootInfo.isReadable())
+        return result;
+    result.rootListed = true;
+
+    FoundStylesheets found;
+    const ListedDirectories directories = request.directories.isEmpty()
+        ? listWholeTree(request, result, found)
+        : listRequestedDirectories(request, result, found);
+    compareWithKnown(request, directories, found, result);
+    readStylesheets(pathsToRead(request, found, directories), progress, result);
     return result;
 }
 

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -26,8 +25,9 @@ struct FolderPanelRequest;
 
 namespace velorin::workspace {
 
-class PathWatcher;
-struct ScanResult;
+class FileOperations;
+class FolderRescan;
+class FolderWatch;
 
 // The model of one window: the open folder, its parsed stylesheets, the
 // selection (file, ruleset with the card multi-selection, custom property),
@@ -195,20 +195,16 @@ public:
     // True from openFolder() or loadSessionEntry() until the files are in
     // files(), or the folder is closed. changed() and loadingChanged() follow
     // each flip.
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // How much of the loading's reading and parsing is done, from 0 to 1, by
     // bytes; nullopt while that is not known yet (the folder is still being
     // walked) or nothing loads.
-    std::optional<double> loadProgress() const { return m_loadProgress; }
+    std::optional<double> loadProgress() const;
     // True while a load or a rescan runs, or one is gathering the watchers'
     // events: files() may be about to change from the disk. Also while the
     // watches of the folders found are still being set up (a few hundred per
     // turn of the event loop), when a change there may go unnoticed.
-    bool hasScanPending() const
-    {
-        return m_loading || m_rescanRunning || m_pendingWholeTree || !m_pendingDirectories.isEmpty()
-            || !m_watchQueue.isEmpty();
-    }
+    bool hasScanPending() const;
 
     // Selects the loaded file whose path, standardized, equals url's
     // standardized; does nothing when none does. The ruleset selection is
@@ -384,6 +380,12 @@ Q_SIGNALS:
     void unreadableFilesChanged();
 
 private:
+    // The collaborators below carry out the workspace's jobs and write its
+    // state through the private functions here.
+    friend class FileOperations;
+    friend class FolderRescan;
+    friend class FolderWatch;
+
     void setFolderUrl(std::optional<QUrl> url);
     void setFolderMissing(bool missing);
     // Replaces the list; files that leave it have their pending auto-save
@@ -398,80 +400,11 @@ private:
     // empty newPrefix, drops them.
     void moveUnreadableFiles(const QString &oldPrefix, const QString &newPrefix);
 
-    // Drops the files shown and starts loading folder; once loaded, selects
-    // restoringFilePath's file (and the first ruleset with rulesetSelector)
-    // when given and found, else the first file and no ruleset.
-    void loadFiles(const QUrl &folder, const std::optional<QString> &restoringFilePath,
-                   const std::optional<QString> &rulesetSelector);
-    void finishLoading(ScanResult result);
-    void setLoading(bool loading);
-
-    // What a rescan in flight was asked, to apply or repeat it.
-    struct RunningRescan
-    {
-        bool wholeTree = false;
-        QSet<QString> directories;
-        QSet<QString> retryPaths;
-        quint64 filesRevision = 0;
-    };
-    // Starts a rescan of what the watchers named, unless one runs or the
-    // folder loads.
-    void startRescan();
-    void applyRescan(ScanResult result, const RunningRescan &running);
-    // The open folder is gone: drops its folders' watches and the files
-    // without unsaved edits, and keeps those with edits, marked missing.
-    void letFolderGo(const QString &rootPath);
-    // The folder holding the open folder changed: rescans when the open
-    // folder left, came back or was replaced.
-    void folderAboveChanged();
-    // Lists directory again after the usual short gathering.
-    void scheduleRescanOf(const QString &directory);
-
-    void startWatching(const QStringList &directories);
-    void stopWatching();
-    // Watches the loaded files that are on disk, and the unreadable ones,
-    // that are not watched yet.
-    void watchFiles();
-    // Watches the nearest folder above the open folder at rootPath that
-    // exists (and only that one): its parent while it is there.
-    void watchFolderAbove(const QString &rootPath);
-    // Drops the watches of the folders found (the open folder's among them).
-    void unwatchDirectories();
-    // Forgets the folders found and drops their watches, announcing it.
-    void forgetDirectories();
-    // Watches directoryPath unless it is watched already; a folder that
-    // cannot be watched (gone, or out of system watches) is not recorded, so
-    // the next reload tries again.
-    void attachWatcher(const QString &directoryPath);
-    // attachWatcher() for many folders.
-    void attachWatchers(const QStringList &directoryPaths);
-    // Watches are set up a few hundred at once, the rest on the next turns
-    // of the event loop, so that a tree of thousands of folders and files
-    // does not hold the main thread while each one is.
-    void queueWatches(const QStringList &paths, bool files);
-    void attachQueuedWatchers();
-    void scheduleReload();
-
     // The effects of a new selection: the saved session, the card
     // multi-selection, relaying the selected file's changes.
     void selectedFileDidChange();
     void selectedRulesetDidChange();
-    // Writes the single-window keys for this workspace, then the list.
-    void saveSession();
-    // The list writeSessionWindowsListNow() writes, encoded.
-    static QByteArray encodedSessionWindowsList();
 
-    // Selects file and no ruleset.
-    void selectNewFile(const model::CSSFilePtr &file);
-    // Selects the first file of files() that fails isLeaving, and no
-    // ruleset, when the selected file is leaving.
-    template<typename Predicate>
-    void moveSelectionOffFiles(Predicate &&isLeaving);
-    // Sets files() to the list sorted in path order.
-    void setFilesSorted(QList<model::CSSFilePtr> files);
-    // Gives every loaded file under oldPrefix (a folder path ending in "/")
-    // the same relative path under newPrefix.
-    void moveFilesUnder(const QString &oldPrefix, const QString &newPrefix);
     // FilePaths::path() of the loaded file's URL, remembered per file until
     // its URL changes: a rescan asks it of every loaded file.
     QString filePath(const model::CSSFile &file) const;
@@ -484,11 +417,6 @@ private:
     // On the next turn of the event loop, tells the user that an auto-save
     // of file wrote nothing, and why.
     void reportAutoSaveFailure(const model::CSSFilePtr &file, const QString &reason);
-    // Tells the user an item could not go to the trash.
-    void reportTrashFailure(const QString &name, const QString &reason) const;
-    // The files with unsaved edits at path, or below it, in other
-    // workspaces.
-    QList<model::CSSFilePtr> unsavedFilesElsewhere(const QString &path) const;
 
     QPointer<QObject> m_window; // not owned
     std::optional<QUrl> m_folderUrl;
@@ -506,16 +434,6 @@ private:
     std::optional<model::ItemId> m_selectedVariableRulesetId;
     bool m_shouldAddVariable = false;
     CanvasTab m_canvasTab = CanvasTab::Nodes;
-    PathWatcher *m_watcher = nullptr; // owned (child); null while not watching
-    QSet<QString> m_watchedDirectoryPaths;
-    // The folder watched above the open one (see watchFolderAbove()); empty
-    // while none is.
-    QString m_watchedAncestorPath;
-    // Which directory the open folder was (device and inode) when last
-    // listed; nullopt while it is gone or not listed yet.
-    std::optional<std::pair<quint64, quint64>> m_rootIdentity;
-    // Loaded files the system would not watch.
-    QSet<QString> m_unwatchableFiles;
     // Per loaded file, its URL and the path filePath() made of it.
     mutable QHash<const model::CSSFile *, std::pair<QUrl, QString>> m_filePaths;
     // Per loaded file, the connections followFile() made.
@@ -524,39 +442,17 @@ private:
     std::optional<QString> m_pendingRenameFolderPath;
     // Forwards the selected file's changed() as the workspace's.
     QMetaObject::Connection m_selectedFileRelay;
-
-    // The folders and files queueWatches() will watch on the next turns,
-    // their paths, and the single-shot timer that takes them (owned).
-    struct QueuedWatch
-    {
-        QString path;
-        bool isFile = false;
-    };
-    QList<QueuedWatch> m_watchQueue;
-    QSet<QString> m_queuedWatchPaths;
-    QTimer m_watchTimer;
-    // Gathers the watchers' events into one rescan. Single-shot, owned.
-    QTimer m_reloadTimer;
-
-    // Bumped by every open and close: a scan started before belongs to what
-    // was shown then, and its result is dropped.
-    quint64 m_scanGeneration = 0;
+    // Stylesheets found that could not be read; every rescan tries them again.
+    QHash<QString, platform::TextFile::ReadFailure> m_unreadableFiles;
     // Bumped by every write of files(): a rescan that ran across one is
     // repeated.
     quint64 m_filesRevision = 0;
-    bool m_loading = false;
-    std::optional<double> m_loadProgress;
-    std::optional<QString> m_restoringFilePath;
-    std::optional<QString> m_restoringSelector;
-    std::optional<QUrl> m_pendingSelection;
-    // Every non-hidden directory of the open folder found by the scans.
-    QSet<QString> m_knownDirectories;
-    // Stylesheets found that could not be read; every rescan tries them again.
-    QHash<QString, platform::TextFile::ReadFailure> m_unreadableFiles;
-    // What the watchers named since the last rescan started.
-    QSet<QString> m_pendingDirectories;
-    bool m_pendingWholeTree = false;
-    bool m_rescanRunning = false;
+
+    // Declared in this order so that each is destroyed before what it
+    // refers to.
+    std::unique_ptr<FolderWatch> m_watch;             // owned
+    std::unique_ptr<FolderRescan> m_rescan;           // owned
+    std::unique_ptr<FileOperations> m_fileOperations; // owned
 };
 
 using WorkspacePtr = std::shared_ptr<Workspace>;
