@@ -62,8 +62,7 @@ void CodeEditorView::setInputs(const canvas::CodeTabInputs &inputs)
     }
     m_controller->setUndoManager(inputs.undoManager);
     m_controller->setFile(inputs.file);
-    m_controller->setJumpTargets(inputs.selectedRuleset, inputs.variableJumpRulesetId,
-                                 inputs.variableJumpPropertyId);
+    m_controller->setJumpTargets(inputs.selectedRuleset, inputs.variableJumpRulesetId, inputs.variableJumpPropertyId);
 }
 
 void CodeEditorView::clearUndoHistory()

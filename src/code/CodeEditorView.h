@@ -46,28 +46,25 @@ public:
 
     CodeTextEdit *textEdit() const { return m_edit; }
     CodeHighlighter *highlighter() const { return m_highlighter; }
+    // The text and model sync behind this view; the calls below are its,
+    // for those that hold the view.
     CodeSyncController *controller() const { return m_controller; }
     const model::CSSFilePtr &file() const { return m_controller->file(); }
-
-    // See CodeSyncController::caretPlace().
     canvas::CodeCaretPlace caretPlace() { return m_controller->caretPlace(); }
-    // Drops the undo steps of typing; the model's own steps stay.
-    void clearUndoHistory();
-
-    // Merges an edit still waiting for the next turn of the event loop now.
     void applyPendingEdit() { m_controller->applyPendingEdit(); }
-
+    bool isLoading() const { return m_controller->isLoading(); }
+    bool knowsPlaces() const { return m_controller->knowsPlaces(); }
+    bool readsNextEditInItsPiece() const { return m_controller->readsNextEditInItsPiece(); }
     using FillPacing = CodeSyncController::FillPacing;
     // For every view made afterwards; tests make pieces small.
     static void setFillPacing(const FillPacing &pacing) { CodeSyncController::setFillPacing(pacing); }
-    bool isLoading() const { return m_controller->isLoading(); }
+
+    // Drops the undo steps of typing; the model's own steps stay.
+    void clearUndoHistory();
 
     // The text as typed, line breaks as "\n", nothing else replaced; while
     // a large text arrives, the part of it in so far.
     QString text() const { return m_document.text(); }
-
-    bool knowsPlaces() const { return m_controller->knowsPlaces(); }
-    bool readsNextEditInItsPiece() const { return m_controller->readsNextEditInItsPiece(); }
 
 private:
     void showProgress(qsizetype filled, qsizetype total);
@@ -78,11 +75,11 @@ private:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-    CodeTextEdit *m_edit;           // owned (child)
-    CodeHighlighter *m_highlighter; // owned (child of the text view)
-    QProgressBar *m_progress;       // owned (child); shown while the text arrives
-    TextEditDocument m_document;    // over m_edit
-    CodeSyncController *m_controller; // owned (child)
+    CodeTextEdit *m_edit;                         // owned (child)
+    CodeHighlighter *m_highlighter;               // owned (child of the text view)
+    QProgressBar *m_progress;                     // owned (child); shown while the text arrives
+    TextEditDocument m_document;                  // over m_edit
+    CodeSyncController *m_controller;             // owned (child)
     canvas::CodeCursorBridge *m_bridge = nullptr; // not owned: the canvas's, which outlives the view
     QPointer<QWidget> m_watchedWindow;
 };

@@ -555,8 +555,7 @@ void CodeSyncController::jumpToRuleset(const canvas::RulesetId &rulesetId)
     });
 }
 
-void CodeSyncController::jumpToDeclaration(const canvas::RulesetId &rulesetId,
-                                           const canvas::DeclarationId &propertyId)
+void CodeSyncController::jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::DeclarationId &propertyId)
 {
     whenLocated([this, rulesetId, propertyId] {
         const RulesetLocator &located = locator();

@@ -5,6 +5,7 @@
 #include "code/DocumentText.h"
 #include "model/CSSFile.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -106,7 +107,8 @@ void tst_CodeSyncController::editsGoIntoTheFileTheyWereTypedIn()
 
     f.typeAfter(u"q: r", QStringLiteral("2"));
     QTRY_COMPARE(other->rulesets()[0]->properties()[0].value, QStringLiteral("r2"));
-    QCOMPARE(test::dump(*f.file), test::parseAndDump(QString(TwoRules).replace(QStringLiteral("x: y;"), QStringLiteral("x: y1;"))));
+    QCOMPARE(test::dump(*f.file),
+             test::parseAndDump(QString(TwoRules).replace(QStringLiteral("x: y;"), QStringLiteral("x: y1;"))));
 }
 
 void tst_CodeSyncController::theCaretIsReadAfterThePendingEditIsMerged()
@@ -129,8 +131,8 @@ void tst_CodeSyncController::aChangeOfTheModelReplacesOnlyWhatDiffers_data()
     QTest::addColumn<qsizetype>("removed");
     QTest::addColumn<QString>("replacement");
     const qsizetype value = TwoRules.indexOf(u"w;");
-    QTest::newRow("a value in the last rule") << QStringLiteral(".a") << QStringLiteral("v") << value << qsizetype(1)
-                                              << QStringLiteral("v");
+    QTest::newRow("a value in the last rule")
+        << QStringLiteral(".a") << QStringLiteral("v") << value << qsizetype(1) << QStringLiteral("v");
     QTest::newRow("the first selector grows")
         << QStringLiteral(".abc") << QStringLiteral("w") << qsizetype(2) << qsizetype(0) << QStringLiteral("bc");
     QTest::newRow("both: what lies between goes too")
@@ -203,11 +205,10 @@ void tst_CodeSyncController::aLargeTextArrivesInPiecesOfWholeLines()
         controller.documentChanged(position, removed, added);
     };
     QList<qsizetype> progress;
-    connect(&controller, &CodeSyncController::fillProgressed, this,
-            [&](qsizetype filled, qsizetype total) {
-                QCOMPARE(total, expected.size());
-                progress.append(filled);
-            });
+    connect(&controller, &CodeSyncController::fillProgressed, this, [&](qsizetype filled, qsizetype total) {
+        QCOMPARE(total, expected.size());
+        progress.append(filled);
+    });
     QSignalSpy finished(&controller, &CodeSyncController::fillFinished);
 
     controller.setFile(file);
@@ -244,7 +245,8 @@ void tst_CodeSyncController::theCaretStaysWhereItWasPutWhileTheTextArrives()
     // document would move along with what arrives there.
     for (const bool atTheEnd : {false, true}) {
         const qsizetype end = f.document.length();
-        const CodeDocument::Selection caret = atTheEnd ? CodeDocument::Selection{end, end} : CodeDocument::Selection{5, 12};
+        const CodeDocument::Selection caret =
+            atTheEnd ? CodeDocument::Selection{end, end} : CodeDocument::Selection{5, 12};
         f.document.setSelection(caret);
         while (f.controller.isLoading() && f.document.length() == end)
             QCoreApplication::processEvents();
@@ -275,20 +277,30 @@ void tst_CodeSyncController::anEditWhileTheTextArrivesKeepsWhatIsStillToCome()
 
 void tst_CodeSyncController::aCaretJumpPastTheTextInLandsOnceItArrives()
 {
-    const SmallPieces pieces;
-    Fixture f(manyRules(200));
+    // A line per turn of the event loop: the last rule is still to come
+    // when the jump is due. An edit waiting to be merged lets the jump go
+    // at once rather than after the background search; it waits for a pause
+    // in typing as the merge before it was slow.
+    CodeSyncController::setFillPacing({256, 1, 0, 1'000'000});
+    const auto restorePacing = qScopeGuard([] { CodeSyncController::setFillPacing({}); });
+    Fixture f(manyRules(3000));
     QVERIFY(f.controller.isLoading());
+    f.typeAfter(u"/* r0", QStringLiteral("1"));
+    f.controller.applyPendingEdit();
+    f.typeAfter(u"/* r01", QStringLiteral("2"));
     QList<std::pair<qsizetype, qsizetype>> jumps; // offset, length of the text in then
-    connect(&f.controller, &CodeSyncController::caretJumpRequested, this,
-            [&](qsizetype offset) { jumps.append({offset, f.document.length()}); });
+    connect(&f.controller, &CodeSyncController::caretJumpRequested, this, [&](qsizetype offset) {
+        jumps.append({offset, f.document.length()});
+    });
     f.controller.setJumpTargets(f.file->rulesets().last(), std::nullopt, std::nullopt);
-    QTRY_COMPARE(jumps.size(), 1);
-    const qsizetype header = f.file->generateCSS().indexOf(u".r199 {");
+    QTRY_COMPARE_WITH_TIMEOUT(jumps.size(), 1, 30000);
+    QVERIFY(f.file->generateCSS().startsWith(QStringLiteral("/* r012 */\n")));
+    const qsizetype header = f.file->generateCSS().indexOf(u".r2999 {");
     QCOMPARE(jumps[0].first, header);
     QVERIFY(jumps[0].second >= header);
     // The same target again is no new jump.
     f.controller.setJumpTargets(f.file->rulesets().last(), std::nullopt, std::nullopt);
-    QTRY_VERIFY(!f.controller.isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller.isLoading(), 30000);
     QCOMPARE(jumps.size(), 1);
 }
 
