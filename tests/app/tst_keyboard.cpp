@@ -266,7 +266,7 @@ void tst_Keyboard::everyControlHasAName()
 
     QStringList unnamed;
     for (QWidget *widget : top->findChildren<QWidget *>()) {
-        if (!widget->isVisible() || widget->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton *>(widget))
+        if (!widget->isVisible() || (widget->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton *>(widget)))
             continue;
         const bool textField = qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget);
         if (!textField && !qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QAbstractItemView *>(widget)

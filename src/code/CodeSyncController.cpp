@@ -1,0 +1,592 @@
+#include "CodeSyncController.h"
+
+#include "DocumentText.h"
+#include "RulesetMerge.h"
+
+#include "model/CSSParser.h"
+#include "model/ModelRevision.h"
+#include "platform/MainQueue.h"
+#include "platform/Memory.h"
+#include "platform/Text.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QScopedValueRollback>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QTimer>
+
+#include <utility>
+
+namespace velorin::code {
+
+namespace {
+
+constexpr int JumpDelayMs = 50;
+// After a merge that took longer than this, the next waits for a pause in
+// typing.
+constexpr qint64 CheapMergeNs = 4'000'000;
+constexpr int PauseMs = 120;
+constexpr qint64 LongestWaitMs = 1000;
+
+// What a controller was left holding is given back to the system this long
+// after it went: its document is gone by then.
+constexpr int ReturnMemoryDelayMs = 100;
+
+constexpr int MostShapingRestarts = 2;
+
+CodeSyncController::FillPacing fillPacing;
+
+// Where a piece of text that starts at from and holds about size characters
+// ends: after the last line break within it, else after the first one past
+// it, else at the end of the text. A piece of whole lines leaves each line
+// to be laid out once, as the document lays out the line a piece ends in.
+qsizetype pieceEnd(const QString &text, qsizetype from, qsizetype size)
+{
+    const qsizetype end = from + size;
+    if (end >= text.size())
+        return text.size();
+    const qsizetype before = text.lastIndexOf(u'\n', end - 1);
+    if (before >= from)
+        return before + 1;
+    const qsizetype after = text.indexOf(u'\n', end);
+    return after < 0 ? text.size() : after + 1;
+}
+
+} // namespace
+
+void CodeSyncController::setFillPacing(const FillPacing &pacing)
+{
+    fillPacing = pacing;
+}
+
+CodeSyncController::CodeSyncController(CodeDocument *document, QObject *parent)
+    : QObject(parent)
+    , m_document(document)
+    , m_fillTimer(new QTimer(this))
+    , m_parseTimer(new QTimer(this))
+{
+    connect(m_fillTimer, &QTimer::timeout, this, [this] { fillPieces(qint64(fillPacing.turnBudgetMs) * 1'000'000); });
+    m_parseTimer->setSingleShot(true);
+    connect(m_parseTimer, &QTimer::timeout, this, &CodeSyncController::applyPendingEdit);
+}
+
+CodeSyncController::~CodeSyncController()
+{
+    // The document and the text go with the view; the C library keeps the
+    // memory they held for itself unless told to give it back. A search
+    // still reading a copy of the text lets go of it only when it ends.
+    platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
+    if (QCoreApplication *application = QCoreApplication::instance();
+        application && m_locating && !m_locating->future.isFinished()) {
+        auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(application);
+        connect(watcher, &QFutureWatcherBase::finished, application, [watcher] {
+            watcher->deleteLater();
+            platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
+        });
+        watcher->setFuture(m_locating->future);
+    }
+}
+
+void CodeSyncController::setUndoManager(platform::UndoManager *undoManager)
+{
+    m_history.setUndoManager(undoManager);
+}
+
+void CodeSyncController::setFile(const model::CSSFilePtr &file)
+{
+    if (file != m_file)
+        showFile(file);
+}
+
+void CodeSyncController::setJumpTargets(const model::CSSRulesetPtr &selectedRuleset,
+                                        const std::optional<canvas::RulesetId> &variableRulesetId,
+                                        const std::optional<canvas::DeclarationId> &variablePropertyId)
+{
+    m_selectedRuleset = selectedRuleset;
+    m_jumpRulesetId = variableRulesetId;
+    m_jumpPropertyId = variablePropertyId;
+    scheduleJumps();
+}
+
+QString CodeSyncController::generatedText() const
+{
+    return m_file ? m_file->keptCSS() : QString();
+}
+
+void CodeSyncController::showFile(const model::CSSFilePtr &file)
+{
+    // Edits typed so far belong to the file shown until now.
+    applyPendingEdit();
+    m_history.close();
+    disconnect(m_fileChanged);
+    disconnect(m_fileReverted);
+    m_file = file;
+    m_userIsEditing = false;
+    m_jumpWhenLocated = nullptr;
+    m_locator.reset();
+    m_statements.clear();
+    m_ownModelRevision = model::modelRevision();
+    fillDocument(generatedText());
+    if (!m_file)
+        return;
+    m_fileChanged = connect(m_file.get(), &model::CSSFile::changed, this, &CodeSyncController::onFileChanged);
+    m_fileReverted = connect(m_file.get(), &model::CSSFile::reverted, this, &CodeSyncController::onFileReverted);
+}
+
+void CodeSyncController::fillDocument(const QString &generated)
+{
+    QScopedValueRollback applying(m_applyingContent, true);
+    m_fill.reset();
+    m_fillTimer->stop();
+    m_caretOnArrival.reset();
+    ++m_textRevision;
+    m_mergedTextRevision = m_textRevision; // the model is this text
+    // The text as the document will hold it, known before the document is
+    // filled: the rulesets' places are found in it on another thread
+    // meanwhile.
+    DocumentText form = documentTextOf(generated);
+    m_shadow = std::move(form.text);
+    const bool atOnce = m_shadow.size() <= fillPacing.atOnceChars;
+    locateInBackground();
+    m_document->beginFill(form.lineCount, atOnce ? CodeDocument::FillMode::AtOnce : CodeDocument::FillMode::InPieces);
+    m_fill = Fill{m_shadow, 0};
+    if (atOnce) {
+        m_document->append(m_shadow);
+        finishFill();
+        m_document->setSelection({});
+        return;
+    }
+    // A piece fills the window; the rest waits until it is painted.
+    fillPieces(0);
+    m_document->setSelection({});
+}
+
+void CodeSyncController::fillPieces(qint64 budgetNs)
+{
+    if (!m_fill)
+        return;
+    QScopedValueRollback applying(m_applyingContent, true);
+    // The caret as plain positions: a cursor would move along with what
+    // arrives where it stands.
+    const CodeDocument::Selection caret = m_document->selection();
+    QElapsedTimer spent;
+    spent.start();
+    do {
+        const qsizetype from = m_fill->filled;
+        const qsizetype to = pieceEnd(m_fill->text, from, qMax<qsizetype>(1, fillPacing.pieceChars));
+        m_document->append(QStringView(m_fill->text).sliced(from, to - from));
+        m_fill->filled = to;
+    } while (m_fill->filled < m_fill->text.size() && spent.nsecsElapsed() < budgetNs);
+    // A caret at the end of the text that was in moved along with what
+    // arrived; it stays where it was put.
+    if (m_document->selection() != caret)
+        m_document->setSelection(caret);
+    if (m_caretOnArrival && *m_caretOnArrival <= m_document->length())
+        jumpCaret(*std::exchange(m_caretOnArrival, std::nullopt));
+    if (m_fill->filled < m_fill->text.size()) {
+        Q_EMIT fillProgressed(m_fill->filled, m_fill->text.size());
+        if (!m_fillTimer->isActive())
+            m_fillTimer->start(0);
+        return;
+    }
+    finishFill();
+    // The document grew by steps, each leaving the smaller allocation behind.
+    platform::returnFreedMemoryInBackground(0);
+}
+
+void CodeSyncController::finishFill()
+{
+    m_fill.reset();
+    m_fillTimer->stop();
+    m_document->endFill();
+    Q_EMIT fillFinished();
+    if (m_caretOnArrival)
+        jumpCaret(*std::exchange(m_caretOnArrival, std::nullopt));
+}
+
+void CodeSyncController::documentChanged(qsizetype position, qsizetype removed, qsizetype added)
+{
+    // The controller's own writes set the shadow themselves.
+    if (m_applyingContent)
+        return;
+    const qsizetype end = qMin(position + added, m_document->length());
+    const QString inserted = position < end ? m_document->text(position, end - position) : QString();
+    if (position > m_shadow.size()) {
+        m_shadow = m_document->text(); // not expected: the shadow lost track; start again
+        m_statements.clear();
+    }
+    const qsizetype shadowEnd = qMin<qsizetype>(position + removed, m_shadow.size());
+    if (removed == added && QStringView(m_shadow).sliced(position, shadowEnd - position) == inserted)
+        return; // colours only
+    m_shadow.replace(position, shadowEnd - position, inserted);
+    if (m_pendingTextChange)
+        m_pendingTextChange->add(position, shadowEnd - position, inserted.size());
+    else
+        m_pendingTextChange = TextChange::replacing(position, shadowEnd - position, inserted.size());
+    ++m_textRevision;
+    m_userIsEditing = true;
+    if (!m_editPending) {
+        m_editPending = true;
+        m_pendingSince.start();
+    }
+    // Each keystroke of a burst moves the merge on, but not for ever.
+    if (m_parseTimer->isActive() && m_pendingSince.elapsed() >= LongestWaitMs)
+        return;
+    const qint64 expectedNs = m_statements.isValid() ? m_lastPieceNs : m_lastWholeNs;
+    m_parseTimer->start(expectedNs > CheapMergeNs ? PauseMs : 0);
+}
+
+void CodeSyncController::endEditing()
+{
+    m_userIsEditing = false;
+}
+
+void CodeSyncController::applyPendingEdit()
+{
+    if (!m_editPending)
+        return;
+    m_editPending = false;
+    m_parseTimer->stop();
+    const std::optional<TextChange> edit = std::exchange(m_pendingTextChange, std::nullopt);
+    if (!m_file)
+        return;
+    const BeforeChange beforeChange = m_history.beforeMerge(m_file);
+    QElapsedTimer cost;
+    cost.start();
+    if (edit && mergePiece(*edit, beforeChange)) {
+        m_lastPieceNs = cost.nsecsElapsed();
+    } else {
+        mergeWhole(beforeChange);
+        m_lastWholeNs = cost.nsecsElapsed();
+        m_lastPieceNs = 0;
+    }
+    m_mergedTextRevision = m_textRevision;
+    m_file->markChanged();
+}
+
+bool CodeSyncController::mergePiece(const TextChange &edit, const BeforeChange &beforeChange)
+{
+    // The table tells what the model holds only while nothing but this
+    // controller's merges wrote it.
+    if (!m_statements.isValid() || model::modelRevision() != m_ownModelRevision
+        || m_file->rulesets().size() != m_statements.rulesetCount()) {
+        return false;
+    }
+    std::optional<StatementTable::Piece> piece = m_statements.read(m_shadow, edit);
+    if (!piece)
+        return false;
+    const bool locatorFollows =
+        m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges;
+    {
+        QScopedValueRollback merging(m_merging, true);
+        code::mergePiece(*m_file, *piece, beforeChange);
+    }
+    m_ownModelRevision = model::modelRevision();
+    if (locatorFollows) {
+        m_locator->takePiece(m_file->rulesets(), piece->firstRuleset, piece->oldRulesetEnd,
+                             std::move(piece->parsed.sources), piece->textStart, piece->newTextEnd - piece->oldTextEnd);
+        m_locatorTextRevision = m_textRevision;
+        m_locatorModelChanges = m_modelChanges;
+    }
+    m_statements.take(*piece);
+    return true;
+}
+
+void CodeSyncController::mergeWhole(const BeforeChange &beforeChange)
+{
+    const QString current = m_shadow;
+    model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
+    {
+        QScopedValueRollback merging(m_merging, true);
+        mergeParse(*m_file, std::move(parsed.result), beforeChange);
+    }
+    m_ownModelRevision = model::modelRevision();
+    m_locator = RulesetLocator(m_file->rulesets(), std::move(parsed.sources));
+    m_locatorTextRevision = m_textRevision;
+    m_locatorModelChanges = m_modelChanges;
+    m_statements.reset(current.size(), m_file->rulesets().size(), std::move(parsed.statementEnds));
+}
+
+void CodeSyncController::onFileChanged()
+{
+    if (m_merging)
+        return;
+    // Something may have written the model since this controller last did
+    // (the count also moves when a parse elsewhere advanced the revision:
+    // then the places are found again, which is only slower).
+    if (model::modelRevision() != m_ownModelRevision) {
+        ++m_modelChanges;
+        m_ownModelRevision = model::modelRevision();
+        // The next edit is read whole, so that the model is the text's
+        // again everywhere, not only in the edit's piece.
+        m_statements.clear();
+    }
+    // A step of the window's history puts the model where the text is
+    // not: the text follows it, also while the user is typing here.
+    if (m_history.isStepRunning())
+        m_userIsEditing = false;
+    if (m_userIsEditing || m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        refreshText(false);
+    });
+}
+
+void CodeSyncController::onFileReverted()
+{
+    // A revert throws the edits away, also those being typed.
+    m_history.close();
+    m_editPending = false;
+    m_pendingTextChange.reset();
+    m_statements.clear();
+    m_parseTimer->stop();
+    m_userIsEditing = false;
+    ++m_modelChanges;
+    refreshText(true);
+}
+
+void CodeSyncController::refreshText(bool evenWhileEditing)
+{
+    if (!m_file || (m_userIsEditing && !evenWhileEditing))
+        return;
+    const QString generated = generatedText();
+    if (platform::canonicallyEqual(m_shadow, generated))
+        return;
+    // Part of the text is not in the document yet: the new text arrives in
+    // its place from the start, as a new text does.
+    if (m_fill) {
+        m_statements.clear();
+        m_locator.reset();
+        fillDocument(generated);
+        return;
+    }
+    replaceText(generated);
+}
+
+void CodeSyncController::replaceText(const QString &replacement)
+{
+    const QString current = m_shadow;
+    // Only the part that differs is replaced, so the caret and the scroll
+    // position stay where the text around them did not change.
+    qsizetype prefix = 0;
+    const qsizetype shorter = qMin(current.size(), replacement.size());
+    while (prefix < shorter && current[prefix] == replacement[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix
+           && current[current.size() - 1 - suffix] == replacement[replacement.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    QScopedValueRollback applying(m_applyingContent, true);
+    m_document->replace(prefix, current.size() - suffix - prefix,
+                        QStringView(replacement).sliced(prefix, replacement.size() - suffix - prefix));
+    m_shadow = m_document->text();
+    ++m_textRevision;
+    m_mergedTextRevision = m_textRevision; // the model is this text
+    m_statements.clear();
+    // The typing steps would apply to a text that is no longer there.
+    m_document->clearUndoHistory();
+    m_locator.reset();
+    locateInBackground();
+}
+
+bool CodeSyncController::knowsPlaces() const
+{
+    return m_locator && m_locatorTextRevision == m_textRevision && m_locatorModelChanges == m_modelChanges;
+}
+
+void CodeSyncController::locateInBackground()
+{
+    m_locateDue = false;
+    m_shaping.reset();
+    if (!m_file)
+        return;
+    const quint64 generation = ++m_locateGeneration;
+    const model::CSSRulesetList rulesets = m_file->rulesets();
+    if (rulesets.size() <= fillPacing.rulesetsPerTurn) {
+        readInBackground(generation, rulesets, RulesetLocator::shapesOf(rulesets));
+        return;
+    }
+    // What the search compares with is read from the model on this thread,
+    // a slice per turn. A write of the model meanwhile would mix two states
+    // of it: then the slices start again, and after a few such restarts
+    // (a folder scan elsewhere advances the count all the time) they are
+    // read all at once.
+    m_locateDue = true;
+    m_shaping = Shaping{generation, model::modelRevision(), 0, rulesets, {}};
+    m_shaping->shapes.reserve(rulesets.size());
+    platform::postToMain(this, [this] { collectShapes(); });
+}
+
+void CodeSyncController::collectShapes()
+{
+    if (!m_shaping || m_shaping->generation != m_locateGeneration)
+        return;
+    Shaping &shaping = *m_shaping;
+    if (model::modelRevision() != shaping.modelRevision && ++shaping.restarts > MostShapingRestarts) {
+        shaping.shapes = RulesetLocator::shapesOf(shaping.rulesets);
+    } else {
+        if (model::modelRevision() != shaping.modelRevision) {
+            shaping.modelRevision = model::modelRevision();
+            shaping.shapes.clear();
+        }
+        const qsizetype end =
+            qMin(shaping.shapes.size() + qMax<qsizetype>(1, fillPacing.rulesetsPerTurn), shaping.rulesets.size());
+        for (qsizetype i = shaping.shapes.size(); i < end; ++i)
+            shaping.shapes.append(RulesetLocator::shapeOf(*shaping.rulesets[i]));
+    }
+    if (shaping.shapes.size() < shaping.rulesets.size()) {
+        platform::postToMain(this, [this] { collectShapes(); });
+        return;
+    }
+    m_locateDue = false;
+    const Shaping done = *std::exchange(m_shaping, std::nullopt);
+    readInBackground(done.generation, done.rulesets, done.shapes);
+}
+
+void CodeSyncController::readInBackground(quint64 generation, const model::CSSRulesetList &rulesets,
+                                          const QList<RulesetLocator::Shape> &shapes)
+{
+    // The parser is a pure function: it reads a copy of the text and the
+    // rulesets' selectors and declaration names, and hands back plain
+    // values, which apply only if neither the text nor the model changed
+    // meanwhile.
+    const quint64 textRevision = m_textRevision;
+    const quint64 modelChanges = m_modelChanges;
+    auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
+        watcher->deleteLater();
+        if (m_locating && m_locating->generation == generation)
+            m_locating.reset();
+        if (generation == m_locateGeneration && textRevision == m_textRevision && modelChanges == m_modelChanges
+            && rulesets == m_file->rulesets()) {
+            adoptReading(watcher->result(), rulesets);
+        }
+        // The reading of a large text left its scratch in another thread's
+        // heap. While the text still arrives, the end of that gives it back
+        // (giving back holds up every allocation the filling makes).
+        if (m_shadow.size() > fillPacing.atOnceChars && !m_fill)
+            platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
+        // A jump that waited for this search goes now, finding the places
+        // itself if the text or the model changed meanwhile.
+        if (generation == m_locateGeneration) {
+            if (std::function<void()> jump = std::exchange(m_jumpWhenLocated, nullptr))
+                jump();
+        }
+    });
+    const QFuture<RulesetLocator::Reading> future =
+        QtConcurrent::run([text = m_shadow, shapes] { return RulesetLocator::read(text, shapes); });
+    m_locating = Locating{future, generation, textRevision, modelChanges, rulesets};
+    watcher->setFuture(future);
+}
+
+void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets)
+{
+    // The text was generated from the model and not edited since, so where
+    // it reads back into the model's very rulesets the first edit can be
+    // read in its piece too, instead of the whole text.
+    if (!m_statements.isValid() && !m_editPending && reading.readsAsShapes
+        && model::modelRevision() == m_ownModelRevision) {
+        m_statements.reset(m_shadow.size(), rulesets.size(), std::move(reading.statementEnds));
+    }
+    if (!knowsPlaces()) {
+        m_locator = RulesetLocator(rulesets, std::move(reading.sources));
+        m_locatorTextRevision = m_textRevision;
+        m_locatorModelChanges = m_modelChanges;
+    }
+}
+
+const RulesetLocator &CodeSyncController::locator()
+{
+    applyPendingEdit();
+    if (!knowsPlaces() && m_locating && m_locating->generation == m_locateGeneration
+        && m_locating->textRevision == m_textRevision && m_locating->modelChanges == m_modelChanges && m_file
+        && m_locating->rulesets == m_file->rulesets()) {
+        // The search under way reads this very text: its result is due sooner
+        // than a search of our own would be.
+        adoptReading(m_locating->future.result(), m_locating->rulesets);
+    }
+    m_locating.reset();
+    if (!knowsPlaces()) {
+        m_locator = RulesetLocator::forText(m_shadow, m_file ? m_file->rulesets() : model::CSSRulesetList());
+        m_locatorTextRevision = m_textRevision;
+        m_locatorModelChanges = m_modelChanges;
+    }
+    return *m_locator;
+}
+
+canvas::CodeCaretPlace CodeSyncController::caretPlace()
+{
+    // Finding the places here would hold the window for as long as reading
+    // the whole of a large text takes.
+    if (!m_file || (m_fill && !knowsPlaces()))
+        return {};
+    const RulesetLocator &located = locator();
+    return located.placeAt(m_shadow, m_document->selection().start());
+}
+
+void CodeSyncController::scheduleJumps()
+{
+    if (m_jumpRulesetId && m_jumpPropertyId) {
+        if (m_lastPositionedPropertyId == m_jumpPropertyId)
+            return;
+        m_lastPositionedPropertyId = m_jumpPropertyId;
+        m_lastPositionedRulesetId =
+            m_selectedRuleset ? std::optional<canvas::RulesetId>(m_selectedRuleset->id()) : std::nullopt;
+        QTimer::singleShot(JumpDelayMs, this, [this, rulesetId = *m_jumpRulesetId, propertyId = *m_jumpPropertyId] {
+            jumpToDeclaration(rulesetId, propertyId);
+        });
+        return;
+    }
+    if (m_selectedRuleset && m_lastPositionedRulesetId != m_selectedRuleset->id()) {
+        m_lastPositionedRulesetId = m_selectedRuleset->id();
+        QTimer::singleShot(JumpDelayMs, this,
+                           [this, rulesetId = m_selectedRuleset->id()] { jumpToRuleset(rulesetId); });
+    }
+}
+
+void CodeSyncController::jumpToRuleset(const canvas::RulesetId &rulesetId)
+{
+    whenLocated([this, rulesetId] {
+        if (const std::optional<qsizetype> start = locator().rulesetStart(rulesetId))
+            jumpCaret(*start);
+    });
+}
+
+void CodeSyncController::jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::DeclarationId &propertyId)
+{
+    whenLocated([this, rulesetId, propertyId] {
+        const RulesetLocator &located = locator();
+        if (const std::optional<qsizetype> start = located.declarationLineStart(m_shadow, rulesetId, propertyId))
+            jumpCaret(*start);
+    });
+}
+
+void CodeSyncController::whenLocated(std::function<void()> jump)
+{
+    // A search of a large text takes a while; the window does not wait for
+    // it. A later jump replaces one still waiting.
+    const bool searching = !knowsPlaces() && !m_editPending
+        && (m_locateDue
+            || (m_locating && m_locating->generation == m_locateGeneration && m_locating->textRevision == m_textRevision
+                && m_locating->modelChanges == m_modelChanges && !m_locating->future.isFinished()));
+    if (searching) {
+        m_jumpWhenLocated = std::move(jump);
+        return;
+    }
+    m_jumpWhenLocated = nullptr;
+    jump();
+}
+
+void CodeSyncController::jumpCaret(qsizetype offset)
+{
+    if (m_fill && offset > m_document->length()) {
+        m_caretOnArrival = offset;
+        return;
+    }
+    Q_EMIT caretJumpRequested(offset);
+}
+
+} // namespace velorin::code

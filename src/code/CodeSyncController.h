@@ -1,0 +1,274 @@
+#pragma once
+
+#include "CodeDocument.h"
+#include "CodeEditHistory.h"
+#include "RulesetLocator.h"
+#include "StatementTable.h"
+
+#include "canvas/CodeCursorBridge.h"
+#include "canvas/RulesetId.h"
+#include "model/CSSFile.h"
+
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace velorin::platform {
+class UndoManager;
+}
+
+namespace velorin::code {
+
+// The code tab's behaviour without its widgets: the shown file's CSS text
+// in a CodeDocument kept in step with the model both ways. The view reports
+// the user's edits (documentChanged()), the end of typing and the moments a
+// command may run to it, and places the caret and shows the progress of a
+// fill when it asks. Main thread only.
+//
+// - Text from the model: the text is generated from the file when it is
+//   shown, and generated again after each change of the file that this
+//   controller did not make, while the user is not typing (from the first
+//   edit until endEditing()), and after a revert in any case. Such a change
+//   replaces only the part of the text that differs, and drops the
+//   document's own undo steps.
+// - Model from the text: every edit of the user is parsed and merged into
+//   the shown file keeping ruleset and declaration identities; then the file
+//   is marked changed. An edit is read again in the piece of text between
+//   the statement ends around it (StatementTable) and merged in place of
+//   the rulesets that piece gave before, which costs about as much as the
+//   piece, not the text; it is parsed whole (mergeParse()) after the model
+//   changed elsewhere, and for the first edit of a text the controller
+//   wrote (shown, or rewritten from the model) until a reading of that text
+//   in the background found that it reads back into the model's own
+//   rulesets. An edit is merged on the next turn of the event loop, once
+//   for a burst of edits; when the last merge was slow (a parse of the
+//   whole of a large text, or a piece that opened something up to the end),
+//   once typing pauses for a moment (at most a second after the first edit
+//   of the burst). A pending edit is merged at once before anything may
+//   read it: before another file is shown, before the caret is read, and
+//   whenever the view calls applyPendingEdit() (the text view loses the
+//   focus, a key with Ctrl, Alt or Meta is pressed, the window closes, the
+//   view goes away). Edits go into the file that was shown when they were
+//   typed.
+// - The text is read as typed: no character is replaced (no-break spaces
+//   and the other Unicode spaces stay).
+// - A large text arrives a piece at a time: a piece that fills the window
+//   at once, the rest on later turns of the event loop, a few milliseconds
+//   of it per turn, each piece after the end of what the document holds, so
+//   the window keeps answering; fillProgressed() tells how far it is.
+//   What arrived can be edited at once, and the edits reach the model as
+//   any others (the text as typed so far followed by what is still to come
+//   is the text); typing steps made before all is in cannot be undone
+//   within the text (the window's history still takes back the visit's
+//   edits). A change of the model that replaces the text meanwhile starts
+//   the text again from its start; a caret jump to a place not in yet lands
+//   once it arrives; the caret names no ruleset while the rulesets' places
+//   are not known. The caret stays where it was put while pieces arrive.
+// - The memory the text held is given back to the system shortly after the
+//   controller goes (and after a large text arrived).
+// - Caret jumps: 0.05 s after the jump targets are set, caretJumpRequested()
+//   asks for the caret on the declaration of the variable to jump to when
+//   both its ids are given, else on the selected ruleset's header; each
+//   target once per visit, missed ones not retried.
+class CodeSyncController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How a text is put into the document. A text of at most atOnceChars
+    // characters goes in at once; a longer one in pieces of about pieceChars
+    // characters that end at a line break, as many each turn of the event
+    // loop as fit in turnBudgetMs (one right away when the text is shown).
+    // The search for the rulesets' places in it reads up to rulesetsPerTurn
+    // rulesets of the model per turn.
+    struct FillPacing
+    {
+        qsizetype atOnceChars = 256 * 1024;
+        qsizetype pieceChars = 16 * 1024;
+        int turnBudgetMs = 10;
+        qsizetype rulesetsPerTurn = 10000;
+    };
+    // For every fill and search started afterwards; tests make pieces small.
+    static void setFillPacing(const FillPacing &pacing);
+
+    // document: not owned; outlives every call into this controller, though
+    // not necessarily the controller itself (its destructor does not touch
+    // it).
+    explicit CodeSyncController(CodeDocument *document, QObject *parent = nullptr);
+    ~CodeSyncController() override;
+
+    // undoManager: not owned; may be null (then nothing is registered).
+    void setUndoManager(platform::UndoManager *undoManager);
+    // Shows file, or nothing when null, unless it is shown already: merges
+    // the pending edit into the file shown until now, closes the visit's
+    // step and fills the document with the generated text.
+    void setFile(const model::CSSFilePtr &file);
+    const model::CSSFilePtr &file() const { return m_file; }
+    // Where the caret should go: the variable's declaration when both ids
+    // are given, else the selected ruleset's header (see the class comment).
+    void setJumpTargets(const model::CSSRulesetPtr &selectedRuleset,
+                        const std::optional<canvas::RulesetId> &variableRulesetId,
+                        const std::optional<canvas::DeclarationId> &variablePropertyId);
+
+    // The document's characters [position, position + removed) became
+    // [position, position + added); called for every change, also those
+    // the controller makes itself (which it ignores) and changes of colours
+    // only (which leave the characters as they were).
+    void documentChanged(qsizetype position, qsizetype removed, qsizetype added);
+    // The user has stopped typing here (the text view lost the focus): the
+    // model's changes replace the text again.
+    void endEditing();
+    // Merges an edit still waiting for the next turn of the event loop now.
+    void applyPendingEdit();
+
+    // The ruleset whose block holds the caret (the start of the selection)
+    // and the declaration on its line, as ids of the shown file; neither
+    // while the text arrives and the rulesets' places are not known yet.
+    canvas::CodeCaretPlace caretPlace();
+
+    // Whether part of the text is still to arrive.
+    bool isLoading() const { return m_fill.has_value(); }
+    // Whether the places of the rulesets in the current text are known, so
+    // that reading the caret costs one pass over them. They are found after
+    // each parse of an edit, and in the background after the controller
+    // itself wrote the text; otherwise the caret's reader waits for a parse.
+    bool knowsPlaces() const;
+    // Whether the next edit can be read again in its own piece of the text
+    // rather than the whole text.
+    bool readsNextEditInItsPiece() const { return m_statements.isValid(); }
+
+Q_SIGNALS:
+    // Part of a text arriving in pieces is in: filled of total characters.
+    void fillProgressed(qsizetype filled, qsizetype total);
+    // All of the text is in.
+    void fillFinished();
+    // A caret jump: the caret goes to offset, shown and with the focus.
+    void caretJumpRequested(qsizetype offset);
+
+private:
+    // The text the shown file is written as: the file's kept written text,
+    // brought up to date with the model and shared, not copied; the one
+    // place a shown file's text comes from.
+    QString generatedText() const;
+    void showFile(const model::CSSFilePtr &file);
+    // Shows generated as the text, with no undo steps: at once or a piece
+    // at a time.
+    void fillDocument(const QString &generated);
+    // Puts pieces of the text still to arrive into the document until
+    // budgetNs has passed, at least one; then finishes the fill once all
+    // is in, else waits for the next turn.
+    void fillPieces(qint64 budgetNs);
+    void finishFill();
+    // Reads the pending edit in its piece of the text and merges it; false
+    // when it has to be read whole.
+    bool mergePiece(const TextChange &edit, const BeforeChange &beforeChange);
+    void mergeWhole(const BeforeChange &beforeChange);
+    void onFileChanged();
+    void onFileReverted();
+    void refreshText(bool evenWhileEditing);
+    void replaceText(const QString &text);
+    const RulesetLocator &locator();
+    void scheduleJumps();
+    void jumpToRuleset(const canvas::RulesetId &rulesetId);
+    void jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::DeclarationId &propertyId);
+    // Asks for the caret at offset, or once it arrives when it is not in yet.
+    void jumpCaret(qsizetype offset);
+    // Runs jump once the places of the rulesets in the text are known: now
+    // when they are, when the search under way finishes, or else now after
+    // a search of its own.
+    void whenLocated(std::function<void()> jump);
+    void locateInBackground();
+    // Reads the next slice of the model's rulesets for the search; starts
+    // it once all are read.
+    void collectShapes();
+    void readInBackground(quint64 generation, const model::CSSRulesetList &rulesets,
+                          const QList<RulesetLocator::Shape> &shapes);
+    // Takes what a reading of the current text found, for the model's rulesets.
+    void adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets);
+
+    CodeDocument *m_document; // not owned
+    QTimer *m_fillTimer;      // owned (child); turns while the text arrives
+    model::CSSFilePtr m_file;
+    CodeEditHistory m_history; // the visit's step on the window's undo history
+    QMetaObject::Connection m_fileChanged;
+    QMetaObject::Connection m_fileReverted;
+    model::CSSRulesetPtr m_selectedRuleset;
+    std::optional<canvas::RulesetId> m_jumpRulesetId;
+    std::optional<canvas::DeclarationId> m_jumpPropertyId;
+
+    bool m_applyingContent = false; // the controller itself writes the text
+    // The text as last seen, to tell a change of characters from a change of
+    // colours (both are announced as changes of the document), and a count
+    // of the changes of characters.
+    QString m_shadow;
+    quint64 m_textRevision = 1;
+    bool m_userIsEditing = false;
+    bool m_merging = false; // the controller itself writes the model
+    bool m_editPending = false;
+    QTimer *m_parseTimer;         // owned (child); single-shot
+    QElapsedTimer m_pendingSince; // since the first edit not merged yet
+    // What the last merge took, of an edit read in its piece and of the
+    // whole text.
+    qint64 m_lastPieceNs = 0;
+    qint64 m_lastWholeNs = 0;
+    // Where the statements of the text as last merged end, and what changed
+    // in the text since.
+    StatementTable m_statements;
+    std::optional<TextChange> m_pendingTextChange;
+    quint64 m_mergedTextRevision = 0; // of the text the model last matched
+    bool m_refreshPending = false;
+    quint64 m_ownModelRevision = 0; // the model's revision when this controller last looked
+    quint64 m_modelChanges = 0;     // writes of the model seen since the controller was made
+
+    std::optional<canvas::RulesetId> m_lastPositionedRulesetId;
+    std::optional<canvas::DeclarationId> m_lastPositionedPropertyId;
+
+    // Where the rulesets stand, for the text at m_locatorTextRevision and
+    // the model at m_locatorModelChanges.
+    std::optional<RulesetLocator> m_locator;
+    quint64 m_locatorTextRevision = 0;
+    quint64 m_locatorModelChanges = 0;
+    quint64 m_locateGeneration = 0; // of the background search that may apply
+    bool m_locateDue = false;       // a background search is being prepared (see collectShapes())
+    // The background search under way, for the text and model it was started
+    // on: a caret lookup that cannot wait waits for it rather than searching
+    // the same text a second time.
+    struct Locating
+    {
+        QFuture<RulesetLocator::Reading> future;
+        quint64 generation = 0;
+        quint64 textRevision = 0;
+        quint64 modelChanges = 0;
+        model::CSSRulesetList rulesets;
+    };
+    std::optional<Locating> m_locating;
+    // The rulesets of the search about to start, and what was read of them.
+    struct Shaping
+    {
+        quint64 generation = 0;
+        quint64 modelRevision = 0; // the model's when the reading (re)started
+        int restarts = 0;
+        model::CSSRulesetList rulesets;
+        QList<RulesetLocator::Shape> shapes;
+    };
+    std::optional<Shaping> m_shaping;
+    // A jump waiting for the background search.
+    std::function<void()> m_jumpWhenLocated;
+
+    // The text arriving, as generated, and how much of it went into the
+    // document; the rest of it is the end of the shadow.
+    struct Fill
+    {
+        QString text;
+        qsizetype filled = 0;
+    };
+    std::optional<Fill> m_fill;
+    std::optional<qsizetype> m_caretOnArrival; // a caret place not in yet
+};
+
+} // namespace velorin::code

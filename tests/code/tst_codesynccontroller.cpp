@@ -1,0 +1,308 @@
+#include "ModelDump.h"
+#include "StringDocument.h"
+
+#include "code/CodeSyncController.h"
+#include "code/DocumentText.h"
+#include "model/CSSFile.h"
+
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velorin;
+using velorin::code::CodeDocument;
+using velorin::code::CodeSyncController;
+using velorin::model::CSSFile;
+using velorin::test::StringDocument;
+
+class tst_CodeSyncController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void editsGoIntoTheFileTheyWereTypedIn_data();
+    void editsGoIntoTheFileTheyWereTypedIn();
+    void theCaretIsReadAfterThePendingEditIsMerged();
+    void aChangeOfTheModelReplacesOnlyWhatDiffers_data();
+    void aChangeOfTheModelReplacesOnlyWhatDiffers();
+    void theTextFollowsTheModelOnlyOnceTypingEnded();
+    void aLargeTextArrivesInPiecesOfWholeLines_data();
+    void aLargeTextArrivesInPiecesOfWholeLines();
+    void theCaretStaysWhereItWasPutWhileTheTextArrives();
+    void anEditWhileTheTextArrivesKeepsWhatIsStillToCome();
+    void aCaretJumpPastTheTextInLandsOnceItArrives();
+};
+
+namespace {
+
+const QString TwoRules = QStringLiteral(".a {\n    x: y;\n}\n\n.b {\n    z: w;\n}\n");
+
+std::shared_ptr<CSSFile> fileOf(const QString &text, const QString &name = QStringLiteral("site.css"))
+{
+    return CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/code/") + name), text);
+}
+
+// A stylesheet of count rules, each with a comment and two declarations.
+QString manyRules(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("/* r%1 */\n.r%1 { x: y%1; z: w; }\n").arg(i);
+    return text;
+}
+
+// Controllers made while it lives fill a text longer than a few lines in
+// pieces of a few lines, one piece per turn of the event loop.
+struct SmallPieces
+{
+    SmallPieces() { CodeSyncController::setFillPacing({256, 64, 0, 16}); }
+    ~SmallPieces() { CodeSyncController::setFillPacing({}); }
+};
+
+struct Fixture
+{
+    explicit Fixture(const QString &text)
+        : file(fileOf(text))
+    {
+        document.changed = [this](qsizetype position, qsizetype removed, qsizetype added) {
+            controller.documentChanged(position, removed, added);
+        };
+        controller.setFile(file);
+    }
+
+    // Types text where the first occurrence of where ends.
+    void typeAfter(QStringView where, const QString &text)
+    {
+        const qsizetype at = document.text().indexOf(where);
+        QVERIFY2(at >= 0, qPrintable(where.toString()));
+        document.type(at + where.size(), 0, text);
+    }
+
+    StringDocument document;
+    CodeSyncController controller{&document};
+    std::shared_ptr<CSSFile> file;
+};
+
+} // namespace
+
+void tst_CodeSyncController::editsGoIntoTheFileTheyWereTypedIn_data()
+{
+    QTest::addColumn<bool>("showAnother");
+    QTest::newRow("another file is shown") << true;
+    QTest::newRow("no file is shown") << false;
+}
+
+void tst_CodeSyncController::editsGoIntoTheFileTheyWereTypedIn()
+{
+    QFETCH(bool, showAnother);
+    Fixture f(TwoRules);
+    const auto other = fileOf(QStringLiteral(".other { q: r; }"), QStringLiteral("other.css"));
+    f.typeAfter(u"x: y", QStringLiteral("1"));
+    // In the same turn as the keystroke.
+    f.controller.setFile(showAnother ? other : nullptr);
+    QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y1"));
+    QCOMPARE(f.document.text(), showAnother ? other->generateCSS() : QString());
+    if (!showAnother)
+        return;
+
+    f.typeAfter(u"q: r", QStringLiteral("2"));
+    QTRY_COMPARE(other->rulesets()[0]->properties()[0].value, QStringLiteral("r2"));
+    QCOMPARE(test::dump(*f.file),
+             test::parseAndDump(QString(TwoRules).replace(QStringLiteral("x: y;"), QStringLiteral("x: y1;"))));
+}
+
+void tst_CodeSyncController::theCaretIsReadAfterThePendingEditIsMerged()
+{
+    Fixture f(TwoRules);
+    const qsizetype at = f.document.text().indexOf(u"z:");
+    f.document.type(at, 0, QStringLiteral("q"));
+    f.document.setSelection({at, at});
+    // In the same turn as the keystroke: the ids are those after the edit.
+    const canvas::CodeCaretPlace place = f.controller.caretPlace();
+    QCOMPARE(f.file->rulesets()[1]->properties()[0].name, QStringLiteral("qz"));
+    QCOMPARE(place, (canvas::CodeCaretPlace{f.file->rulesets()[1]->id(), f.file->rulesets()[1]->properties()[0].id}));
+}
+
+void tst_CodeSyncController::aChangeOfTheModelReplacesOnlyWhatDiffers_data()
+{
+    QTest::addColumn<QString>("firstSelector");
+    QTest::addColumn<QString>("secondValue");
+    QTest::addColumn<qsizetype>("position");
+    QTest::addColumn<qsizetype>("removed");
+    QTest::addColumn<QString>("replacement");
+    const qsizetype value = TwoRules.indexOf(u"w;");
+    QTest::newRow("a value in the last rule")
+        << QStringLiteral(".a") << QStringLiteral("v") << value << qsizetype(1) << QStringLiteral("v");
+    QTest::newRow("the first selector grows")
+        << QStringLiteral(".abc") << QStringLiteral("w") << qsizetype(2) << qsizetype(0) << QStringLiteral("bc");
+    QTest::newRow("both: what lies between goes too")
+        << QStringLiteral(".abc") << QStringLiteral("v") << qsizetype(2) << value + 1 - 2
+        << QStringLiteral("bc") + TwoRules.sliced(2, value - 2) + u'v';
+}
+
+void tst_CodeSyncController::aChangeOfTheModelReplacesOnlyWhatDiffers()
+{
+    QFETCH(QString, firstSelector);
+    QFETCH(QString, secondValue);
+    QFETCH(qsizetype, position);
+    QFETCH(qsizetype, removed);
+    QFETCH(QString, replacement);
+    Fixture f(TwoRules);
+    f.document.setSelection({1, 1});
+    const int undoClears = f.document.undoClears;
+    f.file->rulesets()[0]->setSelector(firstSelector);
+    f.file->rulesets()[1]->modifyProperties([&](auto &properties) { properties[0].value = secondValue; });
+    f.file->markChanged();
+    QTRY_COMPARE(f.document.text(), f.file->generateCSS());
+    QCOMPARE(f.document.replacements, (QList<StringDocument::Replacement>{{position, removed, replacement}}));
+    // Where the text did not change, the caret stays.
+    QCOMPARE(f.document.selection(), (CodeDocument::Selection{1, 1}));
+    // The typing steps would apply to a text that is no longer there.
+    QCOMPARE(f.document.undoClears, undoClears + 1);
+}
+
+void tst_CodeSyncController::theTextFollowsTheModelOnlyOnceTypingEnded()
+{
+    Fixture f(TwoRules);
+    f.typeAfter(u"x: y", QStringLiteral("1"));
+    f.controller.applyPendingEdit();
+    QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y1"));
+    // Written elsewhere while the user types here: the text stays as typed.
+    f.file->rulesets()[1]->modifyProperties([](auto &properties) { properties[0].value = QStringLiteral("v"); });
+    f.file->markChanged();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(f.document.replacements.isEmpty());
+    QCOMPARE(f.document.text(), QString(TwoRules).replace(QStringLiteral("x: y;"), QStringLiteral("x: y1;")));
+
+    f.controller.endEditing();
+    f.file->rulesets()[0]->setSelector(QStringLiteral(".c"));
+    f.file->markChanged();
+    QTRY_COMPARE(f.document.text(), f.file->generateCSS());
+    QCOMPARE(f.document.text(), QStringLiteral(".c {\n    x: y1;\n}\n\n.b {\n    z: v;\n}\n"));
+}
+
+void tst_CodeSyncController::aLargeTextArrivesInPiecesOfWholeLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("rules") << manyRules(60);
+    // Line breaks a text document makes its own arrive as "\n".
+    QTest::newRow("carriage returns in comments")
+        << QStringLiteral("/* a\r\nb\rc */\n") + manyRules(60) + QStringLiteral("/* \u2029 */\n.z { x: y; }\n");
+    // A piece ends at a line break after its size when none is within it.
+    QTest::newRow("a long line") << QStringLiteral("/* %1 */\n").arg(QString(700, u'-')) + manyRules(30);
+}
+
+void tst_CodeSyncController::aLargeTextArrivesInPiecesOfWholeLines()
+{
+    QFETCH(QString, text);
+    const SmallPieces pieces;
+    const auto file = fileOf(text);
+    const QString expected = code::documentTextOf(file->generateCSS()).text;
+    StringDocument document;
+    CodeSyncController controller(&document);
+    document.changed = [&controller](qsizetype position, qsizetype removed, qsizetype added) {
+        controller.documentChanged(position, removed, added);
+    };
+    QList<qsizetype> progress;
+    connect(&controller, &CodeSyncController::fillProgressed, this, [&](qsizetype filled, qsizetype total) {
+        QCOMPARE(total, expected.size());
+        progress.append(filled);
+    });
+    QSignalSpy finished(&controller, &CodeSyncController::fillFinished);
+
+    controller.setFile(file);
+    QVERIFY(controller.isLoading());
+    QVERIFY(document.filling);
+    QCOMPARE(document.fillMode, CodeDocument::FillMode::InPieces);
+    QCOMPARE(document.fillLines, expected.count(u'\n') + 1);
+    bool prefixes = true;
+    while (controller.isLoading()) {
+        prefixes = prefixes && expected.startsWith(document.text());
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(prefixes);
+    QCOMPARE(document.text(), expected);
+    QVERIFY(!document.filling);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(document.appended.size() > 2);
+    for (qsizetype i = 0; i + 1 < document.appended.size(); ++i)
+        QVERIFY2(document.appended[i].endsWith(u'\n'), qPrintable(QString::number(i)));
+    QVERIFY(!progress.isEmpty());
+    QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+    QVERIFY(progress.last() < expected.size());
+    // The controller's own writes are no edits.
+    QVERIFY(!file->hasUnsavedChanges());
+    QVERIFY(document.replacements.isEmpty());
+}
+
+void tst_CodeSyncController::theCaretStaysWhereItWasPutWhileTheTextArrives()
+{
+    const SmallPieces pieces;
+    Fixture f(manyRules(100));
+    QVERIFY(f.controller.isLoading());
+    // A selection within what is in, then a caret at its end, which the
+    // document would move along with what arrives there.
+    for (const bool atTheEnd : {false, true}) {
+        const qsizetype end = f.document.length();
+        const CodeDocument::Selection caret =
+            atTheEnd ? CodeDocument::Selection{end, end} : CodeDocument::Selection{5, 12};
+        f.document.setSelection(caret);
+        while (f.controller.isLoading() && f.document.length() == end)
+            QCoreApplication::processEvents();
+        QVERIFY(f.document.length() > end);
+        QCOMPARE(f.document.selection(), caret);
+    }
+}
+
+void tst_CodeSyncController::anEditWhileTheTextArrivesKeepsWhatIsStillToCome()
+{
+    const SmallPieces pieces;
+    Fixture f(manyRules(200));
+    QString expected = f.file->generateCSS();
+    QVERIFY(f.controller.isLoading());
+    f.typeAfter(u"y0", QStringLiteral("5"));
+    expected.insert(expected.indexOf(u"y0;") + 2, u'5');
+    f.controller.applyPendingEdit();
+    QVERIFY(f.controller.isLoading());
+    QCOMPARE(test::dump(*f.file), test::parseAndDump(expected));
+
+    QTRY_VERIFY(!f.controller.isLoading());
+    QCOMPARE(f.document.text(), expected);
+    f.typeAfter(u"y199", QStringLiteral("9"));
+    expected.insert(expected.indexOf(u"y199;") + 4, u'9');
+    QTRY_COMPARE(f.file->rulesets().last()->properties()[0].value, QStringLiteral("y1999"));
+    QCOMPARE(test::dump(*f.file), test::parseAndDump(expected));
+}
+
+void tst_CodeSyncController::aCaretJumpPastTheTextInLandsOnceItArrives()
+{
+    // A line per turn of the event loop: the last rule is still to come
+    // when the jump is due. An edit waiting to be merged lets the jump go
+    // at once rather than after the background search; it waits for a pause
+    // in typing as the merge before it was slow.
+    CodeSyncController::setFillPacing({256, 1, 0, 1'000'000});
+    const auto restorePacing = qScopeGuard([] { CodeSyncController::setFillPacing({}); });
+    Fixture f(manyRules(3000));
+    QVERIFY(f.controller.isLoading());
+    f.typeAfter(u"/* r0", QStringLiteral("1"));
+    f.controller.applyPendingEdit();
+    f.typeAfter(u"/* r01", QStringLiteral("2"));
+    QList<std::pair<qsizetype, qsizetype>> jumps; // offset, length of the text in then
+    connect(&f.controller, &CodeSyncController::caretJumpRequested, this, [&](qsizetype offset) {
+        jumps.append({offset, f.document.length()});
+    });
+    f.controller.setJumpTargets(f.file->rulesets().last(), std::nullopt, std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(jumps.size(), 1, 30000);
+    QVERIFY(f.file->generateCSS().startsWith(QStringLiteral("/* r012 */\n")));
+    const qsizetype header = f.file->generateCSS().indexOf(u".r2999 {");
+    QCOMPARE(jumps[0].first, header);
+    QVERIFY(jumps[0].second >= header);
+    // The same target again is no new jump.
+    f.controller.setJumpTargets(f.file->rulesets().last(), std::nullopt, std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller.isLoading(), 30000);
+    QCOMPARE(jumps.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_CodeSyncController)
+#include "tst_codesynccontroller.moc"
