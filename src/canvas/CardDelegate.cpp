@@ -86,6 +86,18 @@ QPainterPath roundedPath(const QRectF &rect, qreal radius)
     return path;
 }
 
+// The hover buttons at the card's trailing end, the media button last.
+void placeHoverButtons(CardDelegate::Geometry &g, bool offersMediaQuery)
+{
+    const qreal face = buttonSymbolSize + 2 * buttonPadding;
+    qreal right = g.body.right() - buttonTrailingPadding;
+    if (offersMediaQuery) {
+        g.mediaButton = QRectF(right - face, g.body.center().y() - face / 2, face, face);
+        right = g.mediaButton.left() - buttonSpacing;
+    }
+    g.addButton = QRectF(right - face, g.body.center().y() - face / 2, face, face);
+}
+
 // The strip's image, scaled to fill it with its middle shown; while it
 // loads a faint fill, and when it cannot be read the photo placeholder.
 void paintStripImage(QPainter &painter, const QRectF &strip, const ImageCache::Handle &image, const QColor &primary)
@@ -238,11 +250,7 @@ CardDelegate::Geometry CardDelegate::layout(const CardAppearance &appearance, co
     const qreal middle = g.header.center().y();
 
     // What follows the name: the swatch and the badge, at their own widths.
-    qreal badgeWidth = 0;
-    if (!appearance.mediaBadge.isEmpty()) {
-        badgeWidth = badgeHorizontalPadding + badgeSymbolSize + badgeSpacing
-            + QFontMetricsF(m_badgeFont).horizontalAdvance(appearance.mediaBadge) + badgeHorizontalPadding;
-    }
+    qreal badgeWidth = naturalBadgeWidth(appearance.mediaBadge);
     const qreal trailing =
         (appearance.style.swatch ? headerSpacing + swatchSide : 0) + (badgeWidth > 0 ? headerSpacing : 0);
 
@@ -277,15 +285,16 @@ CardDelegate::Geometry CardDelegate::layout(const CardAppearance &appearance, co
         const qreal height = std::max(QFontMetricsF(m_badgeFont).height(), badgeSymbolSize) + 2 * badgeVerticalPadding;
         g.badge = QRectF(x, middle - height / 2, badgeWidth, height);
     }
-
-    const qreal face = buttonSymbolSize + 2 * buttonPadding;
-    qreal right = g.body.right() - buttonTrailingPadding;
-    if (appearance.offersMediaQuery) {
-        g.mediaButton = QRectF(right - face, g.body.center().y() - face / 2, face, face);
-        right = g.mediaButton.left() - buttonSpacing;
-    }
-    g.addButton = QRectF(right - face, g.body.center().y() - face / 2, face, face);
+    placeHoverButtons(g, appearance.offersMediaQuery);
     return g;
+}
+
+qreal CardDelegate::naturalBadgeWidth(const QString &mediaBadge) const
+{
+    if (mediaBadge.isEmpty())
+        return 0;
+    return badgeHorizontalPadding + badgeSymbolSize + badgeSpacing
+        + QFontMetricsF(m_badgeFont).horizontalAdvance(mediaBadge) + badgeHorizontalPadding;
 }
 
 CardButton CardDelegate::buttonAt(const CardAppearance &appearance, const QRectF &row, const State &state,

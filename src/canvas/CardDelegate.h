@@ -109,6 +109,8 @@ public:
     QFont editorFont() const;
 
 private:
+    qreal naturalBadgeWidth(const QString &mediaBadge) const;
+
     struct Painting;
     // The steps of paint(), in the order they draw.
     void paintStrip(const Painting &card, const QPainterPath &body) const;
