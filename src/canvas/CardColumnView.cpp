@@ -3,22 +3,22 @@
 #include "CanvasController.h"
 #include "CanvasLook.h"
 #include "CardColumnAccessible.h"
+#include "CardHoverFade.h"
 #include "CardListModel.h"
+#include "CardMenu.h"
+#include "CardSelectionFade.h"
 
 #include "model/AppPreferences.h"
 #include "model/ModelRevision.h"
-#include "platform/FocusReasons.h"
 #include "workspace/Workspace.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
-#include <QVariantAnimation>
 
 #include <chrono>
 #include <cmath>
@@ -27,34 +27,40 @@ namespace velorin::canvas {
 
 namespace {
 
-// The column's layout, in logical pixels.
-constexpr qreal columnInset = 16;
-constexpr qreal cardSpacing = 6;
-constexpr qreal fillerMinimumHeight = 40;
 constexpr qreal dragThreshold = 8;
-constexpr qreal dropLineInset = 8;
-constexpr qreal dropLineHeight = 2;
-constexpr qreal dropLineRaise = 4;
 constexpr qreal fadedOpacity = 0.4;
-constexpr int hoverAnimationMs = 120;
-constexpr int selectionAnimationMs = 120;
 constexpr int scrollStep = 20;
-// The appearances remembered at most; more are dropped all at once.
-constexpr qsizetype appearanceCacheLimit = 4096;
 // The no-match screen.
 constexpr qreal noMatchTop = 60;
 constexpr qreal noMatchSymbol = 28;
 constexpr qreal noMatchSpacing = 10;
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
-
 CardStyling stylingOf(const model::AppPreferences &preferences)
 {
     return preferences.showNodeStyling() ? CardStyling::Preview : CardStyling::Plain;
+}
+
+// The row a navigation key moves the keyboard to, before clamping to the
+// rows there are; none for a key that is not for moving. current is -1
+// when there is no card to start from.
+std::optional<int> keyTarget(int key, int current, int count, int page)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return current < 0 ? count - 1 : current - 1;
+    case Qt::Key_Down:
+        return current < 0 ? 0 : current + 1;
+    case Qt::Key_PageUp:
+        return current < 0 ? count - 1 : current - page;
+    case Qt::Key_PageDown:
+        return current < 0 ? 0 : current + page;
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return count - 1;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -66,6 +72,7 @@ CardColumnView::CardColumnView(CanvasController *controller, CardListModel *mode
     , m_model(model)
     , m_images(images)
     , m_preferences(preferences)
+    , m_renameField(controller, this)
 {
     setObjectName(u"cardColumn"_qs);
     setFrameShape(QFrame::NoFrame);
@@ -78,27 +85,8 @@ CardColumnView::CardColumnView(CanvasController *controller, CardListModel *mode
     verticalScrollBar()->setSingleStep(scrollStep);
     m_palette = CardPalette::fromPalette(palette());
     m_delegate.setStyling(stylingOf(*m_preferences));
-
-    m_hoverIn = new QVariantAnimation(this);
-    m_hoverIn->setStartValue(0.0);
-    m_hoverIn->setEndValue(1.0);
-    m_hoverIn->setDuration(hoverAnimationMs);
-    m_hoverIn->setEasingCurve(QEasingCurve::InOutQuad);
-    m_hoverOut = new QVariantAnimation(this);
-    m_hoverOut->setStartValue(1.0);
-    m_hoverOut->setEndValue(0.0);
-    m_hoverOut->setDuration(hoverAnimationMs);
-    m_hoverOut->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_hoverIn, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
-    connect(m_hoverOut, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
-    connect(m_hoverOut, &QVariantAnimation::finished, this, [this] { m_leavingHoverId.reset(); });
-
-    m_selectionFade = new QVariantAnimation(this);
-    m_selectionFade->setStartValue(0.0);
-    m_selectionFade->setEndValue(1.0);
-    m_selectionFade->setDuration(selectionAnimationMs);
-    m_selectionFade->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_selectionFade, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    m_hover = new CardHoverFade(viewport(), this);
+    m_selectionFade = new CardSelectionFade(viewport(), this);
 
     m_lastScrollToId = m_controller->state().scrollToId;
     connect(m_model, &CardListModel::updated, this, &CardColumnView::modelUpdated);
@@ -110,50 +98,29 @@ CardColumnView::CardColumnView(CanvasController *controller, CardListModel *mode
     updateScrollRange();
 }
 
-CardColumnView::~CardColumnView()
-{
-    // Its focus-out must not reach a view that is going.
-    if (m_editor)
-        m_editor->removeEventFilter(this);
-}
-
 // Layout
 
-qreal CardColumnView::pitch() const
+CardColumnLayout CardColumnView::columnLayout() const
 {
-    return m_delegate.cardHeight() + cardSpacing;
-}
-
-qreal CardColumnView::cardsBottom() const
-{
-    const int count = m_model->rowCount();
-    return columnInset + count * pitch() - (count > 0 ? cardSpacing : 0);
+    return CardColumnLayout(m_delegate.cardHeight(), m_model->rowCount(), viewport()->size(),
+                            verticalScrollBar()->value());
 }
 
 qreal CardColumnView::contentHeight() const
 {
     if (showsNoMatch())
         return viewport()->height();
-    return std::max<qreal>(viewport()->height(), cardsBottom() + columnInset + fillerMinimumHeight);
+    return columnLayout().contentHeight();
 }
 
 QRectF CardColumnView::rowRect(int row) const
 {
-    return QRectF(columnInset, columnInset + row * pitch() - verticalScrollBar()->value(),
-                  std::max<qreal>(0, viewport()->width() - 2 * columnInset), m_delegate.cardHeight());
+    return columnLayout().rowRect(row);
 }
 
 int CardColumnView::rowAt(const QPointF &point) const
 {
-    if (showsNoMatch() || point.x() < columnInset || point.x() >= viewport()->width() - columnInset)
-        return -1;
-    const qreal y = point.y() + verticalScrollBar()->value() - columnInset;
-    if (y < 0)
-        return -1;
-    const int row = int(y / pitch());
-    if (row >= m_model->rowCount() || y - row * pitch() >= m_delegate.cardHeight())
-        return -1;
-    return row;
+    return columnLayout().rowAt(point);
 }
 
 bool CardColumnView::showsNoMatch() const
@@ -209,10 +176,7 @@ QRect CardColumnView::buttonRect(const RulesetId &id, CardButton button) const
 
 QRect CardColumnView::fillerRect() const
 {
-    if (showsNoMatch() || m_model->rowCount() == 0)
-        return {};
-    const qreal top = cardsBottom() + columnInset;
-    return QRectF(0, top - verticalScrollBar()->value(), viewport()->width(), contentHeight() - top).toAlignedRect();
+    return columnLayout().fillerRect().toAlignedRect();
 }
 
 void CardColumnView::updateScrollRange()
@@ -251,34 +215,26 @@ std::optional<RulesetId> CardColumnView::currentId() const
     return m_model->rulesets()[row]->id();
 }
 
+std::optional<RulesetId> CardColumnView::hoveredId() const
+{
+    return m_hover->hoveredId();
+}
+
 CardAppearance CardColumnView::appearance(int row) const
 {
     const model::CSSRuleset &ruleset = *m_model->rulesets()[row];
     const RulesetId id = ruleset.id();
-    const bool selected = isSelected(id);
-    const quint64 revision = model::modelRevision();
-    const CardStyling styling = m_delegate.styling();
-    if (const auto found = m_appearances.constFind(id); found != m_appearances.cend()) {
-        const CachedAppearance &cached = found.value();
-        if (cached.revision == revision && cached.paletteGeneration == m_paletteGeneration && cached.styling == styling
-            && cached.selected == selected) {
-            return cached.appearance;
-        }
-    }
-    if (m_appearances.size() >= appearanceCacheLimit)
-        m_appearances.clear();
+    const CardAppearanceCache::Inputs inputs{model::modelRevision(), m_paletteGeneration, m_delegate.styling(),
+                                             isSelected(id)};
+    if (const CardAppearance *cached = m_appearances.find(id, inputs))
+        return *cached;
     const model::CSSFilePtr &file = m_controller->file();
     const model::CSSVariables variables = file ? file->variables() : model::CSSVariables();
     const std::optional<QUrl> url = file ? std::optional(file->url()) : std::nullopt;
-    CachedAppearance &cached = m_appearances[id];
-    cached.appearance =
-        cardAppearance(ruleset, variables, url, selected ? CardSelection::Selected : CardSelection::Unselected, styling,
-                       m_palette, m_images);
-    cached.revision = revision;
-    cached.paletteGeneration = m_paletteGeneration;
-    cached.styling = styling;
-    cached.selected = selected;
-    return cached.appearance;
+    return m_appearances.store(id, inputs,
+                               cardAppearance(ruleset, variables, url,
+                                              inputs.selected ? CardSelection::Selected : CardSelection::Unselected,
+                                              inputs.styling, m_palette, m_images));
 }
 
 CardDelegate::State CardColumnView::cardState(int row) const
@@ -287,31 +243,24 @@ CardDelegate::State CardColumnView::cardState(int row) const
     const CanvasState &canvas = m_controller->state();
     CardDelegate::State state;
     state.extraIndent = m_model->isFollower(row) ? 1 : 0;
-    state.editing = m_editor && m_editorId == id;
+    state.editing = m_renameField.isEditing(id);
     if (const std::optional<RulesetId> &dragging = canvas.draggingRulesetId) {
         const QSet<RulesetId> &selected = m_controller->workspace()->selectedRulesetIds();
         if (*dragging == id || (selected.contains(*dragging) && selected.contains(id)))
             state.opacity = fadedOpacity;
     }
-    const auto progress = [](const QVariantAnimation *animation) {
-        const QVariant value = animation->currentValue();
-        return value.isValid() ? value.toReal() : animation->endValue().toReal();
-    };
-    if (m_hoverId == id)
-        state.hover = progress(m_hoverIn);
-    else if (m_leavingHoverId == id)
-        state.hover = progress(m_hoverOut);
+    state.hover = m_hover->shown(id);
     if (m_press && m_press->id == id)
         state.pressed = m_press->button;
     if (hasFocus() && row == currentRow())
         state.focusRing = m_palette.accent;
-    if (m_selectionFade->state() == QAbstractAnimation::Running) {
-        const bool was = m_fadingFrom.contains(id);
+    if (const std::optional<qreal> progress = m_selectionFade->progress()) {
+        const bool was = m_selectionFade->wasSelected(id);
         if (was != isSelected(id)) {
             const CardAppearance look = appearance(row);
             state.fadingOutline = cardOutline(look.style, was ? CardSelection::Selected : CardSelection::Unselected,
                                               m_delegate.styling(), m_palette);
-            state.outlineProgress = m_selectionFade->currentValue().toReal();
+            state.outlineProgress = *progress;
         }
     }
     return state;
@@ -319,7 +268,7 @@ CardDelegate::State CardColumnView::cardState(int row) const
 
 CardButton CardColumnView::buttonAt(int row, const QPointF &point) const
 {
-    if (row < 0 || m_hoverId != m_model->rulesets()[row]->id())
+    if (row < 0 || m_hover->hoveredId() != m_model->rulesets()[row]->id())
         return CardButton::None;
     return m_delegate.buttonAt(appearance(row), rowRect(row), cardState(row), point);
 }
@@ -329,43 +278,51 @@ CardButton CardColumnView::buttonAt(int row, const QPointF &point) const
 void CardColumnView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    const QPalette &colors = palette();
-    painter.fillRect(event->rect(), colors.color(QPalette::Active, QPalette::Window));
-
+    painter.fillRect(event->rect(), palette().color(QPalette::Active, QPalette::Window));
     if (showsNoMatch()) {
-        const QColor secondary = look::secondaryTextColor(colors);
-        const qreal width = viewport()->width();
-        const QRectF symbol(width / 2 - noMatchSymbol / 2, noMatchTop, noMatchSymbol, noMatchSymbol);
-        paintSymbol(painter, CardSymbol::MagnifyingGlass, symbol, secondary, 1.4);
-        QFont font = this->font();
-        font.setPixelSize(13);
-        painter.setFont(font);
-        painter.setPen(secondary);
-        const QRectF text(columnInset, symbol.bottom() + noMatchSpacing, std::max<qreal>(0, width - 2 * columnInset),
-                          viewport()->height());
-        painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, noMatchText());
+        paintNoMatch(painter);
         return;
     }
-
-    const int count = m_model->rowCount();
-    if (count == 0)
+    if (m_model->rowCount() == 0)
         return;
-    // The selection's glow reaches a few pixels beyond a card.
-    const qreal scroll = verticalScrollBar()->value();
-    const qreal top = event->rect().top() + scroll - columnInset - cardSpacing;
-    const qreal bottom = event->rect().bottom() + scroll - columnInset + cardSpacing;
-    const int first = std::clamp(int(std::floor(top / pitch())), 0, count - 1);
-    const int last = std::clamp(int(std::floor(bottom / pitch())), 0, count - 1);
+    paintCards(painter, event->rect());
+    paintDropLine(painter);
+}
+
+void CardColumnView::paintNoMatch(QPainter &painter)
+{
+    const QColor secondary = look::secondaryTextColor(palette());
+    const qreal width = viewport()->width();
+    const QRectF symbol(width / 2 - noMatchSymbol / 2, noMatchTop, noMatchSymbol, noMatchSymbol);
+    paintSymbol(painter, CardSymbol::MagnifyingGlass, symbol, secondary, 1.4);
+    QFont font = this->font();
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(secondary);
+    const qreal inset = CardColumnLayout::inset;
+    const QRectF text(inset, symbol.bottom() + noMatchSpacing, std::max<qreal>(0, width - 2 * inset),
+                      viewport()->height());
+    painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, noMatchText());
+}
+
+void CardColumnView::paintCards(QPainter &painter, const QRect &exposed)
+{
+    const CardColumnLayout layout = columnLayout();
+    const auto [first, last] = layout.rowsIn(exposed);
     for (int row = first; row <= last; ++row)
-        m_delegate.paint(painter, rowRect(row), appearance(row), cardState(row));
+        m_delegate.paint(painter, layout.rowRect(row), appearance(row), cardState(row));
+}
 
-    // Where a dragged card would land.
-    if (const QRectF line = dropLine(); !line.isEmpty()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_palette.accent);
-        painter.drawRoundedRect(line, dropLineHeight / 2, dropLineHeight / 2);
-    }
+// Where a dragged card would land.
+void CardColumnView::paintDropLine(QPainter &painter)
+{
+    const QRectF line = dropLine();
+    if (line.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_palette.accent);
+    painter.drawRoundedRect(line, line.height() / 2, line.height() / 2);
 }
 
 QRectF CardColumnView::dropLine() const
@@ -376,17 +333,9 @@ QRectF CardColumnView::dropLine() const
         return {};
     const qsizetype slot = *canvas.dropTargetIndex;
     // No line in the dragged card's own gap: dropping there moves nothing.
-    if (slot >= 0 && slot < count && m_model->rulesets()[slot]->id() != canvas.draggingRulesetId) {
-        const QRectF card = rowRect(int(slot));
-        return QRectF(card.left() + dropLineInset, card.top() - dropLineRaise, card.width() - 2 * dropLineInset,
-                      dropLineHeight);
-    }
-    if (slot == count) {
-        const QRectF lastCard = rowRect(count - 1);
-        return QRectF(lastCard.left() + dropLineInset, lastCard.bottom() + cardSpacing,
-                      lastCard.width() - 2 * dropLineInset, dropLineHeight);
-    }
-    return {};
+    if (slot >= 0 && slot < count && m_model->rulesets()[slot]->id() == canvas.draggingRulesetId)
+        return {};
+    return columnLayout().dropLine(slot);
 }
 
 QRect CardColumnView::dropLineRect() const
@@ -424,21 +373,18 @@ void CardColumnView::scrollContentsBy(int dx, int dy)
 void CardColumnView::workspaceChanged()
 {
     const workspace::Workspace *workspace = m_controller->workspace();
-    Selection now;
+    CardSelectionFade::Selection now;
     now.ids = workspace->selectedRulesetIds();
     if (const model::CSSRulesetPtr &focused = workspace->selectedRuleset())
         now.focused = focused->id();
-    // Only what comes with a new focused card is animated.
-    if (now.focused != m_drawnSelection.focused && isVisible()) {
-        m_fadingFrom = m_drawnSelection;
-        m_selectionFade->stop();
-        m_selectionFade->start();
-    }
+    const CardSelectionFade::Selection &drawn = m_selectionFade->drawn();
     // A range's far end counts only while the range is still there.
-    if (m_rangeEndId && (now.focused != m_drawnSelection.focused || !now.ids.contains(*m_rangeEndId)))
+    if (m_rangeEndId && (now.focused != drawn.focused || !now.ids.contains(*m_rangeEndId)))
         m_rangeEndId.reset();
-    const bool selectionChanged = now.ids != m_drawnSelection.ids || now.focused != m_drawnSelection.focused;
-    m_drawnSelection = std::move(now);
+    const bool selectionChanged = now != drawn;
+    // Only what comes with a new focused card is animated.
+    m_selectionFade->setDrawn(std::move(now),
+                              isVisible() ? CardSelectionFade::Fade::Animated : CardSelectionFade::Fade::Immediate);
     viewport()->update();
     if (selectionChanged && QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::SelectionWithin);
@@ -482,7 +428,7 @@ void CardColumnView::applyScrollRequest()
     const int row = m_model->rowOf(*std::exchange(m_pendingScrollId, std::nullopt));
     if (row < 0)
         return;
-    verticalScrollBar()->setValue(int(columnInset + row * pitch()));
+    verticalScrollBar()->setValue(columnLayout().scrollValueAtTop(row));
 }
 
 void CardColumnView::preferencesChanged()
@@ -512,127 +458,33 @@ void CardColumnView::changeEvent(QEvent *event)
 
 void CardColumnView::syncEditor()
 {
-    const CanvasState &state = m_controller->state();
-    const std::optional<RulesetId> wanted = state.editingRulesetId;
-    const int row = wanted ? m_model->rowOf(*wanted) : -1;
-    if (m_editor && (m_editorId != wanted || row < 0))
-        dropEditor();
-    if (!wanted || row < 0)
-        return;
-    if (m_editor) {
-        // A change from elsewhere; the field's own edits are already there.
-        if (m_editor->text() != state.editingRulesetText)
-            m_editor->setText(state.editingRulesetText);
-        return;
+    const std::optional<RulesetId> &wanted = m_controller->state().editingRulesetId;
+    const bool shown = wanted && m_model->rowOf(*wanted) >= 0;
+    if (m_renameField.sync(shown ? wanted : std::nullopt, m_delegate.editorFont())) {
+        placeEditor();
+        m_renameField.open();
     }
-
-    const RulesetId id = *wanted;
-    auto *editor = new QLineEdit(viewport());
-    editor->setObjectName(u"selectorEditor"_qs);
-    editor->setFrame(false);
-    editor->setTextMargins(0, 0, 0, 0);
-    editor->setContentsMargins(0, 0, 0, 0);
-    editor->setPlaceholderText(tr("selector"));
-    editor->setFont(m_delegate.editorFont());
-    editor->setText(state.editingRulesetText);
-    // Each field writes and commits only its own ruleset's edit, so one
-    // that lingers after the edit moved on changes nothing.
-    connect(editor, &QLineEdit::textEdited, this, [this, id](const QString &text) {
-        if (m_controller->state().editingRulesetId == id)
-            m_controller->modifyState([&text](CanvasState &canvas) { canvas.editingRulesetText = text; });
-    });
-    connect(editor, &QLineEdit::returnPressed, this, [this, id] { m_controller->commitRenameRuleset(id); });
-    editor->installEventFilter(this);
-    m_editor = editor;
-    m_editorId = id;
-    placeEditor();
-    editor->show();
-    editor->setFocus(Qt::OtherFocusReason);
-    viewport()->update();
 }
 
 void CardColumnView::placeEditor()
 {
-    if (!m_editor || !m_editorId)
+    const std::optional<RulesetId> &id = m_renameField.rulesetId();
+    if (!m_renameField.editor() || !id)
         return;
-    const int row = m_model->rowOf(*m_editorId);
+    const int row = m_model->rowOf(*id);
     if (row < 0)
         return;
     const CardAppearance look = appearance(row);
     const CardDelegate::Geometry g = m_delegate.layout(look, rowRect(row), cardState(row));
-    m_editor->setGeometry(g.editor.toAlignedRect());
-    QPalette colors = m_editor->palette();
-    colors.setColor(QPalette::Base, Qt::transparent);
-    colors.setColor(QPalette::Text, look.style.textColor);
-    colors.setColor(QPalette::PlaceholderText, withAlpha(look.style.textColor, 0.45));
-    m_editor->setPalette(colors);
-}
-
-void CardColumnView::dropEditor()
-{
-    QLineEdit *editor = m_editor;
-    m_editor = nullptr;
-    m_editorId.reset();
-    if (!editor)
-        return;
-    // Gone from here on: its focus-out, signals and text no longer count.
-    editor->removeEventFilter(this);
-    editor->disconnect(this);
-    if (editor->hasFocus())
-        setFocus(Qt::OtherFocusReason);
-    editor->hide();
-    // It may be in the middle of handling the key that ended the edit.
-    editor->deleteLater();
-    viewport()->update();
-}
-
-bool CardColumnView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_editor || !m_editorId)
-        return QAbstractScrollArea::eventFilter(watched, event);
-    const RulesetId id = *m_editorId;
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            event->accept();
-            return true;
-        }
-        break;
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            m_controller->cancelRulesetEdit(id);
-            return true;
-        }
-        break;
-    case QEvent::FocusOut: {
-        // Its own menu, or another window in front, leave the edit open.
-        if (platform::leavesField(static_cast<QFocusEvent *>(event)->reason()))
-            m_controller->commitRenameRuleset(id);
-        break;
-    }
-    default:
-        break;
-    }
-    return QAbstractScrollArea::eventFilter(watched, event);
+    m_renameField.place(g.editor.toAlignedRect(), look.style.textColor);
 }
 
 // Pointer
 
 void CardColumnView::setHovered(const std::optional<RulesetId> &id)
 {
-    if (id == m_hoverId)
-        return;
-    if (m_hoverId) {
-        m_leavingHoverId = m_hoverId;
-        m_hoverOut->stop();
-        m_hoverOut->start();
-    }
-    m_hoverId = id;
-    if (m_hoverId) {
-        m_hoverIn->stop();
-        m_hoverIn->start();
-    }
-    viewport()->update();
+    if (m_hover->setHovered(id))
+        viewport()->update();
 }
 
 void CardColumnView::handlePress(QMouseEvent *event)
@@ -671,15 +523,7 @@ void CardColumnView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF position = event->position();
     if (m_press && event->buttons().testFlag(Qt::LeftButton)) {
-        // In the card's own terms: scrolling while dragging moves the card.
-        const QPointF moved =
-            position + QPointF(0, verticalScrollBar()->value() - m_press->scrollValue) - m_press->position;
-        if (!m_press->dragging && m_press->id && m_press->button == CardButton::None
-            && std::hypot(moved.x(), moved.y()) >= dragThreshold) {
-            m_press->dragging = true;
-        }
-        if (m_press->dragging)
-            m_controller->dragCard(*m_press->id, m_press->shown, moved.y());
+        dragPressed(position);
         return;
     }
     const int row = rowAt(position);
@@ -690,6 +534,19 @@ void CardColumnView::mouseMoveEvent(QMouseEvent *event)
             hovered = m_model->rulesets()[row]->id();
     }
     setHovered(hovered);
+}
+
+void CardColumnView::dragPressed(const QPointF &position)
+{
+    // In the card's own terms: scrolling while dragging moves the card.
+    const QPointF moved =
+        position + QPointF(0, verticalScrollBar()->value() - m_press->scrollValue) - m_press->position;
+    if (!m_press->dragging && m_press->id && m_press->button == CardButton::None
+        && std::hypot(moved.x(), moved.y()) >= dragThreshold) {
+        m_press->dragging = true;
+    }
+    if (m_press->dragging)
+        m_controller->dragCard(*m_press->id, m_press->shown, moved.y());
 }
 
 void CardColumnView::mouseReleaseEvent(QMouseEvent *event)
@@ -717,25 +574,29 @@ void CardColumnView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     if (press.id) {
-        if (onPressedCard) {
-            m_controller->clickCard(*press.id, press.shown.list, event->modifiers(), std::chrono::steady_clock::now());
-            // A Shift click that made a range from the focused card puts
-            // the keyboard on the range's far end.
-            const workspace::Workspace *workspace = m_controller->workspace();
-            const model::CSSRulesetPtr &focused = workspace->selectedRuleset();
-            m_rangeEndId.reset();
-            if (event->modifiers().testFlag(Qt::ShiftModifier) && focused && focused->id() != *press.id
-                && workspace->selectedRulesetIds().contains(*press.id)) {
-                m_rangeEndId = press.id;
-            }
-            viewport()->update();
-            announceCurrent(Announce::WhenMoved);
-        }
+        if (onPressedCard)
+            clickPressedCard(*press.id, press.shown, event->modifiers());
         return;
     }
     const QRect filler = fillerRect();
     if (filler.contains(position.toPoint()) && filler.contains(press.position.toPoint()))
         m_controller->beginInlineNewRuleset();
+}
+
+void CardColumnView::clickPressedCard(const RulesetId &id, const DisplayOrder &shown, Qt::KeyboardModifiers modifiers)
+{
+    m_controller->clickCard(id, shown.list, modifiers, std::chrono::steady_clock::now());
+    // A Shift click that made a range from the focused card puts the
+    // keyboard on the range's far end.
+    const workspace::Workspace *workspace = m_controller->workspace();
+    const model::CSSRulesetPtr &focused = workspace->selectedRuleset();
+    m_rangeEndId.reset();
+    if (modifiers.testFlag(Qt::ShiftModifier) && focused && focused->id() != id
+        && workspace->selectedRulesetIds().contains(id)) {
+        m_rangeEndId = id;
+    }
+    viewport()->update();
+    announceCurrent(Announce::WhenMoved);
 }
 
 void CardColumnView::pressButton(const RulesetId &id, CardButton button)
@@ -764,7 +625,7 @@ void CardColumnView::contextMenuEvent(QContextMenuEvent *event)
         }
         event->accept();
         const QPoint under(body.left() + body.width() / 8, std::min(body.bottom(), viewport()->rect().bottom()));
-        showMenu(focused->id(), viewport()->mapToGlobal(under));
+        popupCardMenu(m_controller, focused->id(), this, viewport()->mapToGlobal(under));
         return;
     }
     const int row = rowAt(event->pos());
@@ -773,32 +634,7 @@ void CardColumnView::contextMenuEvent(QContextMenuEvent *event)
         return;
     }
     event->accept();
-    showMenu(m_model->rulesets()[row]->id(), event->globalPos());
-}
-
-void CardColumnView::showMenu(const RulesetId &id, const QPoint &globalPosition)
-{
-    const model::CSSRulesetPtr ruleset = m_controller->ruleset(id);
-    if (!ruleset)
-        return;
-    auto *menu = new QMenu(this);
-    menu->setObjectName(u"cardMenu"_qs);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    CanvasController *controller = m_controller;
-    // Every item acts on this card alone, found again by its id.
-    menu->addAction(tr("Rename"), this, [controller, id] { controller->renameFromCardMenu(id); });
-    menu->addAction(tr("Duplicate"), this, [controller, id] { controller->duplicateRuleset(id); });
-    menu->addSeparator();
-    const std::optional<QString> &media = ruleset->mediaQuery();
-    if (media && !media->isEmpty()) {
-        menu->addAction(tr("Edit Media Query\u2026"), this, [controller, id] { controller->promptMediaQuery(id); });
-        menu->addAction(tr("Remove Media Query"), this, [controller, id] { controller->removeMediaQuery(id); });
-    } else {
-        menu->addAction(tr("Wrap in Media Query\u2026"), this, [controller, id] { controller->promptMediaQuery(id); });
-    }
-    menu->addSeparator();
-    menu->addAction(tr("Delete"), this, [controller, id] { controller->deleteRuleset(id); });
-    menu->popup(globalPosition);
+    popupCardMenu(m_controller, m_model->rulesets()[row]->id(), this, event->globalPos());
 }
 
 // Keyboard
@@ -808,7 +644,7 @@ void CardColumnView::keyPressEvent(QKeyEvent *event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool extends = modifiers == Qt::ShiftModifier;
     // The inline field has its own keys; other modifiers are not ours.
-    if (m_editor || (modifiers != Qt::NoModifier && !extends)) {
+    if (m_renameField.editor() || (modifiers != Qt::NoModifier && !extends)) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
@@ -816,39 +652,15 @@ void CardColumnView::keyPressEvent(QKeyEvent *event)
     if (m_model->isUpdatePending())
         m_model->update();
     const int count = m_model->rowCount();
-    if (count == 0) {
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
-    }
-    const int current = currentRow();
-    const int page = std::max(1, int(viewport()->height() / pitch()));
-    int target = 0;
-    switch (event->key()) {
-    case Qt::Key_Up:
-        target = current < 0 ? count - 1 : current - 1;
-        break;
-    case Qt::Key_Down:
-        target = current < 0 ? 0 : current + 1;
-        break;
-    case Qt::Key_PageUp:
-        target = current < 0 ? count - 1 : current - page;
-        break;
-    case Qt::Key_PageDown:
-        target = current < 0 ? 0 : current + page;
-        break;
-    case Qt::Key_Home:
-        target = 0;
-        break;
-    case Qt::Key_End:
-        target = count - 1;
-        break;
-    default:
+    const std::optional<int> target =
+        count == 0 ? std::nullopt : keyTarget(event->key(), currentRow(), count, columnLayout().rowsPerPage());
+    if (!target) {
         // Return, Tab and Delete among them: the window's.
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
     event->accept();
-    moveCurrent(std::clamp(target, 0, count - 1), extends ? KeyMove::Extend : KeyMove::Select);
+    moveCurrent(std::clamp(*target, 0, count - 1), extends ? KeyMove::Extend : KeyMove::Select);
 }
 
 void CardColumnView::moveCurrent(int row, KeyMove move)
@@ -874,18 +686,7 @@ void CardColumnView::moveCurrent(int row, KeyMove move)
 
 void CardColumnView::scrollToShow(int row)
 {
-    // Just enough to show the whole card with the column's inset around
-    // it; a card taller than the view shows its top.
-    QScrollBar *bar = verticalScrollBar();
-    const qreal cardTop = columnInset + row * pitch(); // content coordinates
-    const qreal top = cardTop - columnInset;
-    const qreal bottom = cardTop + m_delegate.cardHeight() + columnInset;
-    int value = bar->value();
-    if (bottom > value + viewport()->height())
-        value = int(std::ceil(bottom)) - viewport()->height();
-    if (top < value)
-        value = int(std::floor(top));
-    bar->setValue(value);
+    verticalScrollBar()->setValue(columnLayout().scrollValueShowing(row));
 }
 
 void CardColumnView::announceCurrent(Announce when)

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "CardAppearanceCache.h"
+#include "CardColumnLayout.h"
 #include "CardDelegate.h"
+#include "CardRenameField.h"
 #include "DisplayOrder.h"
 #include "RulesetId.h"
 
 #include <QAbstractScrollArea>
-#include <QHash>
-#include <QLineEdit>
-#include <QPointer>
 
 #include <optional>
 
-class QMenu;
-class QVariantAnimation;
+class QLineEdit;
+class QPainter;
 
 namespace velorin::model {
 class AppPreferences;
@@ -21,6 +21,8 @@ class AppPreferences;
 namespace velorin::canvas {
 
 class CanvasController;
+class CardHoverFade;
+class CardSelectionFade;
 class CardListModel;
 
 // The column of ruleset cards on the nodes tab: a scrolling view that
@@ -56,7 +58,6 @@ public:
     // outlive the view.
     CardColumnView(CanvasController *controller, CardListModel *model, ImageCache *images,
                    model::AppPreferences *preferences, QWidget *parent = nullptr);
-    ~CardColumnView() override;
 
     CardListModel *cardModel() const { return m_model; }
 
@@ -72,9 +73,9 @@ public:
     // The empty area below the last card, in viewport coordinates.
     QRect fillerRect() const;
     // The line edit of the card being renamed, or null.
-    QLineEdit *selectorEditor() const { return m_editor; }
+    QLineEdit *selectorEditor() const { return m_renameField.editor(); }
     // The card whose hover buttons show.
-    std::optional<RulesetId> hoveredId() const { return m_hoverId; }
+    std::optional<RulesetId> hoveredId() const;
 
     // The text shown when the filter hides every card; empty otherwise.
     QString noMatchText() const;
@@ -103,7 +104,6 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Press
@@ -115,24 +115,8 @@ private:
         DisplayOrder shown; // the cards as they were pressed
         bool dragging = false;
     };
-    // The selection as drawn: the multi-selection and the focused card.
-    struct Selection
-    {
-        QSet<RulesetId> ids;
-        std::optional<RulesetId> focused;
-        bool contains(const RulesetId &id) const { return ids.isEmpty() ? focused == id : ids.contains(id); }
-    };
-    struct CachedAppearance
-    {
-        CardAppearance appearance;
-        quint64 revision = 0;
-        int paletteGeneration = 0;
-        CardStyling styling = CardStyling::Preview;
-        bool selected = false;
-    };
 
-    qreal pitch() const;
-    qreal cardsBottom() const; // content coordinates, below the last card
+    CardColumnLayout columnLayout() const;
     qreal contentHeight() const;
     QRectF rowRect(int row) const; // viewport coordinates
     int rowAt(const QPointF &point) const;
@@ -145,6 +129,10 @@ private:
     QRectF dropLine() const; // viewport coordinates
     DisplayOrder shownOrder() const;
 
+    void paintNoMatch(QPainter &painter);
+    void paintCards(QPainter &painter, const QRect &exposed);
+    void paintDropLine(QPainter &painter);
+
     void workspaceChanged();
     void modelUpdated();
     void stateChanged();
@@ -154,10 +142,10 @@ private:
     void setHovered(const std::optional<RulesetId> &id);
     void syncEditor();
     void placeEditor();
-    void dropEditor();
     void handlePress(QMouseEvent *event);
+    void dragPressed(const QPointF &position);
+    void clickPressedCard(const RulesetId &id, const DisplayOrder &shown, Qt::KeyboardModifiers modifiers);
     void pressButton(const RulesetId &id, CardButton button);
-    void showMenu(const RulesetId &id, const QPoint &globalPosition);
     enum class KeyMove { Select, Extend };
     void moveCurrent(int row, KeyMove move);
     void scrollToShow(int row);
@@ -171,23 +159,17 @@ private:
     ImageCache *m_images;                 // not owned
     model::AppPreferences *m_preferences; // not owned
     CardDelegate m_delegate;
-    mutable QHash<RulesetId, CachedAppearance> m_appearances;
+    mutable CardAppearanceCache m_appearances;
     int m_paletteGeneration = 0;
     CardPalette m_palette;
 
     std::optional<Press> m_press;
-    std::optional<RulesetId> m_hoverId;
-    std::optional<RulesetId> m_leavingHoverId;
-    QVariantAnimation *m_hoverIn = nullptr;  // owned (child)
-    QVariantAnimation *m_hoverOut = nullptr; // owned (child)
-
+    CardHoverFade *m_hover = nullptr; // owned (child)
     // A change of the focused card fades the outlines from how they were.
-    Selection m_drawnSelection;
-    Selection m_fadingFrom;
-    QVariantAnimation *m_selectionFade = nullptr; // owned (child)
-
-    QPointer<QLineEdit> m_editor; // owned (child of the viewport)
-    std::optional<RulesetId> m_editorId;
+    CardSelectionFade *m_selectionFade = nullptr; // owned (child)
+    // A member rather than a child: it goes before the viewport deletes
+    // the line edit, so that deleting it commits nothing.
+    CardRenameField m_renameField;
 
     // The far end of a range extended from the focused card, while the
     // focus stays where it was and the range holds it.

@@ -86,7 +86,89 @@ QPainterPath roundedPath(const QRectF &rect, qreal radius)
     return path;
 }
 
+// The hover buttons at the card's trailing end, the media button last.
+void placeHoverButtons(CardDelegate::Geometry &g, bool offersMediaQuery)
+{
+    const qreal face = buttonSymbolSize + 2 * buttonPadding;
+    qreal right = g.body.right() - buttonTrailingPadding;
+    if (offersMediaQuery) {
+        g.mediaButton = QRectF(right - face, g.body.center().y() - face / 2, face, face);
+        right = g.mediaButton.left() - buttonSpacing;
+    }
+    g.addButton = QRectF(right - face, g.body.center().y() - face / 2, face, face);
+}
+
+// The strip's image, scaled to fill it with its middle shown; while it
+// loads a faint fill, and when it cannot be read the photo placeholder.
+void paintStripImage(QPainter &painter, const QRectF &strip, const ImageCache::Handle &image, const QColor &primary)
+{
+    if (image && image->status == ImageCache::Status::Ready) {
+        const QSizeF size = image->image.size();
+        const qreal scale = std::max(strip.width() / size.width(), strip.height() / size.height());
+        const QSizeF shown(strip.width() / scale, strip.height() / scale);
+        const QPointF corner((size.width() - shown.width()) / 2, (size.height() - shown.height()) / 2);
+        const QRectF source(corner, shown);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(strip, image->image, source);
+        return;
+    }
+    const QColor secondary = withAlpha(primary, 0.5);
+    painter.fillRect(strip, withAlpha(secondary, 0.08));
+    if (!image || image->status == ImageCache::Status::Failed) {
+        const QRectF symbol(strip.center() - QPointF(9, 8), QSizeF(18, 16));
+        paintSymbol(painter, CardSymbol::Photo, symbol, secondary, 1.2);
+    }
+}
+
+// The gradient's colours spread evenly from top to bottom, or around the
+// strip's centre for a radial one; a single colour fills it.
+void paintStripGradient(QPainter &painter, const QRectF &strip, const BackgroundPreview &preview)
+{
+    QGradientStops stops;
+    const qsizetype count = preview.colors.size();
+    for (qsizetype i = 0; i < count; ++i)
+        stops.append({count == 1 ? 0.0 : double(i) / double(count - 1), preview.colors[i]});
+    if (count == 1)
+        stops.append({1.0, preview.colors.front()});
+    if (preview.kind == BackgroundPreview::Kind::RadialGradient) {
+        QRadialGradient gradient(strip.center(), radialGradientRadius);
+        gradient.setStops(stops);
+        painter.fillRect(strip, gradient);
+    } else {
+        QLinearGradient gradient(strip.topLeft(), strip.bottomLeft());
+        gradient.setStops(stops);
+        painter.fillRect(strip, gradient);
+    }
+}
+
+void paintSwatch(QPainter &painter, const QRectF &swatch, const QColor &color)
+{
+    painter.setBrush(color);
+    painter.setPen(QPen(QColor(0, 0, 0, 38), 0.5));
+    painter.drawEllipse(swatch.adjusted(0.25, 0.25, -0.25, -0.25));
+}
+
+// Around the card, clear of its outline and glow.
+void paintFocusRing(QPainter &painter, const QRectF &body, qreal radius, const QColor &color)
+{
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, focusRingWidth));
+    const qreal spread = focusRingGap + focusRingWidth / 2;
+    painter.drawPath(roundedPath(body.adjusted(-spread, -spread, spread, spread), radius + spread));
+    painter.restore();
+}
+
 } // namespace
+
+// What every step of painting one card reads.
+struct CardDelegate::Painting
+{
+    QPainter &painter;
+    const Geometry &geometry;
+    const CardAppearance &appearance;
+    const State &state;
+};
 
 CardAppearance cardAppearance(const model::CSSRuleset &ruleset, const model::CSSVariables &variables,
                               const std::optional<QUrl> &fileUrl, CardSelection selection, CardStyling styling,
@@ -168,11 +250,7 @@ CardDelegate::Geometry CardDelegate::layout(const CardAppearance &appearance, co
     const qreal middle = g.header.center().y();
 
     // What follows the name: the swatch and the badge, at their own widths.
-    qreal badgeWidth = 0;
-    if (!appearance.mediaBadge.isEmpty()) {
-        badgeWidth = badgeHorizontalPadding + badgeSymbolSize + badgeSpacing
-            + QFontMetricsF(m_badgeFont).horizontalAdvance(appearance.mediaBadge) + badgeHorizontalPadding;
-    }
+    qreal badgeWidth = naturalBadgeWidth(appearance.mediaBadge);
     const qreal trailing =
         (appearance.style.swatch ? headerSpacing + swatchSide : 0) + (badgeWidth > 0 ? headerSpacing : 0);
 
@@ -207,15 +285,16 @@ CardDelegate::Geometry CardDelegate::layout(const CardAppearance &appearance, co
         const qreal height = std::max(QFontMetricsF(m_badgeFont).height(), badgeSymbolSize) + 2 * badgeVerticalPadding;
         g.badge = QRectF(x, middle - height / 2, badgeWidth, height);
     }
-
-    const qreal face = buttonSymbolSize + 2 * buttonPadding;
-    qreal right = g.body.right() - buttonTrailingPadding;
-    if (appearance.offersMediaQuery) {
-        g.mediaButton = QRectF(right - face, g.body.center().y() - face / 2, face, face);
-        right = g.mediaButton.left() - buttonSpacing;
-    }
-    g.addButton = QRectF(right - face, g.body.center().y() - face / 2, face, face);
+    placeHoverButtons(g, appearance.offersMediaQuery);
     return g;
+}
+
+qreal CardDelegate::naturalBadgeWidth(const QString &mediaBadge) const
+{
+    if (mediaBadge.isEmpty())
+        return 0;
+    return badgeHorizontalPadding + badgeSymbolSize + badgeSpacing
+        + QFontMetricsF(m_badgeFont).horizontalAdvance(mediaBadge) + badgeHorizontalPadding;
 }
 
 CardButton CardDelegate::buttonAt(const CardAppearance &appearance, const QRectF &row, const State &state,
@@ -239,140 +318,127 @@ void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppeara
                          const State &state) const
 {
     const Geometry g = layout(appearance, row, state);
-    const CardStyle &style = appearance.style;
+    const Painting card{painter, g, appearance, state};
     painter.save();
     painter.setOpacity(painter.opacity() * state.opacity);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QPainterPath body = roundedPath(g.body, style.radius);
+    const QPainterPath body = roundedPath(g.body, appearance.style.radius);
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(style.fill);
+    painter.setBrush(appearance.style.fill);
     painter.drawPath(body);
 
-    if (appearance.showsStrip) {
-        painter.save();
-        painter.setClipPath(body, Qt::IntersectClip);
-        painter.fillRect(g.rule, withAlpha(appearance.primary, 0.07));
-        const BackgroundPreview &preview = appearance.background;
-        switch (preview.kind) {
-        case BackgroundPreview::Kind::Nothing:
-            break;
-        case BackgroundPreview::Kind::Image: {
-            const ImageCache::Handle &image = appearance.image;
-            if (image && image->status == ImageCache::Status::Ready) {
-                // Scaled to fill the strip, its middle shown.
-                const QSizeF size = image->image.size();
-                const qreal scale = std::max(g.strip.width() / size.width(), g.strip.height() / size.height());
-                const QSizeF shown(g.strip.width() / scale, g.strip.height() / scale);
-                const QPointF corner((size.width() - shown.width()) / 2, (size.height() - shown.height()) / 2);
-                const QRectF source(corner, shown);
-                painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                painter.drawImage(g.strip, image->image, source);
-            } else {
-                const QColor secondary = withAlpha(appearance.primary, 0.5);
-                painter.fillRect(g.strip, withAlpha(secondary, 0.08));
-                if (!image || image->status == ImageCache::Status::Failed) {
-                    const QRectF symbol(g.strip.center() - QPointF(9, 8), QSizeF(18, 16));
-                    paintSymbol(painter, CardSymbol::Photo, symbol, secondary, 1.2);
-                }
-            }
-            break;
-        }
-        case BackgroundPreview::Kind::LinearGradient:
-        case BackgroundPreview::Kind::RadialGradient: {
-            QGradientStops stops;
-            const qsizetype count = preview.colors.size();
-            for (qsizetype i = 0; i < count; ++i)
-                stops.append({count == 1 ? 0.0 : double(i) / double(count - 1), preview.colors[i]});
-            if (count == 1)
-                stops.append({1.0, preview.colors.front()});
-            if (preview.kind == BackgroundPreview::Kind::RadialGradient) {
-                QRadialGradient gradient(g.strip.center(), radialGradientRadius);
-                gradient.setStops(stops);
-                painter.fillRect(g.strip, gradient);
-            } else {
-                QLinearGradient gradient(g.strip.topLeft(), g.strip.bottomLeft());
-                gradient.setStops(stops);
-                painter.fillRect(g.strip, gradient);
-            }
-            break;
-        }
-        }
-        painter.restore();
-    }
+    if (appearance.showsStrip)
+        paintStrip(card, body);
+    if (!state.editing)
+        paintMarkerAndName(card);
+    if (appearance.style.swatch)
+        paintSwatch(painter, g.swatch, *appearance.style.swatch);
+    if (!g.badge.isEmpty())
+        paintMediaBadge(card);
+    paintOutlines(card);
+    if (state.focusRing)
+        paintFocusRing(painter, g.body, appearance.style.radius, *state.focusRing);
+    if (state.hover > 0)
+        paintHoverButtons(card);
+    painter.restore();
+}
 
+void CardDelegate::paintStrip(const Painting &card, const QPainterPath &body) const
+{
+    QPainter &painter = card.painter;
+    const QRectF &strip = card.geometry.strip;
+    painter.save();
+    painter.setClipPath(body, Qt::IntersectClip);
+    painter.fillRect(card.geometry.rule, withAlpha(card.appearance.primary, 0.07));
+    const BackgroundPreview &preview = card.appearance.background;
+    switch (preview.kind) {
+    case BackgroundPreview::Kind::Nothing:
+        break;
+    case BackgroundPreview::Kind::Image:
+        paintStripImage(painter, strip, card.appearance.image, card.appearance.primary);
+        break;
+    case BackgroundPreview::Kind::LinearGradient:
+    case BackgroundPreview::Kind::RadialGradient:
+        paintStripGradient(painter, strip, preview);
+        break;
+    }
+    painter.restore();
+}
+
+void CardDelegate::paintMarkerAndName(const Painting &card) const
+{
+    QPainter &painter = card.painter;
+    const Geometry &g = card.geometry;
+    const CardAppearance &appearance = card.appearance;
+    const CardStyle &style = appearance.style;
     const QColor faded = withAlpha(style.textColor, 0.5);
-    if (!state.editing) {
-        if (appearance.prefixSymbol) {
-            const QRectF symbol(g.marker.left(), g.marker.center().y() - 5, 10, 10);
-            paintSymbol(painter, *appearance.prefixSymbol, symbol, faded, 1.3);
-        } else {
-            painter.setFont(m_markerFont);
-            painter.setPen(faded);
-            painter.drawText(g.marker, Qt::AlignLeft | Qt::AlignVCenter, appearance.prefixLabel);
-        }
-        const QFont font = nameFont(style.nameWeight);
-        painter.setFont(font);
-        painter.setPen(style.textColor);
-        const QString name =
-            QFontMetricsF(font).elidedText(appearance.displayName, Qt::ElideRight, g.name.width() + 0.5);
-        painter.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
-    }
-
-    if (style.swatch) {
-        painter.setBrush(*style.swatch);
-        painter.setPen(QPen(QColor(0, 0, 0, 38), 0.5));
-        painter.drawEllipse(g.swatch.adjusted(0.25, 0.25, -0.25, -0.25));
-    }
-
-    if (!g.badge.isEmpty()) {
-        const qreal radius = g.badge.height() / 2;
-        painter.setBrush(withAlpha(style.textColor, 0.08));
-        painter.setPen(QPen(withAlpha(style.textColor, 0.15), 0.5));
-        painter.drawRoundedRect(g.badge.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
-        const QColor ink = withAlpha(style.textColor, 0.7);
-        const QRectF symbol = badgeSymbolRect(g.badge);
-        paintSymbol(painter, CardSymbol::SplitRectangle, symbol, ink, 1.1);
-        const QRectF text = badgeTextRect(g.badge);
-        painter.setFont(m_badgeFont);
-        painter.setPen(ink);
-        painter.drawText(
-            text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            QFontMetricsF(m_badgeFont).elidedText(appearance.mediaBadge, Qt::ElideMiddle, text.width() + 0.5));
-    }
-
-    if (state.fadingOutline && state.outlineProgress < 1) {
-        paintOutline(painter, g.body, style.radius, *state.fadingOutline, 1 - state.outlineProgress);
-        paintOutline(painter, g.body, style.radius, style.outline, state.outlineProgress);
+    if (appearance.prefixSymbol) {
+        const QRectF symbol(g.marker.left(), g.marker.center().y() - 5, 10, 10);
+        paintSymbol(painter, *appearance.prefixSymbol, symbol, faded, 1.3);
     } else {
-        paintOutline(painter, g.body, style.radius, style.outline, 1);
+        painter.setFont(m_markerFont);
+        painter.setPen(faded);
+        painter.drawText(g.marker, Qt::AlignLeft | Qt::AlignVCenter, appearance.prefixLabel);
     }
+    const QFont font = nameFont(style.nameWeight);
+    painter.setFont(font);
+    painter.setPen(style.textColor);
+    const QString name = QFontMetricsF(font).elidedText(appearance.displayName, Qt::ElideRight, g.name.width() + 0.5);
+    painter.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+}
 
-    if (state.focusRing) {
-        painter.save();
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(*state.focusRing, focusRingWidth));
-        const qreal spread = focusRingGap + focusRingWidth / 2;
-        painter.drawPath(roundedPath(g.body.adjusted(-spread, -spread, spread, spread), style.radius + spread));
-        painter.restore();
-    }
+void CardDelegate::paintMediaBadge(const Painting &card) const
+{
+    QPainter &painter = card.painter;
+    const QRectF &badge = card.geometry.badge;
+    const QColor &textColor = card.appearance.style.textColor;
+    const qreal radius = badge.height() / 2;
+    painter.setBrush(withAlpha(textColor, 0.08));
+    painter.setPen(QPen(withAlpha(textColor, 0.15), 0.5));
+    painter.drawRoundedRect(badge.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
+    const QColor ink = withAlpha(textColor, 0.7);
+    paintSymbol(painter, CardSymbol::SplitRectangle, badgeSymbolRect(badge), ink, 1.1);
+    const QRectF text = badgeTextRect(badge);
+    painter.setFont(m_badgeFont);
+    painter.setPen(ink);
+    painter.drawText(
+        text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetricsF(m_badgeFont).elidedText(card.appearance.mediaBadge, Qt::ElideMiddle, text.width() + 0.5));
+}
 
-    if (state.hover > 0) {
-        painter.save();
-        const qreal scale = 0.85 + 0.15 * state.hover;
-        const QRectF buttons = g.addButton.united(g.mediaButton.isEmpty() ? g.addButton : g.mediaButton);
-        painter.translate(buttons.center());
-        painter.scale(scale, scale);
-        painter.translate(-buttons.center());
-        painter.setOpacity(painter.opacity() * state.hover);
-        paintHoverButton(painter, g.addButton, CardSymbol::Plus, style.textColor,
-                         state.pressed == CardButton::AddRelatedRuleset);
-        if (!g.mediaButton.isEmpty())
-            paintHoverButton(painter, g.mediaButton, CardSymbol::SplitRectangle, style.textColor,
-                             state.pressed == CardButton::WrapInMediaQuery);
-        painter.restore();
+void CardDelegate::paintOutlines(const Painting &card) const
+{
+    const CardStyle &style = card.appearance.style;
+    const State &state = card.state;
+    const QRectF &body = card.geometry.body;
+    if (state.fadingOutline && state.outlineProgress < 1) {
+        paintOutline(card.painter, body, style.radius, *state.fadingOutline, 1 - state.outlineProgress);
+        paintOutline(card.painter, body, style.radius, style.outline, state.outlineProgress);
+    } else {
+        paintOutline(card.painter, body, style.radius, style.outline, 1);
     }
+}
+
+void CardDelegate::paintHoverButtons(const Painting &card) const
+{
+    QPainter &painter = card.painter;
+    const Geometry &g = card.geometry;
+    const State &state = card.state;
+    const QColor &color = card.appearance.style.textColor;
+    painter.save();
+    // The buttons grow from a little smaller as they fade in.
+    const qreal scale = 0.85 + 0.15 * state.hover;
+    const QRectF buttons = g.addButton.united(g.mediaButton.isEmpty() ? g.addButton : g.mediaButton);
+    painter.translate(buttons.center());
+    painter.scale(scale, scale);
+    painter.translate(-buttons.center());
+    painter.setOpacity(painter.opacity() * state.hover);
+    paintHoverButton(painter, g.addButton, CardSymbol::Plus, color, state.pressed == CardButton::AddRelatedRuleset);
+    if (!g.mediaButton.isEmpty())
+        paintHoverButton(painter, g.mediaButton, CardSymbol::SplitRectangle, color,
+                         state.pressed == CardButton::WrapInMediaQuery);
     painter.restore();
 }
 

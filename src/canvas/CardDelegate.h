@@ -13,6 +13,7 @@
 #include <optional>
 
 class QPainter;
+class QPainterPath;
 
 namespace velorin::canvas {
 
@@ -108,6 +109,15 @@ public:
     QFont editorFont() const;
 
 private:
+    qreal naturalBadgeWidth(const QString &mediaBadge) const;
+
+    struct Painting;
+    // The steps of paint(), in the order they draw.
+    void paintStrip(const Painting &card, const QPainterPath &body) const;
+    void paintMarkerAndName(const Painting &card) const;
+    void paintMediaBadge(const Painting &card) const;
+    void paintOutlines(const Painting &card) const;
+    void paintHoverButtons(const Painting &card) const;
     void paintOutline(QPainter &painter, const QRectF &body, qreal radius, const CardOutline &outline,
                       qreal opacity) const;
     void paintHoverButton(QPainter &painter, const QRectF &face, CardSymbol symbol, const QColor &color,

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "RulesetId.h"
+
+class QPoint;
+class QWidget;
+
+namespace velorin::canvas {
+
+class CanvasController;
+
+// Pops up the menu of the card of ruleset id at globalPosition: rename,
+// duplicate, wrap in or edit and remove a media query, delete. Every item
+// acts on that card alone, found again by its id when chosen. Nothing
+// shows when the ruleset is gone. The menu deletes itself on close; parent
+// (not owned) owns it until then and ends its items with it. controller:
+// not owned, must outlive parent.
+void popupCardMenu(CanvasController *controller, const RulesetId &id, QWidget *parent, const QPoint &globalPosition);
+
+} // namespace velorin::canvas
