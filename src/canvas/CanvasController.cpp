@@ -3,6 +3,7 @@
 #include "RulesetEditor.h"
 #include "RulesetFilter.h"
 
+#include "look/DropSlot.h"
 #include "model/CSSTextSafety.h"
 #include "model/MediaQueryText.h"
 
@@ -116,7 +117,6 @@ CanvasController::CanvasController(workspace::Workspace *workspace, platform::Un
     m_lastFocusedId = focusedId();
     m_lastShowNewRulesetSheet = m_workspace->shouldShowNewRulesetSheet();
     m_lastFocusSearch = m_workspace->shouldFocusSearch();
-    m_lastAddVariable = m_workspace->shouldAddVariable();
     m_lastDeleteRuleset = m_workspace->shouldDeleteRuleset();
     m_lastTab = m_workspace->canvasTab();
 
@@ -223,8 +223,6 @@ void CanvasController::lowerRaisedRequests()
         m_workspace->setShouldShowNewRulesetSheet(false);
     if (m_workspace->shouldFocusSearch())
         m_workspace->setShouldFocusSearch(false);
-    if (m_workspace->shouldAddVariable())
-        m_workspace->setShouldAddVariable(false);
     if (m_workspace->shouldDeleteRuleset())
         m_workspace->setShouldDeleteRuleset(false);
 }
@@ -263,11 +261,6 @@ void CanvasController::requestsDidChange()
             modifyState([](CanvasState &state) { state.searchFocused = true; });
             break;
         }
-    }
-    if (rose(m_workspace->shouldAddVariable(), m_lastAddVariable) && shown) {
-        m_workspace->setShouldAddVariable(false);
-        m_workspace->setCanvasTab(CanvasTab::Variables);
-        openNewVariableSheet();
     }
     if (rose(m_workspace->shouldDeleteRuleset(), m_lastDeleteRuleset) && shown) {
         m_workspace->setShouldDeleteRuleset(false);
@@ -470,12 +463,6 @@ QStringList CanvasController::existingMediaQueries() const
     return file ? canvas::existingMediaQueries(file->rulesets()) : QStringList();
 }
 
-bool CanvasController::hasVariables() const
-{
-    const CSSFilePtr &file = this->file();
-    return file && canvas::hasVariables(file->rulesets());
-}
-
 CSSRulesetPtr CanvasController::ruleset(const RulesetId &id) const
 {
     if (m_pendingRuleset && m_pendingRuleset->id() == id)
@@ -653,8 +640,6 @@ namespace {
 
 // How close a second plain click on a card follows the first to rename it.
 constexpr auto renameClickInterval = std::chrono::milliseconds(350);
-// The drag distance from one slot to the next.
-constexpr double dropSlotPitch = 54.0;
 
 qsizetype positionIn(const CSSRulesetList &shown, const RulesetId &id)
 {
@@ -666,18 +651,6 @@ qsizetype positionIn(const CSSRulesetList &shown, const RulesetId &id)
 }
 
 } // namespace
-
-double dropTarget(qsizetype position, double dy, qsizetype count)
-{
-    if (!std::isfinite(dy))
-        return double(position);
-    return std::clamp(double(position) + dy / dropSlotPitch, 0.0, double(count));
-}
-
-qsizetype dropSlot(qsizetype position, double dy, qsizetype count)
-{
-    return qsizetype(std::round(dropTarget(position, dy, count)));
-}
 
 void CanvasController::clickCard(const RulesetId &id, const CSSRulesetList &shown, Qt::KeyboardModifiers modifiers,
                                  std::chrono::steady_clock::time_point now)
@@ -782,7 +755,7 @@ void CanvasController::dragCard(const RulesetId &id, const DisplayOrder &shown, 
         // The gap nearest to where the pointer points that the drop can
         // reach; the card's own gap always can (nothing moves).
         const qsizetype count = shown.list.size();
-        const double target = dropTarget(position, dy, count);
+        const double target = look::dropTarget(position, dy, cardDropPitch, count);
         slot = position;
         qsizetype below = qsizetype(std::floor(target));
         qsizetype above = below + 1;
@@ -986,73 +959,36 @@ void CanvasController::removeMediaQuery(const RulesetId &id)
 
 // Variables
 
+bool CanvasController::hasVariables() const
+{
+    return m_variableCommands && m_variableCommands->hasVariables();
+}
+
 void CanvasController::openNewVariableSheet()
 {
-    const CSSFilePtr &file = this->file();
-    const QString selector =
-        file && !file->rulesets().isEmpty() ? file->rulesets().first()->selector() : QStringLiteral(":root");
-    modifyState([&selector](CanvasState &state) {
-        state.newVariableName = QStringLiteral("--");
-        state.newVariableValue.clear();
-        state.newVariableSelector = selector;
-        state.showNewVariableSheet = true;
-    });
+    if (m_variableCommands)
+        m_variableCommands->openNewVariableSheet();
 }
 
 QStringList CanvasController::newVariableRulesetSelectors() const
 {
-    QStringList selectors;
-    if (const CSSFilePtr &file = this->file()) {
-        selectors.reserve(file->rulesets().size());
-        for (const CSSRulesetPtr &ruleset : file->rulesets())
-            selectors.append(ruleset->selector());
-    }
-    return selectors;
+    return m_variableCommands ? m_variableCommands->newVariableRulesetSelectors() : QStringList();
 }
 
 EditResult CanvasController::commitNewVariableSheet()
 {
-    return addVariable(m_state.newVariableName, m_state.newVariableValue);
+    return m_variableCommands ? m_variableCommands->commitNewVariableSheet() : EditResult::Accepted;
 }
 
 void CanvasController::cancelNewVariableSheet()
 {
-    modifyState([](CanvasState &state) { state.showNewVariableSheet = false; });
+    if (m_variableCommands)
+        m_variableCommands->cancelNewVariableSheet();
 }
 
-EditResult CanvasController::addVariable(const QString &typedName, const QString &typedValue)
+EditResult CanvasController::addVariable(const QString &name, const QString &value)
 {
-    const CSSFilePtr file = this->file();
-    QString name = trimmed(typedName);
-    if (!name.isEmpty() && !name.startsWith(u"--"))
-        name.prepend(u"--");
-    const QString value = trimmed(typedValue);
-    if (!file || name.size() <= 2 || value.isEmpty()) {
-        cancelNewVariableSheet();
-        return EditResult::Accepted;
-    }
-    // A blank ruleset field means ":root", never the empty selector of a raw
-    // at-rule block.
-    QString selector = trimmed(m_state.newVariableSelector);
-    if (selector.isEmpty())
-        selector = QStringLiteral(":root");
-    if (model::changesStructureWhenWritten(name, model::TextRole::PropertyName)
-        || model::changesStructureWhenWritten(value, model::TextRole::PropertyValue)
-        || model::changesStructureWhenWritten(selector, model::TextRole::Selector)) {
-        return EditResult::Refused;
-    }
-
-    CommandScope scope(this);
-    const RulesetEditor::AddedVariable added = RulesetEditor(file, m_undoManager).addVariable(selector, name, value);
-    const RulesetId rulesetId = added.ruleset->id();
-    m_workspace->setSelectedVariableRulesetId(rulesetId);
-    m_workspace->setSelectedVariablePropertyId(added.propertyId);
-    modifyState([&](CanvasState &state) {
-        state.collapsedGroups.remove(rulesetId);
-        state.variableScrollToPropertyId = added.propertyId;
-        state.showNewVariableSheet = false;
-    });
-    return EditResult::Accepted;
+    return m_variableCommands ? m_variableCommands->addVariable(name, value) : EditResult::Accepted;
 }
 
 } // namespace velorin::canvas

@@ -2,6 +2,7 @@
 
 #include "VariableList.h"
 #include "VariablesEmptyState.h"
+#include "VariablesController.h"
 #include "VariablesListView.h"
 
 #include "canvas/CanvasController.h"
@@ -20,7 +21,7 @@ constexpr int scrollDelayMs = 50;
 
 } // namespace
 
-VariablesPanel::VariablesPanel(canvas::CanvasController *controller, QWidget *parent)
+VariablesPanel::VariablesPanel(VariablesController *controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_stack(new QStackedWidget(this))
@@ -37,7 +38,7 @@ VariablesPanel::VariablesPanel(canvas::CanvasController *controller, QWidget *pa
     m_stack->addWidget(m_emptyState);
     m_stack->addWidget(m_list);
 
-    connect(m_controller, &canvas::CanvasController::stateChanged, this, &VariablesPanel::scheduleRefresh);
+    connect(m_controller->canvas(), &canvas::CanvasController::stateChanged, this, &VariablesPanel::scheduleRefresh);
     connect(m_controller->workspace(), &workspace::Workspace::selectedFileChanged, this,
             &VariablesPanel::scheduleRefresh);
     refresh();
@@ -102,7 +103,7 @@ void VariablesPanel::serveScrollRequest()
     const std::optional<canvas::DeclarationId> id = m_controller->state().variableScrollToPropertyId;
     if (!id)
         return;
-    m_controller->modifyState([](canvas::CanvasState &state) { state.variableScrollToPropertyId.reset(); });
+    m_controller->canvas()->modifyState([](canvas::CanvasState &state) { state.variableScrollToPropertyId.reset(); });
     platform::postToMain(m_list, scrollDelayMs, [list = m_list, id = *id] { list->scrollToVariable(id); });
 }
 
