@@ -63,6 +63,12 @@ constexpr double cardDropPitch = 54.0;
 //
 // Undo steps target the file they change, not "the file shown now"; see
 // RulesetEditor.
+//
+// The definitions are split by concern: CanvasController.cpp (the reactions
+// that keep the invariants, tabs, the derived lists), CanvasControllerSheets
+// (the new-ruleset and media-query sheets), CanvasControllerEditing (inline
+// selector editing), CanvasControllerCards (clicks and drags on cards) and
+// CanvasControllerRulesets (duplicating, deleting, moving).
 class CanvasController : public QObject
 {
     Q_OBJECT
@@ -245,6 +251,7 @@ Q_SIGNALS:
     void tabChanged(workspace::CanvasTab previous, workspace::CanvasTab current);
 
 private:
+    // See CanvasCommandScope.h.
     class CommandScope;
 
     void selectedFileDidChange();

@@ -298,9 +298,9 @@ void VariablesController::endDrag(const QList<VariableEntry> &shown)
 
 void VariablesController::listChanged(const QList<VariableEntry> &shown)
 {
-    if (m_renamingId
-        && std::none_of(shown.cbegin(), shown.cend(),
-                        [this](const VariableEntry &entry) { return entry.propertyId == *m_renamingId; }))
+    if (m_renamingId && std::none_of(shown.cbegin(), shown.cend(), [this](const VariableEntry &entry) {
+            return entry.propertyId == *m_renamingId;
+        }))
         m_renamingId.reset();
     if (m_dropTargetIndex && *m_dropTargetIndex > shown.size())
         endDrag(shown);
