@@ -40,10 +40,10 @@ constexpr double cardDropPitch = 54.0;
 // carries over when another file is selected and starts afresh when none
 // is. It writes the focused ruleset and the multi-selection of the
 // workspace, and answers the workspace's requests to open the new-ruleset
-// sheet, to focus a filter field and to delete the selected rulesets
-// (the new-variable sheet's request is the variable commands' own): it reacts when a request is raised while a file is
-// shown, lowers it and acts; a request found raised when a file comes into
-// view is lowered without acting.
+// sheet, to focus a filter field and to delete the selected rulesets (the
+// request to add a variable is the variable commands' own): it reacts when
+// a request is raised while a file is shown, lowers it and acts; a request
+// found raised when a file comes into view is lowered without acting.
 //
 // Invariants it keeps on the shown file, also after an undo, a revert or an
 // edit in the code tab:
@@ -192,8 +192,8 @@ public:
     // the drag, and the gap it would land in follows the pointer: of the
     // gaps the drop can reach (see placeForDrop()), the one nearest to
     // look::dropTarget() at cardDropPitch (ties as look::dropSlot() rounds),
-    // else the card's own. Nothing
-    // happens while the filter field holds any text.
+    // else the card's own. Nothing happens while the filter field holds any
+    // text.
     void dragCard(const RulesetId &id, const DisplayOrder &shown, double dy);
     // Releasing that card: moves it, or the whole selection as one block
     // when it is part of a selection of two or more, with the cards shown

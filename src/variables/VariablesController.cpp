@@ -76,6 +76,8 @@ const CanvasState &VariablesController::state() const
 
 void VariablesController::selectedFileDidChange()
 {
+    if (!m_canvas)
+        return;
     const bool shows = file() != nullptr;
     if (shows && !std::exchange(m_showsFile, true)) {
         // Raised while no file was shown, by no one who still waits for it.
@@ -87,6 +89,8 @@ void VariablesController::selectedFileDidChange()
 
 void VariablesController::requestsDidChange()
 {
+    if (!m_canvas)
+        return;
     const bool now = workspace()->shouldAddVariable();
     const bool risen = now && !m_lastAddVariable;
     m_lastAddVariable = now;

@@ -49,8 +49,8 @@ class VariablesController : public QObject, public canvas::VariableCommands
     Q_OBJECT
 
 public:
-    // canvas is not owned and must outlive the controller's use (the
-    // controller only detaches itself from a canvas that is still there).
+    // canvas: not owned. Once it is gone the controller no longer reacts to
+    // the workspace; nothing else may be called then.
     explicit VariablesController(canvas::CanvasController *canvas, QObject *parent = nullptr);
     ~VariablesController() override;
 
@@ -95,9 +95,10 @@ public:
     // Forgets the list's rename and drag state.
     void resetListState();
 
-    // The edits of a row. Each names the file the row was made for: what a
-    // row stores never goes into a file selected since (then it is taken as
-    // done). Ids are looked up again in the file.
+    // The edits of a row. Each names the file the row was made for and goes
+    // there, also when another file has been selected since; once that file
+    // is gone the edit changes nothing and counts as done (true). Ids are
+    // looked up again in the file.
     using WeakFile = std::weak_ptr<model::CSSFile>;
     // "Edit Variable"; false when refused (the field stays open).
     bool changeValue(const WeakFile &file, const canvas::DeclarationId &id, const canvas::RulesetId &rulesetId,
