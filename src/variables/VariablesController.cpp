@@ -180,6 +180,26 @@ EditResult VariablesController::addVariable(const QString &typedName, const QStr
 
 // The tab
 
+VariableLists VariablesController::lists() const
+{
+    const CSSFilePtr &file = this->file();
+    return deriveVariableLists(file ? file->rulesets() : model::CSSRulesetList(), state().variableSearchText,
+                               state().collapsedGroups);
+}
+
+QString VariablesController::searchQuery() const
+{
+    return platform::trimmedSpaces(state().variableSearchText).toString();
+}
+
+std::optional<DeclarationId> VariablesController::takeScrollRequest()
+{
+    const std::optional<DeclarationId> id = state().variableScrollToPropertyId;
+    if (id)
+        m_canvas->modifyState([](CanvasState &state) { state.variableScrollToPropertyId.reset(); });
+    return id;
+}
+
 void VariablesController::selectVariable(const VariableEntry &entry)
 {
     workspace()->setSelectedVariablePropertyId(entry.propertyId);

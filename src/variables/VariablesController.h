@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VariableEntry.h"
+#include "VariableList.h"
 
 #include "canvas/CanvasController.h"
 #include "canvas/EditResult.h"
@@ -79,6 +80,15 @@ public:
     // changed and the sheet open, when a text would change the stylesheet's
     // structure.
     EditResult addVariable(const QString &name, const QString &value) override;
+
+    // The lists the tab shows now: the file's custom properties with the
+    // tab's filter and collapsed groups (see deriveVariableLists()); and the
+    // filter text trimmed of spaces and tabs, which the rows highlight.
+    VariableLists lists() const;
+    QString searchQuery() const;
+    // The variable the tab is asked to scroll to, if any; the request is
+    // cleared (taken) when there is one.
+    std::optional<canvas::DeclarationId> takeScrollRequest();
 
     // Selecting a variable writes the workspace's selected variable and its
     // ruleset, nothing else.
