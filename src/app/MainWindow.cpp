@@ -129,9 +129,11 @@ MainWindow::~MainWindow()
     // The commands follow the focus, which moves while the children go.
     delete m_commands;
     leaveRegistry();
-    // The views read the canvas and the workspace until they are gone, and
-    // the canvas reads the workspace.
+    // The views read the controllers and the workspace until they are gone,
+    // the variables controller reads the canvas, and the canvas reads the
+    // workspace.
     delete takeCentralWidget();
+    delete m_variablesController;
     delete m_canvasController;
 }
 
