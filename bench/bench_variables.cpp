@@ -12,6 +12,7 @@
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
+#include "variables/VariablesController.h"
 #include "variables/VariablesListView.h"
 #include "variables/VariablesPanel.h"
 #include "workspace/Workspace.h"
@@ -77,6 +78,7 @@ struct Window
 {
     Window()
         : controller(&workspace, &undoManager)
+        , variables(&controller)
     {
         model::AppPreferences::shared().setAutoSave(false);
     }
@@ -84,6 +86,7 @@ struct Window
     workspace::Workspace workspace;
     platform::UndoManager undoManager;
     canvas::CanvasController controller;
+    variables::VariablesController variables;
 };
 
 QImage paint(variables::VariablesPanel &panel)
@@ -103,7 +106,7 @@ void BM_VariablesTab5000(benchmark::State &state)
     QCoreApplication::processEvents();
     int rows = 0;
     for (auto _ : state) {
-        auto panel = std::make_unique<variables::VariablesPanel>(&window.controller);
+        auto panel = std::make_unique<variables::VariablesPanel>(&window.variables);
         panel->resize(panelSize);
         panel->show();
         QCoreApplication::processEvents();
@@ -126,7 +129,7 @@ void BM_VariablesFilter5000(benchmark::State &state)
         model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/tokens.css")), designTokens());
     Window window;
     window.workspace.setSelectedFile(file);
-    variables::VariablesPanel panel(&window.controller);
+    variables::VariablesPanel panel(&window.variables);
     panel.resize(panelSize);
     panel.show();
     QCoreApplication::processEvents();

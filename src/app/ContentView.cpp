@@ -26,7 +26,8 @@ constexpr int minimumDetailWidth = 400;
 
 } // namespace
 
-ContentView::ContentView(workspace::Workspace *workspace, canvas::CanvasController *canvasController, QWidget *parent)
+ContentView::ContentView(workspace::Workspace *workspace, canvas::CanvasController *canvasController,
+                         variables::VariablesController *variablesController, QWidget *parent)
     : QWidget(parent)
     , m_workspace(workspace)
 {
@@ -56,7 +57,7 @@ ContentView::ContentView(workspace::Workspace *workspace, canvas::CanvasControll
     connect(sidebar, &sidebar::SidebarView::openFolderInNewWindowRequested, this,
             &ContentView::openFolderInNewWindowRequested);
 
-    m_detail = new MainDetailView(workspace, canvasController);
+    m_detail = new MainDetailView(workspace, canvasController, variablesController);
     m_detail->setMinimumWidth(minimumDetailWidth);
     m_sidebarSplit = new SplitView(sidebarColumn, m_detail, SplitView::Pane::First, initialSidebarWidth, m_stack);
     m_sidebarSplit->setObjectName(QStringLiteral("sidebarSplit"));

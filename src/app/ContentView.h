@@ -13,6 +13,10 @@ namespace velorin::canvas {
 class CanvasController;
 }
 
+namespace velorin::variables {
+class VariablesController;
+}
+
 namespace velorin::app {
 
 class EmptyFolderView;
@@ -32,9 +36,10 @@ class ContentView : public QWidget
 public:
     enum class Content { Welcome, EmptyFolder, Split };
 
-    // workspace and canvasController (the window's): not owned; must
-    // outlive this view.
-    ContentView(workspace::Workspace *workspace, canvas::CanvasController *canvasController, QWidget *parent = nullptr);
+    // workspace, canvasController and variablesController (the window's):
+    // not owned; must outlive this view.
+    ContentView(workspace::Workspace *workspace, canvas::CanvasController *canvasController,
+                variables::VariablesController *variablesController, QWidget *parent = nullptr);
 
     Content content() const { return m_content; }
 

@@ -67,7 +67,7 @@ class ContentColumnView : public ThemedWidget
 
 public:
     ContentColumnView(workspace::Workspace *workspace, canvas::CanvasController *canvasController,
-                      QWidget *parent = nullptr)
+                      variables::VariablesController *variablesController, QWidget *parent = nullptr)
         : ThemedWidget(parent)
         , m_workspace(workspace)
     {
@@ -103,8 +103,8 @@ public:
         editorLayout->addWidget(header);
 
         m_canvas = new canvas::CanvasFrame(canvasController, m_editor);
-        m_canvas->setVariablesTabFactory([](canvas::CanvasController *controller, QWidget *parent) {
-            return new variables::VariablesPanel(controller, parent);
+        m_canvas->setVariablesTabFactory([variablesController](canvas::CanvasController *, QWidget *parent) {
+            return new variables::VariablesPanel(variablesController, parent);
         });
         m_canvas->setCodeTabFactory(code::codeTabFactory());
         editorLayout->addWidget(m_canvas, 1);
@@ -230,7 +230,7 @@ private:
 } // namespace
 
 MainDetailView::MainDetailView(workspace::Workspace *workspace, canvas::CanvasController *canvasController,
-                               QWidget *parent)
+                               variables::VariablesController *variablesController, QWidget *parent)
     : QWidget(parent)
     , m_workspace(workspace)
     , m_lastShouldAddProperty(workspace->shouldAddProperty())
@@ -238,7 +238,7 @@ MainDetailView::MainDetailView(workspace::Workspace *workspace, canvas::CanvasCo
     setObjectName(QStringLiteral("mainDetailView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *content = new ContentColumnView(workspace, canvasController);
+    auto *content = new ContentColumnView(workspace, canvasController, variablesController);
     m_canvasFrame = content->canvasFrame();
     m_split = new SplitView(content, new DetailColumnView(workspace), SplitView::Pane::Second, initialPanelWidth, this);
     m_split->setObjectName(QStringLiteral("contentPanelSplit"));

@@ -11,6 +11,10 @@ class CanvasController;
 class CanvasFrame;
 } // namespace velorin::canvas
 
+namespace velorin::variables {
+class VariablesController;
+}
+
 namespace velorin::app {
 
 class SplitView;
@@ -27,10 +31,10 @@ class MainDetailView : public QWidget
     Q_OBJECT
 
 public:
-    // workspace and canvasController (the window's): not owned; must
-    // outlive this view.
+    // workspace, canvasController and variablesController (the window's):
+    // not owned; must outlive this view.
     MainDetailView(workspace::Workspace *workspace, canvas::CanvasController *canvasController,
-                   QWidget *parent = nullptr);
+                   variables::VariablesController *variablesController, QWidget *parent = nullptr);
 
     SplitView *splitView() const { return m_split; }
     // The canvas in the centre column.

@@ -13,6 +13,7 @@
 #include "canvas/CanvasToolBar.h"
 #include "platform/MainQueue.h"
 #include "platform/UndoManager.h"
+#include "variables/VariablesController.h"
 #include "workspace/WorkspaceRegistry.h"
 
 #include <QAction>
@@ -63,8 +64,9 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     connect(m_workspace.get(), &workspace::Workspace::fileEditsDiscarded, m_undoManager,
             [undoManager = m_undoManager](const model::CSSFile *file) { undoManager->removeAllActions(file); });
     m_canvasController = new canvas::CanvasController(m_workspace.get(), m_undoManager, this);
+    m_variablesController = new variables::VariablesController(m_canvasController, this);
 
-    m_contentView = new ContentView(m_workspace.get(), m_canvasController, this);
+    m_contentView = new ContentView(m_workspace.get(), m_canvasController, m_variablesController, this);
     setCentralWidget(m_contentView);
     // The sidebar's button opens another window on the chosen folder, even
     // when a window already shows it.
@@ -127,9 +129,11 @@ MainWindow::~MainWindow()
     // The commands follow the focus, which moves while the children go.
     delete m_commands;
     leaveRegistry();
-    // The views read the canvas and the workspace until they are gone, and
-    // the canvas reads the workspace.
+    // The views read the controllers and the workspace until they are gone,
+    // the variables controller reads the canvas, and the canvas reads the
+    // workspace.
     delete takeCentralWidget();
+    delete m_variablesController;
     delete m_canvasController;
 }
 

@@ -17,6 +17,10 @@ namespace velorin::canvas {
 class CanvasController;
 }
 
+namespace velorin::variables {
+class VariablesController;
+}
+
 namespace velorin::app {
 
 class WindowCommands;
@@ -99,6 +103,7 @@ private:
     QAction *m_toggleSidebarAction = nullptr;               // owned (child)
     platform::UndoManager *m_undoManager = nullptr;         // owned (child)
     canvas::CanvasController *m_canvasController = nullptr; // owned (child)
+    variables::VariablesController *m_variablesController = nullptr; // owned (child)
     WindowCommands *m_commands = nullptr;                   // owned (child)
     QList<QMetaObject::Connection> m_fileConnections;
     QMetaObject::Connection m_screenConnection;

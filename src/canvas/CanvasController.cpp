@@ -3,22 +3,16 @@
 #include "RulesetEditor.h"
 #include "RulesetFilter.h"
 
-#include "model/CSSTextSafety.h"
-#include "model/MediaQueryText.h"
-
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
-#include "platform/UndoManager.h"
 #include "workspace/Workspace.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace velorin::canvas {
 
 using model::CSSFilePtr;
-using model::CSSRuleset;
 using model::CSSRulesetList;
 using model::CSSRulesetPtr;
 using workspace::CanvasTab;
@@ -32,80 +26,7 @@ constexpr int firstPropertyDelayMs = 150;
 // so that the column has been laid out again first.
 constexpr int scrollBackDelayMs = 100;
 
-QString trimmed(const QString &text)
-{
-    return platform::trimmedSpaces(text).toString();
-}
-
-// The ruleset that takes the focus when the one at index is gone: the first
-// at or after index that has a card, else the last before it, else none.
-CSSRulesetPtr focusAfterRemoval(const CSSRulesetList &rulesets, qsizetype index)
-{
-    for (qsizetype i = qMax<qsizetype>(index, 0); i < rulesets.size(); ++i) {
-        if (!rulesets[i]->hasRawBlock())
-            return rulesets[i];
-    }
-    for (qsizetype i = qMin(index, rulesets.size()) - 1; i >= 0; --i) {
-        if (!rulesets[i]->hasRawBlock())
-            return rulesets[i];
-    }
-    return nullptr;
-}
-
-// The card that takes the focus when the rulesets removed are gone, from the
-// cards shown before (display order, filtered): the first card after the
-// first removed one that stays, else the last one before it. Cards not on
-// screen, and the pending ruleset, are never chosen: the user would not see
-// what a later key press acts on. When no removed ruleset had a card on
-// screen, the one in document order that is on screen (see above), if any.
-CSSRulesetPtr focusAfterRemoval(const CSSRulesetList &shown, const QSet<RulesetId> &removed,
-                                const CSSRulesetList &rulesets, qsizetype index, const CSSRulesetPtr &pending)
-{
-    const auto stays = [&](const CSSRulesetPtr &card) { return card != pending && !removed.contains(card->id()); };
-    qsizetype first = -1;
-    for (qsizetype i = 0; i < shown.size() && first < 0; ++i) {
-        if (removed.contains(shown[i]->id()))
-            first = i;
-    }
-    if (first < 0) {
-        const CSSRulesetPtr next = focusAfterRemoval(rulesets, index);
-        return next && shown.contains(next) && stays(next) ? next : nullptr;
-    }
-    for (qsizetype i = first + 1; i < shown.size(); ++i) {
-        if (stays(shown[i]))
-            return shown[i];
-    }
-    for (qsizetype i = first - 1; i >= 0; --i) {
-        if (stays(shown[i]))
-            return shown[i];
-    }
-    return nullptr;
-}
-
 } // namespace
-
-// Holds off repairSelection() while a command changes the file and sets the
-// selection itself, and runs it once when the outermost command ends, if the
-// file changed meanwhile.
-class CanvasController::CommandScope
-{
-public:
-    explicit CommandScope(CanvasController *controller)
-        : m_controller(controller)
-    {
-        ++m_controller->m_commandDepth;
-    }
-    ~CommandScope()
-    {
-        if (--m_controller->m_commandDepth == 0 && std::exchange(m_controller->m_fileChangedInCommand, false))
-            m_controller->repairSelection();
-    }
-    CommandScope(const CommandScope &) = delete;
-    CommandScope &operator=(const CommandScope &) = delete;
-
-private:
-    CanvasController *m_controller;
-};
 
 CanvasController::CanvasController(workspace::Workspace *workspace, platform::UndoManager *undoManager, QObject *parent)
     : QObject(parent)
@@ -116,7 +37,6 @@ CanvasController::CanvasController(workspace::Workspace *workspace, platform::Un
     m_lastFocusedId = focusedId();
     m_lastShowNewRulesetSheet = m_workspace->shouldShowNewRulesetSheet();
     m_lastFocusSearch = m_workspace->shouldFocusSearch();
-    m_lastAddVariable = m_workspace->shouldAddVariable();
     m_lastDeleteRuleset = m_workspace->shouldDeleteRuleset();
     m_lastTab = m_workspace->canvasTab();
 
@@ -223,8 +143,6 @@ void CanvasController::lowerRaisedRequests()
         m_workspace->setShouldShowNewRulesetSheet(false);
     if (m_workspace->shouldFocusSearch())
         m_workspace->setShouldFocusSearch(false);
-    if (m_workspace->shouldAddVariable())
-        m_workspace->setShouldAddVariable(false);
     if (m_workspace->shouldDeleteRuleset())
         m_workspace->setShouldDeleteRuleset(false);
 }
@@ -263,11 +181,6 @@ void CanvasController::requestsDidChange()
             modifyState([](CanvasState &state) { state.searchFocused = true; });
             break;
         }
-    }
-    if (rose(m_workspace->shouldAddVariable(), m_lastAddVariable) && shown) {
-        m_workspace->setShouldAddVariable(false);
-        m_workspace->setCanvasTab(CanvasTab::Variables);
-        openNewVariableSheet();
     }
     if (rose(m_workspace->shouldDeleteRuleset(), m_lastDeleteRuleset) && shown) {
         m_workspace->setShouldDeleteRuleset(false);
@@ -470,12 +383,6 @@ QStringList CanvasController::existingMediaQueries() const
     return file ? canvas::existingMediaQueries(file->rulesets()) : QStringList();
 }
 
-bool CanvasController::hasVariables() const
-{
-    const CSSFilePtr &file = this->file();
-    return file && canvas::hasVariables(file->rulesets());
-}
-
 CSSRulesetPtr CanvasController::ruleset(const RulesetId &id) const
 {
     if (m_pendingRuleset && m_pendingRuleset->id() == id)
@@ -493,566 +400,38 @@ bool CanvasController::isKeyHandlingActive() const
         && m_workspace->selectedRuleset();
 }
 
-// Adding from the sheet
-
-void CanvasController::openNewRulesetSheet()
-{
-    modifyState([](CanvasState &state) {
-        state.newSelectorText.clear();
-        state.newRulesetMediaQuery.clear();
-        state.newRulesetSourceId.reset();
-        state.showNewRulesetSheet = true;
-    });
-}
-
-void CanvasController::beginAddRelatedRuleset(const RulesetId &id)
-{
-    const CSSRulesetPtr source = ruleset(id);
-    if (!source)
-        return;
-    modifyState([&source](CanvasState &state) {
-        const QString selector = trimmed(source->selector());
-        state.newSelectorText = selector.isEmpty() ? QString() : selector + u' ';
-        state.newRulesetMediaQuery = source->mediaQuery().value_or(QString());
-        state.newRulesetSourceId = source->id();
-        state.showNewRulesetSheet = true;
-    });
-}
-
-EditResult CanvasController::commitNewRulesetSheet()
-{
-    return addRuleset(m_state.newSelectorText, m_state.newRulesetMediaQuery, m_state.newRulesetSourceId);
-}
-
-void CanvasController::cancelNewRulesetSheet()
-{
-    modifyState([](CanvasState &state) { state.showNewRulesetSheet = false; });
-}
-
-EditResult CanvasController::addRuleset(const QString &typedSelector, const QString &typedMediaQuery,
-                                        const std::optional<RulesetId> &after)
-{
-    const CSSFilePtr file = this->file();
-    const QString selector = trimmed(typedSelector);
-    if (!file || selector.isEmpty()) {
-        cancelNewRulesetSheet();
-        return EditResult::Accepted;
-    }
-    const QString mediaQuery = model::normalizeMediaQuery(typedMediaQuery);
-    if (model::changesStructureWhenWritten(selector, model::TextRole::Selector)
-        || model::changesStructureWhenWritten(mediaQuery, model::TextRole::MediaCondition))
-        return EditResult::Refused;
-
-    CommandScope scope(this);
-    const auto ruleset = std::make_shared<CSSRuleset>(selector, QList<model::CSSProperty>());
-    if (!mediaQuery.isEmpty())
-        ruleset->setMediaQuery(mediaQuery);
-    RulesetEditor editor(file, m_undoManager);
-    editor.insertNewRuleset(ruleset, RulesetEditor::insertionIndex(file->rulesets(), after, ruleset->mediaQuery()));
-
-    focus(ruleset);
-    m_workspace->setCanvasTab(CanvasTab::Nodes);
-    modifyState([&ruleset](CanvasState &state) {
-        state.scrollToId = ruleset->id();
-        state.showNewRulesetSheet = false;
-        state.newRulesetSourceId.reset();
-    });
-    askForFirstProperty();
-    return EditResult::Accepted;
-}
-
-// Inline editing
-
-void CanvasController::beginRenameRuleset(const RulesetId &id)
-{
-    const CSSRulesetPtr target = ruleset(id);
-    if (!target)
-        return;
-    // The edit moves here; an unnamed ruleset it leaves behind goes.
-    if (m_pendingRuleset && m_pendingRuleset != target)
-        dropPendingRuleset();
-    modifyState([&target](CanvasState &state) {
-        state.editingRulesetText = target->selector();
-        state.editingRulesetId = target->id();
-    });
-}
-
-void CanvasController::beginInlineNewRuleset()
-{
-    const CSSFilePtr file = this->file();
-    if (!file)
-        return;
-    if (const std::optional<RulesetId> editing = m_state.editingRulesetId; editing && ruleset(*editing)) {
-        commitRenameRuleset(*editing);
-        return;
-    }
-    dropPendingRuleset();
-
-    const auto pending = std::make_shared<CSSRuleset>(QString(), QList<model::CSSProperty>());
-    const RulesetId id = pending->id();
-    m_pendingRuleset = pending;
-    m_pendingFile = file;
-    modifyState([&id](CanvasState &state) {
-        state.searchFocused = false;
-        state.pendingNewRulesetId = id;
-    });
-    focus(pending);
-    m_workspace->setSelectedRulesetIds({id});
-    modifyState([&id](CanvasState &state) {
-        state.editingRulesetText.clear();
-        state.editingRulesetId = id;
-        state.scrollToId = id;
-    });
-}
-
-EditResult CanvasController::commitRenameRuleset(const RulesetId &id)
-{
-    if (m_state.editingRulesetId != id)
-        return EditResult::Accepted;
-    const CSSFilePtr file = this->file();
-    const QString text = trimmed(m_state.editingRulesetText);
-    if (!text.isEmpty() && model::changesStructureWhenWritten(text, model::TextRole::Selector))
-        return EditResult::Refused;
-
-    CommandScope scope(this);
-    modifyState([](CanvasState &state) { state.editingRulesetId.reset(); });
-
-    if (m_pendingRuleset && m_pendingRuleset->id() == id) {
-        if (text.isEmpty() || !file) {
-            dropPendingRuleset();
-            return EditResult::Accepted;
-        }
-        const CSSRulesetPtr named = std::exchange(m_pendingRuleset, nullptr);
-        m_pendingFile.reset();
-        modifyState([](CanvasState &state) { state.pendingNewRulesetId.reset(); });
-        named->setSelector(text);
-        RulesetEditor(file, m_undoManager).insertNewRuleset(named, std::nullopt);
-        askForFirstProperty();
-        return EditResult::Accepted;
-    }
-
-    const CSSRulesetPtr target = ruleset(id);
-    if (!target || !file || text.isEmpty() || text == target->selector())
-        return EditResult::Accepted;
-    RulesetEditor(file, m_undoManager).renameRuleset(target, text);
-    return EditResult::Accepted;
-}
-
-void CanvasController::cancelRulesetEdit(const RulesetId &id)
-{
-    if (m_state.editingRulesetId != id)
-        return;
-    modifyState([](CanvasState &state) { state.editingRulesetId.reset(); });
-    if (m_pendingRuleset && m_pendingRuleset->id() == id)
-        dropPendingRuleset();
-}
-
-// Clicks and drags on cards
-
-namespace {
-
-// How close a second plain click on a card follows the first to rename it.
-constexpr auto renameClickInterval = std::chrono::milliseconds(350);
-// The drag distance from one slot to the next.
-constexpr double dropSlotPitch = 54.0;
-
-qsizetype positionIn(const CSSRulesetList &shown, const RulesetId &id)
-{
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (shown[i]->id() == id)
-            return i;
-    }
-    return -1;
-}
-
-} // namespace
-
-double dropTarget(qsizetype position, double dy, qsizetype count)
-{
-    if (!std::isfinite(dy))
-        return double(position);
-    return std::clamp(double(position) + dy / dropSlotPitch, 0.0, double(count));
-}
-
-qsizetype dropSlot(qsizetype position, double dy, qsizetype count)
-{
-    return qsizetype(std::round(dropTarget(position, dy, count)));
-}
-
-void CanvasController::clickCard(const RulesetId &id, const CSSRulesetList &shown, Qt::KeyboardModifiers modifiers,
-                                 std::chrono::steady_clock::time_point now)
-{
-    const qsizetype position = positionIn(shown, id);
-    if (position < 0 || !file())
-        return;
-    const CSSRulesetPtr clicked = shown[position];
-
-    if (modifiers.testFlag(Qt::ShiftModifier)) {
-        const qsizetype anchor = focusedId() ? positionIn(shown, *focusedId()) : -1;
-        if (anchor >= 0) {
-            QSet<RulesetId> range;
-            for (qsizetype i = std::min(anchor, position); i <= std::max(anchor, position); ++i)
-                range.insert(shown[i]->id());
-            m_workspace->setSelectedRulesetIds(std::move(range));
-            return;
-        }
-    }
-    if (modifiers.testFlag(Qt::ControlModifier)) {
-        if (m_workspace->selectedRulesetIds().contains(id)) {
-            m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.remove(id); });
-            if (focusedId() == id) {
-                CSSRulesetPtr next;
-                for (const CSSRulesetPtr &card : shown) {
-                    if (m_workspace->selectedRulesetIds().contains(card->id())) {
-                        next = card;
-                        break;
-                    }
-                }
-                focus(next);
-            }
-        } else {
-            m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.insert(id); });
-            focus(clicked);
-        }
-        return;
-    }
-
-    // The edit opens before the focus moves, so that the focus change finds
-    // it on this card and commits nothing.
-    if (m_state.lastTapTime && now - *m_state.lastTapTime < renameClickInterval && m_state.lastTapRulesetId == id)
-        beginRenameRuleset(id);
-    m_workspace->setSelectedRulesetIds({id});
-    focus(clicked);
-    modifyState([&](CanvasState &state) {
-        state.lastTapTime = now;
-        state.lastTapRulesetId = id;
-        state.searchFocused = false;
-    });
-}
-
-void CanvasController::selectCard(const RulesetId &id)
-{
-    const CSSRulesetPtr target = ruleset(id);
-    if (!target || !file())
-        return;
-    m_workspace->setSelectedRulesetIds({id});
-    focus(target);
-}
-
-void CanvasController::renameFromCardMenu(const RulesetId &id)
-{
-    const CSSRulesetPtr target = ruleset(id);
-    if (!target)
-        return;
-    beginRenameRuleset(id);
-    focus(target);
-}
-
-QSet<RulesetId> CanvasController::draggedIds(const RulesetId &id) const
-{
-    const QSet<RulesetId> &selected = m_workspace->selectedRulesetIds();
-    return selected.size() > 1 && selected.contains(id) ? selected : QSet<RulesetId>{id};
-}
-
-std::optional<DropPlace> CanvasController::dropPlace(const RulesetId &id, const DisplayOrder &shown, qsizetype slot)
-{
-    const auto known = m_dropPlaces.constFind(slot);
-    if (known != m_dropPlaces.cend())
-        return *known;
-    const CSSFilePtr file = this->file();
-    std::optional<DropPlace> place;
-    if (file)
-        place = placeForDrop(file->rulesets(), shown, draggedIds(id), slot);
-    m_dropPlaces.insert(slot, place);
-    return place;
-}
-
-void CanvasController::dragCard(const RulesetId &id, const DisplayOrder &shown, double dy)
-{
-    if (!m_state.searchText.isEmpty())
-        return;
-    const bool claims = !m_state.draggingRulesetId;
-    if (!claims && m_state.draggingRulesetId != id)
-        return;
-    if (claims)
-        m_dropPlaces.clear();
-    const qsizetype position = positionIn(shown.list, id);
-    std::optional<qsizetype> slot = m_state.dropTargetIndex;
-    if (position >= 0) {
-        // The gap nearest to where the pointer points that the drop can
-        // reach; the card's own gap always can (nothing moves).
-        const qsizetype count = shown.list.size();
-        const double target = dropTarget(position, dy, count);
-        slot = position;
-        qsizetype below = qsizetype(std::floor(target));
-        qsizetype above = below + 1;
-        while (below >= 0 || above <= count) {
-            // Ties go to the gap further down, as rounding halves away
-            // from zero does.
-            const bool takeAbove = above <= count && (below < 0 || double(above) - target <= target - double(below));
-            const qsizetype candidate = takeAbove ? above++ : below--;
-            if (candidate == position)
-                break;
-            if (dropPlace(id, shown, candidate)) {
-                slot = candidate;
-                break;
-            }
-        }
-    }
-    if (!claims && slot == m_state.dropTargetIndex)
-        return;
-    modifyState([&](CanvasState &state) {
-        state.draggingRulesetId = id;
-        state.dropTargetIndex = slot;
-    });
-}
-
-void CanvasController::endCardDrag(const RulesetId &id, const DisplayOrder &shown)
-{
-    if (const std::optional<qsizetype> slot = m_state.dropTargetIndex; slot && m_state.draggingRulesetId == id) {
-        const std::optional<DropPlace> place = dropPlace(id, shown, *slot);
-        if (const CSSFilePtr file = this->file(); file && place && place->changes) {
-            if (place->ids.size() > 1)
-                RulesetEditor(file, m_undoManager)
-                    .moveRulesets(place->ids, place->before,
-                                  draggedIds(id).size() == 1 ? RulesetEditor::MoveName::Ruleset
-                                                             : RulesetEditor::MoveName::Rulesets);
-            else
-                moveRuleset(id, place->before);
-        }
-    }
-    m_dropPlaces.clear();
-    if (m_state.draggingRulesetId || m_state.dropTargetIndex) {
-        modifyState([](CanvasState &state) {
-            state.draggingRulesetId.reset();
-            state.dropTargetIndex.reset();
-        });
-    }
-}
-
-// Duplicating and deleting
-
-void CanvasController::duplicateRuleset(const RulesetId &id)
-{
-    const CSSFilePtr file = this->file();
-    // The pending ruleset is not in the file and has no selector to copy.
-    if (!file || (m_pendingRuleset && m_pendingRuleset->id() == id))
-        return;
-    CommandScope scope(this);
-    const CSSRulesetPtr copy = RulesetEditor(file, m_undoManager).duplicateRuleset(id);
-    if (!copy)
-        return;
-    focus(copy);
-    modifyState([&copy](CanvasState &state) { state.scrollToId = copy->id(); });
-}
-
-void CanvasController::deleteRuleset(const RulesetId &id)
-{
-    const CSSFilePtr file = this->file();
-    if (!file)
-        return;
-    if (m_pendingRuleset && m_pendingRuleset->id() == id) {
-        dropPendingRuleset();
-        return;
-    }
-    CommandScope scope(this);
-    const bool wasFocused = focusedId() == id;
-    const CSSRulesetList shown = shownRulesets().list;
-    const std::optional<qsizetype> index = RulesetEditor(file, m_undoManager).deleteRuleset(id);
-    if (!index)
-        return;
-    if (m_workspace->selectedRulesetIds().contains(id))
-        m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.remove(id); });
-    if (!wasFocused)
-        return;
-    const CSSRulesetPtr next = focusAfterRemoval(shown, {id}, file->rulesets(), *index, m_pendingRuleset);
-    focus(next);
-    if (next)
-        m_workspace->setSelectedRulesetIds({next->id()});
-}
-
-void CanvasController::deleteSelectedRulesets()
-{
-    const CSSFilePtr file = this->file();
-    if (!file)
-        return;
-    QSet<RulesetId> ids = m_workspace->selectedRulesetIds();
-    if (ids.isEmpty()) {
-        if (const std::optional<RulesetId> focused = focusedId())
-            ids.insert(*focused);
-    }
-    if (m_pendingRuleset && ids.contains(m_pendingRuleset->id())) {
-        ids.remove(m_pendingRuleset->id());
-        dropPendingRuleset();
-    }
-    if (ids.isEmpty())
-        return;
-    if (ids.size() == 1 && ruleset(*ids.cbegin())) {
-        deleteRuleset(*ids.cbegin());
-        return;
-    }
-
-    CommandScope scope(this);
-    const CSSRulesetList shown = shownRulesets().list;
-    const std::optional<qsizetype> first =
-        RulesetEditor(file, m_undoManager).deleteRulesets(ids, tr("Delete Rulesets"));
-    if (!first)
-        return;
-    const CSSRulesetPtr next = focusAfterRemoval(shown, ids, file->rulesets(), *first, m_pendingRuleset);
-    focus(next);
-    m_workspace->setSelectedRulesetIds(next ? QSet<RulesetId>{next->id()} : QSet<RulesetId>());
-}
-
-// Moving
-
-void CanvasController::moveRuleset(const RulesetId &source, const std::optional<RulesetId> &before)
-{
-    if (const CSSFilePtr file = this->file())
-        RulesetEditor(file, m_undoManager).moveRuleset(source, before);
-}
-
-void CanvasController::moveSelectedRulesets(const std::optional<RulesetId> &before)
-{
-    if (const CSSFilePtr file = this->file())
-        RulesetEditor(file, m_undoManager).moveRulesets(m_workspace->selectedRulesetIds(), before);
-}
-
-// Media queries
-
-void CanvasController::promptMediaQuery(const RulesetId &id)
-{
-    const CSSRulesetPtr target = ruleset(id);
-    if (!target)
-        return;
-    modifyState([&target](CanvasState &state) {
-        state.mediaQueryTargetId = target->id();
-        state.mediaQueryText = target->mediaQuery().value_or(QString());
-        state.showMediaQuerySheet = true;
-    });
-}
-
-bool CanvasController::isMediaQuerySheetEditing() const
-{
-    const CSSFilePtr &file = this->file();
-    if (!file || !m_state.mediaQueryTargetId)
-        return false;
-    const qsizetype index = RulesetEditor::indexOf(file->rulesets(), *m_state.mediaQueryTargetId);
-    if (index < 0)
-        return false;
-    const std::optional<QString> &media = file->rulesets()[index]->mediaQuery();
-    return media && !media->isEmpty();
-}
-
-EditResult CanvasController::commitMediaQuerySheet()
-{
-    const CSSFilePtr file = this->file();
-    const qsizetype index =
-        file && m_state.mediaQueryTargetId ? RulesetEditor::indexOf(file->rulesets(), *m_state.mediaQueryTargetId) : -1;
-    if (index >= 0) {
-        const RulesetId id = *m_state.mediaQueryTargetId;
-        const QString text = trimmed(m_state.mediaQueryText);
-        if (text.isEmpty())
-            removeMediaQuery(id);
-        else if (setMediaQuery(model::normalizeMediaQuery(text), id) == EditResult::Refused)
-            return EditResult::Refused;
-    }
-    cancelMediaQuerySheet();
-    return EditResult::Accepted;
-}
-
-void CanvasController::cancelMediaQuerySheet()
-{
-    modifyState([](CanvasState &state) { state.showMediaQuerySheet = false; });
-}
-
-EditResult CanvasController::setMediaQuery(const QString &mediaQuery, const RulesetId &id)
-{
-    if (model::changesStructureWhenWritten(mediaQuery, model::TextRole::MediaCondition))
-        return EditResult::Refused;
-    const CSSFilePtr file = this->file();
-    const qsizetype index = file ? RulesetEditor::indexOf(file->rulesets(), id) : -1;
-    if (index >= 0)
-        RulesetEditor(file, m_undoManager).setMediaQuery(file->rulesets()[index], mediaQuery);
-    return EditResult::Accepted;
-}
-
-void CanvasController::removeMediaQuery(const RulesetId &id)
-{
-    const CSSFilePtr file = this->file();
-    const qsizetype index = file ? RulesetEditor::indexOf(file->rulesets(), id) : -1;
-    if (index >= 0)
-        RulesetEditor(file, m_undoManager).removeMediaQuery(file->rulesets()[index]);
-}
-
 // Variables
+
+bool CanvasController::hasVariables() const
+{
+    return m_variableCommands && m_variableCommands->hasVariables();
+}
 
 void CanvasController::openNewVariableSheet()
 {
-    const CSSFilePtr &file = this->file();
-    const QString selector =
-        file && !file->rulesets().isEmpty() ? file->rulesets().first()->selector() : QStringLiteral(":root");
-    modifyState([&selector](CanvasState &state) {
-        state.newVariableName = QStringLiteral("--");
-        state.newVariableValue.clear();
-        state.newVariableSelector = selector;
-        state.showNewVariableSheet = true;
-    });
+    if (m_variableCommands)
+        m_variableCommands->openNewVariableSheet();
 }
 
 QStringList CanvasController::newVariableRulesetSelectors() const
 {
-    QStringList selectors;
-    if (const CSSFilePtr &file = this->file()) {
-        selectors.reserve(file->rulesets().size());
-        for (const CSSRulesetPtr &ruleset : file->rulesets())
-            selectors.append(ruleset->selector());
-    }
-    return selectors;
+    return m_variableCommands ? m_variableCommands->newVariableRulesetSelectors() : QStringList();
 }
 
 EditResult CanvasController::commitNewVariableSheet()
 {
-    return addVariable(m_state.newVariableName, m_state.newVariableValue);
+    return m_variableCommands ? m_variableCommands->commitNewVariableSheet() : EditResult::Accepted;
 }
 
 void CanvasController::cancelNewVariableSheet()
 {
-    modifyState([](CanvasState &state) { state.showNewVariableSheet = false; });
+    if (m_variableCommands)
+        m_variableCommands->cancelNewVariableSheet();
 }
 
-EditResult CanvasController::addVariable(const QString &typedName, const QString &typedValue)
+EditResult CanvasController::addVariable(const QString &name, const QString &value)
 {
-    const CSSFilePtr file = this->file();
-    QString name = trimmed(typedName);
-    if (!name.isEmpty() && !name.startsWith(u"--"))
-        name.prepend(u"--");
-    const QString value = trimmed(typedValue);
-    if (!file || name.size() <= 2 || value.isEmpty()) {
-        cancelNewVariableSheet();
-        return EditResult::Accepted;
-    }
-    // A blank ruleset field means ":root", never the empty selector of a raw
-    // at-rule block.
-    QString selector = trimmed(m_state.newVariableSelector);
-    if (selector.isEmpty())
-        selector = QStringLiteral(":root");
-    if (model::changesStructureWhenWritten(name, model::TextRole::PropertyName)
-        || model::changesStructureWhenWritten(value, model::TextRole::PropertyValue)
-        || model::changesStructureWhenWritten(selector, model::TextRole::Selector)) {
-        return EditResult::Refused;
-    }
-
-    CommandScope scope(this);
-    const RulesetEditor::AddedVariable added = RulesetEditor(file, m_undoManager).addVariable(selector, name, value);
-    const RulesetId rulesetId = added.ruleset->id();
-    m_workspace->setSelectedVariableRulesetId(rulesetId);
-    m_workspace->setSelectedVariablePropertyId(added.propertyId);
-    modifyState([&](CanvasState &state) {
-        state.collapsedGroups.remove(rulesetId);
-        state.variableScrollToPropertyId = added.propertyId;
-        state.showNewVariableSheet = false;
-    });
-    return EditResult::Accepted;
+    return m_variableCommands ? m_variableCommands->addVariable(name, value) : EditResult::Accepted;
 }
 
 } // namespace velorin::canvas

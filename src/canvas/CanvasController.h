@@ -3,8 +3,10 @@
 #include "CanvasState.h"
 #include "CodeCursorBridge.h"
 #include "DisplayOrder.h"
+#include "EditResult.h"
 #include "RulesetId.h"
 #include "ShownRulesetCache.h"
+#include "VariableCommands.h"
 
 #include "model/CSSFile.h"
 #include "workspace/CanvasTab.h"
@@ -27,21 +29,8 @@ class Workspace;
 
 namespace velorin::canvas {
 
-// What a commit of typed text came to.
-enum class EditResult {
-    Accepted, // applied, or nothing to do: the field or sheet closes
-    Refused,  // the text would change the stylesheet's structure (see
-              // model::changesStructureWhenWritten()): nothing changes and the field or
-              // sheet stays open for correction
-};
-
-// Where among count shown cards a card shown at position points when
-// dragged dy pixels down, in slots (k: the gap before card k, count: after
-// the last card): one slot per 54 pixels, clamped to 0 through count; the
-// card's own position when dy is not finite.
-double dropTarget(qsizetype position, double dy, qsizetype count);
-// That target rounded half away from zero: the slot it points at.
-qsizetype dropSlot(qsizetype position, double dy, qsizetype count);
+// The drag distance from one card's slot to the next (see look::dropSlot()).
+constexpr double cardDropPitch = 54.0;
 
 // The canvas without its pixels: the view state of a window's editor area,
 // the lists it shows, and every ruleset command with its undo step, for the
@@ -51,10 +40,10 @@ qsizetype dropSlot(qsizetype position, double dy, qsizetype count);
 // carries over when another file is selected and starts afresh when none
 // is. It writes the focused ruleset and the multi-selection of the
 // workspace, and answers the workspace's requests to open the new-ruleset
-// and new-variable sheets, to focus a filter field and to delete the
-// selected rulesets: it reacts when a request is raised while a file is
-// shown, lowers it and acts; a request found raised when a file comes into
-// view is lowered without acting.
+// sheet, to focus a filter field and to delete the selected rulesets (the
+// request to add a variable is the variable commands' own): it reacts when
+// a request is raised while a file is shown, lowers it and acts; a request
+// found raised when a file comes into view is lowered without acting.
 //
 // Invariants it keeps on the shown file, also after an undo, a revert or an
 // edit in the code tab:
@@ -74,6 +63,12 @@ qsizetype dropSlot(qsizetype position, double dy, qsizetype count);
 //
 // Undo steps target the file they change, not "the file shown now"; see
 // RulesetEditor.
+//
+// The definitions are split by concern: CanvasController.cpp (the reactions
+// that keep the invariants, tabs, the derived lists), CanvasControllerSheets
+// (the new-ruleset and media-query sheets), CanvasControllerEditing (inline
+// selector editing), CanvasControllerCards (clicks and drags on cards) and
+// CanvasControllerRulesets (duplicating, deleting, moving).
 class CanvasController : public QObject
 {
     Q_OBJECT
@@ -110,7 +105,6 @@ public:
     // The cards: filteredRulesets() in display order.
     DisplayOrder shownRulesets() const;
     QStringList existingMediaQueries() const;
-    bool hasVariables() const;
 
     // The ruleset with id in the shown file, or the pending ruleset; null
     // when there is none.
@@ -197,8 +191,9 @@ public:
     // where the drag began, in the cards shown: the first card moved claims
     // the drag, and the gap it would land in follows the pointer: of the
     // gaps the drop can reach (see placeForDrop()), the one nearest to
-    // dropTarget() (ties as dropSlot() rounds), else the card's own. Nothing
-    // happens while the filter field holds any text.
+    // look::dropTarget() at cardDropPitch (ties as look::dropSlot() rounds),
+    // else the card's own. Nothing happens while the filter field holds any
+    // text.
     void dragCard(const RulesetId &id, const DisplayOrder &shown, double dy);
     // Releasing that card: moves it, or the whole selection as one block
     // when it is part of a selection of two or more, with the cards shown
@@ -233,18 +228,17 @@ public:
     EditResult setMediaQuery(const QString &mediaQuery, const RulesetId &id);
     void removeMediaQuery(const RulesetId &id);
 
-    // The new-variable sheet: opened with the name "--", an empty value and
-    // the first ruleset's selector (":root" in a file without rulesets).
+    // The variable commands (see VariableCommands), for the canvas's views
+    // and the tests to call: the functions below forward to them, and do
+    // nothing (false, no selectors, Accepted) while none are attached.
+    // commands is not owned; it detaches itself before it goes.
+    void setVariableCommands(VariableCommands *commands) { m_variableCommands = commands; }
+    VariableCommands *variableCommands() const { return m_variableCommands; }
+    bool hasVariables() const;
     void openNewVariableSheet();
-    // The selectors the sheet offers: every ruleset's, in document order.
     QStringList newVariableRulesetSelectors() const;
     EditResult commitNewVariableSheet();
     void cancelNewVariableSheet();
-    // "Add Variable": the trimmed name ("--" put in front) and value go into
-    // the ruleset of newVariableSelector (":root" when blank; created at the
-    // end of the file when missing); selects and scrolls to the variable and
-    // closes the sheet. A name of two characters or fewer, or a blank value,
-    // only closes the sheet.
     EditResult addVariable(const QString &name, const QString &value);
 
 Q_SIGNALS:
@@ -257,6 +251,7 @@ Q_SIGNALS:
     void tabChanged(workspace::CanvasTab previous, workspace::CanvasTab current);
 
 private:
+    // See CanvasCommandScope.h.
     class CommandScope;
 
     void selectedFileDidChange();
@@ -284,6 +279,7 @@ private:
     // What shownRulesets() keeps from one call to the next.
     mutable ShownRulesetCache m_shownCache;
     CodeCursorBridge m_codeCursorBridge;
+    VariableCommands *m_variableCommands = nullptr; // not owned; may be null
 
     model::CSSRulesetPtr m_pendingRuleset; // not in any file
     std::weak_ptr<model::CSSFile> m_pendingFile;
@@ -298,7 +294,6 @@ private:
     // The request flags as last seen, to act on their rise only.
     bool m_lastShowNewRulesetSheet = false;
     bool m_lastFocusSearch = false;
-    bool m_lastAddVariable = false;
     bool m_lastDeleteRuleset = false;
     bool m_lastSearchFocused = false;
     workspace::CanvasTab m_lastTab = workspace::CanvasTab::Nodes;

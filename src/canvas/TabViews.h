@@ -49,9 +49,9 @@ public:
 
 // How the frame makes the views of the variables and code tabs, which live
 // in libraries above the canvas. The variables tab reads and writes what it
-// needs through the controller (its file, undo manager, workspace, filter
-// text, scroll request and collapsed groups) and opens the new-variable
-// sheet through CanvasController::openNewVariableSheet().
+// needs (the file, undo manager, workspace, filter text, scroll request and
+// collapsed groups) through its own controller, which works on this one's
+// state and is attached to it as its VariableCommands.
 using VariablesTabFactory = std::function<QWidget *(CanvasController *controller, QWidget *parent)>;
 using CodeTabFactory = std::function<CodeTabView *(QWidget *parent)>;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/CanvasController.h"
+#include "canvas/EditResult.h"
 #include "canvas/RulesetId.h"
 
 #include "model/CSSFile.h"

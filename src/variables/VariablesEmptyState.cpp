@@ -1,6 +1,7 @@
 #include "VariablesEmptyState.h"
 
-#include "canvas/CanvasController.h"
+#include "VariablesController.h"
+
 #include "workspace/Workspace.h"
 
 #include <QAbstractButton>
@@ -8,7 +9,7 @@
 
 namespace velorin::variables {
 
-VariablesEmptyState::VariablesEmptyState(canvas::CanvasController *controller, QWidget *parent)
+VariablesEmptyState::VariablesEmptyState(VariablesController *controller, QWidget *parent)
     : EmptyStateView(Leading::NewVariable, parent)
     , m_controller(controller)
 {

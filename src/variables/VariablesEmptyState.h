@@ -2,17 +2,15 @@
 
 #include "canvas/EmptyStateView.h"
 
-namespace velorin::canvas {
-class CanvasController;
-}
-
 namespace velorin::variables {
+
+class VariablesController;
 
 // The variables tab of a file without custom properties: the file's name,
 // "This file is empty." (no rulesets) or "This file has no variables yet.",
 // what rulesets (only for an empty file) and variables are, and the buttons
 // "New Ruleset" (only for an empty file; it raises the workspace's request
-// for the new-ruleset sheet) and "New Variable" (it opens the canvas's
+// for the new-ruleset sheet) and "New Variable" (it opens the
 // new-variable sheet).
 class VariablesEmptyState : public canvas::EmptyStateView
 {
@@ -20,13 +18,13 @@ class VariablesEmptyState : public canvas::EmptyStateView
 
 public:
     // controller: not owned; must outlive the view.
-    explicit VariablesEmptyState(canvas::CanvasController *controller, QWidget *parent = nullptr);
+    explicit VariablesEmptyState(VariablesController *controller, QWidget *parent = nullptr);
 
     // Shows the controller's file as it is now.
     void refresh();
 
 private:
-    canvas::CanvasController *m_controller; // not owned
+    VariablesController *m_controller; // not owned
 };
 
 } // namespace velorin::variables

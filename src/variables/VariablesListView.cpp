@@ -1,15 +1,13 @@
 #include "VariablesListView.h"
 
 #include "VariableDelegate.h"
-#include "VariableEditor.h"
 #include "VariableRowLook.h"
+#include "VariablesController.h"
 #include "VariablesListModel.h"
 
-#include "canvas/CanvasController.h"
 #include "model/Color.h"
 #include "pickers/CSSColorPicker.h"
 #include "platform/MainQueue.h"
-#include "platform/Text.h"
 #include "workspace/Workspace.h"
 
 #include <QApplication>
@@ -49,7 +47,7 @@ void paintIndicator(QPainter &painter, int y, int width, const QColor &color)
 
 } // namespace
 
-VariablesListView::VariablesListView(canvas::CanvasController *controller, QWidget *parent)
+VariablesListView::VariablesListView(VariablesController *controller, QWidget *parent)
     : QListView(parent)
     , m_controller(controller)
     , m_model(new VariablesListModel(this))
@@ -72,6 +70,7 @@ VariablesListView::VariablesListView(canvas::CanvasController *controller, QWidg
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Window);
     verticalScrollBar()->setSingleStep(look::rowPitch / 2);
+    m_controller->resetListState();
 }
 
 VariablesListView::~VariablesListView()
@@ -95,11 +94,7 @@ void VariablesListView::setLists(VariableLists lists, const QString &query)
         else
             m_rows.value(id)->setEntry(m_model->item(row).entry);
     }
-    if (m_renamingId && m_model->rowOfVariable(*m_renamingId) < 0)
-        m_renamingId.reset();
-    // A drag whose slots changed under it ends without a move.
-    if (m_dropTargetIndex && *m_dropTargetIndex > m_model->lists().filteredEntries.size())
-        endDrag();
+    m_controller->listChanged(m_model->lists().filteredEntries);
     restoreCurrent();
     placeRows();
     viewport()->update();
@@ -142,7 +137,7 @@ qreal VariablesListView::chevronAngle(const RulesetId &id) const
 {
     if (const auto turn = m_turns.constFind(id); turn != m_turns.cend())
         return turn->angle;
-    return m_controller->state().collapsedGroups.contains(id) ? 0 : 90;
+    return m_controller->isCollapsed(id) ? 0 : 90;
 }
 
 std::optional<DeclarationId> VariablesListView::currentVariable() const
@@ -159,10 +154,19 @@ std::optional<DeclarationId> VariablesListView::focusFrameId() const
     return currentVariable();
 }
 
-qsizetype VariablesListView::dropSlot(qsizetype flatIndex, double dy, qsizetype count)
+const std::optional<DeclarationId> &VariablesListView::renamingId() const
 {
-    const double slot = std::round(double(flatIndex) + dy / look::rowPitch); // halves away from zero
-    return qsizetype(qBound(0.0, slot, double(count)));
+    return m_controller->renamingId();
+}
+
+const std::optional<DeclarationId> &VariablesListView::draggingId() const
+{
+    return m_controller->draggingId();
+}
+
+const std::optional<qsizetype> &VariablesListView::dropTargetIndex() const
+{
+    return m_controller->dropTargetIndex();
 }
 
 const VariableEntry *VariablesListView::entryAt(int row) const
@@ -228,7 +232,7 @@ void VariablesListView::renameFromKeyboard(const VariableEntry &entry)
         row->nameField()->setFocus(Qt::OtherFocusReason);
         return;
     }
-    select(entry);
+    m_controller->selectVariable(entry);
     beginRename(entry);
 }
 
@@ -270,21 +274,6 @@ void VariablesListView::syncFocusFrames()
     viewport()->update();
 }
 
-std::optional<VariableEditor> VariablesListView::editor(const std::weak_ptr<model::CSSFile> &weakFile) const
-{
-    const model::CSSFilePtr file = weakFile.lock();
-    if (!file)
-        return std::nullopt;
-    return VariableEditor(file, m_controller->undoManager(), m_controller->workspace());
-}
-
-void VariablesListView::select(const VariableEntry &entry)
-{
-    workspace::Workspace *workspace = m_controller->workspace();
-    workspace->setSelectedVariablePropertyId(entry.propertyId);
-    workspace->setSelectedVariableRulesetId(entry.rulesetId);
-}
-
 VariableRow::Callbacks VariablesListView::callbacksFor(const VariableEntry &entry)
 {
     // Each callback holds the two ids as they were when the row was made;
@@ -293,50 +282,39 @@ VariableRow::Callbacks VariablesListView::callbacksFor(const VariableEntry &entr
     // never goes into a file selected since.
     const DeclarationId id = entry.propertyId;
     const RulesetId rulesetId = entry.rulesetId;
-    const std::weak_ptr<model::CSSFile> file = m_controller->file();
+    const VariablesController::WeakFile file = m_controller->file();
+    VariablesController *controller = m_controller;
     VariableRow::Callbacks callbacks;
-    callbacks.onSelect = [this, entry] { select(entry); };
-    callbacks.onChange = [this, file, id, rulesetId](const QString &value) {
-        std::optional<VariableEditor> edits = editor(file);
-        return !edits || edits->updateVariable(id, rulesetId, value) == EditResult::Accepted;
+    callbacks.onSelect = [controller, entry] { controller->selectVariable(entry); };
+    callbacks.onChange = [controller, file, id, rulesetId](const QString &value) {
+        return controller->changeValue(file, id, rulesetId, value);
     };
     callbacks.onRename = [this, file, id, rulesetId](const QString &name) {
-        std::optional<VariableEditor> edits = editor(file);
-        if (edits && edits->renameVariable(id, rulesetId, name) == EditResult::Refused)
+        if (!m_controller->commitRename(file, id, rulesetId, name))
             return false;
         endRename(id);
         return true;
     };
     callbacks.onBeginRename = [this, entry] { beginRename(entry); };
     callbacks.onCancelRename = [this, id] { endRename(id); };
-    callbacks.onDuplicate = [this, file, id, rulesetId] {
-        if (std::optional<VariableEditor> edits = editor(file))
-            edits->duplicateVariable(id, rulesetId);
-    };
-    callbacks.onDelete = [this, file, id, rulesetId] {
-        if (std::optional<VariableEditor> edits = editor(file))
-            edits->deleteVariable(id, rulesetId);
-    };
+    callbacks.onDuplicate = [controller, file, id, rulesetId] { controller->duplicateVariable(file, id, rulesetId); };
+    callbacks.onDelete = [controller, file, id, rulesetId] { controller->deleteVariable(file, id, rulesetId); };
     return callbacks;
 }
 
 void VariablesListView::beginRename(const VariableEntry &entry)
 {
-    if (m_renamingId && *m_renamingId != entry.propertyId) {
-        // The other row leaves rename mode without committing.
-        const DeclarationId previous = *m_renamingId;
-        m_renamingId.reset();
-        if (VariableRow *row = m_rows.value(previous))
+    // The other row leaves rename mode without committing.
+    if (const std::optional<DeclarationId> previous = m_controller->beginRename(entry.propertyId)) {
+        if (VariableRow *row = m_rows.value(*previous))
             row->setRenamingName(false);
     }
-    m_renamingId = entry.propertyId;
     openRow(entry)->setRenamingName(true);
 }
 
 void VariablesListView::endRename(const DeclarationId &id)
 {
-    if (m_renamingId == id)
-        m_renamingId.reset();
+    m_controller->endRename(id);
     if (VariableRow *row = m_rows.value(id))
         row->setRenamingName(false);
 }
@@ -391,8 +369,7 @@ void VariablesListView::dropRow(const DeclarationId &id)
         return;
     if (m_idleRowId == id)
         m_idleRowId.reset();
-    if (m_renamingId == id)
-        m_renamingId.reset();
+    m_controller->endRename(id);
     // A field of the row that still has the focus gives it to the list
     // rather than to the next widget of the window when the row hides.
     if (row->isAncestorOf(QApplication::focusWidget()))
@@ -408,15 +385,9 @@ void VariablesListView::dropRow(const DeclarationId &id)
 
 void VariablesListView::toggleGroup(const RulesetId &id)
 {
-    const bool collapsing = !m_controller->state().collapsedGroups.contains(id);
     const qreal from = chevronAngle(id);
+    const bool collapsing = m_controller->toggleGroup(id);
     const qreal to = collapsing ? 0 : 90;
-    m_controller->modifyState([&id, collapsing](canvas::CanvasState &state) {
-        if (collapsing)
-            state.collapsedGroups.insert(id);
-        else
-            state.collapsedGroups.remove(id);
-    });
     Turn &turn = m_turns[id];
     if (turn.animation)
         turn.animation->stop();
@@ -450,7 +421,7 @@ void VariablesListView::tapVariable(int row, const QPoint &at)
     const bool colour = model::Color::fromCssString(entry.value).has_value();
     const look::RowGeometry geometry = look::rowGeometry(variableRect(entry.propertyId), colour);
     if (geometry.nameArea.contains(at)) {
-        select(entry);
+        m_controller->selectVariable(entry);
         beginRename(entry);
     } else if (colour && geometry.swatch.contains(at)) {
         VariableRow *widget = openRow(entry);
@@ -459,11 +430,6 @@ void VariablesListView::tapVariable(int row, const QPoint &at)
     } else if (geometry.valueArea.contains(at)) {
         openRow(entry)->tapValue();
     }
-}
-
-bool VariablesListView::searchIsBlank() const
-{
-    return platform::trimmedSpaces(m_controller->state().variableSearchText).isEmpty();
 }
 
 void VariablesListView::mousePressEvent(QMouseEvent *event)
@@ -489,15 +455,11 @@ void VariablesListView::mouseMoveEvent(QMouseEvent *event)
     if (!entry)
         return;
     const QPoint delta = event->position().toPoint() - *m_pressPos;
-    if (!m_draggingId && std::hypot(delta.x(), delta.y()) < dragThreshold)
+    if (!m_controller->draggingId() && std::hypot(delta.x(), delta.y()) < dragThreshold)
         return;
-    if (!searchIsBlank())
-        return;
-    if (!m_draggingId)
-        m_draggingId = entry->propertyId;
     const qsizetype flatIndex = m_model->item(m_pressRow).flatIndex;
-    m_dropTargetIndex = dropSlot(flatIndex, delta.y(), m_model->lists().filteredEntries.size());
-    viewport()->update();
+    if (m_controller->dragVariable(entry->propertyId, flatIndex, delta.y(), m_model->lists().filteredEntries.size()))
+        viewport()->update();
 }
 
 void VariablesListView::mouseReleaseEvent(QMouseEvent *event)
@@ -509,7 +471,7 @@ void VariablesListView::mouseReleaseEvent(QMouseEvent *event)
     m_pressPos.reset();
     m_pressRow = -1;
 
-    if (m_draggingId
+    if (m_controller->draggingId()
         || std::hypot((event->position().toPoint() - pressPos).x(), (event->position().toPoint() - pressPos).y())
             >= dragThreshold) {
         endDrag();
@@ -537,17 +499,8 @@ void VariablesListView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void VariablesListView::endDrag()
 {
-    const std::optional<DeclarationId> dragged = std::exchange(m_draggingId, std::nullopt);
-    const std::optional<qsizetype> target = std::exchange(m_dropTargetIndex, std::nullopt);
     viewport()->update();
-    if (!dragged || !target)
-        return;
-    const QList<VariableEntry> &entries = m_model->lists().filteredEntries;
-    std::optional<DeclarationId> before;
-    if (*target < entries.size())
-        before = entries[*target].propertyId;
-    if (std::optional<VariableEditor> edits = editor(m_controller->file()))
-        edits->moveVariable(*dragged, before);
+    m_controller->endDrag(m_model->lists().filteredEntries);
 }
 
 void VariablesListView::contextMenuEvent(QContextMenuEvent *event)
@@ -616,7 +569,7 @@ void VariablesListView::keyPressEvent(QKeyEvent *event)
         const bool moved = target != currentIndex();
         setCurrentRow(target.row(), Scroll::EnsureVisible);
         if (moved)
-            select(*entry);
+            m_controller->selectVariable(*entry);
     }
     syncFocusFrames();
 }
@@ -632,7 +585,7 @@ void VariablesListView::keyboardSearch(const QString &search)
         return;
     if (const VariableEntry *entry = entryAt(after.row())) {
         scrollTo(after, QAbstractItemView::EnsureVisible);
-        select(*entry);
+        m_controller->selectVariable(*entry);
     } else {
         selectionModel()->setCurrentIndex(before, QItemSelectionModel::NoUpdate);
     }
@@ -741,15 +694,16 @@ void VariablesListView::currentChanged(const QModelIndex &current, const QModelI
 void VariablesListView::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
-    if (!m_dropTargetIndex)
+    const std::optional<qsizetype> &dropTargetIndex = m_controller->dropTargetIndex();
+    if (!dropTargetIndex)
         return;
     QPainter painter(viewport());
     const QColor color = look::accentColor(palette());
     const qsizetype count = m_model->lists().filteredEntries.size();
-    if (*m_dropTargetIndex < count) {
-        const int row = m_model->rowOfFlatIndex(*m_dropTargetIndex);
+    if (*dropTargetIndex < count) {
+        const int row = m_model->rowOfFlatIndex(*dropTargetIndex);
         const VariableEntry *entry = entryAt(row);
-        if (entry && entry->propertyId != m_draggingId)
+        if (entry && entry->propertyId != m_controller->draggingId())
             paintIndicator(painter, visualRect(m_model->index(row)).top() - 1, viewport()->width(), color);
         return;
     }

@@ -14,13 +14,9 @@
 
 class QVariantAnimation;
 
-namespace velorin::canvas {
-class CanvasController;
-}
-
 namespace velorin::variables {
 
-class VariableEditor;
+class VariablesController;
 class VariablesListModel;
 
 // The scrolling list of the variables tab: a header per group, which
@@ -55,15 +51,17 @@ class VariablesListModel;
 // The current variable is outlined only while the focus came by keyboard,
 // so a click leaves the look of rows alone.
 //
-// Every edit goes through a VariableEditor on the controller's file, undo
-// manager and workspace.
+// The list keeps only what is about widgets (the row widgets, the keyboard's
+// current variable, the press under way, the chevrons turning): selection,
+// groups, rename and drag state and every edit are the controller's. A new
+// list starts the controller's list state afresh.
 class VariablesListView : public QListView
 {
     Q_OBJECT
 
 public:
     // controller: not owned; must outlive the list.
-    explicit VariablesListView(canvas::CanvasController *controller, QWidget *parent = nullptr);
+    explicit VariablesListView(VariablesController *controller, QWidget *parent = nullptr);
     ~VariablesListView() override;
 
     VariablesListModel *listModel() const { return m_model; }
@@ -75,9 +73,9 @@ public:
     // list does not show it.
     void scrollToVariable(const canvas::DeclarationId &id);
 
-    const std::optional<canvas::DeclarationId> &renamingId() const { return m_renamingId; }
-    const std::optional<canvas::DeclarationId> &draggingId() const { return m_draggingId; }
-    const std::optional<qsizetype> &dropTargetIndex() const { return m_dropTargetIndex; }
+    const std::optional<canvas::DeclarationId> &renamingId() const;
+    const std::optional<canvas::DeclarationId> &draggingId() const;
+    const std::optional<qsizetype> &dropTargetIndex() const;
     // The widget over the variable's row, or null.
     VariableRow *rowWidget(const canvas::DeclarationId &id) const { return m_rows.value(id); }
     // The variable's row in viewport coordinates; empty when not shown.
@@ -91,10 +89,6 @@ public:
     std::optional<canvas::DeclarationId> currentVariable() const;
     // The variable outlined as having the keyboard focus, or none.
     std::optional<canvas::DeclarationId> focusFrameId() const;
-
-    // The drop-slot rule of dragging, for a row at flatIndex dragged dy
-    // pixels down among count shown variables.
-    static qsizetype dropSlot(qsizetype flatIndex, double dy, qsizetype count);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -132,8 +126,6 @@ private:
     void takeFocusFrom(VariableRow *row, VariableRow::FocusExit exit);
     void syncFocusFrames();
     VariableRow::Callbacks callbacksFor(const VariableEntry &entry);
-    std::optional<VariableEditor> editor(const std::weak_ptr<model::CSSFile> &file) const;
-    void select(const VariableEntry &entry);
     void beginRename(const VariableEntry &entry);
     void endRename(const canvas::DeclarationId &id);
     // The widget for entry, made when it has none; it becomes the one row
@@ -147,14 +139,12 @@ private:
     void toggleGroup(const canvas::RulesetId &id);
     void tapVariable(int row, const QPoint &at);
     void endDrag();
-    bool searchIsBlank() const;
 
-    canvas::CanvasController *m_controller; // not owned
+    VariablesController *m_controller; // not owned
     VariablesListModel *m_model;            // owned (child)
 
     QHash<canvas::DeclarationId, VariableRow *> m_rows; // owned (viewport children)
     std::optional<canvas::DeclarationId> m_idleRowId;   // the row kept without an open field
-    std::optional<canvas::DeclarationId> m_renamingId;
 
     // The current variable as it was last set, kept across model resets,
     // and its flat index, where the focus stays when the variable goes.
@@ -166,8 +156,6 @@ private:
     // The press that may become a tap or a drag.
     std::optional<QPoint> m_pressPos;
     int m_pressRow = -1;
-    std::optional<canvas::DeclarationId> m_draggingId;
-    std::optional<qsizetype> m_dropTargetIndex;
 
     struct Turn
     {

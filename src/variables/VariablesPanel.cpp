@@ -1,12 +1,12 @@
 #include "VariablesPanel.h"
 
 #include "VariableList.h"
+#include "VariablesController.h"
 #include "VariablesEmptyState.h"
 #include "VariablesListView.h"
 
 #include "canvas/CanvasController.h"
 #include "platform/MainQueue.h"
-#include "platform/Text.h"
 #include "workspace/Workspace.h"
 
 #include <QStackedWidget>
@@ -20,7 +20,7 @@ constexpr int scrollDelayMs = 50;
 
 } // namespace
 
-VariablesPanel::VariablesPanel(canvas::CanvasController *controller, QWidget *parent)
+VariablesPanel::VariablesPanel(VariablesController *controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_stack(new QStackedWidget(this))
@@ -37,7 +37,7 @@ VariablesPanel::VariablesPanel(canvas::CanvasController *controller, QWidget *pa
     m_stack->addWidget(m_emptyState);
     m_stack->addWidget(m_list);
 
-    connect(m_controller, &canvas::CanvasController::stateChanged, this, &VariablesPanel::scheduleRefresh);
+    connect(m_controller->canvas(), &canvas::CanvasController::stateChanged, this, &VariablesPanel::scheduleRefresh);
     connect(m_controller->workspace(), &workspace::Workspace::selectedFileChanged, this,
             &VariablesPanel::scheduleRefresh);
     refresh();
@@ -81,28 +81,24 @@ void VariablesPanel::followFile(const model::CSSFilePtr &file)
 void VariablesPanel::refresh()
 {
     m_refreshPending = false;
-    const model::CSSFilePtr file = m_controller->file();
-    followFile(file);
-    const canvas::CanvasState &state = m_controller->state();
-    VariableLists lists = deriveVariableLists(file ? file->rulesets() : model::CSSRulesetList(),
-                                              state.variableSearchText, state.collapsedGroups);
+    followFile(m_controller->file());
+    VariableLists lists = m_controller->lists();
     if (lists.entryCount == 0) {
         m_emptyState->refresh();
         m_stack->setCurrentWidget(m_emptyState);
         // A scroll request waits for the list.
         return;
     }
-    m_list->setLists(std::move(lists), platform::trimmedSpaces(state.variableSearchText).toString());
+    m_list->setLists(std::move(lists), m_controller->searchQuery());
     m_stack->setCurrentWidget(m_list);
     serveScrollRequest();
 }
 
 void VariablesPanel::serveScrollRequest()
 {
-    const std::optional<canvas::DeclarationId> id = m_controller->state().variableScrollToPropertyId;
+    const std::optional<canvas::DeclarationId> id = m_controller->takeScrollRequest();
     if (!id)
         return;
-    m_controller->modifyState([](canvas::CanvasState &state) { state.variableScrollToPropertyId.reset(); });
     platform::postToMain(m_list, scrollDelayMs, [list = m_list, id = *id] { list->scrollToVariable(id); });
 }
 

@@ -8,12 +8,9 @@
 
 class QStackedWidget;
 
-namespace velorin::canvas {
-class CanvasController;
-}
-
 namespace velorin::variables {
 
+class VariablesController;
 class VariablesEmptyState;
 class VariablesListView;
 
@@ -37,7 +34,7 @@ class VariablesPanel : public QWidget
 
 public:
     // controller: not owned; must outlive the panel.
-    explicit VariablesPanel(canvas::CanvasController *controller, QWidget *parent = nullptr);
+    explicit VariablesPanel(VariablesController *controller, QWidget *parent = nullptr);
     ~VariablesPanel() override;
 
     // Applies at once what waits for the next turn of the event loop.
@@ -53,7 +50,7 @@ private:
     void followFile(const model::CSSFilePtr &file);
     void serveScrollRequest();
 
-    canvas::CanvasController *m_controller; // not owned
+    VariablesController *m_controller; // not owned
     QStackedWidget *m_stack;                // owned (child), as are the pages
     VariablesEmptyState *m_emptyState;
     VariablesListView *m_list;

@@ -6,6 +6,7 @@
 
 #include "canvas/CanvasController.h"
 #include "canvas/CodeCursorBridge.h"
+#include "variables/VariablesController.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextEdit.h"
 #include "model/CSSFile.h"
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<workspace::Workspace> m_workspace;
     std::unique_ptr<platform::UndoManager> m_undo;
     std::unique_ptr<canvas::CanvasController> m_canvas;
+    std::unique_ptr<variables::VariablesController> m_variables;
     std::unique_ptr<properties::PropertyEditorController> m_panel;
     canvas::CodeCursorBridge m_bridge;
     QRandomGenerator m_random;
@@ -105,6 +107,7 @@ void tst_History::init()
     connect(m_workspace.get(), &workspace::Workspace::fileEditsDiscarded, m_undo.get(),
             [undo = m_undo.get()](const model::CSSFile *file) { undo->removeAllActions(file); });
     m_canvas = std::make_unique<canvas::CanvasController>(m_workspace.get(), m_undo.get());
+    m_variables = std::make_unique<variables::VariablesController>(m_canvas.get());
     m_panel = std::make_unique<properties::PropertyEditorController>(m_workspace.get(), m_undo.get());
     m_workspace->openFolder(QUrl::fromLocalFile(m_dir->path()));
     QVERIFY(test::waitForScans(*m_workspace));
@@ -114,6 +117,7 @@ void tst_History::init()
 void tst_History::cleanup()
 {
     m_panel.reset();
+    m_variables.reset();
     m_canvas.reset();
     if (m_workspace && m_workspace->selectedFile())
         m_undo->removeAllActions(m_workspace->selectedFile().get());

@@ -8,6 +8,7 @@
 #include "canvas/NodeCanvasView.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
+#include "variables/VariablesController.h"
 #include "workspace/Workspace.h"
 
 #include <QApplication>
@@ -69,6 +70,7 @@ public:
         }
         controller =
             std::make_unique<canvas::CanvasController>(&workspace, undo == Undo::Available ? &undoManager : nullptr);
+        variables = std::make_unique<variables::VariablesController>(controller.get());
         workspace.openFolder(QUrl::fromLocalFile(m_dir.path()));
         m_ok = velorin::test::waitForScans(workspace) && workspace.selectedFile() != nullptr;
     }
@@ -127,6 +129,8 @@ public:
     workspace::Workspace workspace;
     platform::UndoManager undoManager;
     std::unique_ptr<canvas::CanvasController> controller;
+    // "Add Variable" and its sheet, which the canvas forwards to.
+    std::unique_ptr<variables::VariablesController> variables;
 };
 
 // A window's nodes tab on a bench's canvas, to be driven with the mouse.

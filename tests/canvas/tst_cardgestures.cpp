@@ -1,6 +1,7 @@
 #include "CanvasFixture.h"
 #include "TemporarySettings.h"
 
+#include "look/DropSlot.h"
 #include "model/AppPreferences.h"
 
 #include <QTest>
@@ -176,7 +177,7 @@ void tst_CardGestures::dropSlot()
 {
     QFETCH(int, position);
     QFETCH(double, dy);
-    QTEST(int(velorin::canvas::dropSlot(position, dy, 5)), "slot");
+    QTEST(int(velorin::look::dropSlot(position, dy, velorin::canvas::cardDropPitch, 5)), "slot");
 }
 
 void tst_CardGestures::drags_data()

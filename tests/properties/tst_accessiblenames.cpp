@@ -22,6 +22,7 @@
 #include "properties/PropertyRowView.h"
 #include "properties/VariablePickerPopover.h"
 #include "properties/WrappedTitle.h"
+#include "variables/VariablesController.h"
 #include "workspace/Workspace.h"
 
 #include <QAbstractButton>
@@ -300,6 +301,7 @@ void tst_AccessibleNames::canvasToolBar()
                                                         QStringLiteral(":root{--brand:#f00} .a{color:red}"));
     workspace.setSelectedFile(file);
     canvas::CanvasController controller(&workspace, &undo);
+    variables::VariablesController variablesController(&controller);
     canvas::CanvasToolBar bar(&controller);
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));

@@ -10,6 +10,7 @@
 #include "workspace/Workspace.h"
 
 #include "canvas/CanvasController.h"
+#include "variables/VariablesController.h"
 
 #include <QObject>
 #include <QStringList>
@@ -19,7 +20,8 @@
 #include <memory>
 
 // One window's variables tab without widgets: a file parsed from text (never
-// written), its workspace, undo manager and canvas controller.
+// written), its workspace, undo manager, canvas controller and variables
+// controller.
 namespace velorin::test {
 
 // Keeps the user defaults in a temporary file and auto-save off.
@@ -58,6 +60,7 @@ public:
     explicit VariablesBench(const QString &css, Undo undo = Undo::Available)
         : file(model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/velorin-test/site.css")), css))
         , controller(&workspace, undo == Undo::Available ? &undoManager : nullptr)
+        , variables(&controller)
     {
         workspace.setSelectedFile(file);
     }
@@ -98,6 +101,7 @@ public:
     workspace::Workspace workspace;
     platform::UndoManager undoManager;
     canvas::CanvasController controller;
+    variables::VariablesController variables;
 };
 
 } // namespace velorin::test

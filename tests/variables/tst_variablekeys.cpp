@@ -47,7 +47,7 @@ struct KeysBench : VariablesBench
         tree->setModel(files);
         tree->setCurrentIndex(files->index(0, 0));
         layout->addWidget(tree);
-        panel = new variables::VariablesPanel(&controller, &window);
+        panel = new variables::VariablesPanel(&variables, &window);
         layout->addWidget(panel, 1);
         after = new QLineEdit(&window);
         after->setObjectName(u"afterField"_qs);

@@ -4,6 +4,7 @@
 
 #include "VariablesFixture.h"
 
+#include "look/DropSlot.h"
 #include "pickers/CSSColorPicker.h"
 #include "pickers/Popover.h"
 #include "pickers/PopoverHost.h"
@@ -37,7 +38,7 @@ struct PanelBench : VariablesBench
 {
     explicit PanelBench(const QString &css)
         : VariablesBench(css)
-        , panel(std::make_unique<VariablesPanel>(&controller, nullptr))
+        , panel(std::make_unique<VariablesPanel>(&variables, nullptr))
     {
         tester = std::make_unique<QAbstractItemModelTester>(list()->listModel());
         panel->resize(480, 400);
@@ -473,7 +474,7 @@ void tst_VariablesPanel::dropSlots()
     QFETCH(qsizetype, flatIndex);
     QFETCH(double, dy);
     QFETCH(qsizetype, count);
-    QTEST(variables::VariablesListView::dropSlot(flatIndex, dy, count), "slot");
+    QTEST(velorin::look::dropSlot(flatIndex, dy, variables::look::rowPitch, count), "slot");
 }
 
 QTEST_MAIN(tst_VariablesPanel)

@@ -12,6 +12,7 @@
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "variables/VariableRow.h"
+#include "variables/VariablesController.h"
 #include "variables/VariablesListView.h"
 #include "variables/VariablesPanel.h"
 #include "workspace/Workspace.h"
@@ -80,9 +81,10 @@ int main(int argc, char **argv)
     workspace::Workspace workspace;
     platform::UndoManager undoManager;
     canvas::CanvasController controller(&workspace, &undoManager);
+    variables::VariablesController variablesController(&controller);
     workspace.setSelectedFile(file);
 
-    variables::VariablesPanel panel(&controller);
+    variables::VariablesPanel panel(&variablesController);
     panel.resize(640, 720);
     panel.show();
     panel.activateWindow();

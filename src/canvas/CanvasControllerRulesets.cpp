@@ -1,0 +1,102 @@
+#include "CanvasController.h"
+
+#include "CanvasCommandScope.h"
+#include "FocusAfterRemoval.h"
+#include "RulesetEditor.h"
+
+#include "workspace/Workspace.h"
+
+namespace velorin::canvas {
+
+using model::CSSFilePtr;
+using model::CSSRulesetList;
+using model::CSSRulesetPtr;
+
+// Duplicating and deleting
+
+void CanvasController::duplicateRuleset(const RulesetId &id)
+{
+    const CSSFilePtr file = this->file();
+    // The pending ruleset is not in the file and has no selector to copy.
+    if (!file || (m_pendingRuleset && m_pendingRuleset->id() == id))
+        return;
+    CommandScope scope(this);
+    const CSSRulesetPtr copy = RulesetEditor(file, m_undoManager).duplicateRuleset(id);
+    if (!copy)
+        return;
+    focus(copy);
+    modifyState([&copy](CanvasState &state) { state.scrollToId = copy->id(); });
+}
+
+void CanvasController::deleteRuleset(const RulesetId &id)
+{
+    const CSSFilePtr file = this->file();
+    if (!file)
+        return;
+    if (m_pendingRuleset && m_pendingRuleset->id() == id) {
+        dropPendingRuleset();
+        return;
+    }
+    CommandScope scope(this);
+    const bool wasFocused = focusedId() == id;
+    const CSSRulesetList shown = shownRulesets().list;
+    const std::optional<qsizetype> index = RulesetEditor(file, m_undoManager).deleteRuleset(id);
+    if (!index)
+        return;
+    if (m_workspace->selectedRulesetIds().contains(id))
+        m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.remove(id); });
+    if (!wasFocused)
+        return;
+    const CSSRulesetPtr next = focusAfterRemoval(shown, {id}, file->rulesets(), *index, m_pendingRuleset);
+    focus(next);
+    if (next)
+        m_workspace->setSelectedRulesetIds({next->id()});
+}
+
+void CanvasController::deleteSelectedRulesets()
+{
+    const CSSFilePtr file = this->file();
+    if (!file)
+        return;
+    QSet<RulesetId> ids = m_workspace->selectedRulesetIds();
+    if (ids.isEmpty()) {
+        if (const std::optional<RulesetId> focused = focusedId())
+            ids.insert(*focused);
+    }
+    if (m_pendingRuleset && ids.contains(m_pendingRuleset->id())) {
+        ids.remove(m_pendingRuleset->id());
+        dropPendingRuleset();
+    }
+    if (ids.isEmpty())
+        return;
+    if (ids.size() == 1 && ruleset(*ids.cbegin())) {
+        deleteRuleset(*ids.cbegin());
+        return;
+    }
+
+    CommandScope scope(this);
+    const CSSRulesetList shown = shownRulesets().list;
+    const std::optional<qsizetype> first =
+        RulesetEditor(file, m_undoManager).deleteRulesets(ids, tr("Delete Rulesets"));
+    if (!first)
+        return;
+    const CSSRulesetPtr next = focusAfterRemoval(shown, ids, file->rulesets(), *first, m_pendingRuleset);
+    focus(next);
+    m_workspace->setSelectedRulesetIds(next ? QSet<RulesetId>{next->id()} : QSet<RulesetId>());
+}
+
+// Moving
+
+void CanvasController::moveRuleset(const RulesetId &source, const std::optional<RulesetId> &before)
+{
+    if (const CSSFilePtr file = this->file())
+        RulesetEditor(file, m_undoManager).moveRuleset(source, before);
+}
+
+void CanvasController::moveSelectedRulesets(const std::optional<RulesetId> &before)
+{
+    if (const CSSFilePtr file = this->file())
+        RulesetEditor(file, m_undoManager).moveRulesets(m_workspace->selectedRulesetIds(), before);
+}
+
+} // namespace velorin::canvas
