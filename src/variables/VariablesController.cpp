@@ -326,8 +326,12 @@ void VariablesController::listChanged(const QList<VariableEntry> &shown)
             return entry.propertyId == *m_renamingId;
         }))
         m_renamingId.reset();
-    if (m_dropTargetIndex && *m_dropTargetIndex > shown.size())
-        endDrag(shown);
+    // A drag whose slots changed under it ends without a move: the button
+    // is still down, and the list the user aimed at is gone.
+    if (m_dropTargetIndex && *m_dropTargetIndex > shown.size()) {
+        m_draggingId.reset();
+        m_dropTargetIndex.reset();
+    }
 }
 
 } // namespace velorin::variables

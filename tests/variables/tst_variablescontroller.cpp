@@ -35,7 +35,7 @@ private Q_SLOTS:
     void dragDropsWhereThePointerPoints_data();
     void dragDropsWhereThePointerPoints();
     void dragNeedsABlankFilter();
-    void dragOverAShrunkListEndsThere();
+    void dragOverAShrunkListEndsWithoutAMove();
     void newListForgetsRenameAndDrag();
 
     void editsStayWithTheirFile();
@@ -162,7 +162,7 @@ void tst_VariablesController::dragNeedsABlankFilter()
     QCOMPARE(controller.dropTargetIndex(), std::optional(qsizetype(2)));
 }
 
-void tst_VariablesController::dragOverAShrunkListEndsThere()
+void tst_VariablesController::dragOverAShrunkListEndsWithoutAMove()
 {
     VariablesBench bench(u":root{--a:1;--b:2;--c:3;}"_qs);
     variables::VariablesController &controller = bench.variables;
@@ -181,6 +181,10 @@ void tst_VariablesController::dragOverAShrunkListEndsThere()
     controller.listChanged(shown);
     QVERIFY(!controller.draggingId());
     QVERIFY(!controller.dropTargetIndex());
+    QCOMPARE(bench.text(), u":root{--a:1;--b:2;}"_qs);
+    // Releasing the button afterwards moves nothing either.
+    controller.endDrag(shown);
+    QCOMPARE(bench.text(), u":root{--a:1;--b:2;}"_qs);
 }
 
 void tst_VariablesController::newListForgetsRenameAndDrag()
