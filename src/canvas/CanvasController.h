@@ -62,7 +62,7 @@ constexpr double cardDropPitch = 54.0;
 // left behind.
 //
 // Undo steps target the file they change, not "the file shown now"; see
-// RulesetEditor.
+// RulesetEdits.
 //
 // The definitions are split by concern: CanvasController.cpp (the reactions
 // that keep the invariants, tabs, the derived lists), CanvasControllerSheets
@@ -144,7 +144,7 @@ public:
     void cancelNewRulesetSheet();
     // "New Ruleset": adds a ruleset with the selector (trimmed) and the
     // canonical form of mediaQuery, at the end of the file or after the
-    // source (see RulesetEditor::insertionIndex()); focuses it, scrolls to
+    // source (see RulesetEdits::insertionIndex()); focuses it, scrolls to
     // it, shows the nodes tab, closes the sheet and, 150 ms later, asks the
     // property panel to begin its first declaration. A blank selector only
     // closes the sheet.

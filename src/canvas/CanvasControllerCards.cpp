@@ -1,6 +1,6 @@
 #include "CanvasController.h"
 
-#include "RulesetEditor.h"
+#include "RulesetEdits.h"
 
 #include "look/DropSlot.h"
 #include "workspace/Workspace.h"
@@ -166,10 +166,10 @@ void CanvasController::endCardDrag(const RulesetId &id, const DisplayOrder &show
         const std::optional<DropPlace> place = dropPlace(id, shown, *slot);
         if (const CSSFilePtr file = this->file(); file && place && place->changes) {
             if (place->ids.size() > 1)
-                RulesetEditor(file, m_undoManager)
+                RulesetEdits(file, m_undoManager)
                     .moveRulesets(place->ids, place->before,
-                                  draggedIds(id).size() == 1 ? RulesetEditor::MoveName::Ruleset
-                                                             : RulesetEditor::MoveName::Rulesets);
+                                  draggedIds(id).size() == 1 ? RulesetEdits::MoveName::Ruleset
+                                                             : RulesetEdits::MoveName::Rulesets);
             else
                 moveRuleset(id, place->before);
         }

@@ -1,7 +1,7 @@
 #include "CanvasController.h"
 
 #include "CanvasCommandScope.h"
-#include "RulesetEditor.h"
+#include "RulesetEdits.h"
 
 #include "model/CSSTextSafety.h"
 #include "platform/Text.h"
@@ -81,7 +81,7 @@ EditResult CanvasController::commitRenameRuleset(const RulesetId &id)
         m_pendingFile.reset();
         modifyState([](CanvasState &state) { state.pendingNewRulesetId.reset(); });
         named->setSelector(text);
-        RulesetEditor(file, m_undoManager).insertNewRuleset(named, std::nullopt);
+        RulesetEdits(file, m_undoManager).insertNewRuleset(named, std::nullopt);
         askForFirstProperty();
         return EditResult::Accepted;
     }
@@ -89,7 +89,7 @@ EditResult CanvasController::commitRenameRuleset(const RulesetId &id)
     const CSSRulesetPtr target = ruleset(id);
     if (!target || !file || text.isEmpty() || text == target->selector())
         return EditResult::Accepted;
-    RulesetEditor(file, m_undoManager).renameRuleset(target, text);
+    RulesetEdits(file, m_undoManager).renameRuleset(target, text);
     return EditResult::Accepted;
 }
 

@@ -2,7 +2,7 @@
 
 #include "CanvasCommandScope.h"
 #include "FocusAfterRemoval.h"
-#include "RulesetEditor.h"
+#include "RulesetEdits.h"
 
 #include "workspace/Workspace.h"
 
@@ -21,7 +21,7 @@ void CanvasController::duplicateRuleset(const RulesetId &id)
     if (!file || (m_pendingRuleset && m_pendingRuleset->id() == id))
         return;
     CommandScope scope(this);
-    const CSSRulesetPtr copy = RulesetEditor(file, m_undoManager).duplicateRuleset(id);
+    const CSSRulesetPtr copy = RulesetEdits(file, m_undoManager).duplicateRuleset(id);
     if (!copy)
         return;
     focus(copy);
@@ -40,7 +40,7 @@ void CanvasController::deleteRuleset(const RulesetId &id)
     CommandScope scope(this);
     const bool wasFocused = focusedId() == id;
     const CSSRulesetList shown = shownRulesets().list;
-    const std::optional<qsizetype> index = RulesetEditor(file, m_undoManager).deleteRuleset(id);
+    const std::optional<qsizetype> index = RulesetEdits(file, m_undoManager).deleteRuleset(id);
     if (!index)
         return;
     if (m_workspace->selectedRulesetIds().contains(id))
@@ -76,8 +76,7 @@ void CanvasController::deleteSelectedRulesets()
 
     CommandScope scope(this);
     const CSSRulesetList shown = shownRulesets().list;
-    const std::optional<qsizetype> first =
-        RulesetEditor(file, m_undoManager).deleteRulesets(ids, tr("Delete Rulesets"));
+    const std::optional<qsizetype> first = RulesetEdits(file, m_undoManager).deleteRulesets(ids, tr("Delete Rulesets"));
     if (!first)
         return;
     const CSSRulesetPtr next = focusAfterRemoval(shown, ids, file->rulesets(), *first, m_pendingRuleset);
@@ -90,13 +89,13 @@ void CanvasController::deleteSelectedRulesets()
 void CanvasController::moveRuleset(const RulesetId &source, const std::optional<RulesetId> &before)
 {
     if (const CSSFilePtr file = this->file())
-        RulesetEditor(file, m_undoManager).moveRuleset(source, before);
+        RulesetEdits(file, m_undoManager).moveRuleset(source, before);
 }
 
 void CanvasController::moveSelectedRulesets(const std::optional<RulesetId> &before)
 {
     if (const CSSFilePtr file = this->file())
-        RulesetEditor(file, m_undoManager).moveRulesets(m_workspace->selectedRulesetIds(), before);
+        RulesetEdits(file, m_undoManager).moveRulesets(m_workspace->selectedRulesetIds(), before);
 }
 
 } // namespace velorin::canvas

@@ -1,7 +1,7 @@
 #include "CanvasController.h"
 
 #include "CanvasCommandScope.h"
-#include "RulesetEditor.h"
+#include "RulesetEdits.h"
 
 #include "model/CSSTextSafety.h"
 #include "model/MediaQueryText.h"
@@ -71,8 +71,8 @@ EditResult CanvasController::addRuleset(const QString &typedSelector, const QStr
     const auto ruleset = std::make_shared<CSSRuleset>(selector, QList<model::CSSProperty>());
     if (!mediaQuery.isEmpty())
         ruleset->setMediaQuery(mediaQuery);
-    RulesetEditor editor(file, m_undoManager);
-    editor.insertNewRuleset(ruleset, RulesetEditor::insertionIndex(file->rulesets(), after, ruleset->mediaQuery()));
+    RulesetEdits edits(file, m_undoManager);
+    edits.insertNewRuleset(ruleset, RulesetEdits::insertionIndex(file->rulesets(), after, ruleset->mediaQuery()));
 
     focus(ruleset);
     m_workspace->setCanvasTab(CanvasTab::Nodes);
@@ -104,7 +104,7 @@ bool CanvasController::isMediaQuerySheetEditing() const
     const CSSFilePtr &file = this->file();
     if (!file || !m_state.mediaQueryTargetId)
         return false;
-    const qsizetype index = RulesetEditor::indexOf(file->rulesets(), *m_state.mediaQueryTargetId);
+    const qsizetype index = RulesetEdits::indexOf(file->rulesets(), *m_state.mediaQueryTargetId);
     if (index < 0)
         return false;
     const std::optional<QString> &media = file->rulesets()[index]->mediaQuery();
@@ -115,7 +115,7 @@ EditResult CanvasController::commitMediaQuerySheet()
 {
     const CSSFilePtr file = this->file();
     const qsizetype index =
-        file && m_state.mediaQueryTargetId ? RulesetEditor::indexOf(file->rulesets(), *m_state.mediaQueryTargetId) : -1;
+        file && m_state.mediaQueryTargetId ? RulesetEdits::indexOf(file->rulesets(), *m_state.mediaQueryTargetId) : -1;
     if (index >= 0) {
         const RulesetId id = *m_state.mediaQueryTargetId;
         const QString text = platform::trimmedSpaces(m_state.mediaQueryText).toString();
@@ -138,18 +138,18 @@ EditResult CanvasController::setMediaQuery(const QString &mediaQuery, const Rule
     if (model::changesStructureWhenWritten(mediaQuery, model::TextRole::MediaCondition))
         return EditResult::Refused;
     const CSSFilePtr file = this->file();
-    const qsizetype index = file ? RulesetEditor::indexOf(file->rulesets(), id) : -1;
+    const qsizetype index = file ? RulesetEdits::indexOf(file->rulesets(), id) : -1;
     if (index >= 0)
-        RulesetEditor(file, m_undoManager).setMediaQuery(file->rulesets()[index], mediaQuery);
+        RulesetEdits(file, m_undoManager).setMediaQuery(file->rulesets()[index], mediaQuery);
     return EditResult::Accepted;
 }
 
 void CanvasController::removeMediaQuery(const RulesetId &id)
 {
     const CSSFilePtr file = this->file();
-    const qsizetype index = file ? RulesetEditor::indexOf(file->rulesets(), id) : -1;
+    const qsizetype index = file ? RulesetEdits::indexOf(file->rulesets(), id) : -1;
     if (index >= 0)
-        RulesetEditor(file, m_undoManager).removeMediaQuery(file->rulesets()[index]);
+        RulesetEdits(file, m_undoManager).removeMediaQuery(file->rulesets()[index]);
 }
 
 } // namespace velorin::canvas

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardDelegate.h"
+#include "CardPainter.h"
 #include "RulesetId.h"
 
 #include <QHash>

@@ -84,7 +84,7 @@ CardColumnView::CardColumnView(CanvasController *controller, CardListModel *mode
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(scrollStep);
     m_palette = CardPalette::fromPalette(palette());
-    m_delegate.setStyling(stylingOf(*m_preferences));
+    m_painter.setStyling(stylingOf(*m_preferences));
     m_hover = new CardHoverFade(viewport(), this);
     m_selectionFade = new CardSelectionFade(viewport(), this);
 
@@ -102,7 +102,7 @@ CardColumnView::CardColumnView(CanvasController *controller, CardListModel *mode
 
 CardColumnLayout CardColumnView::columnLayout() const
 {
-    return CardColumnLayout(m_delegate.cardHeight(), m_model->rowCount(), viewport()->size(),
+    return CardColumnLayout(m_painter.cardHeight(), m_model->rowCount(), viewport()->size(),
                             verticalScrollBar()->value());
 }
 
@@ -154,7 +154,7 @@ QRect CardColumnView::cardBodyRect(const RulesetId &id) const
     const int row = m_model->rowOf(id);
     if (row < 0)
         return {};
-    return m_delegate.layout(appearance(row), rowRect(row), cardState(row)).body.toAlignedRect();
+    return m_painter.layout(appearance(row), rowRect(row), cardState(row)).body.toAlignedRect();
 }
 
 QRect CardColumnView::buttonRect(const RulesetId &id, CardButton button) const
@@ -162,7 +162,7 @@ QRect CardColumnView::buttonRect(const RulesetId &id, CardButton button) const
     const int row = m_model->rowOf(id);
     if (row < 0)
         return {};
-    const CardDelegate::Geometry g = m_delegate.layout(appearance(row), rowRect(row), cardState(row));
+    const CardPainter::Geometry g = m_painter.layout(appearance(row), rowRect(row), cardState(row));
     switch (button) {
     case CardButton::AddRelatedRuleset:
         return g.addButton.toAlignedRect();
@@ -224,7 +224,7 @@ CardAppearance CardColumnView::appearance(int row) const
 {
     const model::CSSRuleset &ruleset = *m_model->rulesets()[row];
     const RulesetId id = ruleset.id();
-    const CardAppearanceCache::Inputs inputs{model::modelRevision(), m_paletteGeneration, m_delegate.styling(),
+    const CardAppearanceCache::Inputs inputs{model::modelRevision(), m_paletteGeneration, m_painter.styling(),
                                              isSelected(id)};
     if (const CardAppearance *cached = m_appearances.find(id, inputs))
         return *cached;
@@ -237,11 +237,11 @@ CardAppearance CardColumnView::appearance(int row) const
                                               inputs.styling, m_palette, m_images));
 }
 
-CardDelegate::State CardColumnView::cardState(int row) const
+CardPainter::State CardColumnView::cardState(int row) const
 {
     const RulesetId id = m_model->rulesets()[row]->id();
     const CanvasState &canvas = m_controller->state();
-    CardDelegate::State state;
+    CardPainter::State state;
     state.extraIndent = m_model->isFollower(row) ? 1 : 0;
     state.editing = m_renameField.isEditing(id);
     if (const std::optional<RulesetId> &dragging = canvas.draggingRulesetId) {
@@ -259,7 +259,7 @@ CardDelegate::State CardColumnView::cardState(int row) const
         if (was != isSelected(id)) {
             const CardAppearance look = appearance(row);
             state.fadingOutline = cardOutline(look.style, was ? CardSelection::Selected : CardSelection::Unselected,
-                                              m_delegate.styling(), m_palette);
+                                              m_painter.styling(), m_palette);
             state.outlineProgress = *progress;
         }
     }
@@ -270,7 +270,7 @@ CardButton CardColumnView::buttonAt(int row, const QPointF &point) const
 {
     if (row < 0 || m_hover->hoveredId() != m_model->rulesets()[row]->id())
         return CardButton::None;
-    return m_delegate.buttonAt(appearance(row), rowRect(row), cardState(row), point);
+    return m_painter.buttonAt(appearance(row), rowRect(row), cardState(row), point);
 }
 
 // Painting
@@ -310,7 +310,7 @@ void CardColumnView::paintCards(QPainter &painter, const QRect &exposed)
     const CardColumnLayout layout = columnLayout();
     const auto [first, last] = layout.rowsIn(exposed);
     for (int row = first; row <= last; ++row)
-        m_delegate.paint(painter, layout.rowRect(row), appearance(row), cardState(row));
+        m_painter.paint(painter, layout.rowRect(row), appearance(row), cardState(row));
 }
 
 // Where a dragged card would land.
@@ -434,9 +434,9 @@ void CardColumnView::applyScrollRequest()
 void CardColumnView::preferencesChanged()
 {
     const CardStyling styling = stylingOf(*m_preferences);
-    if (styling == m_delegate.styling())
+    if (styling == m_painter.styling())
         return;
-    m_delegate.setStyling(styling);
+    m_painter.setStyling(styling);
     m_appearances.clear();
     updateScrollRange();
     placeEditor();
@@ -460,7 +460,7 @@ void CardColumnView::syncEditor()
 {
     const std::optional<RulesetId> &wanted = m_controller->state().editingRulesetId;
     const bool shown = wanted && m_model->rowOf(*wanted) >= 0;
-    if (m_renameField.sync(shown ? wanted : std::nullopt, m_delegate.editorFont())) {
+    if (m_renameField.sync(shown ? wanted : std::nullopt, m_painter.editorFont())) {
         placeEditor();
         m_renameField.open();
     }
@@ -475,7 +475,7 @@ void CardColumnView::placeEditor()
     if (row < 0)
         return;
     const CardAppearance look = appearance(row);
-    const CardDelegate::Geometry g = m_delegate.layout(look, rowRect(row), cardState(row));
+    const CardPainter::Geometry g = m_painter.layout(look, rowRect(row), cardState(row));
     m_renameField.place(g.editor.toAlignedRect(), look.style.textColor);
 }
 
@@ -529,7 +529,7 @@ void CardColumnView::mouseMoveEvent(QMouseEvent *event)
     const int row = rowAt(position);
     std::optional<RulesetId> hovered;
     if (row >= 0) {
-        const CardDelegate::Geometry g = m_delegate.layout(appearance(row), rowRect(row), cardState(row));
+        const CardPainter::Geometry g = m_painter.layout(appearance(row), rowRect(row), cardState(row));
         if (g.body.contains(position))
             hovered = m_model->rulesets()[row]->id();
     }
@@ -735,7 +735,7 @@ bool CardColumnView::viewportEvent(QEvent *event)
         case CardButton::None:
             // A name or media condition cut short is read whole here.
             if (const int row = rowAt(position); row >= 0)
-                tip = m_delegate.cutText(appearance(row), rowRect(row), cardState(row));
+                tip = m_painter.cutText(appearance(row), rowRect(row), cardState(row));
             break;
         }
         if (tip.isEmpty())

@@ -2,7 +2,7 @@
 
 #include "CardAppearanceCache.h"
 #include "CardColumnLayout.h"
-#include "CardDelegate.h"
+#include "CardPainter.h"
 #include "CardRenameField.h"
 #include "DisplayOrder.h"
 #include "RulesetId.h"
@@ -124,7 +124,7 @@ private:
     int currentRow() const;
     // By value: a later lookup may move the cached entries.
     CardAppearance appearance(int row) const;
-    CardDelegate::State cardState(int row) const;
+    CardPainter::State cardState(int row) const;
     CardButton buttonAt(int row, const QPointF &point) const;
     QRectF dropLine() const; // viewport coordinates
     DisplayOrder shownOrder() const;
@@ -158,7 +158,7 @@ private:
     CardListModel *m_model;               // not owned
     ImageCache *m_images;                 // not owned
     model::AppPreferences *m_preferences; // not owned
-    CardDelegate m_delegate;
+    CardPainter m_painter;
     mutable CardAppearanceCache m_appearances;
     int m_paletteGeneration = 0;
     CardPalette m_palette;

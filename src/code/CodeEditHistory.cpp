@@ -25,7 +25,7 @@ struct FileState
     CSSRulesetList rulesets;
     QStringList headerComments;
     QStringList trailerComments;
-    QHash<model::ItemId, std::pair<CSSRulesetPtr, RulesetContent>> contents;
+    QHash<model::RulesetId, std::pair<CSSRulesetPtr, RulesetContent>> contents;
 
     // The state of file now, with the content of the same rulesets as like.
     static FileState of(const CSSFile &file, const FileState &like)

@@ -242,7 +242,7 @@ void PropertyListView::takeSnapshot()
     const bool otherRuleset = ruleset != m_snapshotRuleset.lock();
     m_snapshotFile = file;
     m_snapshotRuleset = ruleset;
-    m_snapshotSelection = m_workspace ? m_workspace->selectedRulesetIds() : QSet<model::ItemId>();
+    m_snapshotSelection = m_workspace ? m_workspace->selectedRulesetIds() : QSet<model::RulesetId>();
     m_multiSelect = m_controller->isMultiSelect();
     m_shown = m_controller->displayProperties();
     m_positionById.clear();

@@ -115,7 +115,7 @@ private:
     bool m_multiSelect = false;
     std::weak_ptr<model::CSSFile> m_snapshotFile;
     std::weak_ptr<model::CSSRuleset> m_snapshotRuleset;
-    QSet<model::ItemId> m_snapshotSelection;
+    QSet<model::RulesetId> m_snapshotSelection;
     QList<QMetaObject::Connection> m_modelConnections;
     bool m_refreshPending = false;
     bool m_syncing = false;

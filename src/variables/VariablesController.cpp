@@ -1,12 +1,12 @@
 #include "VariablesController.h"
 
-#include "VariableEditor.h"
+#include "VariableEdits.h"
 #include "VariableList.h"
 #include "VariableRowLook.h"
 
 #include "canvas/CanvasController.h"
 #include "canvas/CanvasState.h"
-#include "canvas/RulesetEditor.h"
+#include "canvas/RulesetEdits.h"
 #include "canvas/RulesetFilter.h"
 #include "look/DropSlot.h"
 #include "model/CSSTextSafety.h"
@@ -165,8 +165,8 @@ EditResult VariablesController::addVariable(const QString &typedName, const QStr
         return EditResult::Refused;
     }
 
-    const canvas::RulesetEditor::AddedVariable added =
-        canvas::RulesetEditor(file, undoManager()).addVariable(selector, name, value);
+    const canvas::RulesetEdits::AddedVariable added =
+        canvas::RulesetEdits(file, undoManager()).addVariable(selector, name, value);
     const RulesetId rulesetId = added.ruleset->id();
     workspace()->setSelectedVariableRulesetId(rulesetId);
     workspace()->setSelectedVariablePropertyId(added.propertyId);
@@ -239,13 +239,13 @@ void VariablesController::resetListState()
 
 namespace {
 
-std::optional<VariableEditor> editorFor(const VariablesController::WeakFile &weakFile,
-                                        platform::UndoManager *undoManager, workspace::Workspace *workspace)
+std::optional<VariableEdits> editsFor(const VariablesController::WeakFile &weakFile, platform::UndoManager *undoManager,
+                                      workspace::Workspace *workspace)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
         return std::nullopt;
-    return VariableEditor(file, undoManager, workspace);
+    return VariableEdits(file, undoManager, workspace);
 }
 
 } // namespace
@@ -253,19 +253,19 @@ std::optional<VariableEditor> editorFor(const VariablesController::WeakFile &wea
 bool VariablesController::changeValue(const WeakFile &file, const DeclarationId &id, const RulesetId &rulesetId,
                                       const QString &value)
 {
-    std::optional<VariableEditor> edits = editorFor(file, undoManager(), workspace());
+    std::optional<VariableEdits> edits = editsFor(file, undoManager(), workspace());
     return !edits || edits->updateVariable(id, rulesetId, value) == EditResult::Accepted;
 }
 
 void VariablesController::duplicateVariable(const WeakFile &file, const DeclarationId &id, const RulesetId &rulesetId)
 {
-    if (std::optional<VariableEditor> edits = editorFor(file, undoManager(), workspace()))
+    if (std::optional<VariableEdits> edits = editsFor(file, undoManager(), workspace()))
         edits->duplicateVariable(id, rulesetId);
 }
 
 void VariablesController::deleteVariable(const WeakFile &file, const DeclarationId &id, const RulesetId &rulesetId)
 {
-    if (std::optional<VariableEditor> edits = editorFor(file, undoManager(), workspace()))
+    if (std::optional<VariableEdits> edits = editsFor(file, undoManager(), workspace()))
         edits->deleteVariable(id, rulesetId);
 }
 
@@ -282,7 +282,7 @@ std::optional<DeclarationId> VariablesController::beginRename(const DeclarationI
 bool VariablesController::commitRename(const WeakFile &file, const DeclarationId &id, const RulesetId &rulesetId,
                                        const QString &name)
 {
-    std::optional<VariableEditor> edits = editorFor(file, undoManager(), workspace());
+    std::optional<VariableEdits> edits = editsFor(file, undoManager(), workspace());
     if (edits && edits->renameVariable(id, rulesetId, name) == EditResult::Refused)
         return false;
     endRename(id);
@@ -316,7 +316,7 @@ void VariablesController::endDrag(const QList<VariableEntry> &shown)
     std::optional<DeclarationId> before;
     if (*target < shown.size())
         before = shown[*target].propertyId;
-    if (std::optional<VariableEditor> edits = editorFor(file(), undoManager(), workspace()))
+    if (std::optional<VariableEdits> edits = editsFor(file(), undoManager(), workspace()))
         edits->moveVariable(*dragged, before);
 }
 

@@ -32,7 +32,7 @@ using canvas::EditResult;
 
 // The variables tab without its pixels: "Add Variable" and its sheet, the
 // tab's collapsed groups and filter, and the list's rename and drag state,
-// with every variable edit going through a VariableEditor (one undo step
+// with every variable edit going through a VariableEdits (one undo step
 // each). The tab's views show this state and forward input here. Main
 // thread only.
 //

@@ -65,7 +65,7 @@ void Workspace::setSelectedRuleset(CSSRulesetPtr ruleset)
     selectedRulesetDidChange();
 }
 
-void Workspace::setSelectedRulesetIds(QSet<model::ItemId> ids)
+void Workspace::setSelectedRulesetIds(QSet<model::RulesetId> ids)
 {
     m_selectedRulesetIds = std::move(ids);
     Q_EMIT changed();
@@ -101,13 +101,13 @@ void Workspace::setShouldDeleteRuleset(bool requested)
     Q_EMIT changed();
 }
 
-void Workspace::setSelectedVariablePropertyId(std::optional<model::ItemId> id)
+void Workspace::setSelectedVariablePropertyId(std::optional<model::DeclarationId> id)
 {
     m_selectedVariablePropertyId = id;
     Q_EMIT changed();
 }
 
-void Workspace::setSelectedVariableRulesetId(std::optional<model::ItemId> id)
+void Workspace::setSelectedVariableRulesetId(std::optional<model::RulesetId> id)
 {
     m_selectedVariableRulesetId = id;
     Q_EMIT changed();

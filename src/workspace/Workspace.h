@@ -126,8 +126,8 @@ public:
     void setSelectedRuleset(model::CSSRulesetPtr ruleset);
 
     // The ids of the selected cards of the selected file.
-    const QSet<model::ItemId> &selectedRulesetIds() const { return m_selectedRulesetIds; }
-    void setSelectedRulesetIds(QSet<model::ItemId> ids);
+    const QSet<model::RulesetId> &selectedRulesetIds() const { return m_selectedRulesetIds; }
+    void setSelectedRulesetIds(QSet<model::RulesetId> ids);
     // Changes the set in place (insert or remove one id) and announces once.
     template<typename Modify>
     void modifySelectedRulesetIds(Modify &&modify)
@@ -151,10 +151,13 @@ public:
     // The custom property selected on the variables tab and the ruleset that
     // holds it, assigned together by their writers. A new selected file
     // leaves them alone.
-    const std::optional<model::ItemId> &selectedVariablePropertyId() const { return m_selectedVariablePropertyId; }
-    void setSelectedVariablePropertyId(std::optional<model::ItemId> id);
-    const std::optional<model::ItemId> &selectedVariableRulesetId() const { return m_selectedVariableRulesetId; }
-    void setSelectedVariableRulesetId(std::optional<model::ItemId> id);
+    const std::optional<model::DeclarationId> &selectedVariablePropertyId() const
+    {
+        return m_selectedVariablePropertyId;
+    }
+    void setSelectedVariablePropertyId(std::optional<model::DeclarationId> id);
+    const std::optional<model::RulesetId> &selectedVariableRulesetId() const { return m_selectedVariableRulesetId; }
+    void setSelectedVariableRulesetId(std::optional<model::RulesetId> id);
 
     bool shouldAddVariable() const { return m_shouldAddVariable; }
     void setShouldAddVariable(bool requested);
@@ -424,14 +427,14 @@ private:
     QList<model::CSSFilePtr> m_files;
     model::CSSFilePtr m_selectedFile;
     model::CSSRulesetPtr m_selectedRuleset;
-    QSet<model::ItemId> m_selectedRulesetIds;
+    QSet<model::RulesetId> m_selectedRulesetIds;
     bool m_shouldShowNewRulesetSheet = false;
     bool m_shouldAddProperty = false;
     bool m_shouldFocusSearch = false;
     bool m_shouldFocusPropertyPanel = false;
     bool m_shouldDeleteRuleset = false;
-    std::optional<model::ItemId> m_selectedVariablePropertyId;
-    std::optional<model::ItemId> m_selectedVariableRulesetId;
+    std::optional<model::DeclarationId> m_selectedVariablePropertyId;
+    std::optional<model::RulesetId> m_selectedVariableRulesetId;
     bool m_shouldAddVariable = false;
     CanvasTab m_canvasTab = CanvasTab::Nodes;
     // Per loaded file, its URL and the path filePath() made of it.

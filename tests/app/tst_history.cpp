@@ -12,7 +12,7 @@
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
 #include "properties/PropertyEditorController.h"
-#include "variables/VariableEditor.h"
+#include "variables/VariableEdits.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -315,7 +315,7 @@ std::optional<tst_History::Done> tst_History::act(int kind)
         if (!variable)
             return std::nullopt;
         const auto &[ruleset, property] = *variable;
-        variables::VariableEditor editor(m_workspace->selectedFile(), m_undo.get(), m_workspace.get());
+        variables::VariableEdits editor(m_workspace->selectedFile(), m_undo.get(), m_workspace.get());
         if (kind == 13) {
             if (editor.renameVariable(property.id, ruleset->id(), u"--renamed%1"_qs.arg(serial))
                 != EditResult::Accepted)

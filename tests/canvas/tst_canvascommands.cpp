@@ -1,7 +1,7 @@
 #include "CanvasFixture.h"
 #include "TemporarySettings.h"
 
-#include "canvas/RulesetEditor.h"
+#include "canvas/RulesetEdits.h"
 #include "model/AppPreferences.h"
 #include "model/CSSParser.h"
 
@@ -159,7 +159,7 @@ void tst_CanvasCommands::insertionIndex()
         QVERIFY(sourceId);
     }
     const std::optional<QString> media = mediaQuery.isNull() ? std::nullopt : std::optional(mediaQuery);
-    QTEST(int(RulesetEditor::insertionIndex(rulesets, sourceId, media)), "index");
+    QTEST(int(RulesetEdits::insertionIndex(rulesets, sourceId, media)), "index");
 }
 
 void tst_CanvasCommands::relatedRulesetGoesAfterItsSourceAndRun()

@@ -3,7 +3,7 @@
 
 #include "model/AppPreferences.h"
 #include "properties/PropertyEditorController.h"
-#include "variables/VariableEditor.h"
+#include "variables/VariableEdits.h"
 
 #include <QTest>
 
@@ -23,7 +23,7 @@ using velorin::properties::PickerKind;
 using velorin::properties::PropertyEditorController;
 using velorin::test::CanvasBench;
 using velorin::test::letOneTurnPass;
-using velorin::variables::VariableEditor;
+using velorin::variables::VariableEdits;
 
 namespace {
 
@@ -44,7 +44,7 @@ struct Window
 
     QString text() const { return bench.file()->generateCSS(); }
     velorin::platform::UndoManager &undo() { return bench.undoManager; }
-    VariableEditor variables() { return VariableEditor(bench.file(), &bench.undoManager, &bench.workspace); }
+    VariableEdits variables() { return VariableEdits(bench.file(), &bench.undoManager, &bench.workspace); }
 
     // The id of the first declaration called name in the ruleset.
     DeclarationId declaration(QStringView selector, QStringView name) const

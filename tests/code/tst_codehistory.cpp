@@ -6,7 +6,7 @@
 #include "code/CodeTextEdit.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
-#include "variables/VariableEditor.h"
+#include "variables/VariableEdits.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -208,7 +208,7 @@ void tst_CodeHistory::renamedVariableUsedInTheCode()
     Bench bench(Site);
     const QString original = bench.file->generateCSS();
     const model::CSSRulesetPtr root = bench.file->rulesets().at(0);
-    variables::VariableEditor editor(bench.file, &bench.undo, nullptr);
+    variables::VariableEdits editor(bench.file, &bench.undo, nullptr);
     QCOMPARE(editor.renameVariable(root->properties().at(0).id, root->id(), u"--accent"_qs),
              canvas::EditResult::Accepted);
     QApplication::processEvents();
@@ -252,7 +252,7 @@ void tst_CodeHistory::renameIsUndoneByWhatItWrote()
     const QString original = bench.file->generateCSS();
     const model::CSSRulesetPtr root = bench.file->rulesets().at(0);
     const model::CSSRulesetPtr card = bench.file->rulesets().at(1);
-    variables::VariableEditor editor(bench.file, &bench.undo, nullptr);
+    variables::VariableEdits editor(bench.file, &bench.undo, nullptr);
     QCOMPARE(editor.renameVariable(root->properties().at(0).id, root->id(), u"--accent"_qs),
              canvas::EditResult::Accepted);
     QApplication::processEvents();

@@ -6,7 +6,7 @@
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
-#include "variables/VariableEditor.h"
+#include "variables/VariableEdits.h"
 #include "workspace/Workspace.h"
 
 #include "canvas/CanvasController.h"
@@ -94,7 +94,7 @@ public:
         qFatal("no such declaration");
     }
 
-    variables::VariableEditor editor() { return variables::VariableEditor(file, controller.undoManager(), &workspace); }
+    variables::VariableEdits editor() { return variables::VariableEdits(file, controller.undoManager(), &workspace); }
 
     Settings settings; // first, so that the workspace writes there
     model::CSSFilePtr file;

@@ -379,7 +379,7 @@ void tst_VariableEdits::stepNames()
     QFETCH(int, operation);
     VariablesBench bench(u":root{--a:1;--b:2}"_qs);
     const auto a = bench.declaration(u"--a");
-    variables::VariableEditor editor = bench.editor();
+    variables::VariableEdits editor = bench.editor();
     switch (operation) {
     case 0:
         editor.updateVariable(a.id, a.rulesetId, u"2"_qs);

@@ -38,14 +38,14 @@ using canvas::EditResult;
 // undo and redo alternate; the other steps register nothing when undone.
 // Without an undo manager the edits change the model without steps, except
 // moves, which then change nothing.
-class VariableEditor
+class VariableEdits
 {
-    Q_DECLARE_TR_FUNCTIONS(VariableEditor)
+    Q_DECLARE_TR_FUNCTIONS(VariableEdits)
 
 public:
     // file must not be null; undoManager and workspace are not owned and
     // may be null.
-    VariableEditor(model::CSSFilePtr file, platform::UndoManager *undoManager, workspace::Workspace *workspace);
+    VariableEdits(model::CSSFilePtr file, platform::UndoManager *undoManager, workspace::Workspace *workspace);
 
     // "Edit Variable": stores newValue as it is. Refused, with nothing
     // changed, when the text would change the stylesheet's structure (see

@@ -1,4 +1,4 @@
-#include "CardDelegate.h"
+#include "CardPainter.h"
 
 #include "NodeSelector.h"
 
@@ -87,7 +87,7 @@ QPainterPath roundedPath(const QRectF &rect, qreal radius)
 }
 
 // The hover buttons at the card's trailing end, the media button last.
-void placeHoverButtons(CardDelegate::Geometry &g, bool offersMediaQuery)
+void placeHoverButtons(CardPainter::Geometry &g, bool offersMediaQuery)
 {
     const qreal face = buttonSymbolSize + 2 * buttonPadding;
     qreal right = g.body.right() - buttonTrailingPadding;
@@ -162,7 +162,7 @@ void paintFocusRing(QPainter &painter, const QRectF &body, qreal radius, const Q
 } // namespace
 
 // What every step of painting one card reads.
-struct CardDelegate::Painting
+struct CardPainter::Painting
 {
     QPainter &painter;
     const Geometry &geometry;
@@ -203,7 +203,7 @@ CardAppearance cardAppearance(const model::CSSRuleset &ruleset, const model::CSS
     return appearance;
 }
 
-CardDelegate::CardDelegate()
+CardPainter::CardPainter()
     : m_monospace(monospaceFont(14, QFont::Normal))
     , m_markerFont(monospaceFont(11, QFont::Medium))
     , m_badgeFont(monospaceFont(11, QFont::Normal))
@@ -214,25 +214,24 @@ CardDelegate::CardDelegate()
     m_contentHeight = std::ceil(std::max({nameHeight + 2, badgeHeight, buttonHeight - 2 * plainPadding}));
 }
 
-qreal CardDelegate::cardHeight() const
+qreal CardPainter::cardHeight() const
 {
     return m_contentHeight + 2 * (m_styling == CardStyling::Preview ? previewPadding : plainPadding);
 }
 
-QFont CardDelegate::nameFont(QFont::Weight weight) const
+QFont CardPainter::nameFont(QFont::Weight weight) const
 {
     QFont font = m_monospace;
     font.setWeight(weight);
     return font;
 }
 
-QFont CardDelegate::editorFont() const
+QFont CardPainter::editorFont() const
 {
     return nameFont(QFont::DemiBold);
 }
 
-CardDelegate::Geometry CardDelegate::layout(const CardAppearance &appearance, const QRectF &row,
-                                            const State &state) const
+CardPainter::Geometry CardPainter::layout(const CardAppearance &appearance, const QRectF &row, const State &state) const
 {
     Geometry g;
     const qreal indent = indentStep * std::max(0, appearance.indentLevel + state.extraIndent);
@@ -289,7 +288,7 @@ CardDelegate::Geometry CardDelegate::layout(const CardAppearance &appearance, co
     return g;
 }
 
-qreal CardDelegate::naturalBadgeWidth(const QString &mediaBadge) const
+qreal CardPainter::naturalBadgeWidth(const QString &mediaBadge) const
 {
     if (mediaBadge.isEmpty())
         return 0;
@@ -297,8 +296,8 @@ qreal CardDelegate::naturalBadgeWidth(const QString &mediaBadge) const
         + QFontMetricsF(m_badgeFont).horizontalAdvance(mediaBadge) + badgeHorizontalPadding;
 }
 
-CardButton CardDelegate::buttonAt(const CardAppearance &appearance, const QRectF &row, const State &state,
-                                  const QPointF &point) const
+CardButton CardPainter::buttonAt(const CardAppearance &appearance, const QRectF &row, const State &state,
+                                 const QPointF &point) const
 {
     const Geometry g = layout(appearance, row, state);
     const auto hits = [&point](const QRectF &face) {
@@ -314,8 +313,8 @@ CardButton CardDelegate::buttonAt(const CardAppearance &appearance, const QRectF
     return CardButton::None;
 }
 
-void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppearance &appearance,
-                         const State &state) const
+void CardPainter::paint(QPainter &painter, const QRectF &row, const CardAppearance &appearance,
+                        const State &state) const
 {
     const Geometry g = layout(appearance, row, state);
     const Painting card{painter, g, appearance, state};
@@ -345,7 +344,7 @@ void CardDelegate::paint(QPainter &painter, const QRectF &row, const CardAppeara
     painter.restore();
 }
 
-void CardDelegate::paintStrip(const Painting &card, const QPainterPath &body) const
+void CardPainter::paintStrip(const Painting &card, const QPainterPath &body) const
 {
     QPainter &painter = card.painter;
     const QRectF &strip = card.geometry.strip;
@@ -367,7 +366,7 @@ void CardDelegate::paintStrip(const Painting &card, const QPainterPath &body) co
     painter.restore();
 }
 
-void CardDelegate::paintMarkerAndName(const Painting &card) const
+void CardPainter::paintMarkerAndName(const Painting &card) const
 {
     QPainter &painter = card.painter;
     const Geometry &g = card.geometry;
@@ -389,7 +388,7 @@ void CardDelegate::paintMarkerAndName(const Painting &card) const
     painter.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
 }
 
-void CardDelegate::paintMediaBadge(const Painting &card) const
+void CardPainter::paintMediaBadge(const Painting &card) const
 {
     QPainter &painter = card.painter;
     const QRectF &badge = card.geometry.badge;
@@ -408,7 +407,7 @@ void CardDelegate::paintMediaBadge(const Painting &card) const
         QFontMetricsF(m_badgeFont).elidedText(card.appearance.mediaBadge, Qt::ElideMiddle, text.width() + 0.5));
 }
 
-void CardDelegate::paintOutlines(const Painting &card) const
+void CardPainter::paintOutlines(const Painting &card) const
 {
     const CardStyle &style = card.appearance.style;
     const State &state = card.state;
@@ -421,7 +420,7 @@ void CardDelegate::paintOutlines(const Painting &card) const
     }
 }
 
-void CardDelegate::paintHoverButtons(const Painting &card) const
+void CardPainter::paintHoverButtons(const Painting &card) const
 {
     QPainter &painter = card.painter;
     const Geometry &g = card.geometry;
@@ -442,7 +441,7 @@ void CardDelegate::paintHoverButtons(const Painting &card) const
     painter.restore();
 }
 
-QString CardDelegate::cutText(const CardAppearance &appearance, const QRectF &row, const State &state) const
+QString CardPainter::cutText(const CardAppearance &appearance, const QRectF &row, const State &state) const
 {
     if (state.editing)
         return {};
@@ -456,8 +455,8 @@ QString CardDelegate::cutText(const CardAppearance &appearance, const QRectF &ro
     return appearance.mediaBadge.isEmpty() ? appearance.selector : appearance.selector + u'\n' + appearance.mediaBadge;
 }
 
-void CardDelegate::paintOutline(QPainter &painter, const QRectF &body, qreal radius, const CardOutline &outline,
-                                qreal opacity) const
+void CardPainter::paintOutline(QPainter &painter, const QRectF &body, qreal radius, const CardOutline &outline,
+                               qreal opacity) const
 {
     if (!outline.visible || opacity <= 0)
         return;
@@ -486,8 +485,8 @@ void CardDelegate::paintOutline(QPainter &painter, const QRectF &body, qreal rad
     painter.restore();
 }
 
-void CardDelegate::paintHoverButton(QPainter &painter, const QRectF &face, CardSymbol symbol, const QColor &color,
-                                    bool pressed) const
+void CardPainter::paintHoverButton(QPainter &painter, const QRectF &face, CardSymbol symbol, const QColor &color,
+                                   bool pressed) const
 {
     painter.setBrush(withAlpha(color, pressed ? 0.16 : 0.08));
     painter.setPen(QPen(withAlpha(color, 0.15), 0.5));

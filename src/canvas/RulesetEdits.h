@@ -32,13 +32,13 @@ namespace velorin::canvas {
 //
 // Without an undo manager the commands change the model without steps,
 // except the moves, which then change nothing.
-class RulesetEditor
+class RulesetEdits
 {
-    Q_DECLARE_TR_FUNCTIONS(RulesetEditor)
+    Q_DECLARE_TR_FUNCTIONS(RulesetEdits)
 
 public:
     // file must not be null. undoManager is not owned and may be null.
-    RulesetEditor(model::CSSFilePtr file, platform::UndoManager *undoManager);
+    RulesetEdits(model::CSSFilePtr file, platform::UndoManager *undoManager);
 
     const model::CSSFilePtr &file() const { return m_file; }
 

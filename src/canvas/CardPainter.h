@@ -19,7 +19,7 @@ namespace velorin::canvas {
 
 // Everything a card shows of its ruleset, computed once per change of the
 // ruleset, the file's variables, the selection, the styling preference or
-// the palette, and drawn by CardDelegate as often as needed.
+// the palette, and drawn by CardPainter as often as needed.
 struct CardAppearance
 {
     CardStyle style;
@@ -51,10 +51,10 @@ enum class CardButton { None, AddRelatedRuleset, WrapInMediaQuery };
 // width of the column, indent included, as tall as cardHeight()). Every
 // card of one styling has the same height: the header is as tall as its
 // tallest possible element, badge or not.
-class CardDelegate
+class CardPainter
 {
 public:
-    CardDelegate();
+    CardPainter();
 
     void setStyling(CardStyling styling) { m_styling = styling; }
     CardStyling styling() const { return m_styling; }

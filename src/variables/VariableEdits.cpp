@@ -1,4 +1,4 @@
-#include "VariableEditor.h"
+#include "VariableEdits.h"
 
 #include "VariableList.h"
 #include "VariableNames.h"
@@ -136,7 +136,7 @@ Place placeOf(const Found &found)
 
 QString moveVariableName()
 {
-    return VariableEditor::tr("Move Variable");
+    return VariableEdits::tr("Move Variable");
 }
 
 // The move step: puts declaration id back at place (before its follower
@@ -227,11 +227,11 @@ void reportRefusedUndo(const QString &actionName)
             return;
         platform::AlertRequest request;
         request.style = platform::AlertRequest::Style::Informational;
-        request.message = VariableEditor::tr("\"%1\" can no longer be undone").arg(actionName);
-        request.informativeText = VariableEditor::tr(
+        request.message = VariableEdits::tr("\"%1\" can no longer be undone").arg(actionName);
+        request.informativeText = VariableEdits::tr(
             "Declarations it changed have been edited since. Nothing was changed, and the earlier steps of "
             "this file can no longer be undone either.");
-        request.buttons = {{VariableEditor::tr("OK"), platform::AlertButton::Role::Default}};
+        request.buttons = {{VariableEdits::tr("OK"), platform::AlertButton::Role::Default}};
         request.window = QApplication::activeWindow();
         alerts->runAlert(request);
     });
@@ -239,7 +239,7 @@ void reportRefusedUndo(const QString &actionName)
 
 } // namespace
 
-VariableEditor::VariableEditor(CSSFilePtr file, platform::UndoManager *undoManager, workspace::Workspace *workspace)
+VariableEdits::VariableEdits(CSSFilePtr file, platform::UndoManager *undoManager, workspace::Workspace *workspace)
     : m_file(std::move(file))
     , m_undoManager(undoManager)
     , m_workspace(workspace)
@@ -247,8 +247,8 @@ VariableEditor::VariableEditor(CSSFilePtr file, platform::UndoManager *undoManag
     Q_ASSERT(m_file);
 }
 
-EditResult VariableEditor::updateVariable(const DeclarationId &propertyId, const RulesetId &rulesetId,
-                                          const QString &newValue)
+EditResult VariableEdits::updateVariable(const DeclarationId &propertyId, const RulesetId &rulesetId,
+                                         const QString &newValue)
 {
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
     if (!found)
@@ -282,8 +282,8 @@ EditResult VariableEditor::updateVariable(const DeclarationId &propertyId, const
     return EditResult::Accepted;
 }
 
-EditResult VariableEditor::renameVariable(const DeclarationId &propertyId, const RulesetId &rulesetId,
-                                          const QString &newName)
+EditResult VariableEdits::renameVariable(const DeclarationId &propertyId, const RulesetId &rulesetId,
+                                         const QString &newName)
 {
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
     if (!found)
@@ -414,8 +414,8 @@ EditResult VariableEditor::renameVariable(const DeclarationId &propertyId, const
     return EditResult::Accepted;
 }
 
-std::optional<DeclarationId> VariableEditor::duplicateVariable(const DeclarationId &propertyId,
-                                                               const RulesetId &rulesetId)
+std::optional<DeclarationId> VariableEdits::duplicateVariable(const DeclarationId &propertyId,
+                                                              const RulesetId &rulesetId)
 {
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
     if (!found)
@@ -443,7 +443,7 @@ std::optional<DeclarationId> VariableEditor::duplicateVariable(const Declaration
     return copyId;
 }
 
-void VariableEditor::deleteVariable(const DeclarationId &propertyId, const RulesetId &rulesetId)
+void VariableEdits::deleteVariable(const DeclarationId &propertyId, const RulesetId &rulesetId)
 {
     const std::optional<Found> found = lookUp(*m_file, rulesetId, propertyId);
     if (!found)
@@ -474,7 +474,7 @@ void VariableEditor::deleteVariable(const DeclarationId &propertyId, const Rules
     m_file->markChanged();
 }
 
-void VariableEditor::moveVariable(const DeclarationId &source, const std::optional<DeclarationId> &before)
+void VariableEdits::moveVariable(const DeclarationId &source, const std::optional<DeclarationId> &before)
 {
     platform::UndoManager *manager = m_undoManager;
     if (!manager)

@@ -1,4 +1,4 @@
-#include "RulesetEditor.h"
+#include "RulesetEdits.h"
 
 #include "platform/Text.h"
 #include "platform/UndoManager.h"
@@ -22,7 +22,7 @@ using WeakRuleset = std::weak_ptr<CSSRuleset>;
 
 bool holds(const CSSRulesetList &rulesets, const RulesetId &id)
 {
-    return RulesetEditor::indexOf(rulesets, id) >= 0;
+    return RulesetEdits::indexOf(rulesets, id) >= 0;
 }
 
 // Inserts ruleset at index clamped to the end (none: the end), unless the
@@ -92,10 +92,10 @@ std::optional<Moved> placeBefore(CSSFile &file, const RulesetId &source, const s
 {
     const CSSRulesetList &rulesets = file.rulesets();
     const qsizetype count = rulesets.size();
-    const qsizetype s = RulesetEditor::indexOf(rulesets, source);
+    const qsizetype s = RulesetEdits::indexOf(rulesets, source);
     if (s < 0)
         return std::nullopt;
-    qsizetype t = before ? RulesetEditor::indexOf(rulesets, *before) : -1;
+    qsizetype t = before ? RulesetEdits::indexOf(rulesets, *before) : -1;
     if (t < 0)
         t = count;
     if (t == s || t == s + 1)
@@ -109,17 +109,17 @@ std::optional<Moved> placeBefore(CSSFile &file, const RulesetId &source, const s
 
 QString moveRulesetName()
 {
-    return RulesetEditor::tr("Move Ruleset");
+    return RulesetEdits::tr("Move Ruleset");
 }
 
 QString moveRulesetsName()
 {
-    return RulesetEditor::tr("Move Rulesets");
+    return RulesetEdits::tr("Move Rulesets");
 }
 
 QString newRulesetName()
 {
-    return RulesetEditor::tr("New Ruleset");
+    return RulesetEdits::tr("New Ruleset");
 }
 
 // The single-move step: moves source before `before` again, and registers
@@ -156,7 +156,7 @@ QList<RulesetId> idsOf(const CSSRulesetList &rulesets)
 // that sets thenRestore. Rulesets that restore does not name (added since,
 // by an edit whose own step is gone) stay, after the restored ones.
 void registerSwap(platform::UndoManager *manager, const WeakFile &weakFile, QList<RulesetId> restore,
-                  QList<RulesetId> thenRestore, RulesetEditor::MoveName name)
+                  QList<RulesetId> thenRestore, RulesetEdits::MoveName name)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
@@ -188,7 +188,7 @@ void registerSwap(platform::UndoManager *manager, const WeakFile &weakFile, QLis
         target->markChanged();
         registerSwap(manager, weakFile, thenRestore, restore, name);
     });
-    manager->setActionName(name == RulesetEditor::MoveName::Ruleset ? moveRulesetName() : moveRulesetsName());
+    manager->setActionName(name == RulesetEdits::MoveName::Ruleset ? moveRulesetName() : moveRulesetsName());
 }
 
 // The undo of an addition: takes the ruleset out again and registers the
@@ -222,7 +222,7 @@ void registerNewRulesetUndo(platform::UndoManager *manager, const WeakFile &weak
 
 QString addVariableName()
 {
-    return RulesetEditor::tr("Add Variable");
+    return RulesetEdits::tr("Add Variable");
 }
 
 // What the undo of an added variable took out, for its redo.
@@ -253,7 +253,7 @@ void registerAddVariableUndo(platform::UndoManager *manager, const WeakFile &wea
         const CSSFilePtr target = weakFile.lock();
         if (!target)
             return;
-        const qsizetype rulesetIndex = RulesetEditor::indexOf(target->rulesets(), rulesetId);
+        const qsizetype rulesetIndex = RulesetEdits::indexOf(target->rulesets(), rulesetId);
         if (rulesetIndex < 0)
             return;
         const CSSRulesetPtr ruleset = target->rulesets()[rulesetIndex];
@@ -291,7 +291,7 @@ void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &wea
         const CSSRulesetPtr ruleset = [&]() -> CSSRulesetPtr {
             if (taken.rulesetTaken)
                 return holds(target->rulesets(), rulesetId) ? nullptr : created;
-            const qsizetype i = RulesetEditor::indexOf(target->rulesets(), rulesetId);
+            const qsizetype i = RulesetEdits::indexOf(target->rulesets(), rulesetId);
             return i < 0 ? nullptr : target->rulesets()[i];
         }();
         if (!ruleset || ruleset->indexOfProperty(taken.declaration.id) >= 0)
@@ -309,14 +309,14 @@ void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &wea
 
 } // namespace
 
-RulesetEditor::RulesetEditor(CSSFilePtr file, platform::UndoManager *undoManager)
+RulesetEdits::RulesetEdits(CSSFilePtr file, platform::UndoManager *undoManager)
     : m_file(std::move(file))
     , m_undoManager(undoManager)
 {
     Q_ASSERT(m_file);
 }
 
-qsizetype RulesetEditor::indexOf(const CSSRulesetList &rulesets, const RulesetId &id)
+qsizetype RulesetEdits::indexOf(const CSSRulesetList &rulesets, const RulesetId &id)
 {
     for (qsizetype i = 0; i < rulesets.size(); ++i) {
         if (rulesets[i]->id() == id)
@@ -325,8 +325,8 @@ qsizetype RulesetEditor::indexOf(const CSSRulesetList &rulesets, const RulesetId
     return -1;
 }
 
-qsizetype RulesetEditor::insertionIndex(const CSSRulesetList &rulesets, const std::optional<RulesetId> &source,
-                                        const std::optional<QString> &mediaQuery)
+qsizetype RulesetEdits::insertionIndex(const CSSRulesetList &rulesets, const std::optional<RulesetId> &source,
+                                       const std::optional<QString> &mediaQuery)
 {
     const qsizetype count = rulesets.size();
     const qsizetype s = source ? indexOf(rulesets, *source) : -1;
@@ -340,7 +340,7 @@ qsizetype RulesetEditor::insertionIndex(const CSSRulesetList &rulesets, const st
     return i;
 }
 
-void RulesetEditor::insertNewRuleset(const CSSRulesetPtr &ruleset, std::optional<qsizetype> index)
+void RulesetEdits::insertNewRuleset(const CSSRulesetPtr &ruleset, std::optional<qsizetype> index)
 {
     if (m_undoManager)
         registerNewRulesetUndo(m_undoManager, m_file, ruleset, index);
@@ -348,7 +348,7 @@ void RulesetEditor::insertNewRuleset(const CSSRulesetPtr &ruleset, std::optional
     m_file->markChanged();
 }
 
-void RulesetEditor::renameRuleset(const CSSRulesetPtr &ruleset, const QString &selector)
+void RulesetEdits::renameRuleset(const CSSRulesetPtr &ruleset, const QString &selector)
 {
     if (platform::UndoManager *manager = m_undoManager) {
         const WeakFile weakFile = m_file;
@@ -365,7 +365,7 @@ void RulesetEditor::renameRuleset(const CSSRulesetPtr &ruleset, const QString &s
     m_file->markChanged();
 }
 
-CSSRulesetPtr RulesetEditor::duplicateRuleset(const RulesetId &id)
+CSSRulesetPtr RulesetEdits::duplicateRuleset(const RulesetId &id)
 {
     const qsizetype i = indexOf(m_file->rulesets(), id);
     if (i < 0)
@@ -393,7 +393,7 @@ CSSRulesetPtr RulesetEditor::duplicateRuleset(const RulesetId &id)
     return copy;
 }
 
-std::optional<qsizetype> RulesetEditor::deleteRuleset(const RulesetId &id)
+std::optional<qsizetype> RulesetEdits::deleteRuleset(const RulesetId &id)
 {
     const qsizetype i = indexOf(m_file->rulesets(), id);
     if (i < 0)
@@ -414,7 +414,7 @@ std::optional<qsizetype> RulesetEditor::deleteRuleset(const RulesetId &id)
     return i;
 }
 
-std::optional<qsizetype> RulesetEditor::deleteRulesets(const QSet<RulesetId> &ids, const QString &actionName)
+std::optional<qsizetype> RulesetEdits::deleteRulesets(const QSet<RulesetId> &ids, const QString &actionName)
 {
     QList<Removed> removed;
     const CSSRulesetList &rulesets = m_file->rulesets();
@@ -442,7 +442,7 @@ std::optional<qsizetype> RulesetEditor::deleteRulesets(const QSet<RulesetId> &id
     return removed.first().index;
 }
 
-bool RulesetEditor::moveRuleset(const RulesetId &source, const std::optional<RulesetId> &before)
+bool RulesetEdits::moveRuleset(const RulesetId &source, const std::optional<RulesetId> &before)
 {
     if (!m_undoManager)
         return false;
@@ -454,12 +454,12 @@ bool RulesetEditor::moveRuleset(const RulesetId &source, const std::optional<Rul
     return true;
 }
 
-bool RulesetEditor::moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before)
+bool RulesetEdits::moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before)
 {
     return moveRulesets(ids, before, MoveName::Rulesets);
 }
 
-bool RulesetEditor::moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before, MoveName name)
+bool RulesetEdits::moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before, MoveName name)
 {
     if (!m_undoManager || ids.isEmpty())
         return false;
@@ -488,8 +488,8 @@ bool RulesetEditor::moveRulesets(const QSet<RulesetId> &ids, const std::optional
     return true;
 }
 
-void RulesetEditor::registerMediaQueryUndo(const CSSRulesetPtr &ruleset, const std::optional<QString> &old,
-                                           const QString &actionName)
+void RulesetEdits::registerMediaQueryUndo(const CSSRulesetPtr &ruleset, const std::optional<QString> &old,
+                                          const QString &actionName)
 {
     platform::UndoManager *manager = m_undoManager;
     if (!manager)
@@ -507,7 +507,7 @@ void RulesetEditor::registerMediaQueryUndo(const CSSRulesetPtr &ruleset, const s
     manager->setActionName(actionName);
 }
 
-void RulesetEditor::setMediaQuery(const CSSRulesetPtr &ruleset, const QString &mediaQuery)
+void RulesetEdits::setMediaQuery(const CSSRulesetPtr &ruleset, const QString &mediaQuery)
 {
     const std::optional<QString> old = ruleset->mediaQuery();
     registerMediaQueryUndo(ruleset, old, old ? tr("Edit Media Query") : tr("Wrap in Media Query"));
@@ -515,7 +515,7 @@ void RulesetEditor::setMediaQuery(const CSSRulesetPtr &ruleset, const QString &m
     m_file->markChanged();
 }
 
-bool RulesetEditor::removeMediaQuery(const CSSRulesetPtr &ruleset)
+bool RulesetEdits::removeMediaQuery(const CSSRulesetPtr &ruleset)
 {
     const std::optional<QString> old = ruleset->mediaQuery();
     if (!old)
@@ -526,8 +526,8 @@ bool RulesetEditor::removeMediaQuery(const CSSRulesetPtr &ruleset)
     return true;
 }
 
-RulesetEditor::AddedVariable RulesetEditor::addVariable(const QString &targetSelector, const QString &name,
-                                                        const QString &value)
+RulesetEdits::AddedVariable RulesetEdits::addVariable(const QString &targetSelector, const QString &name,
+                                                      const QString &value)
 {
     CSSRulesetPtr target;
     for (const CSSRulesetPtr &ruleset : m_file->rulesets()) {
