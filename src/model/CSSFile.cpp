@@ -1,7 +1,9 @@
 #include "CSSFile.h"
 
 #include "AppPreferences.h"
+#include "CSSNesting.h"
 #include "CSSParser.h"
+#include "CSSWriter.h"
 #include "WrittenPieces.h"
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
@@ -760,6 +762,39 @@ void CSSFile::cancelAutoSave()
 {
     m_autoSaveCancelled = true;
     m_autoSaveTimer.stop();
+}
+
+QString CSSFile::generateCSS() const
+{
+    return generateCSS(QString());
+}
+
+QString CSSFile::generateCSS(QString buffer) const
+{
+    return CSSWriter::generate(m_rulesets, m_headerComments, m_trailerComments, m_originalContent.size(),
+                               std::move(buffer));
+}
+
+CSSFile::BlockwiseText CSSFile::generateBlockwise() const
+{
+    return CSSWriter::generateBlockwise(this, m_rulesets, m_headerComments, m_trailerComments,
+                                        m_originalContent.size());
+}
+
+CSSFile::BlockwiseText CSSFile::generateBlockwise(const CSSRulesetList &rulesets, const QStringList &header,
+                                                  const QStringList &trailer, qsizetype sizeHint)
+{
+    return CSSWriter::generateBlockwise(rulesets, header, trailer, sizeHint);
+}
+
+std::optional<QString> CSSFile::generateBlock(const WrittenBlock &block) const
+{
+    return CSSWriter::generateBlock(m_rulesets, block);
+}
+
+QString CSSFile::nestedForm(QStringView childSelector, QStringView parent)
+{
+    return CSSNesting::nestedForm(childSelector, parent);
 }
 
 } // namespace velorin::model
