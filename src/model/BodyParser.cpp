@@ -2,6 +2,7 @@
 
 #include "AsciiUnits.h"
 #include "CSSTextSafety.h"
+#include "SelectorWhitespace.h"
 
 #include <algorithm>
 #include <functional>

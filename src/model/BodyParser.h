@@ -11,6 +11,7 @@
 #include "CSSTokenizer.h"
 #include "DeclarationBlock.h"
 #include "KeptText.h"
+#include "NestedAtRule.h"
 #include "ParserText.h"
 #include "RulesetStore.h"
 #include "SharedTexts.h"

@@ -1,5 +1,8 @@
 #include "DocumentParser.h"
 
+#include "NestedAtRule.h"
+#include "SelectorWhitespace.h"
+
 #include <algorithm>
 #include <tuple>
 #include <utility>

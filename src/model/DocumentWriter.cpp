@@ -4,6 +4,7 @@
 #include "CSSTextSafety.h"
 #include "DeclarationBlock.h"
 #include "KeptTextWriter.h"
+#include "NestedAtRule.h"
 #include "NestedHeaders.h"
 #include "StructureGuards.h"
 #include "platform/Text.h"

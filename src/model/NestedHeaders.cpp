@@ -2,6 +2,9 @@
 
 #include "CSSNesting.h"
 #include "CSSTokenizer.h"
+#include "MediaConditionMerge.h"
+#include "NestedAtRule.h"
+#include "SelectorWhitespace.h"
 #include "platform/Text.h"
 
 #include <algorithm>
