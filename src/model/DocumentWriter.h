@@ -20,6 +20,9 @@
 
 namespace velorin::model::CSSWriter::detail {
 
+// One walk over rulesets, in order, into out. Both are the caller's and
+// must outlive the writer; so must the generations given to the second
+// constructor.
 class DocumentWriter
 {
 public:
@@ -77,10 +80,10 @@ private:
             m_out += u"*/";
     }
 
-    // Comment lines joined by line breaks, no break after the last.
     // The comments before a declaration, each on a line of its own.
     void writeDeclarationComments(const QStringList &comments, int level);
 
+    // Comment lines joined by line breaks, no break after the last.
     void writeCommentLines(const QStringList &comments, int level);
 
     // The comments of ruleset before it, each on a line of its own.
