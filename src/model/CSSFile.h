@@ -20,6 +20,8 @@
 
 namespace velorin::model {
 
+class BackgroundSave;
+
 // One stylesheet of the open folder. Held by std::shared_ptr.
 //
 // changed() is emitted once for every write of rulesets or
@@ -334,7 +336,6 @@ private:
     bool writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const;
 
     void setHasUnsavedChanges(bool hasUnsavedChanges);
-    struct BackgroundSave;
     void startBackgroundSave(std::vector<SaveDone> done);
     void finishBackgroundSave();
     void reportAutoSaveFailure(const QString &reason);
