@@ -6,6 +6,7 @@
 
 #include "model/CSSNesting.h"
 #include "model/CSSTokenizer.h"
+#include "model/NestedAtRule.h"
 #include "platform/Text.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CSSNesting.h"
+#include "model/SelectorWhitespace.h"
 
 #include <QList>
 #include <QString>

@@ -42,6 +42,8 @@
 #include "model/CSSNesting.h"
 #include "model/CSSParser.h"
 #include "model/CSSTokenizer.h"
+#include "model/NestedAtRule.h"
+#include "model/SelectorWhitespace.h"
 #include "platform/Text.h"
 
 #include "ModelDump.h"

@@ -1,7 +1,10 @@
 #include "CSSFile.h"
 
 #include "AppPreferences.h"
+#include "BackgroundSave.h"
+#include "CSSNesting.h"
 #include "CSSParser.h"
+#include "CSSWriter.h"
 #include "WrittenPieces.h"
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
@@ -10,10 +13,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <algorithm>
 
@@ -85,24 +86,6 @@ struct CSSFile::Written
     TextAgreement saving;
 
     const WrittenPieces &text() const { return lineEnds == LineEnds::CrLf ? disk : lf; }
-};
-
-// A write running on another thread: what it wrote and how it went, handed
-// over under the mutex.
-struct CSSFile::BackgroundSave
-{
-    QMutex mutex;
-    QWaitCondition ended;
-    bool done = false;
-    platform::TextFile::WriteResult result;
-    KeptText text;
-
-    void waitUntilDone()
-    {
-        QMutexLocker lock(&mutex);
-        while (!done)
-            ended.wait(&mutex);
-    }
 };
 
 CSSFile::~CSSFile()
@@ -612,29 +595,16 @@ void CSSFile::startBackgroundSave(std::vector<SaveDone> done)
 {
     Written &written = updateWritten();
     written.saving.matchAll(written.text());
-    auto job = std::make_shared<BackgroundSave>();
-    m_runningSave = job;
     m_runningSaveDone = std::move(done);
     // The pieces share their texts, which are never changed in place: the
-    // copy is read there while edits replace pieces here.
-    QThreadPool::globalInstance()->start([job, pieces = written.text(), path = m_url.toLocalFile(), this] {
-        KeptText text(pieces.text());
-        platform::TextFile::WriteResult result = platform::TextFile::writeAtomically(path, text.toUtf8());
-        QMutexLocker lock(&job->mutex);
-        job->result = std::move(result);
-        job->text = std::move(text);
-        // Posted before done is set: the file waits for done before it is
-        // destroyed, and its destruction drops what was posted to it.
-        QMetaObject::invokeMethod(
-            this,
-            [this, job] {
-                if (m_runningSave == job)
-                    finishBackgroundSave();
-            },
-            Qt::QueuedConnection);
-        job->done = true;
-        job->ended.wakeAll();
-    });
+    // copy is read there while edits replace pieces here. The call posted
+    // when the write ends runs on this thread, once m_runningSave holds the
+    // job.
+    m_runningSave = BackgroundSave::start(this, written.text(), m_url.toLocalFile(),
+                                          [this](const std::shared_ptr<BackgroundSave> &job) {
+                                              if (m_runningSave == job)
+                                                  finishBackgroundSave();
+                                          });
 }
 
 void CSSFile::finishSaving()
@@ -648,11 +618,11 @@ void CSSFile::finishBackgroundSave()
     const std::shared_ptr<BackgroundSave> job = std::exchange(m_runningSave, nullptr);
     job->waitUntilDone();
     const std::vector<SaveDone> done = std::exchange(m_runningSaveDone, {});
-    std::optional<QString> error = job->result.error;
+    std::optional<QString> error = job->result().error;
     Written &written = *m_written;
     if (!error) {
         // The texts let go are as large as the file: freed there.
-        QThreadPool::globalInstance()->start([previous = std::exchange(m_originalContent, std::move(job->text)),
+        QThreadPool::globalInstance()->start([previous = std::exchange(m_originalContent, job->takeText()),
                                               previousAsRead = std::exchange(m_writtenAsRead, std::nullopt)] {});
         ++m_diskVersion;
         // How the text stands against what was written: kept since the
@@ -660,7 +630,7 @@ void CSSFile::finishBackgroundSave()
         written.original = written.saving;
         forgetWrittenAsRead();
         m_writtenAsReadIsOriginal = true;
-        m_diskStamp = job->result.stamp;
+        m_diskStamp = job->result().stamp;
         m_autoSaveFailureReported = false;
         // Clean unless edited since the text was taken.
         queueStep([this] { recomputeUnsavedChanges(); });
@@ -762,6 +732,39 @@ void CSSFile::cancelAutoSave()
 {
     m_autoSaveCancelled = true;
     m_autoSaveTimer.stop();
+}
+
+QString CSSFile::generateCSS() const
+{
+    return generateCSS(QString());
+}
+
+QString CSSFile::generateCSS(QString buffer) const
+{
+    return CSSWriter::generate(m_rulesets, m_headerComments, m_trailerComments, m_originalContent.size(),
+                               std::move(buffer));
+}
+
+CSSFile::BlockwiseText CSSFile::generateBlockwise() const
+{
+    return CSSWriter::generateBlockwise(this, m_rulesets, m_headerComments, m_trailerComments,
+                                        m_originalContent.size());
+}
+
+CSSFile::BlockwiseText CSSFile::generateBlockwise(const CSSRulesetList &rulesets, const QStringList &header,
+                                                  const QStringList &trailer, qsizetype sizeHint)
+{
+    return CSSWriter::generateBlockwise(rulesets, header, trailer, sizeHint);
+}
+
+std::optional<QString> CSSFile::generateBlock(const WrittenBlock &block) const
+{
+    return CSSWriter::generateBlock(m_rulesets, block);
+}
+
+QString CSSFile::nestedForm(QStringView childSelector, QStringView parent)
+{
+    return CSSNesting::nestedForm(childSelector, parent);
 }
 
 } // namespace velorin::model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CSSRuleset.h"
+#include "CSSWriter.h"
 #include "KeptText.h"
 #include "TextAgreement.h"
 #include "platform/TextFile.h"
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace velorin::model {
+
+class BackgroundSave;
 
 // One stylesheet of the open folder. Held by std::shared_ptr.
 //
@@ -307,23 +310,10 @@ Q_SIGNALS:
 private:
     enum class LineEnds { Lf, CrLf };
 
-    // A block the writer wrote outside any rule (a rule with the rules
-    // written nested in it, at the top level or in an @media block), which
-    // it can write again on its own.
-    struct WrittenBlock
-    {
-        qsizetype offset = 0; // UTF-16 units into the text
-        qsizetype length = 0;
-        qsizetype firstRuleset = 0; // index into rulesets()
-        qsizetype rulesetCount = 0;
-        int level = 0;
-        bool takeChildren = false;
-    };
-    struct BlockwiseText
-    {
-        QString text;                     // generateCSS()
-        std::vector<WrittenBlock> blocks; // in order
-    };
+    // A block the writer wrote outside any rule, which it can write again
+    // on its own (see CSSWriter).
+    using WrittenBlock = CSSWriter::WrittenBlock;
+    using BlockwiseText = CSSWriter::BlockwiseText;
     // generateCSS(), with where each block that can be written again alone
     // stands in it. Main thread only: rules unchanged since the last call
     // for this file are copied from its text.
@@ -349,7 +339,6 @@ private:
     bool writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const;
 
     void setHasUnsavedChanges(bool hasUnsavedChanges);
-    struct BackgroundSave;
     void startBackgroundSave(std::vector<SaveDone> done);
     void finishBackgroundSave();
     void reportAutoSaveFailure(const QString &reason);

@@ -23,29 +23,6 @@ namespace velorin::model::CSSNesting {
 constexpr qsizetype MaxNestingDepth = 128;
 constexpr qsizetype MaxResolvedSelectorLength = 8192;
 
-enum class Comments { Keep, Drop };
-enum class StrayBraces { Keep, Drop };
-
-// Each run of space, tab, CR and LF becomes one space, then spaces and line
-// breaks are trimmed from both ends. Strings and escapes are copied as they are; a string that a
-// line break cut off gets its closing quote, and a backslash left at the end
-// escapes a space. Dropped comments are appended to droppedComments when it is
-// given.
-QString normalizeWhitespace(QStringView text, Comments comments, StrayBraces strayBraces,
-                            QStringList *droppedComments = nullptr);
-
-// text with the parentheses and brackets (and a url) it leaves open closed at
-// its end, as the writer closes a selector or media condition. A prelude at
-// the top level can leave them open where its "{" stands, since groups do not
-// protect braces there; closed when read, it resolves the rules nested in it
-// the same way on every read.
-QString closeGroups(QString text);
-
-// Whether normalizeWhitespace() gives text itself, whichever comments and
-// braces it drops, told quickly for the common text and without a copy;
-// false may also mean that it could not tell.
-bool isNormal(QStringView text);
-
 // The parts of a selector or media-query list, split at the commas that stand
 // outside parentheses, brackets and strings, each trimmed of spaces.
 QList<QStringView> splitList(QStringView list);
@@ -107,41 +84,5 @@ std::optional<QString> boundedDesugar(QStringView nestedSelector, const ParentSe
                                       QStringView *nestedForm = nullptr);
 std::optional<QString> boundedDesugar(QStringView nestedSelector, QStringView parent,
                                       QStringView *nestedForm = nullptr);
-
-// The media condition of a nested @media block (inner) inside a rule that
-// already has the condition outer: both must hold. Each query of one list is
-// joined with each of the other by " and ", a side put in parentheses where
-// it holds "or" or "not". Nothing when some pair cannot be joined into one
-// query of the same meaning (a media type on the inner side, "not" before a
-// media type, two media types, text that is no media query).
-std::optional<QString> combineMediaConditions(const std::optional<QString> &outer, QStringView inner);
-
-// The condition inner of an @media block for which
-// combineMediaConditions(outer, inner) gives combined; nothing when there is
-// none this can find.
-std::optional<QString> innerMediaCondition(const std::optional<QString> &outer, QStringView combined);
-
-// What an at-rule block written inside a rule does to the declarations and
-// rules in it, which stay the rule's own: an @media block adds its condition
-// to the rule's media condition when the two combine; any other conditional
-// or grouping block (@supports, @container, @layer, @scope,
-// @starting-style), and an @media block whose condition does not combine,
-// encloses them as written.
-struct NestedAtRule
-{
-    std::optional<QString> media;     // the media condition inside the block
-    std::optional<QString> enclosing; // the prelude that encloses them, if any
-};
-
-// How a block with this prelude (normalised, comments taken out), written
-// inside a rule whose media condition is outerMedia, is read; nothing when
-// the prelude is no such at-rule, so that it is a selector.
-std::optional<NestedAtRule> nestedAtRule(QStringView prelude, const std::optional<QString> &outerMedia);
-
-// True when a prelude names an @media block (the keyword in any case).
-bool isMediaPrelude(QStringView prelude);
-
-// The condition of an @media prelude, or nothing when it is empty.
-std::optional<QString> mediaConditionOf(QStringView prelude);
 
 } // namespace velorin::model::CSSNesting

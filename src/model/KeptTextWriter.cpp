@@ -1,0 +1,114 @@
+#include "KeptTextWriter.h"
+
+#include "CSSTextSafety.h"
+#include "TextBuffer.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace velorin::model::CSSWriter::detail {
+
+KeptTextEnd writeKeptText(TextBuffer &out, QStringView text)
+{
+    KeptTextEnd end;
+    std::string open; // what closes each brace and group open, innermost last
+    CSSToken last;    // the last token that is not whitespace
+    qsizetype copied = 0;
+    const auto closeGroupsAt = [&](qsizetype offset) {
+        out += text.sliced(copied, offset - copied);
+        copied = offset;
+        while (!open.empty() && open.back() != '}') {
+            out += char16_t(open.back());
+            open.pop_back();
+        }
+    };
+    CSSTokenizer tokenizer(text);
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        switch (token.kind) {
+        case CSSTokenKind::Whitespace:
+            continue;
+        case CSSTokenKind::OpenBrace:
+            if (!end.sawOpenBrace && !open.empty())
+                closeGroupsAt(token.offset);
+            end.sawOpenBrace = true;
+            open.push_back('}');
+            break;
+        case CSSTokenKind::OpenParen:
+            open.push_back(')');
+            break;
+        case CSSTokenKind::OpenBracket:
+            open.push_back(']');
+            break;
+        case CSSTokenKind::CloseParen:
+        case CSSTokenKind::CloseBracket:
+            if (!open.empty() && open.back() == (token.kind == CSSTokenKind::CloseParen ? ')' : ']'))
+                open.pop_back();
+            break;
+        case CSSTokenKind::CloseBrace:
+            if (!open.empty() && open.back() != '}')
+                closeGroupsAt(token.offset);
+            if (!open.empty())
+                open.pop_back();
+            break;
+        default:
+            break;
+        }
+        last = token;
+    }
+    out += text.sliced(copied);
+    out += lexicalClosers(text, last);
+    end.last = last.kind;
+    end.groupsOpen = std::any_of(open.begin(), open.end(), [](char closer) { return closer != '}'; });
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        if (*it == '}')
+            out += u"\n}";
+        else
+            out += char16_t(*it);
+    }
+    return end;
+}
+
+void writeRawBlock(TextBuffer &out, const QString &raw, int level)
+{
+    if (!raw.isEmpty())
+        writeIndent(out, level);
+    const KeptTextEnd end = writeKeptText(out, raw);
+    if (!end.sawOpenBrace && end.last != CSSTokenKind::CloseBrace
+        && (end.last != CSSTokenKind::Semicolon || end.groupsOpen)) {
+        out += u';';
+    }
+}
+
+bool isKeptRule(QStringView text)
+{
+    CSSTokenizer tokenizer(text);
+    std::vector<CSSBodyScanner> blocks(1);
+    bool opened = false;
+    for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
+        if (token.kind == CSSTokenKind::Whitespace)
+            continue;
+        if (opened && blocks.size() == 1)
+            return false; // text after the rule's end
+        switch (blocks.back().feed(token.kind)) {
+        case CSSBodyScanner::Effect::OpenRule:
+            opened = true;
+            blocks.emplace_back();
+            break;
+        case CSSBodyScanner::Effect::CloseBlock:
+            if (blocks.size() == 1)
+                return false;
+            blocks.pop_back();
+            break;
+        case CSSBodyScanner::Effect::EndDeclaration:
+            if (!opened)
+                return false;
+            break;
+        case CSSBodyScanner::Effect::Text:
+            break;
+        }
+    }
+    return opened;
+}
+
+} // namespace velorin::model::CSSWriter::detail

@@ -1,0 +1,44 @@
+#pragma once
+
+// Writing text kept as written (a raw block, or a rule kept in a body) so
+// that it reads back as it was read, closed where the end of its file cut
+// it off.
+
+#include "CSSTokenizer.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace velorin::model::CSSWriter::detail {
+
+class TextBuffer;
+
+// Text kept as written: a raw block, or a rule kept in a body. A CSS
+// reader reads a "}" inside an open parenthesis or bracket as part of
+// the group, which then swallows all that follows: each "}" first
+// closes the groups opened since its block's "{" (complete text has
+// none), and the groups of a prelude close before its block (read back,
+// the block ends at the brace that closes it, and closers written after
+// that would stand apart). Text cut off by the end of its file is closed
+// here, groups and blocks innermost first.
+struct KeptTextEnd
+{
+    bool sawOpenBrace = false;
+    CSSTokenKind last = CSSTokenKind::End; // the last token that is not whitespace
+    bool groupsOpen = false;               // before the closers were written
+};
+KeptTextEnd writeKeptText(TextBuffer &out, QStringView text);
+
+// The raw text as it was read, indented on its first line only: read
+// back, the text runs from its first character, so an indent put before
+// a later line would become part of it. A statement gets its groups
+// closed before its ";", which they would protect; text that a "}"
+// closing nothing ended is complete as it is.
+void writeRawBlock(TextBuffer &out, const QString &raw, int level);
+
+// Whether kept text is a whole nested rule (read back as one, it opens a
+// block and ends where that block closes, or inside it) rather than a
+// statement.
+bool isKeptRule(QStringView text);
+
+} // namespace velorin::model::CSSWriter::detail

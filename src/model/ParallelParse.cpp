@@ -1,0 +1,201 @@
+#include "ParallelParse.h"
+
+#include "DocumentParser.h"
+#include "ModelRevision.h"
+#include "ParseSource.h"
+#include "platform/Parallel.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <utility>
+
+namespace velorin::model::CSSParser::detail {
+
+namespace {
+
+// How far likelyStatementEnd() looks for the end of a line.
+constexpr qsizetype LikelyEndSearch = 16 * 1024;
+
+// A place near from where a top-level statement is likely to end: after a
+// "}" at the start of a line or before a line that starts with neither a
+// space nor another "}", as rules are laid out, or after two in a row, as a
+// minified @media block or nested rule ends; in a long line, after the
+// first "}". Only a guess: the pieces read from there are checked against
+// the reading of the text before them.
+qsizetype likelyStatementEnd(QStringView text, qsizetype from)
+{
+    const qsizetype size = text.size();
+    const qsizetype first = text.indexOf(u'}', from);
+    for (qsizetype brace = first; brace >= 0; brace = text.indexOf(u'}', brace + 1)) {
+        if (brace - first > LikelyEndSearch)
+            return first + 1; // minified: any "}" then
+        const qsizetype after = brace + 1;
+        if ((brace > 0 && text[brace - 1] == u'\n') || (after < size && text[after] == u'}'))
+            return after + (after < size && text[after] == u'}');
+        qsizetype next = after;
+        while (next < size && (text[next] == u'\n' || text[next] == u'\r'))
+            ++next;
+        if (next > after && next < size && text[next] != u' ' && text[next] != u'\t' && text[next] != u'}')
+            return after;
+    }
+    return size;
+}
+
+// The parts the pieces starting at starts make, with the UTF-8 offset of
+// each, and the size of the whole text in UTF-8; nothing when UTF-8 does not
+// hold some piece exactly.
+struct Parts
+{
+    std::vector<TextPart> parts;
+    qsizetype utf8Size = 0;
+};
+
+std::optional<Parts> partsOf(QStringView text, std::span<const qsizetype> starts)
+{
+    Parts result;
+    result.parts.reserve(starts.size());
+    for (size_t piece = 0; piece < starts.size(); ++piece)
+        result.parts.push_back(TextPart{starts[piece], 0, piece + 1 < starts.size() ? starts[piece + 1] : text.size()});
+    for (TextPart &part : result.parts) {
+        part.utf8From = result.utf8Size;
+        const std::optional<qsizetype> size = model::utf8Size(text.sliced(part.from, part.end - part.from));
+        if (!size)
+            return std::nullopt;
+        result.utf8Size += *size;
+    }
+    return result;
+}
+
+// The reading of one piece. Each on cache lines of its own: the readings
+// write to their pieces all the time, and a line two threads write to goes
+// back and forth between their cores.
+struct alignas(128) Piece
+{
+    SourceTextPtr source;
+    QList<StatementEnd> ends;
+    std::optional<DocumentParser> parser;
+};
+
+// Reads every part on a thread of its own, each up to its end (a reading
+// stops at the end of the statement it is in).
+std::vector<Piece> readPieces(QStringView text, const QByteArray &utf8, const std::vector<TextPart> &parts)
+{
+    std::vector<Piece> pieces(parts.size());
+    platform::forEachInParallel(int(parts.size()), [&](int index) {
+        const UnobservedWrites unobserved; // as in a whole reading, on this thread
+        Piece &piece = pieces[index];
+        const TextPart part = parts[index];
+        // The bytes are shared; the room for blocks and the numbers of
+        // @media conditions are this piece's own.
+        piece.source.reset(SourceText::create(utf8));
+        const qsizetype expected = expectedRulesets(text.sliced(part.from, part.end - part.from));
+        piece.parser.emplace(text, piece.source.get(), std::make_shared<RulesetStore>(expected), expected, nullptr,
+                             &piece.ends, part);
+        piece.parser->readUntil(part.end);
+    });
+    return pieces;
+}
+
+// The rules of the result: of each reading taken, those in [from, to).
+struct Run
+{
+    DocumentParser *parser;
+    qsizetype from;
+    qsizetype to;
+};
+
+// Where the reading going on meets the next piece's, which starts at
+// nextPart: the statement ends both saw, as the rulesets each read before
+// it; the reading reads on (up to the next piece's end) until it finds
+// one. checked: how many of its ends were looked at already.
+std::optional<std::pair<qsizetype, qsizetype>> meetingOf(Piece &reading, const Piece &next, TextPart nextPart,
+                                                         qsizetype &checked)
+{
+    std::optional<std::pair<qsizetype, qsizetype>> meeting;
+    for (;;) {
+        for (; checked < reading.ends.size() && !meeting; ++checked) {
+            const StatementEnd end = reading.ends[checked];
+            if (end.offset == nextPart.from) {
+                meeting.emplace(end.rulesetCount, 0);
+            } else if (end.offset > nextPart.from) {
+                const auto found =
+                    std::lower_bound(next.ends.begin(), next.ends.end(), end.offset,
+                                     [](const StatementEnd &known, qsizetype offset) { return known.offset < offset; });
+                if (found != next.ends.end() && found->offset == end.offset)
+                    meeting.emplace(end.rulesetCount, found->rulesetCount);
+            }
+        }
+        if (meeting || !reading.parser->readToStatementEnd(nextPart.end))
+            return meeting;
+    }
+}
+
+// Joins the readings of pieces: each one is taken up to where it meets the
+// next that it does not read through; the last reads on to the end of text.
+std::vector<Run> joinedRuns(QStringView text, std::vector<Piece> &pieces, const std::vector<TextPart> &parts)
+{
+    std::vector<Run> runs;
+    Piece *reading = &pieces[0]; // the piece whose reading goes on
+    qsizetype from = 0;
+    qsizetype checked = 0; // of reading->ends
+    for (size_t index = 1; index < pieces.size(); ++index) {
+        const std::optional<std::pair<qsizetype, qsizetype>> meeting =
+            meetingOf(*reading, pieces[index], parts[index], checked);
+        if (!meeting)
+            continue; // the reading went on through the next piece
+        runs.push_back(Run{&*reading->parser, from, meeting->first});
+        reading = &pieces[index];
+        from = meeting->second;
+        checked = 0;
+    }
+    DocumentParser &last = *reading->parser;
+    last.readUntil(text.size());
+    last.closeAtEnd();
+    runs.push_back(Run{&last, from, last.rulesets().size()});
+    return runs;
+}
+
+} // namespace
+
+std::vector<qsizetype> pieceStarts(QStringView text, qsizetype most)
+{
+    std::vector<qsizetype> starts{0};
+    for (qsizetype piece = 1; piece < most; ++piece) {
+        const qsizetype start = likelyStatementEnd(text, std::max(text.size() * piece / most, starts.back()));
+        if (start >= text.size())
+            break;
+        if (start > starts.back())
+            starts.push_back(start);
+    }
+    return starts;
+}
+
+std::optional<CSSParseResult> parseInPieces(QStringView text, std::span<const qsizetype> starts)
+{
+    if (starts.size() < 2 || text.size() > MaxSourceUnits)
+        return std::nullopt;
+    const std::optional<Parts> parts = partsOf(text, starts);
+    if (!parts)
+        return std::nullopt;
+    const QByteArray utf8 = encodeUtf8(text, parts->utf8Size);
+    std::vector<Piece> pieces = readPieces(text, utf8, parts->parts);
+
+    const UnobservedWrites unobserved;
+    const std::vector<Run> runs = joinedRuns(text, pieces, parts->parts);
+    CSSParseResult result;
+    qsizetype total = 0;
+    for (const Run &run : runs)
+        total += run.to - run.from;
+    result.rulesets.reserve(total);
+    for (const Run &run : runs) {
+        CSSRulesetList &rulesets = run.parser->rulesets();
+        std::move(rulesets.begin() + run.from, rulesets.begin() + run.to, std::back_inserter(result.rulesets));
+    }
+    result.headerComments = std::move(pieces[0].parser->header());
+    result.trailerComments = runs.back().parser->trailerComments();
+    result.utf8 = utf8;
+    return result;
+}
+
+} // namespace velorin::model::CSSParser::detail
