@@ -2,6 +2,7 @@
 
 #include "AutocompleteField.h"
 #include "ElidedLabel.h"
+#include "GlyphButton.h"
 #include "PanelLook.h"
 #include "RowTools.h"
 #include "VariablePickerPopover.h"

@@ -1,5 +1,6 @@
 #include "VariablePickerPopover.h"
 
+#include "GlyphButton.h"
 #include "PanelLook.h"
 
 #include "model/Color.h"
