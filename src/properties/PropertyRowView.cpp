@@ -6,6 +6,7 @@
 #include "PanelLook.h"
 #include "RowTools.h"
 #include "VariablePickerPopover.h"
+#include "VariablePickerPopup.h"
 
 #include "look/Contrast.h"
 #include "model/AppPreferences.h"
