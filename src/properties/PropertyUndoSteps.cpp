@@ -2,6 +2,8 @@
 
 #include "DeclarationOrder.h"
 
+#include "platform/UndoManager.h"
+
 #include <QCoreApplication>
 
 namespace velorin::properties {
