@@ -1,6 +1,6 @@
 #include "CSSColorPicker.h"
 
-#include "ColorPanel.h"
+#include "ColorPanelObserver.h"
 #include "ColorPickerModel.h"
 #include "ColorPickerPopover.h"
 #include "ColorSwatchView.h"

@@ -5,8 +5,6 @@
 #include "PickerIcons.h"
 #include "PickerLook.h"
 
-#include "model/Color.h"
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +18,6 @@ namespace {
 
 constexpr int maximumEntries = 60;
 constexpr int perRow = 10;
-constexpr int swatchSide = 20;
 constexpr int swatchSpacing = 4;
 
 // A one-line label whose text, when too long, is cut at its end.
@@ -43,39 +40,6 @@ protected:
 };
 
 } // namespace
-
-PaletteSwatch::PaletteSwatch(const ColorList::Entry &entry, QWidget *parent)
-    : ChoiceButton(parent)
-    , m_entry(entry)
-{
-    setFixedSize(swatchSide, swatchSide);
-    setToolTip(entry.name);
-    setAccessibleName(entry.name);
-    setFocusPolicy(Qt::TabFocus);
-}
-
-QString PaletteSwatch::hex() const
-{
-    return model::Color::fromQColor(m_entry.color).cssHexString();
-}
-
-void PaletteSwatch::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // No checkerboard: a translucent colour shows the popover through it.
-    const QRectF area(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_entry.color);
-    painter.drawRoundedRect(area, 3, 3);
-    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.15), 0.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(area.adjusted(0.25, 0.25, -0.25, -0.25), 2.75, 2.75);
-    if (hasFocus()) {
-        painter.setPen(QPen(look::accentColor(palette()), 1.5));
-        painter.drawRoundedRect(area.adjusted(0.75, 0.75, -0.75, -0.75), 2.5, 2.5);
-    }
-}
 
 QString ColorPaletteGrid::titleOf(const QList<ColorList> &lists, int index)
 {
@@ -146,7 +110,7 @@ ColorPaletteGrid::ColorPaletteGrid(ColorPickerModel *model, const QList<ColorLis
     for (const ColorList &list : m_lists)
         most = std::max(most, std::min<qsizetype>(list.entries.size(), maximumEntries));
     const auto extent = [](qsizetype count) {
-        return count > 0 ? int(count) * (swatchSide + swatchSpacing) - swatchSpacing : 0;
+        return count > 0 ? int(count) * (PaletteSwatch::side + swatchSpacing) - swatchSpacing : 0;
     };
     // Struts beside and below the grid hold that room.
     auto *beside = new QHBoxLayout;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChoiceButton.h"
 #include "ColorLists.h"
+#include "PaletteSwatch.h"
 
 #include <QList>
 #include <QPointer>
@@ -16,28 +16,6 @@ class QToolButton;
 namespace velorin::pickers {
 
 class ColorPickerModel;
-
-// One colour of the palette: a 20-pixel rounded swatch with the colour's
-// name as tooltip. A click, Space or Return picks it.
-class PaletteSwatch : public ChoiceButton
-{
-    Q_OBJECT
-
-public:
-    PaletteSwatch(const ColorList::Entry &entry, QWidget *parent = nullptr);
-
-    const ColorList::Entry &entry() const { return m_entry; }
-    // The colour as CSS text: "#RRGGBB", or "#RRGGBBAA" when translucent.
-    QString hex() const;
-
-    QSize sizeHint() const override { return {20, 20}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    ColorList::Entry m_entry;
-};
 
 // The palette of the colour popover: the colours of one list (at most its
 // first 60), ten to a row, under a header that steps from list to list when

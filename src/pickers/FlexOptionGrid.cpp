@@ -1,21 +1,10 @@
 #include "FlexOptionGrid.h"
 
-#include "PickerLook.h"
-
 #include <QGridLayout>
-#include <QPainter>
 
 namespace velorin::pickers {
 
 namespace {
-
-constexpr int boxHeight = 28;
-constexpr int labelGap = 5;
-
-QFont labelFont()
-{
-    return look::monospaceFont(9);
-}
 
 QList<FlexOptionGrid::Option> diagramOptions(FlexDiagram::Kind kind, std::initializer_list<const char16_t *> keywords)
 {
@@ -28,80 +17,6 @@ QList<FlexOptionGrid::Option> diagramOptions(FlexDiagram::Kind kind, std::initia
 }
 
 } // namespace
-
-OptionCell::OptionCell(const QString &keyword, const QString &label, bool selected, Picture picture, QWidget *parent)
-    : QAbstractButton(parent)
-    , m_keyword(keyword)
-    , m_label(label)
-    , m_selected(selected)
-    , m_picture(std::move(picture))
-{
-    setText(label);
-    setAccessibleName(keyword);
-    setToolTip(QString());
-    setFont(labelFont());
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QRectF OptionCell::boxRect() const
-{
-    return {0, 0, qreal(width()), qreal(boxHeight)};
-}
-
-QSize OptionCell::sizeHint() const
-{
-    return {50, boxHeight + labelGap + fontMetrics().height()};
-}
-
-QSize OptionCell::minimumSizeHint() const
-{
-    return {10, sizeHint().height()};
-}
-
-void OptionCell::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const QPalette &colors = palette();
-    const QColor accent = look::accentColor(colors);
-    const QRectF box = boxRect();
-    if (m_selected)
-        look::paintField(painter, box, 5, look::withAlpha(accent, 0.1), accent, 1.5);
-    else
-        look::paintField(painter, box, 5, look::withAlpha(look::textBackgroundColor(colors), 0.5),
-                         look::separatorColor(colors), 0.5);
-    if (hasFocus()) {
-        // Dashed, so the keyboard's place never reads as the selection.
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(accent, 1, Qt::DashLine);
-        painter.setPen(pen);
-        painter.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 3, 3);
-        painter.restore();
-    }
-
-    const QColor color = itemColor(m_selected, colors);
-    if (const auto *icon = std::get_if<PickerIcon>(&m_picture)) {
-        const QRectF glyph(box.center() - QPointF(7.5, 7.5), QSizeF(15, 15));
-        paintIcon(painter, *icon, glyph, color);
-    } else {
-        std::get<FlexDiagram>(m_picture).paint(painter, box, color);
-    }
-
-    // A label a little too long for the cell ("space-between" in a third of
-    // the grid) is set a little tighter before it is cut in the middle.
-    QFont labelFont = font();
-    for (const int spacing : {100, 95, 90}) {
-        labelFont.setLetterSpacing(QFont::PercentageSpacing, spacing);
-        if (QFontMetrics(labelFont).horizontalAdvance(m_label) <= width())
-            break;
-    }
-    painter.setFont(labelFont);
-    painter.setPen(m_selected ? accent : look::secondaryTextColor(colors));
-    const QRect labelArea(0, boxHeight + labelGap, width(), height() - boxHeight - labelGap);
-    painter.drawText(labelArea, Qt::AlignHCenter | Qt::AlignTop,
-                     QFontMetrics(labelFont).elidedText(m_label, Qt::ElideMiddle, width()));
-}
 
 QList<FlexOptionGrid::Option> FlexOptionGrid::optionsFor(QStringView propertyName)
 {

@@ -1,8 +1,9 @@
 #include "ShadowRow.h"
 
+#include "IconButtonField.h"
 #include "NumberField.h"
 #include "PickerLook.h"
-#include "ShadowControls.h"
+#include "PillToggle.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -2,9 +2,11 @@
 
 #include "AutocompleteField.h"
 #include "ElidedLabel.h"
+#include "GlyphButton.h"
 #include "PanelLook.h"
 #include "RowTools.h"
 #include "VariablePickerPopover.h"
+#include "VariablePickerPopup.h"
 
 #include "look/Contrast.h"
 #include "model/CSSPropertyDatabase.h"

@@ -3,7 +3,6 @@
 #include "look/Fonts.h"
 #include "look/Palette.h"
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -45,31 +44,3 @@ void paintGlyph(QPainter &painter, Glyph glyph, const QRectF &box, const QColor 
 QIcon glyphIcon(Glyph glyph, const QColor &color, int logicalSize, qreal weight = 1.0);
 
 } // namespace velorin::properties::PanelLook
-
-namespace velorin::properties {
-
-// A small borderless button that shows one glyph and never takes the
-// keyboard focus, like the tool buttons of a row.
-class GlyphButton : public QAbstractButton
-{
-    Q_OBJECT
-
-public:
-    GlyphButton(PanelLook::Glyph glyph, int glyphSize, QWidget *parent = nullptr);
-
-    const QColor &glyphColor() const { return m_color; }
-    void setGlyphColor(const QColor &color);
-    void setGlyphWeight(qreal weight);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    PanelLook::Glyph m_glyph;
-    int m_glyphSize;
-    QColor m_color;
-    qreal m_weight = 1.0;
-};
-
-} // namespace velorin::properties

@@ -1,6 +1,7 @@
 #include "RowTools.h"
 
 #include "AutocompleteField.h"
+#include "GlyphButton.h"
 #include "PanelLook.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,6 @@
 
 #include "VariableReferences.h"
 
-#include <QFrame>
 #include <QWidget>
 
 #include <optional>
@@ -69,36 +68,6 @@ private:
     QStandardItemModel *m_model = nullptr;
     QLabel *m_empty = nullptr;
     QAbstractButton *m_rawValue = nullptr;
-};
-
-// A small popup frame that shows one VariablePickerPopover beside a button
-// or below a field: a click outside it or Escape closes it. It deletes
-// itself once closed and reports closed() once; hold it in a QPointer.
-// Assistive technology sees it as the dialog "Variables".
-class VariablePickerPopup : public QFrame
-{
-    Q_OBJECT
-
-public:
-    enum class Side { Trailing, Below };
-
-    // content: taken over. anchor: in global coordinates.
-    VariablePickerPopup(VariablePickerPopover *content, QWidget *window);
-
-    VariablePickerPopover *content() const { return m_content; }
-    // Shows the popup next to anchor, kept on the anchor's screen; the
-    // search field takes the focus a moment later.
-    void showAt(const QRect &anchor, Side side);
-
-Q_SIGNALS:
-    void closed();
-
-protected:
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    VariablePickerPopover *m_content; // owned (child)
-    bool m_closeReported = false;
 };
 
 } // namespace velorin::properties

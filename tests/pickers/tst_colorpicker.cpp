@@ -1,6 +1,7 @@
 #include "pickers/CheckerboardView.h"
 #include "pickers/ColorPaletteGrid.h"
 #include "pickers/ColorPanel.h"
+#include "pickers/ColorPanelObserver.h"
 #include "pickers/ColorPickerModel.h"
 #include "pickers/ColorPickerPopover.h"
 #include "pickers/ColorSwatchView.h"

@@ -19,6 +19,7 @@
 #include "properties/PropertyListView.h"
 #include "properties/PropertyRowView.h"
 #include "properties/VariablePickerPopover.h"
+#include "properties/VariablePickerPopup.h"
 #include "workspace/Workspace.h"
 
 #include <QAbstractItemView>

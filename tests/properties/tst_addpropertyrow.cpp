@@ -1,7 +1,9 @@
 #include "properties/AddPropertyRow.h"
 #include "properties/AutocompleteField.h"
+#include "properties/GlyphButton.h"
 #include "properties/PanelLook.h"
 #include "properties/VariablePickerPopover.h"
+#include "properties/VariablePickerPopup.h"
 
 #include <QApplication>
 #include <QListView>

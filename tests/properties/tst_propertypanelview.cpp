@@ -7,6 +7,7 @@
 #include "platform/UndoManager.h"
 #include "properties/AddPropertyRow.h"
 #include "properties/AutocompleteField.h"
+#include "properties/GlyphButton.h"
 #include "properties/MediaQueryRow.h"
 #include "properties/PanelLook.h"
 #include "properties/PropertyEditorView.h"

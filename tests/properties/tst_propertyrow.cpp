@@ -2,9 +2,11 @@
 
 #include "model/AppPreferences.h"
 #include "properties/AutocompleteField.h"
+#include "properties/GlyphButton.h"
 #include "properties/PanelLook.h"
 #include "properties/PropertyRowView.h"
 #include "properties/VariablePickerPopover.h"
+#include "properties/VariablePickerPopup.h"
 
 #include <QApplication>
 #include <QListView>

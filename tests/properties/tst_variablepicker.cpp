@@ -1,4 +1,5 @@
 #include "properties/VariablePickerPopover.h"
+#include "properties/VariablePickerPopup.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,10 @@
-#include "ShadowControls.h"
+#include "PillToggle.h"
 
 #include "PickerLook.h"
 
 #include <QPainter>
+
+#include <algorithm>
 
 namespace velorin::pickers {
 
@@ -40,44 +42,6 @@ void PillToggle::paintEvent(QPaintEvent *)
     if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(look::withAlpha(accent, 0.7), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), fieldCornerRadius,
-                                fieldCornerRadius);
-    }
-}
-
-IconButtonField::IconButtonField(PickerIcon icon, const QString &help, QWidget *parent)
-    : QAbstractButton(parent)
-    , m_icon(icon)
-{
-    setToolTip(help);
-    setAccessibleName(help);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QSize IconButtonField::sizeHint() const
-{
-    return {36, fieldRowHeight};
-}
-
-QSize IconButtonField::minimumSizeHint() const
-{
-    return {10, fieldRowHeight};
-}
-
-void IconButtonField::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const QPalette &colors = palette();
-    look::paintField(painter, QRectF(rect()), fieldCornerRadius, look::controlBackgroundColor(colors),
-                     look::separatorColor(colors), 0.5);
-    const QRectF glyph(QPointF(0, 0), QSizeF(11, 11));
-    paintIcon(painter, m_icon, glyph.translated(QRectF(rect()).center() - glyph.center()),
-              look::secondaryTextColor(colors));
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(look::withAlpha(look::accentColor(colors), 0.7), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), fieldCornerRadius,
                                 fieldCornerRadius);

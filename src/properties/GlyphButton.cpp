@@ -1,0 +1,48 @@
+#include "GlyphButton.h"
+
+#include <QPainter>
+
+namespace velorin::properties {
+
+GlyphButton::GlyphButton(PanelLook::Glyph glyph, int glyphSize, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_glyph(glyph)
+    , m_glyphSize(glyphSize)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(sizeHint());
+}
+
+void GlyphButton::setGlyphColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+}
+
+void GlyphButton::setGlyphWeight(qreal weight)
+{
+    m_weight = weight;
+    update();
+}
+
+QSize GlyphButton::sizeHint() const
+{
+    // A little room around the glyph for the pointer.
+    return {m_glyphSize + 4, m_glyphSize + 4};
+}
+
+void GlyphButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor color = m_color.isValid() ? m_color : palette().color(QPalette::ButtonText);
+    if (!isEnabled())
+        color = PanelLook::withAlpha(color, 0.4);
+    else if (isDown())
+        color = PanelLook::withAlpha(color, 0.6);
+    const QRectF box(QPointF(2, 2), QSizeF(m_glyphSize, m_glyphSize));
+    PanelLook::paintGlyph(painter, m_glyph, box, color, m_weight);
+}
+
+} // namespace velorin::properties
