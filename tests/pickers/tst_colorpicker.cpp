@@ -410,8 +410,8 @@ void tst_ColorPicker::fieldSubmits()
     QFETCH(QStringList, submitted);
     ColorPickerModel model{QString()};
     QStringList submits;
-    ColorPickerPopover content(&model, false,
-                               {nullptr, [&submits](const QString &text) { submits.append(text); }, nullptr}, {});
+    ColorPickerPopover content(
+        &model, false, {nullptr, [&submits](const QString &text) { submits.append(text); }, nullptr, nullptr}, {});
     content.show();
     QVERIFY(QTest::qWaitForWindowExposed(&content));
     // As typed (a tab cannot be typed: it moves the focus).
@@ -426,8 +426,8 @@ void tst_ColorPicker::keywords()
 {
     ColorPickerModel model{QString()};
     QStringList picks;
-    ColorPickerPopover content(&model, false, {[&picks](const QString &text) { picks.append(text); }, nullptr, nullptr},
-                               {});
+    ColorPickerPopover content(&model, false,
+                               {[&picks](const QString &text) { picks.append(text); }, nullptr, nullptr, nullptr}, {});
     content.show();
     QVERIFY(QTest::qWaitForWindowExposed(&content));
     const auto highlighted = [&content] {
@@ -495,7 +495,7 @@ void tst_ColorPicker::popoverLayout()
     ColorPickerModel model(QStringLiteral("#123456"));
     bool opened = false;
     ColorPickerPopover content(
-        &model, false, {nullptr, nullptr, [&opened] { opened = true; }},
+        &model, false, {nullptr, nullptr, [&opened] { opened = true; }, nullptr},
         lists({{QStringLiteral("a very long palette name that cannot fit in the header at all"), 60}, {QString(), 1}}));
     content.show();
     QVERIFY(QTest::qWaitForWindowExposed(&content));
