@@ -5,6 +5,7 @@
 // it reads plain runs of declarations in one pass over the text and keeps
 // them as places in the UTF-8 source where it can. Internal to the parser.
 
+#include "CSSBodyScanner.h"
 #include "CSSNesting.h"
 #include "CSSRuleset.h"
 #include "CSSRulesetSource.h"
@@ -15,6 +16,7 @@
 #include "ParserText.h"
 #include "RulesetStore.h"
 #include "SharedTexts.h"
+#include "SourceText.h"
 #include "Utf8Offsets.h"
 
 #include <QHash>

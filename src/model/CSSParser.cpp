@@ -1,9 +1,9 @@
 #include "CSSParser.h"
 
 #include "DocumentParser.h"
-#include "ModelRevision.h"
 #include "ParallelParse.h"
 #include "ParseSource.h"
+#include "UnobservedWrites.h"
 #include "platform/Parallel.h"
 
 #include <algorithm>

@@ -6,12 +6,6 @@ namespace velorin::model {
 
 using platform::canonicallyEqual;
 
-const QStringList &CSSLeadingComments::noComments()
-{
-    static const QStringList none;
-    return none;
-}
-
 CSSProperty::CSSProperty(QString name, QString value)
     : id(ItemId::create())
     , name(std::move(name))

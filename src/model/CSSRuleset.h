@@ -4,6 +4,7 @@
 #include "Color.h"
 #include "DeclarationBlock.h"
 #include "ModelRevision.h"
+#include "SourceText.h"
 
 #include <QExplicitlySharedDataPointer>
 #include <QFont>

@@ -1,5 +1,6 @@
 #include "CSSTextSafety.h"
 
+#include "CSSBodyScanner.h"
 #include "CSSTokenizer.h"
 
 #include <array>

@@ -6,6 +6,7 @@
 // and hands each rule's body to a BodyParser. Internal to the parser.
 
 #include "BodyParser.h"
+#include "CSSBodyScanner.h"
 #include "CSSParseResult.h"
 #include "CSSParser.h"
 

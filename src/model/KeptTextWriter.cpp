@@ -1,5 +1,6 @@
 #include "KeptTextWriter.h"
 
+#include "CSSBodyScanner.h"
 #include "CSSTextSafety.h"
 #include "TextBuffer.h"
 

@@ -1,5 +1,7 @@
 #include "ModelRevision.h"
 
+#include "UnobservedWrites.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -14,7 +16,6 @@ namespace {
 // on the thread that made the change they care about.
 std::atomic<quint64> revision{1};
 std::atomic<quint64> outline{1};
-thread_local int unobservedDepth = 0;
 
 // Typing writes a handful of rulesets a turn; a bulk edit that writes more
 // than this many between two readings makes its readers start afresh, which
@@ -44,7 +45,7 @@ bool onMainThread()
 
 void advance(std::atomic<quint64> &count)
 {
-    if (unobservedDepth == 0)
+    if (!UnobservedWrites::isActive())
         count.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -95,7 +96,7 @@ quint64 rulesetWritesOffMainThread()
 
 void noteRulesetWritten(ItemId id)
 {
-    if (unobservedDepth != 0)
+    if (UnobservedWrites::isActive())
         return;
     if (!onMainThread()) {
         offMainThreadWrites.fetch_add(1, std::memory_order_relaxed);
@@ -107,16 +108,6 @@ void noteRulesetWritten(ItemId id)
         log.ids.clear();
     }
     log.ids.push_back(id);
-}
-
-UnobservedWrites::UnobservedWrites()
-{
-    ++unobservedDepth;
-}
-
-UnobservedWrites::~UnobservedWrites()
-{
-    --unobservedDepth;
 }
 
 } // namespace velorin::model

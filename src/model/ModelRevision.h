@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ItemId.h"
+// The scope that pauses these counts, for every includer of them.
+#include "UnobservedWrites.h"
 
 #include <QtGlobal>
 
@@ -55,18 +57,5 @@ bool forEachRulesetWrittenSince(quint64 position, quint64 offMainThreadWrites, c
 quint64 rulesetWritesOffMainThread();
 // Called by a ruleset on each write of a field.
 void noteRulesetWritten(ItemId id);
-
-// While one is alive on a thread, writes on that thread leave the revision
-// as it is: for a parse whose rulesets are only read and then dropped, never
-// put into a file, so that a view watching the revision does not take
-// another thread's throwaway objects for an edit of the model.
-class UnobservedWrites
-{
-public:
-    UnobservedWrites();
-    ~UnobservedWrites();
-    UnobservedWrites(const UnobservedWrites &) = delete;
-    UnobservedWrites &operator=(const UnobservedWrites &) = delete;
-};
 
 } // namespace velorin::model

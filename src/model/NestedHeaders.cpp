@@ -1,5 +1,6 @@
 #include "NestedHeaders.h"
 
+#include "CSSBodyScanner.h"
 #include "CSSNesting.h"
 #include "CSSTokenizer.h"
 #include "MediaConditionMerge.h"

@@ -1,8 +1,8 @@
 #include "ParallelParse.h"
 
 #include "DocumentParser.h"
-#include "ModelRevision.h"
 #include "ParseSource.h"
+#include "UnobservedWrites.h"
 #include "platform/Parallel.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 
 #include "DeclarationBlock.h"
 #include "KeptText.h"
+#include "SourceText.h"
 
 #include <QStringView>
 

@@ -1,5 +1,6 @@
 #include "SelectorWhitespace.h"
 
+#include "CSSBodyScanner.h"
 #include "CSSTokenizer.h"
 #include "SelectorText.h"
 #include "platform/Text.h"

@@ -1,0 +1,15 @@
+#include "UnobservedWrites.h"
+
+namespace velorin::model {
+
+UnobservedWrites::UnobservedWrites()
+{
+    ++m_depth;
+}
+
+UnobservedWrites::~UnobservedWrites()
+{
+    --m_depth;
+}
+
+} // namespace velorin::model
