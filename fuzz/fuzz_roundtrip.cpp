@@ -1003,7 +1003,7 @@ void checkBodyPaths(const Texts &texts, const CSSFile &read)
 void checkRepeatedGeneration(const Texts &texts, CSSFile &file)
 {
     const auto same = [&](const char *after) {
-        if (file.generateCSSForComparison() != file.generateCSS())
+        if (file.keptCSS() != file.generateCSS())
             fail(texts, QStringLiteral("the repeated generation differs after ") + QLatin1String(after));
     };
     same("loading");
