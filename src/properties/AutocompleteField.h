@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NumericNudge.h"
+
 #include <QLineEdit>
 #include <QStringList>
 
@@ -11,8 +13,6 @@ class QAbstractItemView;
 namespace velorin::properties {
 
 class SuggestionMenu;
-
-enum class NudgeDirection { Up, Down };
 
 // The one-line field in which property names and values are typed, with a
 // menu of suggestions below it. The menu never takes the keyboard focus from
@@ -68,21 +68,6 @@ public:
     // The menu's rows as shown (for tests and the menu itself).
     QStringList menuRows() const;
     QAbstractItemView *menuList() const;
-
-    // The text with its first number stepped by 1 (Shift: 10, Alt: 0.1,
-    // Shift+Alt: 1), or nothing when it has no number. Only a number that
-    // stands as a number is stepped: digits inside a name, a hex colour, a
-    // function name, a url() or a string stay as they are ("var(--space-2)",
-    // "matrix3d(", "bg2.png", "#1a2b3c"); a number written in exponent form
-    // is passed over. A sign belongs to the number when it stands right
-    // before it ("-5px", "+1"); ".5em" steps as 0.5. The unit and the rest of
-    // the text are kept. The result has as many decimals as the number had
-    // (at least one, trailing zeros dropped) and is written with "." whatever
-    // the locale.
-    static std::optional<QString> nudgeNumeric(QStringView text, NudgeDirection direction,
-                                               Qt::KeyboardModifiers modifiers);
-    // The number of characters after the first "." of text; 0 without one.
-    static qsizetype decimalPlaces(QStringView text);
 
 protected:
     bool event(QEvent *event) override;

@@ -1,6 +1,4 @@
-// Stepping the first number of a value with the arrow keys.
-
-#include "AutocompleteField.h"
+#include "NumericNudge.h"
 
 #include "platform/Text.h"
 
@@ -154,7 +152,7 @@ QString formatted(double value, qsizetype decimals)
 
 } // namespace
 
-qsizetype AutocompleteField::decimalPlaces(QStringView text)
+qsizetype decimalPlaces(QStringView text)
 {
     const qsizetype point = text.indexOf(u'.');
     if (point < 0)
@@ -169,8 +167,7 @@ qsizetype AutocompleteField::decimalPlaces(QStringView text)
     return characters;
 }
 
-std::optional<QString> AutocompleteField::nudgeNumeric(QStringView text, NudgeDirection direction,
-                                                       Qt::KeyboardModifiers modifiers)
+std::optional<QString> nudgeNumeric(QStringView text, NudgeDirection direction, Qt::KeyboardModifiers modifiers)
 {
     double step = modifiers.testFlag(Qt::ShiftModifier) ? 10.0 : 1.0;
     if (modifiers.testFlag(Qt::AltModifier))

@@ -246,8 +246,7 @@ bool VariableRow::nudge(QKeyEvent *event)
 {
     const auto direction =
         event->key() == Qt::Key_Up ? properties::NudgeDirection::Up : properties::NudgeDirection::Down;
-    const std::optional<QString> nudged =
-        properties::AutocompleteField::nudgeNumeric(m_localValue, direction, event->modifiers());
+    const std::optional<QString> nudged = properties::nudgeNumeric(m_localValue, direction, event->modifiers());
     if (!nudged)
         return false;
     setLocalValue(*nudged);

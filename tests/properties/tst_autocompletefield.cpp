@@ -395,16 +395,16 @@ void tst_AutocompleteField::nudge()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, result);
     const std::optional<QString> stepped =
-        AutocompleteField::nudgeNumeric(text, up ? NudgeDirection::Up : NudgeDirection::Down, modifiers);
+        velorin::properties::nudgeNumeric(text, up ? NudgeDirection::Up : NudgeDirection::Down, modifiers);
     QCOMPARE(stepped.value_or(u"-"_qs), result);
 }
 
 void tst_AutocompleteField::nudgeIgnoresTheLocale()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QCOMPARE(AutocompleteField::nudgeNumeric(u"1.4em", NudgeDirection::Up, Qt::AltModifier), u"1.5em"_qs);
-    QCOMPARE(AutocompleteField::nudgeNumeric(u"0.5", NudgeDirection::Up, {}), u"1.5"_qs);
-    QCOMPARE(AutocompleteField::nudgeNumeric(u"1000px", NudgeDirection::Up, Qt::ShiftModifier), u"1010px"_qs);
+    QCOMPARE(velorin::properties::nudgeNumeric(u"1.4em", NudgeDirection::Up, Qt::AltModifier), u"1.5em"_qs);
+    QCOMPARE(velorin::properties::nudgeNumeric(u"0.5", NudgeDirection::Up, {}), u"1.5"_qs);
+    QCOMPARE(velorin::properties::nudgeNumeric(u"1000px", NudgeDirection::Up, Qt::ShiftModifier), u"1010px"_qs);
 
     // Through the keys of a field as well.
     FieldWindow *window = show(u"1.5em"_qs, {}, false, true);
@@ -430,7 +430,7 @@ void tst_AutocompleteField::decimalPlaces_data()
 void tst_AutocompleteField::decimalPlaces()
 {
     QFETCH(QString, text);
-    QTEST(AutocompleteField::decimalPlaces(text), "places");
+    QTEST(velorin::properties::decimalPlaces(text), "places");
 }
 
 QTEST_MAIN(tst_AutocompleteField)
