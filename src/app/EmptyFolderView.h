@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Look.h"
+#include "ThemedWidget.h"
 
 class QLabel;
 class QPushButton;

@@ -1,7 +1,5 @@
 #include "Look.h"
 
-#include <QEvent>
-
 #include <QFile>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -54,14 +52,3 @@ void setColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)
 }
 
 } // namespace velorin::app::look
-
-namespace velorin::app {
-
-void ThemedWidget::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_lookReady)
-        applyLook();
-}
-
-} // namespace velorin::app
