@@ -365,8 +365,11 @@ void CodeSyncController::refreshText(bool evenWhileEditing)
     replaceText(generated);
 }
 
-void CodeSyncController::replaceText(const QString &replacement)
+void CodeSyncController::replaceText(const QString &text)
 {
+    // The text as the document will hold it, so that the shadow is known
+    // without reading the whole document back.
+    const QString replacement = documentTextOf(text).text;
     const QString current = m_shadow;
     // Only the part that differs is replaced, so the caret and the scroll
     // position stay where the text around them did not change.
@@ -382,7 +385,7 @@ void CodeSyncController::replaceText(const QString &replacement)
     QScopedValueRollback applying(m_applyingContent, true);
     m_document->replace(prefix, current.size() - suffix - prefix,
                         QStringView(replacement).sliced(prefix, replacement.size() - suffix - prefix));
-    m_shadow = m_document->text();
+    m_shadow = replacement;
     ++m_textRevision;
     m_mergedTextRevision = m_textRevision; // the model is this text
     m_statements.clear();

@@ -142,8 +142,8 @@ public:
     // case.
     void endDrag(const QList<VariableEntry> &shown);
     // After the list changed to show shown: a rename on a variable no
-    // longer shown closes, and a drag whose slot is gone ends as a release
-    // there would (see endDrag()).
+    // longer shown closes, and a drag whose slot is gone ends without a
+    // move.
     void listChanged(const QList<VariableEntry> &shown);
 
 private:

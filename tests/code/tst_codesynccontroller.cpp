@@ -12,6 +12,7 @@
 using namespace velorin;
 using velorin::code::CodeDocument;
 using velorin::code::CodeSyncController;
+using velorin::code::documentTextOf;
 using velorin::model::CSSFile;
 using velorin::test::StringDocument;
 
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void aChangeOfTheModelReplacesOnlyWhatDiffers_data();
     void aChangeOfTheModelReplacesOnlyWhatDiffers();
     void theTextFollowsTheModelOnlyOnceTypingEnded();
+    void aChangeOfTheModelKeepsTheDocumentsLineBreaks();
     void aLargeTextArrivesInPiecesOfWholeLines_data();
     void aLargeTextArrivesInPiecesOfWholeLines();
     void theCaretStaysWhereItWasPutWhileTheTextArrives();
@@ -180,6 +182,24 @@ void tst_CodeSyncController::theTextFollowsTheModelOnlyOnceTypingEnded()
     f.file->markChanged();
     QTRY_COMPARE(f.document.text(), f.file->generateCSS());
     QCOMPARE(f.document.text(), QStringLiteral(".c {\n    x: y1;\n}\n\n.b {\n    z: v;\n}\n"));
+}
+
+void tst_CodeSyncController::aChangeOfTheModelKeepsTheDocumentsLineBreaks()
+{
+    // A comment kept as read holds breaks the text view reads as "\n".
+    Fixture f(QStringLiteral("/* a\r\nb\rc \u2029 */\n") + TwoRules);
+    QCOMPARE(f.document.text(), documentTextOf(f.file->generateCSS()).text);
+    f.file->rulesets()[1]->modifyProperties([](auto &properties) { properties[0].value = QStringLiteral("v"); });
+    f.file->markChanged();
+    QTRY_COMPARE(f.document.text(), documentTextOf(f.file->generateCSS()).text);
+    QCOMPARE(f.document.replacements.size(), 1);
+
+    // What the controller knows of the text is what the document holds: an
+    // edit typed now is read where it was typed.
+    f.typeAfter(u"z: v", QStringLiteral("2"));
+    f.controller.applyPendingEdit();
+    QCOMPARE(f.file->rulesets()[1]->properties()[0].value, QStringLiteral("v2"));
+    QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y"));
 }
 
 void tst_CodeSyncController::aLargeTextArrivesInPiecesOfWholeLines_data()
