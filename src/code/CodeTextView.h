@@ -1,0 +1,174 @@
+#pragma once
+
+#include "LineColors.h"
+#include "SyntaxColoring.h"
+#include "TextStore.h"
+#include "TypingHistory.h"
+
+#include <QAbstractScrollArea>
+#include <QTextLayout>
+
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+class QFontMetrics;
+class QMenu;
+class QPalette;
+
+namespace velorin::code {
+
+// The code tab's text view: plain, monospaced, editable text over a
+// TextStore, wrapping at its width, with a gutter at its left edge that
+// shows the number of every line beside its first screen line (a line that
+// wraps shows its number once). The gutter is as wide as the file's line
+// count needs, at least 40 pixels.
+//
+// Only the lines in view are laid out (and coloured, by LineColors), when
+// they are painted: a text of millions of lines costs its characters and
+// its line index, and opens as fast as the lines in view can be drawn. The
+// vertical scroll bar counts lines: its value is the first line in view.
+//
+// Editing is what a text field on Linux offers: typing, the arrow keys (with
+// Ctrl by words, with Shift selecting), Home and End (of the screen line),
+// Ctrl+Home and Ctrl+End, Page Up and Page Down, Backspace and Delete (with
+// Ctrl by words), Return, Tab (a tab character; Ctrl+Tab leaves the view),
+// the mouse (click, drag, double-click a word, triple-click a line, Shift+
+// click), the clipboard (and the selection clipboard on middle click), a
+// context menu (Undo, Redo, Cut, Copy, Paste, Delete, Select All), input
+// methods (preedit shown at the caret), and an accessible editable text.
+// Typing is undone by the view's own history (TypingHistory): consecutive
+// typed characters are one step, as are consecutive deletions.
+class CodeTextView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit CodeTextView(QWidget *parent = nullptr);
+    ~CodeTextView() override;
+
+    const TextStore &store() const { return m_store; }
+
+    // Puts text in place of [position, position + removed) as one step of
+    // the view's undo history (none while a fill runs). The caret and the
+    // selection's anchor move as a text cursor would: one after the change
+    // shifts with the text, one within the removed range goes to position,
+    // one at position goes after the inserted text.
+    void replaceText(qsizetype position, qsizetype removed, QStringView text);
+
+    // Empties the view for a text of lineCount lines (the gutter and the
+    // scroll bar take their room at once) and keeps what arrives until
+    // endFill() out of the undo history.
+    void beginFill(qsizetype lineCount);
+    // Adds count characters of text from from after the end; shares text's
+    // characters.
+    void appendText(const QString &text, qsizetype from, qsizetype count);
+    void endFill();
+    bool isFilling() const { return m_filling; }
+
+    bool isUndoAvailable() const;
+    bool isRedoAvailable() const;
+    // Drops the steps of the view's own undo history.
+    void clearUndoHistory();
+
+    // The caret (position) and the other end of the selection (anchor).
+    qsizetype anchor() const { return m_anchor; }
+    qsizetype position() const { return m_position; }
+    void setSelection(qsizetype anchor, qsizetype position);
+    bool hasSelection() const { return m_anchor != m_position; }
+    QString selectedText() const;
+    // Scrolls the least that shows the caret's screen line.
+    void ensureCaretVisible();
+
+    // The gutter's width for a text of lineCount lines, with numbers drawn
+    // in numberMetrics' font: 8 pixels on either side of the widest number,
+    // at least 40.
+    static int gutterWidthFor(qsizetype lineCount, const QFontMetrics &numberMetrics);
+    int gutterWidth() const { return m_gutterWidth; }
+    QFont numberFont() const;
+
+    // Dark when the palette's window colour is dark.
+    static CodeAppearance appearanceOf(const QPalette &palette);
+    CodeAppearance appearance() const { return appearanceOf(palette()); }
+
+    // The first and the last line in view (partly shown ones included).
+    std::pair<qsizetype, qsizetype> visibleLines() const;
+    // The first line in view and how many of its screen lines are above the
+    // view.
+    qsizetype firstVisibleLine() const;
+
+    // Makes the room a text of lineCount lines takes beside it now: the
+    // gutter as wide as its numbers need and the scroll bar's range. The
+    // gutter keeps that width while the lines arrive, until the text holds
+    // as many.
+    void prepareForLines(qsizetype lineCount);
+
+    // The colours the line was last laid out with; none for a line not laid
+    // out since its text or its context changed (one never in view).
+    std::optional<QList<ColoredSpan>> shownColors(qsizetype line) const;
+
+    // In viewport coordinates: the caret's rectangle at position, and the
+    // position nearest to point.
+    QRect caretRect(qsizetype position) const;
+    qsizetype positionAt(QPoint point) const;
+
+public Q_SLOTS:
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+
+Q_SIGNALS:
+    // After every change of the characters (typing, undo, the calls above):
+    // at position, removed characters went and added came.
+    void contentsChange(qsizetype position, qsizetype removed, qsizetype added);
+    void selectionChanged();
+    void undoAvailable(bool available);
+    void redoAvailable(bool available);
+    // The view lost the keyboard focus (not to a menu or popup of its own
+    // window): the user has stopped typing here.
+    void editingEnded();
+    // The focus left the view for whatever reason (a menu included), or a
+    // key with Ctrl, Alt or Meta is about to be matched against the
+    // shortcuts: what was typed must reach the model before a command runs.
+    void commandMayRun();
+    void appearanceChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    class Gutter;
+    friend class Gutter;
+
+    // The implementation's private members follow.
+
+    TextStore m_store;
+    LineColors m_colors;
+    TypingHistory m_history;
+    Gutter *m_gutter; // owned (child)
+    qsizetype m_anchor = 0;
+    qsizetype m_position = 0;
+    bool m_filling = false;
+    int m_gutterWidth = 0;
+};
+
+} // namespace velorin::code

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace velorin::code {
+
+// The code tab's text: UTF-16 characters addressed by offset, lines
+// separated by "\n" (the only line break it knows), with an index of where
+// every line starts.
+//
+// It is held in chunks of whole lines, so that a line is always one run of
+// characters (line()) and an edit rewrites one chunk, not the text. A
+// chunk appended from a shared string keeps pointing into that string's
+// characters until an edit touches it: filling the store with the text the
+// file already holds copies nothing. The index costs 4 bytes a line.
+class TextStore
+{
+public:
+    TextStore();
+
+    // The number of characters.
+    qsizetype length() const { return m_length; }
+    bool isEmpty() const { return m_length == 0; }
+    // Line breaks plus one: an empty store has one empty line.
+    qsizetype lineCount() const { return m_lineCount; }
+
+    QString text() const;
+    // count characters from position, both within the text.
+    QString text(qsizetype position, qsizetype count) const;
+    QChar at(qsizetype position) const;
+
+    // The line's characters without its line break; valid until the next
+    // change of the store.
+    QStringView line(qsizetype line) const;
+    // The offset of the line's first character.
+    qsizetype lineStart(qsizetype line) const;
+    // The line's length without its line break.
+    qsizetype lineLength(qsizetype line) const { return line(line).size(); }
+    // The line the character at position is on; the length of the text is on
+    // the last line.
+    qsizetype lineAt(qsizetype position) const;
+
+    void clear();
+    // Adds count characters of text from from after the end; shares text's
+    // characters (text must not change while the store points into it:
+    // QString's copy on write sees to that).
+    void append(const QString &text, qsizetype from, qsizetype count);
+    void append(QStringView text);
+    // Puts text in place of [position, position + removed); both within
+    // the text.
+    void replace(qsizetype position, qsizetype removed, QStringView text);
+
+    // The number of chunks (for tests of the chunking).
+    qsizetype chunkCount() const { return qsizetype(m_chunks.size()); }
+    // Bytes held beyond the characters shared with others (for benchmarks).
+    qsizetype ownBytes() const;
+
+private:
+    struct Chunk
+    {
+        QString owner;          // holds the characters (shared or own)
+        qsizetype offset = 0;   // where this chunk's characters start in owner
+        qsizetype size = 0;     // characters
+        QList<quint32> breaks;  // offsets (in the chunk) after each "\n"
+        qsizetype firstPosition = 0;
+        qsizetype firstLine = 0;
+
+        QStringView view() const { return QStringView(owner).sliced(offset, size); }
+    };
+
+    qsizetype chunkOfPosition(qsizetype position) const;
+    qsizetype chunkOfLine(qsizetype line) const;
+    static void indexBreaks(Chunk &chunk);
+    void makeOwn(Chunk &chunk);
+    // Splits a chunk that grew too large at line breaks, and recomputes the
+    // running totals from the chunk at index on.
+    void settle(qsizetype index);
+    void renumberFrom(qsizetype index);
+
+    std::vector<Chunk> m_chunks;
+    qsizetype m_length = 0;
+    qsizetype m_lineCount = 1;
+};
+
+} // namespace velorin::code
