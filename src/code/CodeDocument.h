@@ -50,8 +50,11 @@ public:
     // arrives until endFill() out of the undo history: filling is no step
     // to undo, and undo must never bring one file's text into another.
     virtual void beginFill(qsizetype lineCount, FillMode mode) = 0;
-    // Puts text after the end of what the document holds.
-    virtual void append(QStringView text) = 0;
+    // Puts count characters of text from from after the end of what the
+    // document holds. A document may keep pointing into text's characters
+    // rather than copy them (text is the controller's, which it never
+    // changes in place while the document may share it).
+    virtual void append(const QString &text, qsizetype from, qsizetype count) = 0;
     virtual void endFill() = 0;
 
     // Drops the steps of the document's own undo history.

@@ -151,7 +151,7 @@ void CodeSyncController::fillDocument(const QString &generated)
     m_document->beginFill(form.lineCount, atOnce ? CodeDocument::FillMode::AtOnce : CodeDocument::FillMode::InPieces);
     m_fill = Fill{m_shadow, 0};
     if (atOnce) {
-        m_document->append(m_shadow);
+        m_document->append(m_shadow, 0, m_shadow.size());
         finishFill();
         m_document->setSelection({});
         return;
@@ -174,7 +174,7 @@ void CodeSyncController::fillPieces(qint64 budgetNs)
     do {
         const qsizetype from = m_fill->filled;
         const qsizetype to = pieceEnd(m_fill->text, from, qMax<qsizetype>(1, fillPacing.pieceChars));
-        m_document->append(QStringView(m_fill->text).sliced(from, to - from));
+        m_document->append(m_fill->text, from, to - from);
         m_fill->filled = to;
     } while (m_fill->filled < m_fill->text.size() && spent.nsecsElapsed() < budgetNs);
     // A caret at the end of the text that was in moved along with what

@@ -73,8 +73,9 @@ void TextEditDocument::beginFill(qsizetype lineCount, FillMode mode)
         m_edit->setCenterOnScroll(true);
 }
 
-void TextEditDocument::append(QStringView text)
+void TextEditDocument::append(const QString &whole, qsizetype from, qsizetype count)
 {
+    const QStringView text = QStringView(whole).sliced(from, count);
     QTextCursor end(m_edit->document());
     end.movePosition(QTextCursor::End);
     // The document copies the characters; the piece only points at them.

@@ -25,7 +25,7 @@ public:
     QString text(qsizetype position, qsizetype count) const override;
     void replace(qsizetype position, qsizetype removed, QStringView text) override;
     void beginFill(qsizetype lineCount, FillMode mode) override;
-    void append(QStringView text) override;
+    void append(const QString &text, qsizetype from, qsizetype count) override;
     void endFill() override;
     void clearUndoHistory() override;
     Selection selection() const override;

@@ -39,7 +39,7 @@ public:
     // The offset of the line's first character.
     qsizetype lineStart(qsizetype line) const;
     // The line's length without its line break.
-    qsizetype lineLength(qsizetype line) const { return line(line).size(); }
+    qsizetype lineLength(qsizetype number) const { return line(number).size(); }
     // The line the character at position is on; the length of the text is on
     // the last line.
     qsizetype lineAt(qsizetype position) const;

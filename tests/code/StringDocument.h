@@ -53,10 +53,10 @@ public:
         fillLines = lineCount;
         appended.clear();
     }
-    void append(QStringView text) override
+    void append(const QString &text, qsizetype from, qsizetype count) override
     {
-        appended.append(text.toString());
-        change(m_text.size(), 0, text.toString());
+        appended.append(text.sliced(from, count));
+        change(m_text.size(), 0, appended.last());
     }
     void endFill() override { filling = false; }
     void clearUndoHistory() override { ++undoClears; }

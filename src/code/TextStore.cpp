@@ -1,0 +1,278 @@
+#include "TextStore.h"
+
+#include <algorithm>
+
+namespace velorin::code {
+
+namespace {
+
+// A chunk is cut at about this many characters, at a line break; one that
+// edits grow past MostChars is cut again. Small enough that an edit copies
+// little, large enough that a text of 50 million characters is a few
+// thousand chunks to renumber.
+constexpr qsizetype ChunkChars = 16 * 1024;
+constexpr qsizetype MostChars = 64 * 1024;
+
+// Where a chunk that starts at from in text (which ends at end) should end:
+// after the last line break before from + ChunkChars, else after the first
+// one past it, else at end.
+qsizetype cutAfter(QStringView text, qsizetype from, qsizetype end)
+{
+    const qsizetype goal = from + ChunkChars;
+    if (goal >= end)
+        return end;
+    const qsizetype before = text.first(goal).lastIndexOf(u'\n');
+    if (before >= from)
+        return before + 1;
+    const qsizetype after = text.first(end).indexOf(u'\n', goal);
+    return after < 0 ? end : after + 1;
+}
+
+} // namespace
+
+TextStore::TextStore() = default;
+
+QString TextStore::text() const
+{
+    QString text;
+    text.reserve(m_length);
+    for (const Chunk &chunk : m_chunks)
+        text.append(chunk.view());
+    return text;
+}
+
+QString TextStore::text(qsizetype position, qsizetype count) const
+{
+    Q_ASSERT(position >= 0 && count >= 0 && position + count <= m_length);
+    QString text;
+    if (count == 0)
+        return text;
+    text.reserve(count);
+    for (qsizetype k = chunkOfPosition(position); count > 0; ++k) {
+        const Chunk &chunk = m_chunks[size_t(k)];
+        const qsizetype from = position - chunk.firstPosition;
+        const qsizetype taken = qMin(count, chunk.size - from);
+        text.append(chunk.view().sliced(from, taken));
+        position += taken;
+        count -= taken;
+    }
+    return text;
+}
+
+QChar TextStore::at(qsizetype position) const
+{
+    Q_ASSERT(position >= 0 && position < m_length);
+    const Chunk &chunk = m_chunks[size_t(chunkOfPosition(position))];
+    return chunk.view()[position - chunk.firstPosition];
+}
+
+QStringView TextStore::line(qsizetype line) const
+{
+    Q_ASSERT(line >= 0 && line < m_lineCount);
+    if (m_chunks.empty())
+        return {};
+    const Chunk &chunk = m_chunks[size_t(chunkOfLine(line))];
+    const qsizetype index = line - chunk.firstLine;
+    const qsizetype start = index == 0 ? 0 : chunk.breaks[index - 1];
+    const qsizetype end = index < chunk.breaks.size() ? chunk.breaks[index] - 1 : chunk.size;
+    return chunk.view().sliced(start, end - start);
+}
+
+qsizetype TextStore::lineStart(qsizetype line) const
+{
+    Q_ASSERT(line >= 0 && line < m_lineCount);
+    if (m_chunks.empty())
+        return 0;
+    const Chunk &chunk = m_chunks[size_t(chunkOfLine(line))];
+    const qsizetype index = line - chunk.firstLine;
+    return chunk.firstPosition + (index == 0 ? 0 : chunk.breaks[index - 1]);
+}
+
+qsizetype TextStore::lineAt(qsizetype position) const
+{
+    Q_ASSERT(position >= 0 && position <= m_length);
+    if (m_chunks.empty())
+        return 0;
+    const Chunk &chunk = m_chunks[size_t(chunkOfPosition(position))];
+    const auto offset = quint32(position - chunk.firstPosition);
+    const auto after = std::upper_bound(chunk.breaks.cbegin(), chunk.breaks.cend(), offset);
+    return chunk.firstLine + (after - chunk.breaks.cbegin());
+}
+
+void TextStore::clear()
+{
+    m_chunks.clear();
+    m_length = 0;
+    m_lineCount = 1;
+}
+
+void TextStore::append(QStringView text)
+{
+    append(text.toString(), 0, text.size());
+}
+
+void TextStore::append(const QString &text, qsizetype from, qsizetype count)
+{
+    Q_ASSERT(from >= 0 && count >= 0 && from + count <= text.size());
+    if (count == 0)
+        return;
+    const qsizetype end = from + count;
+    qsizetype firstChanged = qsizetype(m_chunks.size());
+    // A last line without its break goes on in the new text: it must stay
+    // one run of characters.
+    if (!m_chunks.empty() && !m_chunks.back().view().endsWith(u'\n')) {
+        Chunk &last = m_chunks.back();
+        const qsizetype lineEnd = QStringView(text).first(end).indexOf(u'\n', from);
+        const qsizetype joined = (lineEnd < 0 ? end : lineEnd + 1) - from;
+        if (last.owner.constData() + last.offset + last.size == text.constData() + from) {
+            last.size += joined; // the next characters of the same string
+        } else {
+            makeOwn(last);
+            last.owner.append(QStringView(text).sliced(from, joined));
+            last.size = last.owner.size();
+        }
+        indexBreaks(last);
+        from += joined;
+        firstChanged = qsizetype(m_chunks.size()) - 1;
+    }
+    while (from < end) {
+        const qsizetype cut = cutAfter(text, from, end);
+        Chunk chunk;
+        chunk.owner = text;
+        chunk.offset = from;
+        chunk.size = cut - from;
+        indexBreaks(chunk);
+        m_chunks.push_back(std::move(chunk));
+        from = cut;
+    }
+    renumberFrom(firstChanged);
+}
+
+void TextStore::replace(qsizetype position, qsizetype removed, QStringView text)
+{
+    Q_ASSERT(position >= 0 && removed >= 0 && position + removed <= m_length);
+    if (removed == 0 && text.isEmpty())
+        return;
+    if (m_chunks.empty()) {
+        append(text);
+        return;
+    }
+    const qsizetype end = position + removed;
+    const qsizetype first = chunkOfPosition(position);
+    const qsizetype last = removed > 0 ? chunkOfPosition(end - 1) : first;
+    Chunk &chunk = m_chunks[size_t(first)];
+    makeOwn(chunk);
+    const qsizetype from = position - chunk.firstPosition;
+    if (last == first) {
+        chunk.owner.replace(from, removed, text.data(), text.size());
+    } else {
+        // The edit spans chunks: they become one, cut again below.
+        const Chunk &lastChunk = m_chunks[size_t(last)];
+        const QStringView kept = lastChunk.view().sliced(end - lastChunk.firstPosition);
+        chunk.owner.truncate(from);
+        chunk.owner.append(text);
+        chunk.owner.append(kept);
+        m_chunks.erase(m_chunks.begin() + first + 1, m_chunks.begin() + last + 1);
+    }
+    // A chunk whose last line break went takes in the next chunk's first
+    // lines, so that the line stays one run of characters.
+    if (!chunk.owner.endsWith(u'\n') && size_t(first) + 1 < m_chunks.size()) {
+        chunk.owner.append(m_chunks[size_t(first) + 1].view());
+        m_chunks.erase(m_chunks.begin() + first + 1);
+    }
+    chunk.size = chunk.owner.size();
+    settle(first);
+}
+
+qsizetype TextStore::ownBytes() const
+{
+    qsizetype bytes = qsizetype(m_chunks.capacity() * sizeof(Chunk));
+    for (const Chunk &chunk : m_chunks) {
+        bytes += chunk.breaks.capacity() * qsizetype(sizeof(quint32));
+        if (chunk.owner.isDetached())
+            bytes += chunk.owner.capacity() * qsizetype(sizeof(QChar));
+    }
+    return bytes;
+}
+
+qsizetype TextStore::chunkOfPosition(qsizetype position) const
+{
+    const auto after = std::upper_bound(m_chunks.cbegin(), m_chunks.cend(), position,
+                                        [](qsizetype p, const Chunk &chunk) { return p < chunk.firstPosition; });
+    return qMax<qsizetype>(0, (after - m_chunks.cbegin()) - 1);
+}
+
+qsizetype TextStore::chunkOfLine(qsizetype line) const
+{
+    const auto after = std::upper_bound(m_chunks.cbegin(), m_chunks.cend(), line,
+                                        [](qsizetype l, const Chunk &chunk) { return l < chunk.firstLine; });
+    return qMax<qsizetype>(0, (after - m_chunks.cbegin()) - 1);
+}
+
+void TextStore::indexBreaks(Chunk &chunk)
+{
+    chunk.breaks.clear();
+    const QStringView text = chunk.view();
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
+        chunk.breaks.append(quint32(at + 1));
+    chunk.breaks.squeeze();
+}
+
+void TextStore::makeOwn(Chunk &chunk)
+{
+    if (chunk.offset == 0 && chunk.size == chunk.owner.size() && chunk.owner.isDetached())
+        return;
+    chunk.owner = chunk.view().toString();
+    chunk.offset = 0;
+}
+
+void TextStore::settle(qsizetype index)
+{
+    Chunk &chunk = m_chunks[size_t(index)];
+    if (chunk.size == 0) {
+        m_chunks.erase(m_chunks.begin() + index);
+    } else if (chunk.size > MostChars) {
+        // Cut into chunks of the usual size, each its own copy: they are the
+        // ones being edited.
+        const QString whole = std::move(chunk.owner);
+        std::vector<Chunk> pieces;
+        for (qsizetype from = 0; from < whole.size();) {
+            const qsizetype cut = cutAfter(whole, from, whole.size());
+            Chunk piece;
+            piece.owner = whole.sliced(from, cut - from);
+            piece.size = piece.owner.size();
+            indexBreaks(piece);
+            pieces.push_back(std::move(piece));
+            from = cut;
+        }
+        m_chunks.erase(m_chunks.begin() + index);
+        m_chunks.insert(m_chunks.begin() + index, std::make_move_iterator(pieces.begin()),
+                        std::make_move_iterator(pieces.end()));
+    } else {
+        indexBreaks(chunk);
+    }
+    renumberFrom(index);
+}
+
+void TextStore::renumberFrom(qsizetype index)
+{
+    qsizetype position = 0;
+    qsizetype line = 0;
+    if (index > 0 && size_t(index) <= m_chunks.size()) {
+        const Chunk &before = m_chunks[size_t(index) - 1];
+        position = before.firstPosition + before.size;
+        line = before.firstLine + before.breaks.size();
+    } else {
+        index = 0;
+    }
+    for (auto chunk = m_chunks.begin() + index; chunk != m_chunks.end(); ++chunk) {
+        chunk->firstPosition = position;
+        chunk->firstLine = line;
+        position += chunk->size;
+        line += chunk->breaks.size();
+    }
+    m_length = position;
+    m_lineCount = line + 1;
+}
+
+} // namespace velorin::code

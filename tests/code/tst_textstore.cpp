@@ -1,0 +1,161 @@
+#include "code/LineColors.h"
+#include "code/TextStore.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using velorin::code::CodeColorRole;
+using velorin::code::LineColors;
+using velorin::code::TextStore;
+
+namespace {
+
+// Every reading of the store against the same reading of a plain string.
+void compareWith(const TextStore &store, const QString &expected)
+{
+    QCOMPARE(store.length(), expected.size());
+    QCOMPARE(store.text(), expected);
+    const QStringList lines = expected.split(u'\n');
+    QCOMPARE(store.lineCount(), lines.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QCOMPARE(store.line(i), QStringView(lines[i]));
+        QCOMPARE(store.lineStart(i), start);
+        QCOMPARE(store.lineAt(start), i);
+        QCOMPARE(store.lineAt(start + lines[i].size()), i);
+        start += lines[i].size() + 1;
+    }
+}
+
+QString linesOf(int count, int width)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QString(width, QChar(u'a' + i % 26)) + u'\n';
+    return text;
+}
+
+} // namespace
+
+class tst_TextStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsAsAString_data();
+    void readsAsAString();
+    void randomEditsReadAsTheSameEditsOfAString();
+    void aFillSharesTheTextsCharacters();
+    void piecesThatEndWithinALineStillMakeWholeLines();
+    void colorsKnowAnOpenCommentFarAbove();
+};
+
+void tst_TextStore::readsAsAString_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("one line") << QStringLiteral(".a{x:y}");
+    QTest::newRow("final line break") << QStringLiteral(".a {\n  x: y;\n}\n");
+    QTest::newRow("only line breaks") << QStringLiteral("\n\n\n");
+    QTest::newRow("many chunks") << linesOf(3000, 30);
+    QTest::newRow("a line longer than a chunk") << QString(200'000, u'x') + u'\n' + linesOf(10, 5);
+}
+
+void tst_TextStore::readsAsAString()
+{
+    QFETCH(QString, text);
+    TextStore store;
+    store.append(text, 0, text.size());
+    compareWith(store, text);
+    if (!text.isEmpty()) {
+        QCOMPARE(store.text(1, text.size() - 1), text.sliced(1));
+        QCOMPARE(store.at(text.size() - 1), text.back());
+    }
+}
+
+void tst_TextStore::randomEditsReadAsTheSameEditsOfAString()
+{
+    // Edits within a line, across chunks, removing line breaks at chunk
+    // ends, and large pastes that cut chunks again.
+    QRandomGenerator random(7);
+    QString expected = linesOf(4000, 20);
+    TextStore store;
+    store.append(expected, 0, expected.size());
+    const QStringList inserts = {QString(),         QStringLiteral("x"),  QStringLiteral("\n"),
+                                 QStringLiteral("a\nb"), QStringLiteral("}\n\n.c {"), linesOf(5000, 17)};
+    for (int step = 0; step < 400; ++step) {
+        const qsizetype position = random.bounded(expected.size() + 1);
+        const int kind = random.bounded(10);
+        const qsizetype removed =
+            kind < 5 ? 0 : qMin(expected.size() - position, qsizetype(random.bounded(kind == 9 ? 80'000 : 40)));
+        const QString &inserted = inserts[step % 7 == 0 ? 5 : random.bounded(5)];
+        store.replace(position, removed, inserted);
+        expected.replace(position, removed, inserted);
+        QCOMPARE(store.length(), expected.size());
+        if (step % 50 == 0)
+            compareWith(store, expected);
+    }
+    compareWith(store, expected);
+    store.replace(0, store.length(), {});
+    compareWith(store, QString());
+}
+
+void tst_TextStore::aFillSharesTheTextsCharacters()
+{
+    const QString text = linesOf(100'000, 40);
+    TextStore store;
+    for (qsizetype from = 0; from < text.size(); from += 1'000'041)
+        store.append(text, from, qMin<qsizetype>(1'000'041, text.size() - from));
+    // The index, not a second copy of the characters.
+    QVERIFY2(store.ownBytes() < text.size() / 4, qPrintable(QString::number(store.ownBytes())));
+    compareWith(store, text);
+    // An edit copies one chunk.
+    store.replace(text.size() / 2, 1, u"edited");
+    QVERIFY(store.ownBytes() < text.size() / 4);
+    QCOMPARE(store.text(text.size() / 2, 6), QStringLiteral("edited"));
+}
+
+void tst_TextStore::piecesThatEndWithinALineStillMakeWholeLines()
+{
+    const QString text = linesOf(2000, 33);
+    TextStore store;
+    // From the same string (the last chunk grows) and from copies.
+    for (qsizetype from = 0; from < text.size(); from += 777) {
+        const qsizetype count = qMin<qsizetype>(777, text.size() - from);
+        if (from % 2)
+            store.append(QStringView(text).sliced(from, count));
+        else
+            store.append(text, from, count);
+    }
+    compareWith(store, text);
+}
+
+void tst_TextStore::colorsKnowAnOpenCommentFarAbove()
+{
+    QString text = QStringLiteral("/* open\n") + linesOf(20'000, 10) + QStringLiteral(".a { color: red; }\n");
+    TextStore store;
+    store.append(text, 0, text.size());
+    LineColors colors(&store);
+    const qsizetype last = store.lineCount() - 2;
+    QVERIFY(colors.contextOf(last).inComment);
+    const auto spans = colors.coloringOf(last).spans;
+    QCOMPARE(spans.size(), 1);
+    QCOMPARE(spans.first().role, CodeColorRole::Comment);
+
+    // Closing the comment on the first line reaches the last.
+    store.replace(7, 0, u" */");
+    colors.textChangedFrom(0);
+    QVERIFY(!colors.contextOf(last).inComment);
+    QCOMPARE(colors.coloringOf(last).spans.first().role, CodeColorRole::Selector);
+
+    // An edit below the first lines keeps what is known above it.
+    store.replace(store.lineStart(100), 0, u"/*");
+    colors.textChangedFrom(100);
+    QCOMPARE(colors.knownThrough(), 99);
+    QVERIFY(colors.contextOf(last).inComment);
+    QVERIFY(!colors.contextOf(100).inComment);
+    QVERIFY(colors.contextOf(101).inComment);
+}
+
+QTEST_MAIN(tst_TextStore)
+#include "tst_textstore.moc"
