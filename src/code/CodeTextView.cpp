@@ -117,6 +117,7 @@ CodeTextView::CodeTextView(QWidget *parent)
     , m_gutter(new Gutter(this))
 {
     accessibility::install();
+    m_gutter->setObjectName(QStringLiteral("lineNumbers"));
     setFont(look::monospaceFont(12));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -248,9 +249,9 @@ qsizetype CodeTextView::screenLineCount(qsizetype line) const
 
 void CodeTextView::trimLayouts(qsizetype first, qsizetype last) const
 {
+    // The cache holds about the lines in view and a page either side, so
+    // walking it is as cheap as painting.
     const qsizetype margin = pageScreenLines() + 8;
-    if (qsizetype(m_layouts.size()) <= (last - first + 1) + 2 * margin)
-        return;
     std::erase_if(m_layouts, [&](const auto &entry) {
         return entry.first < first - margin || entry.first > last + margin;
     });

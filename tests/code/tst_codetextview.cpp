@@ -1,0 +1,717 @@
+#include "code/CodeTextView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velorin::code;
+
+class tst_CodeTextView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typingIsUndoneInSteps_data();
+    void typingIsUndoneInSteps();
+    void keysMoveAndSelect_data();
+    void keysMoveAndSelect();
+    void wrappedLinesMoveByScreenLines();
+    void aLineTallerThanTheViewIsReadByScreenLines();
+    void clipboardRoundTrip();
+    void mouseClicksAndDrags();
+    void replaceTextMovesTheCaretAsACursorWould_data();
+    void replaceTextMovesTheCaretAsACursorWould();
+    void fillInPiecesLeavesNoUndoSteps();
+    void gutterWidth_data();
+    void gutterWidth();
+    void theEmptyLastLineHasNoNumber_data();
+    void theEmptyLastLineHasNoNumber();
+    void onlyLinesInViewAreLaidOut();
+    void twoMillionLinesScrollAndType();
+    void ownKeysAreNotTheWindowsShortcuts_data();
+    void ownKeysAreNotTheWindowsShortcuts();
+    void losingTheFocusEndsEditing();
+    void inputMethodCommitAndPreedit();
+    void tabTypesAndBacktabLeaves();
+    void contextMenuOffersWhatApplies();
+};
+
+namespace {
+
+struct Window
+{
+    QWidget window;
+    QLineEdit *before = new QLineEdit(&window);
+    CodeTextView *view = new CodeTextView(&window);
+    QLineEdit *after = new QLineEdit(&window);
+
+    explicit Window(const QString &text, QSize size = QSize(400, 300))
+    {
+        before->setGeometry(0, 0, size.width(), 30);
+        view->setGeometry(0, 30, size.width(), size.height());
+        after->setGeometry(0, 30 + size.height(), size.width(), 30);
+        window.resize(size.width(), size.height() + 60);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("The window did not become active");
+        view->setFocus();
+        fill(text);
+    }
+
+    void fill(const QString &text)
+    {
+        view->beginFill(text.count(u'\n') + 1);
+        view->appendText(text, 0, text.size());
+        view->endFill();
+    }
+
+    QString text() const { return view->store().text(); }
+    // As an input method asks the focus widget.
+    QVariant query(Qt::InputMethodQuery query) const { return static_cast<QWidget *>(view)->inputMethodQuery(query); }
+
+    // Keys by character: < Left, > Right, # Backspace, ~ Delete, a line
+    // break Return; anything else is typed.
+    void play(QStringView script)
+    {
+        for (const QChar c : script) {
+            switch (c.unicode()) {
+            case u'<':
+                QTest::keyClick(view, Qt::Key_Left);
+                break;
+            case u'>':
+                QTest::keyClick(view, Qt::Key_Right);
+                break;
+            case u'#':
+                QTest::keyClick(view, Qt::Key_Backspace);
+                break;
+            case u'~':
+                QTest::keyClick(view, Qt::Key_Delete);
+                break;
+            case u'\n':
+                QTest::keyClick(view, Qt::Key_Return);
+                break;
+            default:
+                QTest::keyClicks(view, QString(c));
+                break;
+            }
+        }
+    }
+
+    QPoint pointOf(qsizetype position) const
+    {
+        const QRect caret = view->caretRect(position);
+        return QPoint(caret.left(), caret.center().y());
+    }
+};
+
+using Selection = std::pair<qsizetype, qsizetype>;
+
+Selection selectionOf(const CodeTextView *view)
+{
+    return {view->anchor(), view->position()};
+}
+
+QString numberedLines(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral(".r%1 { x: y; }\n").arg(i);
+    return text;
+}
+
+} // namespace
+
+void tst_CodeTextView::typingIsUndoneInSteps_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("undos");
+    QTest::addColumn<QString>("undone");
+    QTest::addColumn<int>("undoneAnchor");
+    QTest::addColumn<int>("undonePosition");
+
+    QTest::newRow("a typed run is one step") << "" << 0 << 0 << "abc" << "abc" << 1 << "" << 0 << 0;
+    QTest::newRow("a caret move ends the run") << "" << 0 << 0 << "ab<x" << "axb" << 1 << "ab" << 1 << 1;
+    QTest::newRow("a line break is a step of its own") << "" << 0 << 0 << "ab\nc" << "ab\nc" << 2 << "ab" << 2 << 2;
+    QTest::newRow("backspaces are one step") << "abcd" << 4 << 4 << "###" << "a" << 1 << "abcd" << 4 << 4;
+    QTest::newRow("deletes are one step") << "abcd" << 0 << 0 << "~~" << "cd" << 1 << "abcd" << 0 << 0;
+    QTest::newRow("typing over a selection restores it") << "abcd" << 0 << 4 << "xy" << "xy" << 1 << "abcd" << 0 << 4;
+    QTest::newRow("typing after a backspace is another step") << "abcd" << 4 << 4 << "#x" << "abcx" << 1 << "abc" << 3 << 3;
+    QTest::newRow("backspace over a selection") << "abcd" << 1 << 3 << "#" << "ad" << 1 << "abcd" << 1 << 3;
+}
+
+void tst_CodeTextView::typingIsUndoneInSteps()
+{
+    QFETCH(QString, initial);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QString, script);
+    QFETCH(QString, typed);
+    QFETCH(int, undos);
+    QFETCH(QString, undone);
+    QFETCH(int, undoneAnchor);
+    QFETCH(int, undonePosition);
+
+    Window w(initial);
+    QSignalSpy changes(w.view, &CodeTextView::contentsChange);
+    QSignalSpy undoAvailable(w.view, &CodeTextView::undoAvailable);
+    w.view->setSelection(anchor, position);
+    w.play(script);
+    QCOMPARE(w.text(), typed);
+    QVERIFY(w.view->isUndoAvailable());
+    QCOMPARE(undoAvailable.size(), 1);
+
+    const qsizetype changesTyped = changes.size();
+    for (int i = 0; i < undos; ++i)
+        QTest::keyClick(w.view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.text(), undone);
+    QCOMPARE(selectionOf(w.view), Selection(undoneAnchor, undonePosition));
+    QCOMPARE(changes.size(), changesTyped + undos);
+    QVERIFY(w.view->isRedoAvailable());
+
+    for (int i = 0; i < undos; ++i)
+        QTest::keyClick(w.view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w.text(), typed);
+    QVERIFY(!w.view->isRedoAvailable());
+}
+
+void tst_CodeTextView::keysMoveAndSelect_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<int>("expectedAnchor");
+    QTest::addColumn<int>("expectedPosition");
+
+    // "abc def\nghi\n\njkl mno": the lines start at 0, 8, 12 and 13; the
+    // text ends at 20.
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { return QKeyCombination(m, k); };
+    QTest::newRow("right") << 0 << 0 << QList{key(Qt::Key_Right)} << 1 << 1;
+    QTest::newRow("left at the start stays") << 0 << 0 << QList{key(Qt::Key_Left)} << 0 << 0;
+    QTest::newRow("right over the line break") << 7 << 7 << QList{key(Qt::Key_Right)} << 8 << 8;
+    QTest::newRow("right leaves a selection at its end") << 1 << 5 << QList{key(Qt::Key_Right)} << 5 << 5;
+    QTest::newRow("left leaves a selection at its start") << 5 << 1 << QList{key(Qt::Key_Left)} << 1 << 1;
+    QTest::newRow("shift+right selects") << 1 << 1 << QList{key(Qt::Key_Right, Qt::ShiftModifier)} << 1 << 2;
+    QTest::newRow("ctrl+right to the next word") << 0 << 0 << QList{key(Qt::Key_Right, Qt::ControlModifier)} << 4 << 4;
+    QTest::newRow("ctrl+right at a line's end") << 7 << 7 << QList{key(Qt::Key_Right, Qt::ControlModifier)} << 8 << 8;
+    QTest::newRow("ctrl+left to the word's start") << 6 << 6 << QList{key(Qt::Key_Left, Qt::ControlModifier)} << 4 << 4;
+    QTest::newRow("ctrl+left at a line's start") << 8 << 8 << QList{key(Qt::Key_Left, Qt::ControlModifier)} << 7 << 7;
+    QTest::newRow("ctrl+shift+right selects a word")
+        << 0 << 0 << QList{key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier)} << 0 << 4;
+    QTest::newRow("end") << 1 << 1 << QList{key(Qt::Key_End)} << 7 << 7;
+    QTest::newRow("home") << 5 << 5 << QList{key(Qt::Key_Home)} << 0 << 0;
+    QTest::newRow("shift+end") << 1 << 1 << QList{key(Qt::Key_End, Qt::ShiftModifier)} << 1 << 7;
+    QTest::newRow("down keeps the column over shorter lines")
+        << 6 << 6 << QList{key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Down)} << 19 << 19;
+    QTest::newRow("up keeps the column") << 19 << 19 << QList{key(Qt::Key_Up), key(Qt::Key_Up), key(Qt::Key_Up)}
+                                         << 6 << 6;
+    QTest::newRow("up on the first line goes to the start") << 2 << 2 << QList{key(Qt::Key_Up)} << 0 << 0;
+    QTest::newRow("down on the last line goes to the end") << 14 << 14 << QList{key(Qt::Key_Down)} << 20 << 20;
+    QTest::newRow("shift+down") << 1 << 1 << QList{key(Qt::Key_Down, Qt::ShiftModifier)} << 1 << 9;
+    QTest::newRow("ctrl+end") << 5 << 5 << QList{key(Qt::Key_End, Qt::ControlModifier)} << 20 << 20;
+    QTest::newRow("ctrl+shift+home") << 5 << 5 << QList{key(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier)}
+                                     << 5 << 0;
+    QTest::newRow("ctrl+a") << 3 << 3 << QList{key(Qt::Key_A, Qt::ControlModifier)} << 0 << 20;
+    QTest::newRow("escape does nothing") << 1 << 3 << QList{key(Qt::Key_Escape)} << 1 << 3;
+}
+
+void tst_CodeTextView::keysMoveAndSelect()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(int, expectedAnchor);
+    QFETCH(int, expectedPosition);
+
+    Window w(QStringLiteral("abc def\nghi\n\njkl mno"));
+    w.view->setSelection(anchor, position);
+    for (const QKeyCombination &key : std::as_const(keys))
+        QTest::keyClick(w.view, key.key(), key.keyboardModifiers());
+    QCOMPARE(selectionOf(w.view), Selection(expectedAnchor, expectedPosition));
+    QCOMPARE(w.text(), QStringLiteral("abc def\nghi\n\njkl mno"));
+}
+
+void tst_CodeTextView::wrappedLinesMoveByScreenLines()
+{
+    const QString line = QStringLiteral("aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll");
+    Window w(line + QStringLiteral("\nxyz"), QSize(200, 300));
+    const qsizetype length = line.size();
+    const int lineHeight = w.view->caretRect(0).height();
+    QVERIFY(w.view->caretRect(length).top() >= w.view->caretRect(0).top() + 2 * lineHeight);
+
+    // End stops at the end of the first screen line, before its wrap.
+    QTest::keyClick(w.view, Qt::Key_End);
+    const qsizetype end = w.view->position();
+    QVERIFY(end > 0 && end < length);
+    QCOMPARE(w.view->caretRect(end).top(), w.view->caretRect(0).top());
+    QCOMPARE(line.at(end), u' ');
+
+    // Down goes to the next screen line of the same line, at the same x.
+    w.view->setSelection(2, 2);
+    QTest::keyClick(w.view, Qt::Key_Down);
+    const qsizetype below = w.view->position();
+    QVERIFY(below > end && below < length);
+    QCOMPARE(w.view->caretRect(below).top(), w.view->caretRect(0).top() + lineHeight);
+    QCOMPARE(w.view->caretRect(below).left(), w.view->caretRect(2).left());
+
+    // Home goes to that screen line's start.
+    QTest::keyClick(w.view, Qt::Key_Home);
+    QCOMPARE(w.view->position(), end + 1);
+    QCOMPARE(w.view->caretRect(end + 1).left(), w.view->caretRect(0).left());
+
+    // Typing at a wrap point keeps the text whole.
+    QTest::keyClicks(w.view, QStringLiteral("Z"));
+    QCOMPARE(w.view->store().line(0).toString(), QString(line).insert(end + 1, u'Z'));
+}
+
+void tst_CodeTextView::aLineTallerThanTheViewIsReadByScreenLines()
+{
+    QString line;
+    for (int i = 0; i < 300; ++i)
+        line += QStringLiteral("word%1 ").arg(i);
+    Window w(line + QStringLiteral("\nlast"), QSize(300, 120));
+    QCOMPARE(w.view->firstVisibleLine(), 0);
+
+    // The wheel moves through the line's screen lines, three a notch.
+    QWheelEvent wheel(QPointF(50, 50), w.view->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.view->viewport(), &wheel);
+    QCOMPARE(w.view->firstVisibleLine(), 0);
+    QCOMPARE(w.view->firstLineScreenLinesAbove(), QApplication::wheelScrollLines());
+
+    // Page Down moves the caret a page of screen lines, still in the line.
+    w.view->setSelection(0, 0);
+    QTest::keyClick(w.view, Qt::Key_PageDown);
+    QVERIFY(w.view->position() > 0 && w.view->position() < line.size());
+    const QRect caret = w.view->caretRect(w.view->position());
+    QVERIFY(w.view->viewport()->rect().contains(caret));
+
+    // A caret deep in the line is shown by scrolling within it.
+    w.view->setSelection(line.size() - 5, line.size() - 5);
+    w.view->ensureCaretVisible();
+    QCOMPARE(w.view->firstVisibleLine(), 0);
+    QVERIFY(w.view->firstLineScreenLinesAbove() > 3);
+    QVERIFY(w.view->viewport()->rect().contains(w.view->caretRect(w.view->position())));
+
+    // And back to the top.
+    QTest::keyClick(w.view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(w.view->firstLineScreenLinesAbove(), 0);
+}
+
+void tst_CodeTextView::clipboardRoundTrip()
+{
+    Window w(QStringLiteral("abc def"));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    w.view->setSelection(4, 7);
+    QTest::keyClick(w.view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("def"));
+    w.view->setSelection(0, 0);
+    QTest::keyClick(w.view, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.text(), QStringLiteral("defabc def"));
+    QCOMPARE(selectionOf(w.view), Selection(3, 3));
+
+    w.view->setSelection(3, 6);
+    QTest::keyClick(w.view, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("abc"));
+    QCOMPARE(w.text(), QStringLiteral("def def"));
+    w.view->undo();
+    QCOMPARE(w.text(), QStringLiteral("defabc def"));
+    QCOMPARE(selectionOf(w.view), Selection(3, 6));
+
+    // The window's menu calls the slots by name; pasted line breaks become
+    // the text's own.
+    clipboard->setText(QStringLiteral("x\r\ny\rz"));
+    w.view->setSelection(0, 3);
+    QVERIFY(QMetaObject::invokeMethod(w.view, "paste"));
+    QCOMPARE(w.text(), QStringLiteral("x\ny\nzabc def"));
+    QVERIFY(QMetaObject::invokeMethod(w.view, "selectAll"));
+    QCOMPARE(w.view->selectedText(), w.text());
+}
+
+void tst_CodeTextView::mouseClicksAndDrags()
+{
+    Window w(QStringLiteral("abc def\nghi jkl"));
+    QWidget *viewport = w.view->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, w.pointOf(5));
+    QCOMPARE(selectionOf(w.view), Selection(5, 5));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, w.pointOf(10));
+    QCOMPARE(selectionOf(w.view), Selection(5, 10));
+
+    // A click below the text puts the caret on the last line.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(300, 250));
+    QCOMPARE(selectionOf(w.view), Selection(15, 15));
+
+    QTest::mousePress(viewport, Qt::LeftButton, {}, w.pointOf(1));
+    QTest::mouseMove(viewport, w.pointOf(6));
+    QTest::mouseMove(viewport, w.pointOf(9));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.pointOf(9));
+    QCOMPARE(selectionOf(w.view), Selection(1, 9));
+
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, w.pointOf(5));
+    QCOMPARE(selectionOf(w.view), Selection(4, 7));
+    // A third click soon after selects the line and its line break.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, w.pointOf(5));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.pointOf(5));
+    QCOMPARE(selectionOf(w.view), Selection(0, 8));
+    QCOMPARE(w.view->selectedText(), QStringLiteral("abc def\n"));
+}
+
+void tst_CodeTextView::replaceTextMovesTheCaretAsACursorWould_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<int>("expectedAnchor");
+    QTest::addColumn<int>("expectedPosition");
+
+    QTest::newRow("before the change: stays") << 1 << 1 << 5 << 2 << "xyz" << 1 << 1;
+    QTest::newRow("after the change: shifts") << 8 << 9 << 2 << 2 << "x" << 7 << 8;
+    QTest::newRow("within the removed range: to its start") << 4 << 4 << 2 << 4 << "x" << 2 << 2;
+    QTest::newRow("at the position: after the inserted text") << 2 << 2 << 2 << 0 << "xy" << 4 << 4;
+    QTest::newRow("at the removed range's end: shifts") << 6 << 6 << 2 << 4 << "xy" << 4 << 4;
+    QTest::newRow("a selection around the change") << 1 << 9 << 4 << 2 << "abc" << 1 << 10;
+    QTest::newRow("a selection inside the removed range") << 3 << 5 << 2 << 4 << "" << 2 << 2;
+}
+
+void tst_CodeTextView::replaceTextMovesTheCaretAsACursorWould()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(int, expectedAnchor);
+    QFETCH(int, expectedPosition);
+
+    const QString text = QStringLiteral("0123456789");
+    Window w(text);
+    w.view->setSelection(anchor, position);
+    QSignalSpy changes(w.view, &CodeTextView::contentsChange);
+    w.view->replaceText(at, removed, inserted);
+    QCOMPARE(w.text(), QString(text).replace(at, removed, inserted));
+    QCOMPARE(selectionOf(w.view), Selection(expectedAnchor, expectedPosition));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first(), QVariantList({qsizetype(at), qsizetype(removed), qsizetype(inserted.size())}));
+
+    // One step, which a typed character does not continue.
+    QTest::keyClicks(w.view, QStringLiteral("q"));
+    w.view->undo();
+    w.view->undo();
+    QCOMPARE(w.text(), text);
+    QCOMPARE(selectionOf(w.view), Selection(anchor, position));
+}
+
+void tst_CodeTextView::fillInPiecesLeavesNoUndoSteps()
+{
+    Window w{QString()};
+    const QString text = numberedLines(1000);
+    w.view->beginFill(1001);
+    // The room for the whole text is taken before it arrives.
+    QCOMPARE(w.view->gutterWidth(), CodeTextView::gutterWidthFor(1001, QFontMetrics(w.view->numberFont())));
+    QCOMPARE(w.view->viewport()->geometry().left(), w.view->gutterWidth());
+    QVERIFY(w.view->verticalScrollBar()->maximum() > 900);
+    QVERIFY(w.view->verticalScrollBar()->isVisible());
+    QVERIFY(w.view->isFilling());
+    for (qsizetype from = 0; from < text.size(); from += 777) {
+        w.view->appendText(text, from, qMin<qsizetype>(777, text.size() - from));
+        QCOMPARE(w.view->gutterWidth(), CodeTextView::gutterWidthFor(1001, QFontMetrics(w.view->numberFont())));
+    }
+    w.view->endFill();
+    QVERIFY(!w.view->isFilling());
+    QCOMPARE(w.text(), text);
+    QCOMPARE(w.view->store().lineCount(), 1001);
+    QVERIFY(!w.view->isUndoAvailable());
+
+    QTest::keyClicks(w.view, QStringLiteral("x"));
+    QVERIFY(w.view->isUndoAvailable());
+    w.view->undo();
+    QCOMPARE(w.text(), text);
+    QVERIFY(!w.view->isUndoAvailable());
+
+    // A new fill drops the history.
+    QTest::keyClicks(w.view, QStringLiteral("x"));
+    w.fill(QStringLiteral("a"));
+    QVERIFY(!w.view->isUndoAvailable());
+    QCOMPARE(w.view->gutterWidth(), 40);
+}
+
+void tst_CodeTextView::gutterWidth_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("digits");
+    QTest::newRow("empty text") << 0 << 1;
+    QTest::newRow("one line") << 1 << 1;
+    QTest::newRow("nine lines") << 9 << 1;
+    QTest::newRow("ten lines") << 10 << 2;
+    QTest::newRow("a hundred thousand lines") << 100000 << 6;
+}
+
+void tst_CodeTextView::gutterWidth()
+{
+    QFETCH(int, lines);
+    QFETCH(int, digits);
+    CodeTextView view;
+    const QFontMetrics metrics(view.numberFont());
+    const int width = CodeTextView::gutterWidthFor(lines, metrics);
+    // At least 40, and room for the widest number with 8 pixels each side.
+    QCOMPARE(width, qMax(40, metrics.horizontalAdvance(QString(digits, u'8')) + 16));
+    QVERIFY(width >= metrics.horizontalAdvance(QString::number(qMax(1, lines))) + 16);
+}
+
+void tst_CodeTextView::theEmptyLastLineHasNoNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<bool>>("numbered");
+    QTest::newRow("a final line break") << "a\n" << QList<bool>{true, false};
+    QTest::newRow("no final line break") << "a\nb" << QList<bool>{true, true};
+    QTest::newRow("an empty line inside") << "a\n\nb" << QList<bool>{true, true, true};
+    QTest::newRow("an empty text") << "" << QList<bool>{true};
+}
+
+void tst_CodeTextView::theEmptyLastLineHasNoNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<bool>, numbered);
+    Window w(text);
+    auto *gutter = w.view->findChild<QWidget *>(QStringLiteral("lineNumbers"));
+    QVERIFY(gutter);
+    QCOMPARE(gutter->width(), w.view->gutterWidth());
+    const QImage image = gutter->grab().toImage();
+    const QColor base = w.view->palette().color(QPalette::Base);
+    const int lineHeight = w.view->caretRect(0).height();
+    const int top = w.view->caretRect(0).top();
+    // Ink left of the separator in each line's row.
+    const auto inked = [&](int row) {
+        const qreal ratio = image.devicePixelRatio();
+        for (int y = int((top + row * lineHeight) * ratio); y < int((top + (row + 1) * lineHeight) * ratio); ++y) {
+            for (int x = 0; x < int((gutter->width() - 2) * ratio); ++x) {
+                if (image.pixelColor(x, y) != base)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (int row = 0; row < numbered.size(); ++row)
+        QCOMPARE(inked(row), numbered[row]);
+}
+
+void tst_CodeTextView::onlyLinesInViewAreLaidOut()
+{
+    Window w(QStringLiteral("/* open\n") + numberedLines(3000));
+    QTRY_VERIFY(w.view->shownColors(1));
+    const auto [first, last] = w.view->visibleLines();
+    QCOMPARE(first, 0);
+    QVERIFY(last > 5 && last < 100);
+    QVERIFY(!w.view->shownColors(2000));
+    QVERIFY(!w.view->shownColors(last + 100));
+
+    // A line far below, in the comment opened at the top.
+    w.view->verticalScrollBar()->setValue(2000);
+    QCOMPARE(w.view->firstVisibleLine(), 2000);
+    QTRY_VERIFY(w.view->shownColors(2000));
+    const QList<ColoredSpan> spans = *w.view->shownColors(2000);
+    QCOMPARE(spans.size(), 1);
+    QCOMPARE(spans.first().role, CodeColorRole::Comment);
+    QCOMPARE(spans.first().length, w.view->store().lineLength(2000));
+    // The lines left behind are let go.
+    QVERIFY(!w.view->shownColors(1));
+
+    // Closing the comment at the top recolours what is shown.
+    w.view->replaceText(7, 0, QStringLiteral(" */"));
+    QVERIFY(!w.view->shownColors(2000));
+    QTRY_VERIFY(w.view->shownColors(2000));
+    QCOMPARE(w.view->shownColors(2000)->first().role, CodeColorRole::Selector);
+}
+
+void tst_CodeTextView::twoMillionLinesScrollAndType()
+{
+    constexpr int Lines = 2'000'000;
+    QString text;
+    text.reserve(Lines * 8);
+    for (int i = 0; i < Lines; ++i)
+        text += QStringLiteral("a{b:c}\n");
+    Window w{QString()};
+    w.view->beginFill(Lines + 1);
+    w.view->appendText(text, 0, text.size());
+    w.view->endFill();
+    QCOMPARE(w.view->store().lineCount(), Lines + 1);
+    QCOMPARE(w.view->gutterWidth(), CodeTextView::gutterWidthFor(Lines + 1, QFontMetrics(w.view->numberFont())));
+
+    // Dragging the bar to the middle shows the middle.
+    QScrollBar *bar = w.view->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const qsizetype middle = w.view->firstVisibleLine();
+    QVERIFY(middle > Lines / 2 - 100 && middle < Lines / 2 + 100);
+    QTRY_VERIFY(w.view->shownColors(middle));
+
+    QTest::mouseClick(w.view->viewport(), Qt::LeftButton, {}, QPoint(0, w.view->caretRect(w.view->store().lineStart(middle + 2)).center().y()));
+    QCOMPARE(w.view->store().lineAt(w.view->position()), middle + 2);
+    QTest::keyClicks(w.view, QStringLiteral("xy"));
+    QTest::keyClick(w.view, Qt::Key_Return);
+    QCOMPARE(w.view->store().lineCount(), Lines + 2);
+    QCOMPARE(w.view->firstVisibleLine(), middle);
+    QCOMPARE(w.view->store().line(middle + 3).toString(), QStringLiteral("a{b:c}"));
+    w.view->undo();
+    w.view->undo();
+    QCOMPARE(w.view->store().lineCount(), Lines + 1);
+    QCOMPARE(w.view->store().line(middle + 2).toString(), QStringLiteral("a{b:c}"));
+    QCOMPARE(w.view->store().length(), text.size());
+}
+
+void tst_CodeTextView::ownKeysAreNotTheWindowsShortcuts_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<bool>("own");
+    QTest::newRow("ctrl+left") << QKeyCombination(Qt::ControlModifier, Qt::Key_Left) << true;
+    QTest::newRow("ctrl+a") << QKeyCombination(Qt::ControlModifier, Qt::Key_A) << true;
+    QTest::newRow("ctrl+c") << QKeyCombination(Qt::ControlModifier, Qt::Key_C) << true;
+    QTest::newRow("ctrl+x") << QKeyCombination(Qt::ControlModifier, Qt::Key_X) << true;
+    QTest::newRow("ctrl+v") << QKeyCombination(Qt::ControlModifier, Qt::Key_V) << true;
+    QTest::newRow("ctrl+backspace") << QKeyCombination(Qt::ControlModifier, Qt::Key_Backspace) << true;
+    QTest::newRow("ctrl+z") << QKeyCombination(Qt::ControlModifier, Qt::Key_Z) << true;
+    QTest::newRow("ctrl+shift+z") << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z) << true;
+    QTest::newRow("ctrl+y") << QKeyCombination(Qt::ControlModifier, Qt::Key_Y) << true;
+    QTest::newRow("a letter") << QKeyCombination(Qt::NoModifier, Qt::Key_K) << true;
+    QTest::newRow("ctrl+s") << QKeyCombination(Qt::ControlModifier, Qt::Key_S) << false;
+    QTest::newRow("escape") << QKeyCombination(Qt::NoModifier, Qt::Key_Escape) << false;
+    QTest::newRow("f5") << QKeyCombination(Qt::NoModifier, Qt::Key_F5) << false;
+}
+
+void tst_CodeTextView::ownKeysAreNotTheWindowsShortcuts()
+{
+    QFETCH(QKeyCombination, key);
+    QFETCH(bool, own);
+    Window w(QStringLiteral("abc def"));
+    w.view->setSelection(7, 7);
+    QAction action(&w.window);
+    action.setShortcut(QKeySequence(key));
+    w.window.addAction(&action);
+    QSignalSpy triggered(&action, &QAction::triggered);
+    QSignalSpy commandMayRun(w.view, &CodeTextView::commandMayRun);
+    QTest::keyClick(w.view, key.key(), key.keyboardModifiers());
+    QCOMPARE(triggered.size(), own ? 0 : 1);
+    QCOMPARE(commandMayRun.isEmpty(), key.keyboardModifiers() == Qt::NoModifier);
+}
+
+void tst_CodeTextView::losingTheFocusEndsEditing()
+{
+    Window w(QStringLiteral("abc"));
+    QVERIFY(w.view->hasFocus());
+    QSignalSpy ended(w.view, &CodeTextView::editingEnded);
+    QSignalSpy commandMayRun(w.view, &CodeTextView::commandMayRun);
+
+    // To a menu: a command may run, but editing goes on.
+    QFocusEvent toPopup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(w.view, &toPopup);
+    QCOMPARE(commandMayRun.size(), 1);
+    QCOMPARE(ended.size(), 0);
+
+    w.view->setFocus();
+    w.after->setFocus();
+    QTRY_VERIFY(w.after->hasFocus());
+    QCOMPARE(commandMayRun.size(), 2);
+    QCOMPARE(ended.size(), 1);
+}
+
+void tst_CodeTextView::inputMethodCommitAndPreedit()
+{
+    Window w(QStringLiteral("ab\ncd"));
+    w.view->setSelection(1, 1);
+    const QRect before = w.query(Qt::ImCursorRectangle).toRect();
+
+    QInputMethodEvent preedit(QStringLiteral("ni"), {{QInputMethodEvent::Cursor, 2, 1, {}}});
+    QApplication::sendEvent(w.view, &preedit);
+    QCOMPARE(w.text(), QStringLiteral("ab\ncd"));
+    QVERIFY(!w.view->isUndoAvailable());
+    // The caret is shown after the preedit.
+    QVERIFY(w.query(Qt::ImCursorRectangle).toRect().left() > before.left());
+    QCOMPARE(w.query(Qt::ImSurroundingText).toString(), QStringLiteral("ab"));
+    QCOMPARE(w.query(Qt::ImCursorPosition).toInt(), 1);
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("你"));
+    QApplication::sendEvent(w.view, &commit);
+    QCOMPARE(w.text(), QStringLiteral("a你b\ncd"));
+    QCOMPARE(selectionOf(w.view), Selection(2, 2));
+    QCOMPARE(w.query(Qt::ImCursorRectangle).toRect().left(), w.view->caretRect(2).left()
+                 + w.view->viewport()->x());
+
+    // A commit over a selection replaces it, in one step.
+    w.view->setSelection(3, 6);
+    QInputMethodEvent over;
+    over.setCommitString(QStringLiteral("xy"));
+    QApplication::sendEvent(w.view, &over);
+    QCOMPARE(w.text(), QStringLiteral("a你bxy"));
+    w.view->undo();
+    QCOMPARE(w.text(), QStringLiteral("a你b\ncd"));
+    w.view->undo();
+    QCOMPARE(w.text(), QStringLiteral("ab\ncd"));
+
+    const auto hints = Qt::InputMethodHints(w.query(Qt::ImHints).toInt());
+    QVERIFY(hints & Qt::ImhMultiLine);
+    QVERIFY(w.query(Qt::ImEnabled).toBool());
+    QVERIFY(!w.query(Qt::ImReadOnly).toBool());
+}
+
+void tst_CodeTextView::tabTypesAndBacktabLeaves()
+{
+    Window w(QStringLiteral("ab"));
+    w.view->setSelection(1, 1);
+    QTest::keyClick(w.view, Qt::Key_Tab);
+    QCOMPARE(w.text(), QStringLiteral("a\tb"));
+    QVERIFY(w.view->hasFocus());
+
+    QTest::keyClick(w.view, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(w.before->hasFocus());
+    QCOMPARE(w.text(), QStringLiteral("a\tb"));
+
+    w.view->setFocus();
+    QTest::keyClick(w.view, Qt::Key_Tab, Qt::ControlModifier);
+    QTRY_VERIFY(w.after->hasFocus());
+    QCOMPARE(w.text(), QStringLiteral("a\tb"));
+}
+
+void tst_CodeTextView::contextMenuOffersWhatApplies()
+{
+    Window w(QStringLiteral("abc"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QTest::keyClicks(w.view, QStringLiteral("x"));
+    w.view->setSelection(0, 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, w.pointOf(1), w.view->viewport()->mapToGlobal(w.pointOf(1)));
+    QApplication::sendEvent(w.view->viewport(), &event);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+    QStringList enabled;
+    QStringList all;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        all.append(action->objectName());
+        if (action->isEnabled())
+            enabled.append(action->objectName());
+    }
+    QCOMPARE(all, QStringList({"undoAction", "redoAction", "cutAction", "copyAction", "pasteAction", "deleteAction",
+                               "selectAllAction"}));
+    QCOMPARE(enabled, QStringList({"undoAction", "cutAction", "copyAction", "pasteAction", "deleteAction",
+                                   "selectAllAction"}));
+    QVERIFY(menu->actions().first()->text().contains(QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText)));
+
+    menu->findChild<QAction *>(QStringLiteral("deleteAction"))->trigger();
+    QCOMPARE(w.text(), QStringLiteral("bc"));
+    menu->close();
+}
+
+QTEST_MAIN(tst_CodeTextView)
+#include "tst_codetextview.moc"
