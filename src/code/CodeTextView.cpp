@@ -1,6 +1,7 @@
 #include "CodeTextView.h"
 
 #include "CodeTextAccessibility.h"
+#include "TextMotion.h"
 #include "look/Fonts.h"
 
 #include <QApplication>
@@ -39,23 +40,6 @@ int digitCount(qsizetype number)
         ++digits;
     }
     return digits;
-}
-
-bool sameContext(const LineContext &a, const LineContext &b)
-{
-    return a.inComment == b.inComment && a.firstLine == b.firstLine && a.lastLine == b.lastLine
-        && a.blockFollows == b.blockFollows;
-}
-
-enum class CharClass { Space, Word, Other };
-
-CharClass classOf(QChar c)
-{
-    if (c.isSpace())
-        return CharClass::Space;
-    if (c.isLetterOrNumber() || c == u'_' || c.isMark() || c.isSurrogate())
-        return CharClass::Word;
-    return CharClass::Other;
 }
 
 // Text from the clipboard with the only line break the store knows.
@@ -115,6 +99,7 @@ CodeTextView::CodeTextView(QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_colors(&m_store)
     , m_gutter(new Gutter(this))
+    , m_layouts(&m_store, &m_colors)
 {
     accessibility::install();
     m_gutter->setObjectName(QStringLiteral("lineNumbers"));
@@ -129,8 +114,9 @@ CodeTextView::CodeTextView(QWidget *parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    m_lineHeight = qMax(1, fontMetrics().lineSpacing());
-    m_layoutWidth = textWidth();
+    m_layouts.setFont(font(), fontMetrics().lineSpacing());
+    m_layouts.setWidth(textWidth());
+    m_layouts.setAppearance(appearance());
     verticalScrollBar()->setSingleStep(1);
     updateGutterWidth();
 }
@@ -146,7 +132,20 @@ int CodeTextView::textWidth() const
 
 int CodeTextView::pageScreenLines() const
 {
-    return qMax(1, (viewport()->height() - TextMargin) / m_lineHeight);
+    return qMax(1, (viewport()->height() - TextMargin) / m_layouts.lineHeight());
+}
+
+std::optional<QList<ColoredSpan>> CodeTextView::shownColors(qsizetype line) const
+{
+    return m_layouts.shownColors(line);
+}
+
+void CodeTextView::trimLayouts(qsizetype first, qsizetype last) const
+{
+    // The cache holds about the lines in view and a page either side, so
+    // walking it costs what painting does.
+    const qsizetype margin = pageScreenLines() + 8;
+    m_layouts.keepOnly(first - margin, last + margin);
 }
 
 QString CodeTextView::preeditOn(qsizetype line) const
@@ -156,119 +155,10 @@ QString CodeTextView::preeditOn(qsizetype line) const
     return m_preedit;
 }
 
-std::unique_ptr<QTextLayout> CodeTextView::layOut(qsizetype line, const QList<ColoredSpan> &spans,
-                                                  const QString &preedit) const
+void CodeTextView::syncPreedit()
 {
-    auto layout = std::make_unique<QTextLayout>(m_store.line(line).toString(), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(u' ') * 4);
-    option.setTextDirection(Qt::LeftToRight);
-    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-
-    QList<QTextLayout::FormatRange> formats;
-    qsizetype preeditAt = -1;
-    if (!preedit.isEmpty()) {
-        preeditAt = m_position - m_store.lineStart(line);
-        layout->setPreeditArea(int(preeditAt), preedit);
-        QTextCharFormat underline;
-        underline.setFontUnderline(true);
-        formats.append({int(preeditAt), int(preedit.size()), underline});
-    }
-    const CodeAppearance look = appearance();
-    for (const ColoredSpan &span : spans) {
-        const QColor color = colorOf(span.role, look);
-        if (!color.isValid())
-            continue;
-        QTextCharFormat format;
-        format.setForeground(color);
-        // The layout's text holds the preedit at the caret.
-        qsizetype start = span.start;
-        qsizetype length = span.length;
-        if (preeditAt >= 0 && start >= preeditAt)
-            start += preedit.size();
-        else if (preeditAt >= 0 && start + length > preeditAt)
-            length += preedit.size();
-        formats.append({int(start), int(length), format});
-    }
-    layout->setFormats(formats);
-
-    layout->beginLayout();
-    qreal y = 0;
-    for (;;) {
-        QTextLine screenLine = layout->createLine();
-        if (!screenLine.isValid())
-            break;
-        screenLine.setLineWidth(m_layoutWidth);
-        screenLine.setPosition(QPointF(0, y));
-        y += m_lineHeight;
-    }
-    layout->endLayout();
-    return layout;
-}
-
-const QTextLayout *CodeTextView::geometryOf(qsizetype line) const
-{
-    const QString preedit = preeditOn(line);
-    auto it = m_layouts.find(line);
-    if (it != m_layouts.end() && it->second.generation == m_generation && it->second.preedit == preedit)
-        return it->second.layout.get();
-    LineLayout &entry = m_layouts[line];
-    entry.layout = layOut(line, {}, preedit);
-    entry.spans.clear();
-    entry.colored = false;
-    entry.generation = m_generation;
-    entry.preedit = preedit;
-    return entry.layout.get();
-}
-
-const QTextLayout *CodeTextView::coloredLayoutOf(qsizetype line) const
-{
-    const QString preedit = preeditOn(line);
-    const LineContext context = m_colors.contextOf(line);
-    auto it = m_layouts.find(line);
-    if (it != m_layouts.end() && it->second.colored && it->second.generation == m_generation
-        && it->second.preedit == preedit && sameContext(it->second.context, context))
-        return it->second.layout.get();
-    LineLayout &entry = m_layouts[line];
-    entry.spans = colorLine(m_store.line(line), context).spans;
-    entry.layout = layOut(line, entry.spans, preedit);
-    entry.context = context;
-    entry.colored = true;
-    entry.generation = m_generation;
-    entry.preedit = preedit;
-    return entry.layout.get();
-}
-
-qsizetype CodeTextView::screenLineCount(qsizetype line) const
-{
-    return qMax(1, geometryOf(line)->lineCount());
-}
-
-void CodeTextView::trimLayouts(qsizetype first, qsizetype last) const
-{
-    // The cache holds about the lines in view and a page either side, so
-    // walking it is as cheap as painting.
-    const qsizetype margin = pageScreenLines() + 8;
-    std::erase_if(m_layouts, [&](const auto &entry) {
-        return entry.first < first - margin || entry.first > last + margin;
-    });
-}
-
-void CodeTextView::dropLayouts()
-{
-    ++m_generation;
-    m_layouts.clear();
-}
-
-std::optional<QList<ColoredSpan>> CodeTextView::shownColors(qsizetype line) const
-{
-    const auto it = m_layouts.find(line);
-    if (it == m_layouts.end() || !it->second.colored || !sameContext(it->second.context, m_colors.contextOf(line)))
-        return std::nullopt;
-    return it->second.spans;
+    const qsizetype line = m_store.lineAt(m_position);
+    m_layouts.setPreedit(line, m_position - m_store.lineStart(line), m_preedit);
 }
 
 // --- Screen lines and scrolling --------------------------------------------
@@ -276,7 +166,7 @@ std::optional<QList<ColoredSpan>> CodeTextView::shownColors(qsizetype line) cons
 CodeTextView::ScreenLine CodeTextView::screenLineOf(qsizetype position) const
 {
     const qsizetype line = m_store.lineAt(position);
-    const QTextLayout *layout = geometryOf(line);
+    const QTextLayout *layout = m_layouts.geometry(line);
     qsizetype column = position - m_store.lineStart(line);
     if (!m_preedit.isEmpty() && position == m_position)
         column += m_preeditCursor;
@@ -289,7 +179,7 @@ CodeTextView::ScreenLine CodeTextView::forward(ScreenLine from, qsizetype count)
     const qsizetype lastLine = m_store.lineCount() - 1;
     ScreenLine at = from;
     while (count > 0) {
-        const qsizetype inLine = screenLineCount(at.line);
+        const qsizetype inLine = m_layouts.screenLineCount(at.line);
         const qsizetype left = inLine - 1 - at.sub;
         if (count <= left) {
             at.sub += count;
@@ -320,7 +210,7 @@ CodeTextView::ScreenLine CodeTextView::backward(ScreenLine from, qsizetype count
         }
         count -= at.sub + 1;
         --at.line;
-        at.sub = screenLineCount(at.line) - 1;
+        at.sub = m_layouts.screenLineCount(at.line) - 1;
     }
     return at;
 }
@@ -328,7 +218,7 @@ CodeTextView::ScreenLine CodeTextView::backward(ScreenLine from, qsizetype count
 CodeTextView::ScreenLine CodeTextView::lastTop() const
 {
     const qsizetype lastLine = m_store.lineCount() - 1;
-    const ScreenLine end{lastLine, screenLineCount(lastLine) - 1};
+    const ScreenLine end{lastLine, m_layouts.screenLineCount(lastLine) - 1};
     return backward(end, pageScreenLines() - 1);
 }
 
@@ -338,7 +228,7 @@ void CodeTextView::setTop(ScreenLine top)
     if (top > limit && !(m_reservedLines > m_store.lineCount() && top.line < m_store.lineCount()))
         top = limit;
     top.line = qBound<qsizetype>(0, top.line, m_store.lineCount() - 1);
-    top.sub = qBound<qsizetype>(0, top.sub, screenLineCount(top.line) - 1);
+    top.sub = qBound<qsizetype>(0, top.sub, m_layouts.screenLineCount(top.line) - 1);
     if (top.line == m_topLine && top.sub == m_topSubLine)
         return;
     m_topLine = top.line;
@@ -398,11 +288,11 @@ void CodeTextView::scrollContentsBy(int dx, int dy)
 std::pair<qsizetype, qsizetype> CodeTextView::visibleLines() const
 {
     const int height = viewport()->height();
-    qreal y = TextMargin - m_topSubLine * m_lineHeight;
+    qreal y = TextMargin - m_topSubLine * m_layouts.lineHeight();
     qsizetype line = m_topLine;
     const qsizetype lastLine = m_store.lineCount() - 1;
     for (;;) {
-        y += screenLineCount(line) * m_lineHeight;
+        y += m_layouts.screenLineCount(line) * m_layouts.lineHeight();
         if (y >= height || line >= lastLine)
             break;
         ++line;
@@ -415,9 +305,9 @@ std::optional<qreal> CodeTextView::lineTop(qsizetype line) const
     if (line < m_topLine)
         return std::nullopt;
     const int height = viewport()->height();
-    qreal y = TextMargin - m_topSubLine * m_lineHeight;
+    qreal y = TextMargin - m_topSubLine * m_layouts.lineHeight();
     for (qsizetype at = m_topLine; at < line; ++at) {
-        y += screenLineCount(at) * m_lineHeight;
+        y += m_layouts.screenLineCount(at) * m_layouts.lineHeight();
         if (y > height)
             return std::nullopt;
     }
@@ -435,7 +325,7 @@ void CodeTextView::ensureCaretVisible()
     const qsizetype page = pageScreenLines();
     qsizetype distance = -m_topSubLine;
     for (qsizetype line = m_topLine; line < caret.line && distance < page; ++line)
-        distance += screenLineCount(line);
+        distance += m_layouts.screenLineCount(line);
     distance += caret.sub;
     if (distance >= page)
         setTop(backward(caret, page - 1));
@@ -512,18 +402,18 @@ void CodeTextView::paintGutter(QPaintEvent *event)
     // The viewport's top in the gutter's coordinates.
     const int offset = viewport()->geometry().top() - m_gutter->geometry().top();
     const qsizetype lastLine = m_store.lineCount() - 1;
-    qreal y = offset + TextMargin - m_topSubLine * m_lineHeight;
+    qreal y = offset + TextMargin - m_topSubLine * m_layouts.lineHeight();
     for (qsizetype line = m_topLine; line <= lastLine && y <= region.bottom(); ++line) {
-        const qsizetype screenLines = screenLineCount(line);
+        const qsizetype screenLines = m_layouts.screenLineCount(line);
         // A text that ends with a line break has an empty last line with no
         // number.
         const bool emptyLast = line == lastLine && line > 0 && m_store.lineLength(line) == 0;
-        if (y + m_lineHeight >= region.top() && !emptyLast) {
+        if (y + m_layouts.lineHeight() >= region.top() && !emptyLast) {
             const QString number = QString::number(line + 1);
-            const qreal baseline = y + (m_lineHeight - metrics.height()) / 2.0 + metrics.ascent();
+            const qreal baseline = y + (m_layouts.lineHeight() - metrics.height()) / 2.0 + metrics.ascent();
             painter.drawText(QPointF(right - metrics.horizontalAdvance(number), baseline), number);
         }
-        y += screenLines * m_lineHeight;
+        y += screenLines * m_layouts.lineHeight();
     }
 }
 
@@ -546,11 +436,11 @@ void CodeTextView::paintEvent(QPaintEvent *event)
     const bool drawCaret = hasFocus() && m_caretShown;
 
     const qsizetype lastLine = m_store.lineCount() - 1;
-    qreal y = TextMargin - m_topSubLine * m_lineHeight;
+    qreal y = TextMargin - m_topSubLine * m_layouts.lineHeight();
     qsizetype line = m_topLine;
     for (; line <= lastLine; ++line) {
-        const QTextLayout *layout = coloredLayoutOf(line);
-        const qreal height = qMax(1, layout->lineCount()) * m_lineHeight;
+        const QTextLayout *layout = m_layouts.colored(line);
+        const qreal height = qMax(1, layout->lineCount()) * m_layouts.lineHeight();
         if (y + height >= region.top()) {
             const qsizetype start = m_store.lineStart(line);
             const qsizetype length = m_store.lineLength(line);
@@ -571,7 +461,7 @@ void CodeTextView::paintEvent(QPaintEvent *event)
                 if (selectionEnd > start + length && line < lastLine) {
                     const QTextLine last = layout->lineAt(layout->lineCount() - 1);
                     const QRectF rect(TextMargin + last.naturalTextWidth(), y + last.y(),
-                                      QFontMetricsF(font()).horizontalAdvance(u' '), m_lineHeight);
+                                      QFontMetricsF(font()).horizontalAdvance(u' '), m_layouts.lineHeight());
                     painter.fillRect(rect, selectionFormat.background());
                 }
             }
@@ -594,11 +484,7 @@ void CodeTextView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     placeGutter();
-    const int width = textWidth();
-    if (width != m_layoutWidth) {
-        m_layoutWidth = width;
-        ++m_generation;
-    }
+    m_layouts.setWidth(textWidth());
     updateScrollRange();
     setTop({m_topLine, m_topSubLine});
 }
@@ -607,13 +493,12 @@ void CodeTextView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
-        ++m_generation;
+        m_layouts.setAppearance(appearance());
         viewport()->update();
         m_gutter->update();
         Q_EMIT appearanceChanged();
     } else if (event->type() == QEvent::FontChange) {
-        m_lineHeight = qMax(1, fontMetrics().lineSpacing());
-        dropLayouts();
+        m_layouts.setFont(font(), fontMetrics().lineSpacing());
         updateScrollRange();
         viewport()->update();
         m_gutter->update();
@@ -643,8 +528,12 @@ void CodeTextView::setSelectionInternal(qsizetype anchor, qsizetype position)
     m_anchor = anchor;
     m_position = position;
     m_history.endRun();
-    if (!m_preedit.isEmpty() && m_store.lineAt(m_position) != oldCaretLine)
+    // A click or key elsewhere ends the composition there.
+    if (!m_preedit.isEmpty() && m_store.lineAt(m_position) != oldCaretLine) {
         m_preedit.clear();
+        QGuiApplication::inputMethod()->reset();
+    }
+    syncPreedit();
     restartBlink();
     viewport()->update();
     Q_EMIT selectionChanged();
@@ -675,7 +564,7 @@ QRect CodeTextView::caretRect(qsizetype position) const
     position = qBound<qsizetype>(0, position, m_store.length());
     const qsizetype line = m_store.lineAt(position);
     const std::optional<qreal> top = lineTop(line);
-    const QTextLayout *layout = geometryOf(line);
+    const QTextLayout *layout = m_layouts.geometry(line);
     qsizetype column = position - m_store.lineStart(line);
     if (!m_preedit.isEmpty() && position == m_position)
         column += m_preeditCursor;
@@ -683,25 +572,25 @@ QRect CodeTextView::caretRect(qsizetype position) const
     if (!screenLine.isValid())
         return {};
     // A line out of view: above the view, or below it.
-    const qreal y = top ? *top : (line < m_topLine ? -m_lineHeight : viewport()->height());
+    const qreal y = top ? *top : (line < m_topLine ? -m_layouts.lineHeight() : viewport()->height());
     const qreal x = TextMargin + screenLine.cursorToX(int(column));
-    return QRectF(x, y + screenLine.y(), 1, m_lineHeight).toAlignedRect();
+    return QRectF(x, y + screenLine.y(), 1, m_layouts.lineHeight()).toAlignedRect();
 }
 
 qsizetype CodeTextView::positionAt(QPoint point) const
 {
     const qsizetype lastLine = m_store.lineCount() - 1;
     if (point.y() < 0) {
-        const QTextLayout *layout = geometryOf(m_topLine);
+        const QTextLayout *layout = m_layouts.geometry(m_topLine);
         const QTextLine screenLine = layout->lineAt(int(qMin<qsizetype>(m_topSubLine, layout->lineCount() - 1)));
         return m_store.lineStart(m_topLine) + screenLine.xToCursor(point.x() - TextMargin);
     }
-    qreal y = TextMargin - m_topSubLine * m_lineHeight;
+    qreal y = TextMargin - m_topSubLine * m_layouts.lineHeight();
     for (qsizetype line = m_topLine;; ++line) {
-        const QTextLayout *layout = geometryOf(line);
-        const qreal height = qMax(1, layout->lineCount()) * m_lineHeight;
+        const QTextLayout *layout = m_layouts.geometry(line);
+        const qreal height = qMax(1, layout->lineCount()) * m_layouts.lineHeight();
         if (point.y() < y + height || line >= lastLine || y + height > viewport()->height()) {
-            const int index = qBound(0, int((point.y() - y) / m_lineHeight), layout->lineCount() - 1);
+            const int index = qBound(0, int((point.y() - y) / m_layouts.lineHeight()), layout->lineCount() - 1);
             const QTextLine screenLine = layout->lineAt(index);
             qsizetype column = screenLine.xToCursor(point.x() - TextMargin);
             const QString preedit = preeditOn(line);
@@ -719,7 +608,7 @@ qsizetype CodeTextView::positionAt(QPoint point) const
 qreal CodeTextView::caretX(qsizetype position) const
 {
     const qsizetype line = m_store.lineAt(position);
-    const QTextLayout *layout = geometryOf(line);
+    const QTextLayout *layout = m_layouts.geometry(line);
     const int column = int(position - m_store.lineStart(line));
     const QTextLine screenLine = layout->lineForTextPosition(column);
     return screenLine.isValid() ? screenLine.cursorToX(column) : 0;
@@ -727,7 +616,7 @@ qreal CodeTextView::caretX(qsizetype position) const
 
 qsizetype CodeTextView::positionInScreenLine(ScreenLine screenLine, qreal x) const
 {
-    const QTextLayout *layout = geometryOf(screenLine.line);
+    const QTextLayout *layout = m_layouts.geometry(screenLine.line);
     const QTextLine text = layout->lineAt(int(qMin<qsizetype>(screenLine.sub, layout->lineCount() - 1)));
     qsizetype column = text.xToCursor(x);
     // A wrapped screen line ends before the character that begins the next
@@ -737,94 +626,17 @@ qsizetype CodeTextView::positionInScreenLine(ScreenLine screenLine, qreal x) con
     return m_store.lineStart(screenLine.line) + qBound<qsizetype>(0, column, m_store.lineLength(screenLine.line));
 }
 
-qsizetype CodeTextView::nextChar(qsizetype position) const
-{
-    if (position >= m_store.length())
-        return m_store.length();
-    if (m_store.at(position).isHighSurrogate() && position + 1 < m_store.length()
-        && m_store.at(position + 1).isLowSurrogate())
-        return position + 2;
-    return position + 1;
-}
-
-qsizetype CodeTextView::previousChar(qsizetype position) const
-{
-    if (position <= 0)
-        return 0;
-    if (m_store.at(position - 1).isLowSurrogate() && position >= 2 && m_store.at(position - 2).isHighSurrogate())
-        return position - 2;
-    return position - 1;
-}
-
-qsizetype CodeTextView::nextWord(qsizetype position) const
-{
-    const qsizetype line = m_store.lineAt(position);
-    const qsizetype start = m_store.lineStart(line);
-    const QStringView text = m_store.line(line);
-    qsizetype column = position - start;
-    if (column >= text.size())
-        return line + 1 < m_store.lineCount() ? m_store.lineStart(line + 1) : m_store.length();
-    const CharClass kind = classOf(text[column]);
-    if (kind != CharClass::Space) {
-        while (column < text.size() && classOf(text[column]) == kind)
-            ++column;
-    }
-    while (column < text.size() && classOf(text[column]) == CharClass::Space)
-        ++column;
-    return start + column;
-}
-
-qsizetype CodeTextView::previousWord(qsizetype position) const
-{
-    const qsizetype line = m_store.lineAt(position);
-    const qsizetype start = m_store.lineStart(line);
-    const QStringView text = m_store.line(line);
-    qsizetype column = position - start;
-    if (column == 0)
-        return line > 0 ? start - 1 : 0;
-    while (column > 0 && classOf(text[column - 1]) == CharClass::Space)
-        --column;
-    if (column > 0) {
-        const CharClass kind = classOf(text[column - 1]);
-        while (column > 0 && classOf(text[column - 1]) == kind)
-            --column;
-    }
-    return start + column;
-}
-
-std::pair<qsizetype, qsizetype> CodeTextView::wordAt(qsizetype position) const
-{
-    const qsizetype line = m_store.lineAt(position);
-    const qsizetype start = m_store.lineStart(line);
-    const QStringView text = m_store.line(line);
-    qsizetype column = position - start;
-    if (text.isEmpty())
-        return {position, position};
-    // At a word's end, the word before.
-    if (column >= text.size() || (column > 0 && classOf(text[column]) != CharClass::Word
-                                  && classOf(text[column - 1]) == CharClass::Word))
-        --column;
-    const CharClass kind = classOf(text[column]);
-    qsizetype from = column;
-    qsizetype to = column + 1;
-    while (from > 0 && classOf(text[from - 1]) == kind)
-        --from;
-    while (to < text.size() && classOf(text[to]) == kind)
-        ++to;
-    return {start + from, start + to};
-}
-
 qsizetype CodeTextView::target(Move move, qsizetype from)
 {
     switch (move) {
     case Move::NextChar:
-        return nextChar(from);
+        return nextCharacter(m_store, from);
     case Move::PreviousChar:
-        return previousChar(from);
+        return previousCharacter(m_store, from);
     case Move::NextWord:
-        return nextWord(from);
+        return nextWordStart(m_store, from);
     case Move::PreviousWord:
-        return previousWord(from);
+        return previousWordStart(m_store, from);
     case Move::NextLine:
     case Move::PreviousLine:
     case Move::NextPage:
@@ -844,7 +656,7 @@ qsizetype CodeTextView::target(Move move, qsizetype from)
     case Move::StartOfLine:
     case Move::EndOfLine: {
         const qsizetype line = m_store.lineAt(from);
-        const QTextLayout *layout = geometryOf(line);
+        const QTextLayout *layout = m_layouts.geometry(line);
         const qsizetype start = m_store.lineStart(line);
         const QTextLine screenLine = layout->lineForTextPosition(int(from - start));
         if (!screenLine.isValid())
@@ -885,21 +697,7 @@ QString CodeTextView::change(qsizetype position, qsizetype removed, QStringView 
     m_colors.textChangedFrom(firstLine);
     const qsizetype delta = m_store.lineCount() - oldCount;
 
-    // The layouts of the changed lines go; those below move with their lines.
-    if (delta == 0) {
-        for (qsizetype line = firstLine; line <= lastOldLine; ++line)
-            m_layouts.erase(line);
-    } else {
-        std::unordered_map<qsizetype, LineLayout> kept;
-        kept.reserve(m_layouts.size());
-        for (auto &[line, entry] : m_layouts) {
-            if (line < firstLine)
-                kept.emplace(line, std::move(entry));
-            else if (line > lastOldLine)
-                kept.emplace(line + delta, std::move(entry));
-        }
-        m_layouts = std::move(kept);
-    }
+    m_layouts.linesChanged(firstLine, lastOldLine, delta);
     // What is in view stays in view when lines come or go above it.
     if (m_topLine > lastOldLine) {
         m_topLine += delta;
@@ -911,6 +709,7 @@ QString CodeTextView::change(qsizetype position, qsizetype removed, QStringView 
     const bool moved = anchor != m_anchor || caret != m_position;
     m_anchor = anchor;
     m_position = caret;
+    syncPreedit();
     if (delta != 0)
         updateGutterWidth();
     if (delta != 0 || lastOldLine + 1 >= oldLastTop)
@@ -1054,13 +853,14 @@ void CodeTextView::beginFill(qsizetype lineCount)
     const qsizetype oldLength = m_store.length();
     m_store.clear();
     m_colors.textChangedFrom(0);
-    dropLayouts();
+    m_layouts.clear();
     m_history.clear();
     m_history.setEnabled(false);
     m_filling = true;
     m_preedit.clear();
     const bool moved = m_anchor != 0 || m_position != 0;
     m_anchor = m_position = 0;
+    syncPreedit();
     m_topLine = m_topSubLine = 0;
     m_gutterDigits = 0; // the width is set again, for lineCount
     prepareForLines(lineCount);
@@ -1081,7 +881,7 @@ void CodeTextView::appendText(const QString &text, qsizetype from, qsizetype cou
     const qsizetype lastLine = m_store.lineCount() - 1;
     m_store.append(text, from, count);
     m_colors.textChangedFrom(lastLine);
-    m_layouts.erase(lastLine);
+    m_layouts.linesChanged(lastLine, lastLine, 0);
     updateGutterWidth();
     updateScrollRange();
     const qsizetype lastShown = visibleLines().second;
@@ -1242,13 +1042,13 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool onlyAsk)
         if (hasSelection()) {
             deleteSelection(TypingHistory::Kind::Other);
         } else if (is(QKeySequence::DeleteStartOfWord)) {
-            const qsizetype from = previousWord(m_position);
+            const qsizetype from = previousWordStart(m_store, m_position);
             edit(from, m_position - from, QString(), TypingHistory::Kind::Backspace);
         } else {
-            const qsizetype to = is(QKeySequence::DeleteEndOfWord) ? nextWord(m_position)
+            const qsizetype to = is(QKeySequence::DeleteEndOfWord) ? nextWordStart(m_store, m_position)
                                                                     : target(Move::EndOfBlock, m_position);
             // At a line's end, its line break.
-            const qsizetype end = to == m_position ? nextChar(m_position) : to;
+            const qsizetype end = to == m_position ? nextCharacter(m_store, m_position) : to;
             edit(m_position, end - m_position, QString(), TypingHistory::Kind::Delete);
         }
         return true;
@@ -1259,7 +1059,7 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool onlyAsk)
         if (hasSelection())
             deleteSelection(TypingHistory::Kind::Other);
         else if (m_position < m_store.length())
-            edit(m_position, nextChar(m_position) - m_position, QString(), TypingHistory::Kind::Delete);
+            edit(m_position, nextCharacter(m_store, m_position) - m_position, QString(), TypingHistory::Kind::Delete);
         return true;
     }
     if (key == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier)) {
@@ -1268,7 +1068,7 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool onlyAsk)
         if (hasSelection()) {
             deleteSelection(TypingHistory::Kind::Other);
         } else if (m_position > 0) {
-            const qsizetype from = previousChar(m_position);
+            const qsizetype from = previousCharacter(m_store, m_position);
             edit(from, m_position - from, QString(), TypingHistory::Kind::Backspace);
         }
         return true;
@@ -1395,7 +1195,7 @@ void CodeTextView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     const QPoint point = event->position().toPoint();
-    const auto [start, end] = wordAt(positionAt(point));
+    const auto [start, end] = wordAround(m_store, positionAt(point));
     setSelectionInternal(start, end);
     publishSelection();
     m_dragging = false;
@@ -1536,6 +1336,7 @@ void CodeTextView::inputMethodEvent(QInputMethodEvent *event)
         if (attribute.type == QInputMethodEvent::Cursor)
             m_preeditCursor = qBound<qsizetype>(0, qsizetype(attribute.start), m_preedit.size());
     }
+    syncPreedit();
     viewport()->update();
     event->accept();
 }

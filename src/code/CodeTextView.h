@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineColors.h"
+#include "LineLayouts.h"
 #include "SyntaxColoring.h"
 #include "TextStore.h"
 #include "TypingHistory.h"
@@ -10,9 +11,7 @@
 #include <QPoint>
 #include <QTextLayout>
 
-#include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 class QFontMetrics;
@@ -172,16 +171,6 @@ private:
         qsizetype sub = 0;
         friend auto operator<=>(const ScreenLine &, const ScreenLine &) = default;
     };
-    // A line laid out, and what it was laid out with.
-    struct LineLayout
-    {
-        std::unique_ptr<QTextLayout> layout;
-        QList<ColoredSpan> spans;
-        LineContext context;
-        bool colored = false; // laid out for painting, with its colours
-        quint64 generation = 0;
-        QString preedit;
-    };
     enum class Move {
         NextChar,
         PreviousChar,
@@ -200,15 +189,10 @@ private:
     };
     enum class Anchor { Move, Keep };
 
-    // Layouts, cached. geometryOf() may give an uncoloured one, for where
-    // only the screen lines matter; coloredLayoutOf() colours the line.
-    const QTextLayout *geometryOf(qsizetype line) const;
-    const QTextLayout *coloredLayoutOf(qsizetype line) const;
-    std::unique_ptr<QTextLayout> layOut(qsizetype line, const QList<ColoredSpan> &spans, const QString &preedit) const;
     QString preeditOn(qsizetype line) const;
-    qsizetype screenLineCount(qsizetype line) const;
+    // Tells the layouts where the preedit is (after it or the caret moved).
+    void syncPreedit();
     void trimLayouts(qsizetype first, qsizetype last) const;
-    void dropLayouts();
 
     int textWidth() const;
     int pageScreenLines() const;
@@ -238,11 +222,6 @@ private:
     void setSelectionInternal(qsizetype anchor, qsizetype position);
     void publishSelection();
     qsizetype target(Move move, qsizetype from);
-    qsizetype nextChar(qsizetype position) const;
-    qsizetype previousChar(qsizetype position) const;
-    qsizetype nextWord(qsizetype position) const;
-    qsizetype previousWord(qsizetype position) const;
-    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
     qreal caretX(qsizetype position) const;
     qsizetype positionInScreenLine(ScreenLine screenLine, qreal x) const;
     bool handleKey(QKeyEvent *event, bool onlyAsk);
@@ -252,7 +231,7 @@ private:
     QMenu *createContextMenu();
 
     TextStore m_store;
-    mutable LineColors m_colors;
+    LineColors m_colors;
     TypingHistory m_history;
     Gutter *m_gutter; // owned (child)
     qsizetype m_anchor = 0;
@@ -262,10 +241,9 @@ private:
     int m_gutterDigits = 0;
     qsizetype m_reservedLines = 0; // the gutter and scroll range are for at least this many lines
 
-    mutable std::unordered_map<qsizetype, LineLayout> m_layouts;
-    quint64 m_generation = 1; // bumped when the width, font or colours change
-    int m_layoutWidth = 0;
-    int m_lineHeight = 1;
+    // Measuring and painting lay lines out; the view's const functions
+    // measure.
+    mutable LineLayouts m_layouts;
     qsizetype m_topLine = 0;
     qsizetype m_topSubLine = 0;
     bool m_settingScroll = false;
