@@ -27,6 +27,8 @@
 #include "canvas/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextEdit.h"
+#include "code/LineColors.h"
+#include "code/TextStore.h"
 #include "code/RulesetLocator.h"
 #include "model/CSSFile.h"
 #include "platform/Memory.h"
@@ -345,6 +347,52 @@ void BM_CodeCaretLookupCold10000(benchmark::State &state)
 
 } // namespace
 
+// The code tab's text store on about 50 MB: filling it from the text the
+// file holds (its line index made, no character copied), one keystroke in
+// its middle, and the first colours of a line in its middle (the comment
+// state carried down from the top).
+const QString &fiftyMegabyteText()
+{
+    static const QString text = bench::generateStylesheet(50 * OneMegabyte, 50);
+    return text;
+}
+
+void BM_TextStoreFill50MB(benchmark::State &state)
+{
+    const QString &text = fiftyMegabyteText();
+    for (auto _ : state) {
+        code::TextStore store;
+        store.append(text, 0, text.size());
+        benchmark::DoNotOptimize(store.lineCount());
+    }
+}
+
+void BM_TextStoreKeystroke50MB(benchmark::State &state)
+{
+    const QString &text = fiftyMegabyteText();
+    code::TextStore store;
+    store.append(text, 0, text.size());
+    const qsizetype middle = store.lineStart(store.lineCount() / 2);
+    for (auto _ : state) {
+        store.replace(middle, 0, u"x");
+        store.replace(middle, 1, {});
+    }
+}
+
+void BM_LineColorsMiddle50MB(benchmark::State &state)
+{
+    const QString &text = fiftyMegabyteText();
+    code::TextStore store;
+    store.append(text, 0, text.size());
+    for (auto _ : state) {
+        code::LineColors colors(&store);
+        benchmark::DoNotOptimize(colors.coloringOf(store.lineCount() / 2));
+    }
+}
+
+BENCHMARK(BM_TextStoreFill50MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextStoreKeystroke50MB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LineColorsMiddle50MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeOpen1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeOpen100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CodeOpen50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

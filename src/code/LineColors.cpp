@@ -9,26 +9,6 @@ namespace {
 // How far a selector list over several lines is followed to its "{".
 constexpr int SelectorLinesAhead = 64;
 
-// Whether a comment is still open at the end of line.
-bool commentOpenAtEnd(QStringView line, bool inComment)
-{
-    qsizetype pos = 0;
-    for (;;) {
-        if (inComment) {
-            const qsizetype close = line.indexOf(u"*/", pos);
-            if (close < 0)
-                return true;
-            pos = close + 2;
-            inComment = false;
-        }
-        const qsizetype open = line.indexOf(u"/*", pos);
-        if (open < 0)
-            return false;
-        pos = open + 2;
-        inComment = true;
-    }
-}
-
 } // namespace
 
 LineColors::LineColors(const TextStore *store)
@@ -78,13 +58,43 @@ bool LineColors::inCommentBefore(qsizetype line)
 {
     if (line <= 0)
         return false;
-    // Carry the comment state down from the last line that knows it.
-    bool open = !m_endsInComment.empty() && m_endsInComment.back();
-    for (qsizetype known = qsizetype(m_endsInComment.size()); known < line; ++known) {
-        open = commentOpenAtEnd(m_store->line(known), open);
-        m_endsInComment.push_back(open);
-    }
+    while (qsizetype(m_endsInComment.size()) < line)
+        carryThroughChunk();
     return m_endsInComment[size_t(line - 1)];
+}
+
+void LineColors::carryThroughChunk()
+{
+    // One pass over the chunk's characters, stopping only at each "/" (the
+    // only character that opens or closes a comment); the lines between two
+    // stops end as the first of them left the comment state.
+    const auto next = qsizetype(m_endsInComment.size());
+    const TextStore::LineRun run = m_store->runOf(next);
+    const QStringView text = run.text;
+    const auto lineEnds = qsizetype(run.breaks.size()) + (run.last ? 1 : 0);
+    const auto endOf = [&](qsizetype index) {
+        return index < qsizetype(run.breaks.size()) ? qsizetype(run.breaks[size_t(index)]) - 1 : text.size();
+    };
+    qsizetype index = next - run.firstLine;
+    qsizetype pos = index == 0 ? 0 : run.breaks[size_t(index - 1)];
+    bool open = !m_endsInComment.empty() && m_endsInComment.back();
+    qsizetype insideFrom = pos; // a "*/" closes only with its "*" at or after this
+    for (;;) {
+        const qsizetype slash = text.indexOf(u'/', pos);
+        const qsizetype stop = slash < 0 ? text.size() + 1 : slash;
+        for (; index < lineEnds && endOf(index) < stop; ++index)
+            m_endsInComment.push_back(open);
+        if (slash < 0)
+            break;
+        pos = slash + 1;
+        if (open && slash - 1 >= insideFrom && text[slash - 1] == u'*') {
+            open = false;
+        } else if (!open && slash + 1 < text.size() && text[slash + 1] == u'*') {
+            open = true;
+            insideFrom = slash + 2;
+            pos = slash + 2;
+        }
+    }
 }
 
 } // namespace velorin::code

@@ -38,6 +38,9 @@ public:
 
 private:
     bool inCommentBefore(qsizetype line);
+    // Finds the end states of the lines after the watermark to the end of
+    // their chunk.
+    void carryThroughChunk();
 
     const TextStore *m_store; // not owned
     // Whether a comment is open at the end of each line from the first on.

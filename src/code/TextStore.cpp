@@ -99,6 +99,17 @@ qsizetype TextStore::lineAt(qsizetype position) const
     return chunk.firstLine + (after - chunk.breaks.cbegin());
 }
 
+TextStore::LineRun TextStore::runOf(qsizetype line) const
+{
+    Q_ASSERT(line >= 0 && line < m_lineCount);
+    if (m_chunks.empty())
+        return {};
+    const qsizetype index = chunkOfLine(line);
+    const Chunk &chunk = m_chunks[size_t(index)];
+    return {chunk.view(), chunk.firstLine, std::span<const quint32>(chunk.breaks.constData(), size_t(chunk.breaks.size())),
+            size_t(index) + 1 == m_chunks.size()};
+}
+
 void TextStore::clear()
 {
     m_chunks.clear();

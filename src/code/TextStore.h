@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <span>
 #include <vector>
 
 namespace velorin::code {
@@ -43,6 +44,20 @@ public:
     // The line the character at position is on; the length of the text is on
     // the last line.
     qsizetype lineAt(qsizetype position) const;
+
+    // The chunk that holds a line, for walks over many lines: its characters,
+    // the number of its first line, and the offsets (into text) after each
+    // of its line breaks; the lines of text are those numbered firstLine
+    // through firstLine + breaks.size() - 1, and one more in the last chunk.
+    // Valid until the next change of the store.
+    struct LineRun
+    {
+        QStringView text;
+        qsizetype firstLine = 0;
+        std::span<const quint32> breaks;
+        bool last = true;
+    };
+    LineRun runOf(qsizetype line) const;
 
     void clear();
     // Adds count characters of text from from after the end; shares text's

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void aFillSharesTheTextsCharacters();
     void piecesThatEndWithinALineStillMakeWholeLines();
     void colorsKnowAnOpenCommentFarAbove();
+    void commentStatesReadAsLineByLine();
 };
 
 void tst_TextStore::readsAsAString_data()
@@ -155,6 +156,48 @@ void tst_TextStore::colorsKnowAnOpenCommentFarAbove()
     QVERIFY(colors.contextOf(last).inComment);
     QVERIFY(!colors.contextOf(100).inComment);
     QVERIFY(colors.contextOf(101).inComment);
+}
+
+void tst_TextStore::commentStatesReadAsLineByLine()
+{
+    // The comment state at each line's start, as reading the lines one by
+    // one gives it, on texts of comment marks that meet in every way ("/*/",
+    // "/**/", "*/*", marks at line and chunk ends), over many chunks.
+    const auto openAtEnd = [](QStringView line, bool open) {
+        for (qsizetype pos = 0;;) {
+            if (open) {
+                const qsizetype close = line.indexOf(u"*/", pos);
+                if (close < 0)
+                    return true;
+                pos = close + 2;
+                open = false;
+            }
+            const qsizetype start = line.indexOf(u"/*", pos);
+            if (start < 0)
+                return false;
+            pos = start + 2;
+            open = true;
+        }
+    };
+    QRandomGenerator random(11);
+    const QString alphabet = QStringLiteral("/*\na ");
+    for (int round = 0; round < 4; ++round) {
+        QString text;
+        for (int i = 0; i < 60'000; ++i)
+            text += alphabet[random.bounded(alphabet.size())];
+        TextStore store;
+        store.append(text, 0, text.size());
+        LineColors colors(&store);
+        bool open = false;
+        const qsizetype lines = store.lineCount();
+        // From the top, and from a far line first on the second rounds.
+        if (round % 2)
+            colors.contextOf(lines - 1);
+        for (qsizetype line = 0; line < lines; ++line) {
+            QCOMPARE(colors.contextOf(line).inComment, open);
+            open = openAtEnd(store.line(line), open);
+        }
+    }
 }
 
 QTEST_MAIN(tst_TextStore)
