@@ -14,6 +14,9 @@
 //   recomputed on the next turn;
 // - typing in that text: what one key press costs before its merge (the
 //   character inserted and its line coloured again);
+// - the code tab's own text view over 2,000,000 lines scrolled to the
+//   middle: a character typed and undone, each change painted
+//   (BM_TextViewTypeIn2MLines);
 // - leaving it on a file of 10,000 rulesets: the ruleset and declaration at
 //   the caret, once the places of the rulesets in the shown text are known
 //   (found in the background when the text is shown, and by every parse of
@@ -27,6 +30,7 @@
 #include "canvas/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextEdit.h"
+#include "code/CodeTextView.h"
 #include "code/LineColors.h"
 #include "code/TextStore.h"
 #include "code/RulesetLocator.h"
@@ -41,6 +45,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -401,6 +406,7 @@ BENCHMARK(BM_CodeTyping1MB)->Unit(benchmark::kMillisecond);
 // Each run makes a view untimed, which costs far more than the lookup.
 BENCHMARK(BM_CodeCaretLookup10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CodeCaretLookupCold10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextViewTypeIn2MLines)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
