@@ -217,9 +217,12 @@ CodeTextView::ScreenLine CodeTextView::backward(ScreenLine from, qsizetype count
 
 CodeTextView::ScreenLine CodeTextView::lastTop() const
 {
-    const qsizetype lastLine = m_store.lineCount() - 1;
-    const ScreenLine end{lastLine, m_layouts.screenLineCount(lastLine) - 1};
-    return backward(end, pageScreenLines() - 1);
+    if (!m_lastTop) {
+        const qsizetype lastLine = m_store.lineCount() - 1;
+        const ScreenLine end{lastLine, m_layouts.screenLineCount(lastLine) - 1};
+        m_lastTop = backward(end, pageScreenLines() - 1);
+    }
+    return *m_lastTop;
 }
 
 void CodeTextView::setTop(ScreenLine top)
@@ -485,6 +488,7 @@ void CodeTextView::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     placeGutter();
     m_layouts.setWidth(textWidth());
+    m_lastTop.reset();
     updateScrollRange();
     setTop({m_topLine, m_topSubLine});
 }
@@ -499,6 +503,7 @@ void CodeTextView::changeEvent(QEvent *event)
         Q_EMIT appearanceChanged();
     } else if (event->type() == QEvent::FontChange) {
         m_layouts.setFont(font(), fontMetrics().lineSpacing());
+        m_lastTop.reset();
         updateScrollRange();
         viewport()->update();
         m_gutter->update();
@@ -692,12 +697,17 @@ QString CodeTextView::change(qsizetype position, qsizetype removed, QStringView 
     const qsizetype firstLine = m_store.lineAt(position);
     const qsizetype lastOldLine = m_store.lineAt(position + removed);
     const qsizetype oldCount = m_store.lineCount();
-    const qsizetype oldLastTop = verticalScrollBar()->maximum();
     m_store.replace(position, removed, text);
     m_colors.textChangedFrom(firstLine);
     const qsizetype delta = m_store.lineCount() - oldCount;
 
     m_layouts.linesChanged(firstLine, lastOldLine, delta);
+    // The last page reads as before when the change is above it.
+    const bool lastPageChanged = !m_lastTop || lastOldLine >= m_lastTop->line;
+    if (lastPageChanged)
+        m_lastTop.reset();
+    else
+        m_lastTop->line += delta;
     // What is in view stays in view when lines come or go above it.
     if (m_topLine > lastOldLine) {
         m_topLine += delta;
@@ -712,7 +722,7 @@ QString CodeTextView::change(qsizetype position, qsizetype removed, QStringView 
     syncPreedit();
     if (delta != 0)
         updateGutterWidth();
-    if (delta != 0 || lastOldLine + 1 >= oldLastTop)
+    if (delta != 0 || lastPageChanged)
         updateScrollRange();
     setTop({m_topLine, m_topSubLine});
     {
@@ -854,6 +864,7 @@ void CodeTextView::beginFill(qsizetype lineCount)
     m_store.clear();
     m_colors.textChangedFrom(0);
     m_layouts.clear();
+    m_lastTop.reset();
     m_history.clear();
     m_history.setEnabled(false);
     m_filling = true;
@@ -882,6 +893,7 @@ void CodeTextView::appendText(const QString &text, qsizetype from, qsizetype cou
     m_store.append(text, from, count);
     m_colors.textChangedFrom(lastLine);
     m_layouts.linesChanged(lastLine, lastLine, 0);
+    m_lastTop.reset();
     updateGutterWidth();
     updateScrollRange();
     const qsizetype lastShown = visibleLines().second;

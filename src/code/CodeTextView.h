@@ -244,6 +244,9 @@ private:
     // Measuring and painting lay lines out; the view's const functions
     // measure.
     mutable LineLayouts m_layouts;
+    // Where the view's top is when the text's end is at its bottom; known
+    // until the last page or the view's size changes.
+    mutable std::optional<ScreenLine> m_lastTop;
     qsizetype m_topLine = 0;
     qsizetype m_topSubLine = 0;
     bool m_settingScroll = false;

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void keysMoveAndSelect();
     void wrappedLinesMoveByScreenLines();
     void aLineTallerThanTheViewIsReadByScreenLines();
+    void theScrollRangeEndsAtTheLastPage();
     void clipboardRoundTrip();
     void mouseClicksAndDrags();
     void replaceTextMovesTheCaretAsACursorWould_data();
@@ -306,6 +307,34 @@ void tst_CodeTextView::aLineTallerThanTheViewIsReadByScreenLines()
     // And back to the top.
     QTest::keyClick(w.view, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(w.view->firstLineScreenLinesAbove(), 0);
+}
+
+void tst_CodeTextView::theScrollRangeEndsAtTheLastPage()
+{
+    Window w(numberedLines(100));
+    QScrollBar *bar = w.view->verticalScrollBar();
+    const qsizetype lastLine = w.view->store().lineCount() - 1;
+    QTest::keyClick(w.view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(w.view->visibleLines().second, lastLine);
+    QVERIFY(w.view->viewport()->rect().contains(w.view->caretRect(w.view->position())));
+    QCOMPARE(bar->value(), bar->maximum());
+    const int maximum = bar->maximum();
+    const int page = int(lastLine - maximum);
+    QVERIFY(page > 5);
+
+    // Lines typed at the end move the end of the range with them.
+    QTest::keyClick(w.view, Qt::Key_Return);
+    QTest::keyClick(w.view, Qt::Key_Return);
+    QCOMPARE(bar->maximum(), maximum + 2);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // So do lines taken away far above the last page.
+    QTest::keyClick(w.view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(bar->value(), 0);
+    w.view->replaceText(0, w.view->store().lineStart(10), {});
+    QCOMPARE(bar->maximum(), maximum - 8);
+    bar->setValue(bar->maximum());
+    QCOMPARE(w.view->visibleLines().second, w.view->store().lineCount() - 1);
 }
 
 void tst_CodeTextView::clipboardRoundTrip()
