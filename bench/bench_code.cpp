@@ -47,6 +47,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -348,6 +349,45 @@ void BM_CodeCaretLookupCold10000(benchmark::State &state)
         place = code::RulesetLocator::forText(text, file->rulesets()).placeAt(text, caret);
     if (!place.rulesetId)
         state.SkipWithError("the caret names no ruleset");
+}
+
+void BM_TextViewTypeIn2MLines(benchmark::State &state)
+{
+    constexpr int Lines = 2'000'000;
+    QString text;
+    text.reserve(Lines * 16);
+    for (int i = 0; i < Lines; ++i)
+        text += i % 4 == 3 ? QStringLiteral("}\n") : QStringLiteral(".r { x: 1px; }\n");
+    code::CodeTextView view;
+    view.resize(800, 600);
+    view.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(view.windowHandle() && view.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    view.beginFill(Lines + 1);
+    view.appendText(text, 0, text.size());
+    view.endFill();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    const qsizetype line = view.firstVisibleLine() + 5;
+    const qsizetype position = view.store().lineStart(line) + 3;
+    view.setSelection(position, position);
+    // The comment state is carried down to the middle once, before timing.
+    view.viewport()->repaint();
+
+    PaintCounter counter;
+    view.viewport()->installEventFilter(&counter);
+    for (auto _ : state) {
+        typeKey(&view, Qt::Key_X, QStringLiteral("x"));
+        view.viewport()->repaint();
+        view.undo();
+        view.viewport()->repaint();
+    }
+    if (view.store().length() != text.size())
+        state.SkipWithError("the undo did not restore the text");
+    if (counter.paints < 2 * int(state.iterations()))
+        state.SkipWithError("the view was not painted");
+    state.counters["lines"] = double(Lines);
 }
 
 } // namespace
