@@ -6,8 +6,11 @@
 #include "TypingHistory.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
 #include <QTextLayout>
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -93,9 +96,11 @@ public:
 
     // The first and the last line in view (partly shown ones included).
     std::pair<qsizetype, qsizetype> visibleLines() const;
-    // The first line in view and how many of its screen lines are above the
-    // view.
-    qsizetype firstVisibleLine() const;
+    // The first line in view, and how many of its screen lines are above
+    // the view (a line that wraps into more screen lines than fit is read
+    // a screen line at a time).
+    qsizetype firstVisibleLine() const { return m_topLine; }
+    qsizetype firstLineScreenLinesAbove() const { return m_topSubLine; }
 
     // Makes the room a text of lineCount lines takes beside it now: the
     // gutter as wide as its numbers need and the scroll bar's range. The
@@ -154,21 +159,132 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     class Gutter;
     friend class Gutter;
 
-    // The implementation's private members follow.
+    // A screen line: a line and one of the screen lines it wraps into.
+    struct ScreenLine
+    {
+        qsizetype line = 0;
+        qsizetype sub = 0;
+        friend auto operator<=>(const ScreenLine &, const ScreenLine &) = default;
+    };
+    // A line laid out, and what it was laid out with.
+    struct LineLayout
+    {
+        std::unique_ptr<QTextLayout> layout;
+        QList<ColoredSpan> spans;
+        LineContext context;
+        bool colored = false; // laid out for painting, with its colours
+        quint64 generation = 0;
+        QString preedit;
+    };
+    enum class Move {
+        NextChar,
+        PreviousChar,
+        NextWord,
+        PreviousWord,
+        NextLine,
+        PreviousLine,
+        NextPage,
+        PreviousPage,
+        StartOfLine,
+        EndOfLine,
+        StartOfBlock,
+        EndOfBlock,
+        StartOfDocument,
+        EndOfDocument,
+    };
+    enum class Anchor { Move, Keep };
+
+    // Layouts, cached. geometryOf() may give an uncoloured one, for where
+    // only the screen lines matter; coloredLayoutOf() colours the line.
+    const QTextLayout *geometryOf(qsizetype line) const;
+    const QTextLayout *coloredLayoutOf(qsizetype line) const;
+    std::unique_ptr<QTextLayout> layOut(qsizetype line, const QList<ColoredSpan> &spans, const QString &preedit) const;
+    QString preeditOn(qsizetype line) const;
+    qsizetype screenLineCount(qsizetype line) const;
+    void trimLayouts(qsizetype first, qsizetype last) const;
+    void dropLayouts();
+
+    int textWidth() const;
+    int pageScreenLines() const;
+    ScreenLine screenLineOf(qsizetype position) const;
+    ScreenLine forward(ScreenLine from, qsizetype count) const;
+    ScreenLine backward(ScreenLine from, qsizetype count) const;
+    ScreenLine lastTop() const;
+    void setTop(ScreenLine top);
+    void scrollByScreenLines(qsizetype count);
+    void updateScrollRange();
+    std::optional<qreal> lineTop(qsizetype line) const;
+
+    void updateGutterWidth();
+    void setGutterFor(qsizetype lineCount);
+    void placeGutter();
+    void paintGutter(QPaintEvent *event);
+
+    // Puts text in place of [position, position + removed) and moves the
+    // caret and anchor; the one place the characters change.
+    QString change(qsizetype position, qsizetype removed, QStringView text, qsizetype anchor, qsizetype caret);
+    // A change the user made at the caret, recorded as kind.
+    void edit(qsizetype position, qsizetype removed, const QString &text, TypingHistory::Kind kind);
+    void insertAtCaret(const QString &text, TypingHistory::Kind kind);
+    void deleteSelection(TypingHistory::Kind kind);
+    void updateUndoState();
+    void moveCaret(qsizetype position, Anchor anchor);
+    void setSelectionInternal(qsizetype anchor, qsizetype position);
+    void publishSelection();
+    qsizetype target(Move move, qsizetype from);
+    qsizetype nextChar(qsizetype position) const;
+    qsizetype previousChar(qsizetype position) const;
+    qsizetype nextWord(qsizetype position) const;
+    qsizetype previousWord(qsizetype position) const;
+    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
+    qreal caretX(qsizetype position) const;
+    qsizetype positionInScreenLine(ScreenLine screenLine, qreal x) const;
+    bool handleKey(QKeyEvent *event, bool onlyAsk);
+    void restartBlink();
+    void updateCaret();
+    void insertFromClipboard(bool selectionClipboard);
+    QMenu *createContextMenu();
 
     TextStore m_store;
-    LineColors m_colors;
+    mutable LineColors m_colors;
     TypingHistory m_history;
     Gutter *m_gutter; // owned (child)
     qsizetype m_anchor = 0;
     qsizetype m_position = 0;
     bool m_filling = false;
     int m_gutterWidth = 0;
+    int m_gutterDigits = 0;
+    qsizetype m_reservedLines = 0; // the gutter and scroll range are for at least this many lines
+
+    mutable std::unordered_map<qsizetype, LineLayout> m_layouts;
+    quint64 m_generation = 1; // bumped when the width, font or colours change
+    int m_layoutWidth = 0;
+    int m_lineHeight = 1;
+    qsizetype m_topLine = 0;
+    qsizetype m_topSubLine = 0;
+    bool m_settingScroll = false;
+    qreal m_goalX = -1;
+    int m_wheelRemainder = 0;
+
+    bool m_undoAvailable = false;
+    bool m_redoAvailable = false;
+
+    QString m_preedit;
+    qsizetype m_preeditCursor = 0;
+
+    QBasicTimer m_blinkTimer;
+    bool m_caretShown = true;
+    QBasicTimer m_autoScrollTimer;
+    QBasicTimer m_tripleClickTimer;
+    QPoint m_tripleClickPoint;
+    QPoint m_dragPoint;
+    bool m_dragging = false;
 };
 
 } // namespace velorin::code
