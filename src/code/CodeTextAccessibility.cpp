@@ -56,19 +56,20 @@ void textReplaced(CodeTextView *view, qsizetype position, const QString &removed
     // the removed text was) are those of typing.
     if (removed.isEmpty()) {
         QAccessibleTextInsertEvent event(view, int(at), inserted);
-        QAccessible::updateAccessibility(&event);
+        CodeTextAccessible::send(&event);
     } else if (inserted.isEmpty()) {
         QAccessibleTextRemoveEvent event(view, int(at), removed);
-        QAccessible::updateAccessibility(&event);
+        CodeTextAccessible::send(&event);
     } else {
         QAccessibleTextUpdateEvent event(view, int(at), removed, inserted);
-        QAccessible::updateAccessibility(&event);
+        CodeTextAccessible::send(&event);
     }
 }
 
 void textReset(CodeTextView *view)
 {
-    if (!CodeTextAccessible::isListening())
+    // Told once, when the new text is all there.
+    if (!CodeTextAccessible::isListening() || view->isFilling())
         return;
     // The old text is gone, so the event cannot say what went; it carries
     // the new text when that is short. A TextUpdated event must be a
@@ -77,7 +78,14 @@ void textReset(CodeTextView *view)
     const QString inserted = store.length() <= resetTextLimit ? store.text() : QString();
     QAccessibleTextUpdateEvent event(view, 0, QString(), inserted);
     event.setCursorPosition(int(view->position()));
-    QAccessible::updateAccessibility(&event);
+    CodeTextAccessible::send(&event);
+
+    // The caret went to the new text without a word of its own: the next
+    // move is told whatever it was told before.
+    if (CodeTextAccessible *accessible = interfaceOf(view)) {
+        const qsizetype start = std::min(view->anchor(), view->position());
+        accessible->told() = {-1, start, std::max(view->anchor(), view->position())};
+    }
 }
 
 void caretMoved(CodeTextView *view)
@@ -95,7 +103,7 @@ void caretMoved(CodeTextView *view)
 
     if (!accessible || told.position != position) {
         QAccessibleTextCursorEvent event(view, int(position));
-        QAccessible::updateAccessibility(&event);
+        CodeTextAccessible::send(&event);
     }
     // A selection is told when it changed, and when it went away.
     const bool hadSelection = told.selectionEnd > told.selectionStart;
@@ -103,7 +111,7 @@ void caretMoved(CodeTextView *view)
     if (view->hasSelection() ? (!accessible || selectionMoved) : hadSelection) {
         QAccessibleTextSelectionEvent event(view, int(selectionStart), int(selectionEnd));
         event.setCursorPosition(int(position));
-        QAccessible::updateAccessibility(&event);
+        CodeTextAccessible::send(&event);
     }
 
     if (accessible)

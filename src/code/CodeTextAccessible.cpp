@@ -23,7 +23,7 @@ constexpr qsizetype boundaryReach = 1024;
 // The longest text that the Value text gives whole.
 constexpr qsizetype valueTextLimit = 64 * 1024;
 
-bool testsListen = false;
+void (*testSink)(QAccessibleEvent *event) = nullptr;
 
 // A run of characters, [start, end).
 struct Span
@@ -155,12 +155,20 @@ CodeTextAccessible::CodeTextAccessible(CodeTextView *view)
 
 bool CodeTextAccessible::isListening()
 {
-    return testsListen || QAccessible::isActive();
+    return testSink || QAccessible::isActive();
 }
 
-void CodeTextAccessible::setListeningForTests(bool listening)
+void CodeTextAccessible::send(QAccessibleEvent *event)
 {
-    testsListen = listening;
+    if (testSink)
+        testSink(event);
+    else
+        QAccessible::updateAccessibility(event);
+}
+
+void CodeTextAccessible::setSinkForTests(void (*sink)(QAccessibleEvent *event))
+{
+    testSink = sink;
 }
 
 CodeTextView *CodeTextAccessible::view() const

@@ -31,11 +31,15 @@ public:
     explicit CodeTextAccessible(CodeTextView *view);
 
     // Whether the notifications go out: while assistive technology listens
-    // (QAccessible::isActive()), or while a test asked for them. Where no
-    // screen reader runs, as on the offscreen platform, nothing public turns
-    // QAccessible::isActive() on.
+    // (QAccessible::isActive()), or while a test takes them.
     static bool isListening();
-    static void setListeningForTests(bool listening);
+    // Hands a notification to QAccessible, or to the test's sink.
+    static void send(QAccessibleEvent *event);
+    // Makes the notifications go to sink instead (null: to QAccessible
+    // again). For tests: QAccessible delivers nothing while it is not active,
+    // and where no screen reader runs, as on the offscreen platform, nothing
+    // public makes it active.
+    static void setSinkForTests(void (*sink)(QAccessibleEvent *event));
 
     void *interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;

@@ -56,7 +56,8 @@ void hear(QAccessibleEvent *event)
 {
     if (event->object() != listenedTo)
         return;
-    Heard heard{event->type()};
+    Heard heard;
+    heard.type = event->type();
     switch (event->type()) {
     case QAccessible::TextInserted: {
         const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
@@ -113,7 +114,10 @@ Heard updated(int position, const QString &removedText, const QString &insertedT
 
 Heard caret(int position)
 {
-    return {QAccessible::TextCaretMoved, position};
+    Heard heard;
+    heard.type = QAccessible::TextCaretMoved;
+    heard.position = position;
+    return heard;
 }
 
 Heard selection(int position, int start, int end)
@@ -177,7 +181,7 @@ void tst_CodeTextAccessible::init()
 
 void tst_CodeTextAccessible::cleanup()
 {
-    CodeTextAccessible::setListeningForTests(false);
+    CodeTextAccessible::setSinkForTests(nullptr);
     QAccessible::installUpdateHandler(nullptr);
     listenedTo = nullptr;
     m_view.reset();
@@ -185,8 +189,7 @@ void tst_CodeTextAccessible::cleanup()
 
 void tst_CodeTextAccessible::listen()
 {
-    QAccessible::installUpdateHandler(hear);
-    CodeTextAccessible::setListeningForTests(true);
+    CodeTextAccessible::setSinkForTests(hear);
     heardEvents.clear();
 }
 
@@ -403,7 +406,7 @@ void tst_CodeTextAccessible::editsGoThroughTheView_data()
     QTest::addColumn<int>("removed");
     QTest::addColumn<int>("added");
 
-    QTest::newRow("insert") << u"insert"_qs << 2 << 2 << u"x"_qs << u"a {x\n}\n"_qs << 0 << 1;
+    QTest::newRow("insert") << u"insert"_qs << 3 << 3 << u"x"_qs << u"a {x\n}\n"_qs << 0 << 1;
     QTest::newRow("insert a line") << u"insert"_qs << 4 << 4 << u"  b: c;\n"_qs << u"a {\n  b: c;\n}\n"_qs << 0 << 8;
     QTest::newRow("delete") << u"delete"_qs << 1 << 3 << QString() << u"a\n}\n"_qs << 2 << 0;
     QTest::newRow("delete a line break") << u"delete"_qs << 3 << 4 << QString() << u"a {}\n"_qs << 1 << 0;
@@ -599,6 +602,11 @@ void tst_CodeTextAccessible::nothingIsSentWhileNobodyListens()
     fill(*m_view, QStringLiteral("b {\n}\n"));
     m_view->setSelection(1, 2);
     QCOMPARE(heardEvents, QList<Heard>());
+    // The notifications did not even look for the interface (which would
+    // have remembered the caret it told of): it is made only now.
+    auto *interface = dynamic_cast<CodeTextAccessible *>(accessible());
+    QVERIFY(interface);
+    QCOMPARE(interface->told().position, -1);
 }
 
 QTEST_MAIN(tst_CodeTextAccessible)
