@@ -486,6 +486,12 @@ void tst_CodeTextAccessible::scrollsALineIntoView()
     const int shownFirst = m_view->verticalScrollBar()->value();
     textOf()->scrollToSubstring(offset, offset);
     QCOMPARE(m_view->verticalScrollBar()->value(), shownFirst);
+
+    // A caret set through the interface is shown, as one set by the keys.
+    textOf()->setCursorPosition(text.indexOf(u".r20 "));
+    QVERIFY(m_view->visibleLines().first <= 20);
+    textOf()->setSelection(0, text.indexOf(u".r280 "), text.indexOf(u".r290 "));
+    QVERIFY(m_view->visibleLines().second >= 290);
 }
 
 void tst_CodeTextAccessible::typingIsHeard()
