@@ -80,8 +80,8 @@ void textReset(CodeTextView *view)
     event.setCursorPosition(int(view->position()));
     CodeTextAccessible::send(&event);
 
-    // The caret went to the new text without a word of its own: the next
-    // move is told whatever it was told before.
+    // A fill puts the caret at the start without a caretMoved(): whatever
+    // was told before, the next move is told.
     if (CodeTextAccessible *accessible = interfaceOf(view)) {
         const qsizetype start = std::min(view->anchor(), view->position());
         accessible->told() = {-1, start, std::max(view->anchor(), view->position())};
