@@ -1,0 +1,121 @@
+#include "CodeTextAccessibility.h"
+
+#include "CodeTextAccessible.h"
+#include "CodeTextView.h"
+#include "TextStore.h"
+
+#include <QAccessible>
+
+#include <algorithm>
+
+namespace velorin::code::accessibility {
+
+namespace {
+
+// The longest new text a reset carries to assistive technology. A longer
+// one is announced without its characters (a file of megabytes is not sent
+// over the bus); the reader reads what it needs through the interface.
+constexpr qsizetype resetTextLimit = 16 * 1024;
+
+QAccessibleInterface *makeInterface(const QString &, QObject *object)
+{
+    if (auto *view = qobject_cast<CodeTextView *>(object))
+        return new CodeTextAccessible(view);
+    return nullptr;
+}
+
+// The view's interface when it is ours (another factory may have answered
+// first); made now if it was not yet.
+CodeTextAccessible *interfaceOf(CodeTextView *view)
+{
+    return dynamic_cast<CodeTextAccessible *>(QAccessible::queryAccessibleInterface(view));
+}
+
+} // namespace
+
+void install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(makeInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void textReplaced(CodeTextView *view, qsizetype position, const QString &removed, qsizetype added)
+{
+    // A fill is told once, by textReset() after it.
+    if (!CodeTextAccessible::isListening() || view->isFilling())
+        return;
+    if (removed.isEmpty() && added == 0)
+        return;
+    const TextStore &store = view->store();
+    const qsizetype at = std::clamp<qsizetype>(position, 0, store.length());
+    const QString inserted = store.text(at, std::clamp<qsizetype>(added, 0, store.length() - at));
+    // The events' own caret positions (after the inserted text, or where
+    // the removed text was) are those of typing.
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(view, int(at), inserted);
+        CodeTextAccessible::send(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(view, int(at), removed);
+        CodeTextAccessible::send(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(view, int(at), removed, inserted);
+        CodeTextAccessible::send(&event);
+    }
+}
+
+void textReset(CodeTextView *view)
+{
+    // Told once, when the new text is all there.
+    if (!CodeTextAccessible::isListening() || view->isFilling())
+        return;
+    // The old text is gone, so the event cannot say what went; it carries
+    // the new text when that is short. A TextUpdated event must be a
+    // QAccessibleTextUpdateEvent: bridges read its texts without checking.
+    const TextStore &store = view->store();
+    const QString inserted = store.length() <= resetTextLimit ? store.text() : QString();
+    QAccessibleTextUpdateEvent event(view, 0, QString(), inserted);
+    event.setCursorPosition(int(view->position()));
+    CodeTextAccessible::send(&event);
+
+    // A fill puts the caret at the start without a caretMoved(): whatever
+    // was told before, the next move is told.
+    if (CodeTextAccessible *accessible = interfaceOf(view)) {
+        const qsizetype start = std::min(view->anchor(), view->position());
+        accessible->told() = {-1, start, std::max(view->anchor(), view->position())};
+    }
+}
+
+void caretMoved(CodeTextView *view)
+{
+    if (!CodeTextAccessible::isListening())
+        return;
+    const qsizetype position = view->position();
+    const qsizetype selectionStart = std::min(view->anchor(), position);
+    const qsizetype selectionEnd = std::max(view->anchor(), position);
+
+    CodeTextAccessible *accessible = interfaceOf(view);
+    CodeTextAccessible::Told told;
+    if (accessible)
+        told = accessible->told();
+
+    if (!accessible || told.position != position) {
+        QAccessibleTextCursorEvent event(view, int(position));
+        CodeTextAccessible::send(&event);
+    }
+    // A selection is told when it changed, and when it went away.
+    const bool hadSelection = told.selectionEnd > told.selectionStart;
+    const bool selectionMoved = told.selectionStart != selectionStart || told.selectionEnd != selectionEnd;
+    if (view->hasSelection() ? (!accessible || selectionMoved) : hadSelection) {
+        QAccessibleTextSelectionEvent event(view, int(selectionStart), int(selectionEnd));
+        event.setCursorPosition(int(position));
+        CodeTextAccessible::send(&event);
+    }
+
+    if (accessible)
+        accessible->told() = {position, selectionStart, selectionEnd};
+}
+
+} // namespace velorin::code::accessibility
