@@ -29,7 +29,7 @@
 
 #include "canvas/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
-#include "code/CodeTextEdit.h"
+#include "code/CodeTextView.h"
 #include "code/CodeTextView.h"
 #include "code/LineColors.h"
 #include "code/TextStore.h"
@@ -95,14 +95,14 @@ protected:
 bool waitUntilPaintedAndIdle(code::CodeEditorView &view)
 {
     PaintCounter counter;
-    view.textEdit()->viewport()->installEventFilter(&counter);
+    view.textView()->viewport()->installEventFilter(&counter);
     QElapsedTimer waited;
     waited.start();
     while (counter.paints == 0 && waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     for (int turns = 0; turns < 100 && QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
          ++turns) { }
-    view.textEdit()->viewport()->removeEventFilter(&counter);
+    view.textView()->viewport()->removeEventFilter(&counter);
     return counter.paints > 0;
 }
 
@@ -114,14 +114,14 @@ public:
         : m_view(view)
         , m_clock(clock)
     {
-        view.textEdit()->viewport()->installEventFilter(this);
+        view.textView()->viewport()->installEventFilter(this);
     }
     std::optional<double> ms;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (!ms && event->type() == QEvent::Paint && !m_view.textEdit()->document()->isEmpty())
+        if (!ms && event->type() == QEvent::Paint && !m_view.textView()->document()->isEmpty())
             ms = double(m_clock.nsecsElapsed()) / 1e6;
         return false;
     }
@@ -254,10 +254,10 @@ struct TypingSetUp
         view.show();
         QApplication::processEvents();
         text = view.text();
-        QTextCursor cursor = view.textEdit()->textCursor();
+        QTextCursor cursor = view.textView()->textCursor();
         cursor.setPosition(int(text.indexOf(u";\n", text.size() / 2)));
-        view.textEdit()->setTextCursor(cursor);
-        view.textEdit()->setFocus();
+        view.textView()->setTextCursor(cursor);
+        view.textView()->setFocus();
     }
 
     // Types a letter and deletes it in turn, which keeps the text the same
@@ -265,9 +265,9 @@ struct TypingSetUp
     void typeOrDelete()
     {
         if (typeLetter)
-            typeKey(view.textEdit(), Qt::Key_X, QStringLiteral("x"));
+            typeKey(view.textView(), Qt::Key_X, QStringLiteral("x"));
         else
-            typeKey(view.textEdit(), Qt::Key_Backspace, QString());
+            typeKey(view.textView(), Qt::Key_Backspace, QString());
         typeLetter = !typeLetter;
     }
 
@@ -321,9 +321,7 @@ void BM_CodeCaretLookup10000(benchmark::State &state)
         auto view = std::make_unique<code::CodeEditorView>();
         view->setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
         const QString text = view->text();
-        QTextCursor cursor = view->textEdit()->textCursor();
-        cursor.setPosition(int(text.indexOf(u": ", text.size() / 2)));
-        view->textEdit()->setTextCursor(cursor);
+        view->textView()->setSelection(text.indexOf(u": ", text.size() / 2), text.indexOf(u": ", text.size() / 2));
         // The user stays on the tab longer than the background search takes.
         while (!view->knowsPlaces())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);

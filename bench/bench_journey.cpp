@@ -19,7 +19,7 @@
 #include "canvas/NewRulesetSheet.h"
 #include "canvas/NodeCanvasView.h"
 #include "code/CodeEditorView.h"
-#include "code/CodeTextEdit.h"
+#include "code/CodeTextView.h"
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
 #include "pickers/BoxShadowPopover.h"
@@ -292,9 +292,9 @@ struct Journey
             },
             "caret jump");
         drain();
-        QTest::keyClick(code->textEdit(), Qt::Key_End);
-        QTest::keyClick(code->textEdit(), Qt::Key_Return);
-        QTest::keyClicks(code->textEdit(), QStringLiteral("border: 2px dashed;"));
+        QTest::keyClick(code->textView(), Qt::Key_End);
+        QTest::keyClick(code->textView(), Qt::Key_Return);
+        QTest::keyClicks(code->textView(), QStringLiteral("border: 2px dashed;"));
         workspace().setCanvasTab(workspace::CanvasTab::Nodes);
         drain();
         require(value(QStringLiteral(".j2"), QStringLiteral("border")) == u"2px dashed", "typed declaration");

@@ -4,6 +4,7 @@
 #include "PreferencesWindow.h"
 #include "UpdaterController.h"
 #include "canvas/CanvasFrame.h"
+#include "code/CodeTextView.h"
 #include "platform/Alerts.h"
 #include "platform/MainQueue.h"
 #include "platform/UndoManager.h"
@@ -23,21 +24,18 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextEdit>
 
 namespace velorin::app {
 
 namespace {
 
 // The text field with keyboard focus, whose own undo history comes before
-// the window's.
+// the window's: a line edit, or the code tab's text.
 struct FocusedTextField
 {
     QLineEdit *lineEdit = nullptr;
-    QTextEdit *textEdit = nullptr;
-    QPlainTextEdit *plainTextEdit = nullptr;
+    code::CodeTextView *codeView = nullptr;
 
     static FocusedTextField inWindow(const QWidget *window)
     {
@@ -47,46 +45,33 @@ struct FocusedTextField
             return field;
         if (auto *lineEdit = qobject_cast<QLineEdit *>(focus); lineEdit && !lineEdit->isReadOnly())
             field.lineEdit = lineEdit;
-        else if (auto *textEdit = qobject_cast<QTextEdit *>(focus); textEdit && !textEdit->isReadOnly())
-            field.textEdit = textEdit;
-        else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus); plain && !plain->isReadOnly())
-            field.plainTextEdit = plain;
+        else
+            field.codeView = qobject_cast<code::CodeTextView *>(focus);
         return field;
     }
 
+    bool isField() const { return lineEdit || codeView; }
     bool canUndo() const
     {
-        if (lineEdit)
-            return lineEdit->isUndoAvailable();
-        if (textEdit)
-            return textEdit->document()->isUndoAvailable();
-        return plainTextEdit && plainTextEdit->document()->isUndoAvailable();
+        return lineEdit ? lineEdit->isUndoAvailable() : codeView && codeView->isUndoAvailable();
     }
     bool canRedo() const
     {
-        if (lineEdit)
-            return lineEdit->isRedoAvailable();
-        if (textEdit)
-            return textEdit->document()->isRedoAvailable();
-        return plainTextEdit && plainTextEdit->document()->isRedoAvailable();
+        return lineEdit ? lineEdit->isRedoAvailable() : codeView && codeView->isRedoAvailable();
     }
     void undo() const
     {
         if (lineEdit)
             lineEdit->undo();
-        else if (textEdit)
-            textEdit->undo();
-        else if (plainTextEdit)
-            plainTextEdit->undo();
+        else if (codeView)
+            codeView->undo();
     }
     void redo() const
     {
         if (lineEdit)
             lineEdit->redo();
-        else if (textEdit)
-            textEdit->redo();
-        else if (plainTextEdit)
-            plainTextEdit->redo();
+        else if (codeView)
+            codeView->redo();
     }
 };
 
@@ -467,7 +452,7 @@ QStringList WindowCommands::installedManuals()
 void WindowCommands::updateEditItems()
 {
     const FocusedTextField field = FocusedTextField::inWindow(m_window);
-    const bool editing = field.lineEdit || field.textEdit || field.plainTextEdit;
+    const bool editing = field.isField();
     for (QAction *action : {m_cut, m_copy, m_paste, m_selectAll})
         action->setEnabled(editing);
     if (field.canUndo()) {
@@ -514,8 +499,7 @@ bool WindowCommands::eventFilter(QObject *watched, QEvent *event)
     if (!isUndo && !m_redo->shortcuts().contains(typed))
         return QObject::eventFilter(watched, event);
     const FocusedTextField field = FocusedTextField::inWindow(m_window);
-    const bool isField = field.lineEdit || field.textEdit || field.plainTextEdit;
-    if (!isField || (isUndo ? field.canUndo() : field.canRedo()))
+    if (!field.isField() || (isUndo ? field.canUndo() : field.canRedo()))
         return QObject::eventFilter(watched, event);
     event->ignore();
     return true;

@@ -7,8 +7,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 namespace velorin::canvas {
 
@@ -38,10 +36,10 @@ bool KeyInterceptBox::isTextInput(const QWidget *widget)
         return false;
     if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
         return true;
-    if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
-        return !edit->isReadOnly();
-    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(widget))
-        return !edit->isReadOnly();
+    // The code tab's text (the code library builds on this one, so it is
+    // known by name).
+    if (widget->inherits("velorin::code::CodeTextView"))
+        return true;
     if (const auto *combo = qobject_cast<const QComboBox *>(widget))
         return combo->isEditable();
     return false;

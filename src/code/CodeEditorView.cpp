@@ -1,40 +1,34 @@
 #include "CodeEditorView.h"
 
-#include "CodeHighlighter.h"
-#include "CodeTextEdit.h"
+#include "CodeTextView.h"
 
 #include <QProgressBar>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace velorin::code {
 
 CodeEditorView::CodeEditorView(QWidget *parent)
     : canvas::CodeTabView(parent)
-    , m_edit(new CodeTextEdit(this))
-    , m_highlighter(new CodeHighlighter(m_edit, m_edit->appearance()))
+    , m_view(new CodeTextView(this))
     , m_progress(new QProgressBar(this))
-    , m_document(m_edit)
+    , m_document(m_view)
     , m_controller(new CodeSyncController(&m_document, this))
 {
-    // Over the text's lower right corner rather than beside it: a change of
-    // the text's width lays out every line that arrived so far again.
+    // Over the text's lower right corner rather than beside it, so that the
+    // text keeps its width while it arrives.
     m_progress->setRange(0, 1000);
     m_progress->setFormat(tr("Loading\u2026 %p%"));
     m_progress->setAccessibleName(tr("Loading"));
     m_progress->hide();
-    connect(m_edit, &CodeTextEdit::commandMayRun, m_controller, &CodeSyncController::applyPendingEdit);
+    connect(m_view, &CodeTextView::commandMayRun, m_controller, &CodeSyncController::applyPendingEdit);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_edit);
-    setFocusProxy(m_edit);
-    m_edit->setAccessibleName(tr("Code"));
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
+    m_view->setAccessibleName(tr("Code"));
 
-    connect(m_edit->document(), &QTextDocument::contentsChange, m_controller, &CodeSyncController::documentChanged);
-    connect(m_edit, &CodeTextEdit::editingEnded, m_controller, &CodeSyncController::endEditing);
-    connect(m_edit, &CodeTextEdit::appearanceChanged, this,
-            [this] { m_highlighter->setAppearance(m_edit->appearance()); });
+    connect(m_view, &CodeTextView::contentsChange, m_controller, &CodeSyncController::documentChanged);
+    connect(m_view, &CodeTextView::editingEnded, m_controller, &CodeSyncController::endEditing);
     connect(m_controller, &CodeSyncController::fillProgressed, this, &CodeEditorView::showProgress);
     connect(m_controller, &CodeSyncController::fillFinished, m_progress, &QWidget::hide);
     connect(m_controller, &CodeSyncController::caretJumpRequested, this, &CodeEditorView::placeCaret);
@@ -46,9 +40,8 @@ CodeEditorView::~CodeEditorView()
     m_controller->applyPendingEdit();
     // The text view outlives this part of the object and loses the focus
     // while it is destroyed; the controller's document goes before it.
-    m_edit->disconnect(this);
-    m_edit->disconnect(m_controller);
-    m_edit->document()->disconnect(m_controller);
+    m_view->disconnect(this);
+    m_view->disconnect(m_controller);
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
 }
@@ -67,7 +60,7 @@ void CodeEditorView::setInputs(const canvas::CodeTabInputs &inputs)
 
 void CodeEditorView::clearUndoHistory()
 {
-    m_edit->document()->clearUndoRedoStacks();
+    m_view->clearUndoHistory();
 }
 
 void CodeEditorView::showProgress(qsizetype filled, qsizetype total)
@@ -90,17 +83,15 @@ void CodeEditorView::placeProgress()
 {
     const QSize hint = m_progress->sizeHint();
     const int barWidth = qMin(width(), qMax(hint.width(), 200));
-    const int right = m_edit->viewport()->geometry().right() + 1;
+    const int right = m_view->viewport()->geometry().right() + 1;
     m_progress->setGeometry(qMax(0, right - barWidth), height() - hint.height(), barWidth, hint.height());
 }
 
 void CodeEditorView::placeCaret(qsizetype offset)
 {
-    QTextCursor cursor = m_edit->textCursor();
-    cursor.setPosition(int(offset));
-    m_edit->setTextCursor(cursor);
-    m_edit->ensureCursorVisible();
-    m_edit->setFocus(Qt::OtherFocusReason);
+    m_view->setSelection(offset, offset);
+    m_view->ensureCaretVisible();
+    m_view->setFocus(Qt::OtherFocusReason);
 }
 
 void CodeEditorView::showEvent(QShowEvent *event)

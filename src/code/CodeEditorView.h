@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CodeSyncController.h"
-#include "TextEditDocument.h"
+#include "TextViewDocument.h"
 
 #include "canvas/TabViews.h"
 #include "model/CSSFile.h"
@@ -12,8 +12,7 @@ class QProgressBar;
 
 namespace velorin::code {
 
-class CodeHighlighter;
-class CodeTextEdit;
+class CodeTextView;
 
 // The code tab: the shown file as CSS text in an editable, coloured,
 // line-numbered text view, kept in step with the model both ways by its
@@ -44,8 +43,7 @@ public:
 
     void setInputs(const canvas::CodeTabInputs &inputs) override;
 
-    CodeTextEdit *textEdit() const { return m_edit; }
-    CodeHighlighter *highlighter() const { return m_highlighter; }
+    CodeTextView *textView() const { return m_view; }
     // The text and model sync behind this view; the calls below are its,
     // for those that hold the view.
     CodeSyncController *controller() const { return m_controller; }
@@ -75,10 +73,9 @@ private:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-    CodeTextEdit *m_edit;                         // owned (child)
-    CodeHighlighter *m_highlighter;               // owned (child of the text view)
+    CodeTextView *m_view;                         // owned (child)
     QProgressBar *m_progress;                     // owned (child); shown while the text arrives
-    TextEditDocument m_document;                  // over m_edit
+    TextViewDocument m_document;                  // over m_view
     CodeSyncController *m_controller;             // owned (child)
     canvas::CodeCursorBridge *m_bridge = nullptr; // not owned: the canvas's, which outlives the view
     QPointer<QWidget> m_watchedWindow;

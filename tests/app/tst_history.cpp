@@ -8,7 +8,7 @@
 #include "canvas/CodeCursorBridge.h"
 #include "variables/VariablesController.h"
 #include "code/CodeEditorView.h"
-#include "code/CodeTextEdit.h"
+#include "code/CodeTextView.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
 #include "properties/PropertyEditorController.h"
@@ -16,7 +16,6 @@
 
 #include <QRandomGenerator>
 #include <QTest>
-#include <QTextCursor>
 
 #include <memory>
 
@@ -162,17 +161,15 @@ void tst_History::codeVisit()
     QList<qsizetype> opens;
     for (qsizetype at = shown.indexOf(u'{'); at >= 0; at = shown.indexOf(u'{', at + 1))
         opens.append(at);
-    QTextCursor cursor = view->textEdit()->textCursor();
+    qsizetype at = 0;
     QString typed;
     if (opens.isEmpty() || m_random.bounded(3) == 0) {
-        cursor.setPosition(0);
         typed = u".typed%1 { width: %1px; }\n"_qs.arg(++m_serial);
     } else {
-        cursor.setPosition(int(opens.at(m_random.bounded(int(opens.size()))) + 1));
+        at = opens.at(m_random.bounded(int(opens.size()))) + 1;
         typed = u"\n    z-index: %1;"_qs.arg(++m_serial);
     }
-    view->textEdit()->setTextCursor(cursor);
-    view->textEdit()->insertPlainText(typed);
+    view->textView()->replaceText(at, 0, typed);
     view->applyPendingEdit();
     view->clearUndoHistory();
     view.reset();

@@ -18,7 +18,7 @@
 #include "canvas/NodeCanvasView.h"
 #include "canvas/ToolbarTextField.h"
 #include "code/CodeEditorView.h"
-#include "code/CodeTextEdit.h"
+#include "code/CodeTextView.h"
 #include "model/CSSFile.h"
 #include "pickers/BoxShadowPickerButton.h"
 #include "pickers/BoxShadowPopover.h"
@@ -493,13 +493,13 @@ void tst_Journey::codeTabStep()
     QTRY_VERIFY((editor = qobject_cast<code::CodeEditorView *>(frame()->codeTab())));
     canvas::CodeCursorBridge &bridge = m_window->canvasController()->codeCursorBridge();
     QTRY_COMPARE(bridge.rulesetAndPropAtCursor().rulesetId, std::optional(small));
-    QTRY_VERIFY(editor->textEdit()->hasFocus());
+    QTRY_VERIFY(editor->textView()->hasFocus());
 
     // The caret stands at the rule's selector: the end of that line is
     // inside its block.
-    QTest::keyClick(editor->textEdit(), Qt::Key_End);
-    QTest::keyClick(editor->textEdit(), Qt::Key_Return);
-    QTest::keyClicks(editor->textEdit(), u"border: 2px dashed;"_qs);
+    QTest::keyClick(editor->textView(), Qt::Key_End);
+    QTest::keyClick(editor->textView(), Qt::Key_Return);
+    QTest::keyClicks(editor->textView(), u"border: 2px dashed;"_qs);
     QTRY_COMPARE(value(u"small"_qs, u"border"_qs), u"2px dashed"_qs);
     QCOMPARE(ruleset(u"small"_qs)->id(), small);
 

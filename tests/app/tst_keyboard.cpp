@@ -16,6 +16,7 @@
 #include "canvas/CardListModel.h"
 #include "canvas/NodeCanvasView.h"
 #include "canvas/ToolbarTextField.h"
+#include "code/CodeTextView.h"
 #include "model/CSSFile.h"
 #include "properties/PropertyEditorView.h"
 #include "properties/PropertyListView.h"
@@ -31,7 +32,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QToolBar>
 
 using namespace velorin;
@@ -268,7 +268,7 @@ void tst_Keyboard::everyControlHasAName()
     for (QWidget *widget : top->findChildren<QWidget *>()) {
         if (!widget->isVisible() || (widget->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton *>(widget)))
             continue;
-        const bool textField = qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget);
+        const bool textField = qobject_cast<QLineEdit *>(widget) || qobject_cast<code::CodeTextView *>(widget);
         if (!textField && !qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QAbstractItemView *>(widget)
             && !qobject_cast<QAbstractScrollArea *>(widget))
             continue;
@@ -294,7 +294,7 @@ void tst_Keyboard::tabKeysTakeTheKeyboardIn()
     QTest::keyClick(tree, Qt::Key_2, Qt::ControlModifier);
     QTRY_VERIFY(qobject_cast<variables::VariablesListView *>(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
-    QTRY_VERIFY(qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()));
+    QTRY_VERIFY(qobject_cast<code::CodeTextView *>(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
     QTRY_VERIFY(qobject_cast<canvas::CardColumnView *>(QApplication::focusWidget()));
     QCOMPARE(workspace().canvasTab(), workspace::CanvasTab::Nodes);
@@ -477,7 +477,7 @@ void tst_Keyboard::journeyWithoutTheMouse()
     // Type a rule at the end of the code.
     type(Qt::Key_3, Qt::ControlModifier);
     QTRY_COMPARE(workspace().canvasTab(), workspace::CanvasTab::Code);
-    QVERIFY(tabTo<QPlainTextEdit>());
+    QVERIFY(tabTo<code::CodeTextView>());
     type(Qt::Key_End, Qt::ControlModifier);
     type(Qt::Key_Return);
     typeText(u".note { color: blue; }"_qs);

@@ -3,8 +3,7 @@
 
 #include "canvas/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
-#include "code/CodeHighlighter.h"
-#include "code/CodeTextEdit.h"
+#include "code/CodeTextView.h"
 #include "code/DocumentText.h"
 #include "code/RulesetLocator.h"
 #include "model/CSSFile.h"
@@ -14,15 +13,13 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <limits>
 
 using namespace velorin;
 using velorin::code::CodeEditorView;
-using velorin::code::CodeTextEdit;
+using velorin::code::CodeTextView;
 using velorin::model::CSSFile;
 
 class tst_CodeEditorView : public QObject
@@ -45,16 +42,7 @@ private Q_SLOTS:
     void caretJumpsToTheSelectedRuleset();
     void caretJumpsToTheVariable();
     void bridgeReadsTheCaretAndClearsUndo();
-    void gutterWidth_data();
-    void gutterWidth();
-    void gutterGrowsWithTheLineCount();
-    void coloursFollowTheAppearance();
     void linesAreColouredWhenTheyComeIntoView();
-    void linesScrolledIntoViewAreColouredBeforeTheyArePainted();
-    void editsRecolourTheLinesTheyAffect_data();
-    void editsRecolourTheLinesTheyAffect();
-    void codeReadsLeftToRight_data();
-    void codeReadsLeftToRight();
     void slowParsesWaitButNothingCanReadAStaleModel();
     void placesAreFoundInTheBackground();
     void theFirstEditOfAShownTextIsReadInItsPiece_data();
@@ -78,40 +66,6 @@ QString numberedRules(int count)
     return text;
 }
 
-// The colour the line's layout gives the character at column; invalid where
-// it shows in the view's own text colour.
-QColor colourAt(const QTextBlock &block, int column)
-{
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-        if (column >= range.start && column < range.start + range.length)
-            return range.format.foreground().color();
-    }
-    return {};
-}
-
-// Whether the line's colours are those colorLine() gives it in a light
-// palette, as the line reads in its document now.
-bool colouredAsItReads(const QTextBlock &block, bool inComment)
-{
-    code::LineContext context;
-    context.inComment = inComment;
-    context.firstLine = !block.previous().isValid();
-    context.lastLine = !block.next().isValid();
-    context.blockFollows = code::CodeHighlighter::blockFollows(block);
-    const code::LineColoring coloring = code::colorLine(block.text(), context);
-    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
-    if (formats.size() != coloring.spans.size())
-        return false;
-    for (qsizetype i = 0; i < formats.size(); ++i) {
-        const code::ColoredSpan &span = coloring.spans[i];
-        if (formats[i].start != span.start || formats[i].length != span.length
-            || formats[i].format.foreground().color() != code::colorOf(span.role, code::CodeAppearance::Light)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::shared_ptr<CSSFile> fileOf(const QString &text, const QString &name = QStringLiteral("site.css"))
 {
     return CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/code/") + name), text);
@@ -125,17 +79,15 @@ struct Fixture
         view.resize(600, 400);
         view.show();
         view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
-        view.textEdit()->setFocus();
+        view.textView()->setFocus();
     }
 
     void moveCaret(qsizetype offset)
     {
-        QTextCursor cursor = view.textEdit()->textCursor();
-        cursor.setPosition(int(offset));
-        view.textEdit()->setTextCursor(cursor);
+        view.textView()->setSelection(offset, offset);
     }
 
-    void type(const QString &text) { test::typeInto(view.textEdit(), text); }
+    void type(const QString &text) { test::typeInto(view.textView(), text); }
 
     canvas::CodeCursorBridge bridge;
     std::shared_ptr<CSSFile> file;
@@ -172,7 +124,7 @@ void tst_CodeEditorView::showsTheGeneratedText()
 {
     Fixture f(QStringLiteral(".a{x:y}.b{z:w}"));
     QCOMPARE(f.view.text(), f.file->generateCSS());
-    QVERIFY(!f.view.textEdit()->document()->isUndoAvailable());
+    QVERIFY(!f.view.textView()->isUndoAvailable());
 }
 
 void tst_CodeEditorView::typingUpdatesTheModelKeepingIdentities()
@@ -190,7 +142,7 @@ void tst_CodeEditorView::typingUpdatesTheModelKeepingIdentities()
     QCOMPARE(f.view.text(), QString(TwoRules).replace(QStringLiteral("x: y;"), QStringLiteral("x: yellow;")));
 
     // The text's own undo takes the model back with it.
-    f.view.textEdit()->undo();
+    f.view.textView()->undo();
     QTRY_COMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y"));
     QCOMPARE(f.view.text(), TwoRules);
     QCOMPARE(f.file->rulesets(), before);
@@ -233,8 +185,8 @@ void tst_CodeEditorView::typingAnywhereKeepsTheModelAsTheWholeText()
                      code::RulesetLocator::forText(f.view.text(), f.file->rulesets()).placeAt(f.view.text(), caret));
         }
     }
-    while (f.view.textEdit()->document()->isUndoAvailable()) {
-        f.view.textEdit()->undo();
+    while (f.view.textView()->isUndoAvailable()) {
+        f.view.textView()->undo();
         f.view.applyPendingEdit();
         QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
     }
@@ -351,9 +303,9 @@ void tst_CodeEditorView::switchingFilesWritesEachIntoItsOwn()
     f.view.setInputs({other, nullptr, std::nullopt, std::nullopt, &f.bridge});
     QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y1"));
     QCOMPARE(f.view.text(), otherText);
-    QVERIFY(!f.view.textEdit()->document()->isUndoAvailable());
+    QVERIFY(!f.view.textView()->isUndoAvailable());
 
-    f.view.textEdit()->setFocus();
+    f.view.textView()->setFocus();
     f.moveCaret(f.view.text().indexOf(u"r;") + 1);
     f.type(QStringLiteral("2"));
     QTRY_COMPARE(other->rulesets()[0]->properties()[0].value, QStringLiteral("r2"));
@@ -365,14 +317,14 @@ void tst_CodeEditorView::switchingFilesWritesEachIntoItsOwn()
 void tst_CodeEditorView::modelChangesFromElsewhereReplaceTheText()
 {
     Fixture f(TwoRules);
-    f.view.textEdit()->clearFocus();
+    f.view.textView()->clearFocus();
     f.file->rulesets()[1]->modifyProperties([](auto &properties) { properties[0].value = QStringLiteral("v"); });
     f.file->markChanged();
     QTRY_COMPARE(f.view.text(), QString(TwoRules).replace(QStringLiteral("z: w;"), QStringLiteral("z: v;")));
 
     // A revert throws away what is being typed, too: the text shows the
     // file as read.
-    f.view.textEdit()->setFocus();
+    f.view.textView()->setFocus();
     f.moveCaret(1);
     f.type(QStringLiteral("a"));
     QTRY_COMPARE(f.file->rulesets()[0]->selector(), QStringLiteral(".aa"));
@@ -420,7 +372,7 @@ void tst_CodeEditorView::caretJumpsToTheSelectedRuleset()
     const auto hover = file->rulesets()[2];
     view.setInputs({file, hover, std::nullopt, std::nullopt, &bridge});
     const qsizetype header = view.text().indexOf(u"&:hover");
-    QTRY_COMPARE(view.textEdit()->textCursor().position(), int(header));
+    QTRY_COMPARE(view.textView()->position(), header);
     QCOMPARE(bridge.rulesetAndPropAtCursor(), (canvas::CodeCaretPlace{hover->id(), std::nullopt}));
 }
 
@@ -435,7 +387,7 @@ void tst_CodeEditorView::caretJumpsToTheVariable()
     // The variable wins over the selected ruleset.
     view.setInputs({file, file->rulesets()[1], root->id(), brand.id, &bridge});
     const qsizetype line = view.text().indexOf(u"    --brand");
-    QTRY_COMPARE(view.textEdit()->textCursor().position(), int(line));
+    QTRY_COMPARE(view.textView()->position(), line);
     QCOMPARE(bridge.rulesetAndPropAtCursor(), (canvas::CodeCaretPlace{root->id(), brand.id}));
 }
 
@@ -447,11 +399,9 @@ void tst_CodeEditorView::bridgeReadsTheCaretAndClearsUndo()
         CodeEditorView view;
         view.show();
         view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
-        view.textEdit()->setFocus();
-        QTextCursor cursor = view.textEdit()->textCursor();
-        cursor.setPosition(int(view.text().indexOf(u"z:")));
-        view.textEdit()->setTextCursor(cursor);
-        test::typeInto(view.textEdit(), QStringLiteral("q"));
+        view.textView()->setFocus();
+        view.textView()->setSelection(view.text().indexOf(u"z:"), view.text().indexOf(u"z:"));
+        test::typeInto(view.textView(), QStringLiteral("q"));
         // Read in the same turn as the keystroke: the edit is merged first,
         // and the ids are those after it.
         const canvas::CodeCaretPlace place = bridge.rulesetAndPropAtCursor();
@@ -459,222 +409,29 @@ void tst_CodeEditorView::bridgeReadsTheCaretAndClearsUndo()
         QCOMPARE(place.propertyId, file->rulesets()[1]->properties()[0].id);
         QCOMPARE(file->rulesets()[1]->properties()[0].name, QStringLiteral("qz"));
 
-        QVERIFY(view.textEdit()->document()->isUndoAvailable());
+        QVERIFY(view.textView()->isUndoAvailable());
         bridge.clearUndoHistory();
-        QVERIFY(!view.textEdit()->document()->isUndoAvailable());
+        QVERIFY(!view.textView()->isUndoAvailable());
     }
     QVERIFY(!bridge.isLinked());
     QCOMPARE(bridge.rulesetAndPropAtCursor(), canvas::CodeCaretPlace());
 }
 
-void tst_CodeEditorView::gutterWidth_data()
-{
-    QTest::addColumn<int>("lines");
-    QTest::addColumn<int>("digits");
-    QTest::newRow("empty text") << 0 << 1;
-    QTest::newRow("one line") << 1 << 1;
-    QTest::newRow("nine lines") << 9 << 1;
-    QTest::newRow("ten lines") << 10 << 2;
-    QTest::newRow("a hundred thousand lines") << 100000 << 6;
-}
-
-void tst_CodeEditorView::gutterWidth()
-{
-    QFETCH(int, lines);
-    QFETCH(int, digits);
-    CodeTextEdit edit;
-    const QFontMetrics metrics(edit.numberFont());
-    const int width = CodeTextEdit::gutterWidthFor(lines, metrics);
-    // At least 40, and room for the widest number with 8 pixels each side.
-    QCOMPARE(width, qMax(40, metrics.horizontalAdvance(QString(digits, u'8')) + 16));
-    QVERIFY(width >= metrics.horizontalAdvance(QString::number(qMax(1, lines))) + 16);
-}
-
-void tst_CodeEditorView::gutterGrowsWithTheLineCount()
-{
-    CodeTextEdit edit;
-    edit.resize(400, 300);
-    edit.show();
-    const int narrow = edit.gutterWidth();
-    QCOMPARE(narrow, 40);
-    edit.setPlainText(QString(99999, u'\n'));
-    QVERIFY(edit.gutterWidth() > narrow);
-    QCOMPARE(edit.gutterWidth(), CodeTextEdit::gutterWidthFor(100000, QFontMetrics(edit.numberFont())));
-    QCOMPARE(edit.viewport()->geometry().left(), edit.gutterWidth());
-}
-
-void tst_CodeEditorView::coloursFollowTheAppearance()
-{
-    Fixture f(QStringLiteral(".a { x: y; }"));
-    const auto selectorColour = [&] {
-        const QTextBlock block = f.view.textEdit()->document()->firstBlock();
-        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
-            if (range.start == 0)
-                return range.format.foreground().color();
-        }
-        return QColor();
-    };
-    QTRY_COMPARE(selectorColour(), code::colorOf(code::CodeColorRole::Selector, code::CodeAppearance::Light));
-
-    QPalette dark = f.view.palette();
-    dark.setColor(QPalette::Window, QColor(30, 30, 30));
-    dark.setColor(QPalette::Base, QColor(20, 20, 20));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    f.view.setPalette(dark);
-    QTRY_COMPARE(selectorColour(), code::colorOf(code::CodeColorRole::Selector, code::CodeAppearance::Dark));
-}
-
 void tst_CodeEditorView::linesAreColouredWhenTheyComeIntoView()
 {
     Fixture f(numberedRules(3000));
-    QTextDocument *document = f.view.textEdit()->document();
-    const QTextBlock top = document->firstBlock();
-    QTRY_VERIFY(code::CodeHighlighter::isColored(top));
+    code::CodeTextView *text = f.view.textView();
+    QTRY_VERIFY(text->shownColors(0));
     // Far below the view: plain until it is scrolled to.
-    const QTextBlock bottom = document->lastBlock().previous();
-    QVERIFY(!code::CodeHighlighter::isColored(bottom));
+    const qsizetype bottom = text->store().lineCount() - 2;
+    QVERIFY(!text->shownColors(bottom));
     f.moveCaret(f.view.text().size() - 1);
-    f.view.textEdit()->ensureCursorVisible();
+    text->ensureCaretVisible();
     QTRY_VERIFY(f.view.knowsPlaces());
-    QTRY_VERIFY(code::CodeHighlighter::isColored(bottom));
-    QVERIFY(!bottom.layout()->formats().isEmpty());
+    QTRY_VERIFY(text->shownColors(bottom));
+    QVERIFY(!text->shownColors(bottom)->isEmpty());
     // Colouring changes no character: nothing is parsed again.
     QVERIFY(f.view.knowsPlaces());
-}
-
-void tst_CodeEditorView::linesScrolledIntoViewAreColouredBeforeTheyArePainted()
-{
-    CodeTextEdit edit;
-    edit.resize(500, 300);
-    edit.setPlainText(numberedRules(3000));
-    code::CodeHighlighter highlighter(&edit, code::CodeAppearance::Light);
-    edit.show();
-    QTextDocument *document = edit.document();
-    QTRY_VERIFY(code::CodeHighlighter::isColored(document->firstBlock()));
-
-    // Scrolled and painted at once, with no turn of the event loop between:
-    // the paint itself finds the new lines coloured.
-    edit.verticalScrollBar()->setValue(1500);
-    edit.viewport()->repaint();
-    const auto [first, last] = edit.visibleBlocks();
-    QVERIFY(first > 1000);
-    for (int number = first; number <= last; ++number) {
-        const QTextBlock block = document->findBlockByNumber(number);
-        QVERIFY2(code::CodeHighlighter::isColored(block), qPrintable(block.text()));
-        QVERIFY2(colouredAsItReads(block, false), qPrintable(block.text()));
-    }
-    // Lines that were never in view have no colours.
-    QVERIFY(!code::CodeHighlighter::isColored(document->findBlockByNumber(1000)));
-    QVERIFY(!code::CodeHighlighter::isColored(document->findBlockByNumber(2900)));
-
-    // A comment opened far above the view reaches the lines in view (the
-    // space between ";" and "}" is all that no later rule colours), also
-    // without a blinking caret that would repaint the view anyway.
-    edit.clearFocus();
-    QTextCursor(document).insertText(QStringLiteral("/*"));
-    const QTextBlock inView = document->findBlockByNumber(first + 1);
-    const int spaceBeforeBrace = int(inView.text().indexOf(u"; }")) + 1;
-    QTRY_COMPARE(colourAt(inView, spaceBeforeBrace),
-                 code::colorOf(code::CodeColorRole::Comment, code::CodeAppearance::Light));
-    QVERIFY(colouredAsItReads(inView, true));
-}
-
-void tst_CodeEditorView::codeReadsLeftToRight_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<Qt::LayoutDirection>("viewDirection");
-    QTest::newRow("Hebrew selector") << QStringLiteral(".כפתור {\n  color: red;\n}\n") << Qt::LeftToRight;
-    QTest::newRow("Arabic selector") << QStringLiteral(".زر {\n  color: red;\n}\n") << Qt::LeftToRight;
-    QTest::newRow("in a right-to-left application") << QStringLiteral(".a { content: \"שלום\"; }\n") << Qt::RightToLeft;
-}
-
-void tst_CodeEditorView::codeReadsLeftToRight()
-{
-    QFETCH(QString, text);
-    QFETCH(Qt::LayoutDirection, viewDirection);
-    QWidget window;
-    window.setLayoutDirection(viewDirection);
-    auto *edit = new CodeTextEdit(&window);
-    edit->resize(500, 300);
-    edit->setPlainText(text);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // Each line as typed: its first character at the left, the next to its
-    // right.
-    const auto caretX = [edit](int position) {
-        QTextCursor cursor(edit->document());
-        cursor.setPosition(position);
-        edit->setTextCursor(cursor);
-        return edit->cursorRect().x();
-    };
-    QVERIFY2(caretX(0) < caretX(1), qPrintable(QStringLiteral("%1, %2").arg(caretX(0)).arg(caretX(1))));
-    QVERIFY(caretX(1) < caretX(2));
-    QVERIFY(caretX(0) < edit->viewport()->width() / 4);
-}
-
-void tst_CodeEditorView::editsRecolourTheLinesTheyAffect_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("line"); // where the edit starts
-    QTest::addColumn<int>("column");
-    QTest::addColumn<int>("removed");
-    QTest::addColumn<QString>("inserted");
-    QTest::addColumn<int>("checkedLine"); // a line the edit does not touch
-    QTest::addColumn<int>("checkedColumn");
-    QTest::addColumn<int>("role"); // its colour there afterwards
-
-    // Inside a comment, what no later rule colours takes the comment colour.
-    const QString rules = QStringLiteral(".a {\n    x: y;\n}\nloose words\n");
-    QTest::newRow("comment opened above")
-        << rules << 0 << 0 << 0 << "/*" << 3 << 0 << int(code::CodeColorRole::Comment);
-    QTest::newRow("comment closed above")
-        << QStringLiteral("/*\n.a {\n}\n") << 0 << 2 << 0 << " */" << 1 << 0 << int(code::CodeColorRole::Selector);
-    QTest::newRow("next line begins the block")
-        << QStringLiteral(".a\n.b\n") << 1 << 0 << 0 << "{" << 0 << 0 << int(code::CodeColorRole::Selector);
-    QTest::newRow("next line no longer begins the block")
-        << QStringLiteral(".a\n{\n}\n") << 1 << 0 << 1 << "" << 0 << 0 << int(code::CodeColorRole::Plain);
-    QTest::newRow("code under a comment left open")
-        << rules << 0 << 0 << 0 << "/*" << 1 << 4 << int(code::CodeColorRole::Comment);
-    QTest::newRow("selector list reaches its brace two lines down")
-        << QStringLiteral(".a,\n.b,\n.c\n") << 2 << 2 << 0 << " {" << 0 << 0 << int(code::CodeColorRole::Selector);
-    QTest::newRow("line break typed in a rule") << QStringLiteral(".a { x: y; }\n") << 0 << 4 << 0 << "\n"
-                                                << 1 << 1 << int(code::CodeColorRole::PropertyName);
-}
-
-void tst_CodeEditorView::editsRecolourTheLinesTheyAffect()
-{
-    QFETCH(QString, text);
-    QFETCH(int, line);
-    QFETCH(int, column);
-    QFETCH(int, removed);
-    QFETCH(QString, inserted);
-    QFETCH(int, checkedLine);
-    QFETCH(int, checkedColumn);
-    QFETCH(int, role);
-
-    CodeTextEdit edit;
-    edit.resize(500, 300);
-    edit.setPlainText(text);
-    code::CodeHighlighter highlighter(&edit, code::CodeAppearance::Light);
-    edit.show();
-    QTextDocument *document = edit.document();
-    QTRY_VERIFY(code::CodeHighlighter::isColored(document->findBlockByNumber(checkedLine)));
-
-    QTextCursor cursor(document);
-    cursor.setPosition(document->findBlockByNumber(line).position() + column);
-    cursor.setPosition(cursor.position() + removed, QTextCursor::KeepAnchor);
-    cursor.insertText(inserted);
-    const QColor expected = code::colorOf(code::CodeColorRole(role), code::CodeAppearance::Light);
-    QTRY_COMPARE(colourAt(document->findBlockByNumber(checkedLine), checkedColumn), expected);
-    // Every line in view reads as its text says.
-    const auto [first, last] = edit.visibleBlocks();
-    bool inComment = false;
-    for (QTextBlock block = document->firstBlock(); block.isValid() && block.blockNumber() <= last;
-         block = block.next()) {
-        if (block.blockNumber() >= first)
-            QVERIFY2(colouredAsItReads(block, inComment), qPrintable(block.text()));
-        inComment = code::colorLine(block.text(), {inComment, false, false, false}).endsInComment;
-    }
 }
 
 void tst_CodeEditorView::slowParsesWaitButNothingCanReadAStaleModel()
@@ -695,17 +452,17 @@ void tst_CodeEditorView::slowParsesWaitButNothingCanReadAStaleModel()
     // A key with Ctrl (Save, Undo, Quit…) merges what was typed first.
     f.type(QStringLiteral("2"));
     QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier);
-    QApplication::sendEvent(f.view.textEdit(), &shortcut);
+    QApplication::sendEvent(f.view.textView(), &shortcut);
     QCOMPARE(first->properties()[0].value, QStringLiteral("y12"));
 
     // So does the focus leaving the text.
     f.type(QStringLiteral("3"));
     QFocusEvent focusOut(QEvent::FocusOut, Qt::MouseFocusReason);
-    QApplication::sendEvent(f.view.textEdit(), &focusOut);
+    QApplication::sendEvent(f.view.textView(), &focusOut);
     QCOMPARE(first->properties()[0].value, QStringLiteral("y123"));
 
     // And a pause in typing.
-    f.view.textEdit()->setFocus();
+    f.view.textView()->setFocus();
     f.type(QStringLiteral("4"));
     QTRY_COMPARE(first->properties()[0].value, QStringLiteral("y1234"));
 }
@@ -798,14 +555,14 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
     QVERIFY(!f.view.findChild<QProgressBar *>()->isVisible());
 
     QCOMPARE(f.view.text(), expected);
-    QCOMPARE(f.view.textEdit()->document()->blockCount(), int(expected.count(u'\n')) + 1);
+    QCOMPARE(f.view.textView()->store().lineCount(), expected.count(u'\n') + 1);
     // Filling left nothing to undo, and the model is as it was.
-    QVERIFY(!f.view.textEdit()->document()->isUndoAvailable());
+    QVERIFY(!f.view.textView()->isUndoAvailable());
     QVERIFY(!f.file->hasUnsavedChanges());
     // The gutter was as wide as the whole text needs from the start.
     QCOMPARE(
-        f.view.textEdit()->gutterWidth(),
-        CodeTextEdit::gutterWidthFor(int(expected.count(u'\n')) + 1, QFontMetrics(f.view.textEdit()->numberFont())));
+        f.view.textView()->gutterWidth(),
+        CodeTextView::gutterWidthFor(expected.count(u'\n') + 1, QFontMetrics(f.view.textView()->numberFont())));
 }
 
 void tst_CodeEditorView::editsWhileTheTextArrivesAndAfterReachTheModel()
@@ -831,7 +588,7 @@ void tst_CodeEditorView::editsWhileTheTextArrivesAndAfterReachTheModel()
     turnOnce();
     QVERIFY(f.view.isLoading());
     QVERIFY(f.view.text().size() > end);
-    QCOMPARE(f.view.textEdit()->textCursor().position(), int(end));
+    QCOMPARE(f.view.textView()->position(), end);
     f.type(QStringLiteral("/* typed at the end */"));
     expected.insert(end, QStringLiteral("/* typed at the end */"));
     QTRY_VERIFY(!f.view.isLoading());
@@ -846,7 +603,7 @@ void tst_CodeEditorView::editsWhileTheTextArrivesAndAfterReachTheModel()
     QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
     QTRY_VERIFY(f.file->hasUnsavedChanges());
     // Typing once all is in is a step to undo in the text.
-    QVERIFY(f.view.textEdit()->document()->isUndoAvailable());
+    QVERIFY(f.view.textView()->isUndoAvailable());
 }
 
 void tst_CodeEditorView::whatHappensWhileTheTextArrives_data()
@@ -870,13 +627,13 @@ void tst_CodeEditorView::whatHappensWhileTheTextArrives()
     view.show();
     view.setInputs({file, selectTheLastRuleset ? last : nullptr, std::nullopt, std::nullopt, &bridge});
     QVERIFY(view.isLoading());
-    int fewestLines = std::numeric_limits<int>::max();
+    qsizetype fewestLines = std::numeric_limits<qsizetype>::max();
     if (changeTheModel) {
-        while (view.isLoading() && view.textEdit()->document()->blockCount() <= 100)
+        while (view.isLoading() && view.textView()->store().lineCount() <= 100)
             turnOnce();
         QVERIFY(view.isLoading());
-        connect(view.textEdit()->document(), &QTextDocument::blockCountChanged, this,
-                [&fewestLines](int lines) { fewestLines = qMin(fewestLines, lines); });
+        connect(view.textView(), &CodeTextView::contentsChange, this,
+                [&] { fewestLines = qMin(fewestLines, view.textView()->store().lineCount()); });
         last->setSelector(QStringLiteral(".changed"));
         file->markChanged();
     }
@@ -887,7 +644,7 @@ void tst_CodeEditorView::whatHappensWhileTheTextArrives()
     QCOMPARE(test::dump(*file), test::parseAndDump(view.text()));
     if (selectTheLastRuleset) {
         const qsizetype header = view.text().indexOf(u".r199 {");
-        QTRY_COMPARE(view.textEdit()->textCursor().position(), int(header));
+        QTRY_COMPARE(view.textView()->position(), header);
         QCOMPARE(bridge.rulesetAndPropAtCursor(), (canvas::CodeCaretPlace{last->id(), std::nullopt}));
     }
 }

@@ -3,7 +3,7 @@
 
 #include "canvas/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
-#include "code/CodeTextEdit.h"
+#include "code/CodeTextView.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
 #include "variables/VariableEdits.h"
@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
-#include <QTextCursor>
 
 #include <memory>
 
@@ -55,7 +54,7 @@ struct Bench
         view->resize(600, 400);
         view->show();
         view->setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge, &undo});
-        view->textEdit()->setFocus();
+        view->textView()->setFocus();
     }
     // As the canvas leaves the tab: the caret read, the typing's own undo
     // dropped, the view gone.
@@ -67,11 +66,9 @@ struct Bench
     }
     void moveCaret(qsizetype offset)
     {
-        QTextCursor cursor = view->textEdit()->textCursor();
-        cursor.setPosition(int(offset));
-        view->textEdit()->setTextCursor(cursor);
+        view->textView()->setSelection(offset, offset);
     }
-    void type(const QString &text) { test::typeInto(view->textEdit(), text); }
+    void type(const QString &text) { test::typeInto(view->textView(), text); }
     // Types text where `at` first stands in the code.
     void typeAt(const QString &at, const QString &text)
     {
@@ -164,7 +161,7 @@ void tst_CodeHistory::aVisitWithoutEditsLeavesNoStep()
     // file along the way; undoing it changes nothing.
     bench.enter();
     bench.typeAt(u"700"_qs, u"9"_qs);
-    QTest::keyClick(bench.view->textEdit(), Qt::Key_Backspace);
+    QTest::keyClick(bench.view->textView(), Qt::Key_Backspace);
     bench.view->applyPendingEdit();
     bench.leave();
     bench.undo.undo();

@@ -41,6 +41,13 @@ private Q_SLOTS:
     void inputMethodCommitAndPreedit();
     void tabTypesAndBacktabLeaves();
     void contextMenuOffersWhatApplies();
+    void gutterGrowsWithTheLineCount();
+    void coloursFollowTheAppearance();
+    void linesScrolledIntoViewAreColouredBeforeTheyArePainted();
+    void editsRecolourTheLinesTheyAffect_data();
+    void editsRecolourTheLinesTheyAffect();
+    void codeReadsLeftToRight_data();
+    void codeReadsLeftToRight();
 };
 
 namespace {
@@ -125,6 +132,31 @@ QString numberedLines(int count)
     for (int i = 0; i < count; ++i)
         text += QStringLiteral(".r%1 { x: y; }\n").arg(i);
     return text;
+}
+
+// The colour the view last laid the line out with at column; invalid where
+// it shows in the view's own text colour.
+QColor colourAt(const CodeTextView *view, qsizetype line, qsizetype column)
+{
+    for (const ColoredSpan &span : view->shownColors(line).value_or(QList<ColoredSpan>())) {
+        if (column >= span.start && column < span.start + span.length)
+            return colorOf(span.role, CodeAppearance::Light);
+    }
+    return {};
+}
+
+// Whether the line is shown with the colours colorLine() gives it as it
+// reads in the text now.
+bool colouredAsItReads(const CodeTextView *view, qsizetype line, bool inComment)
+{
+    const TextStore &store = view->store();
+    LineContext context;
+    context.inComment = inComment;
+    context.firstLine = line == 0;
+    context.lastLine = line == store.lineCount() - 1;
+    context.blockFollows = LineColors(&store).blockFollows(line);
+    const std::optional<QList<ColoredSpan>> shown = view->shownColors(line);
+    return shown && *shown == colorLine(store.line(line), context).spans;
 }
 
 } // namespace
@@ -740,6 +772,154 @@ void tst_CodeTextView::contextMenuOffersWhatApplies()
     menu->findChild<QAction *>(QStringLiteral("deleteAction"))->trigger();
     QCOMPARE(w.text(), QStringLiteral("bc"));
     menu->close();
+}
+
+void tst_CodeTextView::gutterGrowsWithTheLineCount()
+{
+    Window w{QString()};
+    const int narrow = w.view->gutterWidth();
+    QCOMPARE(narrow, 40);
+    w.view->replaceText(0, 0, QString(99999, u'\n'));
+    QVERIFY(w.view->gutterWidth() > narrow);
+    QCOMPARE(w.view->gutterWidth(), CodeTextView::gutterWidthFor(100000, QFontMetrics(w.view->numberFont())));
+    QCOMPARE(w.view->viewport()->geometry().left(), w.view->gutterWidth());
+}
+
+void tst_CodeTextView::coloursFollowTheAppearance()
+{
+    Window w(QStringLiteral(".a { x: y; }"));
+    const auto selectorColour = [&] {
+        const auto spans = w.view->shownColors(0);
+        if (!spans || spans->isEmpty() || spans->first().start != 0)
+            return QColor();
+        return colorOf(spans->first().role, w.view->appearance());
+    };
+    QTRY_COMPARE(selectorColour(), colorOf(CodeColorRole::Selector, CodeAppearance::Light));
+
+    QPalette dark = w.view->palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    QSignalSpy changed(w.view, &CodeTextView::appearanceChanged);
+    w.view->setPalette(dark);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(w.view->appearance(), CodeAppearance::Dark);
+    QTRY_COMPARE(selectorColour(), colorOf(CodeColorRole::Selector, CodeAppearance::Dark));
+}
+
+void tst_CodeTextView::linesScrolledIntoViewAreColouredBeforeTheyArePainted()
+{
+    Window w(numberedLines(3000), QSize(500, 300));
+    QTRY_VERIFY(w.view->shownColors(0));
+
+    // Scrolled and painted at once, with no turn of the event loop between:
+    // the paint itself colours the new lines.
+    w.view->verticalScrollBar()->setValue(1500);
+    w.view->viewport()->repaint();
+    const auto [first, last] = w.view->visibleLines();
+    QVERIFY(first > 1000);
+    for (qsizetype line = first; line <= last; ++line)
+        QVERIFY2(colouredAsItReads(w.view, line, false), qPrintable(w.view->store().line(line).toString()));
+    // Lines that were never in view have no colours.
+    QVERIFY(!w.view->shownColors(1000));
+    QVERIFY(!w.view->shownColors(2900));
+
+    // A comment opened far above the view reaches the lines in view (the
+    // space between ";" and "}" is all that no later rule colours), also
+    // without the focus, with no blinking caret to repaint the view.
+    w.before->setFocus();
+    w.view->replaceText(0, 0, QStringLiteral("/*"));
+    const qsizetype inView = first + 1;
+    const qsizetype spaceBeforeBrace = w.view->store().line(inView).indexOf(u"; }") + 1;
+    QTRY_COMPARE(colourAt(w.view, inView, spaceBeforeBrace), colorOf(CodeColorRole::Comment, CodeAppearance::Light));
+    QVERIFY(colouredAsItReads(w.view, inView, true));
+}
+
+void tst_CodeTextView::editsRecolourTheLinesTheyAffect_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line"); // where the edit starts
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<int>("checkedLine"); // a line the edit does not touch
+    QTest::addColumn<int>("checkedColumn");
+    QTest::addColumn<int>("role"); // its colour there afterwards
+
+    // Inside a comment, what no later rule colours takes the comment colour.
+    const QString rules = QStringLiteral(".a {\n    x: y;\n}\nloose words\n");
+    QTest::newRow("comment opened above")
+        << rules << 0 << 0 << 0 << "/*" << 3 << 0 << int(CodeColorRole::Comment);
+    QTest::newRow("comment closed above")
+        << QStringLiteral("/*\n.a {\n}\n") << 0 << 2 << 0 << " */" << 1 << 0 << int(CodeColorRole::Selector);
+    QTest::newRow("next line begins the block")
+        << QStringLiteral(".a\n.b\n") << 1 << 0 << 0 << "{" << 0 << 0 << int(CodeColorRole::Selector);
+    QTest::newRow("next line no longer begins the block")
+        << QStringLiteral(".a\n{\n}\n") << 1 << 0 << 1 << "" << 0 << 0 << int(CodeColorRole::Plain);
+    QTest::newRow("code under a comment left open")
+        << rules << 0 << 0 << 0 << "/*" << 1 << 4 << int(CodeColorRole::Comment);
+    QTest::newRow("selector list reaches its brace two lines down")
+        << QStringLiteral(".a,\n.b,\n.c\n") << 2 << 2 << 0 << " {" << 0 << 0 << int(CodeColorRole::Selector);
+    QTest::newRow("line break typed in a rule") << QStringLiteral(".a { x: y; }\n") << 0 << 4 << 0 << "\n"
+                                                << 1 << 1 << int(CodeColorRole::PropertyName);
+}
+
+void tst_CodeTextView::editsRecolourTheLinesTheyAffect()
+{
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(int, checkedLine);
+    QFETCH(int, checkedColumn);
+    QFETCH(int, role);
+
+    Window w(text, QSize(500, 300));
+    QTRY_VERIFY(w.view->shownColors(checkedLine));
+    w.view->replaceText(w.view->store().lineStart(line) + column, removed, inserted);
+    // Shown again (the edit dropped what it changed), with the new colour.
+    QTRY_VERIFY(w.view->shownColors(checkedLine));
+    QCOMPARE(colourAt(w.view, checkedLine, checkedColumn), colorOf(CodeColorRole(role), CodeAppearance::Light));
+    // Every line in view reads as its text says.
+    const auto [first, last] = w.view->visibleLines();
+    bool inComment = false;
+    for (qsizetype number = 0; number <= last; ++number) {
+        const QStringView lineText = w.view->store().line(number);
+        if (number >= first)
+            QVERIFY2(colouredAsItReads(w.view, number, inComment), qPrintable(lineText.toString()));
+        inComment = colorLine(lineText, {inComment, false, false, false}).endsInComment;
+    }
+}
+
+void tst_CodeTextView::codeReadsLeftToRight_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Qt::LayoutDirection>("viewDirection");
+    QTest::newRow("Hebrew selector") << QStringLiteral(".כפתור {\n  color: red;\n}\n") << Qt::LeftToRight;
+    QTest::newRow("Arabic selector") << QStringLiteral(".زر {\n  color: red;\n}\n") << Qt::LeftToRight;
+    QTest::newRow("in a right-to-left application") << QStringLiteral(".a { content: \"שלום\"; }\n") << Qt::RightToLeft;
+}
+
+void tst_CodeTextView::codeReadsLeftToRight()
+{
+    QFETCH(QString, text);
+    QFETCH(Qt::LayoutDirection, viewDirection);
+    QWidget window;
+    window.setLayoutDirection(viewDirection);
+    auto *view = new CodeTextView(&window);
+    view->resize(500, 300);
+    view->beginFill(text.count(u'\n') + 1);
+    view->appendText(text, 0, text.size());
+    view->endFill();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Each line as typed: its first character at the left, the next to its
+    // right.
+    const auto caretX = [view](qsizetype position) { return view->caretRect(position).x(); };
+    QVERIFY2(caretX(0) < caretX(1), qPrintable(QStringLiteral("%1, %2").arg(caretX(0)).arg(caretX(1))));
+    QVERIFY(caretX(1) < caretX(2));
+    QVERIFY(caretX(0) < view->viewport()->width() / 4);
 }
 
 QTEST_MAIN(tst_CodeTextView)
