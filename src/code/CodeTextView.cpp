@@ -1095,7 +1095,10 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool onlyAsk)
             insertAtCaret(QStringLiteral("\t"), TypingHistory::Kind::Typing);
         return true;
     }
-    if (isTypedText(event)) {
+    // Alt with a letter types it only when no shortcut (a menu's mnemonic)
+    // takes it first.
+    const bool plain = !(modifiers & ~Qt::ShiftModifier);
+    if (isTypedText(event) && (plain || !onlyAsk)) {
         if (!onlyAsk)
             insertAtCaret(event->text(), TypingHistory::Kind::Typing);
         return true;

@@ -1,4 +1,5 @@
 #include "code/CodeTextView.h"
+#include "code/LineColors.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void theEmptyLastLineHasNoNumber_data();
     void theEmptyLastLineHasNoNumber();
     void onlyLinesInViewAreLaidOut();
+    void shownColoursFollowEdits_data();
+    void shownColoursFollowEdits();
     void twoMillionLinesScrollAndType();
     void ownKeysAreNotTheWindowsShortcuts_data();
     void ownKeysAreNotTheWindowsShortcuts();
@@ -596,6 +599,47 @@ void tst_CodeTextView::onlyLinesInViewAreLaidOut()
     QCOMPARE(w.view->shownColors(2000)->first().role, CodeColorRole::Selector);
 }
 
+void tst_CodeTextView::shownColoursFollowEdits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("script");
+
+    const QString rules = QStringLiteral(".a {\n    x: y;\n}\n.b { z: w; }\n");
+    QTest::newRow("typing in a value") << rules << 13 << "zz";
+    QTest::newRow("opening a comment above") << rules << 0 << "/*";
+    QTest::newRow("closing it again") << QStringLiteral("/*") + rules << 2 << "*/";
+    QTest::newRow("a line break splits a selector") << rules << 2 << "\n";
+    QTest::newRow("joining lines") << rules << 5 << "##";
+    QTest::newRow("a brace typed after a selector list") << QStringLiteral(".a,\n.b\n") << 8 << "{";
+}
+
+void tst_CodeTextView::shownColoursFollowEdits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, script);
+    Window w(text);
+    const auto allShown = [&] {
+        const auto [first, last] = w.view->visibleLines();
+        for (qsizetype line = first; line <= last; ++line) {
+            if (!w.view->shownColors(line))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY(allShown());
+    w.view->setSelection(caret, caret);
+    w.play(script);
+    QTRY_VERIFY(allShown());
+    // As a colouring of the whole text from its start reads every line.
+    LineColors fresh(&w.view->store());
+    const auto [first, last] = w.view->visibleLines();
+    QCOMPARE(last, w.view->store().lineCount() - 1);
+    for (qsizetype line = first; line <= last; ++line)
+        QCOMPARE(*w.view->shownColors(line), fresh.coloringOf(line).spans);
+}
+
 void tst_CodeTextView::twoMillionLinesScrollAndType()
 {
     constexpr int Lines = 2'000'000;
@@ -645,6 +689,7 @@ void tst_CodeTextView::ownKeysAreNotTheWindowsShortcuts_data()
     QTest::newRow("ctrl+shift+z") << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z) << true;
     QTest::newRow("ctrl+y") << QKeyCombination(Qt::ControlModifier, Qt::Key_Y) << true;
     QTest::newRow("a letter") << QKeyCombination(Qt::NoModifier, Qt::Key_K) << true;
+    QTest::newRow("alt+a letter, a menu's mnemonic") << QKeyCombination(Qt::AltModifier, Qt::Key_F) << false;
     QTest::newRow("ctrl+s") << QKeyCombination(Qt::ControlModifier, Qt::Key_S) << false;
     QTest::newRow("escape") << QKeyCombination(Qt::NoModifier, Qt::Key_Escape) << false;
     QTest::newRow("f5") << QKeyCombination(Qt::NoModifier, Qt::Key_F5) << false;
