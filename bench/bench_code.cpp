@@ -121,7 +121,7 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (!ms && event->type() == QEvent::Paint && !m_view.textView()->document()->isEmpty())
+        if (!ms && event->type() == QEvent::Paint && !m_view.textView()->store().isEmpty())
             ms = double(m_clock.nsecsElapsed()) / 1e6;
         return false;
     }
@@ -254,9 +254,8 @@ struct TypingSetUp
         view.show();
         QApplication::processEvents();
         text = view.text();
-        QTextCursor cursor = view.textView()->textCursor();
-        cursor.setPosition(int(text.indexOf(u";\n", text.size() / 2)));
-        view.textView()->setTextCursor(cursor);
+        const qsizetype caret = text.indexOf(u";\n", text.size() / 2);
+        view.textView()->setSelection(caret, caret);
         view.textView()->setFocus();
     }
 
@@ -321,7 +320,8 @@ void BM_CodeCaretLookup10000(benchmark::State &state)
         auto view = std::make_unique<code::CodeEditorView>();
         view->setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
         const QString text = view->text();
-        view->textView()->setSelection(text.indexOf(u": ", text.size() / 2), text.indexOf(u": ", text.size() / 2));
+        const qsizetype caret = text.indexOf(u": ", text.size() / 2);
+        view->textView()->setSelection(caret, caret);
         // The user stays on the tab longer than the background search takes.
         while (!view->knowsPlaces())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -388,8 +388,6 @@ void BM_TextViewTypeIn2MLines(benchmark::State &state)
     state.counters["lines"] = double(Lines);
 }
 
-} // namespace
-
 // The code tab's text store on about 50 MB: filling it from the text the
 // file holds (its line index made, no character copied), one keystroke in
 // its middle, and the first colours of a line in its middle (the comment
@@ -432,6 +430,8 @@ void BM_LineColorsMiddle50MB(benchmark::State &state)
         benchmark::DoNotOptimize(colors.coloringOf(store.lineCount() / 2));
     }
 }
+
+} // namespace
 
 BENCHMARK(BM_TextStoreFill50MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextStoreKeystroke50MB)->Unit(benchmark::kMicrosecond);

@@ -253,12 +253,13 @@ void CodeTextView::scrollByScreenLines(qsizetype count)
 void CodeTextView::updateScrollRange()
 {
     const qsizetype lines = qMax(m_store.lineCount(), m_reservedLines);
-    qsizetype maximum = lastTop().line;
-    if (lines > m_store.lineCount())
-        maximum = qMax(maximum, lines - pageScreenLines());
+    // While lines are still to come, the range is for the lines reserved:
+    // where the last page begins is found once the last line is in (each
+    // piece of a text that arrives would otherwise lay out a page again).
     // The scroll bar counts in ints; a text of more lines than that cannot
     // be stored anyway.
-    maximum = qMin<qsizetype>(maximum, std::numeric_limits<int>::max());
+    const qsizetype last = lines > m_store.lineCount() ? lines - pageScreenLines() : lastTop().line;
+    const qsizetype maximum = std::clamp<qsizetype>(last, 0, std::numeric_limits<int>::max());
     QScrollBar *bar = verticalScrollBar();
     const bool wasShown = bar->maximum() > 0;
     {
