@@ -9,11 +9,11 @@ namespace velorin::code {
 // it: characters addressed by offset (UTF-16 units), line breaks read as
 // "\n", nothing else replaced, plus the caret, which the document's own
 // changes move as a text cursor moves. The application's is the text view's
-// document (TextEditDocument); tests use a plain string.
+// text (TextViewDocument); tests use a plain string.
 //
 // Every change of the characters, the controller's own writes included, is
 // reported to the controller (CodeSyncController::documentChanged()) after
-// it happened, as a QTextDocument reports it.
+// it happened.
 class CodeDocument
 {
 public:

@@ -10,7 +10,7 @@
 namespace velorin::test {
 
 // A code document over a plain string, for the code tab's controller without
-// a text view. Like a QTextDocument it reports every change of its
+// a text view. Like the text view it reports every change of its
 // characters, its writer's own included, and moves the caret along with
 // them as a text cursor moves: a caret at or after a change's start goes
 // past what was put in. It records what was written into it.
