@@ -18,7 +18,9 @@
 //        a quote, ")", "]" or "}" (and a line break or a space, which do not
 //        count), and ";" after a statement with none; in a block or rule
 //        kept as written, close the groups left open before the brace that
-//        ends their block,
+//        ends their block, and in a block kept at the top level those its
+//        prelude leaves open before the brace that opens it (in a body,
+//        where groups protect braces, a prelude is kept as read),
 //      - put a backslash before a brace or semicolon of a selector or media
 //        condition, which only one read nested can hold and which would end
 //        it early when written flat.
@@ -308,10 +310,12 @@ bool keptUnchanged(QStringView before, QStringView after, Field field, QStringVi
             ++j; // an escape before a brace or semicolon
         } else if (field == Field::ResolvedSelector && closersOf(field).contains(b[j])) {
             ++j;
-        } else if ((field == Field::Raw || field == Field::Value) && (a[i] == u'{' || a[i] == u'}')
-                   && (b[j] == u')' || b[j] == u']')) {
+        } else if ((b[j] == u')' || b[j] == u']')
+                   && ((field == Field::Raw && (a[i] == u'{' || a[i] == u'}'))
+                       || (field == Field::Value && a[i] == u'}'))) {
             // A group closed before the brace that would end a block inside
-            // it, in a block or a rule kept as written.
+            // it, in a block or a rule kept as written, or before the brace
+            // that opens a block kept at the top level.
             ++j;
         } else {
             return false;

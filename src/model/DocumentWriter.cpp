@@ -425,7 +425,7 @@ void DocumentWriter::writeHeldDeclarations(const CSSRuleset &ruleset, int level)
         const qsizetype declarationStart = m_out.size();
         if (property.isKeptText() && isKeptRule(property.value)) {
             // A rule kept as written goes back as it was read.
-            writeKeptText(m_out, property.value);
+            writeKeptText(m_out, property.value, KeptTextPlace::RuleBody);
         } else {
             if (!property.isKeptText()) {
                 m_out += property.name;

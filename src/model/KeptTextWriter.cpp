@@ -10,7 +10,7 @@
 
 namespace velorin::model::CSSWriter::detail {
 
-KeptTextEnd writeKeptText(TextBuffer &out, QStringView text)
+KeptTextEnd writeKeptText(TextBuffer &out, QStringView text, KeptTextPlace place)
 {
     KeptTextEnd end;
     std::string open; // what closes each brace and group open, innermost last
@@ -30,7 +30,10 @@ KeptTextEnd writeKeptText(TextBuffer &out, QStringView text)
         case CSSTokenKind::Whitespace:
             continue;
         case CSSTokenKind::OpenBrace:
-            if (!end.sawOpenBrace && !open.empty())
+            // In a body, a brace inside a group of the prelude is text
+            // and the first one outside groups opens the block: nothing
+            // is open to close before it.
+            if (place == KeptTextPlace::TopLevel && !end.sawOpenBrace && !open.empty())
                 closeGroupsAt(token.offset);
             end.sawOpenBrace = true;
             open.push_back('}');
@@ -74,7 +77,7 @@ void writeRawBlock(TextBuffer &out, const QString &raw, int level)
 {
     if (!raw.isEmpty())
         writeIndent(out, level);
-    const KeptTextEnd end = writeKeptText(out, raw);
+    const KeptTextEnd end = writeKeptText(out, raw, KeptTextPlace::TopLevel);
     if (!end.sawOpenBrace && end.last != CSSTokenKind::CloseBrace
         && (end.last != CSSTokenKind::Semicolon || end.groupsOpen)) {
         out += u';';

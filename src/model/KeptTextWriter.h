@@ -13,21 +13,33 @@ namespace velorin::model::CSSWriter::detail {
 
 class TextBuffer;
 
+// Where text kept as written stands, which decides where its prelude
+// ends when read back. At the top level or directly in an @media block (a
+// raw block) the first "{" opens the block, whatever groups the prelude
+// leaves open. In a rule's body (a rule kept as written) groups protect
+// braces, as everywhere in a body: a "{" inside a parenthesis or bracket
+// is text up to its matching "}", and the block opens at the first "{"
+// outside groups.
+enum class KeptTextPlace { TopLevel, RuleBody };
+
 // Text kept as written: a raw block, or a rule kept in a body. A CSS
 // reader reads a "}" inside an open parenthesis or bracket as part of
 // the group, which then swallows all that follows: each "}" first
 // closes the groups opened since its block's "{" (complete text has
-// none), and the groups of a prelude close before its block (read back,
-// the block ends at the brace that closes it, and closers written after
-// that would stand apart). Text cut off by the end of its file is closed
-// here, groups and blocks innermost first.
+// none). At the top level the groups of a prelude close before its block
+// (read back, the block ends at the brace that closes it, and closers
+// written after that would stand apart). In a body the block opens only
+// once the prelude's groups are closed, so a brace inside one stays as it
+// stands: a closer put before it would end the prelude there when read
+// back. Text cut off by the end of its file is closed here, groups and
+// blocks innermost first.
 struct KeptTextEnd
 {
     bool sawOpenBrace = false;
     CSSTokenKind last = CSSTokenKind::End; // the last token that is not whitespace
     bool groupsOpen = false;               // before the closers were written
 };
-KeptTextEnd writeKeptText(TextBuffer &out, QStringView text);
+KeptTextEnd writeKeptText(TextBuffer &out, QStringView text, KeptTextPlace place);
 
 // The raw text as it was read, indented on its first line only: read
 // back, the text runs from its first character, so an indent put before

@@ -218,6 +218,11 @@ void tst_CSSWriter::layout_data()
     QTest::newRow("rule with an over-long resolved selector written back as read")
         << longClass + QStringLiteral(" { x: y; & & &  {z: w;\n  & { v: u } } }")
         << longClass + QStringLiteral(" {\n    x: y;\n    & & &  {z: w;\n  & { v: u } }\n}\n");
+    // In a body parentheses protect braces: the kept rule's block opens
+    // after the ")", and the braces inside stay as they are.
+    QTest::newRow("rule kept as written with braces inside parentheses of its selector")
+        << longClass + QStringLiteral(" { & & & :is(.b {}) .c { x: y } }")
+        << longClass + QStringLiteral(" {\n    & & & :is(.b {}) .c { x: y }\n}\n");
     QTest::newRow("statement inside media written back inside it")
         << QStringLiteral("@media print { .a {} @layer x; }")
         << QStringLiteral("@media print {\n    .a {\n    }\n\n    @layer x;\n}\n");

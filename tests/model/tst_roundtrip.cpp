@@ -364,6 +364,12 @@ void tst_RoundTrip::foundByFuzzingIsAFixedPoint_data()
     QTest::newRow("nested rule past the length limit once the save closes its parent")
         << QStringLiteral("aaaaaaaaaa(aa{aaaaaaa){,,,,,,,,,,,,,{aaaaaaaa'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
                           "aaaaaaa{aa,aa{aaaaaaaaaaaa{aa,aaa{aaaaa\\a aaaaaaaaaaaaaaaa a aa aaaa\\aa a\\aaaaa\\a{\n");
+    // A rule whose resolved selector is too long is kept as written; in a
+    // body a brace inside parentheses is text, so its block opens after the
+    // ")" (here past a string cut by a line break). A save that closed the
+    // parenthesis before the brace would read back with the block there.
+    QTest::newRow("braces inside parentheses before the block of a rule kept as written")
+        << u"."_s + QString(3000, u'a') + u" { & & & (a {}\n\"b\n) c {"_s;
     QString deep;
     for (int i = 0; i < 130; ++i)
         deep += QStringLiteral("a{");
