@@ -405,7 +405,10 @@ void DocumentWriter::writeReadDeclarations(const DeclarationBlock &block, int le
         m_out.appendUtf8(block.nameAt(i), ascii);
         m_out += u": ";
         m_out.appendUtf8(block.valueAt(i), ascii);
-        Q_ASSERT(!block.closesEverything() || closesEverything(m_out.sliced(declarationStart)));
+        // The quick look gives up on deep nesting, where the full one decides.
+        Q_ASSERT(!block.closesEverything() || closesEverything(m_out.sliced(declarationStart))
+                 || (closersOf(m_out.sliced(declarationStart), OpenBraces::Close).isEmpty()
+                     && statementStructure(m_out.sliced(declarationStart)).isEmpty()));
         if (!block.closesEverything())
             finishStatement(m_out, declarationStart);
         m_out += u';';

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void typedTextKeepsTheStructure();
     void repeatedGenerationsFollowEveryEdit_data();
     void repeatedGenerationsFollowEveryEdit();
+    void aRuleWrittenAgainKeepsAValueNestingDeeply_data();
+    void aRuleWrittenAgainKeepsAValueNestingDeeply();
 };
 
 namespace {
@@ -663,6 +665,28 @@ void tst_CSSWriter::repeatedGenerationsFollowEveryEdit()
     // Asked again with nothing changed, the kept text is handed out, not
     // copied (the code tab holds it while it shows the file).
     QCOMPARE(file->keptCSS().constData(), file->keptCSS().constData());
+}
+
+void tst_CSSWriter::aRuleWrittenAgainKeepsAValueNestingDeeply_data()
+{
+    QTest::addColumn<QString>("text");
+    // Deeper than the writer's quick look at a value follows.
+    QTest::newRow("brackets left open") << QStringLiteral("O{d:") + QString(70, u'[');
+    QTest::newRow("brackets closed") << QStringLiteral("O{d:") + QString(70, u'[') + QString(70, u']') + u'}';
+    QTest::newRow("parentheses closed") << QStringLiteral("O{d:") + QString(70, u'(') + QString(70, u')') + u'}';
+}
+
+void tst_CSSWriter::aRuleWrittenAgainKeepsAValueNestingDeeply()
+{
+    // The rule's declarations are written from what was read once its
+    // selector changes; the value's text closes everything, as read.
+    QFETCH(QString, text);
+    const auto file = CSSFile::load(QUrl(), text);
+    QCOMPARE(file->keptCSS(), file->generateCSS());
+    file->rulesets().first()->setSelector(QStringLiteral("O b"));
+    const QString written = file->generateCSS();
+    QCOMPARE(file->keptCSS(), written);
+    QVERIFY2(written.contains(QString(70, u'[')) || written.contains(QString(70, u'(')), qPrintable(written));
 }
 
 QTEST_GUILESS_MAIN(tst_CSSWriter)
