@@ -49,6 +49,7 @@ private Q_SLOTS:
     void theFirstEditOfAShownTextIsReadInItsPiece();
     void aLargeTextArrivesWhileTheEventLoopTurns_data();
     void aLargeTextArrivesWhileTheEventLoopTurns();
+    void aFiftyMegabyteFileOpensWhileTheEventLoopTurns();
     void editsWhileTheTextArrivesAndAfterReachTheModel();
     void whatHappensWhileTheTextArrives_data();
     void whatHappensWhileTheTextArrives();
@@ -563,6 +564,46 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
     QCOMPARE(
         f.view.textView()->gutterWidth(),
         CodeTextView::gutterWidthFor(expected.count(u'\n') + 1, QFontMetrics(f.view.textView()->numberFont())));
+}
+
+void tst_CodeEditorView::aFiftyMegabyteFileOpensWhileTheEventLoopTurns()
+{
+    // The pieces as the application cuts them: the first screen of text is
+    // there at once, the rest arrives over turns of the event loop behind
+    // the progress bar, and the text can be edited as soon as it is in.
+    QString text;
+    const QString rule = QStringLiteral(".rule-with-a-longer-name%1 { color: red; margin: 0 4px; }\n");
+    text.reserve(52 * 1024 * 1024);
+    for (int i = 0; text.size() < 50 * 1024 * 1024; ++i)
+        text += rule.arg(i);
+    Fixture f(text);
+    text.clear();
+    QVERIFY(f.view.isLoading());
+    QVERIFY(f.view.textView()->store().lineCount() > 10);
+
+    int turns = 0;
+    bool progressShown = false;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (!f.view.isLoading())
+            return;
+        ++turns;
+        progressShown = progressShown || f.view.findChild<QProgressBar *>()->isVisible();
+    });
+    ticker.start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view.isLoading(), 60000);
+    QVERIFY2(turns > 2, qPrintable(QString::number(turns)));
+    QVERIFY(progressShown);
+    const QString shown = f.view.text();
+    QCOMPARE(shown, f.file->keptCSS());
+
+    // A keystroke far down reaches its ruleset.
+    const qsizetype middle = shown.indexOf(u"margin: 0 4px", shown.size() / 2);
+    const qsizetype rulesetNumber = shown.first(middle).count(u'{') - 1;
+    f.moveCaret(middle + int(QStringLiteral("margin: 0 ").size()));
+    f.type(QStringLiteral("1"));
+    f.view.applyPendingEdit();
+    QCOMPARE(f.file->rulesets().at(rulesetNumber)->properties().at(1).value, QStringLiteral("0 14px"));
 }
 
 void tst_CodeEditorView::editsWhileTheTextArrivesAndAfterReachTheModel()
