@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <limits>
 
 using namespace velorin;
@@ -109,6 +110,29 @@ void turnOnce()
 {
     QCoreApplication::processEvents();
 }
+
+// Counts the turns of the event loop while a view's text arrives (a timer of
+// the window's own, firing whenever the loop turns), and whether the progress
+// bar showed meanwhile; each turn also calls onTurn.
+struct ArrivalWatch
+{
+    explicit ArrivalWatch(const CodeEditorView &view, std::function<void()> onTurn = {})
+    {
+        QObject::connect(&ticker, &QTimer::timeout, &ticker, [this, &view, onTurn] {
+            if (!view.isLoading())
+                return;
+            ++turns;
+            progressShown = progressShown || view.findChild<QProgressBar *>()->isVisible();
+            if (onTurn)
+                onTurn();
+        });
+        ticker.start(0);
+    }
+
+    QTimer ticker;
+    int turns = 0;
+    bool progressShown = false;
+};
 
 // A stylesheet of count rules, each with a comment and two declarations.
 QString manyRules(int count)
@@ -537,22 +561,12 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
 
     // A timer of the window's own keeps firing between the pieces, and what
     // is shown at each turn is the start of the text.
-    int turns = 0;
     bool prefixes = true;
-    bool progressShown = false;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        if (!f.view.isLoading())
-            return;
-        ++turns;
-        prefixes = prefixes && expected.startsWith(f.view.text());
-        progressShown = progressShown || f.view.findChild<QProgressBar *>()->isVisible();
-    });
-    ticker.start(0);
+    const ArrivalWatch watch(f.view, [&] { prefixes = prefixes && expected.startsWith(f.view.text()); });
     QTRY_VERIFY(!f.view.isLoading());
-    QVERIFY2(turns > 20, qPrintable(QString::number(turns)));
+    QVERIFY2(watch.turns > 20, qPrintable(QString::number(watch.turns)));
     QVERIFY(prefixes);
-    QVERIFY(progressShown);
+    QVERIFY(watch.progressShown);
     QVERIFY(!f.view.findChild<QProgressBar *>()->isVisible());
 
     QCOMPARE(f.view.text(), expected);
@@ -581,19 +595,10 @@ void tst_CodeEditorView::aFiftyMegabyteFileOpensWhileTheEventLoopTurns()
     QVERIFY(f.view.isLoading());
     QVERIFY(f.view.textView()->store().lineCount() > 10);
 
-    int turns = 0;
-    bool progressShown = false;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        if (!f.view.isLoading())
-            return;
-        ++turns;
-        progressShown = progressShown || f.view.findChild<QProgressBar *>()->isVisible();
-    });
-    ticker.start(0);
+    const ArrivalWatch watch(f.view);
     QTRY_VERIFY_WITH_TIMEOUT(!f.view.isLoading(), 60000);
-    QVERIFY2(turns > 2, qPrintable(QString::number(turns)));
-    QVERIFY(progressShown);
+    QVERIFY2(watch.turns > 2, qPrintable(QString::number(watch.turns)));
+    QVERIFY(watch.progressShown);
     const QString shown = f.view.text();
     QCOMPARE(shown, f.file->keptCSS());
 
