@@ -1,6 +1,7 @@
 #include "CodeTextView.h"
 
 #include "CodeTextAccessibility.h"
+#include "DocumentText.h"
 #include "TextMotion.h"
 #include "look/Fonts.h"
 
@@ -40,16 +41,6 @@ int digitCount(qsizetype number)
         ++digits;
     }
     return digits;
-}
-
-// Text from the clipboard with the only line break the store knows.
-QString normalizedLineBreaks(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    text.replace(QChar::LineSeparator, u'\n');
-    return text;
 }
 
 // Whether a key's text is something to type.
@@ -944,7 +935,8 @@ void CodeTextView::insertFromClipboard(bool selectionClipboard)
         QGuiApplication::clipboard()->mimeData(selectionClipboard ? QClipboard::Selection : QClipboard::Clipboard);
     if (!data || !data->hasText())
         return;
-    const QString text = normalizedLineBreaks(data->text());
+    // Line breaks as a file's text has them in the view.
+    const QString text = documentTextOf(data->text()).text;
     if (text.isEmpty())
         return;
     m_history.endRun();
@@ -1344,7 +1336,7 @@ void CodeTextView::inputMethodEvent(QInputMethodEvent *event)
         }
         m_preedit.clear();
         m_history.endRun();
-        edit(start, end - start, normalizedLineBreaks(commit), TypingHistory::Kind::Other);
+        edit(start, end - start, documentTextOf(commit).text, TypingHistory::Kind::Other);
     }
     m_preedit = event->preeditString();
     m_preeditCursor = m_preedit.size();
