@@ -120,6 +120,8 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
     m_history.close();
     disconnect(m_fileChanged);
     disconnect(m_fileReverted);
+    // What was typed into the file shown until now is all it will get.
+    m_autoSaveHold.reset();
     m_file = file;
     m_userIsEditing = false;
     m_jumpWhenLocated = nullptr;
@@ -139,6 +141,7 @@ void CodeSyncController::fillDocument(const QString &generated)
     m_fill.reset();
     m_fillTimer->stop();
     m_caretOnArrival.reset();
+    textIsWritten();
     ++m_textRevision;
     m_mergedTextRevision = m_textRevision; // the model is this text
     // The text as the document will hold it, known before the document is
@@ -257,11 +260,27 @@ void CodeSyncController::applyPendingEdit()
         m_lastPieceNs = cost.nsecsElapsed();
     } else {
         mergeWhole(beforeChange);
+        m_asTyped.checkWhole(m_shadow, *m_file);
         m_lastWholeNs = cost.nsecsElapsed();
         m_lastPieceNs = 0;
     }
     m_mergedTextRevision = m_textRevision;
+    holdAutoSaveUnlessAsTyped();
     m_file->markChanged();
+}
+
+void CodeSyncController::textIsWritten()
+{
+    m_asTyped.reset();
+    m_autoSaveHold.reset();
+}
+
+void CodeSyncController::holdAutoSaveUnlessAsTyped()
+{
+    if (m_asTyped.isAllAsTyped())
+        m_autoSaveHold.reset();
+    else if (!m_autoSaveHold)
+        m_autoSaveHold.emplace(m_file);
 }
 
 bool CodeSyncController::mergePiece(const TextChange &edit, const BeforeChange &beforeChange)
@@ -282,6 +301,7 @@ bool CodeSyncController::mergePiece(const TextChange &edit, const BeforeChange &
         code::mergePiece(*m_file, *piece, beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
+    const TextChange pieceRange{piece->textStart, piece->oldTextEnd, piece->newTextEnd};
     if (locatorFollows) {
         m_locator->takePiece(m_file->rulesets(), piece->firstRuleset, piece->oldRulesetEnd,
                              std::move(piece->parsed.sources), piece->textStart, piece->newTextEnd - piece->oldTextEnd);
@@ -289,6 +309,7 @@ bool CodeSyncController::mergePiece(const TextChange &edit, const BeforeChange &
         m_locatorModelChanges = m_modelChanges;
     }
     m_statements.take(*piece);
+    m_asTyped.checkPiece(m_shadow, m_statements, pieceRange, *m_file);
     return true;
 }
 
@@ -352,8 +373,10 @@ void CodeSyncController::refreshText(bool evenWhileEditing)
     if (!m_file || (m_userIsEditing && !evenWhileEditing))
         return;
     const QString generated = generatedText();
-    if (platform::canonicallyEqual(m_shadow, generated))
+    if (platform::canonicallyEqual(m_shadow, generated)) {
+        textIsWritten();
         return;
+    }
     // Part of the text is not in the document yet: the new text arrives in
     // its place from the start, as a new text does.
     if (m_fill) {
@@ -386,6 +409,7 @@ void CodeSyncController::replaceText(const QString &text)
     m_document->replace(prefix, current.size() - suffix - prefix,
                         QStringView(replacement).sliced(prefix, replacement.size() - suffix - prefix));
     m_shadow = replacement;
+    textIsWritten();
     ++m_textRevision;
     m_mergedTextRevision = m_textRevision; // the model is this text
     m_statements.clear();

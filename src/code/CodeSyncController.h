@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AsTypedCheck.h"
 #include "CodeDocument.h"
 #include "CodeEditHistory.h"
 #include "RulesetLocator.h"
@@ -7,6 +8,7 @@
 
 #include "canvas/CodeCursorBridge.h"
 #include "canvas/RulesetId.h"
+#include "model/AutoSaveHold.h"
 #include "model/CSSFile.h"
 
 #include <QElapsedTimer>
@@ -57,6 +59,14 @@ namespace velorin::code {
 //   typed.
 // - The text is read as typed: no character is replaced (no-break spaces
 //   and the other Unicode spaces stay).
+// - Auto-save writes only text the user wrote: while the file's text as
+//   the writer writes it is not the text as typed, laid out as the writer
+//   lays out every text (isTypedInLayout(): a block still open, a ";" the
+//   writer would add to text that forms no declaration, a "{" that nests
+//   the rules after it), the shown file's auto-save waits (AutoSaveHold).
+//   It goes on once an edit makes the text read back as typed, the text is
+//   generated from the model again, another file is shown or the
+//   controller goes (the user left the tab). An explicit save is not held.
 // - A large text arrives a piece at a time: a piece that fills the window
 //   at once, the rest on later turns of the event loop, a few milliseconds
 //   of it per turn, each piece after the end of what the document holds, so
@@ -168,6 +178,11 @@ private:
     // when it has to be read whole.
     bool mergePiece(const TextChange &edit, const BeforeChange &beforeChange);
     void mergeWhole(const BeforeChange &beforeChange);
+    // The text is the writer's own again: auto-save no longer waits for it.
+    void textIsWritten();
+    // After a merge: holds the file's auto-save while the text does not
+    // read back as typed, lets it go once it does.
+    void holdAutoSaveUnlessAsTyped();
     void onFileChanged();
     void onFileReverted();
     void refreshText(bool evenWhileEditing);
@@ -220,6 +235,8 @@ private:
     // in the text since.
     StatementTable m_statements;
     std::optional<TextChange> m_pendingTextChange;
+    AsTypedCheck m_asTyped;
+    std::optional<model::AutoSaveHold> m_autoSaveHold; // while the text does not read back as typed
     quint64 m_mergedTextRevision = 0; // of the text the model last matched
     bool m_refreshPending = false;
     quint64 m_ownModelRevision = 0; // the model's revision when this controller last looked

@@ -759,7 +759,7 @@ CSSFile::BlockwiseText CSSFile::generateBlockwise(const CSSRulesetList &rulesets
 
 std::optional<QString> CSSFile::generateBlock(const WrittenBlock &block) const
 {
-    return CSSWriter::generateBlock(m_rulesets, block);
+    return CSSWriter::generateBlock(m_rulesets, block, m_trailerComments);
 }
 
 QString CSSFile::nestedForm(QStringView childSelector, QStringView parent)

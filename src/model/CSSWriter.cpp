@@ -84,11 +84,14 @@ BlockwiseText generateBlockwise(const CSSRulesetList &rulesets, const QStringLis
     return BlockwiseText{next.text, blocksOf(next)};
 }
 
-std::optional<QString> generateBlock(const CSSRulesetList &rulesets, const WrittenBlock &block)
+std::optional<QString> generateBlock(const CSSRulesetList &rulesets, const WrittenBlock &block,
+                                     const QStringList &trailer)
 {
     TextBuffer out(QString(), 256);
-    const qsizetype next =
-        DocumentWriter(out, rulesets).writeBlockAlone(block.firstRuleset, block.level, block.takeChildren);
+    const qsizetype next = DocumentWriter(out, rulesets)
+                               .writeBlockAlone(block.firstRuleset, block.level, block.takeChildren,
+                                                trailer.isEmpty() ? DocumentWriter::Trailer::None
+                                                                  : DocumentWriter::Trailer::Follows);
     if (next != block.firstRuleset + block.rulesetCount)
         return std::nullopt;
     return out.take();

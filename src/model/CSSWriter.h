@@ -59,8 +59,9 @@ BlockwiseText generateBlockwise(const CSSRulesetList &rulesets, const QStringLis
                                 qsizetype sizeHint);
 
 // The text of block (as generateBlockwise() told it) as the writer writes it
-// now from rulesets, or nothing when they no longer hold the same rules
-// there.
-std::optional<QString> generateBlock(const CSSRulesetList &rulesets, const WrittenBlock &block);
+// now from rulesets followed by the trailer comments, or nothing when they
+// no longer hold the same rules there.
+std::optional<QString> generateBlock(const CSSRulesetList &rulesets, const WrittenBlock &block,
+                                     const QStringList &trailer);
 
 } // namespace velorin::model::CSSWriter

@@ -78,6 +78,7 @@ void putCommentedAsRead(QChar *&to, const DeclarationBlock &block, QUtf8StringVi
 
 void DocumentWriter::writeDocument(const QStringList &header, const QStringList &trailer)
 {
+    m_trailer = trailer.isEmpty() ? Trailer::None : Trailer::Follows;
     bool first = true;
     const auto beginPart = [&] {
         if (!first)
@@ -244,7 +245,9 @@ qsizetype DocumentWriter::copyBlock(qsizetype index, int level, bool takeChildre
     if (found == m_previous->blockOf.cend())
         return -1;
     const WrittenRules::Block &block = m_previous->blocks.at(*found);
-    if (block.level != level || block.takeChildren != takeChildren || index + block.count > m_rulesets.size()) {
+    // The last block's text may depend on the trailer comments, which the
+    // stamps do not cover (see afterRawBlock()).
+    if (block.level != level || block.takeChildren != takeChildren || index + block.count >= m_rulesets.size()) {
         return -1;
     }
     for (qsizetype k = 0; k <= block.count; ++k) {
@@ -330,7 +333,7 @@ qsizetype DocumentWriter::writeBlock(qsizetype index, int level, qsizetype depth
     if (leadingComments == LeadingComments::Write)
         writeLeadingComments(ruleset, level);
     if (ruleset.hasRawBlock()) {
-        writeRawRule(ruleset, level);
+        writeRawRule(index, level);
         return index + 1;
     }
 
@@ -339,7 +342,10 @@ qsizetype DocumentWriter::writeBlock(qsizetype index, int level, qsizetype depth
     m_out += u" {";
     if (const DeclarationBlock *block = ruleset.readDeclarations())
         writeReadDeclarations(*block, level + 1);
-    writeHeldDeclarations(ruleset, level + 1);
+    const QList<CSSProperty> &held = ruleset.heldProperties();
+    writeHeldDeclarations(ruleset, level + 1,
+                          !held.isEmpty() && held.back().isKeptText() ? afterDeclarations(index, depth, takeChildren)
+                                                                      : AfterStatement::MoreOfItsBlock);
 
     qsizetype next = index + 1;
     // Deeper than the parser follows nesting, children are written flat.
@@ -357,8 +363,9 @@ qsizetype DocumentWriter::writeBlock(qsizetype index, int level, qsizetype depth
     return next;
 }
 
-void DocumentWriter::writeRawRule(const CSSRuleset &ruleset, int level)
+void DocumentWriter::writeRawRule(qsizetype index, int level)
 {
+    const CSSRuleset &ruleset = *m_rulesets[index];
     if (const std::optional<CSSRuleset::ClosedRawBlock> read = ruleset.closedReadRawBlock()) {
         // Read up to its closing brace: copied, with nothing to close.
         indent(level);
@@ -367,8 +374,31 @@ void DocumentWriter::writeRawRule(const CSSRuleset &ruleset, int level)
         Q_ASSERT(m_out.size() > start && m_out.sliced(start).back() == u'}');
         Q_ASSERT(openBracesAtEnd(m_out.sliced(start)) == 0);
     } else {
-        writeRawBlock(m_out, *ruleset.rawBlock(), level);
+        writeRawBlock(m_out, *ruleset.rawBlock(), level, afterRawBlock(index));
     }
+}
+
+AfterStatement DocumentWriter::afterRawBlock(qsizetype index)
+{
+    const qsizetype next = index + 1;
+    const std::optional<QString> &media = m_rulesets[index]->mediaQuery();
+    if (orEmpty(media).isEmpty()) {
+        return next == m_rulesets.size() && m_trailer == Trailer::None ? AfterStatement::EndOfItsBlock
+                                                                        : AfterStatement::MoreOfItsBlock;
+    }
+    const bool runGoesOn = next < m_rulesets.size() && m_rulesets[next]->mediaQuery() == media && !isWrapped(next);
+    return runGoesOn ? AfterStatement::MoreOfItsBlock : AfterStatement::EndOfItsBlock;
+}
+
+AfterStatement DocumentWriter::afterDeclarations(qsizetype index, qsizetype depth, bool takeChildren) const
+{
+    const CSSRuleset &ruleset = *m_rulesets[index];
+    if (!ruleset.heldFooterComments().isEmpty() || !ruleset.readComments(DeclarationBlock::RuleFooterIndex).empty())
+        return AfterStatement::MoreOfItsBlock;
+    const qsizetype next = index + 1;
+    const bool childFollows = takeChildren && depth < CSSNesting::MaxNestingDepth && next < m_rulesets.size()
+        && nestedHeader(*m_rulesets[next], ruleset).has_value();
+    return childFollows ? AfterStatement::MoreOfItsBlock : AfterStatement::EndOfItsBlock;
 }
 
 void DocumentWriter::writeHeader(const CSSRuleset &ruleset, const std::optional<QString> &header)
@@ -419,9 +449,10 @@ void DocumentWriter::writeReadDeclarations(const DeclarationBlock &block, int le
     }
 }
 
-void DocumentWriter::writeHeldDeclarations(const CSSRuleset &ruleset, int level)
+void DocumentWriter::writeHeldDeclarations(const CSSRuleset &ruleset, int level, AfterStatement afterLast)
 {
-    for (const CSSProperty &property : ruleset.heldProperties()) {
+    const QList<CSSProperty> &properties = ruleset.heldProperties();
+    for (const CSSProperty &property : properties) {
         writeDeclarationComments(property.leadingComments, level);
         m_out += u'\n';
         indent(level);
@@ -436,7 +467,12 @@ void DocumentWriter::writeHeldDeclarations(const CSSRuleset &ruleset, int level)
             }
             m_out += property.value;
             finishStatement(m_out, declarationStart);
-            m_out += u';';
+            // Text kept as written that its block's end ended when it was
+            // read stays as it was, where that end still follows it.
+            const bool endsBlock = property.isKeptText() && !property.trailingComment
+                && &property == &properties.back() && afterLast == AfterStatement::EndOfItsBlock;
+            if (!endsBlock)
+                m_out += u';';
         }
         if (property.trailingComment) {
             m_out += u' ';

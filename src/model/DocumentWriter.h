@@ -7,6 +7,7 @@
 
 #include "CSSRuleset.h"
 #include "DeclarationBlock.h"
+#include "KeptTextWriter.h"
 #include "TextBuffer.h"
 #include "WrittenRules.h"
 
@@ -26,6 +27,9 @@ namespace velorin::model::CSSWriter::detail {
 class DocumentWriter
 {
 public:
+    // Whether trailer comments follow the last block of the document.
+    enum class Trailer { None, Follows };
+
     DocumentWriter(TextBuffer &out, const CSSRulesetList &rulesets)
         : m_out(out)
         , m_rulesets(rulesets)
@@ -46,11 +50,13 @@ public:
     // Writes the block that starts with the ruleset at index, outside any
     // rule, as writeDocument() writes it there: the index after it. -1,
     // having written nothing, for a rule in at-rule blocks, which
-    // writeDocument() writes otherwise.
-    qsizetype writeBlockAlone(qsizetype index, int level, bool takeChildren)
+    // writeDocument() writes otherwise. trailer: whether the document has
+    // trailer comments, which follow its last block.
+    qsizetype writeBlockAlone(qsizetype index, int level, bool takeChildren, Trailer trailer)
     {
         if (isEnclosed(index))
             return -1;
+        m_trailer = trailer;
         return writeFlat(index, level, takeChildren);
     }
 
@@ -158,6 +164,17 @@ private:
     // Writes the ruleset at index wrapped in its blocks at the top level.
     qsizetype writeWrapped(qsizetype index);
 
+    // What follows a statement kept as written by the ruleset at index (a
+    // raw block outside any rule), as writeDocument() lays out what comes
+    // after it: its @media block's "}" once the run of its condition ends,
+    // or, outside any @media block, the end of the text when it is the last
+    // ruleset and no trailer comment follows.
+    AfterStatement afterRawBlock(qsizetype index);
+    // What follows the last declaration of the ruleset at index inside its
+    // block, written with takeChildren at depth: a rule nested in it or a
+    // footer comment, or the "}" that closes it.
+    AfterStatement afterDeclarations(qsizetype index, qsizetype depth, bool takeChildren) const;
+
     // Whether the rule nestedParent names stands before index, among the
     // rules nested in the same top-level rule (a moved rule's parent is not
     // looked for further up). The last answer is kept: rules that are not
@@ -182,10 +199,10 @@ private:
     // those held as values, at level; the rules nested in parent from next
     // on that read back the same inside its block, at level and depth (the
     // index after the last one written).
-    void writeRawRule(const CSSRuleset &ruleset, int level);
+    void writeRawRule(qsizetype index, int level);
     void writeHeader(const CSSRuleset &ruleset, const std::optional<QString> &header);
     void writeReadDeclarations(const DeclarationBlock &block, int level);
-    void writeHeldDeclarations(const CSSRuleset &ruleset, int level);
+    void writeHeldDeclarations(const CSSRuleset &ruleset, int level, AfterStatement afterLast);
     qsizetype writeChildren(const CSSRuleset &parent, qsizetype next, int level, qsizetype depth);
 
     // Most rules of a file as read: the ruleset at index with its selector,
@@ -212,6 +229,7 @@ private:
     const CSSRulesetList &m_rulesets;
     const WrittenRules *m_previous = nullptr; // with m_next, or neither
     WrittenRules *m_next = nullptr;
+    Trailer m_trailer = Trailer::None;
     QString m_lastParent;
     qsizetype m_lastParentIndex = -1;
 };

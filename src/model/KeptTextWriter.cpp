@@ -73,12 +73,12 @@ KeptTextEnd writeKeptText(TextBuffer &out, QStringView text, KeptTextPlace place
     return end;
 }
 
-void writeRawBlock(TextBuffer &out, const QString &raw, int level)
+void writeRawBlock(TextBuffer &out, const QString &raw, int level, AfterStatement after)
 {
     if (!raw.isEmpty())
         writeIndent(out, level);
     const KeptTextEnd end = writeKeptText(out, raw, KeptTextPlace::TopLevel);
-    if (!end.sawOpenBrace && end.last != CSSTokenKind::CloseBrace
+    if (after == AfterStatement::MoreOfItsBlock && !end.sawOpenBrace && end.last != CSSTokenKind::CloseBrace
         && (end.last != CSSTokenKind::Semicolon || end.groupsOpen)) {
         out += u';';
     }

@@ -41,12 +41,19 @@ struct KeptTextEnd
 };
 KeptTextEnd writeKeptText(TextBuffer &out, QStringView text, KeptTextPlace place);
 
+// What the writer puts right after a statement kept as written (text that
+// no ";" or "}" ended when it was read): more of the block it stands in,
+// which would read back as part of it unless a ";" ends it first; or the
+// end of that block (its "}", or the end of the text), which ends it as it
+// stands, so that it is written as it was read, with no ";" of its own.
+enum class AfterStatement { MoreOfItsBlock, EndOfItsBlock };
+
 // The raw text as it was read, indented on its first line only: read
 // back, the text runs from its first character, so an indent put before
-// a later line would become part of it. A statement gets its groups
-// closed before its ";", which they would protect; text that a "}"
-// closing nothing ended is complete as it is.
-void writeRawBlock(TextBuffer &out, const QString &raw, int level);
+// a later line would become part of it. A statement followed by more of
+// its block gets its groups closed before its ";", which they would
+// protect; text that a "}" closing nothing ended is complete as it is.
+void writeRawBlock(TextBuffer &out, const QString &raw, int level, AfterStatement after);
 
 // Whether kept text is a whole nested rule (read back as one, it opens a
 // block and ends where that block closes, or inside it) rather than a

@@ -25,6 +25,10 @@ private Q_SLOTS:
     void nestedTextReadIsKeptWhereItIsTheWritersOwn_data();
     void nestedTextReadIsKeptWhereItIsTheWritersOwn();
     void nestedAtRuleReadFollowsConditionEdits();
+    void keptTextIsWrittenAsRead_data();
+    void keptTextIsWrittenAsRead();
+    void keptTextGetsASemicolonOnceSomethingFollowsIt_data();
+    void keptTextGetsASemicolonOnceSomethingFollowsIt();
     void textCutOffByTheEndIsClosed_data();
     void textCutOffByTheEndIsClosed();
     void nestedAtRulesWrittenOutsideTheirParent_data();
@@ -132,12 +136,12 @@ void tst_CSSWriter::layout_data()
     QTest::newRow("empty model") << QString() << QStringLiteral("\n");
     QTest::newRow("header comments only")
         << QStringLiteral("/* a */\n/* b */\n\n") << QStringLiteral("/* a */\n/* b */\n");
-    // Text that forms no rule goes back as it was read; what the end of the
-    // file cut off gets the ";" that keeps it from what is written after it,
-    // a "}" that closed nothing needs none.
+    // Text that forms no rule goes back as it was read, where it was read:
+    // the end of its @media block or of the file still ends it, and a "}"
+    // that closed nothing still does.
     QTest::newRow("stray text kept in its place")
         << QStringLiteral("/* a */\n\nfoo;\n.a{}\n}\n@media print { bar }\n.b")
-        << QStringLiteral("/* a */\n\nfoo;\n\n.a {\n}\n\n}\n\n@media print {\n    bar;\n}\n\n.b;\n");
+        << QStringLiteral("/* a */\n\nfoo;\n\n.a {\n}\n\n}\n\n@media print {\n    bar\n}\n\n.b\n");
     QTest::newRow("declarations without name or value kept in place")
         << QStringLiteral("a{x: y; color:; : z; w: v}")
         << QStringLiteral("a {\n    x: y;\n    color:;\n    : z;\n    w: v;\n}\n");
@@ -210,7 +214,7 @@ void tst_CSSWriter::layout_data()
                "@media print, (a) {\n    .a {\n        @media (b), (c) {\n            x: y;\n        }\n    }\n}\n");
     QTest::newRow("statements without a colon in their place")
         << QStringLiteral(".a { x: y; @apply p-4; z: w; foo }")
-        << QStringLiteral(".a {\n    x: y;\n    @apply p-4;\n    z: w;\n    foo;\n}\n");
+        << QStringLiteral(".a {\n    x: y;\n    @apply p-4;\n    z: w;\n    foo\n}\n");
     QTest::newRow("declarations after a nested rule stay after it")
         << QStringLiteral(".a { & { color: blue } color: red; }")
         << QStringLiteral(".a {\n    & {\n        color: blue;\n    }\n    & {\n        color: red;\n    }\n}\n");
@@ -422,6 +426,112 @@ void tst_CSSWriter::nestedAtRuleReadFollowsConditionEdits()
     QCOMPARE(nestedReadBack(*file), Conditions(u"print"_qs, {u"@supports (display: grid)"_qs}));
 }
 
+void tst_CSSWriter::keptTextIsWrittenAsRead_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    // Text that no ";" ended: the end of its block or of the file ends it as
+    // well when it is written back, so it goes back character for character.
+    QTest::newRow("word on its own line at the end") << QStringLiteral(".a{}\nzzz")
+                                                     << QStringLiteral(".a {\n}\n\nzzz\n");
+    QTest::newRow("word and a bracket closing nothing") << QStringLiteral("stray ]")
+                                                        << QStringLiteral("stray ]\n");
+    QTest::newRow("word with a comment at the end")
+        << QStringLiteral("zzz /* c */") << QStringLiteral("zzz /* c */\n");
+    QTest::newRow("word at the end of an @media block followed by another block")
+        << QStringLiteral("@media p { zzz }\n.b{}") << QStringLiteral("@media p {\n    zzz\n}\n\n.b {\n}\n");
+    QTest::newRow("word last in a body") << QStringLiteral(".a { color: red; zzz }")
+                                         << QStringLiteral(".a {\n    color: red;\n    zzz\n}\n");
+    QTest::newRow("name and colon last in a body") << QStringLiteral(".x {\n    color:\n}")
+                                                   << QStringLiteral(".x {\n    color:\n}\n");
+    QTest::newRow("word last in a nested body")
+        << QStringLiteral(".a { &:hover { zzz } }") << QStringLiteral(".a {\n    &:hover {\n        zzz\n    }\n}\n");
+    // Where it had a ";", or more of the block follows it, it keeps one.
+    QTest::newRow("word with its semicolon at the end") << QStringLiteral("zzz;") << QStringLiteral("zzz;\n");
+    QTest::newRow("word before a declaration")
+        << QStringLiteral(".a { zzz; b: c }") << QStringLiteral(".a {\n    zzz;\n    b: c;\n}\n");
+    QTest::newRow("word before a nested rule")
+        << QStringLiteral(".a { zzz; &:hover { b: c } }")
+        << QStringLiteral(".a {\n    zzz;\n    &:hover {\n        b: c;\n    }\n}\n");
+    QTest::newRow("word before a footer comment")
+        << QStringLiteral(".a { zzz;\n/* f */ }") << QStringLiteral(".a {\n    zzz;\n    /* f */\n}\n");
+    QTest::newRow("word with a comment after its semicolon")
+        << QStringLiteral(".a { zzz; /* t */ }") << QStringLiteral(".a {\n    zzz; /* t */\n}\n");
+    QTest::newRow("word before another in an @media block")
+        << QStringLiteral("@media p { zzz; .b{} }") << QStringLiteral("@media p {\n    zzz;\n\n    .b {\n    }\n}\n");
+}
+
+void tst_CSSWriter::keptTextIsWrittenAsRead()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    const QString once = roundTrip(input);
+    QCOMPARE(once, expected);
+    QCOMPARE(roundTrip(once), once);
+}
+
+void tst_CSSWriter::keptTextGetsASemicolonOnceSomethingFollowsIt_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a rule added after text at the end of the file")
+        << QStringLiteral("zzz") << QStringLiteral("add rule") << QStringLiteral("zzz;\n\n.new {\n}\n");
+    QTest::newRow("a trailer comment after text at the end of the file")
+        << QStringLiteral("zzz") << QStringLiteral("add trailer") << QStringLiteral("zzz;\n\n/* t */\n");
+    QTest::newRow("a rule of the same condition after text ending an @media block")
+        << QStringLiteral("@media p { zzz }") << QStringLiteral("add rule in p")
+        << QStringLiteral("@media p {\n    zzz;\n\n    .new {\n    }\n}\n");
+    QTest::newRow("a rule of another condition after text ending an @media block")
+        << QStringLiteral("@media p { zzz }") << QStringLiteral("add rule in q")
+        << QStringLiteral("@media p {\n    zzz\n}\n\n@media q {\n    .new {\n    }\n}\n");
+    QTest::newRow("a footer comment after text ending a body")
+        << QStringLiteral(".a { zzz }") << QStringLiteral("add footer")
+        << QStringLiteral(".a {\n    zzz;\n    /* f */\n}\n");
+    QTest::newRow("a nested rule after text ending a body")
+        << QStringLiteral(".a { zzz }") << QStringLiteral("add child")
+        << QStringLiteral(".a {\n    zzz;\n    &:hover {\n    }\n}\n");
+}
+
+void tst_CSSWriter::keptTextGetsASemicolonOnceSomethingFollowsIt()
+{
+    // The model changed around text kept as written (a card added, a
+    // comment written): read back, what follows it would become part of it
+    // without a ";".
+    QFETCH(QString, input);
+    QFETCH(QString, edit);
+    QFETCH(QString, expected);
+    const auto file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/tmp/a.css")), input);
+    // The unsaved-changes check keeps the text and writes again only what
+    // changed: it must follow the edit too.
+    QCOMPARE(file->keptCSS(), roundTrip(input));
+    const auto added = [&](const QString &selector, const std::optional<QString> &media = std::nullopt) {
+        CSSRulesetPtr ruleset = rule(selector);
+        ruleset->setMediaQuery(media);
+        file->modifyRulesets([&](CSSRulesetList &rulesets) { rulesets.append(ruleset); });
+        return ruleset;
+    };
+    if (edit == u"add rule") {
+        added(QStringLiteral(".new"));
+    } else if (edit == u"add trailer") {
+        file->setTrailerComments({QStringLiteral("/* t */")});
+    } else if (edit == u"add rule in p") {
+        added(QStringLiteral(".new"), QStringLiteral("p"));
+    } else if (edit == u"add rule in q") {
+        added(QStringLiteral(".new"), QStringLiteral("q"));
+    } else if (edit == u"add footer") {
+        file->rulesets().first()->setFooterComments({QStringLiteral("/* f */")});
+    } else if (edit == u"add child") {
+        added(QStringLiteral(".a:hover"))->setNestedParent(QStringLiteral(".a"));
+    }
+    const QString written = file->generateCSS();
+    QCOMPARE(written, expected);
+    QCOMPARE(file->keptCSS(), written);
+    QCOMPARE(roundTrip(written), written);
+}
+
 void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
 {
     QTest::addColumn<QString>("input");
@@ -431,7 +541,7 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
     QTest::newRow("unclosed raw block") << QStringLiteral("@font-face { font-family: X;")
                                         << QStringLiteral("@font-face { font-family: X;\n}\n");
     QTest::newRow("unfinished at-rule statement")
-        << QStringLiteral("@import url(x.css)") << QStringLiteral("@import url(x.css);\n");
+        << QStringLiteral("@import url(x.css)") << QStringLiteral("@import url(x.css)\n");
     QTest::newRow("unclosed trailer comment")
         << QStringLiteral(".a{}\n/* open") << QStringLiteral(".a {\n}\n\n/* open*/\n");
     QTest::newRow("unclosed footer comment")
@@ -449,9 +559,9 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
     QTest::newRow("url opened at the very end")
         << QStringLiteral(".a { b: url(") << QStringLiteral(".a {\n    b: url();\n}\n");
     QTest::newRow("unfinished statement with an open parenthesis")
-        << QStringLiteral("@import foo(x;") << QStringLiteral("@import foo(x;);\n");
+        << QStringLiteral("@import foo(x;") << QStringLiteral("@import foo(x;)\n");
     QTest::newRow("kept statement cut off")
-        << QStringLiteral(".a { @apply \"x") << QStringLiteral(".a {\n    @apply \"x\";\n}\n");
+        << QStringLiteral(".a { @apply \"x") << QStringLiteral(".a {\n    @apply \"x\"\n}\n");
 }
 
 void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent_data()

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "StatementTable.h"
+#include "TextChange.h"
+
+#include <QList>
+#include <QStringView>
+
+namespace velorin::model {
+class CSSFile;
+}
+
+namespace velorin::code {
+
+// Whether written, the writer's text of what typed reads into, is typed
+// laid out as the writer lays out every text: the same characters but for
+// white space (indents, line breaks, blank lines, the space after ":" and
+// before "{") and the ";" that the writer ends every declaration with,
+// where the typed declaration is ended by the "}" of its block instead.
+// Anything else the writer would write differs: a "}" or ";" closing what
+// is still being typed, a ";" after text that forms no declaration, a
+// "& { … }" block, a rule written flat out of its parent, a comment taken
+// out of a selector, a character escaped, two @media blocks made one.
+bool isTypedInLayout(QStringView typed, QStringView written);
+
+// Where a code tab's text may not be written as typed (isTypedInLayout()):
+// the ranges of statements the writer would write otherwise, as known
+// after each edit was merged into the file. Each check reads the text of
+// the statements around the edit and writes their rulesets again, so it
+// costs about as much as reading the edit's piece did, whatever the size
+// of the text. Main thread only.
+class AsTypedCheck
+{
+public:
+    // The text is the writer's own (just generated from the file).
+    void reset() { m_ranges.clear(); }
+    bool isAllAsTyped() const { return m_ranges.isEmpty(); }
+
+    // After an edit read in its piece was merged into file, and statements
+    // took the piece: piece is where the piece stands, start to oldEnd in
+    // the text before the edit and start to newEnd in text, the text after
+    // it. The statements the piece and any range next to it or within it
+    // span are checked again; ranges elsewhere move with the text.
+    void checkPiece(QStringView text, const StatementTable &statements, const TextChange &piece,
+                    const model::CSSFile &file);
+    // After the whole text was read into file.
+    void checkWhole(QStringView text, const model::CSSFile &file);
+
+private:
+    struct Range
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+    QList<Range> m_ranges; // in text order, apart from each other
+};
+
+} // namespace velorin::code
