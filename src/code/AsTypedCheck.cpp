@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace velorin::code {
 
@@ -34,9 +35,15 @@ bool joinsMediaBlocks(const model::CSSRulesetList &rulesets, qsizetype boundary)
     return before && !before->isEmpty() && before == rulesets[boundary]->mediaQuery();
 }
 
-} // namespace
+// How far from its start typed agrees with written (see isTypedInLayout()):
+// where each stands at the first difference, or at its end.
+struct Agreement
+{
+    qsizetype typed = 0;
+    qsizetype written = 0;
+};
 
-bool isTypedInLayout(QStringView typed, QStringView written)
+Agreement agreementFromStart(QStringView typed, QStringView written)
 {
     qsizetype t = skipLayout(typed, 0);
     qsizetype w = skipLayout(written, 0);
@@ -54,9 +61,73 @@ bool isTypedInLayout(QStringView typed, QStringView written)
                 continue;
             }
         }
-        return false;
+        break;
     }
-    return t == typed.size() && w == written.size();
+    return {t, w};
+}
+
+// From where in typed the rest of it agrees with the rest of written, read
+// from their ends.
+qsizetype agreementToEnd(QStringView typed, QStringView written)
+{
+    qsizetype t = typed.size();
+    qsizetype w = written.size();
+    bool beforeCloseBrace = false; // the characters agreed so far begin with "}"
+    for (;;) {
+        while (t > 0 && isLayout(typed[t - 1]))
+            --t;
+        while (w > 0 && isLayout(written[w - 1]))
+            --w;
+        if (t == 0 || w == 0)
+            return t;
+        if (typed[t - 1] == written[w - 1]) {
+            beforeCloseBrace = typed[t - 1] == u'}';
+            --t;
+            --w;
+        } else if (written[w - 1] == u';' && beforeCloseBrace) {
+            beforeCloseBrace = false;
+            --w;
+        } else {
+            return t;
+        }
+    }
+}
+
+// The statements of the text that hold [from, to), at least one character
+// of it: from the statement end at or before from to the one at or after to.
+struct Statements
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype firstRuleset = 0;
+    qsizetype rulesetEnd = 0;
+};
+
+Statements statementsAround(const StatementTable &statements, qsizetype textSize, qsizetype from, qsizetype to)
+{
+    const QList<model::CSSParser::StatementEnd> &ends = statements.ends();
+    const auto byOffset = [](const model::CSSParser::StatementEnd &end, qsizetype offset) {
+        return end.offset < offset;
+    };
+    Statements around{0, textSize, 0, statements.rulesetCount()};
+    if (const auto after = std::lower_bound(ends.cbegin(), ends.cend(), from + 1, byOffset); after != ends.cbegin()) {
+        around.start = std::prev(after)->offset;
+        around.firstRuleset = std::prev(after)->rulesetCount;
+    }
+    if (const auto last = std::lower_bound(ends.cbegin(), ends.cend(), qMax(to, from + 1), byOffset);
+        last != ends.cend()) {
+        around.end = last->offset;
+        around.rulesetEnd = last->rulesetCount;
+    }
+    return around;
+}
+
+} // namespace
+
+bool isTypedInLayout(QStringView typed, QStringView written)
+{
+    const Agreement agreed = agreementFromStart(typed, written);
+    return agreed.typed == typed.size() && agreed.written == written.size();
 }
 
 void AsTypedCheck::checkPiece(QStringView text, const StatementTable &statements, const TextChange &piece,
@@ -65,7 +136,7 @@ void AsTypedCheck::checkPiece(QStringView text, const StatementTable &statements
     const model::CSSRulesetList &rulesets = file.rulesets();
     if (!statements.isValid() || statements.rulesetCount() != rulesets.size()
         || statements.textSize() != text.size()) {
-        checkWhole(text, file);
+        m_ranges = {Range{0, text.size()}};
         return;
     }
     // The ranges touching the piece are checked again with it; the others
@@ -87,41 +158,48 @@ void AsTypedCheck::checkPiece(QStringView text, const StatementTable &statements
     }
     // Out to the statement ends around it, where the rulesets it gave begin
     // and end.
-    const QList<model::CSSParser::StatementEnd> &ends = statements.ends();
-    const auto byOffset = [](const model::CSSParser::StatementEnd &end, qsizetype offset) {
-        return end.offset < offset;
-    };
-    qsizetype start = 0;
-    qsizetype firstRuleset = 0;
-    auto after = std::lower_bound(ends.cbegin(), ends.cend(), from + 1, byOffset);
-    if (after != ends.cbegin()) {
-        start = std::prev(after)->offset;
-        firstRuleset = std::prev(after)->rulesetCount;
-    }
-    qsizetype end = text.size();
-    qsizetype rulesetEnd = rulesets.size();
-    if (auto last = std::lower_bound(ends.cbegin(), ends.cend(), to, byOffset); last != ends.cend()) {
-        end = last->offset;
-        rulesetEnd = last->rulesetCount;
-    }
+    const Statements checked = statementsAround(statements, text.size(), from, to);
+    const QStringView typed = text.sliced(checked.start, checked.end - checked.start);
     const QString written = model::CSSWriter::generate(
-        rulesets.mid(firstRuleset, rulesetEnd - firstRuleset), start == 0 ? file.headerComments() : QStringList(),
-        end == text.size() ? file.trailerComments() : QStringList(), end - start);
-    const bool asTyped = !joinsMediaBlocks(rulesets, firstRuleset) && !joinsMediaBlocks(rulesets, rulesetEnd)
-        && isTypedInLayout(text.sliced(start, end - start), written);
-    if (!asTyped) {
-        const auto place = std::lower_bound(ranges.begin(), ranges.end(), start,
+        rulesets.mid(checked.firstRuleset, checked.rulesetEnd - checked.firstRuleset),
+        checked.start == 0 ? file.headerComments() : QStringList(),
+        checked.end == text.size() ? file.trailerComments() : QStringList(), typed.size());
+    std::optional<Range> differing;
+    if (joinsMediaBlocks(rulesets, checked.firstRuleset) || joinsMediaBlocks(rulesets, checked.rulesetEnd)) {
+        differing = Range{checked.start, checked.end};
+    } else if (const Agreement agreed = agreementFromStart(typed, written);
+               agreed.typed < typed.size() || agreed.written < written.size()) {
+        // Only the statements where they differ stay to be checked again:
+        // those of the characters the writer would not write as typed, or
+        // the last one, when it would add to its end.
+        const qsizetype first = checked.start + qMin(agreed.typed, qMax<qsizetype>(0, typed.size() - 1));
+        const qsizetype last = checked.start + agreementToEnd(typed, written);
+        const Statements around = statementsAround(statements, text.size(), first, qMax(first, last));
+        differing = Range{around.start, around.end};
+    }
+    if (differing) {
+        const auto place = std::lower_bound(ranges.begin(), ranges.end(), differing->start,
                                             [](const Range &range, qsizetype offset) { return range.end < offset; });
-        ranges.insert(place, Range{start, end});
+        ranges.insert(place, *differing);
     }
     m_ranges = std::move(ranges);
 }
 
-void AsTypedCheck::checkWhole(QStringView text, const model::CSSFile &file)
+void AsTypedCheck::checkWhole(QStringView text, const StatementTable &statements, const model::CSSFile &file)
 {
     m_ranges.clear();
-    if (!isTypedInLayout(text, file.keptCSS()))
+    const QString written = file.keptCSS();
+    const Agreement agreed = agreementFromStart(text, written);
+    if (agreed.typed == text.size() && agreed.written == written.size())
+        return;
+    if (!statements.isValid() || statements.textSize() != text.size()) {
         m_ranges.append(Range{0, text.size()});
+        return;
+    }
+    const qsizetype first = qMin(agreed.typed, qMax<qsizetype>(0, text.size() - 1));
+    const Statements around =
+        statementsAround(statements, text.size(), first, qMax(first, agreementToEnd(text, written)));
+    m_ranges.append(Range{around.start, around.end});
 }
 
 } // namespace velorin::code

@@ -25,10 +25,12 @@ bool isTypedInLayout(QStringView typed, QStringView written);
 
 // Where a code tab's text may not be written as typed (isTypedInLayout()):
 // the ranges of statements the writer would write otherwise, as known
-// after each edit was merged into the file. Each check reads the text of
-// the statements around the edit and writes their rulesets again, so it
-// costs about as much as reading the edit's piece did, whatever the size
-// of the text. Main thread only.
+// after each edit was merged into the file. A check after an edit read in
+// its piece writes again the rulesets of the statements around the edit
+// (and of such ranges next to it) and compares them with their text, so it
+// costs about as much as reading the piece did, whatever the size of the
+// text; a range that still differs is narrowed to the statements where it
+// does. Main thread only.
 class AsTypedCheck
 {
 public:
@@ -43,8 +45,9 @@ public:
     // span are checked again; ranges elsewhere move with the text.
     void checkPiece(QStringView text, const StatementTable &statements, const TextChange &piece,
                     const model::CSSFile &file);
-    // After the whole text was read into file.
-    void checkWhole(QStringView text, const model::CSSFile &file);
+    // After the whole text was read into file, and statements are its
+    // statements.
+    void checkWhole(QStringView text, const StatementTable &statements, const model::CSSFile &file);
 
 private:
     struct Range

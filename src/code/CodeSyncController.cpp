@@ -260,7 +260,7 @@ void CodeSyncController::applyPendingEdit()
         m_lastPieceNs = cost.nsecsElapsed();
     } else {
         mergeWhole(beforeChange);
-        m_asTyped.checkWhole(m_shadow, *m_file);
+        m_asTyped.checkWhole(m_shadow, m_statements, *m_file);
         m_lastWholeNs = cost.nsecsElapsed();
         m_lastPieceNs = 0;
     }

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void cleanup();
     void autoSaveWritesOnlyTextThatReadsBackAsTyped_data();
     void autoSaveWritesOnlyTextThatReadsBackAsTyped();
+    void aPlaceNotAsTypedHoldsAutoSaveUntilItIsMended();
     void saveWritesAtOnceWhatAutoSaveWaitsFor();
     void anotherFileShownLetsTheFirstSave();
 
@@ -209,6 +210,30 @@ void tst_CodeTabAutoSave::autoSaveWritesOnlyTextThatReadsBackAsTyped()
     // Leaving the tab lets auto-save write what the model holds.
     f.view.reset();
     COMPARE_AFTER_AUTO_SAVE(f, before, afterLeavingTheTab);
+}
+
+void tst_CodeTabAutoSave::aPlaceNotAsTypedHoldsAutoSaveUntilItIsMended()
+{
+    Fixture f(TwoRules);
+    QVERIFY(f.file);
+    QVERIFY(f.placeCaret(QStringLiteral(" {\n    x")));
+    const QString comment = QStringLiteral(" /* c */");
+    test::typeInto(f.view->textView(), comment);
+    QVERIFY(f.autoSaveWaitedOut());
+    QCOMPARE(f.disk(), TwoRules);
+
+    // An edit elsewhere that reads back as typed leaves the comment as it is.
+    QVERIFY(f.placeCaret(QStringLiteral("w;")));
+    test::typeInto(f.view->textView(), QStringLiteral("z"));
+    QVERIFY(f.autoSaveWaitedOut());
+    QCOMPARE(f.disk(), TwoRules);
+
+    // Taking the comment out of the selector again mends it.
+    QVERIFY(f.placeCaret(QStringLiteral(" {\n    x")));
+    for (qsizetype i = 0; i < comment.size(); ++i)
+        QTest::keyClick(f.view->textView(), Qt::Key_Backspace);
+    QTRY_COMPARE_WITH_TIMEOUT(f.disk(), QString(TwoRules).replace(QStringLiteral("z: w;"), QStringLiteral("z: zw;")),
+                              10000);
 }
 
 void tst_CodeTabAutoSave::saveWritesAtOnceWhatAutoSaveWaitsFor()
