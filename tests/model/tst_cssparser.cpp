@@ -651,6 +651,10 @@ void tst_CSSParser::readingInPiecesReadsAsTheWhole_data()
     QTest::newRow("in an @media block") << u"@media print {\n  .a { x: y }\n¦  .b { z: w }\n}\n.c { v: u }\n.d {}"_s;
     QTest::newRow("in a block kept as written")
         << u"@keyframes k {\n  from { x: y }\n¦  to { x: z }\n}\n.a { b: c }\n.e {}"_s;
+    // A piece that begins with a "}" closing nothing stops there: it was
+    // most likely cut inside a block, and the reading before reads on.
+    QTest::newRow("in a run of closers") << u"{{{{ a {\n}\n}\n¦}\n}\n¦}\n.a { x: y }\n.b {}"_s;
+    QTest::newRow("at a closer that closes nothing") << u".a { x: y }\n¦}\n.b { z: w }\n¦.c {}\n}\n.d {}"_s;
     QTest::newRow("between nested rules") << u".a {\n  .b { x: y }\n¦  .c { z: w }\n}\n.d { v: u }\n.e {}"_s;
     QTest::newRow("in a rule left open: the first reading goes through")
         << u".a { x: y }\n.b {\n¦ .c { d: e }\n¦ .f { g: h }\n"_s;
