@@ -297,6 +297,78 @@ void BM_CodeKeystroke1MB(benchmark::State &state)
     state.counters["chars"] = double(text.size());
 }
 
+// A keystroke on the code tab of a 100 MB file outside every ruleset: in
+// the header comment, in the @charset statement, at the very end of the
+// text, and inside a block kept as written (@font-face). Each is typed and
+// taken back in turn; the time is until the dirty flag is recomputed.
+// Budget: 16 ms.
+void BM_CodeKeystrokeOutsideRulesets100MB(benchmark::State &state)
+{
+    static const auto file = CSSFile::load(
+        QUrl::fromLocalFile(QStringLiteral("/bench/huge.css")),
+        QStringLiteral("/* Site styles, generated for the benchmarks */\n\n@charset \"utf-8\";\n\n")
+            + bench::generateStylesheet(100 * OneMegabyte, 100)
+            + QStringLiteral("\n\n@font-face {\n    font-family: Bench;\n    src: url(bench.woff2);\n}\n"));
+    file->keptCSS(); // as the folder loader makes it
+    canvas::CodeCursorBridge bridge;
+    code::CodeEditorView view;
+    view.resize(1000, 800);
+    view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+    view.show();
+    bench::longestStallUntil([&] { return !view.isLoading() && view.knowsPlaces(); });
+    const QString &text = view.text();
+    qsizetype caret = -1;
+    switch (state.range(0)) {
+    case 0:
+        caret = text.indexOf(u"generated");
+        break;
+    case 1:
+        caret = text.indexOf(u"utf-8") + 3;
+        break;
+    case 2:
+        caret = text.size();
+        break;
+    case 3:
+        caret = text.lastIndexOf(u"Bench;");
+        break;
+    }
+    view.textView()->setSelection(caret, caret);
+    view.textView()->setFocus();
+
+    bool recomputed = false;
+    QObject::connect(file.get(), &CSSFile::dirtyChanged, &view, [&recomputed] { recomputed = true; });
+    QObject::connect(file.get(), &CSSFile::changed, &view, [&recomputed] { recomputed = true; });
+    bool typeLetter = true;
+    // The first keystroke reads the whole text, where the reading of it in
+    // the background could not tell it reads back as the model (see
+    // BM_CodeKeystroke1MB); this measures the ones after it.
+    for (int warmUp = 0; warmUp < 2; ++warmUp) {
+        typeKey(view.textView(), typeLetter ? Qt::Key_X : Qt::Key_Backspace,
+                typeLetter ? QStringLiteral("x") : QString());
+        typeLetter = !typeLetter;
+        view.applyPendingEdit();
+        QApplication::processEvents();
+    }
+    for (auto _ : state) {
+        if (typeLetter)
+            typeKey(view.textView(), Qt::Key_X, QStringLiteral("x"));
+        else
+            typeKey(view.textView(), Qt::Key_Backspace, QString());
+        typeLetter = !typeLetter;
+        view.applyPendingEdit();
+        recomputed = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!recomputed && waited.elapsed() < 60000)
+            QApplication::processEvents();
+        if (!recomputed) {
+            state.SkipWithError("the dirty flag was never recomputed");
+            break;
+        }
+    }
+    state.counters["MB"] = double(text.size()) / OneMegabyte;
+}
+
 void BM_CodeTyping1MB(benchmark::State &state)
 {
     TypingSetUp setUp;
@@ -441,6 +513,14 @@ BENCHMARK(BM_CodeOpen100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(BM_CodeOpen50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CodeKeystroke1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeTyping1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeKeystrokeOutsideRulesets100MB)
+    ->ArgName("place")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 // Each run makes a view untimed, which costs far more than the lookup.
 BENCHMARK(BM_CodeCaretLookup10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CodeCaretLookupCold10000)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,10 @@
 // paths). Bytes per second count the stylesheet's UTF-8 bytes in every
 // benchmark, the generate step included, so the three rates compare.
 // Hostile nesting is read in time linear in its length: 1 MB of "{" (the
-// budget is 50 ms in a Release build) and ".a{" 100,000 times.
+// budget is 50 ms in a Release build) and ".a{" 100,000 times; so is deep
+// nesting as people write it: rules with a declaration each, nested 10,000
+// deep (20 ms), and the 3 MB of balanced braces that 1 MB of "{" is once
+// saved (100 ms).
 
 #include "StylesheetGenerator.h"
 
@@ -138,6 +141,40 @@ void BM_ParseDeepRules(benchmark::State &state)
     runParse(state, repeatedText(u".a{", state.range(0)));
 }
 
+// Rules nested count deep, each with a declaration, closed at the end: about
+// 22 bytes a level.
+const Stylesheet &nestedRules(qsizetype count)
+{
+    static std::map<qsizetype, Stylesheet> cache;
+    auto it = cache.find(count);
+    if (it == cache.end()) {
+        QString text;
+        for (qsizetype level = 0; level < count; ++level)
+            text += QStringLiteral(".n%1 { color: red;\n").arg(level);
+        text += QString(u'}').repeated(count) + u'\n';
+        const qint64 utf8Bytes = text.toUtf8().size();
+        it = cache.emplace(count, Stylesheet{std::move(text), utf8Bytes}).first;
+    }
+    return it->second;
+}
+
+// Budget: 20 ms.
+void BM_ParseNested10000(benchmark::State &state)
+{
+    runParse(state, nestedRules(10000));
+}
+
+// What the writer makes of 1 MB of "{": the text a save leaves on disk.
+// Budget: 100 ms.
+void BM_ParseBalancedBraces3MB(benchmark::State &state)
+{
+    static const Stylesheet saved = [] {
+        const QString text = CSSFile::load(benchUrl(), QString(u'{').repeated(1024 * 1024))->generateCSS();
+        return Stylesheet{text, text.toUtf8().size()};
+    }();
+    runParse(state, saved);
+}
+
 constexpr int64_t HundredKilobytes = 100 * 1024;
 constexpr int64_t OneMegabyte = 1024 * 1024;
 
@@ -146,6 +183,8 @@ BENCHMARK(BM_Generate)->Arg(HundredKilobytes)->Arg(OneMegabyte)->Unit(benchmark:
 BENCHMARK(BM_ParseAndGenerate)->Arg(HundredKilobytes)->Arg(OneMegabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseDeepBraces1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseDeepRules)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseNested10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseBalancedBraces3MB)->Unit(benchmark::kMillisecond);
 
 // Registers the three benchmarks for each readable file of
 // VELORIN_BENCH_FILES; a file that cannot be read is reported and skipped.

@@ -157,11 +157,12 @@ void BM_Keystroke(benchmark::State &state)
     }
     model::CSSFile &file = *typedInto;
     generated.workspace->setSelectedFile(typedInto);
-    const QString away = generated.root + QStringLiteral("-away");
-    if (!QDir().rename(generated.root, away)) {
-        state.SkipWithError("could not move the folder away");
-        return;
-    }
+    // Nothing on disk changes meanwhile, so the folder's watches stay quiet:
+    // a scan or reload pending after a keystroke is one the keystroke asked
+    // for. (Moving the folder away would be seen by the watch on the folder
+    // above it, which rightly marks the folder missing.)
+    waitForScans(*generated.workspace);
+    bool scanned = false;
     int keystroke = 0;
     for (auto _ : state) {
         // An edit as the editors make it: one declaration, then the file is
@@ -171,12 +172,13 @@ void BM_Keystroke(benchmark::State &state)
         });
         file.markChanged();
         QCoreApplication::processEvents();
+        scanned = scanned || generated.workspace->hasScanPending();
     }
     QCoreApplication::processEvents();
-    if (!QDir().rename(away, generated.root))
-        qFatal("could not move the folder back");
-    if (countRows(model) != rowsBefore)
-        state.SkipWithError("a keystroke changed the tree: it read the disk");
+    if (scanned)
+        state.SkipWithError("a keystroke made the workspace read the disk");
+    else if (countRows(model) != rowsBefore)
+        state.SkipWithError("a keystroke changed the tree");
     // Put the file back as it was for later runs, and let the workspace
     // find its folder again.
     file.revert();

@@ -327,6 +327,13 @@ void BodyParser::openFrame(const CSSToken &brace)
     if (!parentSelector.isEmpty())
         atRule = CSSNesting::nestedAtRule(selectorText, parentMedia);
     if (atRule) {
+        if (atRule->enclosing && !mayEnclose(enclosing, *atRule->enclosing)) {
+            // As for a selector too long: the block and everything in it
+            // stay in the body as written, or each rule deeper in would
+            // hold, and be written with, all the blocks around it.
+            keepRule(start);
+            return;
+        }
         // "@media (…) { … }" or "@supports (…) { … }" inside a rule
         // applies the rule's own selector under that condition.
         if (headerIsWritersOwn(selectorText, *atRule, parentMedia))
@@ -370,6 +377,16 @@ void BodyParser::openFrame(const CSSToken &brace)
     }
     m_frames.emplace_back(std::move(*selector), std::move(media), std::move(enclosing), std::move(ruleset),
                           scratchFor(m_frames.size()));
+}
+
+bool BodyParser::mayEnclose(const QStringList &enclosing, QStringView header)
+{
+    if (enclosing.size() >= CSSNesting::MaxNestingDepth)
+        return false;
+    qsizetype length = header.size();
+    for (const QString &outer : enclosing)
+        length += outer.size();
+    return length <= CSSNesting::MaxResolvedSelectorLength;
 }
 
 bool BodyParser::headerIsWritersOwn(QStringView header, const CSSNesting::NestedAtRule &atRule,

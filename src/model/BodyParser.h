@@ -332,6 +332,10 @@ private:
             continueInOnePass();
     }
 
+    // Whether a block of header may enclose rules inside the blocks
+    // enclosing: as many and as long as nesting is followed for.
+    static bool mayEnclose(const QStringList &enclosing, QStringView header);
+
     // Whether the writer, nesting a rule read in a block of header inside
     // its parent (atRule, under the parent's media condition), writes that
     // header as it was read: a further condition under a parent with none,

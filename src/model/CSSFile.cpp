@@ -227,11 +227,31 @@ bool CSSFile::writtenTextMatches(TextAgreement &agreement, const KeptText &refer
     return reference.sameUnicodeText(text.text());
 }
 
+namespace {
+
+// What the writer writes of header comments before the first block, or of
+// trailer comments after the last (see CSSWriter::generate()), in a text
+// with at least one block.
+QString headerPart(const QStringList &header)
+{
+    if (header.isEmpty())
+        return QString();
+    return CSSWriter::generate({}, header, {}, 0).chopped(1) + QStringLiteral("\n\n");
+}
+
+QString trailerPart(const QStringList &trailer)
+{
+    if (trailer.isEmpty())
+        return QStringLiteral("\n");
+    return QStringLiteral("\n\n") + CSSWriter::generate({}, trailer, {}, 0);
+}
+
+} // namespace
+
 CSSFile::Written &CSSFile::updateWritten() const
 {
     Written &written = *m_written;
-    bool incremental = written.made && written.outline == outlineRevision() && written.lineEnds == m_lineEnds
-        && written.header == m_headerComments && written.trailer == m_trailerComments;
+    bool incremental = written.made && written.outline == outlineRevision() && written.lineEnds == m_lineEnds;
     std::vector<qsizetype> blocks;
     if (incremental) {
         incremental = forEachRulesetWrittenSince(written.logPosition, written.offMainThreadWrites,
@@ -248,14 +268,27 @@ CSSFile::Written &CSSFile::updateWritten() const
     }
     written.logPosition = rulesetWriteLogEnd();
     written.offMainThreadWrites = rulesetWritesOffMainThread();
-    if (!incremental) {
+    // The comments before the first block and after the last are written
+    // into the first and last pieces, before and after what else stands
+    // there; the other pieces stay.
+    const bool headerChanged = written.header != m_headerComments;
+    const bool trailerChanged = written.trailer != m_trailerComments;
+    if (!incremental || ((headerChanged || trailerChanged) && written.blocks.empty())) {
         writeAllAgain();
         return written;
     }
+    std::vector<std::pair<qsizetype, QString>> pieces; // by index, in order
+    if (headerChanged) {
+        const QString before = headerPart(written.header);
+        const QStringView first = written.lf.piece(0);
+        if (!first.startsWith(before)) {
+            writeAllAgain();
+            return written;
+        }
+        pieces.emplace_back(0, platform::concat({headerPart(m_headerComments), first.sliced(before.size())}));
+    }
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-    std::vector<QString> texts;
-    texts.reserve(blocks.size());
     for (const qsizetype block : blocks) {
         const WrittenBlock &where = written.blocks[size_t(block)];
         std::optional<QString> text;
@@ -267,20 +300,30 @@ CSSFile::Written &CSSFile::updateWritten() const
             writeAllAgain();
             return written;
         }
-        texts.push_back(std::move(*text));
+        pieces.emplace_back(2 * block + 1, std::move(*text));
     }
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        const qsizetype piece = 2 * blocks[i] + 1;
+    if (trailerChanged) {
+        const qsizetype lastPiece = written.lf.pieceCount() - 1;
+        const QString after = trailerPart(written.trailer);
+        const QStringView last = written.lf.piece(lastPiece);
+        if (!last.endsWith(after)) {
+            writeAllAgain();
+            return written;
+        }
+        pieces.emplace_back(lastPiece, platform::concat({last.chopped(after.size()), trailerPart(m_trailerComments)}));
+    }
+    for (auto &[piece, text] : pieces) {
         if (written.lineEnds == LineEnds::CrLf) {
-            // A LF after a CR is kept as it is: the piece after a block whose
+            // A LF after a CR is kept as it is: the piece after one whose
             // last character stops or starts being a CR changes too.
             const bool endedWithCr = written.lf.piece(piece).endsWith(u'\r');
-            if (texts[i].endsWith(u'\r') != endedWithCr && written.lf.piece(piece + 1).startsWith(u'\n')) {
+            if (text.endsWith(u'\r') != endedWithCr && piece + 1 < written.lf.pieceCount()
+                && written.lf.piece(piece + 1).startsWith(u'\n')) {
                 writeAllAgain();
                 return written;
             }
-            const bool afterCr = written.lf.piece(piece - 1).endsWith(u'\r');
-            QString disk = withCrLf(texts[i], afterCr);
+            const bool afterCr = piece > 0 && written.lf.piece(piece - 1).endsWith(u'\r');
+            QString disk = withCrLf(text, afterCr);
             for (TextAgreement *agreement : {&written.original, &written.asRead, &written.saving})
                 agreement->pieceReplacing(piece, written.disk.pieceLength(piece));
             written.disk.replace(piece, std::move(disk));
@@ -288,8 +331,10 @@ CSSFile::Written &CSSFile::updateWritten() const
             for (TextAgreement *agreement : {&written.original, &written.asRead, &written.saving})
                 agreement->pieceReplacing(piece, written.lf.pieceLength(piece));
         }
-        written.lf.replace(piece, std::move(texts[i]));
+        written.lf.replace(piece, std::move(text));
     }
+    written.header = m_headerComments;
+    written.trailer = m_trailerComments;
     return written;
 }
 

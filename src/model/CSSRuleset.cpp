@@ -459,10 +459,15 @@ void CSSRuleset::setRawBlock(std::optional<QString> rawBlock)
         raw = std::make_unique<RawText>();
         raw->held = std::move(*rawBlock);
     }
+    const bool wasRaw = hasRawBlock();
     if (hasRare() || raw)
         store(writableRare().extras, &Extras::rawBlock, std::move(raw));
     wrote();
-    advanceOutlineRevision();
+    // Whether a ruleset is a raw block places it; the block's text does not
+    // (it is written alone, where it stands), so typing in an @font-face
+    // block on the code tab writes that block again, not the whole file.
+    if (wasRaw != rawBlock.has_value())
+        advanceOutlineRevision();
 }
 
 std::optional<CSSRuleset::ClosedRawBlock> CSSRuleset::closedReadRawBlock() const
@@ -483,9 +488,11 @@ void CSSRuleset::setReadRawBlock(SourceText *source, quint32 start, quint32 size
     raw->size = size;
     raw->ascii = ascii;
     raw->closed = closed;
+    const bool wasRaw = hasRawBlock();
     store(writableRare().extras, &Extras::rawBlock, std::move(raw));
     wrote();
-    advanceOutlineRevision();
+    if (!wasRaw)
+        advanceOutlineRevision();
 }
 
 // The values derived from declarations for previews: var() substitution and

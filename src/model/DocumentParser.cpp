@@ -19,6 +19,14 @@ void DocumentParser::readUntil(qsizetype stop)
     }
 }
 
+void DocumentParser::readGuessedPieceUntil(qsizetype stop)
+{
+    while (m_tokenizer.position() < stop && !m_strayCloserRead) {
+        if (!readNext())
+            return;
+    }
+}
+
 bool DocumentParser::readToStatementEnd(qsizetype stop)
 {
     Q_ASSERT(m_statementEnds);
@@ -417,6 +425,7 @@ void DocumentParser::closeBrace(const CSSToken &brace)
     // A "}" that closes nothing ends the text before it that formed no
     // rule, and is kept as written with it: a browser skips it, an
     // editor must not drop it.
+    m_strayCloserRead = true;
     if (m_statementStart < 0)
         beginStatement(brace.offset);
     emitStatement(brace.end());

@@ -52,6 +52,14 @@ public:
     // Reads on until what was read reaches stop, or the text ends.
     void readUntil(qsizetype stop);
 
+    // As readUntil(), for a piece read on a guess of where a statement ends:
+    // it stops early after a "}" that closes nothing. Real stylesheets hold
+    // few, so one there most likely means the guess was wrong (a piece cut
+    // inside a block ending in a run of closers), and reading on would only
+    // keep each closer of the run as a statement of its own. The reading
+    // before it then reads on through the piece.
+    void readGuessedPieceUntil(qsizetype stop);
+
     // Reads on to the next place where the text may be cut, unless what was
     // read reaches stop first: whether it got there. Only with statement
     // ends asked for.
@@ -244,6 +252,7 @@ private:
     std::deque<QString> m_heldComments; // a deque keeps the views valid
     QStringList m_header;
     bool m_blockSeen;
+    bool m_strayCloserRead = false; // a "}" that closed nothing
     int m_newlines = 0;
     CSSRulesetList m_rulesets;
 };

@@ -147,9 +147,17 @@ std::optional<QString> combineMediaConditions(const std::optional<QString> &oute
         return inner.toString();
     if (inner.isEmpty())
         return *outer;
-    QStringList combined;
     const QList<QStringView> innerParts = splitList(inner);
-    for (QStringView outerPart : splitList(*outer)) {
+    const QList<QStringView> outerParts = splitList(*outer);
+    // Every query of one list is joined with every query of the other, so
+    // lists nested in lists multiply: a condition longer than a selector may
+    // be is not made (the block then encloses its rules as written).
+    const qsizetype joinedLength =
+        outer->size() * innerParts.size() + inner.size() * outerParts.size() + 7 * innerParts.size() * outerParts.size();
+    if (joinedLength > MaxResolvedSelectorLength)
+        return std::nullopt;
+    QStringList combined;
+    for (QStringView outerPart : outerParts) {
         for (QStringView innerPart : innerParts) {
             std::optional<QString> query = combineQueries(outerPart, innerPart);
             if (!query)

@@ -18,7 +18,8 @@ namespace velorin::model::CSSNesting {
 // joined with each of the other by " and ", a side put in parentheses where
 // it holds "or" or "not". Nothing when some pair cannot be joined into one
 // query of the same meaning (a media type on the inner side, "not" before a
-// media type, two media types, text that is no media query).
+// media type, two media types, text that is no media query), and when the
+// joined condition would be longer than a resolved selector may be.
 std::optional<QString> combineMediaConditions(const std::optional<QString> &outer, QStringView inner);
 
 // The condition inner of an @media block for which

@@ -29,8 +29,8 @@ void advanceModelRevision();
 
 // A second count, advanced only by the writes that change a file's outline:
 // which rulesets it lists and in which order, and what places each of them
-// (its selector, media condition, nesting parent, raw block). Such a write
-// calls both advance functions. What only the outline decides, such as the
+// (its selector, media condition, nesting parent, whether it is a raw
+// block). Such a write calls both advance functions. What only the outline decides, such as the
 // order the cards stand in, can be kept across edits of declarations and
 // comments, which on a large file are most edits.
 quint64 outlineRevision();

@@ -92,7 +92,10 @@ std::vector<Piece> readPieces(QStringView text, const QByteArray &utf8, const st
         const qsizetype expected = expectedRulesets(text.sliced(part.from, part.end - part.from));
         piece.parser.emplace(text, piece.source.get(), std::make_shared<RulesetStore>(expected), expected, nullptr,
                              &piece.ends, part);
-        piece.parser->readUntil(part.end);
+        if (index == 0)
+            piece.parser->readUntil(part.end);
+        else
+            piece.parser->readGuessedPieceUntil(part.end);
     });
     return pieces;
 }

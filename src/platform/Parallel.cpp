@@ -82,6 +82,17 @@ void giveWayToMainThread()
 #endif
 }
 
+QThreadPool &backgroundPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *created = new QThreadPool; // lives until the process ends, as its tasks may
+        created->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        created->setExpiryTimeout(10000);
+        return created;
+    }();
+    return *pool;
+}
+
 int parallelWidth()
 {
     // The caller's own thread takes the place of one of the pool's.
@@ -96,14 +107,11 @@ void forEachInParallel(int count, const std::function<void(int)> &work)
     const auto items = std::make_shared<Items>(count, work);
     // The pool is gone once the application's statics are: then alone.
     QThreadPool *pool = QThreadPool::globalInstance();
+    // The caller waits for every item, so none runs below its priority.
     for (int helper = 1; pool && helper < count; ++helper) {
-        if (!pool->tryStart([items] {
-                giveWayToMainThread();
-                items->drain();
-            }))
+        if (!pool->tryStart([items] { items->drain(); }))
             break;
     }
-    giveWayToMainThread();
     items->drain();
     std::unique_lock lock(items->mutex);
     items->done.wait(lock, [&items] { return items->left.load(std::memory_order_acquire) == 0; });

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QThreadPool;
+
 namespace velorin::platform {
 
 // Runs work(0) … work(count - 1), each once, on the calling thread and on
@@ -15,12 +17,21 @@ void forEachInParallel(int count, const std::function<void(int)> &work);
 int parallelWidth();
 
 // Lowers the calling thread's scheduling priority for good, unless it is the
-// main thread. Background work (walking, reading, parsing, freeing) then
-// leaves a processor to the main thread, which draws the windows, as soon
-// as that one has something to do: with every core busy reading a large
-// file, the main thread would otherwise wait its turn for tens of
-// milliseconds. Cheap after the first call on a thread; does nothing where
-// the system offers no such priority.
+// main thread. Work nobody waits for (a rescan the disk asked for, freeing)
+// then leaves a processor to the main thread, which draws the windows, as
+// soon as that one has something to do. For good: a thread may lower its own
+// priority but not raise it again, so only threads that never run work
+// somebody waits for may call this (those of backgroundPool(), or a pool of
+// their own); work the main thread waits for (reading a folder being opened,
+// a parse in pieces, a save) must never run below the main thread's
+// priority, or on a busy machine the window waits for the work it slowed.
+// Cheap after the first call on a thread; does nothing where the system
+// offers no such priority.
 void giveWayToMainThread();
+
+// Threads for work nobody waits for, apart from the global pool, whose
+// threads also run work that somebody waits for: a task here may give way
+// to the main thread (see giveWayToMainThread()).
+QThreadPool &backgroundPool();
 
 } // namespace velorin::platform

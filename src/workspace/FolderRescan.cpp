@@ -311,6 +311,8 @@ void FolderRescan::startRescan()
         return;
 
     ScanRequest request;
+    // Nobody waits for what the disk changed: the window goes first.
+    request.priority = ScanPriority::Background;
     request.root = FilePaths::path(*m_workspace.folderUrl());
     if (!m_pendingWholeTree)
         request.directories = QStringList(m_pendingDirectories.cbegin(), m_pendingDirectories.cend());

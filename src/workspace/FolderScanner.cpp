@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -58,10 +59,12 @@ struct ReadOutcome
     platform::TextFile::ReadFailure failure = platform::TextFile::ReadFailure::CannotRead;
 };
 
-// Reads and parses one stylesheet, on any thread.
-ReadOutcome readAndParse(const QString &path)
+// Reads and parses one stylesheet, on any thread; at priority Background
+// only on those of platform::backgroundPool().
+ReadOutcome readAndParse(const QString &path, ScanPriority priority)
 {
-    platform::giveWayToMainThread();
+    if (priority == ScanPriority::Background)
+        platform::giveWayToMainThread();
     platform::TextFile::ReadResult read = platform::TextFile::readText(path);
     if (!read.contents)
         return {std::nullopt, read.failure};
@@ -148,7 +151,9 @@ QList<model::CSSFilePtr> load(const QStringList &paths)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     QList<ReadOutcome> parsed =
-        QtConcurrent::blockingMapped<QList<ReadOutcome>>(paths, [](const QString &path) { return readAndParse(path); });
+        QtConcurrent::blockingMapped<QList<ReadOutcome>>(paths, [](const QString &path) {
+            return readAndParse(path, ScanPriority::Awaited);
+        });
 
     QList<model::CSSFilePtr> files;
     files.reserve(parsed.size());
@@ -327,15 +332,18 @@ PathsToRead pathsToRead(const ScanRequest &request, const FoundStylesheets &foun
 
 // Reads and parses toRead in parallel into result, the stylesheets in the
 // order of the file list.
-void readStylesheets(const PathsToRead &toRead, const std::function<void(qint64, qint64)> &progress, ScanResult &result)
+void readStylesheets(const PathsToRead &toRead, ScanPriority priority,
+                     const std::function<void(qint64, qint64)> &progress, ScanResult &result)
 {
     if (progress)
         progress(0, toRead.totalBytes);
 
     std::atomic<qint64> doneBytes = 0;
+    QThreadPool *pool =
+        priority == ScanPriority::Background ? &platform::backgroundPool() : QThreadPool::globalInstance();
     QList<ReadOutcome> parsed =
-        QtConcurrent::blockingMapped<QList<ReadOutcome>>(toRead.paths, [&](const QString &path) {
-            ReadOutcome outcome = readAndParse(path);
+        QtConcurrent::blockingMapped<QList<ReadOutcome>>(pool, toRead.paths, [&](const QString &path) {
+            ReadOutcome outcome = readAndParse(path, priority);
             const qint64 bytes = QFileInfo(path).size();
             if (progress)
                 progress(doneBytes.fetch_add(bytes) + bytes, toRead.totalBytes);
@@ -366,7 +374,6 @@ void readStylesheets(const PathsToRead &toRead, const std::function<void(qint64,
 
 ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qint64)> &progress)
 {
-    platform::giveWayToMainThread();
     ScanResult result;
     const QFileInfo rootInfo(request.root);
     if (!rootInfo.isDir() || !rootInfo.isReadable())
@@ -378,7 +385,7 @@ ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qin
         ? listWholeTree(request, result, found)
         : listRequestedDirectories(request, result, found);
     compareWithKnown(request, directories, found, result);
-    readStylesheets(pathsToRead(request, found, directories), progress, result);
+    readStylesheets(pathsToRead(request, found, directories), request.priority, progress, result);
     return result;
 }
 

@@ -30,6 +30,8 @@ struct FolderListing
 
 // What a scan is to look at, taken on the main thread. The sets are copies
 // (shared until the main thread changes its own), read by the scan only.
+enum class ScanPriority { Awaited, Background };
+
 struct ScanRequest
 {
     QString root;
@@ -43,6 +45,9 @@ struct ScanRequest
     QSet<QString> loadedPaths;
     // Stylesheets that could not be read before, tried again wherever they are.
     QStringList retryPaths;
+    // Whether somebody waits for the scan (a folder being opened), or it
+    // may give way to the main thread (a rescan the disk asked for).
+    ScanPriority priority = ScanPriority::Awaited;
 };
 
 // A stylesheet read and parsed by a scan.

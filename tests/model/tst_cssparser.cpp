@@ -604,6 +604,36 @@ void tst_CSSParser::deepNestingStaysBounded()
     QVERIFY(kept.first().isKeptText());
     QVERIFY(doubling.trimmed().endsWith(kept.first().value));
     QVERIFY(kept.first().value.startsWith(QStringLiteral("& & {")));
+
+    // Blocks of at-rules nested in a rule add to what encloses each rule
+    // inside them: a list of blocks for @supports, a condition for @media,
+    // and a list of queries that multiplies for a nested @media list. They
+    // are followed as far as a selector is; the level past that stays in its
+    // parent's body as written, and the saved text stays within a few
+    // megabytes (it grew with the cube of the depth, or doubled per level).
+    const auto nestedBlocks = [](const QString &prelude, int levels) {
+        QString nested = QStringLiteral(".top { color: red;\n");
+        for (int i = 0; i < levels; ++i)
+            nested += prelude.arg(i) + QStringLiteral(" { a: b;\n");
+        return nested + QString(levels + 1, u'}');
+    };
+    for (const QString &prelude : {QStringLiteral("@supports (x: %1)"), QStringLiteral("@media (min-width: %1px)"),
+                                   QStringLiteral("@media (min-width: %1px), print")}) {
+        const QString text = nestedBlocks(prelude, 600);
+        const CSSParseResult nested = CSSParser::parseFull(text);
+        QVERIFY2(nested.rulesets.size() > 30, qPrintable(prelude));
+        QVERIFY2(nested.rulesets.size() < 600, qPrintable(prelude));
+        for (const CSSRulesetPtr &ruleset : nested.rulesets) {
+            QVERIFY(ruleset->enclosingAtRules().size() <= CSSNesting::MaxNestingDepth);
+            QVERIFY(ruleset->mediaQuery().value_or(QString()).size() <= CSSNesting::MaxResolvedSelectorLength);
+        }
+        const QList<CSSProperty> &rest = nested.rulesets.last()->properties();
+        QVERIFY(rest.last().isKeptText());
+        QVERIFY(rest.last().value.startsWith(QStringLiteral("@")));
+        const QString saved = CSSFile::load(QUrl::fromLocalFile(u"/t/a.css"_s), text)->generateCSS();
+        QVERIFY2(saved.size() < 4 * 1024 * 1024, qPrintable(prelude));
+        QCOMPARE(CSSFile::load(QUrl::fromLocalFile(u"/t/a.css"_s), saved)->generateCSS(), saved);
+    }
 }
 
 void tst_CSSParser::readingInPiecesReadsAsTheWhole_data()
@@ -621,6 +651,10 @@ void tst_CSSParser::readingInPiecesReadsAsTheWhole_data()
     QTest::newRow("in an @media block") << u"@media print {\n  .a { x: y }\n¦  .b { z: w }\n}\n.c { v: u }\n.d {}"_s;
     QTest::newRow("in a block kept as written")
         << u"@keyframes k {\n  from { x: y }\n¦  to { x: z }\n}\n.a { b: c }\n.e {}"_s;
+    // A piece that begins with a "}" closing nothing stops there: it was
+    // most likely cut inside a block, and the reading before reads on.
+    QTest::newRow("in a run of closers") << u"{{{{ a {\n}\n}\n¦}\n}\n¦}\n.a { x: y }\n.b {}"_s;
+    QTest::newRow("at a closer that closes nothing") << u".a { x: y }\n¦}\n.b { z: w }\n¦.c {}\n}\n.d {}"_s;
     QTest::newRow("between nested rules") << u".a {\n  .b { x: y }\n¦  .c { z: w }\n}\n.d { v: u }\n.e {}"_s;
     QTest::newRow("in a rule left open: the first reading goes through")
         << u".a { x: y }\n.b {\n¦ .c { d: e }\n¦ .f { g: h }\n"_s;

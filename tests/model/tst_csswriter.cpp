@@ -725,7 +725,7 @@ void tst_CSSWriter::repeatedGenerationsFollowEveryEdit()
     for (int step = 0; step < 300; ++step) {
         CSSRulesetList rulesets = file->rulesets();
         const CSSRulesetPtr ruleset = rulesets.isEmpty() ? nullptr : pick(rulesets);
-        switch (ruleset ? random.bounded(9) : 6) {
+        switch (ruleset ? random.bounded(12) : 6) {
         case 0:
             ruleset->setSelector(pick(selectors));
             break;
@@ -766,6 +766,24 @@ void tst_CSSWriter::repeatedGenerationsFollowEveryEdit()
         case 8:
             rulesets.swapItemsAt(random.bounded(int(rulesets.size())), random.bounded(int(rulesets.size())));
             file->setRulesets(rulesets);
+            break;
+        case 9: {
+            const QList<QStringList> comments{{}, {QStringLiteral("/* h */")}, {QStringLiteral("/* h */"), QStringLiteral("/* i")}};
+            file->setHeaderComments(pick(comments));
+            break;
+        }
+        case 10: {
+            const QList<QStringList> comments{{}, {QStringLiteral("/* t */")}, {QStringLiteral("/* t */"), QStringLiteral("/* u")}};
+            file->setTrailerComments(pick(comments));
+            break;
+        }
+        case 11:
+            // The text of a block kept as written, as typing in it on the
+            // code tab changes it.
+            if (ruleset->hasRawBlock())
+                ruleset->setRawBlock(QStringLiteral("@font-face { font-family: G%1 }").arg(step));
+            else if (random.bounded(4) == 0)
+                ruleset->setRawBlock(QStringLiteral("@charset \"%1\";").arg(step));
             break;
         }
         if (random.bounded(10) == 0)

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void aBusyPoolLeavesTheWorkToTheCaller();
     void workMayRunItemsInParallelItself();
     void onlyBackgroundThreadsGiveWay();
+    void waitedForWorkKeepsTheCallersPriority();
 };
 
 void tst_Parallel::everyItemRunsOnce_data()
@@ -95,6 +96,36 @@ void tst_Parallel::onlyBackgroundThreadsGiveWay()
     helper->start();
     QVERIFY(helper->wait(10000));
     QVERIFY2(helperNice > mainNice, qPrintable(QString::number(helperNice)));
+#else
+    QSKIP("the priority of one thread is set on Linux only");
+#endif
+}
+
+void tst_Parallel::waitedForWorkKeepsTheCallersPriority()
+{
+#if defined(Q_OS_LINUX)
+    // The caller waits for every item: none may run below its priority, now
+    // or later (a thread cannot raise its priority again once lowered), also
+    // after the background pool gave way on its own threads.
+    const auto niceOfThisThread = [] { return getpriority(PRIO_PROCESS, id_t(gettid())); };
+    const int mainNice = niceOfThisThread();
+    if (mainNice >= 19)
+        QSKIP("the tests run at the lowest priority already");
+    QThreadPool &background = velorin::platform::backgroundPool();
+    for (int task = 0; task < 4; ++task)
+        background.start([] { velorin::platform::giveWayToMainThread(); });
+    QVERIFY(background.waitForDone(10000));
+
+    const int count = 8 * std::max(2, velorin::platform::parallelWidth());
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::atomic<int>> niceOfItem(static_cast<size_t>(count));
+        forEachInParallel(count, [&](int item) {
+            QThread::usleep(200); // so the pool's threads take items too
+            niceOfItem[size_t(item)] = niceOfThisThread();
+        });
+        for (int item = 0; item < count; ++item)
+            QCOMPARE(niceOfItem[size_t(item)].load(), mainNice);
+    }
 #else
     QSKIP("the priority of one thread is set on Linux only");
 #endif
