@@ -287,6 +287,10 @@ CSSFile::Written &CSSFile::updateWritten() const
         }
         pieces.emplace_back(0, platform::concat({headerPart(m_headerComments), first.sliced(before.size())}));
     }
+    // Text kept as written at the end of the last block is ended by what
+    // follows it: with trailer comments there, the writer ends it.
+    if (trailerChanged)
+        blocks.push_back(qsizetype(written.blocks.size()) - 1);
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
     for (const qsizetype block : blocks) {
