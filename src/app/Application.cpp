@@ -1,11 +1,13 @@
 #include "Application.h"
 
 #include "MainWindow.h"
+#include "SavesUnderWay.h"
 #include "UnsavedChangesPrompt.h"
 #include "UpdaterController.h"
 #include "model/AppPreferences.h"
 #include "platform/Alerts.h"
 #include "platform/MainQueue.h"
+#include "platform/TerminationSignals.h"
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceRegistry.h"
 
@@ -67,6 +69,52 @@ QPointer<QObject> windowToAskIn(const QList<model::CSSFilePtr> &unsaved)
         }
     }
     return active;
+}
+
+// Answers every question with Cancel while it is installed: for when the
+// user cannot be asked. The alerts it replaces come back with it.
+class NobodyToAsk : public platform::Alerts
+{
+public:
+    NobodyToAsk()
+        : m_previous(platform::Alerts::current())
+    {
+        platform::Alerts::setCurrent(this);
+    }
+    ~NobodyToAsk() override
+    {
+        if (platform::Alerts::current() == this)
+            platform::Alerts::setCurrent(m_previous);
+    }
+    NobodyToAsk(const NobodyToAsk &) = delete;
+    NobodyToAsk &operator=(const NobodyToAsk &) = delete;
+
+    std::optional<QUrl> chooseFolder(const platform::FolderPanelRequest &) override { return std::nullopt; }
+    std::optional<qsizetype> runAlert(const platform::AlertRequest &) override { return std::nullopt; }
+
+private:
+    platform::Alerts *m_previous; // not owned
+};
+
+// What auto-save would write if it had its turn now: each file with unsaved
+// changes while auto-save is on, or whose auto-save is pending, unless the
+// file on disk was changed or removed by another program since it was read
+// or saved. Failed writes leave the file as it is; nobody can be told.
+void writeWhatAutoSaveWould(const workspace::WorkspaceRegistry &registry)
+{
+    const bool autoSave = model::AppPreferences::shared().autoSave();
+    // Copies that hold the files: saving announces changes.
+    const QList<workspace::WorkspacePtr> workspaces = registry.all();
+    for (const workspace::WorkspacePtr &workspace : workspaces) {
+        const QList<model::CSSFilePtr> files = workspace->files();
+        for (const model::CSSFilePtr &file : files) {
+            if (!file->hasUnsavedChanges() || !(autoSave || file->isAutoSavePending()))
+                continue;
+            if (file->diskChange() != model::CSSFile::DiskChange::None)
+                continue;
+            (void)file->save();
+        }
+    }
 }
 
 QUrl folderOf(const QUrl &file)
@@ -296,13 +344,22 @@ bool Application::quit()
         return true;
     workspace::WorkspaceRegistry &registry = workspace::WorkspaceRegistry::shared();
     // An edit or a save made just before counts as it will stand, so a file
-    // just saved is not asked about and one just edited is.
+    // just saved is not asked about and one just edited is; a save under way
+    // ends first.
+    SavesUnderWay::waitFor();
+    // The process was told to end meanwhile, and has quit without asking.
+    if (m_quitting)
+        return true;
     registry.settleAllFiles();
     if (registry.hasAnyUnsaved()) {
         const QList<model::CSSFilePtr> unsaved = registry.allUnsavedFiles();
         // Saving may ask about files changed on disk, while windows close.
         const QPointer<QObject> window = windowToAskIn(unsaved);
-        switch (UnsavedChangesPrompt::ask(unsaved, UnsavedChangesPrompt::Occasion::Quitting, window)) {
+        const UnsavedChangesPrompt::Answer answer =
+            UnsavedChangesPrompt::ask(unsaved, UnsavedChangesPrompt::Occasion::Quitting, window);
+        if (m_quitting)
+            return true;
+        switch (answer) {
         case UnsavedChangesPrompt::Answer::Save: {
             const QList<workspace::FileSaveFailure> failures = registry.saveAll();
             if (!failures.isEmpty()) {
@@ -333,6 +390,36 @@ bool Application::quit()
     else
         QCoreApplication::quit();
     return true;
+}
+
+void Application::quitWithoutQuestions()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    const NobodyToAsk nobody;
+    // The session first: it is written at once, and the end that was asked
+    // for may be followed soon by one that cannot be caught.
+    terminate();
+    workspace::WorkspaceRegistry &registry = workspace::WorkspaceRegistry::shared();
+    SavesUnderWay::waitFor();
+    registry.settleAllFiles();
+    writeWhatAutoSaveWould(registry);
+    // What was written of the session since.
+    terminate();
+    if (m_quitHandler)
+        m_quitHandler();
+    else
+        QCoreApplication::quit();
+}
+
+void Application::listenForTerminationSignals()
+{
+    if (m_terminationSignals)
+        return;
+    m_terminationSignals = new platform::TerminationSignals(this);
+    connect(m_terminationSignals, &platform::TerminationSignals::received, this,
+            &Application::quitWithoutQuestions);
 }
 
 void Application::terminate()

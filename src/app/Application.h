@@ -12,6 +12,10 @@
 #include <functional>
 #include <optional>
 
+namespace velorin::platform {
+class TerminationSignals;
+}
+
 namespace velorin::app {
 
 class MainWindow;
@@ -88,12 +92,25 @@ public:
     std::optional<QUrl> takePendingFileUrl();
 
     // Asks about the unsaved files of every window, as they stand once the
-    // edits and saves made just before are settled ("Save" writes them all,
+    // edits and saves made just before are settled and the saves still
+    // under way have ended (SavesUnderWay) ("Save" writes them all,
     // a failed write cancels the quit and is reported; "Don't Save" drops
     // them; "Cancel" cancels), then writes the session, freezes it, closes
     // every window and ends the event loop. Returns false when cancelled.
     bool quit();
     bool isQuitting() const { return m_quitting; }
+    // Quits as quit() does, for a user who cannot be asked (the process was
+    // told to end): asks nothing, writes the session, writes what auto-save
+    // would write (when auto-save is on, every file left with unsaved
+    // changes, unless another program changed or removed it on disk since
+    // it was read or saved) once the saves under way have ended, and ends
+    // the event loop. With auto-save off, unsaved edits are not written. A
+    // question open at that moment is cancelled, and any that comes up on
+    // the way too.
+    void quitWithoutQuestions();
+    // From now on SIGTERM, SIGHUP and SIGINT end the program through
+    // quitWithoutQuestions(), after the event loop has taken them.
+    void listenForTerminationSignals();
     // What ends the event loop; QCoreApplication::quit() unless replaced
     // (tests keep their own loop running).
     void setQuitHandler(std::function<void()> handler) { m_quitHandler = std::move(handler); }
@@ -115,6 +132,7 @@ private:
     QList<QPointer<MainWindow>> m_windows;  // not owned: each deletes itself on close
     std::optional<QUrl> m_pendingFileUrl;
     std::function<void()> m_quitHandler;
+    platform::TerminationSignals *m_terminationSignals = nullptr; // owned (child), made on request
     bool m_quitting = false;
     bool m_terminated = false;
 };

@@ -5,6 +5,7 @@
 #include "Look.h"
 #include "MainDetailView.h"
 #include "PaneFocus.h"
+#include "SavesUnderWay.h"
 #include "SplitView.h"
 #include "UnsavedChangesPrompt.h"
 #include "WindowCommands.h"
@@ -267,7 +268,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 bool MainWindow::mayClose()
 {
     // As at quit: the files as they stand after an edit or a save made just
-    // before.
+    // before, and once the saves under way have ended.
+    SavesUnderWay::waitFor(m_workspace->files());
     m_workspace->settleFiles();
     QList<model::CSSFilePtr> unsaved;
     for (const model::CSSFilePtr &file : m_workspace->files()) {

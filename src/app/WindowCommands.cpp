@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "PreferencesWindow.h"
+#include "SavesUnderWay.h"
 #include "UpdaterController.h"
 #include "canvas/CanvasFrame.h"
 #include "code/CodeTextView.h"
@@ -322,10 +323,15 @@ void WindowCommands::save()
     const QPointer<WindowCommands> self(this);
     const model::CSSFilePtr file = m_workspace->selectedFile();
     if (file && file->savesInBackground()) {
-        workspace::FileSaving::save(file, m_window, [self](const std::optional<workspace::FileSaveFailure> &failure) {
-            if (self && failure)
-                workspace::FileSaving::report({*failure}, self->m_window);
-        });
+        // Closing and quitting wait for it before they ask about unsaved files.
+        SavesUnderWay::started(file);
+        const model::CSSFile *saving = file.get();
+        workspace::FileSaving::save(file, m_window,
+                                    [self, saving](const std::optional<workspace::FileSaveFailure> &failure) {
+                                        SavesUnderWay::ended(saving);
+                                        if (self && failure)
+                                            workspace::FileSaving::report({*failure}, self->m_window);
+                                    });
         return;
     }
     const std::optional<workspace::FileSaveFailure> failure = m_workspace->saveCurrentFile();

@@ -100,6 +100,9 @@ int main(int argc, char *argv[])
     platform::Alerts::setCurrent(&alerts);
 
     app::Application application;
+    // Ended by a signal (logout, shutdown, kill, Ctrl+C), the program still
+    // quits as Quit does, without asking.
+    application.listenForTerminationSignals();
     QObject::connect(&channel, &app::InstanceChannel::pathsReceived, &application, &app::Application::openPaths);
 
     // The launch window, without a folder of its own: the first folder or

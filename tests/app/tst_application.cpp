@@ -8,6 +8,11 @@
 #include "MainWindow.h"
 #include "sidebar/SidebarView.h"
 
+#include <QEventLoop>
+#include <QThreadPool>
+
+#include <csignal>
+
 using namespace velorin;
 using app::Application;
 using app::MainWindow;
@@ -28,6 +33,55 @@ QStringList describeWindows(const Application &application)
         lines.append(folder + u':' + file);
     }
     return lines;
+}
+
+// Questions that stay up, as a modal dialog does, until endQuestion(); while
+// one is up, the process is sent a signal. Installs itself for its lifetime.
+class QuestionsThatWait : public platform::Alerts
+{
+public:
+    explicit QuestionsThatWait(int signalNumber)
+        : m_signalNumber(signalNumber)
+    {
+        platform::Alerts::setCurrent(this);
+    }
+    ~QuestionsThatWait() override
+    {
+        if (platform::Alerts::current() == this)
+            platform::Alerts::setCurrent(nullptr);
+    }
+
+    QList<platform::AlertRequest> requests;
+
+    std::optional<QUrl> chooseFolder(const platform::FolderPanelRequest &) override { return std::nullopt; }
+    std::optional<qsizetype> runAlert(const platform::AlertRequest &request) override
+    {
+        requests.append(request);
+        QEventLoop open;
+        m_open = &open;
+        std::raise(m_signalNumber);
+        open.exec();
+        m_open = nullptr;
+        return std::nullopt;
+    }
+    void endQuestion()
+    {
+        if (m_open)
+            m_open->exit();
+    }
+
+private:
+    const int m_signalNumber;
+    QEventLoop *m_open = nullptr; // not owned
+};
+
+// A stylesheet large enough for its saves to run on other threads.
+QByteArray largeStylesheet()
+{
+    QByteArray text;
+    for (int i = 0; i < 60000; ++i)
+        text += ".r" + QByteArray::number(i) + " {\n    color: red;\n}\n\n";
+    return text;
 }
 
 } // namespace
@@ -61,6 +115,11 @@ private Q_SLOTS:
     void quitRightAfter_data();
     void quitRightAfter();
     void quitWritesTheLastSelectionToDisk();
+    void quitWaitsForTheSaveUnderWay_data();
+    void quitWaitsForTheSaveUnderWay();
+    void signalQuitsWithoutQuestions_data();
+    void signalQuitsWithoutQuestions();
+    void signalCancelsTheOpenQuestion();
 
 private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
@@ -533,6 +592,162 @@ void tst_Application::quitWritesTheLastSelectionToDisk()
     QVERIFY(onDisk);
     QCOMPARE(onDisk->string(u"lastSelectedFilePath"), std::optional<QString>(last->url().toLocalFile()));
     QCOMPARE(onDisk->string(u"lastSelectedRulesetSelector"), std::optional<QString>(QStringLiteral("a")));
+}
+
+void tst_Application::quitWaitsForTheSaveUnderWay_data()
+{
+    QTest::addColumn<bool>("closeWindow"); // else quit
+    QTest::addColumn<bool>("workerDone");
+    QTest::addColumn<bool>("smallFileEdited");
+    QTest::addColumn<QString>("question");
+
+    QTest::newRow("read on the worker") << false << false << false << QString();
+    QTest::newRow("read, its end not taken yet") << false << true << false << QString();
+    QTest::newRow("and a small file") << false << false << true
+                                      << QStringLiteral("Save changes to \"c.css\" before quitting?");
+    QTest::newRow("closing one of two windows") << true << false << false << QString();
+}
+
+// Ctrl+Q (or closing a window) while Ctrl+S saves a large file on other
+// threads: the question comes once the save has ended, about what it left
+// unsaved, if anything. Each step of such a save ends on the main thread, so
+// without a turn of the event loop between the two commands the save is
+// under way when the question would be asked.
+void tst_Application::quitWaitsForTheSaveUnderWay()
+{
+    QFETCH(bool, closeWindow);
+    QFETCH(bool, workerDone);
+    QFETCH(bool, smallFileEdited);
+    QFETCH(QString, question);
+
+    test::ScriptedAlerts alerts;
+    const QString large = path(QStringLiteral("big/large.css"));
+    QVERIFY(test::writeFile(large, largeStylesheet()));
+    QVERIFY(test::writeFile(path(QStringLiteral("big/c.css")), "a{color:red}"));
+    openWindows(closeWindow ? QStringList{QStringLiteral("big"), QStringLiteral("other")}
+                            : QStringList{QStringLiteral("big")});
+    const QPointer<MainWindow> window = m_application->windows().first();
+    const workspace::WorkspacePtr workspace = window->workspace();
+    const model::CSSFilePtr file = test::fileAt(*workspace, path(QStringLiteral("big")), QStringLiteral("large.css"));
+    const model::CSSFilePtr small = test::fileAt(*workspace, path(QStringLiteral("big")), QStringLiteral("c.css"));
+    QVERIFY(file->savesInBackground());
+    workspace->setSelectedFile(file);
+    editFirstValue(*file, QStringLiteral("lime"));
+    if (smallFileEdited)
+        editFirstValue(*small, QStringLiteral("navy"));
+    QTRY_VERIFY(file->hasUnsavedChanges());
+    QTRY_COMPARE(small->hasUnsavedChanges(), smallFileEdited);
+    // Touched by another program, the text the same: only reading it tells,
+    // which the save does on another thread before it writes.
+    QFile touched(large);
+    QVERIFY(touched.open(QIODevice::ReadWrite));
+    QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    touched.close();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    alerts.alertAnswers = {QStringLiteral("Cancel")};
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    if (workerDone)
+        QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(file->hasUnsavedChanges());
+    if (closeWindow)
+        QVERIFY(window->close());
+    else
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+
+    QCOMPARE(alerts.alertRequests.size(), question.isEmpty() ? 0 : 1);
+    if (!question.isEmpty())
+        QCOMPARE(alerts.alertRequests.first().message, question);
+    QVERIFY(!file->hasUnsavedChanges());
+    QCOMPARE(test::readFile(large), file->generateCSS().toUtf8());
+    QVERIFY(test::readFile(large).contains("lime"));
+    QCOMPARE(small->hasUnsavedChanges(), smallFileEdited);
+    QCOMPARE(m_quitRequests, question.isEmpty() && !closeWindow ? 1 : 0);
+    if (closeWindow)
+        QTRY_VERIFY(!window);
+}
+
+void tst_Application::signalQuitsWithoutQuestions_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("autoSave");
+    QTest::addColumn<bool>("changedOnDisk");
+    QTest::addColumn<QByteArray>("expected"); // "edit": the edited text
+
+    QTest::newRow("SIGTERM, auto-save on") << SIGTERM << true << false << QByteArray("edit");
+    QTest::newRow("SIGTERM, auto-save off") << SIGTERM << false << false << QByteArray("a{color:red}");
+    QTest::newRow("SIGHUP, auto-save on") << SIGHUP << true << false << QByteArray("edit");
+    QTest::newRow("SIGINT, auto-save off") << SIGINT << false << false << QByteArray("a{color:red}");
+    QTest::newRow("auto-save on, another program's change kept")
+        << SIGTERM << true << true << QByteArray("b{color:tan}");
+}
+
+// The process is told to end (logout, shutdown, kill): it quits as Quit does
+// but asks nothing; the last choice of file reaches the settings file, and
+// the edits are written as auto-save would write them.
+void tst_Application::signalQuitsWithoutQuestions()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, autoSave);
+    QFETCH(bool, changedOnDisk);
+    QFETCH(QByteArray, expected);
+
+    test::ScriptedAlerts alerts;
+    model::AppPreferences::shared().setAutoSave(autoSave);
+    m_application->listenForTerminationSignals();
+    openWindows({QStringLiteral("other")});
+    const workspace::WorkspacePtr workspace = m_application->windows().first()->workspace();
+    workspace::Workspace::flushSession();
+    const std::optional<QList<workspace::SessionWindow>> before = test::sessionWindowsOnDisk(m_dir->path());
+    QVERIFY(before && before->size() == 1);
+    QCOMPARE(before->first().selectedFile, std::optional<QString>(path(QStringLiteral("other/c.css"))));
+
+    // Another file chosen and edited, the signal right after.
+    const model::CSSFilePtr file = workspace->files().at(1);
+    workspace->setSelectedFile(file);
+    editFirstValue(*file, QStringLiteral("lime"));
+    const QString onDisk = path(QStringLiteral("other/f.css"));
+    if (changedOnDisk)
+        QVERIFY(test::writeFile(onDisk, "b{color:tan}"));
+    QCOMPARE(std::raise(signalNumber), 0);
+    QTRY_COMPARE(m_quitRequests, 1);
+
+    QCOMPARE(alerts.alertRequests.size(), 0);
+    QVERIFY(workspace::Workspace::isTerminating());
+    const std::optional<QList<workspace::SessionWindow>> session = test::sessionWindowsOnDisk(m_dir->path());
+    QVERIFY(session && session->size() == 1);
+    QCOMPARE(session->first().selectedFile, std::optional<QString>(onDisk));
+    const std::unique_ptr<platform::UserDefaults> settings = test::settingsOnDisk(m_dir->path());
+    QVERIFY(settings);
+    QCOMPARE(settings->string(u"lastSelectedFilePath"), std::optional<QString>(onDisk));
+    QCOMPARE(test::readFile(onDisk), expected == "edit" ? file->generateCSS().toUtf8() : expected);
+    if (expected == "edit")
+        QVERIFY(test::readFile(onDisk).contains("lime"));
+}
+
+// A signal while the quit question is up: the question goes, nothing is
+// written that the user did not save, and the program ends.
+void tst_Application::signalCancelsTheOpenQuestion()
+{
+    openWindows({QStringLiteral("other")});
+    const model::CSSFilePtr file = m_application->windows().first()->workspace()->files().first();
+    editFirstValue(*file, QStringLiteral("lime"));
+    QTRY_VERIFY(file->hasUnsavedChanges());
+    m_application->listenForTerminationSignals();
+    QuestionsThatWait asking(SIGTERM);
+    m_application->setQuitHandler([this, &asking] {
+        ++m_quitRequests;
+        asking.endQuestion();
+    });
+
+    QVERIFY(m_application->quit());
+
+    QCOMPARE(asking.requests.size(), 1);
+    QCOMPARE(asking.requests.first().message, QStringLiteral("Save changes to \"c.css\" before quitting?"));
+    QCOMPARE(m_quitRequests, 1);
+    QVERIFY(workspace::Workspace::isTerminating());
+    QCOMPARE(test::readFile(path(QStringLiteral("other/c.css"))), QByteArray("a{color:red}"));
 }
 
 QTEST_MAIN(tst_Application)
