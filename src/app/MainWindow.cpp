@@ -324,6 +324,10 @@ void MainWindow::updateTitle()
     QString title = file ? file->name() : tr("Velorin");
     // A name that holds the mark's placeholder shows it as written.
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    // What the window shows is not what is on disk, and cannot be read from
+    // there (see the sidebar row's tooltip).
+    if (file && file->unreadableVersionOnDisk())
+        title = tr("%1 (Changed on Disk)").arg(title);
     title += QStringLiteral("[*]");
     if (windowTitle() != title)
         setWindowTitle(title);

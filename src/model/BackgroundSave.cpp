@@ -10,13 +10,14 @@
 namespace velorin::model {
 
 std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject *context, WrittenPieces pieces, const QString &path,
-                                                      Written written)
+                                                      platform::TextFile::ExpectedVersion replacing, Written written)
 {
     auto job = std::make_shared<BackgroundSave>();
     QThreadPool::globalInstance()->start(
-        [job, pieces = std::move(pieces), path, context, written = std::move(written)] {
+        [job, pieces = std::move(pieces), path, replacing, context, written = std::move(written)] {
             KeptText text(pieces.text());
-            platform::TextFile::WriteResult result = platform::TextFile::writeAtomically(path, text.toUtf8());
+            platform::TextFile::WriteResult result =
+                platform::TextFile::writeAtomically(path, text.toUtf8(), replacing);
             QMutexLocker lock(&job->m_mutex);
             job->m_result = std::move(result);
             job->m_text = std::move(text);

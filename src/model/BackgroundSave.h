@@ -27,11 +27,13 @@ public:
     using Written = std::function<void(const std::shared_ptr<BackgroundSave> &job)>;
 
     // Writes the text of pieces (a copy, read there while the caller's own
-    // pieces are replaced) to path. Once written, written(job) is posted to
-    // context's thread before the job counts as done: a context that waits
-    // for done before it is destroyed drops the posted call with it.
+    // pieces are replaced) to path, replacing only the version expected
+    // there (see TextFile::writeAtomically()). Once written, written(job) is
+    // posted to context's thread before the job counts as done: a context
+    // that waits for done before it is destroyed drops the posted call with
+    // it.
     static std::shared_ptr<BackgroundSave> start(QObject *context, WrittenPieces pieces, const QString &path,
-                                                 Written written);
+                                                 platform::TextFile::ExpectedVersion replacing, Written written);
 
     // Blocks until the write has ended; after it, result() and takeText()
     // may be read.

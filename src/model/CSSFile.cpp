@@ -47,6 +47,12 @@ QString withCrLf(QStringView text, bool afterCr = false)
     return result;
 }
 
+QString otherVersionKept()
+{
+    return QCoreApplication::translate("velorin::model::CSSFile", "Another application changed the file. Auto-save "
+                                                                  "does not overwrite that version.");
+}
+
 // Anything at path, a link that leads nowhere excepted.
 bool somethingAt(const QString &path)
 {
@@ -95,8 +101,15 @@ CSSFile::~CSSFile()
     if (!m_runningSave)
         return;
     m_runningSave->waitUntilDone();
-    if (m_saveQueued)
-        (void)platform::TextFile::writeAtomically(m_url.toLocalFile(), KeptText(diskText()).toUtf8());
+    if (!m_saveQueued)
+        return;
+    // The version the running write left, else the one known before it:
+    // another program's write made meanwhile is not replaced.
+    const platform::TextFile::WriteResult &running = m_runningSave->result();
+    const platform::TextFile::ExpectedVersion replacing =
+        running.error ? expectedVersion(Replacing::KnownVersion)
+                      : platform::TextFile::ExpectedVersion{running.stamp};
+    (void)platform::TextFile::writeAtomically(m_url.toLocalFile(), KeptText(diskText()).toUtf8(), replacing);
 }
 
 CSSFile::CSSFile(QUrl url, CSSRulesetList rulesets, QString originalContent)
@@ -490,6 +503,8 @@ QString CSSFile::keptCSS() const
 
 void CSSFile::takeDiskVersion(platform::TextFile::Contents contents, const QByteArray &utf8)
 {
+    m_unreadableOnDisk.reset();
+    m_unreadableStamp.reset();
     m_originalContent = utf8.isNull() ? KeptText(contents.text) : KeptText(contents.text, utf8);
     ++m_diskVersion;
     m_written->original.forget();
@@ -564,20 +579,46 @@ void CSSFile::checkDiskInBackground(std::function<void(DiskChange)> done)
 
 bool CSSFile::reloadIfChangedOnDisk()
 {
-    if (hasPendingChanges())
+    // A running save's end tells what is on disk; unsaved work is not
+    // thrown away for another program's version.
+    if (m_runningSave || (hasPendingChanges() && !m_unreadableOnDisk))
         return false;
     const QString path = m_url.toLocalFile();
-    if (!mayDifferOnDisk(platform::TextFile::stamp(path)))
-        return false;
-    std::optional<platform::TextFile::Contents> contents = platform::TextFile::read(path);
-    if (!contents)
-        return false;
-    if (m_originalContent.equals(contents->text)) {
-        m_diskStamp = contents->stamp;
+    const std::optional<platform::FileStamp> current = platform::TextFile::stamp(path);
+    if (!mayDifferOnDisk(current)) {
+        // The version last read or written is back.
+        setUnreadableOnDisk(std::nullopt, std::nullopt);
         return false;
     }
-    CSSParseResult parsed = CSSParser::parseFull(contents->text);
-    takeDiskVersion(std::move(*contents), parsed.utf8);
+    // The unreadable version found before, untouched since: not read again.
+    if (m_unreadableOnDisk && current && m_unreadableStamp && current->sameVersion(*m_unreadableStamp)
+        && !m_unreadableStamp->recent)
+        return false;
+    platform::TextFile::ReadResult read = platform::TextFile::readText(path);
+    if (!read.contents) {
+        // Gone, or no file any more: the workspace's own concern. Text that
+        // cannot be read is shown as the version last read, marked, so that
+        // nobody takes it for what is on disk.
+        if (read.failure == platform::TextFile::ReadFailure::NotText
+            || read.failure == platform::TextFile::ReadFailure::CannotRead)
+            setUnreadableOnDisk(read.failure, current);
+        return false;
+    }
+    platform::TextFile::Contents &contents = *read.contents;
+    if (m_originalContent.equals(contents.text)) {
+        m_diskStamp = contents.stamp;
+        setUnreadableOnDisk(std::nullopt, std::nullopt);
+        return false;
+    }
+    if (hasPendingChanges()) {
+        // Readable again, though another version: the edits stay, and a
+        // save asks before it overwrites it, as for any other change.
+        setUnreadableOnDisk(std::nullopt, std::nullopt);
+        return false;
+    }
+    CSSParseResult parsed = CSSParser::parseFull(contents.text);
+    const bool wasUnreadable = m_unreadableOnDisk.has_value();
+    takeDiskVersion(std::move(contents), parsed.utf8);
     const QPointer<CSSFile> alive(this);
     setRulesets(std::move(parsed.rulesets));
     if (!alive)
@@ -586,9 +627,33 @@ bool CSSFile::reloadIfChangedOnDisk()
     if (!alive)
         return true;
     setTrailerComments(std::move(parsed.trailerComments));
+    if (alive && wasUnreadable)
+        Q_EMIT changed();
     if (alive)
         Q_EMIT reverted();
     return true;
+}
+
+void CSSFile::setUnreadableOnDisk(std::optional<platform::TextFile::ReadFailure> failure,
+                                  std::optional<platform::FileStamp> stamp)
+{
+    m_unreadableStamp = failure ? stamp : std::nullopt;
+    if (m_unreadableOnDisk == failure)
+        return;
+    m_unreadableOnDisk = failure;
+    Q_EMIT changed();
+}
+
+void CSSFile::noteWrittenOnDisk()
+{
+    const bool wasUnreadable = std::exchange(m_unreadableOnDisk, std::nullopt).has_value();
+    m_unreadableStamp.reset();
+    if (m_missingOnDisk || !wasUnreadable) {
+        setMissingOnDisk(false);
+        return;
+    }
+    m_vanishedFolder.reset();
+    Q_EMIT changed();
 }
 
 void CSSFile::setMissingOnDisk(bool missing)
@@ -598,6 +663,11 @@ void CSSFile::setMissingOnDisk(bool missing)
     if (m_missingOnDisk == missing)
         return;
     m_missingOnDisk = missing;
+    // Nothing is there to be unreadable; announced with the flip.
+    if (missing) {
+        m_unreadableOnDisk.reset();
+        m_unreadableStamp.reset();
+    }
     Q_EMIT changed();
 }
 
@@ -621,7 +691,7 @@ std::optional<QString> CSSFile::save()
     m_autoSaveFailureReported = false;
     queueStep([this] { setHasUnsavedChanges(false); });
     // Last: a slot may drop the file.
-    setMissingOnDisk(false);
+    noteWrittenOnDisk();
     return std::nullopt;
 }
 
@@ -630,17 +700,26 @@ bool CSSFile::savesInBackground() const
     return qMax(m_originalContent.size(), m_written->made ? m_written->text().size() : 0) >= backgroundSaveUnits;
 }
 
-void CSSFile::saveInBackground(SaveDone done)
+void CSSFile::saveInBackground(SaveDone done, Replacing replacing)
 {
     if (m_runningSave) {
+        // Once the running write has ended, the version on disk should be
+        // the one it wrote, or else the one known before it.
         m_saveQueued = true;
         m_queuedSaveDone.push_back(std::move(done));
         return;
     }
-    startBackgroundSave({std::move(done)});
+    startBackgroundSave({std::move(done)}, replacing);
 }
 
-void CSSFile::startBackgroundSave(std::vector<SaveDone> done)
+platform::TextFile::ExpectedVersion CSSFile::expectedVersion(Replacing replacing) const
+{
+    if (replacing == Replacing::KnownVersion && m_diskStamp)
+        return {m_diskStamp};
+    return {platform::TextFile::stamp(m_url.toLocalFile())};
+}
+
+void CSSFile::startBackgroundSave(std::vector<SaveDone> done, Replacing replacing)
 {
     Written &written = updateWritten();
     written.saving.matchAll(written.text());
@@ -649,7 +728,7 @@ void CSSFile::startBackgroundSave(std::vector<SaveDone> done)
     // copy is read there while edits replace pieces here. The call posted
     // when the write ends runs on this thread, once m_runningSave holds the
     // job.
-    m_runningSave = BackgroundSave::start(this, written.text(), m_url.toLocalFile(),
+    m_runningSave = BackgroundSave::start(this, written.text(), m_url.toLocalFile(), expectedVersion(replacing),
                                           [this](const std::shared_ptr<BackgroundSave> &job) {
                                               if (m_runningSave == job)
                                                   finishBackgroundSave();
@@ -667,7 +746,8 @@ void CSSFile::finishBackgroundSave()
     const std::shared_ptr<BackgroundSave> job = std::exchange(m_runningSave, nullptr);
     job->waitUntilDone();
     const std::vector<SaveDone> done = std::exchange(m_runningSaveDone, {});
-    std::optional<QString> error = job->result().error;
+    const SaveResult result{job->result().error, job->result().changedMeanwhile};
+    const std::optional<QString> &error = result.error;
     Written &written = *m_written;
     if (!error) {
         // The texts let go are as large as the file: freed there.
@@ -686,15 +766,15 @@ void CSSFile::finishBackgroundSave()
     }
     written.saving.forget();
     if (std::exchange(m_saveQueued, false))
-        startBackgroundSave(std::exchange(m_queuedSaveDone, {}));
+        startBackgroundSave(std::exchange(m_queuedSaveDone, {}), Replacing::KnownVersion);
     const QPointer<CSSFile> alive(this);
     if (!error)
-        setMissingOnDisk(false);
+        noteWrittenOnDisk();
     for (const SaveDone &tell : done) {
         if (!alive)
             return;
         if (tell)
-            tell(error);
+            tell(result);
     }
 }
 
@@ -720,7 +800,7 @@ void CSSFile::autoSave()
     QString reason;
     switch (diskChange()) {
     case DiskChange::Modified:
-        reason = tr("Another application changed the file. Auto-save does not overwrite that version.");
+        reason = otherVersionKept();
         break;
     case DiskChange::Removed:
         reason = tr("Another application deleted or moved the file. Auto-save does not write it again.");
@@ -729,10 +809,16 @@ void CSSFile::autoSave()
         // A failed write leaves the file dirty; the next edit that finds it
         // dirty tries again.
         if (savesInBackground()) {
-            saveInBackground([this](const std::optional<QString> &error) {
-                if (error)
-                    reportAutoSaveFailure(*error);
-            });
+            // Another program may write the file while it is written: then
+            // nothing is replaced, as when it wrote before.
+            saveInBackground(
+                [this](const SaveResult &result) {
+                    if (result.changedOnDisk)
+                        reportAutoSaveFailure(otherVersionKept());
+                    else if (result.error)
+                        reportAutoSaveFailure(*result.error);
+                },
+                Replacing::KnownVersion);
             return;
         }
         if (std::optional<QString> error = save())

@@ -25,8 +25,8 @@ class BackgroundSave;
 // One stylesheet of the open folder. Held by std::shared_ptr.
 //
 // changed() is emitted once for every write of rulesets or
-// hasUnsavedChanges and for every change of isMissingOnDisk, after the value
-// is stored. url, originalContent and the comment lists are plain fields and
+// hasUnsavedChanges and for every change of isMissingOnDisk or
+// unreadableVersionOnDisk, after the value is stored. url, originalContent and the comment lists are plain fields and
 // announce nothing; changes inside a ruleset are announced by the ruleset
 // only. Writes of the rulesets and the comment lists advance modelRevision().
 //
@@ -136,8 +136,27 @@ public:
     // When the file at url is another version that can be read and the file
     // has no pending changes, takes that text as originalContent and its
     // rules and comments as the model's (new objects; the dirty flag stays
-    // false) and returns true. Otherwise changes nothing and returns false.
+    // false) and returns true. When it is another version that cannot be
+    // read as text and the file has no pending changes, reads nothing into
+    // the model and marks the file (unreadableVersionOnDisk()); a file
+    // already marked is looked at again whatever its changes, and loses the
+    // mark once the disk holds a version that can be read or the version
+    // last read. Otherwise changes nothing. Returns whether the model was
+    // read anew. Waits for no running save: while one runs, nothing is done.
     bool reloadIfChangedOnDisk();
+
+    // Why the file on disk, another version than the one last read or
+    // written, cannot be read as text (another program rewrote it in
+    // another encoding, or took away the right to read it), as last found
+    // by reloadIfChangedOnDisk(); nullopt when it can, or is that version.
+    // The model keeps the version last read, and diskChange() tells
+    // Modified, so that a save asks before it overwrites the other version.
+    // Cleared when the file is saved, reverted or read anew, or goes
+    // missing.
+    const std::optional<platform::TextFile::ReadFailure> &unreadableVersionOnDisk() const
+    {
+        return m_unreadableOnDisk;
+    }
 
     // Set by the workspace while the file, with its unsaved changes, is kept
     // although it vanished from disk; a successful save clears it.
@@ -198,21 +217,46 @@ public:
     // for first.
     [[nodiscard]] std::optional<QString> save();
 
-    // What a save that ends later tells: nullopt on success, else the file
-    // system's error message.
-    using SaveDone = std::function<void(const std::optional<QString> &error)>;
+    // What a save that ends later tells.
+    struct SaveResult
+    {
+        // nullopt on success, else the file system's error message, or why
+        // nothing was replaced.
+        std::optional<QString> error;
+        // With error: another program wrote the file while the text was
+        // being written, so the text replaced nothing.
+        bool changedOnDisk = false;
+    };
+    using SaveDone = std::function<void(const SaveResult &result)>;
+
+    // Which version of the file on disk a background save may replace.
+    enum class Replacing {
+        // The version last read or written, as diskChange() found it; when
+        // none is known, whatever is at url as the write starts.
+        KnownVersion,
+        // Whatever is at url as the write starts, or nothing there: another
+        // program's version the user chose to overwrite, or a file that
+        // vanished and is written again.
+        CurrentVersion,
+    };
+
     // save() without blocking the main thread: the text save() would write
-    // is taken now, and written (atomically, synced) on another thread. When
-    // the write has ended, on the main thread, the file takes the written
-    // text as originalContent, its disk stamp and its missing-on-disk state
-    // as after save(), then done is called with the result; a failed write
-    // changes nothing, as for save(). The flag is then compared again on
-    // the next turn: an edit made while the text was written leaves the
-    // file unsaved. A save asked for while one runs waits for it and then
-    // writes the text as it is then (both callers are told, each of its
-    // own). The file's destruction waits for a running write, and writes
-    // the text of one that waits, so that nothing asked for is lost.
-    void saveInBackground(SaveDone done);
+    // is taken now, and written (atomically, synced) on another thread. Just
+    // before the written text replaces the file, the file on disk is looked
+    // at again: when it is no longer the version replacing names (another
+    // program wrote it meanwhile), nothing is replaced and the result says
+    // changedOnDisk. When the write has ended, on the main thread, the file
+    // takes the written text as originalContent, its disk stamp and its
+    // missing-on-disk state as after save(), then done is called with the
+    // result; a failed or refused write changes nothing, as a failure of
+    // save() does. The flag is then compared again on the next turn: an edit
+    // made while the text was written leaves the file unsaved. A save asked
+    // for while one runs waits for it and then writes the text as it is
+    // then, replacing the version known by then (both callers are told,
+    // each of its own). The file's destruction waits for a running write,
+    // and writes the text of one that waits, so that nothing asked for is
+    // lost, unless another program wrote the file meanwhile.
+    void saveInBackground(SaveDone done, Replacing replacing = Replacing::KnownVersion);
     bool isSaving() const { return m_runningSave != nullptr; }
     // Waits for the saves started by saveInBackground() and applies their
     // results now (their done is called here).
@@ -339,7 +383,14 @@ private:
     bool writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const;
 
     void setHasUnsavedChanges(bool hasUnsavedChanges);
-    void startBackgroundSave(std::vector<SaveDone> done);
+    void setUnreadableOnDisk(std::optional<platform::TextFile::ReadFailure> failure,
+                             std::optional<platform::FileStamp> stamp);
+    // After a successful write: the file on disk is the version written, so
+    // neither missing nor unreadable. A slot may drop the file.
+    void noteWrittenOnDisk();
+    // The version on disk a background save starting now may replace.
+    platform::TextFile::ExpectedVersion expectedVersion(Replacing replacing) const;
+    void startBackgroundSave(std::vector<SaveDone> done, Replacing replacing);
     void finishBackgroundSave();
     void reportAutoSaveFailure(const QString &reason);
     void recomputeUnsavedChanges();
@@ -350,7 +401,8 @@ private:
     QString generateCSS(QString buffer) const;
     // generateCSS() with the file's line ends: the text save() writes.
     QString diskText() const;
-    // Makes contents the version last read.
+    // Makes contents the version last read, which also clears
+    // unreadableVersionOnDisk() (announced by the caller's changed()).
     // utf8: contents' text as UTF-8 (exactUtf8()), when a parse of it made
     // it, so the kept text shares it; null to encode it here.
     void takeDiskVersion(platform::TextFile::Contents contents, const QByteArray &utf8 = QByteArray());
@@ -382,6 +434,8 @@ private:
     std::optional<platform::FileStamp> m_diskStamp;
     quint64 m_diskVersion = 0; // counts the versions read or written
     bool m_missingOnDisk = false;
+    std::optional<platform::TextFile::ReadFailure> m_unreadableOnDisk;
+    std::optional<platform::FileStamp> m_unreadableStamp; // of that version, when known
     std::optional<QString> m_vanishedFolder;
     bool m_autoSaveFailureReported = false;
     QStringList m_headerComments;

@@ -1,8 +1,11 @@
 #include "TextFile.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -76,6 +79,99 @@ std::optional<int> writeAll(int descriptor, QByteArrayView bytes)
         left -= written;
     }
     return std::nullopt;
+}
+
+QMutex beforeReplaceHookMutex;
+std::function<void(const QString &path)> beforeReplaceHook;
+
+void runBeforeReplaceHook(const QString &path)
+{
+    std::function<void(const QString &)> hook;
+    {
+        QMutexLocker lock(&beforeReplaceHookMutex);
+        hook = beforeReplaceHook;
+    }
+    if (hook)
+        hook(path);
+}
+
+// Whether the file at path is still the version replacing expects. Only a
+// regular file or nothing can be told apart; anything else, or a path that
+// cannot be examined, is left to the rename, which then fails with the
+// system's reason.
+bool isExpectedVersion(const QString &path, const TextFile::ExpectedVersion &replacing)
+{
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno != ENOENT || !replacing.stamp;
+    if (!S_ISREG(status.st_mode))
+        return true;
+    return replacing.stamp && stampOf(status).sameVersion(*replacing.stamp);
+}
+
+TextFile::WriteResult writeReplacing(const QString &path, QByteArrayView bytes,
+                                     const std::optional<TextFile::ExpectedVersion> &replacing)
+{
+    TextFile::WriteResult result;
+    // Unbuffered, and written through the descriptor: QSaveFile's own
+    // buffered write loses the error of its last flush, and then renames a
+    // cut-short file over the target (a full disk reads as success).
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        result.error = openFailure(path, out.errorString());
+        return result;
+    }
+    const int descriptor = out.handle();
+    std::optional<int> failure = writeAll(descriptor, bytes);
+    // Some file systems report a lack of room only when the data reaches
+    // the disk. A file system that cannot sync at all is no failure.
+    if (!failure && ::fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP)
+        failure = errno;
+    struct stat status
+    {
+    };
+    if (!failure && ::fstat(descriptor, &status) != 0)
+        failure = errno;
+    if (failure) {
+        out.cancelWriting();
+        result.error = systemMessage(*failure);
+        return result;
+    }
+    // Writing a large file takes long enough for another program to save
+    // the same file meanwhile: looked at as late as can be, so that what it
+    // wrote is not replaced unseen.
+    if (replacing) {
+        runBeforeReplaceHook(path);
+        if (!isExpectedVersion(path, *replacing)) {
+            out.cancelWriting();
+            result.changedMeanwhile = true;
+            result.error = QCoreApplication::translate("velorin::platform::TextFile",
+                                                       "Another application changed the file while it was being "
+                                                       "saved; that version was kept.");
+            return result;
+        }
+    }
+    // The file written keeps its inode through the rename, which sets its
+    // status-change time: a second descriptor on it reads the stamp after
+    // the rename, and still this version's even if another program replaces
+    // the file at once.
+    const int written = ::dup(descriptor);
+    if (!out.commit()) {
+        if (written >= 0)
+            ::close(written);
+        result.error = out.errorString();
+        return result;
+    }
+    struct stat renamed = status;
+    if (written >= 0) {
+        if (::fstat(written, &renamed) != 0)
+            renamed = status;
+        ::close(written);
+    }
+    result.stamp = stampOf(renamed);
+    return result;
 }
 
 } // namespace
@@ -166,50 +262,18 @@ std::optional<FileStamp> stamp(const QString &path)
 
 WriteResult writeAtomically(const QString &path, QByteArrayView bytes)
 {
-    WriteResult result;
-    // Unbuffered, and written through the descriptor: QSaveFile's own
-    // buffered write loses the error of its last flush, and then renames a
-    // cut-short file over the target (a full disk reads as success).
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        result.error = openFailure(path, out.errorString());
-        return result;
-    }
-    const int descriptor = out.handle();
-    std::optional<int> failure = writeAll(descriptor, bytes);
-    // Some file systems report a lack of room only when the data reaches
-    // the disk. A file system that cannot sync at all is no failure.
-    if (!failure && ::fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP)
-        failure = errno;
-    struct stat status
-    {
-    };
-    if (!failure && ::fstat(descriptor, &status) != 0)
-        failure = errno;
-    if (failure) {
-        out.cancelWriting();
-        result.error = systemMessage(*failure);
-        return result;
-    }
-    // The file written keeps its inode through the rename, which sets its
-    // status-change time: a second descriptor on it reads the stamp after
-    // the rename, and still this version's even if another program replaces
-    // the file at once.
-    const int written = ::dup(descriptor);
-    if (!out.commit()) {
-        if (written >= 0)
-            ::close(written);
-        result.error = out.errorString();
-        return result;
-    }
-    struct stat renamed = status;
-    if (written >= 0) {
-        if (::fstat(written, &renamed) != 0)
-            renamed = status;
-        ::close(written);
-    }
-    result.stamp = stampOf(renamed);
-    return result;
+    return writeReplacing(path, bytes, std::nullopt);
+}
+
+WriteResult writeAtomically(const QString &path, QByteArrayView bytes, const ExpectedVersion &replacing)
+{
+    return writeReplacing(path, bytes, replacing);
+}
+
+void setBeforeReplaceHook(std::function<void(const QString &path)> hook)
+{
+    QMutexLocker lock(&beforeReplaceHookMutex);
+    beforeReplaceHook = std::move(hook);
 }
 
 } // namespace TextFile

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace velorin::platform {
@@ -68,16 +69,42 @@ std::optional<FileStamp> stamp(const QString &path);
 
 struct WriteResult
 {
-    // The file system's message when the write failed; then the file at
-    // path is exactly as it was.
+    // The file system's message when the write failed, or why nothing was
+    // replaced; then the file at path is exactly as it was.
     std::optional<QString> error;
+    // With error: the file at path was not the expected version any more
+    // when the text was ready to replace it (another program wrote it
+    // meanwhile), so nothing replaced it.
+    bool changedMeanwhile = false;
     FileStamp stamp; // of the version written, on success
+};
+
+// The version of the file a write may replace: the regular file with this
+// stamp (compared by FileStamp::sameVersion()), or, when stamp is empty, no
+// file at all.
+struct ExpectedVersion
+{
+    std::optional<FileStamp> stamp;
 };
 
 // Writes bytes to path atomically: into a temporary file beside it, which
 // is flushed and synced (every failure, a full disk included, is caught
 // before anything replaces the target) and then renamed over path.
 WriteResult writeAtomically(const QString &path, QByteArrayView bytes);
+
+// The same, replacing only the expected version: the file at path is
+// looked at again once the text is on disk, just before the rename, and
+// when it is another version by then, the temporary file is removed and
+// the result says changedMeanwhile. Something that is no regular file
+// (a folder) is left to the rename, which fails on it.
+WriteResult writeAtomically(const QString &path, QByteArrayView bytes, const ExpectedVersion &replacing);
+
+// For tests: hook runs on the writing thread in every writeAtomically()
+// given an expected version, once the text is synced and before the file
+// at path is looked at again, so that a test can write there as another
+// program would at that moment. An empty hook removes it. Set it while no
+// write runs.
+void setBeforeReplaceHook(std::function<void(const QString &path)> hook);
 
 } // namespace TextFile
 

@@ -193,13 +193,16 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         const QFont statisticsFont = fontOfPixels(option.font, statisticsFontPixels);
         const QRect statisticsLine(nameLine.left(), nameLine.bottom() + 1 + lineSpacing, nameLine.width(),
                                    statisticsLineHeight(option.font));
+        // A file whose version on disk cannot be read says so in place of
+        // the counts, which are those of the version read before.
+        const QString changedOnDisk = isFile ? index.data(SidebarModel::ChangedOnDiskRole).toString() : QString();
+        const QString secondLine = unreadable                ? unreadableReason
+            : !changedOnDisk.isEmpty()                       ? changedOnDisk
+                                                             : index.data(SidebarModel::StatisticsRole).toString();
         painter->setFont(statisticsFont);
         painter->setPen(secondary);
-        painter->drawText(
-            statisticsLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            QFontMetrics(statisticsFont)
-                .elidedText(unreadable ? unreadableReason : index.data(SidebarModel::StatisticsRole).toString(),
-                            Qt::ElideRight, statisticsLine.width()));
+        painter->drawText(statisticsLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(statisticsFont).elidedText(secondLine, Qt::ElideRight, statisticsLine.width()));
     }
     painter->restore();
 }

@@ -272,7 +272,9 @@ void SidebarModel::fileChanged(const model::CSSFile *file)
         item->statisticsRevision = revision;
     }
     const QModelIndex index = createIndex(item->row, 0, item);
-    Q_EMIT dataChanged(index, index, {StatisticsRole, UnsavedRole, MissingRole, Qt::ToolTipRole});
+    Q_EMIT dataChanged(index, index,
+                       {StatisticsRole, UnsavedRole, MissingRole, ChangedOnDiskRole, Qt::ToolTipRole,
+                        Qt::AccessibleDescriptionRole});
 }
 
 // Item model
@@ -346,13 +348,19 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
         return isFile && item->file->isMissingOnDisk();
     case UnreadableReasonRole:
         return isUnreadable ? unreadableReason(item->failure) : QString();
+    case ChangedOnDiskRole:
+        return isFile && item->file->unreadableVersionOnDisk() ? tr("Changed on disk") : QString();
     case Qt::ToolTipRole:
         if (isFile && item->file->isMissingOnDisk())
             return tr("This file is no longer on disk. Save writes it again; Revert to Saved lets it go.");
+        if (isFile && item->file->unreadableVersionOnDisk())
+            return changedOnDiskExplanation(*item->file->unreadableVersionOnDisk());
         if (isUnreadable)
             return unreadableReason(item->failure);
         return {};
     case Qt::AccessibleDescriptionRole:
+        if (isFile && item->file->unreadableVersionOnDisk())
+            return changedOnDiskExplanation(*item->file->unreadableVersionOnDisk());
         if (isUnreadable)
             return unreadableReason(item->failure);
         return {};
@@ -517,6 +525,13 @@ QString SidebarModel::unreadableReason(platform::TextFile::ReadFailure failure)
         break;
     }
     return tr("Cannot be read");
+}
+
+QString SidebarModel::changedOnDiskExplanation(platform::TextFile::ReadFailure failure)
+{
+    return tr("Another application changed this file, and its new version cannot be read (%1). Shown is the "
+              "version read before; Save asks before it replaces the new one.")
+        .arg(unreadableReason(failure));
 }
 
 QModelIndex SidebarModel::indexOfFile(const model::CSSFile *file) const

@@ -112,6 +112,59 @@ std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *wind
     return save(file, window, folderAnswers);
 }
 
+namespace {
+
+using SaveDone = std::function<void(const std::optional<FileSaveFailure> &)>;
+
+// How often in a row a large file is written again without a question when
+// another program keeps writing it meanwhile, the same text each time.
+constexpr int unaskedRetryLimit = 3;
+
+// Checks the disk, asks what save() asks, and writes, for a large file; when
+// another program wrote the file while it was being written (nothing was
+// replaced then), starts over, so that the change is looked at and asked
+// about as one made before the save.
+void saveLarge(const model::CSSFilePtr &file, const QPointer<QObject> &asking, const SaveDone &done,
+               int unaskedRetries)
+{
+    const std::weak_ptr<model::CSSFile> weak = file;
+    file->checkDiskInBackground([weak, asking, done, unaskedRetries](model::CSSFile::DiskChange change) {
+        const model::CSSFilePtr file = weak.lock();
+        if (!file)
+            return;
+        QHash<QString, bool> folderAnswers;
+        if (std::optional<FileSaveFailure> kept = prepareToWrite(file, change, asking, folderAnswers)) {
+            done(kept);
+            return;
+        }
+        // The version the check found is the one to replace; another the
+        // user chose to overwrite, or nothing, is whatever is there now.
+        const model::CSSFile::Replacing replacing = change == model::CSSFile::DiskChange::None
+            ? model::CSSFile::Replacing::KnownVersion
+            : model::CSSFile::Replacing::CurrentVersion;
+        const int retries = change == model::CSSFile::DiskChange::Modified ? 0 : unaskedRetries;
+        file->saveInBackground(
+            [weak, asking, done, retries](const model::CSSFile::SaveResult &result) {
+                const model::CSSFilePtr written = weak.lock();
+                if (!written) {
+                    done(std::nullopt);
+                    return;
+                }
+                if (result.changedOnDisk && retries < unaskedRetryLimit) {
+                    saveLarge(written, asking, done, retries + 1);
+                    return;
+                }
+                if (result.error)
+                    done(FileSaveFailure{written, *result.error, FileSaveFailure::Reason::WriteFailed});
+                else
+                    done(std::nullopt);
+            },
+            replacing);
+    });
+}
+
+} // namespace
+
 void save(const model::CSSFilePtr &file, QObject *window,
           const std::function<void(const std::optional<FileSaveFailure> &)> &done)
 {
@@ -121,25 +174,7 @@ void save(const model::CSSFilePtr &file, QObject *window,
     }
     // Reading the file on disk to tell whether another program changed it
     // costs as much as the write: it runs there too.
-    const std::weak_ptr<model::CSSFile> weak = file;
-    const QPointer<QObject> asking(window);
-    file->checkDiskInBackground([weak, asking, done](model::CSSFile::DiskChange change) {
-        const model::CSSFilePtr file = weak.lock();
-        if (!file)
-            return;
-        QHash<QString, bool> folderAnswers;
-        if (std::optional<FileSaveFailure> kept = prepareToWrite(file, change, asking, folderAnswers)) {
-            done(kept);
-            return;
-        }
-        file->saveInBackground([weak, done](const std::optional<QString> &error) {
-            const model::CSSFilePtr written = weak.lock();
-            if (error && written)
-                done(FileSaveFailure{written, *error, FileSaveFailure::Reason::WriteFailed});
-            else
-                done(std::nullopt);
-        });
-    });
+    saveLarge(file, QPointer<QObject>(window), done, 0);
 }
 
 QList<FileSaveFailure> save(const QList<model::CSSFilePtr> &files, QObject *window)

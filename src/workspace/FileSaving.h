@@ -46,6 +46,12 @@ std::optional<FileSaveFailure> save(const model::CSSFilePtr &file, QObject *wind
 // the question asked on the main thread when it did, and the text written
 // there; done is called with the outcome once the write ended (for any
 // other file, before this returns), unless the file is destroyed first.
+// The written text replaces only the version that was checked (or that the
+// user chose to overwrite): when another program writes the file while the
+// text is written, nothing is replaced, the edits stay unsaved, and the
+// save starts over with the check, so that the question is asked as for a
+// change made before (a save that keeps meeting the same text written
+// again, with no question to ask, gives up after a few rounds and fails).
 void save(const model::CSSFilePtr &file, QObject *window,
           const std::function<void(const std::optional<FileSaveFailure> &)> &done);
 

@@ -67,7 +67,9 @@ class FolderWatch;
 // before it makes the folder again (see FileSaving).
 // A file changed on disk by another program is read again when it has no
 // unsaved edits; one that has them keeps them, and saving it asks before it
-// overwrites the other version (see FileSaving). An auto-save that fails or
+// overwrites the other version (see FileSaving). One rewritten as something
+// that cannot be read as text keeps the version read before, marked
+// (CSSFile::unreadableVersionOnDisk()), and saving it asks the same. An auto-save that fails or
 // leaves another program's change alone is reported once in an alert.
 //
 // Every write of selectedFile() or selectedRuleset() saves the session

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void emptyFolderScreenSaysTheFolderWentAway();
     void newFileLeavesTheEmptyFolderScreen();
     void columnHeaderShowsTheFileAndItsEditedMark();
+    void titleMarksAFileRewrittenAsUnreadableText();
     void canvasShowsTheSelectedFilesCards();
     void secondaryTextFollowsAPaletteChange();
     void propertyPanelFollowsTabAndFile_data();
@@ -344,6 +345,29 @@ void tst_WindowLayout::columnHeaderShowsTheFileAndItsEditedMark()
     window->workspace()->setSelectedFile(file);
     QTRY_VERIFY(!window->isWindowModified());
     QCOMPARE(labelText(column, "editedLabel"), QString());
+}
+
+// Another program rewrote the shown file in another encoding: the title says
+// that what the window shows is not what is on disk, until it is saved.
+void tst_WindowLayout::titleMarksAFileRewrittenAsUnreadableText()
+{
+    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    const model::CSSFilePtr file = window->workspace()->selectedFile();
+    QCOMPARE(window->windowTitle(), QStringLiteral("a.css[*]"));
+
+    QVERIFY(writeFile(path(QStringLiteral("site/a.css")), "a{content:\"caf\xe9\"}"));
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("a.css (Changed on Disk)[*]"));
+    QVERIFY(!window->isWindowModified());
+
+    // Another file selected: its own title.
+    window->workspace()->setSelectedFile(window->workspace()->files().at(1));
+    QCOMPARE(window->windowTitle(), QStringLiteral("b.css[*]"));
+
+    window->workspace()->setSelectedFile(file);
+    test::ScriptedAlerts alerts;
+    alerts.alertAnswers = {QStringLiteral("Overwrite")};
+    QCOMPARE(window->workspace()->saveCurrentFile(), std::nullopt);
+    QCOMPARE(window->windowTitle(), QStringLiteral("a.css[*]"));
 }
 
 // The centre column's canvas belongs to the window: its cards are the

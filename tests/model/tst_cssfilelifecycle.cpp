@@ -3,6 +3,7 @@
 #include "ModelDump.h"
 #include "ScratchMount.h"
 #include "TemporarySettings.h"
+#include "WriteDuringSave.h"
 
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
@@ -25,6 +26,7 @@ namespace TextFile = velorin::platform::TextFile;
 using velorin::test::dump;
 using velorin::test::letOneTurnPass;
 using velorin::test::ScratchMount;
+using velorin::test::WriteDuringSave;
 
 namespace {
 
@@ -193,6 +195,10 @@ private Q_SLOTS:
     void saveAskedDuringBackgroundSaveWritesTheNewestText();
     void destroyingTheFileWaitsForItsSaves_data();
     void destroyingTheFileWaitsForItsSaves();
+    void backgroundSaveLeavesAWriteMadeWhileItRuns_data();
+    void backgroundSaveLeavesAWriteMadeWhileItRuns();
+    void destroyedFileLeavesAWriteMadeWhileItsSaveRan();
+    void backgroundAutoSaveLeavesAWriteMadeWhileItRuns();
 
     void diskChange_data();
     void diskChange();
@@ -836,12 +842,14 @@ struct SaveOutcome
 {
     int calls = 0;
     std::optional<QString> error;
+    bool changedOnDisk = false;
 
     CSSFile::SaveDone recorder()
     {
-        return [this](const std::optional<QString> &reported) {
+        return [this](const CSSFile::SaveResult &reported) {
             ++calls;
-            error = reported;
+            error = reported.error;
+            changedOnDisk = reported.changedOnDisk;
         };
     }
 };
@@ -956,6 +964,162 @@ void tst_CSSFileLifecycle::destroyingTheFileWaitsForItsSaves()
     QCOMPARE(QString::fromUtf8(readFile(target)), expected);
     QVERIFY(letOneTurnPass());
     QCOMPARE(outcome.calls, 0); // nobody is left to tell
+}
+
+enum class OtherWrite { InPlace, ByRename, Deletion };
+Q_DECLARE_METATYPE(OtherWrite)
+
+namespace {
+
+const QByteArray otherProgramsText = "x{margin:0}\n";
+
+// What another program does to the file at target, as editors save.
+void writeAsAnotherProgram(const QString &target, OtherWrite write)
+{
+    switch (write) {
+    case OtherWrite::InPlace:
+        writeFile(target, otherProgramsText);
+        break;
+    case OtherWrite::ByRename: {
+        const QString beside = target + QStringLiteral(".other");
+        writeFile(beside, otherProgramsText);
+        QFile::remove(target);
+        QFile::rename(beside, target);
+        break;
+    }
+    case OtherWrite::Deletion:
+        QFile::remove(target);
+        break;
+    }
+}
+
+// A text large enough for its saves to run on another thread.
+QString largeStylesheet()
+{
+    QString text;
+    for (int i = 0; i < 50000; ++i)
+        text += QStringLiteral(".r%1 {\n    color: red;\n}\n\n").arg(i);
+    return text;
+}
+
+// Loads the file at target as the workspace does: with the stamp of the
+// version read.
+std::shared_ptr<CSSFile> loadFromDisk(const QString &target, const QByteArray &bytes)
+{
+    if (!writeFile(target, bytes))
+        return nullptr;
+    const std::optional<TextFile::Contents> read = TextFile::read(target);
+    if (!read)
+        return nullptr;
+    auto file = loadAt(target, read->text);
+    file->setDiskStamp(read->stamp);
+    return file;
+}
+
+} // namespace
+
+void tst_CSSFileLifecycle::backgroundSaveLeavesAWriteMadeWhileItRuns_data()
+{
+    QTest::addColumn<OtherWrite>("otherWrite");
+    QTest::newRow("rewritten in place") << OtherWrite::InPlace;
+    QTest::newRow("replaced by a renamed file") << OtherWrite::ByRename;
+    QTest::newRow("deleted") << OtherWrite::Deletion;
+}
+
+// Another program saves the file while the text is written: the rename that
+// would replace the file is not made, the other version stays on disk and
+// the edits stay unsaved. The version found then may be replaced on request.
+void tst_CSSFileLifecycle::backgroundSaveLeavesAWriteMadeWhileItRuns()
+{
+    QFETCH(OtherWrite, otherWrite);
+    const QString target = path(QStringLiteral("a.css"));
+    const QString saved = writerLayout(QStringLiteral("a{color:red}"));
+    const auto file = loadFromDisk(target, saved.toUtf8());
+    QVERIFY(file);
+    edit(*file, QStringLiteral("blue"));
+    QVERIFY(letOneTurnPass());
+    const QStringList model = dump(*file);
+
+    SaveOutcome outcome;
+    {
+        WriteDuringSave other([otherWrite](const QString &at) { writeAsAnotherProgram(at, otherWrite); });
+        file->saveInBackground(outcome.recorder());
+        QTRY_COMPARE(outcome.calls, 1);
+        QVERIFY(other.hasLanded());
+    }
+    QVERIFY(outcome.changedOnDisk);
+    QVERIFY(outcome.error.has_value());
+    QVERIFY(!file->isSaving());
+    if (otherWrite == OtherWrite::Deletion) {
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    } else {
+        QCOMPARE(readFile(target), otherProgramsText);
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.css")});
+    }
+    QCOMPARE(file->originalContent(), saved);
+    QVERIFY(letOneTurnPass());
+    QVERIFY(file->hasUnsavedChanges());
+    QCOMPARE(dump(*file), model);
+    QCOMPARE(file->diskChange(),
+             otherWrite == OtherWrite::Deletion ? CSSFile::DiskChange::Removed : CSSFile::DiskChange::Modified);
+
+    // Told to replace what is there now (the user chose to overwrite it).
+    SaveOutcome overwrite;
+    file->saveInBackground(overwrite.recorder(), CSSFile::Replacing::CurrentVersion);
+    QTRY_COMPARE(overwrite.calls, 1);
+    QCOMPARE(overwrite.error, std::nullopt);
+    QCOMPARE(QString::fromUtf8(readFile(target)), file->generateCSS());
+    QTRY_VERIFY(!file->hasUnsavedChanges());
+}
+
+// The save asked for while another ran is made when the file goes, but not
+// over what another program wrote meanwhile.
+void tst_CSSFileLifecycle::destroyedFileLeavesAWriteMadeWhileItsSaveRan()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    auto file = loadFromDisk(target, writerLayout(QStringLiteral("a{color:red}")).toUtf8());
+    QVERIFY(file);
+    edit(*file, QStringLiteral("blue"));
+    SaveOutcome outcome;
+    WriteDuringSave other([](const QString &at) { writeAsAnotherProgram(at, OtherWrite::InPlace); });
+    file->saveInBackground(outcome.recorder());
+    edit(*file, QStringLiteral("green"));
+    file->saveInBackground(outcome.recorder());
+    file.reset();
+    QVERIFY(other.hasLanded());
+    QCOMPARE(readFile(target), otherProgramsText);
+}
+
+// Auto-save never overwrites another program's change, also one made while
+// a large file is written; it says so once.
+void tst_CSSFileLifecycle::backgroundAutoSaveLeavesAWriteMadeWhileItRuns()
+{
+    const QString target = path(QStringLiteral("large.css"));
+    const auto file = loadFromDisk(target, largeStylesheet().toUtf8());
+    QVERIFY(file);
+    QVERIFY(file->savesInBackground());
+    AppPreferences::shared().setAutoSave(true);
+    QSignalSpy failed(file.get(), &CSSFile::autoSaveFailed);
+    WriteDuringSave other([](const QString &at) { writeAsAnotherProgram(at, OtherWrite::InPlace); });
+
+    edit(*file, QStringLiteral("blue"));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+    QVERIFY(other.hasLanded());
+    QVERIFY(failed.first().first().toString().contains(QStringLiteral("Another application changed the file")));
+    QCOMPARE(readFile(target), otherProgramsText);
+    QVERIFY(!file->isSaving());
+    QVERIFY(letOneTurnPass());
+    QVERIFY(file->hasUnsavedChanges());
+
+    // A later edit finds the other version before writing, and keeps quiet.
+    edit(*file, QStringLiteral("green"));
+    QVERIFY(letOneTurnPass());
+    QVERIFY(file->isAutoSavePending());
+    QTRY_VERIFY_WITH_TIMEOUT(!file->isAutoSavePending(), 10000);
+    QCOMPARE(readFile(target), otherProgramsText);
+    QCOMPARE(failed.size(), 1);
 }
 
 void tst_CSSFileLifecycle::diskChange_data()

@@ -1,5 +1,6 @@
 #include "EncodedText.h"
 #include "ScratchMount.h"
+#include "WriteDuringSave.h"
 
 #include "platform/TextFile.h"
 
@@ -13,8 +14,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 using namespace velorin::platform;
 using velorin::test::ScratchMount;
+using velorin::test::WriteDuringSave;
 
 namespace {
 
@@ -45,6 +49,8 @@ private Q_SLOTS:
     void writeAndReadBack();
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
+    void writeReplacesOnlyTheExpectedVersion_data();
+    void writeReplacesOnlyTheExpectedVersion();
     void stampTellsVersionsApart();
     void readTellsWhyNot_data();
     void readTellsWhyNot();
@@ -111,6 +117,76 @@ void tst_TextFile::failedWriteKeepsTheOldFile()
     QCOMPARE(readBytes(path), old);
     // No temporary file is left beside it.
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.css")});
+}
+
+enum class Before { File, Nothing };
+enum class Meanwhile { Nothing, RewrittenInPlace, ReplacedByRename, Deleted, Created };
+Q_DECLARE_METATYPE(Before)
+Q_DECLARE_METATYPE(Meanwhile)
+
+void tst_TextFile::writeReplacesOnlyTheExpectedVersion_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("the expected file") << Before::File << Meanwhile::Nothing << true;
+    QTest::newRow("rewritten in place meanwhile") << Before::File << Meanwhile::RewrittenInPlace << false;
+    QTest::newRow("replaced by a renamed file meanwhile") << Before::File << Meanwhile::ReplacedByRename << false;
+    QTest::newRow("deleted meanwhile") << Before::File << Meanwhile::Deleted << false;
+    QTest::newRow("nothing, as expected") << Before::Nothing << Meanwhile::Nothing << true;
+    QTest::newRow("created meanwhile") << Before::Nothing << Meanwhile::Created << false;
+}
+
+// Another program writes the file between the start of a write and the
+// rename that ends it: what it wrote stays, and the temporary file goes.
+void tst_TextFile::writeReplacesOnlyTheExpectedVersion()
+{
+    QFETCH(Before, before);
+    QFETCH(Meanwhile, meanwhile);
+    QFETCH(bool, replaced);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.css"));
+    if (before == Before::File)
+        QVERIFY(writeBytes(path, "a{color:red}"));
+    const TextFile::ExpectedVersion expected{TextFile::stamp(path)};
+    const QByteArray other = "x{margin:0;padding:0}\n"; // not the size it had
+    WriteDuringSave landing([&](const QString &at) {
+        switch (meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::RewrittenInPlace:
+        case Meanwhile::Created:
+            writeBytes(at, other);
+            break;
+        case Meanwhile::ReplacedByRename:
+            writeBytes(dir.filePath(QStringLiteral("b.css")), other);
+            ::rename(QFile::encodeName(dir.filePath(QStringLiteral("b.css"))).constData(),
+                     QFile::encodeName(at).constData());
+            break;
+        case Meanwhile::Deleted:
+            QFile::remove(at);
+            break;
+        }
+    });
+
+    const TextFile::WriteResult written = TextFile::writeAtomically(path, "a{color:blue}", expected);
+
+    QVERIFY(landing.hasLanded());
+    QCOMPARE(written.changedMeanwhile, !replaced);
+    QCOMPARE(written.error.has_value(), !replaced);
+    if (replaced) {
+        QCOMPARE(readBytes(path), QByteArray("a{color:blue}"));
+        QVERIFY(written.stamp.sameVersion(*TextFile::stamp(path)));
+    } else if (meanwhile == Meanwhile::Deleted) {
+        QVERIFY(!QFile::exists(path));
+    } else {
+        QCOMPARE(readBytes(path), other);
+    }
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, meanwhile == Meanwhile::Deleted ? QStringList() : QStringList{QStringLiteral("a.css")});
 }
 
 void tst_TextFile::stampTellsVersionsApart()

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void dragActions();
     void fileGoneFromDiskWithEditsShowsMarked();
     void openFolderGoneLeavesTheEditedFilesMarked();
+    void fileRewrittenAsUnreadableTextShowsMarked();
     void unreadableRowsAreGreyedAndSayWhy();
 
 private:
@@ -446,6 +447,40 @@ void tst_SidebarModel::fileGoneFromDiskWithEditsShowsMarked()
     QCOMPARE(folder.workspace->saveCurrentFile(), std::nullopt);
     QVERIFY(!rowAt(model, QStringLiteral("a/x.css")).data(SidebarModel::MissingRole).toBool());
     QVERIFY(rowAt(model, QStringLiteral("a/x.css")).data(Qt::ToolTipRole).isNull());
+}
+
+// Another program rewrote the file in another encoding: the row says the
+// disk holds something else than what is shown, until it is saved.
+void tst_SidebarModel::fileRewrittenAsUnreadableTextShowsMarked()
+{
+    OpenedFolder folder;
+    QVERIFY(folder.open({{QStringLiteral("x.css"), "a{color:red}"}, {QStringLiteral("y.css"), "a{}"}}));
+    SidebarModel model(folder.workspace.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const CSSFilePtr x = folder.file(QStringLiteral("x.css"));
+    QCOMPARE(rowAt(model, QStringLiteral("x.css")).data(SidebarModel::ChangedOnDiskRole).toString(), QString());
+    QSignalSpy dataChanged(&model, &QAbstractItemModel::dataChanged);
+
+    QVERIFY(velorin::test::writeFile(folder.path(QStringLiteral("x.css")), "a{content:\"caf\xe9\"}"));
+
+    QTRY_COMPARE(rowAt(model, QStringLiteral("x.css")).data(SidebarModel::ChangedOnDiskRole).toString(),
+                 QStringLiteral("Changed on disk"));
+    QVERIFY(!dataChanged.isEmpty());
+    const QModelIndex row = rowAt(model, QStringLiteral("x.css"));
+    QVERIFY(row.data(Qt::ToolTipRole).toString().contains(QStringLiteral("Not UTF-8 text")));
+    QCOMPARE(row.data(Qt::AccessibleDescriptionRole), row.data(Qt::ToolTipRole));
+    QVERIFY(!row.data(SidebarModel::UnsavedRole).toBool());
+    QVERIFY(!row.data(SidebarModel::MissingRole).toBool());
+    QCOMPARE(model.file(row), x);
+    QCOMPARE(rowAt(model, QStringLiteral("y.css")).data(SidebarModel::ChangedOnDiskRole).toString(), QString());
+
+    // Overwritten on request, the mark goes.
+    ScriptedAlerts alerts;
+    alerts.alertAnswers = {QStringLiteral("Overwrite")};
+    folder.workspace->setSelectedFile(x);
+    QCOMPARE(folder.workspace->saveCurrentFile(), std::nullopt);
+    QCOMPARE(rowAt(model, QStringLiteral("x.css")).data(SidebarModel::ChangedOnDiskRole).toString(), QString());
+    QVERIFY(rowAt(model, QStringLiteral("x.css")).data(Qt::ToolTipRole).isNull());
 }
 
 void tst_SidebarModel::openFolderGoneLeavesTheEditedFilesMarked()

@@ -54,6 +54,10 @@ private Q_SLOTS:
     void changedFileIsReadAgain_data();
     void changedFileIsReadAgain();
     void changedFileWithEditsKeepsThem();
+    void cleanFileRewrittenAsOtherTextIsMarked_data();
+    void cleanFileRewrittenAsOtherTextIsMarked();
+    void markGoesWhenTheDiskCanBeReadAgain_data();
+    void markGoesWhenTheDiskCanBeReadAgain();
     void openFolderDeletedAndMadeAgainIsWatchedAgain();
     void hiddenEntriesAreIgnored();
     void folderDeletedAndMadeAgainIsWatchedAgain();
@@ -384,6 +388,103 @@ void tst_FolderWatching::changedFileWithEditsKeepsThem()
     QCOMPARE(a->originalContent(), QStringLiteral("a{color:red}"));
     QVERIFY(a->hasUnsavedChanges());
     QCOMPARE(a->diskChange(), velorin::model::CSSFile::DiskChange::Modified);
+}
+
+void tst_FolderWatching::cleanFileRewrittenAsOtherTextIsMarked_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("Latin-1") << QByteArray("a{content:\"caf\xe9\"}");
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << QByteArray("\xff\xfe") + velorin::test::utf16LittleEndian(QStringLiteral("a{color:blue}"));
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+}
+
+// Another program rewrites an open file without unsaved edits as something
+// that is not UTF-8 text: the file shows the version read before, marked as
+// changed on disk; nothing of the new one is read into it, and Save asks
+// before it overwrites it.
+void tst_FolderWatching::cleanFileRewrittenAsOtherTextIsMarked()
+{
+    QFETCH(QByteArray, bytes);
+    open({QStringLiteral("a.css"), QStringLiteral("b.css")});
+    const CSSFilePtr a = fileAt(*m_workspace, m_root, QStringLiteral("a.css"));
+    m_workspace->setSelectedFile(a);
+    const velorin::model::CSSRulesetList rulesets = a->rulesets();
+    QSignalSpy changed(m_workspace.get(), &Workspace::changed);
+
+    write(QStringLiteral("a.css"), bytes);
+
+    QTRY_COMPARE(a->unreadableVersionOnDisk(), std::optional<ReadFailure>(ReadFailure::NotText));
+    QVERIFY(!changed.isEmpty()); // the window follows the selected file
+    QCOMPARE(fileAt(*m_workspace, m_root, QStringLiteral("a.css")), a);
+    QCOMPARE(a->rulesets(), rulesets);
+    QCOMPARE(a->originalContent(), QStringLiteral("a{color:red}"));
+    QVERIFY(!a->hasUnsavedChanges());
+    QVERIFY(m_workspace->unreadableFiles().isEmpty());
+
+    // Save asks, as for any other program's change; Cancel leaves it.
+    ScriptedAlerts alerts;
+    alerts.alertAnswers = {QStringLiteral("Cancel"), QStringLiteral("Overwrite")};
+    std::optional<FileSaveFailure> failure = m_workspace->saveCurrentFile();
+    QCOMPARE(alerts.alertRequests.size(), 1);
+    QCOMPARE(alerts.alertRequests.first().message,
+             QStringLiteral("\u201ca.css\u201d was changed by another application."));
+    QVERIFY(failure);
+    QCOMPARE(failure->reason, FileSaveFailure::Reason::KeptOtherVersion);
+    QCOMPARE(readFile(path(QStringLiteral("a.css"))), bytes);
+    QVERIFY(a->unreadableVersionOnDisk());
+
+    // Overwrite writes the version shown, and the mark goes.
+    failure = m_workspace->saveCurrentFile();
+    QCOMPARE(alerts.alertRequests.size(), 2);
+    QCOMPARE(failure, std::nullopt);
+    QCOMPARE(readFile(path(QStringLiteral("a.css"))), a->generateCSS().toUtf8());
+    QVERIFY(!a->unreadableVersionOnDisk());
+}
+
+enum class ReadableAgain { RewrittenAsUtf8, OldTextBack, RewrittenAsUtf8WithEdits };
+Q_DECLARE_METATYPE(ReadableAgain)
+
+void tst_FolderWatching::markGoesWhenTheDiskCanBeReadAgain_data()
+{
+    QTest::addColumn<ReadableAgain>("readableAgain");
+    QTest::newRow("rewritten as UTF-8") << ReadableAgain::RewrittenAsUtf8;
+    QTest::newRow("the text read before written back") << ReadableAgain::OldTextBack;
+    QTest::newRow("rewritten as UTF-8 while edited") << ReadableAgain::RewrittenAsUtf8WithEdits;
+}
+
+void tst_FolderWatching::markGoesWhenTheDiskCanBeReadAgain()
+{
+    QFETCH(ReadableAgain, readableAgain);
+    open({QStringLiteral("a.css")});
+    const CSSFilePtr a = m_workspace->selectedFile();
+    write(QStringLiteral("a.css"), "a{content:\"caf\xe9\"}");
+    QTRY_VERIFY(a->unreadableVersionOnDisk());
+    if (readableAgain == ReadableAgain::RewrittenAsUtf8WithEdits) {
+        editFirstValue(*a, QStringLiteral("blue"));
+        QTRY_VERIFY(a->hasUnsavedChanges());
+    }
+    const QString edited = a->generateCSS();
+
+    write(QStringLiteral("a.css"), readableAgain == ReadableAgain::OldTextBack ? "a{color:red}" : "x{margin:0}");
+
+    QTRY_VERIFY(!a->unreadableVersionOnDisk());
+    switch (readableAgain) {
+    case ReadableAgain::RewrittenAsUtf8:
+        QCOMPARE(a->originalContent(), QStringLiteral("x{margin:0}"));
+        QCOMPARE(a->rulesets().first()->selector(), QStringLiteral("x"));
+        break;
+    case ReadableAgain::OldTextBack:
+        QCOMPARE(a->originalContent(), QStringLiteral("a{color:red}"));
+        QCOMPARE(a->diskChange(), velorin::model::CSSFile::DiskChange::None);
+        break;
+    case ReadableAgain::RewrittenAsUtf8WithEdits:
+        // The edits stay; a save asks before it overwrites the new version.
+        QCOMPARE(a->generateCSS(), edited);
+        QVERIFY(a->hasUnsavedChanges());
+        QCOMPARE(a->diskChange(), velorin::model::CSSFile::DiskChange::Modified);
+        break;
+    }
 }
 
 void tst_FolderWatching::hiddenEntriesAreIgnored()

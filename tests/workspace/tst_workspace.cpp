@@ -3,6 +3,7 @@
 #include "ScratchMount.h"
 #include "ScriptedAlerts.h"
 #include "TemporarySettings.h"
+#include "WriteDuringSave.h"
 
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -40,6 +42,7 @@ using velorin::test::ScratchMount;
 using velorin::test::ScriptedAlerts;
 using velorin::test::selectedPath;
 using velorin::test::writeFile;
+using velorin::test::WriteDuringSave;
 
 using Write = std::function<void(Workspace &)>;
 using Check = std::function<bool(const Workspace &)>;
@@ -93,6 +96,8 @@ private Q_SLOTS:
     void savingAsksBeforeOverwritingAnotherProgramsChange();
     void savingALargeFileAsksOnTheMainThread_data();
     void savingALargeFileAsksOnTheMainThread();
+    void savingALargeFileAsksAboutAWriteMadeWhileItRuns_data();
+    void savingALargeFileAsksAboutAWriteMadeWhileItRuns();
     void failedAutoSaveIsShownOnce_data();
     void failedAutoSaveIsShownOnce();
     void revertClearsTheRulesetSelection();
@@ -777,6 +782,89 @@ void tst_Workspace::savingALargeFileAsksOnTheMainThread()
         QVERIFY(letOneTurnPass());
         QVERIFY(file->hasUnsavedChanges());
     }
+}
+
+void tst_Workspace::savingALargeFileAsksAboutAWriteMadeWhileItRuns_data()
+{
+    QTest::addColumn<bool>("sameText");
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("Cancel") << false << std::optional<QString>(QStringLiteral("Cancel")) << true << false;
+    // Escape, or the window closing under the question.
+    QTest::newRow("dismissed") << false << std::optional<QString>() << true << false;
+    QTest::newRow("Overwrite") << false << std::optional<QString>(QStringLiteral("Overwrite")) << true << true;
+    // Another file, but the very text that was there: nothing to lose, so
+    // nothing to ask.
+    QTest::newRow("the same text written again") << true << std::optional<QString>() << false << true;
+}
+
+// Another program replaces a large file while its save writes on another
+// thread: the save replaces nothing and asks as Save asks about a change
+// made before it; the disk holds what the answer chose.
+void tst_Workspace::savingALargeFileAsksAboutAWriteMadeWhileItRuns()
+{
+    QFETCH(bool, sameText);
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, written);
+
+    const QString root = path(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(root));
+    const QString target = QDir(root).filePath(QStringLiteral("large.css"));
+    QByteArray original;
+    for (int i = 0; i < 60000; ++i)
+        original += QStringLiteral(".r%1 {\n    color: red;\n}\n\n").arg(i).toUtf8();
+    QVERIFY(writeFile(target, original));
+    Workspace workspace;
+    workspace.openFolder(QUrl::fromLocalFile(root));
+    QVERIFY(velorin::test::waitForScans(workspace));
+    const CSSFilePtr file = fileAt(workspace, root, QStringLiteral("large.css"));
+    QVERIFY(file->savesInBackground());
+    editFirstValue(*file, QStringLiteral("blue"));
+    QTRY_VERIFY(file->hasUnsavedChanges());
+    const QByteArray other = sameText ? original : QByteArray("a{color:tan}");
+    ScriptedAlerts alerts;
+    alerts.alertAnswers = {answer};
+
+    std::optional<std::optional<FileSaveFailure>> outcome;
+    {
+        // Saved as editors save: a new file renamed over the old one.
+        WriteDuringSave landing([&other](const QString &at) {
+            writeFile(at + QStringLiteral(".other"), other);
+            ::rename(QFile::encodeName(at + QStringLiteral(".other")).constData(), QFile::encodeName(at).constData());
+        });
+        FileSaving::save(file, nullptr,
+                         [&outcome](const std::optional<FileSaveFailure> &failure) { outcome = failure; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+        QVERIFY(landing.hasLanded());
+    }
+
+    QCOMPARE(alerts.alertRequests.size(), asked ? 1 : 0);
+    if (asked) {
+        const AlertRequest &question = alerts.alertRequests.first();
+        QCOMPARE(question.message, QStringLiteral("\u201clarge.css\u201d was changed by another application."));
+        QCOMPARE(ScriptedAlerts::buttonTitles(question), (QStringList{"Overwrite", "Cancel"}));
+        // Return answers Cancel: no button is the default, and Overwrite
+        // never answers Return.
+        for (const velorin::platform::AlertButton &button : question.buttons)
+            QVERIFY(button.role != velorin::platform::AlertButton::Role::Default);
+        QCOMPARE(question.buttons.last().role, velorin::platform::AlertButton::Role::Cancel);
+    }
+    if (written) {
+        QCOMPARE(*outcome, std::nullopt);
+        QCOMPARE(readFile(target), file->generateCSS().toUtf8());
+        QTRY_VERIFY(!file->hasUnsavedChanges());
+    } else {
+        QVERIFY(outcome->has_value());
+        QCOMPARE((*outcome)->reason, FileSaveFailure::Reason::KeptOtherVersion);
+        QCOMPARE(readFile(target), other);
+        QVERIFY(letOneTurnPass());
+        QVERIFY(file->hasUnsavedChanges());
+    }
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("large.css")});
 }
 
 void tst_Workspace::failedAutoSaveIsShownOnce_data()
