@@ -22,7 +22,7 @@ LineContext LineColors::contextOf(qsizetype line)
     context.firstLine = line == 0;
     context.lastLine = line == m_store->lineCount() - 1;
     context.blockFollows = !context.lastLine && blockFollows(line);
-    context.inComment = inCommentBefore(line);
+    context.open = openBefore(line);
     return context;
 }
 
@@ -34,8 +34,8 @@ LineColoring LineColors::coloringOf(qsizetype line)
 void LineColors::textChangedFrom(qsizetype firstLine)
 {
     // The lines before the first changed one end as they did.
-    if (qsizetype(m_endsInComment.size()) > firstLine)
-        m_endsInComment.resize(size_t(qMax<qsizetype>(0, firstLine)));
+    if (qsizetype(m_openAtEnd.size()) > firstLine)
+        m_openAtEnd.resize(size_t(qMax<qsizetype>(0, firstLine)));
 }
 
 bool LineColors::blockFollows(qsizetype line) const
@@ -54,45 +54,110 @@ bool LineColors::blockFollows(qsizetype line) const
     return false;
 }
 
-bool LineColors::inCommentBefore(qsizetype line)
+OpenConstruct LineColors::openBefore(qsizetype line)
 {
     if (line <= 0)
-        return false;
-    while (qsizetype(m_endsInComment.size()) < line)
+        return OpenConstruct::None;
+    while (qsizetype(m_openAtEnd.size()) < line)
         carryThroughChunk();
-    return m_endsInComment[size_t(line - 1)];
+    return m_openAtEnd[size_t(line - 1)];
 }
 
 void LineColors::carryThroughChunk()
 {
-    // One pass over the chunk's characters, stopping only at each "/" (the
-    // only character that opens or closes a comment); the lines between two
-    // stops end as the first of them left the comment state.
-    const auto next = qsizetype(m_endsInComment.size());
+    // One pass over the chunk's characters, reading comments and strings as
+    // colorLine() does. Outside both it stops only where one may open: at
+    // each "/", '"' and "'", each kind found by a search of its own that
+    // runs again only once passed; in a comment at each "/" only; in a
+    // string at its quote, a backslash or a line break. The lines between
+    // two stops end as the first of them left the state.
+    const auto next = qsizetype(m_openAtEnd.size());
     const TextStore::LineRun run = m_store->runOf(next);
     const QStringView text = run.text;
+    const qsizetype size = text.size();
+    const qsizetype none = size + 1; // a stop past every line's end
     const auto lineEnds = qsizetype(run.breaks.size()) + (run.last ? 1 : 0);
     const auto endOf = [&](qsizetype index) {
-        return index < qsizetype(run.breaks.size()) ? qsizetype(run.breaks[size_t(index)]) - 1 : text.size();
+        return index < qsizetype(run.breaks.size()) ? qsizetype(run.breaks[size_t(index)]) - 1 : size;
     };
     qsizetype index = next - run.firstLine;
     qsizetype pos = index == 0 ? 0 : run.breaks[size_t(index - 1)];
-    bool open = !m_endsInComment.empty() && m_endsInComment.back();
+    OpenConstruct open = m_openAtEnd.empty() ? OpenConstruct::None : m_openAtEnd.back();
+    const auto settleBefore = [&](qsizetype stop) {
+        for (; index < lineEnds && endOf(index) < stop; ++index)
+            m_openAtEnd.push_back(open);
+    };
+    qsizetype slash = -1;
+    qsizetype doubleQuote = -1;
+    qsizetype singleQuote = -1;
+    const auto nextOf = [&](qsizetype &found, char16_t ch) {
+        if (found < pos) {
+            found = text.indexOf(QChar(ch), pos);
+            if (found < 0)
+                found = none;
+        }
+        return found;
+    };
     qsizetype insideFrom = pos; // a "*/" closes only with its "*" at or after this
     for (;;) {
-        const qsizetype slash = text.indexOf(u'/', pos);
-        const qsizetype stop = slash < 0 ? text.size() + 1 : slash;
-        for (; index < lineEnds && endOf(index) < stop; ++index)
-            m_endsInComment.push_back(open);
-        if (slash < 0)
+        switch (open) {
+        case OpenConstruct::None: {
+            const qsizetype stop =
+                qMin(nextOf(slash, u'/'), qMin(nextOf(doubleQuote, u'"'), nextOf(singleQuote, u'\'')));
+            settleBefore(stop);
+            if (stop == none)
+                return;
+            pos = stop + 1;
+            if (stop == slash) {
+                if (stop + 1 < size && text[stop + 1] == u'*') {
+                    open = OpenConstruct::Comment;
+                    insideFrom = stop + 2;
+                    pos = stop + 2;
+                }
+            } else {
+                open = stop == doubleQuote ? OpenConstruct::DoubleQuotedString : OpenConstruct::SingleQuotedString;
+            }
             break;
-        pos = slash + 1;
-        if (open && slash - 1 >= insideFrom && text[slash - 1] == u'*') {
-            open = false;
-        } else if (!open && slash + 1 < text.size() && text[slash + 1] == u'*') {
-            open = true;
-            insideFrom = slash + 2;
-            pos = slash + 2;
+        }
+        case OpenConstruct::Comment: {
+            const qsizetype stop = nextOf(slash, u'/');
+            settleBefore(stop);
+            if (stop == none)
+                return;
+            pos = stop + 1;
+            if (stop - 1 >= insideFrom && text[stop - 1] == u'*')
+                open = OpenConstruct::None;
+            break;
+        }
+        case OpenConstruct::DoubleQuotedString:
+        case OpenConstruct::SingleQuotedString: {
+            const QChar quote = open == OpenConstruct::DoubleQuotedString ? QChar(u'"') : QChar(u'\'');
+            qsizetype stop = pos;
+            while (stop < size && text[stop] != quote && text[stop] != u'\\' && text[stop] != u'\n')
+                ++stop;
+            settleBefore(stop);
+            if (stop == size) {
+                // The text's last line ends the string with itself.
+                open = OpenConstruct::None;
+                settleBefore(none);
+                return;
+            }
+            if (text[stop] == u'\\') {
+                // Escapes the next character, a line break too (the string
+                // goes on on the next line); at the text's end, it is left
+                // open as a line ending so leaves it.
+                if (stop + 1 == size) {
+                    settleBefore(none);
+                    return;
+                }
+                pos = stop + 2;
+            } else {
+                // Its closing quote, or the end of its line.
+                open = OpenConstruct::None;
+                pos = stop + 1;
+            }
+            break;
+        }
         }
     }
 }
