@@ -793,7 +793,7 @@ void tst_CodeEditorView::typedCharactersReachTheFileWhole()
     DiskFixture f(rule(content));
     QCOMPARE(f.view.text(), rule(content));
     const qsizetype start = f.view.text().indexOf(u'"') + 1;
-    f.moveCaret(start + caret);
+    f.view.textView()->setSelection(start + caret, start + caret);
     test::playKeys(f.view.textView(), keys);
     QCOMPARE(f.saveAndRead(), rule(expected));
 }

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace velorin;
 using namespace velorin::code;
 
 class tst_CodeTextView : public QObject
@@ -886,7 +887,7 @@ void tst_CodeTextView::linesScrolledIntoViewAreColouredBeforeTheyArePainted()
     const auto [first, last] = w.view->visibleLines();
     QVERIFY(first > 1000);
     for (qsizetype line = first; line <= last; ++line)
-        QVERIFY2(colouredAsItReads(w.view, line, false), qPrintable(w.view->store().line(line).toString()));
+        QVERIFY2(colouredAsItReads(w.view, line, OpenConstruct::None), qPrintable(w.view->store().line(line).toString()));
     // Lines that were never in view have no colours.
     QVERIFY(!w.view->shownColors(1000));
     QVERIFY(!w.view->shownColors(2900));
@@ -899,7 +900,7 @@ void tst_CodeTextView::linesScrolledIntoViewAreColouredBeforeTheyArePainted()
     const qsizetype inView = first + 1;
     const qsizetype spaceBeforeBrace = w.view->store().line(inView).indexOf(u"; }") + 1;
     QTRY_COMPARE(colourAt(w.view, inView, spaceBeforeBrace), colorOf(CodeColorRole::Comment, CodeAppearance::Light));
-    QVERIFY(colouredAsItReads(w.view, inView, true));
+    QVERIFY(colouredAsItReads(w.view, inView, OpenConstruct::Comment));
 }
 
 void tst_CodeTextView::editsRecolourTheLinesTheyAffect_data()
@@ -1142,7 +1143,7 @@ void tst_CodeTextView::doubleClickSelectsACssWordAndDragsByWords_data()
     QTest::addColumn<int>("expectedAnchor");
     QTest::addColumn<int>("expectedCaret");
 
-    // "justify-content" is 0 to 15, "space-between" 17 to 30.
+    // "justify-content" is 0 to 15, "space-between" 17 to 30, "gap" on the next line 34 to 37.
     const QString justify = QStringLiteral("justify-content: space-between;");
     QTest::newRow("identifier with a hyphen, dragged back over another") << justify << 20 << 17 << 30 << 3 << 30 << 0;
     QTest::newRow("dragged within the word keeps it") << justify << 20 << 17 << 30 << 22 << 17 << 30;
@@ -1151,8 +1152,8 @@ void tst_CodeTextView::doubleClickSelectsACssWordAndDragsByWords_data()
         << "--a-b: var(--c-d);" << 2 << 0 << 5 << 13 << 0 << 16;
     // "12px" is 8 to 12, "4em" 13 to 16.
     QTest::newRow("number with its unit, dragged on to the next") << "margin: 12px 4em;" << 9 << 8 << 12 << 14 << 8 << 16;
-    QTest::newRow("flag in an identifier") << "a" + france + "-b c" << 2 << 0 << 7 << 8 << 0 << 9;
-    QTest::newRow("dragged to the next line") << justify + "\n  gap: 1px;" << 20 << 17 << 30 << 35 << 17 << 36;
+    QTest::newRow("flag in an identifier") << "a" + france + "-b c" << 1 << 0 << 7 << 8 << 0 << 9;
+    QTest::newRow("dragged to the next line") << justify + "\n  gap: 1px;" << 20 << 17 << 30 << 35 << 17 << 37;
 }
 
 void tst_CodeTextView::doubleClickSelectsACssWordAndDragsByWords()
