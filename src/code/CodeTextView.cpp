@@ -627,8 +627,9 @@ qsizetype CodeTextView::positionInScreenLine(ScreenLine screenLine, qreal x) con
     // one.
     if (screenLine.sub < layout->lineCount() - 1 && column >= text.textStart() + text.textLength())
         column = text.textStart() + text.textLength() - 1;
-    return characterStartAt(m_store, m_store.lineStart(screenLine.line)
-                                         + qBound<qsizetype>(0, column, m_store.lineLength(screenLine.line)));
+    return characterStartAt(m_store,
+                            m_store.lineStart(screenLine.line)
+                                + qBound<qsizetype>(0, column, m_store.lineLength(screenLine.line)));
 }
 
 qsizetype CodeTextView::target(Move move, qsizetype from)

@@ -54,7 +54,7 @@ struct LineContext
 
 struct LineColoring
 {
-    QList<ColoredSpan> spans; // left to right, not overlapping, no Plain spans
+    QList<ColoredSpan> spans;                 // left to right, not overlapping, no Plain spans
     OpenConstruct open = OpenConstruct::None; // at the line's end
 };
 

@@ -762,9 +762,9 @@ void tst_CodeEditorView::typingWhileTheTextArrivesIsUndoneInTheModelToo()
 
 void tst_CodeEditorView::typedCharactersReachTheFileWhole_data()
 {
-    QTest::addColumn<QString>("content"); // the string in the rule, before
-    QTest::addColumn<int>("caret");       // in the string
-    QTest::addColumn<QString>("keys");    // see test::playKeys()
+    QTest::addColumn<QString>("content");  // the string in the rule, before
+    QTest::addColumn<int>("caret");        // in the string
+    QTest::addColumn<QString>("keys");     // see test::playKeys()
     QTest::addColumn<QString>("expected"); // the string in the file, after
 
     const QString accented = QStringLiteral("e\u0301");
@@ -773,7 +773,8 @@ void tst_CodeEditorView::typedCharactersReachTheFileWhole_data()
     const QString coder = QStringLiteral("\U0001F469\u200D\U0001F4BB");
     const QString wave = QStringLiteral("\U0001F44B\U0001F3FD");
     QTest::newRow("an accent typed, Left, a letter") << "Cafe" << 4 << QStringLiteral("\u0301←X") << "CafX" + accented;
-    QTest::newRow("Backspace after joined emoji") << "a" + coder + "b" << 6 << "⌫" << "ab";
+    QTest::newRow("Backspace after joined emoji") << "a" + coder + "b" << 6 << "⌫"
+                                                  << "ab";
     QTest::newRow("Delete after a flag") << france + germany << 4 << "⌦" << france;
     QTest::newRow("Backspace after a flag") << france + germany << 8 << "⌫" << france;
     QTest::newRow("a letter after a hand with its skin tone") << wave << 0 << "→X" << wave + "X";

@@ -271,10 +271,8 @@ void tst_CodeTextAccessible::readsTheTextByItems_data()
         << u"--main-color: red"_qs << word << 0 << 3 << u"--main-color"_qs << 0 << 12;
     QTest::newRow("a number with its unit is one word")
         << u"margin: -12.5px"_qs << word << 0 << 10 << u"-12.5px"_qs << 8 << 15;
-    QTest::newRow("the word after an identifier")
-        << u"a: space-between;"_qs << word << 1 << 5 << u";"_qs << 16 << 17;
-    QTest::newRow("the word before an identifier")
-        << u"a: space-between;"_qs << word << -1 << 5 << u": "_qs << 1 << 3;
+    QTest::newRow("the word after an identifier") << u"a: space-between;"_qs << word << 1 << 5 << u";"_qs << 16 << 17;
+    QTest::newRow("the word before an identifier") << u"a: space-between;"_qs << word << -1 << 5 << u": "_qs << 1 << 3;
 
     QTest::newRow("character") << lines << character << 0 << 3 << u"c"_qs << 3 << 4;
     QTest::newRow("line break as a character") << lines << character << 0 << 8 << u"\n"_qs << 8 << 9;
@@ -287,7 +285,8 @@ void tst_CodeTextAccessible::readsTheTextByItems_data()
     QTest::newRow("character after a combined one")
         << u"e\u0301x"_qs << character << 1 << 0 << u"x"_qs << 2 << 3;
     QTest::newRow("surrogate pair") << u"a\U0001F600b"_qs << character << 0 << 2 << u"\U0001F600"_qs << 1 << 3;
-    QTest::newRow("flag") << u"a\U0001F1EB\U0001F1F7b"_qs << character << 0 << 2 << u"\U0001F1EB\U0001F1F7"_qs << 1 << 5;
+    QTest::newRow("flag") << u"a\U0001F1EB\U0001F1F7b"_qs << character << 0 << 2 << u"\U0001F1EB\U0001F1F7"_qs << 1
+                          << 5;
 
     QTest::newRow("sentence within its line")
         << u"One two. Three\nfour"_qs << QAccessible::SentenceBoundary << 0 << 10 << u"Three\n"_qs << 9 << 15;

@@ -141,11 +141,11 @@ struct Window
 using Selection = std::pair<qsizetype, qsizetype>;
 
 // Characters that are one to the reader but several UTF-16 units.
-const QString accented = QStringLiteral("e\u0301");                   // e and a combining acute accent
-const QString france = QStringLiteral("\U0001F1EB\U0001F1F7");         // a flag: two regional indicators
+const QString accented = QStringLiteral("e\u0301");            // e and a combining acute accent
+const QString france = QStringLiteral("\U0001F1EB\U0001F1F7"); // a flag: two regional indicators
 const QString germany = QStringLiteral("\U0001F1E9\U0001F1EA");
-const QString coder = QStringLiteral("\U0001F469\u200D\U0001F4BB");     // woman, joiner, laptop
-const QString wave = QStringLiteral("\U0001F44B\U0001F3FD");           // a hand with a skin tone
+const QString coder = QStringLiteral("\U0001F469\u200D\U0001F4BB"); // woman, joiner, laptop
+const QString wave = QStringLiteral("\U0001F44B\U0001F3FD");        // a hand with a skin tone
 
 Selection selectionOf(const CodeTextView *view)
 {
@@ -887,7 +887,8 @@ void tst_CodeTextView::linesScrolledIntoViewAreColouredBeforeTheyArePainted()
     const auto [first, last] = w.view->visibleLines();
     QVERIFY(first > 1000);
     for (qsizetype line = first; line <= last; ++line)
-        QVERIFY2(colouredAsItReads(w.view, line, OpenConstruct::None), qPrintable(w.view->store().line(line).toString()));
+        QVERIFY2(colouredAsItReads(w.view, line, OpenConstruct::None),
+                 qPrintable(w.view->store().line(line).toString()));
     // Lines that were never in view have no colours.
     QVERIFY(!w.view->shownColors(1000));
     QVERIFY(!w.view->shownColors(2900));
@@ -1003,18 +1004,26 @@ void tst_CodeTextView::keysMoveByCharactersAsTheReaderSeesThem_data()
         << "Cafe" << 4 << QStringLiteral("\u0301←X") << "CafX" + accented << 4 << "";
     QTest::newRow("Right over a letter and its accent") << accented + "b" << 0 << "→X" << accented + "Xb" << 3 << "";
     QTest::newRow("Right over a flag") << france + "b" << 0 << "→X" << france + "Xb" << 5 << "";
-    QTest::newRow("Left over joined emoji") << "a" + coder << 6 << "←X" << "aX" + coder << 2 << "";
-    QTest::newRow("Left over a hand with its skin tone") << "a" + wave << 5 << "←X" << "aX" + wave << 2 << "";
-    QTest::newRow("Delete after a flag takes the next flag whole")
-        << france + germany << 4 << "⌦" << france << 4 << "";
-    QTest::newRow("Delete takes a letter with its accent") << accented + "b" << 0 << "⌦" << "b" << 0 << "";
-    QTest::newRow("Backspace after joined emoji takes them whole") << "a" + coder + "b" << 6 << "⌫" << "ab" << 1 << "";
-    QTest::newRow("Backspace after a flag takes it whole") << "a" + france << 5 << "⌫" << "a" << 1 << "";
-    QTest::newRow("Backspace after a skin tone takes the hand too") << "a" + wave << 5 << "⌫" << "a" << 1 << "";
-    QTest::newRow("Backspace takes a typed accent alone") << "Cafe" << 4 << QStringLiteral("\u0301⌫") << "Cafe" << 4 << "";
+    QTest::newRow("Left over joined emoji") << "a" + coder << 6 << "←X"
+                                            << "aX" + coder << 2 << "";
+    QTest::newRow("Left over a hand with its skin tone") << "a" + wave << 5 << "←X"
+                                                         << "aX" + wave << 2 << "";
+    QTest::newRow("Delete after a flag takes the next flag whole") << france + germany << 4 << "⌦" << france << 4 << "";
+    QTest::newRow("Delete takes a letter with its accent") << accented + "b" << 0 << "⌦"
+                                                           << "b" << 0 << "";
+    QTest::newRow("Backspace after joined emoji takes them whole") << "a" + coder + "b" << 6 << "⌫"
+                                                                   << "ab" << 1 << "";
+    QTest::newRow("Backspace after a flag takes it whole") << "a" + france << 5 << "⌫"
+                                                           << "a" << 1 << "";
+    QTest::newRow("Backspace after a skin tone takes the hand too") << "a" + wave << 5 << "⌫"
+                                                                    << "a" << 1 << "";
+    QTest::newRow("Backspace takes a typed accent alone")
+        << "Cafe" << 4 << QStringLiteral("\u0301⌫") << "Cafe" << 4 << "";
     QTest::newRow("Shift+Right selects a whole flag") << france + "b" << 0 << "⇒" << france + "b" << 4 << france;
-    QTest::newRow("Shift+Left selects joined emoji whole") << "a" + coder << 6 << "⇐" << "a" + coder << 1 << coder;
-    QTest::newRow("a flag typed, Left, a letter") << "" << 0 << france + "←X" << "X" + france << 1 << "";
+    QTest::newRow("Shift+Left selects joined emoji whole") << "a" + coder << 6 << "⇐"
+                                                           << "a" + coder << 1 << coder;
+    QTest::newRow("a flag typed, Left, a letter") << "" << 0 << france + "←X"
+                                                  << "X" + france << 1 << "";
     QTest::newRow("Right over a line break after an accent")
         << accented + "\nb" << 2 << "→X" << accented + "\nXb" << 4 << "";
 }
@@ -1102,19 +1111,22 @@ void tst_CodeTextView::keysMoveByCssWords_data()
     const QString justify = QStringLiteral("justify-content: space-between;");
     QTest::newRow("Ctrl+Left to an identifier's start") << justify << 30 << "↞" << justify << 17 << 17;
     QTest::newRow("Ctrl+Right over an identifier") << justify << 0 << "↠" << justify << 15 << 15;
-    QTest::newRow("Ctrl+Right over a custom property")
-        << "  --main-color: red;" << 2 << "↠" << "  --main-color: red;" << 14 << 14;
-    QTest::newRow("Ctrl+Right over a vendor prefix") << "-webkit-box;" << 0 << "↠" << "-webkit-box;" << 11 << 11;
-    QTest::newRow("Ctrl+Backspace takes an identifier") << justify << 30 << "↤" << "justify-content: ;" << 17 << 17;
-    QTest::newRow("Ctrl+Delete takes a custom property's name")
-        << "--main-color: red" << 0 << "↦" << ": red" << 0 << 0;
-    QTest::newRow("Ctrl+Shift+Left selects a number with its unit")
-        << "margin: -12.5px" << 15 << "⇜" << "margin: -12.5px" << 15 << 8;
-    QTest::newRow("Ctrl+Shift+Right selects a percentage and the space after it")
-        << "width: 100% auto" << 7 << "⇝" << "width: 100% auto" << 7 << 12;
-    QTest::newRow("Ctrl+Left over punctuation") << "a:hover" << 2 << "↞" << "a:hover" << 1 << 1;
-    QTest::newRow("Ctrl+Right keeps an identifier with an accent whole")
-        << "caf" + accented + "-noir x" << 0 << "↠" << "caf" + accented + "-noir x" << 11 << 11;
+    QTest::newRow("Ctrl+Right over a custom property") << "  --main-color: red;" << 2 << "↠"
+                                                       << "  --main-color: red;" << 14 << 14;
+    QTest::newRow("Ctrl+Right over a vendor prefix") << "-webkit-box;" << 0 << "↠"
+                                                     << "-webkit-box;" << 11 << 11;
+    QTest::newRow("Ctrl+Backspace takes an identifier") << justify << 30 << "↤"
+                                                        << "justify-content: ;" << 17 << 17;
+    QTest::newRow("Ctrl+Delete takes a custom property's name") << "--main-color: red" << 0 << "↦"
+                                                                << ": red" << 0 << 0;
+    QTest::newRow("Ctrl+Shift+Left selects a number with its unit") << "margin: -12.5px" << 15 << "⇜"
+                                                                    << "margin: -12.5px" << 15 << 8;
+    QTest::newRow("Ctrl+Shift+Right selects a percentage and the space after it") << "width: 100% auto" << 7 << "⇝"
+                                                                                  << "width: 100% auto" << 7 << 12;
+    QTest::newRow("Ctrl+Left over punctuation") << "a:hover" << 2 << "↞"
+                                                << "a:hover" << 1 << 1;
+    QTest::newRow("Ctrl+Right keeps an identifier with an accent whole") << "caf" + accented + "-noir x" << 0 << "↠"
+                                                                         << "caf" + accented + "-noir x" << 11 << 11;
 }
 
 void tst_CodeTextView::keysMoveByCssWords()
@@ -1148,10 +1160,10 @@ void tst_CodeTextView::doubleClickSelectsACssWordAndDragsByWords_data()
     QTest::newRow("identifier with a hyphen, dragged back over another") << justify << 20 << 17 << 30 << 3 << 30 << 0;
     QTest::newRow("dragged within the word keeps it") << justify << 20 << 17 << 30 << 22 << 17 << 30;
     // "--a-b" is 0 to 5, "--c-d" 11 to 16.
-    QTest::newRow("custom property, dragged on to a reference")
-        << "--a-b: var(--c-d);" << 2 << 0 << 5 << 13 << 0 << 16;
+    QTest::newRow("custom property, dragged on to a reference") << "--a-b: var(--c-d);" << 2 << 0 << 5 << 13 << 0 << 16;
     // "12px" is 8 to 12, "4em" 13 to 16.
-    QTest::newRow("number with its unit, dragged on to the next") << "margin: 12px 4em;" << 9 << 8 << 12 << 14 << 8 << 16;
+    QTest::newRow("number with its unit, dragged on to the next")
+        << "margin: 12px 4em;" << 9 << 8 << 12 << 14 << 8 << 16;
     QTest::newRow("flag in an identifier") << "a" + france + "-b c" << 1 << 0 << 7 << 8 << 0 << 9;
     QTest::newRow("dragged to the next line") << justify + "\n  gap: 1px;" << 20 << 17 << 30 << 35 << 17 << 37;
 }
@@ -1191,22 +1203,28 @@ void tst_CodeTextView::stringsAreColouredAsCssReadsThem_data()
 
     const QString commentInString = QStringLiteral(".a { content: \"/*\"; }\n.b {\n  color: red;\n}\n");
     QTest::newRow("a comment opener in a string: the next rule is code")
-        << commentInString << ".a { content: \"/*\"; }\n" << int(CodeColorRole::Selector);
-    QTest::newRow("a comment opener in a string: its declarations are code")
-        << commentInString << ".b {\n" << int(CodeColorRole::PropertyName);
+        << commentInString << ".a { content: \"/*\"; }\n"
+        << int(CodeColorRole::Selector);
+    QTest::newRow("a comment opener in a string: its declarations are code") << commentInString << ".b {\n"
+                                                                             << int(CodeColorRole::PropertyName);
     QTest::newRow("the opener itself is the string's")
         << commentInString << ".a { content: \"" << int(CodeColorRole::Value);
     const QString bracesInString = QStringLiteral(".a {\n  content: \"a { b; }\";\n  color: red;\n}\n");
-    QTest::newRow("a brace in a string is the string's") << bracesInString << "content: \"a " << int(CodeColorRole::Value);
-    QTest::newRow("a semicolon in a string is the string's") << bracesInString << "content: \"a { b" << int(CodeColorRole::Value);
-    QTest::newRow("the declaration after braces in a string") << bracesInString << "\";\n" << int(CodeColorRole::PropertyName);
+    QTest::newRow("a brace in a string is the string's")
+        << bracesInString << "content: \"a " << int(CodeColorRole::Value);
+    QTest::newRow("a semicolon in a string is the string's")
+        << bracesInString << "content: \"a { b" << int(CodeColorRole::Value);
+    QTest::newRow("the declaration after braces in a string") << bracesInString << "\";\n"
+                                                              << int(CodeColorRole::PropertyName);
     const QString carried = QStringLiteral(".a {\n  content: \"x\\\ny; /*\";\n  color: red;\n}\n");
     QTest::newRow("a string carried over an escaped line break") << carried << "\ny; " << int(CodeColorRole::Value);
     QTest::newRow("code after a carried string") << carried << "/*\";\n" << int(CodeColorRole::PropertyName);
     QTest::newRow("an unclosed string ends with its line")
-        << QStringLiteral(".a {\n  content: \"open /*\n  color: red;\n}\n") << "open /*\n" << int(CodeColorRole::PropertyName);
+        << QStringLiteral(".a {\n  content: \"open /*\n  color: red;\n}\n") << "open /*\n"
+        << int(CodeColorRole::PropertyName);
     QTest::newRow("a quote in a comment opens no string")
-        << QStringLiteral("/* it's */\n.b {\n  color: red;\n}\n") << "*/\n" << int(CodeColorRole::Selector);
+        << QStringLiteral("/* it's */\n.b {\n  color: red;\n}\n") << "*/\n"
+        << int(CodeColorRole::Selector);
 }
 
 void tst_CodeTextView::stringsAreColouredAsCssReadsThem()
@@ -1237,10 +1255,14 @@ void tst_CodeTextView::typingWhileATextArrivesIsUndone_data()
     QTest::addColumn<QString>("keys"); // see test::playKeys()
     QTest::addColumn<QString>("expectedFirstLine");
 
-    QTest::newRow("typed at the start") << 0 << "x" << "x.r0 { x: y; }";
-    QTest::newRow("typed into the first rule") << 3 << "ab" << ".r0ab { x: y; }";
-    QTest::newRow("a character deleted") << 1 << "⌦" << ".0 { x: y; }";
-    QTest::newRow("typed, then Backspace") << 3 << "ab⌫" << ".r0a { x: y; }";
+    QTest::newRow("typed at the start") << 0 << "x"
+                                        << "x.r0 { x: y; }";
+    QTest::newRow("typed into the first rule") << 3 << "ab"
+                                               << ".r0ab { x: y; }";
+    QTest::newRow("a character deleted") << 1 << "⌦"
+                                         << ".0 { x: y; }";
+    QTest::newRow("typed, then Backspace") << 3 << "ab⌫"
+                                           << ".r0a { x: y; }";
 }
 
 void tst_CodeTextView::typingWhileATextArrivesIsUndone()

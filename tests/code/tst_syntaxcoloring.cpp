@@ -144,17 +144,19 @@ void tst_SyntaxColoring::stringsAreOneColour_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("comment opener in a string")
-        << R"(  content: "/*";)" << int(None) << QStringList{"name '  content'", "punct ':'", R"(value ' "/*"')", "punct ';'"};
-    QTest::newRow("block in a string")
-        << R"(  content: "a { b; }";)" << int(None)
-        << QStringList{"name '  content'", "punct ':'", R"(value ' "a { b; }"')", "punct ';'"};
+        << R"(  content: "/*";)" << int(None)
+        << QStringList{"name '  content'", "punct ':'", R"(value ' "/*"')", "punct ';'"};
+    QTest::newRow("block in a string") << R"(  content: "a { b; }";)" << int(None)
+                                       << QStringList{"name '  content'", "punct ':'", R"(value ' "a { b; }"')",
+                                                      "punct ';'"};
     QTest::newRow("var() and colon in a string")
         << R"(  content: "var(--a): x";)" << int(None)
         << QStringList{"name '  content'", "punct ':'", R"(value ' "var(--a): x"')", "punct ';'"};
     QTest::newRow("single quotes") << "  content: '}';" << int(None)
                                    << QStringList{"name '  content'", "punct ':'", "value ' '}''", "punct ';'"};
-    QTest::newRow("other quote inside")
-        << R"(  content: "it's";)" << int(None) << QStringList{"name '  content'", "punct ':'", R"(value ' "it's"')", "punct ';'"};
+    QTest::newRow("other quote inside") << R"(  content: "it's";)" << int(None)
+                                        << QStringList{"name '  content'", "punct ':'", R"(value ' "it's"')",
+                                                       "punct ';'"};
     QTest::newRow("escaped quote inside")
         << R"(  content: "a\"; b";)" << int(None)
         << QStringList{"name '  content'", "punct ':'", R"(value ' "a\"; b"')", "punct ';'"};
@@ -192,26 +194,31 @@ void tst_SyntaxColoring::openStateCarriesOver_data()
     const auto comment = OpenConstruct::Comment;
     const auto doubleQuoted = OpenConstruct::DoubleQuotedString;
     const auto singleQuoted = OpenConstruct::SingleQuotedString;
-    QTest::newRow("inside a comment") << "still comment" << comment << comment << QStringList{"comment 'still comment'"};
+    QTest::newRow("inside a comment") << "still comment" << comment << comment
+                                      << QStringList{"comment 'still comment'"};
     QTest::newRow("closing it") << "end */ .a {" << comment << none << QStringList{"comment 'end */'", "punct '{'"};
     QTest::newRow("closed and opened again")
         << "a */ b /* c" << comment << comment << QStringList{"comment 'a */'", "comment '/* c'"};
     QTest::newRow("comment opener in a string opens nothing")
-        << R"(  content: "/*";)" << none << none << QStringList{"name '  content'", "punct ':'", R"(value ' "/*"')", "punct ';'"};
+        << R"(  content: "/*";)" << none << none
+        << QStringList{"name '  content'", "punct ':'", R"(value ' "/*"')", "punct ';'"};
     QTest::newRow("a quote in a comment opens no string: its closer closes it")
         << R"(x "*/" y)" << comment << none << QStringList{R"(comment 'x "*/')"};
     QTest::newRow("comment closer in a string closes nothing")
-        << R"(a: "*/" /*)" << none << comment << QStringList{"name 'a'", "punct ':'", R"(value ' "*/" ')", "comment '/*'"};
-    QTest::newRow("unclosed string ends with its line") << R"(  content: "/* a)" << none << none
-                                                         << QStringList{"name '  content'", "punct ':'", R"(value ' "/* a')"};
+        << R"(a: "*/" /*)" << none << comment
+        << QStringList{"name 'a'", "punct ':'", R"(value ' "*/" ')", "comment '/*'"};
+    QTest::newRow("unclosed string ends with its line")
+        << R"(  content: "/* a)" << none << none << QStringList{"name '  content'", "punct ':'", R"(value ' "/* a')"};
     QTest::newRow("escaped line break carries a string on")
-        << R"(  content: "a\)" << none << doubleQuoted << QStringList{"name '  content'", "punct ':'", R"(value ' "a\')"};
+        << R"(  content: "a\)" << none << doubleQuoted
+        << QStringList{"name '  content'", "punct ':'", R"(value ' "a\')"};
     QTest::newRow("escaped line break in single quotes")
-        << R"(  content: 'a\)" << none << singleQuoted << QStringList{"name '  content'", "punct ':'", R"(value ' 'a\')"};
+        << R"(  content: 'a\)" << none << singleQuoted
+        << QStringList{"name '  content'", "punct ':'", R"(value ' 'a\')"};
     QTest::newRow("escaped backslash before the line break ends it")
         << R"(  content: "a\\)" << none << none << QStringList{"name '  content'", "punct ':'", R"(value ' "a\\')"};
-    QTest::newRow("carried string closes") << R"(/* "; /*)" << doubleQuoted << comment
-                                           << QStringList{R"(value '/* "')", "punct ';'", "comment '/*'"};
+    QTest::newRow("carried string closes")
+        << R"(/* "; /*)" << doubleQuoted << comment << QStringList{R"(value '/* "')", "punct ';'", "comment '/*'"};
     QTest::newRow("carried string goes on") << R"(a\)" << singleQuoted << singleQuoted << QStringList{R"(value 'a\')"};
 }
 

@@ -28,10 +28,10 @@ namespace {
 enum class Motion { NextCharacter, PreviousCharacter, NextWordStart, PreviousWordStart };
 
 // Characters that are one to the reader but several UTF-16 units.
-const QString accented = QStringLiteral("e\u0301");               // e and a combining acute accent
-const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");       // two regional indicators
+const QString accented = QStringLiteral("e\u0301");                 // e and a combining acute accent
+const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");        // two regional indicators
 const QString coder = QStringLiteral("\U0001F469\u200D\U0001F4BB"); // woman, joiner, laptop
-const QString wave = QStringLiteral("\U0001F44B\U0001F3FD");       // a hand with a skin tone
+const QString wave = QStringLiteral("\U0001F44B\U0001F3FD");        // a hand with a skin tone
 
 qsizetype apply(Motion motion, const TextStore &store, qsizetype position)
 {
@@ -89,14 +89,12 @@ void tst_TextMotion::moves_data()
     QTest::newRow("two flags are two characters") << Motion::NextCharacter << flag + flag << 0 << 4;
     QTest::newRow("the second of two flags") << Motion::PreviousCharacter << flag + flag << 8 << 4;
     QTest::newRow("next character over joined emoji") << Motion::NextCharacter << "a" + coder + "b" << 1 << 6;
-    QTest::newRow("previous character over joined emoji")
-        << Motion::PreviousCharacter << "a" + coder + "b" << 6 << 1;
+    QTest::newRow("previous character over joined emoji") << Motion::PreviousCharacter << "a" + coder + "b" << 6 << 1;
     QTest::newRow("next character over a skin tone") << Motion::NextCharacter << wave + "b" << 0 << 4;
     QTest::newRow("a line break is a character") << Motion::NextCharacter << accented + "\nb" << 2 << 3;
     QTest::newRow("next character from inside one") << Motion::NextCharacter << "a" + flag << 3 << 5;
 
-    QTest::newRow("next word: an identifier with hyphens")
-        << Motion::NextWordStart << "space-between x" << 0 << 14;
+    QTest::newRow("next word: an identifier with hyphens") << Motion::NextWordStart << "space-between x" << 0 << 14;
     QTest::newRow("next word: a custom property") << Motion::NextWordStart << "--main-color: red" << 0 << 12;
     QTest::newRow("next word: a number with its unit") << Motion::NextWordStart << "-1.5em auto" << 0 << 7;
     QTest::newRow("next word: a percentage") << Motion::NextWordStart << "100%;" << 0 << 4;
