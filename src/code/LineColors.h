@@ -35,7 +35,7 @@ public:
     bool blockFollows(qsizetype line) const;
 
     // The last line whose end-of-line state is known; -1: none.
-    qsizetype knownThrough() const { return qsizetype(m_openAtEnd.size()) - 1; }
+    qsizetype knownThrough() const { return m_known - 1; }
 
 private:
     OpenConstruct openBefore(qsizetype line);
@@ -44,8 +44,22 @@ private:
     void carryThroughChunk();
 
     const TextStore *m_store; // not owned
-    // What is open at the end of each line from the first on.
-    std::vector<OpenConstruct> m_openAtEnd;
+    // What is open at the end of lines from firstLine on, up to the next
+    // run's firstLine (or m_known); lines before the first run end with
+    // nothing open. Runs change only where a construct stays open over a
+    // line break, which few lines do: a run is kept per change, not a state
+    // per line.
+    struct OpenRun
+    {
+        qsizetype firstLine = 0;
+        OpenConstruct open = OpenConstruct::None;
+    };
+    std::vector<OpenRun> m_runs;
+    qsizetype m_known = 0; // the number of lines from the first whose end is known
+    // What is open at the end of the last known line.
+    OpenConstruct lastKnownOpen() const { return m_runs.empty() ? OpenConstruct::None : m_runs.back().open; }
+    // The lines from firstLine to before endLine end with open.
+    void know(qsizetype firstLine, qsizetype endLine, OpenConstruct open);
 };
 
 } // namespace velorin::code
