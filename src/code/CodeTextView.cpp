@@ -61,6 +61,19 @@ bool isTypedText(const QKeyEvent *event)
     return true;
 }
 
+bool clipboardStandsInForSelection = false;
+
+// The clipboard a selection is published to and a middle click pastes
+// from: the platform's selection clipboard, where it has one.
+std::optional<QClipboard::Mode> selectionClipboard()
+{
+    if (clipboardStandsInForSelection)
+        return QClipboard::Clipboard;
+    if (QGuiApplication::clipboard()->supportsSelection())
+        return QClipboard::Selection;
+    return std::nullopt;
+}
+
 struct KeyMove
 {
     QKeySequence::StandardKey key;
@@ -549,11 +562,16 @@ void CodeTextView::selectAll()
     publishSelection();
 }
 
+void CodeTextView::setClipboardStandsInForSelection(bool standsIn)
+{
+    clipboardStandsInForSelection = standsIn;
+}
+
 void CodeTextView::publishSelection()
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    const std::optional<QClipboard::Mode> mode = selectionClipboard();
+    if (hasSelection() && mode)
+        QGuiApplication::clipboard()->setText(selectedText(), *mode);
 }
 
 QRect CodeTextView::caretRect(qsizetype position) const
@@ -935,13 +953,12 @@ void CodeTextView::cut()
 
 void CodeTextView::paste()
 {
-    insertFromClipboard(false);
+    insertFromClipboard(QClipboard::Clipboard);
 }
 
-void CodeTextView::insertFromClipboard(bool selectionClipboard)
+void CodeTextView::insertFromClipboard(QClipboard::Mode mode)
 {
-    const QMimeData *data =
-        QGuiApplication::clipboard()->mimeData(selectionClipboard ? QClipboard::Selection : QClipboard::Clipboard);
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData(mode);
     if (!data || !data->hasText())
         return;
     // Line breaks as a file's text has them in the view.
@@ -1155,9 +1172,9 @@ void CodeTextView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::MiddleButton) {
-        if (QGuiApplication::clipboard()->supportsSelection()) {
+        if (const std::optional<QClipboard::Mode> mode = selectionClipboard()) {
             setSelectionInternal(positionAt(point), positionAt(point));
-            insertFromClipboard(true);
+            insertFromClipboard(*mode);
         }
         return;
     }

@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QPoint>
 #include <QTextLayout>
 
@@ -37,9 +38,10 @@ namespace velorin::code {
 // Ctrl+Home and Ctrl+End, Page Up and Page Down, Backspace and Delete (with
 // Ctrl by words; Backspace takes a letter's last accent alone), Return, Tab
 // (a tab character; Ctrl+Tab leaves the view), the mouse (click, drag,
-// double-click a word and drag by words, triple-click a line, Shift+click), the clipboard (and the selection clipboard on middle click), a
-// context menu (Undo, Redo, Cut, Copy, Paste, Delete, Select All), input
-// methods (preedit shown at the caret), and an accessible editable text.
+// double-click a word and drag by words, triple-click a line, Shift+click),
+// the clipboard (and the selection clipboard on middle click), a context
+// menu (Undo, Redo, Cut, Copy, Paste, Delete, Select All), input methods
+// (preedit shown at the caret), and an accessible editable text.
 // Typing is undone by the view's own history (TypingHistory): consecutive
 // typed characters are one step, as are consecutive deletions; typing while
 // a text is being filled in is undone as any other.
@@ -91,6 +93,11 @@ public:
     static int gutterWidthFor(qsizetype lineCount, const QFontMetrics &numberMetrics);
     int gutterWidth() const { return m_gutterWidth; }
     QFont numberFont() const;
+
+    // For tests on a platform without a selection clipboard (offscreen):
+    // the regular clipboard takes its part, so selections are published to
+    // it and a middle click pastes from it.
+    static void setClipboardStandsInForSelection(bool standsIn);
 
     // Dark when the palette's window colour is dark.
     static CodeAppearance appearanceOf(const QPalette &palette);
@@ -234,7 +241,7 @@ private:
     bool handleKey(QKeyEvent *event, bool onlyAsk);
     void restartBlink();
     void updateCaret();
-    void insertFromClipboard(bool selectionClipboard);
+    void insertFromClipboard(QClipboard::Mode mode);
     QMenu *createContextMenu();
 
     TextStore m_store;
