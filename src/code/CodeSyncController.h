@@ -73,9 +73,8 @@ namespace velorin::code {
 //   the window keeps answering; fillProgressed() tells how far it is.
 //   What arrived can be edited at once, and the edits reach the model as
 //   any others (the text as typed so far followed by what is still to come
-//   is the text); typing steps made before all is in cannot be undone
-//   within the text (the window's history still takes back the visit's
-//   edits). A change of the model that replaces the text meanwhile starts
+//   is the text), and are undone within the text as any others. A change
+//   of the model that replaces the text meanwhile starts
 //   the text again from its start; a caret jump to a place not in yet lands
 //   once it arrives; the caret names no ruleset while the rulesets' places
 //   are not known. The caret stays where it was put while pieces arrive.

@@ -1,6 +1,8 @@
 #include "CodeTextAccessible.h"
 
 #include "CodeTextView.h"
+#include "DocumentText.h"
+#include "TextMotion.h"
 #include "TextStore.h"
 
 #include <QScrollBar>
@@ -111,6 +113,12 @@ std::optional<Span> itemAt(const TextStore &store, QAccessible::TextBoundaryType
         return Span{0, store.length()};
     if (offset >= store.length())
         return std::nullopt;
+    if (boundary == QAccessible::WordBoundary) {
+        // Words as the caret moves by them: CSS identifiers and numbers with
+        // their units, and the runs between them.
+        const auto [start, end] = readingWordAt(store, offset);
+        return Span{start, end};
+    }
     return itemAround(store, *finderType(boundary), offset);
 }
 
@@ -385,9 +393,12 @@ void CodeTextAccessible::replaceText(int startOffset, int endOffset, const QStri
         return;
     if (startOffset < 0 || endOffset < startOffset || endOffset > textView->store().length())
         return;
-    if (startOffset == endOffset && text.isEmpty())
+    // The store knows the line feed alone as a line break: the text's own
+    // line breaks become that, as a paste's do.
+    const QString inserted = documentTextOf(text).text;
+    if (startOffset == endOffset && inserted.isEmpty())
         return;
-    textView->replaceText(startOffset, endOffset - startOffset, text);
+    textView->replaceText(startOffset, endOffset - startOffset, inserted);
 }
 
 } // namespace velorin::code

@@ -11,7 +11,9 @@ class CodeTextView;
 // sentence and line, whose caret and selection it can read and set, and
 // which it can edit; every edit goes through the view's replaceText(), so
 // it is one step of the view's undo history and emits contentsChange like
-// typing. Offsets are the store's UTF-16 positions.
+// typing, and its text takes the line breaks a paste takes. Words are those
+// the caret moves by (TextMotion.h). Offsets are the store's UTF-16
+// positions.
 //
 // Nothing here walks the whole text: a line comes from the store's line
 // index, and a character, word or sentence is looked for within its line,

@@ -61,6 +61,19 @@ bool isTypedText(const QKeyEvent *event)
     return true;
 }
 
+bool clipboardStandsInForSelection = false;
+
+// The clipboard a selection is published to and a middle click pastes
+// from: the platform's selection clipboard, where it has one.
+std::optional<QClipboard::Mode> selectionClipboard()
+{
+    if (clipboardStandsInForSelection)
+        return QClipboard::Clipboard;
+    if (QGuiApplication::clipboard()->supportsSelection())
+        return QClipboard::Selection;
+    return std::nullopt;
+}
+
 struct KeyMove
 {
     QKeySequence::StandardKey key;
@@ -549,11 +562,16 @@ void CodeTextView::selectAll()
     publishSelection();
 }
 
+void CodeTextView::setClipboardStandsInForSelection(bool standsIn)
+{
+    clipboardStandsInForSelection = standsIn;
+}
+
 void CodeTextView::publishSelection()
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    const std::optional<QClipboard::Mode> mode = selectionClipboard();
+    if (hasSelection() && mode)
+        QGuiApplication::clipboard()->setText(selectedText(), *mode);
 }
 
 QRect CodeTextView::caretRect(qsizetype position) const
@@ -575,6 +593,13 @@ QRect CodeTextView::caretRect(qsizetype position) const
 }
 
 qsizetype CodeTextView::positionAt(QPoint point) const
+{
+    // A click lands between two characters as the reader sees them, never
+    // within one (between a letter and its accent, or in a flag).
+    return characterStartAt(m_store, offsetAt(point));
+}
+
+qsizetype CodeTextView::offsetAt(QPoint point) const
 {
     const qsizetype lastLine = m_store.lineCount() - 1;
     if (point.y() < 0) {
@@ -620,7 +645,9 @@ qsizetype CodeTextView::positionInScreenLine(ScreenLine screenLine, qreal x) con
     // one.
     if (screenLine.sub < layout->lineCount() - 1 && column >= text.textStart() + text.textLength())
         column = text.textStart() + text.textLength() - 1;
-    return m_store.lineStart(screenLine.line) + qBound<qsizetype>(0, column, m_store.lineLength(screenLine.line));
+    return characterStartAt(m_store,
+                            m_store.lineStart(screenLine.line)
+                                + qBound<qsizetype>(0, column, m_store.lineLength(screenLine.line)));
 }
 
 qsizetype CodeTextView::target(Move move, qsizetype from)
@@ -857,8 +884,9 @@ void CodeTextView::beginFill(qsizetype lineCount)
     m_colors.textChangedFrom(0);
     m_layouts.clear();
     m_lastTop.reset();
+    // What arrives is no step to undo (appending records none); what the
+    // user types meanwhile is.
     m_history.clear();
-    m_history.setEnabled(false);
     m_filling = true;
     m_preedit.clear();
     const bool moved = m_anchor != 0 || m_position != 0;
@@ -900,7 +928,6 @@ void CodeTextView::appendText(const QString &text, qsizetype from, qsizetype cou
 void CodeTextView::endFill()
 {
     m_filling = false;
-    m_history.setEnabled(true);
     updateGutterWidth();
     updateScrollRange();
     viewport()->update();
@@ -926,13 +953,12 @@ void CodeTextView::cut()
 
 void CodeTextView::paste()
 {
-    insertFromClipboard(false);
+    insertFromClipboard(QClipboard::Clipboard);
 }
 
-void CodeTextView::insertFromClipboard(bool selectionClipboard)
+void CodeTextView::insertFromClipboard(QClipboard::Mode mode)
 {
-    const QMimeData *data =
-        QGuiApplication::clipboard()->mimeData(selectionClipboard ? QClipboard::Selection : QClipboard::Clipboard);
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData(mode);
     if (!data || !data->hasText())
         return;
     // Line breaks as a file's text has them in the view.
@@ -1073,7 +1099,7 @@ bool CodeTextView::handleKey(QKeyEvent *event, bool onlyAsk)
         if (hasSelection()) {
             deleteSelection(TypingHistory::Kind::Other);
         } else if (m_position > 0) {
-            const qsizetype from = previousCharacter(m_store, m_position);
+            const qsizetype from = backspaceStart(m_store, m_position);
             edit(from, m_position - from, QString(), TypingHistory::Kind::Backspace);
         }
         return true;
@@ -1146,9 +1172,9 @@ void CodeTextView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::MiddleButton) {
-        if (QGuiApplication::clipboard()->supportsSelection()) {
+        if (const std::optional<QClipboard::Mode> mode = selectionClipboard()) {
             setSelectionInternal(positionAt(point), positionAt(point));
-            insertFromClipboard(true);
+            insertFromClipboard(*mode);
         }
         return;
     }
@@ -1157,6 +1183,7 @@ void CodeTextView::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_goalX = -1;
+    m_clickedWord.reset();
     if (m_tripleClickTimer.isActive()
         && (point - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
         m_tripleClickTimer.stop();
@@ -1183,7 +1210,25 @@ void CodeTextView::mouseMoveEvent(QMouseEvent *event)
         m_autoScrollTimer.start(AutoScrollInterval, this);
     else if (!outside)
         m_autoScrollTimer.stop();
-    setSelectionInternal(m_anchor, positionAt(m_dragPoint));
+    dragTo(m_dragPoint);
+}
+
+void CodeTextView::dragTo(QPoint point)
+{
+    const qsizetype at = positionAt(point);
+    if (!m_clickedWord) {
+        setSelectionInternal(m_anchor, at);
+        return;
+    }
+    // After a double click the selection grows by whole words, and always
+    // holds the word clicked.
+    const auto [start, end] = *m_clickedWord;
+    if (at < start)
+        setSelectionInternal(end, wordAround(m_store, at).first);
+    else if (at > end)
+        setSelectionInternal(start, qMax(end, wordAround(m_store, at).second));
+    else
+        setSelectionInternal(start, end);
 }
 
 void CodeTextView::mouseReleaseEvent(QMouseEvent *event)
@@ -1206,7 +1251,9 @@ void CodeTextView::mouseDoubleClickEvent(QMouseEvent *event)
     const auto [start, end] = wordAround(m_store, positionAt(point));
     setSelectionInternal(start, end);
     publishSelection();
-    m_dragging = false;
+    m_clickedWord = std::make_pair(start, end);
+    m_dragging = true;
+    m_dragPoint = point;
     m_tripleClickPoint = point;
     m_tripleClickTimer.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
 }
@@ -1221,7 +1268,7 @@ void CodeTextView::timerEvent(QTimerEvent *event)
             scrollByScreenLines(-1);
         else if (m_dragPoint.y() >= viewport()->height())
             scrollByScreenLines(1);
-        setSelectionInternal(m_anchor, positionAt(m_dragPoint));
+        dragTo(m_dragPoint);
     } else if (event->timerId() == m_tripleClickTimer.timerId()) {
         m_tripleClickTimer.stop();
     } else {

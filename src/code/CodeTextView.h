@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QPoint>
 #include <QTextLayout>
 
@@ -31,16 +32,19 @@ namespace velorin::code {
 // its line index, and opens as fast as the lines in view can be drawn. The
 // vertical scroll bar counts lines: its value is the first line in view.
 //
-// Editing is what a text field on Linux offers: typing, the arrow keys (with
-// Ctrl by words, with Shift selecting), Home and End (of the screen line),
+// Editing is what a text field on Linux offers: typing, the arrow keys (by
+// character as the reader sees one; with Ctrl by words as CSS reads them;
+// with Shift selecting; see TextMotion.h), Home and End (of the screen line),
 // Ctrl+Home and Ctrl+End, Page Up and Page Down, Backspace and Delete (with
-// Ctrl by words), Return, Tab (a tab character; Ctrl+Tab leaves the view),
-// the mouse (click, drag, double-click a word, triple-click a line, Shift+
-// click), the clipboard (and the selection clipboard on middle click), a
-// context menu (Undo, Redo, Cut, Copy, Paste, Delete, Select All), input
-// methods (preedit shown at the caret), and an accessible editable text.
+// Ctrl by words; Backspace takes a letter's last accent alone), Return, Tab
+// (a tab character; Ctrl+Tab leaves the view), the mouse (click, drag,
+// double-click a word and drag by words, triple-click a line, Shift+click),
+// the clipboard (and the selection clipboard on middle click), a context
+// menu (Undo, Redo, Cut, Copy, Paste, Delete, Select All), input methods
+// (preedit shown at the caret), and an accessible editable text.
 // Typing is undone by the view's own history (TypingHistory): consecutive
-// typed characters are one step, as are consecutive deletions.
+// typed characters are one step, as are consecutive deletions; typing while
+// a text is being filled in is undone as any other.
 class CodeTextView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -52,15 +56,16 @@ public:
     const TextStore &store() const { return m_store; }
 
     // Puts text in place of [position, position + removed) as one step of
-    // the view's undo history (none while a fill runs). The caret and the
+    // the view's undo history. The caret and the
     // selection's anchor move as a text cursor would: one after the change
     // shifts with the text, one within the removed range goes to position,
     // one at position goes after the inserted text.
     void replaceText(qsizetype position, qsizetype removed, QStringView text);
 
     // Empties the view for a text of lineCount lines (the gutter and the
-    // scroll bar take their room at once) and keeps what arrives until
-    // endFill() out of the undo history.
+    // scroll bar take their room at once) and drops the undo history. What
+    // arrives until endFill() is no step to undo; what the user types in the
+    // part already in is.
     void beginFill(qsizetype lineCount);
     // Adds count characters of text from from after the end; shares text's
     // characters.
@@ -88,6 +93,11 @@ public:
     static int gutterWidthFor(qsizetype lineCount, const QFontMetrics &numberMetrics);
     int gutterWidth() const { return m_gutterWidth; }
     QFont numberFont() const;
+
+    // For tests on a platform without a selection clipboard (offscreen):
+    // the regular clipboard takes its part, so selections are published to
+    // it and a middle click pastes from it.
+    static void setClipboardStandsInForSelection(bool standsIn);
 
     // Dark when the palette's window colour is dark.
     static CodeAppearance appearanceOf(const QPalette &palette);
@@ -224,10 +234,14 @@ private:
     qsizetype target(Move move, qsizetype from);
     qreal caretX(qsizetype position) const;
     qsizetype positionInScreenLine(ScreenLine screenLine, qreal x) const;
+    // The offset nearest to point, which may fall within a character.
+    qsizetype offsetAt(QPoint point) const;
+    // Moves the selection's moving end to point while the mouse drags.
+    void dragTo(QPoint point);
     bool handleKey(QKeyEvent *event, bool onlyAsk);
     void restartBlink();
     void updateCaret();
-    void insertFromClipboard(bool selectionClipboard);
+    void insertFromClipboard(QClipboard::Mode mode);
     QMenu *createContextMenu();
 
     TextStore m_store;
@@ -266,6 +280,8 @@ private:
     QPoint m_tripleClickPoint;
     QPoint m_dragPoint;
     bool m_dragging = false;
+    // The word a double click selected, while a drag may extend it.
+    std::optional<std::pair<qsizetype, qsizetype>> m_clickedWord;
 };
 
 } // namespace velorin::code

@@ -2,12 +2,51 @@
 
 #include "TextStore.h"
 
+#include <QtAlgorithms>
+
+#include <algorithm>
+#include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velorin::code {
 
 namespace {
 
 // How far a selector list over several lines is followed to its "{".
 constexpr int SelectorLinesAhead = 64;
+
+// The first of a, b and c in text at or after from; -1 when none is. One
+// pass, eight characters at a time where the processor allows: the state at
+// a line far down a large text is carried over every character above it.
+qsizetype indexOfAny(QStringView text, qsizetype from, char16_t a, char16_t b, char16_t c)
+{
+    const char16_t *chars = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(short(a));
+    const __m128i second = _mm_set1_epi16(short(b));
+    const __m128i third = _mm_set1_epi16(short(c));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
+        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(eight, first), _mm_cmpeq_epi16(eight, second)),
+                                           _mm_cmpeq_epi16(eight, third));
+        // Two mask bits per matching character.
+        const uint mask = uint(_mm_movemask_epi8(found));
+        if (mask != 0)
+            return i + qCountTrailingZeroBits(mask) / 2;
+    }
+#endif
+    for (; i < size; ++i) {
+        const char16_t ch = chars[i];
+        if (ch == a || ch == b || ch == c)
+            return i;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -22,7 +61,7 @@ LineContext LineColors::contextOf(qsizetype line)
     context.firstLine = line == 0;
     context.lastLine = line == m_store->lineCount() - 1;
     context.blockFollows = !context.lastLine && blockFollows(line);
-    context.inComment = inCommentBefore(line);
+    context.open = openBefore(line);
     return context;
 }
 
@@ -34,8 +73,11 @@ LineColoring LineColors::coloringOf(qsizetype line)
 void LineColors::textChangedFrom(qsizetype firstLine)
 {
     // The lines before the first changed one end as they did.
-    if (qsizetype(m_endsInComment.size()) > firstLine)
-        m_endsInComment.resize(size_t(qMax<qsizetype>(0, firstLine)));
+    if (m_known <= firstLine)
+        return;
+    m_known = qMax<qsizetype>(0, firstLine);
+    while (!m_runs.empty() && m_runs.back().firstLine >= m_known)
+        m_runs.pop_back();
 }
 
 bool LineColors::blockFollows(qsizetype line) const
@@ -54,45 +96,107 @@ bool LineColors::blockFollows(qsizetype line) const
     return false;
 }
 
-bool LineColors::inCommentBefore(qsizetype line)
+OpenConstruct LineColors::openBefore(qsizetype line)
 {
     if (line <= 0)
-        return false;
-    while (qsizetype(m_endsInComment.size()) < line)
+        return OpenConstruct::None;
+    while (m_known < line)
         carryThroughChunk();
-    return m_endsInComment[size_t(line - 1)];
+    // The last run that begins at or before the line before.
+    const auto after = std::upper_bound(m_runs.cbegin(), m_runs.cend(), line - 1,
+                                        [](qsizetype number, const OpenRun &run) { return number < run.firstLine; });
+    return after == m_runs.cbegin() ? OpenConstruct::None : std::prev(after)->open;
+}
+
+void LineColors::know(qsizetype firstLine, qsizetype endLine, OpenConstruct open)
+{
+    if (endLine <= firstLine)
+        return;
+    if (open != lastKnownOpen())
+        m_runs.push_back({firstLine, open});
+    m_known = endLine;
 }
 
 void LineColors::carryThroughChunk()
 {
-    // One pass over the chunk's characters, stopping only at each "/" (the
-    // only character that opens or closes a comment); the lines between two
-    // stops end as the first of them left the comment state.
-    const auto next = qsizetype(m_endsInComment.size());
+    // One pass over the chunk's characters, reading comments and strings as
+    // colorLine() does, stopping only where the state may change: outside
+    // both at each "/", '"' and "'"; in a comment at each "/"; in a string
+    // at its quote, a backslash or a line break. The lines between two stops
+    // end as the first of them left the state.
+    const qsizetype next = m_known;
     const TextStore::LineRun run = m_store->runOf(next);
     const QStringView text = run.text;
+    const qsizetype size = text.size();
     const auto lineEnds = qsizetype(run.breaks.size()) + (run.last ? 1 : 0);
     const auto endOf = [&](qsizetype index) {
-        return index < qsizetype(run.breaks.size()) ? qsizetype(run.breaks[size_t(index)]) - 1 : text.size();
+        return index < qsizetype(run.breaks.size()) ? qsizetype(run.breaks[size_t(index)]) - 1 : size;
     };
     qsizetype index = next - run.firstLine;
     qsizetype pos = index == 0 ? 0 : run.breaks[size_t(index - 1)];
-    bool open = !m_endsInComment.empty() && m_endsInComment.back();
+    OpenConstruct open = lastKnownOpen();
+    const auto settleBefore = [&](qsizetype stop) {
+        const qsizetype first = index;
+        while (index < lineEnds && endOf(index) < stop)
+            ++index;
+        know(run.firstLine + first, run.firstLine + index, open);
+    };
+    const auto settleAll = [&] { settleBefore(size + 1); };
     qsizetype insideFrom = pos; // a "*/" closes only with its "*" at or after this
     for (;;) {
-        const qsizetype slash = text.indexOf(u'/', pos);
-        const qsizetype stop = slash < 0 ? text.size() + 1 : slash;
-        for (; index < lineEnds && endOf(index) < stop; ++index)
-            m_endsInComment.push_back(open);
-        if (slash < 0)
+        switch (open) {
+        case OpenConstruct::None: {
+            const qsizetype stop = indexOfAny(text, pos, u'/', u'"', u'\'');
+            if (stop < 0)
+                return settleAll();
+            settleBefore(stop);
+            pos = stop + 1;
+            if (text[stop] == u'"') {
+                open = OpenConstruct::DoubleQuotedString;
+            } else if (text[stop] == u'\'') {
+                open = OpenConstruct::SingleQuotedString;
+            } else if (stop + 1 < size && text[stop + 1] == u'*') {
+                open = OpenConstruct::Comment;
+                insideFrom = stop + 2;
+                pos = stop + 2;
+            }
             break;
-        pos = slash + 1;
-        if (open && slash - 1 >= insideFrom && text[slash - 1] == u'*') {
-            open = false;
-        } else if (!open && slash + 1 < text.size() && text[slash + 1] == u'*') {
-            open = true;
-            insideFrom = slash + 2;
-            pos = slash + 2;
+        }
+        case OpenConstruct::Comment: {
+            const qsizetype stop = text.indexOf(u'/', pos);
+            if (stop < 0)
+                return settleAll();
+            settleBefore(stop);
+            pos = stop + 1;
+            if (stop - 1 >= insideFrom && text[stop - 1] == u'*')
+                open = OpenConstruct::None;
+            break;
+        }
+        case OpenConstruct::DoubleQuotedString:
+        case OpenConstruct::SingleQuotedString: {
+            const char16_t quote = open == OpenConstruct::DoubleQuotedString ? u'"' : u'\'';
+            const qsizetype stop = indexOfAny(text, pos, quote, u'\\', u'\n');
+            if (stop < 0) {
+                // The text's last line ends the string with itself.
+                settleBefore(size);
+                open = OpenConstruct::None;
+                return settleAll();
+            }
+            settleBefore(stop);
+            if (text[stop] == u'\\') {
+                // Escapes the next character, a line break too (the string
+                // goes on on the next line); at the text's end, it is left
+                // open as a line ending so leaves it.
+                if (stop + 1 == size)
+                    return settleAll();
+                pos = stop + 2;
+            } else {
+                // Its closing quote, or the end of its line.
+                open = OpenConstruct::None;
+                pos = stop + 1;
+            }
+            break;
+        }
         }
     }
 }

@@ -11,11 +11,12 @@ class TextStore;
 // What colours a line of a TextStore takes: the context colorLine() needs
 // from the lines around it, found on demand.
 //
-// Whether a comment is open at the end of each line is known from the top
-// of the text down to a line (the watermark); asking for a line below it
-// carries the comment state down to that line, reading only the lines in
-// between, once. An edit moves the watermark up to the line before it. A
-// text that is only ever shown near its top costs nothing further down.
+// What is open at the end of each line (a comment, or a string carried
+// over an escaped line break) is known from the top of the text down to a
+// line (the watermark); asking for a line below it carries that state down
+// to the line, reading only the lines in between, once. An edit moves the
+// watermark up to the line before it. A text that is only ever shown near
+// its top costs nothing further down.
 class LineColors
 {
 public:
@@ -33,18 +34,32 @@ public:
     // looking a bounded number of lines ahead.
     bool blockFollows(qsizetype line) const;
 
-    // The last line whose end-of-line comment state is known; -1: none.
-    qsizetype knownThrough() const { return qsizetype(m_endsInComment.size()) - 1; }
+    // The last line whose end-of-line state is known; -1: none.
+    qsizetype knownThrough() const { return m_known - 1; }
 
 private:
-    bool inCommentBefore(qsizetype line);
+    OpenConstruct openBefore(qsizetype line);
     // Finds the end states of the lines after the watermark to the end of
     // their chunk.
     void carryThroughChunk();
 
     const TextStore *m_store; // not owned
-    // Whether a comment is open at the end of each line from the first on.
-    std::vector<bool> m_endsInComment;
+    // What is open at the end of lines from firstLine on, up to the next
+    // run's firstLine (or m_known); lines before the first run end with
+    // nothing open. Runs change only where a construct stays open over a
+    // line break, which few lines do: a run is kept per change, not a state
+    // per line.
+    struct OpenRun
+    {
+        qsizetype firstLine = 0;
+        OpenConstruct open = OpenConstruct::None;
+    };
+    std::vector<OpenRun> m_runs;
+    qsizetype m_known = 0; // the number of lines from the first whose end is known
+    // What is open at the end of the last known line.
+    OpenConstruct lastKnownOpen() const { return m_runs.empty() ? OpenConstruct::None : m_runs.back().open; }
+    // The lines from firstLine to before endLine end with open.
+    void know(qsizetype firstLine, qsizetype endLine, OpenConstruct open);
 };
 
 } // namespace velorin::code

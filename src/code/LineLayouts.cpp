@@ -12,7 +12,7 @@ namespace {
 
 bool sameContext(const LineContext &a, const LineContext &b)
 {
-    return a.inComment == b.inComment && a.firstLine == b.firstLine && a.lastLine == b.lastLine
+    return a.open == b.open && a.firstLine == b.firstLine && a.lastLine == b.lastLine
         && a.blockFollows == b.blockFollows;
 }
 

@@ -35,30 +35,102 @@ void mark(Roles &roles, qsizetype from, qsizetype end, CodeColorRole role)
         roles[i] = role;
 }
 
-bool markComments(QStringView line, bool inComment, Roles &roles)
+// A string in a line: from its opening quote (or the line's start, for one
+// carried over from the line before) to after its closing quote (or the
+// line's end).
+struct StringRange
 {
-    qsizetype pos = 0;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool carried = false; // began on an earlier line
+    bool closed = false;  // ends at its closing quote
+};
+using Strings = QVarLengthArray<StringRange, 8>;
+
+QChar quoteOf(OpenConstruct open)
+{
+    return open == OpenConstruct::SingleQuotedString ? QChar(u'\'') : QChar(u'"');
+}
+
+// Walks the line once, left to right, as CSS reads comments and strings:
+// marks the comments in roles and lists the strings in strings (when
+// given), and returns what is open at the line's end.
+OpenConstruct scanLine(QStringView line, OpenConstruct open, Roles *roles, Strings *strings)
+{
     const qsizetype n = line.size();
-    if (inComment) {
-        const qsizetype close = line.indexOf(u"*/");
-        if (close < 0) {
-            mark(roles, 0, n, CodeColorRole::Comment);
-            return true;
-        }
-        mark(roles, 0, close + 2, CodeColorRole::Comment);
-        pos = close + 2;
-    }
+    qsizetype pos = 0;
+    qsizetype stringStart = 0;
+    bool carried = open == OpenConstruct::DoubleQuotedString || open == OpenConstruct::SingleQuotedString;
+    const auto addString = [&](qsizetype end, bool closed) {
+        if (strings)
+            strings->append(StringRange{stringStart, end, carried, closed});
+        carried = false;
+    };
     for (;;) {
-        const qsizetype open = line.indexOf(u"/*", pos);
-        if (open < 0)
-            return false;
-        const qsizetype close = line.indexOf(u"*/", open + 2);
-        if (close < 0) {
-            mark(roles, open, n, CodeColorRole::Comment);
-            return true;
+        switch (open) {
+        case OpenConstruct::Comment: {
+            const qsizetype close = line.indexOf(u"*/", pos);
+            if (close < 0) {
+                if (roles)
+                    mark(*roles, pos, n, CodeColorRole::Comment);
+                return OpenConstruct::Comment;
+            }
+            if (roles)
+                mark(*roles, pos, close + 2, CodeColorRole::Comment);
+            pos = close + 2;
+            open = OpenConstruct::None;
+            break;
         }
-        mark(roles, open, close + 2, CodeColorRole::Comment);
-        pos = close + 2;
+        case OpenConstruct::DoubleQuotedString:
+        case OpenConstruct::SingleQuotedString: {
+            const QChar quote = quoteOf(open);
+            qsizetype i = pos;
+            for (; i < n; ++i) {
+                const QChar c = line[i];
+                if (c == u'\\') {
+                    if (i + 1 == n) {
+                        // An escaped line break: the string goes on.
+                        addString(n, false);
+                        return open;
+                    }
+                    ++i;
+                } else if (c == quote) {
+                    break;
+                }
+            }
+            if (i == n) {
+                // Unclosed: it ends with its line.
+                addString(n, false);
+                return OpenConstruct::None;
+            }
+            addString(i + 1, true);
+            pos = i + 1;
+            open = OpenConstruct::None;
+            break;
+        }
+        case OpenConstruct::None: {
+            qsizetype i = pos;
+            for (; i < n; ++i) {
+                const char16_t c = line[i].unicode();
+                if (c == u'"' || c == u'\'') {
+                    open = c == u'"' ? OpenConstruct::DoubleQuotedString : OpenConstruct::SingleQuotedString;
+                    stringStart = i;
+                    pos = i + 1;
+                    break;
+                }
+                if (c == u'/' && i + 1 < n && line[i + 1] == u'*') {
+                    open = OpenConstruct::Comment;
+                    if (roles)
+                        mark(*roles, i, i + 2, CodeColorRole::Comment);
+                    pos = i + 2;
+                    break;
+                }
+            }
+            if (i == n)
+                return OpenConstruct::None;
+            break;
+        }
+        }
     }
 }
 
@@ -197,15 +269,33 @@ void markPunctuation(QStringView line, Roles &roles)
 LineColoring colorLine(QStringView line, const LineContext &context)
 {
     Roles roles(line.size(), CodeColorRole::Plain);
+    Strings strings;
     LineColoring coloring;
-    coloring.endsInComment = markComments(line, context.inComment, roles);
+    coloring.open = scanLine(line, context.open, &roles, &strings);
     const Roles comments = roles;
-    markAtKeywords(line, roles);
-    const qsizetype selectorEnd = markSelector(line, context, roles);
-    markPropertyNames(line, context, selectorEnd == line.size() ? selectorEnd : 0, roles);
-    markVarReferences(line, roles);
-    markValues(line, context, selectorEnd, roles);
-    markPunctuation(line, roles);
+
+    // The rules read the line with the insides of its strings blanked out:
+    // nothing in a string opens or ends a block, a value or a selector.
+    QString blanked;
+    if (!strings.isEmpty()) {
+        blanked = line.toString();
+        for (const StringRange &string : std::as_const(strings)) {
+            const qsizetype end = string.closed ? string.end - 1 : string.end;
+            for (qsizetype i = string.carried ? string.start : string.start + 1; i < end; ++i)
+                blanked[i] = u'x';
+        }
+    }
+    const QStringView code = strings.isEmpty() ? line : QStringView(blanked);
+    markAtKeywords(code, roles);
+    const qsizetype selectorEnd = markSelector(code, context, roles);
+    markPropertyNames(code, context, selectorEnd == code.size() ? selectorEnd : 0, roles);
+    markVarReferences(code, roles);
+    markValues(code, context, selectorEnd, roles);
+    markPunctuation(code, roles);
+    // A string is one colour, that of its opening quote; one carried over
+    // from the line before is a value's.
+    for (const StringRange &string : std::as_const(strings))
+        mark(roles, string.start, string.end, string.carried ? CodeColorRole::Value : roles[string.start]);
     for (qsizetype i = 0; i < roles.size(); ++i) {
         if (comments[i] == CodeColorRole::Comment)
             roles[i] = CodeColorRole::Comment;
@@ -223,12 +313,28 @@ LineColoring colorLine(QStringView line, const LineContext &context)
     return coloring;
 }
 
+OpenConstruct openAfter(QStringView line, OpenConstruct open)
+{
+    return scanLine(line, open, nullptr, nullptr);
+}
+
 StatementEnd statementEndIn(QStringView line)
 {
-    for (const QChar ch : line) {
-        if (ch == u'{')
+    QChar quote;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line[i];
+        if (!quote.isNull()) {
+            if (ch == u'\\')
+                ++i;
+            else if (ch == quote)
+                quote = QChar();
+            continue;
+        }
+        if (ch == u'"' || ch == u'\'')
+            quote = ch;
+        else if (ch == u'{')
             return StatementEnd::Block;
-        if (ch == u';' || ch == u'}')
+        else if (ch == u';' || ch == u'}')
             return StatementEnd::Other;
     }
     return StatementEnd::None;

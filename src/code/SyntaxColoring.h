@@ -30,10 +30,20 @@ struct ColoredSpan
     friend bool operator==(const ColoredSpan &, const ColoredSpan &) = default;
 };
 
+// What an earlier line left open that a line goes on with: a comment not
+// closed yet, or a string whose line ended in an escaped line break (a
+// string that simply reaches its line's end ends there, as CSS reads it).
+enum class OpenConstruct : quint8 {
+    None,
+    Comment,
+    DoubleQuotedString,
+    SingleQuotedString,
+};
+
 // What colouring one line needs to know of the lines around it.
 struct LineContext
 {
-    bool inComment = false; // a comment opened on an earlier line is still open
+    OpenConstruct open = OpenConstruct::None; // at the line's start
     bool firstLine = false; // no line before it
     bool lastLine = false;  // no line break after it
     // The text after the line reaches a "{" before any ";" or "}": a line
@@ -44,15 +54,21 @@ struct LineContext
 
 struct LineColoring
 {
-    QList<ColoredSpan> spans;   // left to right, not overlapping, no Plain spans
-    bool endsInComment = false; // a comment is still open at the line's end
+    QList<ColoredSpan> spans;                 // left to right, not overlapping, no Plain spans
+    OpenConstruct open = OpenConstruct::None; // at the line's end
 };
 
 // Colours one line (without its line break). A pure function: the
 // highlighter only adapts it to the document.
 //
-// - Comment: "/*" to the nearest "*/", across lines; one left open runs to
-//   the end of the text.
+// - String: from a quote to the next one of the same kind that no
+//   backslash escapes, or else to the line's end; a backslash before the
+//   line break carries it on to the next line. Everything in it takes one
+//   colour: the colour the rules below give its opening quote (a string
+//   carried over from the line before takes the value colour); nothing in
+//   it opens a comment, a block or a value, nor ends one.
+// - Comment: "/*" outside a string to the nearest "*/", across lines; one
+//   left open runs to the end of the text.
 // - At-rule keyword: "@" and the ASCII letters and hyphens after it.
 // - Selector: from the line's start (a first character other than "{",
 //   "}" or "/") up to the line's first "{", provided no "/" comes before it;
@@ -69,8 +85,13 @@ struct LineColoring
 // a comment, closed or left open, is coloured as a comment only.
 LineColoring colorLine(QStringView line, const LineContext &context);
 
+// What is open at the end of a line that begins with open: what
+// colorLine() gives as LineColoring::open, without the colours.
+OpenConstruct openAfter(QStringView line, OpenConstruct open);
+
 // How the statement that a line goes on with ends on that line: at a "{",
-// at a ";" or "}", or not on this line.
+// at a ";" or "}", or not on this line (a brace or semicolon in a string
+// ends nothing).
 enum class StatementEnd { Block, Other, None };
 StatementEnd statementEndIn(QStringView line);
 

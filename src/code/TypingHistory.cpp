@@ -13,8 +13,6 @@ bool hasLineBreak(const QString &text)
 
 void TypingHistory::record(const TypingStep &step, Kind kind)
 {
-    if (!m_enabled)
-        return;
     if (m_undone > 0) {
         m_steps.resize(m_steps.size() - m_undone);
         m_undone = 0;
@@ -81,12 +79,6 @@ void TypingHistory::clear()
 {
     m_steps.clear();
     m_undone = 0;
-    m_runOpen = false;
-}
-
-void TypingHistory::setEnabled(bool enabled)
-{
-    m_enabled = enabled;
     m_runOpen = false;
 }
 

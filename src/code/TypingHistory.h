@@ -40,7 +40,7 @@ public:
     };
 
     // Adds step as the latest change (or merges it into the latest) and
-    // drops what could be redone. Ignored while disabled.
+    // drops what could be redone.
     void record(const TypingStep &step, Kind kind);
     // The next change starts a step of its own.
     void endRun() { m_runOpen = false; }
@@ -54,9 +54,6 @@ public:
     std::optional<TypingStep> redo();
 
     void clear();
-    // While disabled (a text being filled in), changes are not recorded.
-    void setEnabled(bool enabled);
-    bool isEnabled() const { return m_enabled; }
 
     // The number of steps, undone ones included (for tests).
     qsizetype stepCount() const { return qsizetype(m_steps.size()); }
@@ -69,7 +66,6 @@ private:
     size_t m_undone = 0;
     Kind m_lastKind = Kind::Other;
     bool m_runOpen = false;
-    bool m_enabled = true;
 };
 
 } // namespace velorin::code

@@ -8,10 +8,13 @@
 #include "code/RulesetLocator.h"
 #include "model/CSSFile.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -54,6 +57,11 @@ private Q_SLOTS:
     void editsWhileTheTextArrivesAndAfterReachTheModel();
     void whatHappensWhileTheTextArrives_data();
     void whatHappensWhileTheTextArrives();
+    void typingWhileTheTextArrivesIsUndoneInTheModelToo();
+    void typedCharactersReachTheFileWhole_data();
+    void typedCharactersReachTheFileWhole();
+    void assistiveTechnologyWritesLineFeeds_data();
+    void assistiveTechnologyWritesLineFeeds();
 };
 
 namespace {
@@ -91,6 +99,42 @@ struct Fixture
 
     void type(const QString &text) { test::typeInto(view.textView(), text); }
 
+    canvas::CodeCursorBridge bridge;
+    std::shared_ptr<CSSFile> file;
+    CodeEditorView view;
+};
+
+// A stylesheet on disk, shown in a code tab: what is typed there is saved
+// into the file.
+struct DiskFixture
+{
+    explicit DiskFixture(const QString &text)
+    {
+        const QString path = directory.filePath(QStringLiteral("site.css"));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0)
+            qWarning("Cannot write %s", qPrintable(path));
+        out.close();
+        file = CSSFile::load(QUrl::fromLocalFile(path), text);
+        view.resize(600, 400);
+        view.show();
+        view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+        view.textView()->setFocus();
+    }
+
+    // Merges what was typed, saves the file and reads it back from disk.
+    QString saveAndRead()
+    {
+        view.applyPendingEdit();
+        if (const std::optional<QString> error = file->save())
+            return QStringLiteral("save failed: ") + *error;
+        QFile in(file->url().toLocalFile());
+        if (!in.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read the file");
+        return QString::fromUtf8(in.readAll());
+    }
+
+    QTemporaryDir directory;
     canvas::CodeCursorBridge bridge;
     std::shared_ptr<CSSFile> file;
     CodeEditorView view;
@@ -693,6 +737,88 @@ void tst_CodeEditorView::whatHappensWhileTheTextArrives()
         QTRY_COMPARE(view.textView()->position(), header);
         QCOMPARE(bridge.rulesetAndPropAtCursor(), (canvas::CodeCaretPlace{last->id(), std::nullopt}));
     }
+}
+
+void tst_CodeEditorView::typingWhileTheTextArrivesIsUndoneInTheModelToo()
+{
+    const SmallPieces pieces;
+    Fixture f(manyRules(200));
+    const QString original = f.file->generateCSS();
+    QVERIFY(f.view.isLoading());
+    f.moveCaret(f.view.text().indexOf(u"y0;") + 2);
+    f.type(QStringLiteral("5"));
+    QVERIFY(f.view.isLoading());
+    QVERIFY(f.view.textView()->isUndoAvailable());
+    QTRY_VERIFY(!f.view.isLoading());
+    QTRY_COMPARE(f.file->rulesets().first()->properties()[0].value, QStringLiteral("y05"));
+
+    f.view.textView()->undo();
+    QCOMPARE(f.view.text(), original);
+    QTRY_COMPARE(f.file->rulesets().first()->properties()[0].value, QStringLiteral("y0"));
+    QCOMPARE(test::dump(*f.file), test::parseAndDump(original));
+    f.view.textView()->redo();
+    QTRY_COMPARE(f.file->rulesets().first()->properties()[0].value, QStringLiteral("y05"));
+}
+
+void tst_CodeEditorView::typedCharactersReachTheFileWhole_data()
+{
+    QTest::addColumn<QString>("content");  // the string in the rule, before
+    QTest::addColumn<int>("caret");        // in the string
+    QTest::addColumn<QString>("keys");     // see test::playKeys()
+    QTest::addColumn<QString>("expected"); // the string in the file, after
+
+    const QString accented = QStringLiteral("e\u0301");
+    const QString france = QStringLiteral("\U0001F1EB\U0001F1F7");
+    const QString germany = QStringLiteral("\U0001F1E9\U0001F1EA");
+    const QString coder = QStringLiteral("\U0001F469\u200D\U0001F4BB");
+    const QString wave = QStringLiteral("\U0001F44B\U0001F3FD");
+    QTest::newRow("an accent typed, Left, a letter") << "Cafe" << 4 << QStringLiteral("\u0301←X") << "CafX" + accented;
+    QTest::newRow("Backspace after joined emoji") << "a" + coder + "b" << 6 << "⌫"
+                                                  << "ab";
+    QTest::newRow("Delete after a flag") << france + germany << 4 << "⌦" << france;
+    QTest::newRow("Backspace after a flag") << france + germany << 8 << "⌫" << france;
+    QTest::newRow("a letter after a hand with its skin tone") << wave << 0 << "→X" << wave + "X";
+    QTest::newRow("Backspace takes a typed accent alone") << "Cafe" << 4 << QStringLiteral("\u0301⌫s") << "Cafes";
+}
+
+void tst_CodeEditorView::typedCharactersReachTheFileWhole()
+{
+    QFETCH(QString, content);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QString, expected);
+
+    const auto rule = [](const QString &string) {
+        return QStringLiteral(".a {\n    content: \"%1\";\n}\n").arg(string);
+    };
+    DiskFixture f(rule(content));
+    QCOMPARE(f.view.text(), rule(content));
+    const qsizetype start = f.view.text().indexOf(u'"') + 1;
+    f.view.textView()->setSelection(start + caret, start + caret);
+    test::playKeys(f.view.textView(), keys);
+    QCOMPARE(f.saveAndRead(), rule(expected));
+}
+
+void tst_CodeEditorView::assistiveTechnologyWritesLineFeeds_data()
+{
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("CR LF") << QStringLiteral("\r\nsecond line");
+    QTest::newRow("a lone CR") << QStringLiteral("\rsecond line");
+    QTest::newRow("a paragraph separator") << QStringLiteral("\u2029second line");
+}
+
+void tst_CodeEditorView::assistiveTechnologyWritesLineFeeds()
+{
+    QFETCH(QString, inserted);
+
+    const QString text = QStringLiteral("/* note */\n\n.a {\n    x: y;\n}\n");
+    DiskFixture f(text);
+    QCOMPARE(f.view.text(), text);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(f.view.textView());
+    QVERIFY(accessible && accessible->editableTextInterface());
+    accessible->editableTextInterface()->insertText(int(text.indexOf(u"note") + 4), inserted);
+    QCOMPARE(f.view.text(), QStringLiteral("/* note\nsecond line */\n\n.a {\n    x: y;\n}\n"));
+    QCOMPARE(f.saveAndRead(), f.view.text());
 }
 
 QTEST_MAIN(tst_CodeEditorView)

@@ -265,6 +265,14 @@ void tst_CodeTextAccessible::readsTheTextByItems_data()
     QTest::newRow("no word after the last") << lines << word << 1 << 10 << QString() << -1 << -1;
     QTest::newRow("punctuation between words")
         << u"color: red;"_qs << word << 0 << 5 << u": "_qs << 5 << 7;
+    QTest::newRow("an identifier with hyphens is one word")
+        << u"justify: space-between;"_qs << word << 0 << 12 << u"space-between"_qs << 9 << 22;
+    QTest::newRow("a custom property is one word")
+        << u"--main-color: red"_qs << word << 0 << 3 << u"--main-color"_qs << 0 << 12;
+    QTest::newRow("a number with its unit is one word")
+        << u"margin: -12.5px"_qs << word << 0 << 10 << u"-12.5px"_qs << 8 << 15;
+    QTest::newRow("the word after an identifier") << u"a: space-between;"_qs << word << 1 << 5 << u";"_qs << 16 << 17;
+    QTest::newRow("the word before an identifier") << u"a: space-between;"_qs << word << -1 << 5 << u": "_qs << 1 << 3;
 
     QTest::newRow("character") << lines << character << 0 << 3 << u"c"_qs << 3 << 4;
     QTest::newRow("line break as a character") << lines << character << 0 << 8 << u"\n"_qs << 8 << 9;
@@ -277,6 +285,8 @@ void tst_CodeTextAccessible::readsTheTextByItems_data()
     QTest::newRow("character after a combined one")
         << u"e\u0301x"_qs << character << 1 << 0 << u"x"_qs << 2 << 3;
     QTest::newRow("surrogate pair") << u"a\U0001F600b"_qs << character << 0 << 2 << u"\U0001F600"_qs << 1 << 3;
+    QTest::newRow("flag") << u"a\U0001F1EB\U0001F1F7b"_qs << character << 0 << 2 << u"\U0001F1EB\U0001F1F7"_qs << 1
+                          << 5;
 
     QTest::newRow("sentence within its line")
         << u"One two. Three\nfour"_qs << QAccessible::SentenceBoundary << 0 << 10 << u"Three\n"_qs << 9 << 15;
@@ -415,6 +425,13 @@ void tst_CodeTextAccessible::editsGoThroughTheView_data()
     QTest::newRow("insert past the end is refused") << u"insert"_qs << 7 << 7 << u"x"_qs << u"a {\n}\n"_qs << -1 << -1;
     QTest::newRow("delete past the end is refused") << u"delete"_qs << 4 << 9 << QString() << u"a {\n}\n"_qs << -1 << -1;
     QTest::newRow("reversed range is refused") << u"replace"_qs << 3 << 1 << u"x"_qs << u"a {\n}\n"_qs << -1 << -1;
+    // The store knows the line feed alone, as a pasted text's line breaks.
+    QTest::newRow("insert lines ending in CR LF")
+        << u"insert"_qs << 4 << 4 << u"  b: c;\r\n"_qs << u"a {\n  b: c;\n}\n"_qs << 0 << 8;
+    QTest::newRow("insert a lone CR") << u"insert"_qs << 3 << 3 << u"x\ry"_qs << u"a {x\ny\n}\n"_qs << 0 << 3;
+    QTest::newRow("replace with a paragraph separator")
+        << u"replace"_qs << 0 << 1 << u"p\u2029q"_qs << u"p\nq {\n}\n"_qs << 1 << 3;
+    QTest::newRow("insert CR LF alone") << u"insert"_qs << 4 << 4 << u"\r\n"_qs << u"a {\n\n}\n"_qs << 0 << 1;
 }
 
 void tst_CodeTextAccessible::editsGoThroughTheView()

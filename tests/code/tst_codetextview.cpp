@@ -1,3 +1,5 @@
+#include "CodeTyping.h"
+
 #include "code/CodeTextView.h"
 #include "code/LineColors.h"
 
@@ -11,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace velorin;
 using namespace velorin::code;
 
 class tst_CodeTextView : public QObject
@@ -51,6 +54,24 @@ private Q_SLOTS:
     void editsRecolourTheLinesTheyAffect();
     void codeReadsLeftToRight_data();
     void codeReadsLeftToRight();
+    void keysMoveByCharactersAsTheReaderSeesThem_data();
+    void keysMoveByCharactersAsTheReaderSeesThem();
+    void clicksAndLineMovesLandBetweenCharacters_data();
+    void clicksAndLineMovesLandBetweenCharacters();
+    void keysMoveByCssWords_data();
+    void keysMoveByCssWords();
+    void doubleClickSelectsACssWordAndDragsByWords_data();
+    void doubleClickSelectsACssWordAndDragsByWords();
+    void stringsAreColouredAsCssReadsThem_data();
+    void stringsAreColouredAsCssReadsThem();
+    void typingWhileATextArrivesIsUndone_data();
+    void typingWhileATextArrivesIsUndone();
+    void aLongLineIsEditedAnywhere();
+    void selectingPublishesTheSelection_data();
+    void selectingPublishesTheSelection();
+    void middleClickPastesTheSelection_data();
+    void middleClickPastesTheSelection();
+    void withoutASelectionClipboardAMiddleClickDoesNothing();
 };
 
 namespace {
@@ -124,6 +145,13 @@ struct Window
 
 using Selection = std::pair<qsizetype, qsizetype>;
 
+// Characters that are one to the reader but several UTF-16 units.
+const QString accented = QStringLiteral("e\u0301");            // e and a combining acute accent
+const QString france = QStringLiteral("\U0001F1EB\U0001F1F7"); // a flag: two regional indicators
+const QString germany = QStringLiteral("\U0001F1E9\U0001F1EA");
+const QString coder = QStringLiteral("\U0001F469\u200D\U0001F4BB"); // woman, joiner, laptop
+const QString wave = QStringLiteral("\U0001F44B\U0001F3FD");        // a hand with a skin tone
+
 Selection selectionOf(const CodeTextView *view)
 {
     return {view->anchor(), view->position()};
@@ -150,11 +178,11 @@ QColor colourAt(const CodeTextView *view, qsizetype line, qsizetype column)
 
 // Whether the line is shown with the colours colorLine() gives it as it
 // reads in the text now.
-bool colouredAsItReads(const CodeTextView *view, qsizetype line, bool inComment)
+bool colouredAsItReads(const CodeTextView *view, qsizetype line, OpenConstruct open)
 {
     const TextStore &store = view->store();
     LineContext context;
-    context.inComment = inComment;
+    context.open = open;
     context.firstLine = line == 0;
     context.lastLine = line == store.lineCount() - 1;
     context.blockFollows = LineColors(&store).blockFollows(line);
@@ -864,7 +892,8 @@ void tst_CodeTextView::linesScrolledIntoViewAreColouredBeforeTheyArePainted()
     const auto [first, last] = w.view->visibleLines();
     QVERIFY(first > 1000);
     for (qsizetype line = first; line <= last; ++line)
-        QVERIFY2(colouredAsItReads(w.view, line, false), qPrintable(w.view->store().line(line).toString()));
+        QVERIFY2(colouredAsItReads(w.view, line, OpenConstruct::None),
+                 qPrintable(w.view->store().line(line).toString()));
     // Lines that were never in view have no colours.
     QVERIFY(!w.view->shownColors(1000));
     QVERIFY(!w.view->shownColors(2900));
@@ -877,7 +906,7 @@ void tst_CodeTextView::linesScrolledIntoViewAreColouredBeforeTheyArePainted()
     const qsizetype inView = first + 1;
     const qsizetype spaceBeforeBrace = w.view->store().line(inView).indexOf(u"; }") + 1;
     QTRY_COMPARE(colourAt(w.view, inView, spaceBeforeBrace), colorOf(CodeColorRole::Comment, CodeAppearance::Light));
-    QVERIFY(colouredAsItReads(w.view, inView, true));
+    QVERIFY(colouredAsItReads(w.view, inView, OpenConstruct::Comment));
 }
 
 void tst_CodeTextView::editsRecolourTheLinesTheyAffect_data()
@@ -928,12 +957,12 @@ void tst_CodeTextView::editsRecolourTheLinesTheyAffect()
     QCOMPARE(colourAt(w.view, checkedLine, checkedColumn), colorOf(CodeColorRole(role), CodeAppearance::Light));
     // Every line in view reads as its text says.
     const auto [first, last] = w.view->visibleLines();
-    bool inComment = false;
+    OpenConstruct open = OpenConstruct::None;
     for (qsizetype number = 0; number <= last; ++number) {
         const QStringView lineText = w.view->store().line(number);
         if (number >= first)
-            QVERIFY2(colouredAsItReads(w.view, number, inComment), qPrintable(lineText.toString()));
-        inComment = colorLine(lineText, {inComment, false, false, false}).endsInComment;
+            QVERIFY2(colouredAsItReads(w.view, number, open), qPrintable(lineText.toString()));
+        open = openAfter(lineText, open);
     }
 }
 
@@ -965,6 +994,486 @@ void tst_CodeTextView::codeReadsLeftToRight()
     QVERIFY2(caretX(0) < caretX(1), qPrintable(QStringLiteral("%1, %2").arg(caretX(0)).arg(caretX(1))));
     QVERIFY(caretX(1) < caretX(2));
     QVERIFY(caretX(0) < view->viewport()->width() / 4);
+}
+
+void tst_CodeTextView::keysMoveByCharactersAsTheReaderSeesThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("keys"); // see test::playKeys()
+    QTest::addColumn<QString>("expectedText");
+    QTest::addColumn<int>("expectedCaret");
+    QTest::addColumn<QString>("expectedSelection");
+
+    QTest::newRow("an accent typed, Left, a letter lands before the accented letter")
+        << "Cafe" << 4 << QStringLiteral("\u0301←X") << "CafX" + accented << 4 << "";
+    QTest::newRow("Right over a letter and its accent") << accented + "b" << 0 << "→X" << accented + "Xb" << 3 << "";
+    QTest::newRow("Right over a flag") << france + "b" << 0 << "→X" << france + "Xb" << 5 << "";
+    QTest::newRow("Left over joined emoji") << "a" + coder << 6 << "←X"
+                                            << "aX" + coder << 2 << "";
+    QTest::newRow("Left over a hand with its skin tone") << "a" + wave << 5 << "←X"
+                                                         << "aX" + wave << 2 << "";
+    QTest::newRow("Delete after a flag takes the next flag whole") << france + germany << 4 << "⌦" << france << 4 << "";
+    QTest::newRow("Delete takes a letter with its accent") << accented + "b" << 0 << "⌦"
+                                                           << "b" << 0 << "";
+    QTest::newRow("Backspace after joined emoji takes them whole") << "a" + coder + "b" << 6 << "⌫"
+                                                                   << "ab" << 1 << "";
+    QTest::newRow("Backspace after a flag takes it whole") << "a" + france << 5 << "⌫"
+                                                           << "a" << 1 << "";
+    QTest::newRow("Backspace after a skin tone takes the hand too") << "a" + wave << 5 << "⌫"
+                                                                    << "a" << 1 << "";
+    QTest::newRow("Backspace takes a typed accent alone")
+        << "Cafe" << 4 << QStringLiteral("\u0301⌫") << "Cafe" << 4 << "";
+    QTest::newRow("Shift+Right selects a whole flag") << france + "b" << 0 << "⇒" << france + "b" << 4 << france;
+    QTest::newRow("Shift+Left selects joined emoji whole") << "a" + coder << 6 << "⇐"
+                                                           << "a" + coder << 1 << coder;
+    QTest::newRow("a flag typed, Left, a letter") << "" << 0 << france + "←X"
+                                                  << "X" + france << 1 << "";
+    QTest::newRow("Right over a line break after an accent")
+        << accented + "\nb" << 2 << "→X" << accented + "\nXb" << 4 << "";
+}
+
+void tst_CodeTextView::keysMoveByCharactersAsTheReaderSeesThem()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QString, expectedText);
+    QFETCH(int, expectedCaret);
+    QFETCH(QString, expectedSelection);
+
+    Window w(text);
+    w.view->setSelection(caret, caret);
+    test::playKeys(w.view, keys);
+    QCOMPARE(w.text(), expectedText);
+    QCOMPARE(w.view->position(), expectedCaret);
+    QCOMPARE(w.view->selectedText(), expectedSelection);
+
+    // Undone step by step, the text comes back whole, never half a character.
+    while (w.view->isUndoAvailable()) {
+        w.view->undo();
+        QVERIFY(w.text().isValidUtf16());
+    }
+    QCOMPARE(w.text(), text);
+}
+
+void tst_CodeTextView::clicksAndLineMovesLandBetweenCharacters_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::newRow("letter with an accent") << accented;
+    QTest::newRow("letter with two accents") << QStringLiteral("e\u0301\u0323");
+    QTest::newRow("flag") << france;
+    QTest::newRow("joined emoji") << coder;
+    QTest::newRow("hand with a skin tone") << wave;
+}
+
+void tst_CodeTextView::clicksAndLineMovesLandBetweenCharacters()
+{
+    QFETCH(QString, character);
+    // The character three times on the first line; the second line is long
+    // enough to start Up from every column below them.
+    const QString first = "ab" + character + character + character + "cd";
+    const QString text = first + u'\n' + QString(24, u'x');
+    Window w(text, QSize(500, 200));
+    const auto inside = [&](qsizetype position) {
+        for (qsizetype start = 2; start < 2 + 3 * character.size(); start += character.size()) {
+            if (position > start && position < start + character.size())
+                return true;
+        }
+        return false;
+    };
+
+    // Clicks anywhere over the characters.
+    QWidget *viewport = w.view->viewport();
+    const int left = w.view->caretRect(0).left();
+    const int right = w.view->caretRect(first.size()).left();
+    const int y = w.view->caretRect(0).center().y();
+    for (int x = left; x <= right; ++x) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(x, y));
+        QVERIFY2(!inside(w.view->position()), qPrintable(QStringLiteral("x %1: %2").arg(x).arg(w.view->position())));
+    }
+
+    // Up from every column of the line below.
+    for (qsizetype column = 0; column <= 24; ++column) {
+        w.view->setSelection(first.size() + 1 + column, first.size() + 1 + column);
+        QTest::keyClick(w.view, Qt::Key_Up);
+        QVERIFY2(!inside(w.view->position()),
+                 qPrintable(QStringLiteral("column %1: %2").arg(column).arg(w.view->position())));
+        QTest::keyClick(w.view, Qt::Key_Down);
+        QCOMPARE(w.view->store().lineAt(w.view->position()), 1);
+    }
+}
+
+void tst_CodeTextView::keysMoveByCssWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("keys"); // see test::playKeys()
+    QTest::addColumn<QString>("expectedText");
+    QTest::addColumn<int>("expectedAnchor");
+    QTest::addColumn<int>("expectedCaret");
+
+    const QString justify = QStringLiteral("justify-content: space-between;");
+    QTest::newRow("Ctrl+Left to an identifier's start") << justify << 30 << "↞" << justify << 17 << 17;
+    QTest::newRow("Ctrl+Right over an identifier") << justify << 0 << "↠" << justify << 15 << 15;
+    QTest::newRow("Ctrl+Right over a custom property") << "  --main-color: red;" << 2 << "↠"
+                                                       << "  --main-color: red;" << 14 << 14;
+    QTest::newRow("Ctrl+Right over a vendor prefix") << "-webkit-box;" << 0 << "↠"
+                                                     << "-webkit-box;" << 11 << 11;
+    QTest::newRow("Ctrl+Backspace takes an identifier") << justify << 30 << "↤"
+                                                        << "justify-content: ;" << 17 << 17;
+    QTest::newRow("Ctrl+Delete takes a custom property's name") << "--main-color: red" << 0 << "↦"
+                                                                << ": red" << 0 << 0;
+    QTest::newRow("Ctrl+Shift+Left selects a number with its unit") << "margin: -12.5px" << 15 << "⇜"
+                                                                    << "margin: -12.5px" << 15 << 8;
+    QTest::newRow("Ctrl+Shift+Right selects a percentage and the space after it") << "width: 100% auto" << 7 << "⇝"
+                                                                                  << "width: 100% auto" << 7 << 12;
+    QTest::newRow("Ctrl+Left over punctuation") << "a:hover" << 2 << "↞"
+                                                << "a:hover" << 1 << 1;
+    QTest::newRow("Ctrl+Right keeps an identifier with an accent whole") << "caf" + accented + "-noir x" << 0 << "↠"
+                                                                         << "caf" + accented + "-noir x" << 11 << 11;
+}
+
+void tst_CodeTextView::keysMoveByCssWords()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QString, expectedText);
+    QFETCH(int, expectedAnchor);
+    QFETCH(int, expectedCaret);
+
+    Window w(text);
+    w.view->setSelection(caret, caret);
+    test::playKeys(w.view, keys);
+    QCOMPARE(w.text(), expectedText);
+    QCOMPARE(selectionOf(w.view), Selection(expectedAnchor, expectedCaret));
+}
+
+void tst_CodeTextView::doubleClickSelectsACssWordAndDragsByWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<int>("wordStart");
+    QTest::addColumn<int>("wordEnd");
+    QTest::addColumn<int>("draggedTo");
+    QTest::addColumn<int>("expectedAnchor");
+    QTest::addColumn<int>("expectedCaret");
+
+    // "justify-content" is 0 to 15, "space-between" 17 to 30, "gap" on the next line 34 to 37.
+    const QString justify = QStringLiteral("justify-content: space-between;");
+    QTest::newRow("identifier with a hyphen, dragged back over another") << justify << 20 << 17 << 30 << 3 << 30 << 0;
+    QTest::newRow("dragged within the word keeps it") << justify << 20 << 17 << 30 << 22 << 17 << 30;
+    // "--a-b" is 0 to 5, "--c-d" 11 to 16.
+    QTest::newRow("custom property, dragged on to a reference") << "--a-b: var(--c-d);" << 2 << 0 << 5 << 13 << 0 << 16;
+    // "12px" is 8 to 12, "4em" 13 to 16.
+    QTest::newRow("number with its unit, dragged on to the next")
+        << "margin: 12px 4em;" << 9 << 8 << 12 << 14 << 8 << 16;
+    QTest::newRow("flag in an identifier") << "a" + france + "-b c" << 1 << 0 << 7 << 8 << 0 << 9;
+    QTest::newRow("dragged to the next line") << justify + "\n  gap: 1px;" << 20 << 17 << 30 << 35 << 17 << 37;
+}
+
+void tst_CodeTextView::doubleClickSelectsACssWordAndDragsByWords()
+{
+    QFETCH(QString, text);
+    QFETCH(int, clicked);
+    QFETCH(int, wordStart);
+    QFETCH(int, wordEnd);
+    QFETCH(int, draggedTo);
+    QFETCH(int, expectedAnchor);
+    QFETCH(int, expectedCaret);
+
+    Window w(text, QSize(500, 200));
+    QWidget *viewport = w.view->viewport();
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, w.pointOf(clicked));
+    QCOMPARE(selectionOf(w.view), Selection(wordStart, wordEnd));
+    QTest::mouseMove(viewport, w.pointOf(draggedTo));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.pointOf(draggedTo));
+    QCOMPARE(selectionOf(w.view), Selection(expectedAnchor, expectedCaret));
+
+    // A plain drag afterwards (away from the double click, so no triple
+    // click) goes by characters again.
+    const qsizetype end = text.size();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, w.pointOf(end));
+    QTest::mouseMove(viewport, w.pointOf(end - 2));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.pointOf(end - 2));
+    QCOMPARE(selectionOf(w.view), Selection(end, end - 2));
+}
+
+void tst_CodeTextView::stringsAreColouredAsCssReadsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("at"); // the checked character: the first after this text
+    QTest::addColumn<int>("role");
+
+    const QString commentInString = QStringLiteral(".a { content: \"/*\"; }\n.b {\n  color: red;\n}\n");
+    QTest::newRow("a comment opener in a string: the next rule is code")
+        << commentInString << ".a { content: \"/*\"; }\n"
+        << int(CodeColorRole::Selector);
+    QTest::newRow("a comment opener in a string: its declarations are code") << commentInString << ".b {\n"
+                                                                             << int(CodeColorRole::PropertyName);
+    QTest::newRow("the opener itself is the string's")
+        << commentInString << ".a { content: \"" << int(CodeColorRole::Value);
+    const QString bracesInString = QStringLiteral(".a {\n  content: \"a { b; }\";\n  color: red;\n}\n");
+    QTest::newRow("a brace in a string is the string's")
+        << bracesInString << "content: \"a " << int(CodeColorRole::Value);
+    QTest::newRow("a semicolon in a string is the string's")
+        << bracesInString << "content: \"a { b" << int(CodeColorRole::Value);
+    QTest::newRow("the declaration after braces in a string") << bracesInString << "\";\n"
+                                                              << int(CodeColorRole::PropertyName);
+    const QString carried = QStringLiteral(".a {\n  content: \"x\\\ny; /*\";\n  color: red;\n}\n");
+    QTest::newRow("a string carried over an escaped line break") << carried << "\ny; " << int(CodeColorRole::Value);
+    QTest::newRow("code after a carried string") << carried << "/*\";\n" << int(CodeColorRole::PropertyName);
+    QTest::newRow("an unclosed string ends with its line")
+        << QStringLiteral(".a {\n  content: \"open /*\n  color: red;\n}\n") << "open /*\n"
+        << int(CodeColorRole::PropertyName);
+    QTest::newRow("a quote in a comment opens no string")
+        << QStringLiteral("/* it's */\n.b {\n  color: red;\n}\n") << "*/\n"
+        << int(CodeColorRole::Selector);
+}
+
+void tst_CodeTextView::stringsAreColouredAsCssReadsThem()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, at);
+    QFETCH(int, role);
+
+    Window w(text, QSize(500, 300));
+    const qsizetype position = text.indexOf(at) + at.size();
+    QVERIFY(position >= at.size());
+    const qsizetype line = w.view->store().lineAt(position);
+    QTRY_VERIFY(w.view->shownColors(line));
+    QCOMPARE(colourAt(w.view, line, position - w.view->store().lineStart(line)),
+             colorOf(CodeColorRole(role), CodeAppearance::Light));
+    // Every line reads as its text says, line by line.
+    OpenConstruct open = OpenConstruct::None;
+    for (qsizetype number = 0; number < w.view->store().lineCount(); ++number) {
+        QTRY_VERIFY(w.view->shownColors(number));
+        QVERIFY2(colouredAsItReads(w.view, number, open), qPrintable(w.view->store().line(number).toString()));
+        open = openAfter(w.view->store().line(number), open);
+    }
+}
+
+void tst_CodeTextView::typingWhileATextArrivesIsUndone_data()
+{
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("keys"); // see test::playKeys()
+    QTest::addColumn<QString>("expectedFirstLine");
+
+    QTest::newRow("typed at the start") << 0 << "x"
+                                        << "x.r0 { x: y; }";
+    QTest::newRow("typed into the first rule") << 3 << "ab"
+                                               << ".r0ab { x: y; }";
+    QTest::newRow("a character deleted") << 1 << "⌦"
+                                         << ".0 { x: y; }";
+    QTest::newRow("typed, then Backspace") << 3 << "ab⌫"
+                                           << ".r0a { x: y; }";
+}
+
+void tst_CodeTextView::typingWhileATextArrivesIsUndone()
+{
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QString, expectedFirstLine);
+
+    Window w{QString()};
+    const QString text = numberedLines(200);
+    const qsizetype half = text.indexOf(u'\n', text.size() / 2) + 1;
+    w.view->beginFill(201);
+    w.view->appendText(text, 0, half);
+    w.view->setSelection(caret, caret);
+    test::playKeys(w.view, keys);
+    QVERIFY(w.view->isFilling());
+    QVERIFY(w.view->isUndoAvailable());
+    w.view->appendText(text, half, text.size() - half);
+    w.view->endFill();
+    const QString typed = w.text();
+    QCOMPARE(typed.section(u'\n', 0, 0), expectedFirstLine);
+    QCOMPARE(typed.section(u'\n', 1), text.section(u'\n', 1));
+
+    while (w.view->isUndoAvailable())
+        w.view->undo();
+    QCOMPARE(w.text(), text);
+    while (w.view->isRedoAvailable())
+        w.view->redo();
+    QCOMPARE(w.text(), typed);
+}
+
+void tst_CodeTextView::aLongLineIsEditedAnywhere()
+{
+    // A minified sheet: one line of far more characters than the view shows
+    // or the search for a character reaches, with flags and hyphenated
+    // identifiers all along it.
+    QString line;
+    for (int i = 0; line.size() < 200'000; ++i)
+        line += QStringLiteral(".r%1{justify-content:space-between;content:\"").arg(i) + france + QStringLiteral("\"}");
+    Window w(line + QStringLiteral("\nend"), QSize(500, 300));
+    const qsizetype far = line.indexOf(france, 150'000);
+
+    // By character over the flag, by word over the identifier before it.
+    w.view->setSelection(far, far);
+    test::playKeys(w.view, QStringLiteral("→"));
+    QCOMPARE(w.view->position(), far + 4);
+    test::playKeys(w.view, QStringLiteral("←←"));
+    QCOMPARE(w.view->position(), far - 1);
+    const qsizetype identifier = line.lastIndexOf(QStringLiteral("space-between"), far);
+    w.view->setSelection(identifier + 13, identifier + 13);
+    test::playKeys(w.view, QStringLiteral("↞"));
+    QCOMPARE(w.view->position(), identifier);
+
+    // Typed and deleted there; the caret is in view.
+    w.view->setSelection(far + 4, far + 4);
+    test::playKeys(w.view, QStringLiteral("x⌫⌫"));
+    QCOMPARE(w.text(), QString(line).remove(far, 4) + QStringLiteral("\nend"));
+    QVERIFY(w.view->viewport()->rect().intersects(w.view->caretRect(w.view->position())));
+    while (w.view->isUndoAvailable())
+        w.view->undo();
+    QCOMPARE(w.text(), line + QStringLiteral("\nend"));
+
+    // A click on the caret's place lands there; End and Home keep to the
+    // caret's screen line of the wrapped line.
+    const QPoint there = w.pointOf(far);
+    QTest::mouseClick(w.view->viewport(), Qt::LeftButton, {}, there);
+    QCOMPARE(w.view->position(), far);
+    QTest::keyClick(w.view, Qt::Key_End);
+    const qsizetype end = w.view->position();
+    QVERIFY(end >= far && end < line.size());
+    QCOMPARE(w.view->caretRect(end).top(), w.view->caretRect(far).top());
+    QTest::keyClick(w.view, Qt::Key_Home);
+    QVERIFY(w.view->position() <= far && w.view->position() > 0);
+    // Ctrl+End leaves the line for the text's end.
+    QTest::keyClick(w.view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(w.view->position(), line.size() + 4);
+}
+
+namespace {
+
+// The offscreen platform has no selection clipboard: the regular clipboard
+// stands in for it while one of these lives.
+struct SelectionClipboardStandIn
+{
+    SelectionClipboardStandIn()
+    {
+        CodeTextView::setClipboardStandsInForSelection(true);
+        QGuiApplication::clipboard()->clear();
+    }
+    ~SelectionClipboardStandIn() { CodeTextView::setClipboardStandsInForSelection(false); }
+};
+
+enum class SelectBy { Drag, DoubleClick, TripleClick, ShiftArrows, SelectAll, Program };
+
+} // namespace
+
+void tst_CodeTextView::selectingPublishesTheSelection_data()
+{
+    QTest::addColumn<SelectBy>("selectBy");
+    QTest::addColumn<QString>("published"); // none: nothing published
+
+    QTest::newRow("a drag") << SelectBy::Drag << "def";
+    QTest::newRow("a double click") << SelectBy::DoubleClick << "space-between";
+    QTest::newRow("a triple click") << SelectBy::TripleClick << "abc def space-between\n";
+    QTest::newRow("Shift and the arrows") << SelectBy::ShiftArrows << "c " + france;
+    QTest::newRow("select all") << SelectBy::SelectAll << "abc def space-between\nc " + france;
+    // The controller puts the caret on a ruleset: that is no selection of
+    // the user's to publish.
+    QTest::newRow("the program's selection") << SelectBy::Program << QString();
+}
+
+void tst_CodeTextView::selectingPublishesTheSelection()
+{
+    QFETCH(SelectBy, selectBy);
+    QFETCH(QString, published);
+
+    const SelectionClipboardStandIn standIn;
+    const QString text = "abc def space-between\nc " + france;
+    Window w(text);
+    QWidget *viewport = w.view->viewport();
+    switch (selectBy) {
+    case SelectBy::Drag:
+        QTest::mousePress(viewport, Qt::LeftButton, {}, w.pointOf(4));
+        QTest::mouseMove(viewport, w.pointOf(7));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.pointOf(7));
+        break;
+    case SelectBy::DoubleClick:
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, w.pointOf(12));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.pointOf(12));
+        break;
+    case SelectBy::TripleClick:
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, w.pointOf(12));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.pointOf(12));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, w.pointOf(12));
+        break;
+    case SelectBy::ShiftArrows:
+        w.view->setSelection(22, 22);
+        test::playKeys(w.view, QStringLiteral("⇒⇒⇒"));
+        break;
+    case SelectBy::SelectAll:
+        QTest::keyClick(w.view, Qt::Key_A, Qt::ControlModifier);
+        break;
+    case SelectBy::Program:
+        w.view->setSelection(0, 3);
+        break;
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(), published);
+    if (!published.isEmpty())
+        QCOMPARE(w.view->selectedText(), published);
+}
+
+void tst_CodeTextView::middleClickPastesTheSelection_data()
+{
+    QTest::addColumn<QString>("selection"); // what the selection clipboard holds
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("expectedCaret");
+
+    // "abc def\nghi": line 1 starts at 8.
+    QTest::newRow("at a line's start") << "xy" << 8 << "abc def\nxyghi" << 10;
+    QTest::newRow("in the middle of a word") << "xy" << 5 << "abc dxyef\nghi" << 7;
+    QTest::newRow("line breaks become the text's own") << "x\r\ny\rz" << 3 << "abcx\ny\nz def\nghi" << 8;
+    QTest::newRow("a flag") << france << 7 << "abc def" + france + "\nghi" << 11;
+    QTest::newRow("nothing to paste") << "" << 5 << "abc def\nghi" << 5;
+}
+
+void tst_CodeTextView::middleClickPastesTheSelection()
+{
+    QFETCH(QString, selection);
+    QFETCH(int, clicked);
+    QFETCH(QString, expected);
+    QFETCH(int, expectedCaret);
+
+    const SelectionClipboardStandIn standIn;
+    const QString text = QStringLiteral("abc def\nghi");
+    Window w(text);
+    QGuiApplication::clipboard()->setText(selection);
+    // Pasted where the click is, not at the caret or over the selection.
+    w.view->setSelection(0, 2);
+    QTest::mouseClick(w.view->viewport(), Qt::MiddleButton, {}, w.pointOf(clicked));
+    QCOMPARE(w.text(), expected);
+    QCOMPARE(selectionOf(w.view), Selection(expectedCaret, expectedCaret));
+    // One step to undo.
+    if (expected != text) {
+        w.view->undo();
+        QCOMPARE(w.text(), text);
+        QVERIFY(!w.view->isUndoAvailable());
+    }
+}
+
+void tst_CodeTextView::withoutASelectionClipboardAMiddleClickDoesNothing()
+{
+    if (QGuiApplication::clipboard()->supportsSelection())
+        QSKIP("The platform has a selection clipboard");
+    const QString text = QStringLiteral("abc def");
+    Window w(text);
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied"));
+    // Selecting leaves the regular clipboard alone.
+    QTest::mouseDClick(w.view->viewport(), Qt::LeftButton, {}, w.pointOf(5));
+    QTest::mouseRelease(w.view->viewport(), Qt::LeftButton, {}, w.pointOf(5));
+    QCOMPARE(w.view->selectedText(), QStringLiteral("def"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copied"));
+    // A middle click neither pastes nor moves the caret.
+    QTest::mouseClick(w.view->viewport(), Qt::MiddleButton, {}, w.pointOf(1));
+    QCOMPARE(w.text(), text);
+    QCOMPARE(selectionOf(w.view), Selection(4, 7));
 }
 
 QTEST_MAIN(tst_CodeTextView)

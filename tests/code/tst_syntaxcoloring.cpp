@@ -11,8 +11,12 @@ class tst_SyntaxColoring : public QObject
 private Q_SLOTS:
     void spans_data();
     void spans();
-    void commentStateCarriesOver_data();
-    void commentStateCarriesOver();
+    void stringsAreOneColour_data();
+    void stringsAreOneColour();
+    void openStateCarriesOver_data();
+    void openStateCarriesOver();
+    void statementEnds_data();
+    void statementEnds();
 };
 
 namespace {
@@ -49,7 +53,20 @@ QStringList describe(const QString &line, const LineColoring &coloring)
     return spans;
 }
 
-enum Flag { None = 0, FirstLine = 1, LastLine = 2, NextOpens = 4, InComment = 8 };
+enum Flag { None = 0, FirstLine = 1, LastLine = 2, NextOpens = 4, InComment = 8, InString = 16 };
+
+LineContext contextOf(int flags)
+{
+    LineContext context;
+    context.firstLine = flags & FirstLine;
+    context.lastLine = flags & LastLine;
+    context.blockFollows = flags & NextOpens;
+    if (flags & InComment)
+        context.open = OpenConstruct::Comment;
+    else if (flags & InString)
+        context.open = OpenConstruct::DoubleQuotedString;
+    return context;
+}
 
 } // namespace
 
@@ -107,9 +124,9 @@ void tst_SyntaxColoring::spans_data()
         << QStringList{"selector 'a '", "punct '{'", "name ' b'", "punct ':'", "value ' c '", "punct '}'"};
     QTest::newRow("value at the end of the text is not a value")
         << "  b: c" << int(LastLine) << QStringList{"name '  b'", "punct ':'"};
-    QTest::newRow("brace inside a string counts as a selector's brace")
+    QTest::newRow("brace inside a string is the value's")
         << "  content: \"{\";" << int(None)
-        << QStringList{"name '  content'", "punct ':'", "selector ' \"'", "punct '{'", "punct ';'"};
+        << QStringList{"name '  content'", "punct ':'", "value ' \"{\"'", "punct ';'"};
 }
 
 void tst_SyntaxColoring::spans()
@@ -117,38 +134,125 @@ void tst_SyntaxColoring::spans()
     QFETCH(QString, line);
     QFETCH(int, flags);
     QFETCH(QStringList, expected);
-    LineContext context;
-    context.firstLine = flags & FirstLine;
-    context.lastLine = flags & LastLine;
-    context.blockFollows = flags & NextOpens;
-    context.inComment = flags & InComment;
-    QCOMPARE(describe(line, colorLine(line, context)), expected);
+    QCOMPARE(describe(line, colorLine(line, contextOf(flags))), expected);
 }
 
-void tst_SyntaxColoring::commentStateCarriesOver_data()
+void tst_SyntaxColoring::stringsAreOneColour_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<bool>("inComment");
-    QTest::addColumn<bool>("endsInComment");
+    QTest::addColumn<int>("flags");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("inside a comment") << "still comment" << true << true << QStringList{"comment 'still comment'"};
-    QTest::newRow("closing it") << "end */ .a {" << true << false << QStringList{"comment 'end */'", "punct '{'"};
-    QTest::newRow("closed and opened again")
-        << "a */ b /* c" << true << true << QStringList{"comment 'a */'", "comment '/* c'"};
+    QTest::newRow("comment opener in a string")
+        << R"(  content: "/*";)" << int(None)
+        << QStringList{"name '  content'", "punct ':'", R"(value ' "/*"')", "punct ';'"};
+    QTest::newRow("block in a string") << R"(  content: "a { b; }";)" << int(None)
+                                       << QStringList{"name '  content'", "punct ':'", R"(value ' "a { b; }"')",
+                                                      "punct ';'"};
+    QTest::newRow("var() and colon in a string")
+        << R"(  content: "var(--a): x";)" << int(None)
+        << QStringList{"name '  content'", "punct ':'", R"(value ' "var(--a): x"')", "punct ';'"};
+    QTest::newRow("single quotes") << "  content: '}';" << int(None)
+                                   << QStringList{"name '  content'", "punct ':'", "value ' '}''", "punct ';'"};
+    QTest::newRow("other quote inside") << R"(  content: "it's";)" << int(None)
+                                        << QStringList{"name '  content'", "punct ':'", R"(value ' "it's"')",
+                                                       "punct ';'"};
+    QTest::newRow("escaped quote inside")
+        << R"(  content: "a\"; b";)" << int(None)
+        << QStringList{"name '  content'", "punct ':'", R"(value ' "a\"; b"')", "punct ';'"};
+    QTest::newRow("string in a selector")
+        << R"(a[href="/x{"] {)" << int(None) << QStringList{R"(selector 'a[href="/x{"] ')", "punct '{'"};
+    QTest::newRow("unclosed string ends with its line")
+        << R"(  content: "a; b: c)" << int(None)
+        << QStringList{"name '  content'", "punct ':'", R"(value ' "a; b: c')"};
+    QTest::newRow("string carried over from the line before")
+        << R"(b; c" ;)" << int(InString) << QStringList{R"(value 'b; c"')", "punct ';'"};
+    QTest::newRow("comment after a string")
+        << R"(  content: "*/"; /* x */)" << int(None)
+        << QStringList{"name '  content'", "punct ':'", R"(value ' "*/"')", "punct ';'", "comment '/* x */'"};
+    QTest::newRow("quote in a comment opens no string")
+        << R"(/* it's */ a: b;)" << int(None)
+        << QStringList{"comment '/* it's */'", "punct ':'", "value ' b'", "punct ';'"};
 }
 
-void tst_SyntaxColoring::commentStateCarriesOver()
+void tst_SyntaxColoring::stringsAreOneColour()
 {
     QFETCH(QString, line);
-    QFETCH(bool, inComment);
-    QFETCH(bool, endsInComment);
+    QFETCH(int, flags);
+    QFETCH(QStringList, expected);
+    QCOMPARE(describe(line, colorLine(line, contextOf(flags))), expected);
+}
+
+void tst_SyntaxColoring::openStateCarriesOver_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<OpenConstruct>("before");
+    QTest::addColumn<OpenConstruct>("after");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto none = OpenConstruct::None;
+    const auto comment = OpenConstruct::Comment;
+    const auto doubleQuoted = OpenConstruct::DoubleQuotedString;
+    const auto singleQuoted = OpenConstruct::SingleQuotedString;
+    QTest::newRow("inside a comment") << "still comment" << comment << comment
+                                      << QStringList{"comment 'still comment'"};
+    QTest::newRow("closing it") << "end */ .a {" << comment << none << QStringList{"comment 'end */'", "punct '{'"};
+    QTest::newRow("closed and opened again")
+        << "a */ b /* c" << comment << comment << QStringList{"comment 'a */'", "comment '/* c'"};
+    QTest::newRow("comment opener in a string opens nothing")
+        << R"(  content: "/*";)" << none << none
+        << QStringList{"name '  content'", "punct ':'", R"(value ' "/*"')", "punct ';'"};
+    QTest::newRow("a quote in a comment opens no string: its closer closes it")
+        << R"(x "*/" y)" << comment << none << QStringList{R"(comment 'x "*/')"};
+    QTest::newRow("comment closer in a string closes nothing")
+        << R"(a: "*/" /*)" << none << comment
+        << QStringList{"name 'a'", "punct ':'", R"(value ' "*/" ')", "comment '/*'"};
+    QTest::newRow("unclosed string ends with its line")
+        << R"(  content: "/* a)" << none << none << QStringList{"name '  content'", "punct ':'", R"(value ' "/* a')"};
+    QTest::newRow("escaped line break carries a string on")
+        << R"(  content: "a\)" << none << doubleQuoted
+        << QStringList{"name '  content'", "punct ':'", R"(value ' "a\')"};
+    QTest::newRow("escaped line break in single quotes")
+        << R"(  content: 'a\)" << none << singleQuoted
+        << QStringList{"name '  content'", "punct ':'", R"(value ' 'a\')"};
+    QTest::newRow("escaped backslash before the line break ends it")
+        << R"(  content: "a\\)" << none << none << QStringList{"name '  content'", "punct ':'", R"(value ' "a\\')"};
+    QTest::newRow("carried string closes")
+        << R"(/* "; /*)" << doubleQuoted << comment << QStringList{R"(value '/* "')", "punct ';'", "comment '/*'"};
+    QTest::newRow("carried string goes on") << R"(a\)" << singleQuoted << singleQuoted << QStringList{R"(value 'a\')"};
+}
+
+void tst_SyntaxColoring::openStateCarriesOver()
+{
+    QFETCH(QString, line);
+    QFETCH(OpenConstruct, before);
+    QFETCH(OpenConstruct, after);
     QFETCH(QStringList, expected);
     LineContext context;
-    context.inComment = inComment;
+    context.open = before;
     const LineColoring coloring = colorLine(line, context);
-    QCOMPARE(coloring.endsInComment, endsInComment);
+    QCOMPARE(coloring.open, after);
+    QCOMPARE(openAfter(line, before), after);
     QCOMPARE(describe(line, coloring), expected);
+}
+
+void tst_SyntaxColoring::statementEnds_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<StatementEnd>("expected");
+    QTest::newRow("block") << ".a {" << StatementEnd::Block;
+    QTest::newRow("declaration") << "a: b;" << StatementEnd::Other;
+    QTest::newRow("neither") << ".a," << StatementEnd::None;
+    QTest::newRow("semicolon in a string") << R"(a[title="x;"] {)" << StatementEnd::Block;
+    QTest::newRow("brace in a string") << R"(a: "{" b;)" << StatementEnd::Other;
+    QTest::newRow("escaped quote in a string") << R"(a[title='\'}'],)" << StatementEnd::None;
+}
+
+void tst_SyntaxColoring::statementEnds()
+{
+    QFETCH(QString, line);
+    QFETCH(StatementEnd, expected);
+    QCOMPARE(statementEndIn(line), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_SyntaxColoring)

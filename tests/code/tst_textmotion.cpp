@@ -14,11 +14,24 @@ private Q_SLOTS:
     void moves();
     void wordAround_data();
     void wordAround();
+    void readingWordAt_data();
+    void readingWordAt();
+    void backspaceTakesWholeCharacters_data();
+    void backspaceTakesWholeCharacters();
+    void characterStartAt_data();
+    void characterStartAt();
+    void aLongLineIsReadNearThePosition();
 };
 
 namespace {
 
 enum class Motion { NextCharacter, PreviousCharacter, NextWordStart, PreviousWordStart };
+
+// Characters that are one to the reader but several UTF-16 units.
+const QString accented = QStringLiteral("e\u0301");                 // e and a combining acute accent
+const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");        // two regional indicators
+const QString coder = QStringLiteral("\U0001F469\u200D\U0001F4BB"); // woman, joiner, laptop
+const QString wave = QStringLiteral("\U0001F44B\U0001F3FD");        // a hand with a skin tone
 
 qsizetype apply(Motion motion, const TextStore &store, qsizetype position)
 {
@@ -66,7 +79,33 @@ void tst_TextMotion::moves_data()
     QTest::newRow("previous word: within a word") << Motion::PreviousWordStart << "abc" << 2 << 0;
     QTest::newRow("previous word: a run of punctuation") << Motion::PreviousWordStart << "a {} b" << 5 << 2;
     QTest::newRow("previous word at a line's start") << Motion::PreviousWordStart << "ab\ncd" << 3 << 2;
-    QTest::newRow("previous word: a hyphen splits") << Motion::PreviousWordStart << "max-width" << 9 << 4;
+    QTest::newRow("previous word: a hyphen is part of an identifier")
+        << Motion::PreviousWordStart << "max-width" << 9 << 0;
+
+    QTest::newRow("next character over an accent") << Motion::NextCharacter << "a" + accented + "b" << 1 << 3;
+    QTest::newRow("previous character over an accent") << Motion::PreviousCharacter << "a" + accented + "b" << 3 << 1;
+    QTest::newRow("next character over a flag") << Motion::NextCharacter << "a" + flag + "b" << 1 << 5;
+    QTest::newRow("previous character over a flag") << Motion::PreviousCharacter << "a" + flag + "b" << 5 << 1;
+    QTest::newRow("two flags are two characters") << Motion::NextCharacter << flag + flag << 0 << 4;
+    QTest::newRow("the second of two flags") << Motion::PreviousCharacter << flag + flag << 8 << 4;
+    QTest::newRow("next character over joined emoji") << Motion::NextCharacter << "a" + coder + "b" << 1 << 6;
+    QTest::newRow("previous character over joined emoji") << Motion::PreviousCharacter << "a" + coder + "b" << 6 << 1;
+    QTest::newRow("next character over a skin tone") << Motion::NextCharacter << wave + "b" << 0 << 4;
+    QTest::newRow("a line break is a character") << Motion::NextCharacter << accented + "\nb" << 2 << 3;
+    QTest::newRow("next character from inside one") << Motion::NextCharacter << "a" + flag << 3 << 5;
+
+    QTest::newRow("next word: an identifier with hyphens") << Motion::NextWordStart << "space-between x" << 0 << 14;
+    QTest::newRow("next word: a custom property") << Motion::NextWordStart << "--main-color: red" << 0 << 12;
+    QTest::newRow("next word: a number with its unit") << Motion::NextWordStart << "-1.5em auto" << 0 << 7;
+    QTest::newRow("next word: a percentage") << Motion::NextWordStart << "100%;" << 0 << 4;
+    QTest::newRow("next word: a lone hyphen is punctuation") << Motion::NextWordStart << "a - b" << 2 << 4;
+    QTest::newRow("next word: an escape in an identifier") << Motion::NextWordStart << "sm\\:flex {" << 0 << 9;
+    QTest::newRow("next word: a vendor prefix") << Motion::NextWordStart << "-webkit-box;" << 0 << 11;
+    QTest::newRow("next word: an identifier with an accent")
+        << Motion::NextWordStart << "caf" + accented + "-x y" << 0 << 8;
+    QTest::newRow("next word: emoji in an identifier") << Motion::NextWordStart << "a" + coder + "b c" << 0 << 8;
+    QTest::newRow("previous word: a number with its unit") << Motion::PreviousWordStart << "x: 12px;" << 7 << 3;
+    QTest::newRow("previous word: the run before a word") << Motion::PreviousWordStart << "a:hover" << 2 << 1;
 }
 
 void tst_TextMotion::moves()
@@ -91,6 +130,13 @@ void tst_TextMotion::wordAround_data()
     QTest::newRow("on punctuation") << "a{}b" << 2 << 1 << 3;
     QTest::newRow("on an empty line") << "a\n\nb" << 2 << 2 << 2;
     QTest::newRow("does not cross a line break") << "ab\ncd" << 3 << 3 << 5;
+    QTest::newRow("an identifier with hyphens") << "justify: space-between;" << 12 << 9 << 22;
+    QTest::newRow("a custom property") << "  --main-color: red" << 5 << 2 << 14;
+    QTest::newRow("a custom property's reference") << "var(--a-b)" << 7 << 4 << 9;
+    QTest::newRow("a number with its unit") << "margin: -12.5px" << 12 << 8 << 15;
+    QTest::newRow("a hash's name") << "color: #ff00aa;" << 10 << 8 << 14;
+    QTest::newRow("a run of punctuation") << "a { }" << 2 << 2 << 3;
+    QTest::newRow("whole flags") << "(" + flag + flag + ")" << 3 << 1 << 9;
 }
 
 void tst_TextMotion::wordAround()
@@ -101,6 +147,91 @@ void tst_TextMotion::wordAround()
     QFETCH(int, end);
     const TextStore store = storeOf(text);
     QCOMPARE(velorin::code::wordAround(store, position), std::make_pair(qsizetype(start), qsizetype(end)));
+}
+
+void tst_TextMotion::readingWordAt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::newRow("an identifier") << "justify: space-between;" << 12 << 9 << 22;
+    QTest::newRow("what stands between words, together") << "color: red;" << 5 << 5 << 7;
+    QTest::newRow("a line break alone") << "ab\ncd" << 2 << 2 << 3;
+    QTest::newRow("the run at the line's end") << "a: b;" << 4 << 4 << 5;
+}
+
+void tst_TextMotion::readingWordAt()
+{
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    const TextStore store = storeOf(text);
+    QCOMPARE(velorin::code::readingWordAt(store, position), std::make_pair(qsizetype(start), qsizetype(end)));
+}
+
+void tst_TextMotion::backspaceTakesWholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("a letter") << "ab" << 2 << 1;
+    QTest::newRow("an accent alone") << "a" + accented << 3 << 2;
+    QTest::newRow("the last of two accents") << QStringLiteral("ae\u0301\u0323") << 4 << 3;
+    QTest::newRow("a flag whole") << "a" + flag << 5 << 1;
+    QTest::newRow("joined emoji whole") << "a" + coder << 6 << 1;
+    QTest::newRow("a skin tone with its hand") << "a" + wave << 5 << 1;
+    QTest::newRow("a keycap whole") << QStringLiteral("a1\uFE0F\u20E3") << 4 << 1;
+    QTest::newRow("an emoji with its variation selector") << QStringLiteral("a\u2764\uFE0F") << 3 << 1;
+    QTest::newRow("a line break") << "a\nb" << 2 << 1;
+    QTest::newRow("a surrogate pair") << QStringLiteral("a\U0001F600") << 3 << 1;
+}
+
+void tst_TextMotion::backspaceTakesWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(int, expected);
+    QCOMPARE(backspaceStart(storeOf(text), position), expected);
+}
+
+void tst_TextMotion::characterStartAt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("between characters") << "abc" << 1 << 1;
+    QTest::newRow("between a letter and its accent") << "a" + accented << 2 << 1;
+    QTest::newRow("in a flag") << "a" + flag << 3 << 1;
+    QTest::newRow("after the joiner of joined emoji") << "a" + coder << 4 << 1;
+    QTest::newRow("at the line's end") << "a" + flag << 5 << 5;
+}
+
+void tst_TextMotion::characterStartAt()
+{
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(int, expected);
+    QCOMPARE(velorin::code::characterStartAt(storeOf(text), position), expected);
+}
+
+void tst_TextMotion::aLongLineIsReadNearThePosition()
+{
+    // A minified sheet: a line far longer than the reach, with flags and
+    // identifiers far into it; each is found whole.
+    QString line;
+    while (line.size() < 100'000)
+        line += QStringLiteral(".a-b{c:1px}") + flag + accented;
+    const TextStore store = storeOf(line);
+    const qsizetype flagAt = line.indexOf(flag, 60'000);
+    QCOMPARE(nextCharacter(store, flagAt), flagAt + 4);
+    QCOMPARE(previousCharacter(store, flagAt + 4), flagAt);
+    QCOMPARE(nextCharacter(store, flagAt + 4), flagAt + 6);
+    QCOMPARE(backspaceStart(store, flagAt + 6), flagAt + 5);
+    const qsizetype word = line.indexOf(QStringLiteral("a-b"), 70'000);
+    QCOMPARE(velorin::code::wordAround(store, word + 1), std::make_pair(word, word + 3));
+    QCOMPARE(previousWordStart(store, word + 3), word);
 }
 
 QTEST_GUILESS_MAIN(tst_TextMotion)

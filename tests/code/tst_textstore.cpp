@@ -6,6 +6,7 @@
 
 using velorin::code::CodeColorRole;
 using velorin::code::LineColors;
+using velorin::code::OpenConstruct;
 using velorin::code::TextStore;
 
 namespace {
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void piecesThatEndWithinALineStillMakeWholeLines();
     void colorsKnowAnOpenCommentFarAbove();
     void commentStatesReadAsLineByLine();
+    void openStatesReadAsLineByLine();
+    void aStringFarAboveLeavesCodeBelowIt();
 };
 
 void tst_TextStore::readsAsAString_data()
@@ -138,7 +141,7 @@ void tst_TextStore::colorsKnowAnOpenCommentFarAbove()
     store.append(text, 0, text.size());
     LineColors colors(&store);
     const qsizetype last = store.lineCount() - 2;
-    QVERIFY(colors.contextOf(last).inComment);
+    QVERIFY(colors.contextOf(last).open == OpenConstruct::Comment);
     const auto spans = colors.coloringOf(last).spans;
     QCOMPARE(spans.size(), 1);
     QCOMPARE(spans.first().role, CodeColorRole::Comment);
@@ -146,16 +149,16 @@ void tst_TextStore::colorsKnowAnOpenCommentFarAbove()
     // Closing the comment on the first line reaches the last.
     store.replace(7, 0, u" */");
     colors.textChangedFrom(0);
-    QVERIFY(!colors.contextOf(last).inComment);
+    QVERIFY(colors.contextOf(last).open != OpenConstruct::Comment);
     QCOMPARE(colors.coloringOf(last).spans.first().role, CodeColorRole::Selector);
 
     // An edit below the first lines keeps what is known above it.
     store.replace(store.lineStart(100), 0, u"/*");
     colors.textChangedFrom(100);
     QCOMPARE(colors.knownThrough(), 99);
-    QVERIFY(colors.contextOf(last).inComment);
-    QVERIFY(!colors.contextOf(100).inComment);
-    QVERIFY(colors.contextOf(101).inComment);
+    QVERIFY(colors.contextOf(last).open == OpenConstruct::Comment);
+    QVERIFY(colors.contextOf(100).open != OpenConstruct::Comment);
+    QVERIFY(colors.contextOf(101).open == OpenConstruct::Comment);
 }
 
 void tst_TextStore::commentStatesReadAsLineByLine()
@@ -194,10 +197,58 @@ void tst_TextStore::commentStatesReadAsLineByLine()
         if (round % 2)
             colors.contextOf(lines - 1);
         for (qsizetype line = 0; line < lines; ++line) {
-            QCOMPARE(colors.contextOf(line).inComment, open);
+            QCOMPARE(colors.contextOf(line).open == OpenConstruct::Comment, open);
             open = openAtEnd(store.line(line), open);
         }
     }
+}
+
+void tst_TextStore::openStatesReadAsLineByLine()
+{
+    // What is open at each line's start, comments and strings, as reading
+    // the lines one by one gives it, on texts of comment marks, quotes and
+    // backslashes that meet in every way (a quote in a comment, a comment
+    // mark in a string, an escaped quote, an escaped line break, a string
+    // left open at a line's end), over many chunks.
+    QRandomGenerator random(12);
+    const QString alphabet = QStringLiteral("/*\na \"'\\");
+    for (int round = 0; round < 4; ++round) {
+        QString text;
+        for (int i = 0; i < 60'000; ++i)
+            text += alphabet[random.bounded(alphabet.size())];
+        TextStore store;
+        store.append(text, 0, text.size());
+        LineColors colors(&store);
+        OpenConstruct open = OpenConstruct::None;
+        const qsizetype lines = store.lineCount();
+        if (round % 2)
+            colors.contextOf(lines - 1);
+        for (qsizetype line = 0; line < lines; ++line) {
+            QCOMPARE(colors.contextOf(line).open, open);
+            open = velorin::code::openAfter(store.line(line), open);
+        }
+    }
+}
+
+void tst_TextStore::aStringFarAboveLeavesCodeBelowIt()
+{
+    // A string holding a comment opener, and one carried over an escaped
+    // line break, far above the lines asked for.
+    QString text = QStringLiteral(".a { content: \"/*\"; b: \"x\\\ny /*\"; }\n") + linesOf(20'000, 10)
+        + QStringLiteral(".z { color: red; }\n");
+    TextStore store;
+    store.append(text, 0, text.size());
+    LineColors colors(&store);
+    const qsizetype last = store.lineCount() - 2;
+    QCOMPARE(colors.contextOf(1).open, OpenConstruct::DoubleQuotedString);
+    QCOMPARE(colors.contextOf(last).open, OpenConstruct::None);
+    QCOMPARE(colors.coloringOf(last).spans.first().role, CodeColorRole::Selector);
+
+    // Without the first string's opening quote, its comment opener opens a
+    // comment that reaches the last line.
+    store.replace(14, 1, u"x");
+    colors.textChangedFrom(0);
+    QCOMPARE(colors.contextOf(last).open, OpenConstruct::Comment);
 }
 
 QTEST_MAIN(tst_TextStore)

@@ -13,7 +13,7 @@ private Q_SLOTS:
     void changesMergeIntoSteps();
     void undoAndRedoGiveTheStepsBack();
     void aNewChangeDropsTheRedoSteps();
-    void nothingIsRecordedWhileDisabled();
+    void clearDropsEveryStep();
 };
 
 namespace {
@@ -147,16 +147,12 @@ void tst_TypingHistory::aNewChangeDropsTheRedoSteps()
     QCOMPARE(describe(*history.undo()), QStringLiteral("0 - +cd"));
 }
 
-void tst_TypingHistory::nothingIsRecordedWhileDisabled()
+void tst_TypingHistory::clearDropsEveryStep()
 {
     TypingHistory history;
     history.record(stepOf({Kind::Typing, 0, {}, "a"}), Kind::Typing);
-    history.setEnabled(false);
-    history.record(stepOf({Kind::Typing, 1, {}, "b"}), Kind::Typing);
-    history.setEnabled(true);
-    QCOMPARE(history.stepCount(), 1);
-    // Enabling again begins a new run.
-    history.record(stepOf({Kind::Typing, 1, {}, "c"}), Kind::Typing);
+    history.record(stepOf({Kind::Other, 1, {}, "bc"}), Kind::Other);
+    history.undo();
     QCOMPARE(history.stepCount(), 2);
     history.clear();
     QVERIFY(!history.canUndo());
