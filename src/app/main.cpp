@@ -1,3 +1,4 @@
+#include "Accessibility.h"
 #include "Application.h"
 #include "CommandLine.h"
 #include "InstanceChannel.h"
@@ -62,6 +63,8 @@ int main(int argc, char *argv[])
         return *status;
 
     platform::restartWithHugePageHeap(argv);
+    // Before the platform's accessibility bridge can ask for any interface.
+    app::installAccessibility();
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velorin"));
     QApplication::setOrganizationName(QStringLiteral("Velorin"));

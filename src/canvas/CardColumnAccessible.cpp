@@ -193,6 +193,9 @@ QAccessible::State CardColumnAccessible::state() const
     QAccessible::State state = QAccessibleWidget::state();
     state.multiSelectable = true;
     state.extSelectable = true;
+    // The keyboard is on one card: that card says so, not the column too.
+    if (state.focused && column()->currentId() && column()->cardModel()->rowOf(*column()->currentId()) >= 0)
+        state.focused = false;
     return state;
 }
 
