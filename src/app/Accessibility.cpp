@@ -9,6 +9,7 @@
 #include "pickers/Popover.h"
 #include "properties/PanelAccessibility.h"
 #include "properties/VariablePickerPopup.h"
+#include "variables/VariablesListAccessible.h"
 
 namespace velorin::app {
 
@@ -24,6 +25,7 @@ void installAccessibility()
     properties::accessibility::install();
     properties::VariablePickerPopup::installAccessibility();
     SplitView::installAccessibility();
+    variables::VariablesListAccessible::install();
 }
 
 } // namespace velorin::app

@@ -82,7 +82,9 @@ public:
         state.focusable = true;
         state.selected = m_column->isSelected(m_id);
         state.focused = m_column->hasFocus() && m_column->currentId() == m_id;
-        if (!m_column->viewport()->rect().intersects(m_column->cardRect(m_id)))
+        if (!m_column->isVisible())
+            state.invisible = true;
+        if (!m_column->isVisible() || !m_column->viewport()->rect().intersects(m_column->cardRect(m_id)))
             state.offscreen = true;
         return state;
     }

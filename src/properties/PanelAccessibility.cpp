@@ -77,6 +77,24 @@ public:
     }
 };
 
+// A declaration's row: the panel puts the keyboard on it (after an edit,
+// for the keys that act on the row), so it says it can take it.
+class DeclarationAccessible : public RowAccessible
+{
+public:
+    explicit DeclarationAccessible(PropertyRowView *row)
+        : RowAccessible(row, QAccessible::ListItem)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = RowAccessible::state();
+        state.focusable = true;
+        return state;
+    }
+};
+
 // The media row: a button that asks for the media query sheet.
 class MediaRowAccessible : public RowAccessible
 {
@@ -162,7 +180,7 @@ QAccessibleInterface *panelFactory(const QString &, QObject *object)
     if (auto *row = qobject_cast<MediaQueryRow *>(object))
         return new MediaRowAccessible(row);
     if (auto *row = qobject_cast<PropertyRowView *>(object))
-        return new RowAccessible(row, QAccessible::ListItem);
+        return new DeclarationAccessible(row);
     if (auto *row = qobject_cast<AddPropertyRow *>(object))
         return new RowAccessible(row, QAccessible::ListItem);
     if (auto *title = qobject_cast<WrappedTitle *>(object))
