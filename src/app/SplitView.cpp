@@ -2,6 +2,7 @@
 
 #include "platform/MainQueue.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPointer>
 
@@ -12,6 +13,7 @@ SplitView::SplitView(QWidget *first, QWidget *second, Pane togglable, int initia
     , m_togglable(togglable)
     , m_savedWidth(initialWidth)
 {
+    installAccessibility();
     setChildrenCollapsible(false);
     setHandleWidth(1);
     addWidget(first);
@@ -44,7 +46,25 @@ protected:
     }
 };
 
+// Assistive technology reads the divider as a separator between the panes
+// (Qt would call it a grip, which screen readers do not know).
+QAccessibleInterface *accessibleDivider(const QString &, QObject *object)
+{
+    if (auto *handle = dynamic_cast<DividerHandle *>(object))
+        return new QAccessibleWidget(handle, QAccessible::Separator, SplitView::tr("Divider"));
+    return nullptr;
+}
+
 } // namespace
+
+void SplitView::installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleDivider);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 QSplitterHandle *SplitView::createHandle()
 {

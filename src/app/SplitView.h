@@ -26,6 +26,11 @@ public:
     // initialWidth.
     SplitView(QWidget *first, QWidget *second, Pane togglable, int initialWidth, QWidget *parent = nullptr);
 
+    // Makes assistive technology read the dividers as separators named
+    // "Divider"; once per process, later calls do nothing. The constructor
+    // calls it.
+    static void installAccessibility();
+
     // Queues showing or hiding the togglable pane (see above).
     void setPaneShown(bool shown);
     // Hides the togglable pane at once, remembering its width as a queued

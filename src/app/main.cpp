@@ -1,8 +1,10 @@
+#include "Accessibility.h"
 #include "Application.h"
 #include "CommandLine.h"
 #include "InstanceChannel.h"
 #include "WidgetAlerts.h"
 
+#include "look/Accessibility.h"
 #include "platform/Memory.h"
 
 #include <QApplication>
@@ -62,7 +64,12 @@ int main(int argc, char *argv[])
         return *status;
 
     platform::restartWithHugePageHeap(argv);
+    // Before the platform's accessibility bridge can ask for the
+    // application's node, which it does first.
+    look::accessibility::installApplicationInterface();
     QApplication qtApplication(argc, argv);
+    // After Qt's own, so that ours are asked first, and before any window.
+    app::installAccessibility();
     QApplication::setApplicationName(QStringLiteral("Velorin"));
     QApplication::setOrganizationName(QStringLiteral("Velorin"));
     QApplication::setApplicationVersion(QStringLiteral(VELORIN_VERSION));

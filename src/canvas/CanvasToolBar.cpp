@@ -5,9 +5,11 @@
 #include "CardSymbols.h"
 #include "ToolbarTextField.h"
 
+#include "look/Accessibility.h"
 #include "workspace/Workspace.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -94,6 +96,12 @@ public:
             update();
         });
         QObject::connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+            if (velorin::look::accessibility::isListening()) {
+                QAccessible::State changed;
+                changed.selected = true;
+                QAccessibleStateChangeEvent event(this, changed);
+                velorin::look::accessibility::send(&event);
+            }
             m_look.stop();
             // Not on screen: no one to see a change, so none to wait for.
             if (!isVisible()) {
@@ -138,12 +146,81 @@ private:
     qreal m_selected = 0;
 };
 
+// The strip that holds the three tab buttons.
+class TabStrip : public QWidget
+{
+public:
+    using QWidget::QWidget;
+};
+
+// A tab button as assistive technology reads it: a page tab, selected while
+// its tab is shown, pressed to show it (not a check box, which its checked
+// look would make of it).
+class TabAccessible : public QAccessibleWidget
+{
+public:
+    explicit TabAccessible(TabButton *button)
+        : QAccessibleWidget(button, QAccessible::PageTab)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return button()->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = button()->isChecked();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TabButton *button() const { return static_cast<TabButton *>(widget()); }
+};
+
+QAccessibleInterface *accessibleTabs(const QString &, QObject *object)
+{
+    if (auto *button = dynamic_cast<TabButton *>(object))
+        return new TabAccessible(button);
+    if (auto *strip = dynamic_cast<TabStrip *>(object))
+        return new QAccessibleWidget(strip, QAccessible::PageTabList, CanvasToolBar::tr("Tabs"));
+    return nullptr;
+}
+
 } // namespace
+
+void CanvasToolBar::installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleTabs);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
 {
+    installAccessibility();
     setObjectName(QStringLiteral("canvasToolBar"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *outer = new QHBoxLayout(this);
@@ -158,7 +235,7 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
     layout->addStretch(1);
     m_content->installEventFilter(this);
 
-    auto *tabs = new QWidget(m_content);
+    auto *tabs = new TabStrip(m_content);
     m_tabs = tabs;
     tabs->setObjectName(QStringLiteral("canvasTabs"));
     auto *tabLayout = new QHBoxLayout(tabs);

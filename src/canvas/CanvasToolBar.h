@@ -20,7 +20,8 @@ class ToolbarTextField;
 // The filter fields are bound to the canvas's filter texts and focus flags;
 // each tab keeps its own text, also while its field is away.
 //
-// Assistive technology reads the tab buttons by their titles, the filter
+// Assistive technology reads the tab buttons as page tabs named by their
+// titles (the shown one selected), in a page tab list "Tabs", the filter
 // fields as "Filter Rulesets" and "Filter Variables", and the add button as
 // the command it runs on the current tab ("New Ruleset", "New Variable").
 class CanvasToolBar : public QWidget
@@ -30,6 +31,10 @@ class CanvasToolBar : public QWidget
 public:
     // controller: not owned; must outlive the tool bar.
     explicit CanvasToolBar(CanvasController *controller, QWidget *parent = nullptr);
+
+    // Makes QAccessible read the tab buttons as page tabs; once per
+    // process, later calls do nothing. The constructor calls it.
+    static void installAccessibility();
 
     QAbstractButton *tabButton(workspace::CanvasTab tab) const;
     ToolbarTextField *rulesetFilter() const { return m_rulesetFilter; }

@@ -82,7 +82,9 @@ public:
         state.focusable = true;
         state.selected = m_column->isSelected(m_id);
         state.focused = m_column->hasFocus() && m_column->currentId() == m_id;
-        if (!m_column->viewport()->rect().intersects(m_column->cardRect(m_id)))
+        if (!m_column->isVisible())
+            state.invisible = true;
+        if (!m_column->isVisible() || !m_column->viewport()->rect().intersects(m_column->cardRect(m_id)))
             state.offscreen = true;
         return state;
     }
@@ -193,6 +195,9 @@ QAccessible::State CardColumnAccessible::state() const
     QAccessible::State state = QAccessibleWidget::state();
     state.multiSelectable = true;
     state.extSelectable = true;
+    // The keyboard is on one card: that card says so, not the column too.
+    if (state.focused && column()->currentId() && column()->cardModel()->rowOf(*column()->currentId()) >= 0)
+        state.focused = false;
     return state;
 }
 

@@ -8,6 +8,7 @@
 #include "CardMenu.h"
 #include "CardSelectionFade.h"
 
+#include "look/Accessibility.h"
 #include "model/AppPreferences.h"
 #include "model/ModelRevision.h"
 #include "workspace/Workspace.h"
@@ -74,12 +75,14 @@ CardColumnView::CardColumnView(CanvasController *controller, CardListModel *mode
     , m_preferences(preferences)
     , m_renameField(controller, this)
 {
+    // Before anything that may ask for the column's interface (a name set
+    // while a screen reader listens does): Qt keeps the first one it makes.
+    CardColumnAccessible::install();
     setObjectName(u"cardColumn"_qs);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Rulesets"));
-    CardColumnAccessible::install();
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(scrollStep);
@@ -386,9 +389,9 @@ void CardColumnView::workspaceChanged()
     m_selectionFade->setDrawn(std::move(now),
                               isVisible() ? CardSelectionFade::Fade::Animated : CardSelectionFade::Fade::Immediate);
     viewport()->update();
-    if (selectionChanged && QAccessible::isActive()) {
+    if (selectionChanged && velorin::look::accessibility::isListening()) {
         QAccessibleEvent event(this, QAccessible::SelectionWithin);
-        QAccessible::updateAccessibility(&event);
+        velorin::look::accessibility::send(&event);
     }
     announceCurrent(Announce::WhenMoved);
 }
@@ -695,11 +698,18 @@ void CardColumnView::announceCurrent(Announce when)
     if (when == Announce::WhenMoved && current == m_announcedId)
         return;
     m_announcedId = current;
-    if (!current || !hasFocus() || !QAccessible::isActive())
+    if (!current || !hasFocus() || !velorin::look::accessibility::isListening())
         return;
+    // The event names the card by its place among the column's children.
+    // An interface of another kind (one Qt made before the column's own was
+    // installed) has other children or none, so it is told about the column
+    // alone.
     QAccessibleEvent event(this, QAccessible::Focus);
-    event.setChild(m_model->rowOf(*current));
-    QAccessible::updateAccessibility(&event);
+    const int row = m_model->rowOf(*current);
+    const auto *column = dynamic_cast<CardColumnAccessible *>(QAccessible::queryAccessibleInterface(this));
+    if (column && row >= 0 && row < column->childCount())
+        event.setChild(row);
+    velorin::look::accessibility::send(&event);
 }
 
 void CardColumnView::focusInEvent(QFocusEvent *event)

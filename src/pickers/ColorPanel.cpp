@@ -37,10 +37,10 @@ void ColorPanel::detach()
     }
 }
 
-ColorPanel::ColorPanel()
-{
-    ensureDialog();
-}
+// The dialog is made when it is first opened: a hidden dialog costs every
+// picker's panel its building, and tells a listening screen reader of each
+// of its controls as it is built.
+ColorPanel::ColorPanel() = default;
 
 ColorPanel::~ColorPanel()
 {

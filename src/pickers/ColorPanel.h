@@ -26,8 +26,9 @@ public:
     // The panel, made on first use; null when no picker exists.
     static ColorPanel *instance();
 
-    // Null only while someone else has deleted it (closing every top-level
-    // window does); the next opening makes a new one.
+    // Made when the panel is first opened; null before, and while someone
+    // else has deleted it (closing every top-level window does): the next
+    // opening makes a new one.
     QColorDialog *dialog() const;
     ColorPanelObserver *owner() const { return m_owner; }
 

@@ -166,6 +166,7 @@ ColorPickerPopover::ColorPickerPopover(ColorPickerModel *model, bool autoFocusHe
     caption->setPalette(captionColors);
     fieldColumn->addWidget(caption);
     m_field = new QLineEdit(this);
+    m_field->setAccessibleName(caption->text());
     m_field->setPlaceholderText(tr("e.g. #3b82f6"));
     m_field->setFont(look::monospaceFont(12));
     fieldColumn->addWidget(m_field);

@@ -3,10 +3,34 @@
 #include "PickerLook.h"
 
 #include "model/Color.h"
+#include "model/NamedColors.h"
 
 #include <QPainter>
 
 namespace velorin::pickers {
+
+QString PaletteSwatch::spokenName(const ColorList::Entry &entry)
+{
+    const QString hex = model::Color::fromQColor(entry.color).cssHexString();
+    // A list keyed by hex codes: the CSS name of the same colour reads
+    // better than its digits, where there is one.
+    if (entry.name.isEmpty() || entry.name.startsWith(u'#')) {
+        for (const model::NamedColors::Entry &named : model::NamedColors::all()) {
+            if (named.color().cssHexString() == hex)
+                return named.name.toString();
+        }
+        return hex;
+    }
+    // A key in one word ("HighlightedText") is read as the words it joins.
+    QString words;
+    for (qsizetype i = 0; i < entry.name.size(); ++i) {
+        const QChar c = entry.name[i];
+        if (i > 0 && c.isUpper() && entry.name[i - 1].isLower())
+            words.append(u' ');
+        words.append(c);
+    }
+    return words;
+}
 
 PaletteSwatch::PaletteSwatch(const ColorList::Entry &entry, QWidget *parent)
     : ChoiceButton(parent)
@@ -14,7 +38,7 @@ PaletteSwatch::PaletteSwatch(const ColorList::Entry &entry, QWidget *parent)
 {
     setFixedSize(side, side);
     setToolTip(entry.name);
-    setAccessibleName(entry.name);
+    setAccessibleName(spokenName(entry));
     setFocusPolicy(Qt::TabFocus);
 }
 

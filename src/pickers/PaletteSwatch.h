@@ -7,7 +7,7 @@ namespace velorin::pickers {
 
 // One colour of the palette: a 20-pixel rounded swatch with the colour's
 // name as tooltip. A click, Space or Return picks it. The palette grid lays
-// these out ten to a row.
+// these out ten to a row. Assistive technology reads it by spokenName().
 class PaletteSwatch : public ChoiceButton
 {
     Q_OBJECT
@@ -17,6 +17,11 @@ public:
     static constexpr int side = 20;
 
     PaletteSwatch(const ColorList::Entry &entry, QWidget *parent = nullptr);
+
+    // The name a person would read the colour by: the entry's name, its
+    // words apart ("Highlighted Text"); for an entry named by its hex code,
+    // the CSS name of that colour, else the hex code.
+    static QString spokenName(const ColorList::Entry &entry);
 
     const ColorList::Entry &entry() const { return m_entry; }
     // The colour as CSS text: "#RRGGBB", or "#RRGGBBAA" when translucent.

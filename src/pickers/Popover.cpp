@@ -1,5 +1,7 @@
 #include "Popover.h"
 
+#include "look/Accessibility.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QGuiApplication>
@@ -47,6 +49,16 @@ QAccessibleInterface *accessiblePopover(const QString &className, QObject *objec
 
 } // namespace
 
+void Popover::installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessiblePopover);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    look::accessibility::installApplicationInterface();
+}
+
 QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &available, Popover::Edge edge, int gap)
 {
     const int availableRight = available.x() + available.width();
@@ -86,10 +98,7 @@ QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &avai
 Popover::Popover(QWidget *window)
     : QFrame(window, Qt::Popup)
 {
-    [[maybe_unused]] static const bool accessibleAsDialog = [] {
-        QAccessible::installFactory(accessiblePopover);
-        return true;
-    }();
+    installAccessibility();
     setFrameShape(QFrame::Box);
     setLineWidth(1);
     setForegroundRole(QPalette::Mid); // the frame line

@@ -32,6 +32,11 @@ public:
     explicit Popover(QWidget *window);
     ~Popover() override;
 
+    // Makes assistive technology read a popover as a dialog named by its
+    // window title, listed by the application while it is open; once per
+    // process, later calls do nothing. The constructor calls it.
+    static void installAccessibility();
+
     // Takes ownership of content and its window title. Call once, before
     // show().
     void setContent(QWidget *content);

@@ -3,6 +3,7 @@
 #include "AutocompleteField.h"
 #include "ElidedLabel.h"
 #include "GlyphButton.h"
+#include "PanelAccessibility.h"
 #include "PanelLook.h"
 #include "RowTools.h"
 #include "VariablePickerPopover.h"
@@ -23,6 +24,7 @@ namespace velorin::properties {
 AddPropertyRow::AddPropertyRow(QWidget *parent)
     : QWidget(parent)
 {
+    accessibility::install();
     setObjectName(QStringLiteral("addPropertyRow"));
     setAccessibleName(tr("New Property"));
     setFixedHeight(40);

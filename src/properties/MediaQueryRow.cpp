@@ -1,6 +1,7 @@
 #include "MediaQueryRow.h"
 
 #include "ElidedLabel.h"
+#include "PanelAccessibility.h"
 #include "PanelLook.h"
 
 #include "model/CSSRulesetNotifier.h"
@@ -40,6 +41,7 @@ protected:
 MediaQueryRow::MediaQueryRow(QWidget *parent)
     : QWidget(parent)
 {
+    accessibility::install();
     setObjectName(QStringLiteral("mediaQueryRow"));
     setToolTip(tr("Click to edit this ruleset's media query"));
     setAttribute(Qt::WA_Hover);

@@ -2,6 +2,7 @@
 
 #include "AddPropertyRow.h"
 #include "MediaQueryRow.h"
+#include "PanelAccessibility.h"
 #include "PanelLook.h"
 #include "PropertyRowView.h"
 
@@ -100,6 +101,7 @@ PropertyListView::PropertyListView(PropertyEditorController *controller, workspa
     , m_controller(controller)
     , m_workspace(workspace)
 {
+    accessibility::install();
     setObjectName(QStringLiteral("propertyList"));
     setAccessibleName(tr("Properties"));
     setFrameShape(QFrame::NoFrame);

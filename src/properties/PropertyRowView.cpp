@@ -3,6 +3,7 @@
 #include "AutocompleteField.h"
 #include "ElidedLabel.h"
 #include "GlyphButton.h"
+#include "PanelAccessibility.h"
 #include "PanelLook.h"
 #include "RowTools.h"
 #include "VariablePickerPopover.h"
@@ -45,6 +46,7 @@ AutocompleteField *makeField(const QString &placeholder, const QString &name, QW
 PropertyRowView::PropertyRowView(QWidget *parent)
     : QWidget(parent)
 {
+    accessibility::install();
     setFixedHeight(rowHeight);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 8);

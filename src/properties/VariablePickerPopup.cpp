@@ -2,6 +2,7 @@
 
 #include "VariablePickerPopover.h"
 
+#include "look/Accessibility.h"
 #include "platform/MainQueue.h"
 
 #include <QAccessible>
@@ -32,14 +33,21 @@ QAccessibleInterface *accessiblePopup(const QString &className, QObject *object)
 
 } // namespace
 
+void VariablePickerPopup::installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessiblePopup);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    look::accessibility::installApplicationInterface();
+}
+
 VariablePickerPopup::VariablePickerPopup(VariablePickerPopover *content, QWidget *window)
     : QFrame(window, Qt::Popup)
     , m_content(content)
 {
-    [[maybe_unused]] static const bool accessibleAsDialog = [] {
-        QAccessible::installFactory(accessiblePopup);
-        return true;
-    }();
+    installAccessibility();
     setWindowTitle(tr("Variables"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);

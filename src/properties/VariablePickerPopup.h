@@ -20,6 +20,11 @@ public:
     // content: taken over. anchor: in global coordinates.
     VariablePickerPopup(VariablePickerPopover *content, QWidget *window);
 
+    // Makes assistive technology read the popup as a dialog named by its
+    // window title, listed by the application while it is open; once per
+    // process, later calls do nothing. The constructor calls it.
+    static void installAccessibility();
+
     VariablePickerPopover *content() const { return m_content; }
     // Shows the popup next to anchor, kept on the anchor's screen; the
     // search field takes the focus a moment later.

@@ -1,5 +1,7 @@
 #include "WrappedTitle.h"
 
+#include "PanelAccessibility.h"
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +25,7 @@ WrappedTitle::WrappedTitle(int maximumLines, QWidget *parent)
     : QWidget(parent)
     , m_maximumLines(maximumLines)
 {
+    accessibility::install();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -3,6 +3,7 @@
 #include "VariableDelegate.h"
 #include "VariableRowLook.h"
 #include "VariablesController.h"
+#include "VariablesListAccessible.h"
 #include "VariablesListModel.h"
 
 #include "model/Color.h"
@@ -52,6 +53,7 @@ VariablesListView::VariablesListView(VariablesController *controller, QWidget *p
     , m_controller(controller)
     , m_model(new VariablesListModel(this))
 {
+    VariablesListAccessible::install();
     setObjectName(u"variablesList"_qs);
     setModel(m_model);
     setItemDelegate(new VariableDelegate(this));

@@ -65,6 +65,7 @@ public:
     ~VariablesListView() override;
 
     VariablesListModel *listModel() const { return m_model; }
+    VariablesController *controller() const { return m_controller; }
     // Shows lists, derived from the controller's file and state; query is
     // the trimmed search text.
     void setLists(VariableLists lists, const QString &query);

@@ -6,9 +6,11 @@
 #include "canvas/ImageCache.h"
 #include "canvas/NodeCanvasView.h"
 
+#include "look/Accessibility.h"
 #include "model/AppPreferences.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -21,6 +23,57 @@ using velorin::test::CanvasBench;
 using velorin::test::letOneTurnPass;
 
 namespace {
+
+// An accessibility event as a screen reader would read it when it arrives:
+// the node it names and what that node says of itself.
+struct HeardEvent
+{
+    QAccessible::Event type;
+    int child;
+    QAccessible::Role role; // of the node named (the card when child >= 0)
+    QString name;
+    bool focused;
+    bool resolved; // the child index names a child the interface has
+};
+
+QList<HeardEvent> heardEvents;
+
+void hear(QAccessibleEvent *event)
+{
+    HeardEvent heard{event->type(), event->child(), QAccessible::NoRole, {}, false, true};
+    // As a bridge does: the object's node, then its child by index.
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(event->object());
+    if (face && event->child() >= 0)
+        face = event->child() < face->childCount() ? face->child(event->child()) : nullptr;
+    heard.resolved = face != nullptr;
+    if (face) {
+        heard.role = face->role();
+        heard.name = face->text(QAccessible::Name);
+        heard.focused = face->state().focused;
+    }
+    heardEvents.append(heard);
+}
+
+// Events go to hear() while it lives.
+struct Listening
+{
+    Listening()
+    {
+        heardEvents.clear();
+        velorin::look::accessibility::setSinkForTests(hear);
+    }
+    ~Listening() { velorin::look::accessibility::setSinkForTests(nullptr); }
+
+    static QList<HeardEvent> focusEvents()
+    {
+        QList<HeardEvent> out;
+        for (const HeardEvent &event : std::as_const(heardEvents)) {
+            if (event.type == QAccessible::Focus)
+                out.append(event);
+        }
+        return out;
+    }
+};
 
 // A window with a field above the nodes tab and one below, so the focus
 // has somewhere to come from and go to.
@@ -167,6 +220,8 @@ private Q_SLOTS:
 
     void accessibleCards();
     void accessibleStates();
+    void focusEventsNameTheCard();
+    void focusEventsFitAForeignInterface();
 
 private:
     velorin::test::TemporarySettings m_settings;
@@ -563,6 +618,76 @@ void tst_CardKeys::accessibleStates()
     screen.after->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(screen.after->hasFocus());
     QCOMPARE(states(), u"-SSS"_qs);
+}
+
+// Each card the keyboard reaches is announced as the focused list item
+// named by its selector, and the column no longer says it is focused too.
+void tst_CardKeys::focusEventsNameTheCard()
+{
+    CanvasBench bench("A{} B{} C{} D{}");
+    QVERIFY(bench.ok());
+    KeysOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    CardColumnView *column = screen.column();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(column);
+    QVERIFY(list);
+    Listening listening;
+
+    // The journey that once brought the process down: focus, Down, Shift+Down.
+    QVERIFY(column->hasFocus());
+    QTest::keyClick(column, Qt::Key_Down);
+    QTest::keyClick(column, Qt::Key_Down, Qt::ShiftModifier);
+
+    const QList<HeardEvent> focus = Listening::focusEvents();
+    QStringList named;
+    for (const HeardEvent &event : focus) {
+        QVERIFY(event.resolved);
+        QCOMPARE(event.role, QAccessible::ListItem);
+        QVERIFY(event.focused);
+        named.append(event.name);
+    }
+    QCOMPARE(named, QStringList({u"A"_qs, u"B"_qs}));
+    QCOMPARE(list->focusChild(), list->child(1));
+    QVERIFY(!list->state().focused);
+    QVERIFY(list->child(1)->state().focused);
+    QVERIFY(list->child(0)->state().selected);
+    QVERIFY(list->child(1)->state().selected);
+}
+
+// An interface that Qt made for the column before the column's own was
+// installed knows no cards: the focus events then name the column alone,
+// never a child it cannot give.
+void tst_CardKeys::focusEventsFitAForeignInterface()
+{
+    CanvasBench bench("A{} B{} C{} D{}");
+    QVERIFY(bench.ok());
+    KeysOnScreen screen(bench);
+    QVERIFY(screen.ready());
+    CardColumnView *column = screen.column();
+    QAccessibleInterface *own = QAccessible::queryAccessibleInterface(column);
+    QVERIFY(own);
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(own));
+    auto *foreign = new QAccessibleWidget(column, QAccessible::Client);
+    const QAccessible::Id foreignId = QAccessible::registerAccessibleInterface(foreign);
+    QCOMPARE(QAccessible::queryAccessibleInterface(column), foreign);
+    {
+        Listening listening;
+        QVERIFY(column->hasFocus());
+        QTest::keyClick(column, Qt::Key_Down);
+        QTest::keyClick(column, Qt::Key_Down, Qt::ShiftModifier);
+        const QList<HeardEvent> focus = Listening::focusEvents();
+        QCOMPARE(focus.size(), 2);
+        for (const HeardEvent &event : focus) {
+            QVERIFY(event.resolved);
+            QCOMPARE(event.child, -1);
+        }
+    }
+    // The column's own interface comes back for the next question.
+    QAccessible::deleteAccessibleInterface(foreignId);
+    QAccessibleInterface *again = QAccessible::queryAccessibleInterface(column);
+    QVERIFY(again);
+    QCOMPARE(again->role(), QAccessible::List);
+    QCOMPARE(again->childCount(), 4);
 }
 
 QTEST_MAIN(tst_CardKeys)

@@ -783,8 +783,17 @@ void tst_ColorPicker::panelWithTextThatIsNoColour()
     QVERIFY(shown.show());
     ColorPickerPopover *content = shown.open();
     QVERIFY(content);
+    QCOMPARE(panelDialog(), nullptr); // made when first opened
+    QTest::mouseClick(content->panelButton(), Qt::LeftButton);
     QColorDialog *dialog = panelDialog();
-    dialog->setCurrentColor(QColor(1, 2, 3)); // before any session: nobody hears of it
+    QVERIFY(dialog);
+    dialog->close();
+    dialog->setCurrentColor(QColor(1, 2, 3)); // between sessions: nobody hears of it
+    shown.events.clear();
+    shown.window->windowHandle()->requestActivate();
+    QVERIFY(shown.show());
+    content = shown.open();
+    QVERIFY(content);
     QTest::mouseClick(content->panelButton(), Qt::LeftButton);
     QCOMPARE(dialog->currentColor(), QColor(1, 2, 3)); // kept
     dialog->close();

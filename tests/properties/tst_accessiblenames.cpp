@@ -5,9 +5,13 @@
 #include "canvas/CanvasController.h"
 #include "canvas/CanvasToolBar.h"
 #include "canvas/ToolbarTextField.h"
+#include "look/Accessibility.h"
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
 #include "pickers/CSSColorPicker.h"
+#include "pickers/ColorPaletteGrid.h"
+#include "pickers/ColorPickerPopover.h"
+#include "pickers/PaletteSwatch.h"
 #include "pickers/PickerButton.h"
 #include "pickers/PickerHooks.h"
 #include "pickers/Popover.h"
@@ -32,6 +36,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -105,10 +110,14 @@ private Q_SLOTS:
     void propertyRow();
     void addRow();
     void headerMediaRowAndBottomBar();
+    void panelRoles();
     void everyButtonOfThePanelHasAName();
 
     void popovers_data();
     void popovers();
+    void colourPopoverFieldAndSwatches();
+    void swatchNames_data();
+    void swatchNames();
 
     void canvasToolBar_data();
     void canvasToolBar();
@@ -119,6 +128,8 @@ private:
 
 void tst_AccessibleNames::initTestCase()
 {
+    // As the application does, before anything asks for an interface.
+    look::accessibility::installApplicationInterface();
     QVERIFY(m_settings.isValid());
     model::AppPreferences::shared().setAutoSave(false);
 }
@@ -204,6 +215,59 @@ void tst_AccessibleNames::headerMediaRowAndBottomBar()
     QCOMPARE(spokenName(panel.view->title()), QStringLiteral(".card"));
 }
 
+// The panel reads as a list of its rows: the media row (a button that asks
+// for the media query), then the declarations as list items, with nothing
+// in between; the selector is a heading. What takes the keyboard says it
+// can.
+void tst_AccessibleNames::panelRoles()
+{
+    ShownPanel panel(QStringLiteral(".a{color:red;margin:0}"), {0}, 0);
+    QVERIFY(panel.show());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(panel.list());
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Properties"));
+
+    QList<QAccessible::Role> roles;
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *item = list->child(i);
+        QVERIFY(item);
+        QCOMPARE(item->parent(), list);
+        QCOMPARE(list->indexOfChild(item), i);
+        roles.append(item->role());
+        names.append(item->text(QAccessible::Name));
+    }
+    QCOMPARE(names, QStringList({u"Media query: none"_qs, u"color: red"_qs, u"margin: 0"_qs}));
+    QCOMPARE(roles, (QList<QAccessible::Role>{QAccessible::Button, QAccessible::ListItem, QAccessible::ListItem}));
+
+    // The media row's press asks for the media query, as a click does.
+    properties::MediaQueryRow *media = panel.list()->mediaQueryRow();
+    QAccessibleInterface *mediaItem = QAccessible::queryAccessibleInterface(media);
+    QVERIFY(mediaItem->actionInterface());
+    QVERIFY(mediaItem->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QSignalSpy asked(media, &properties::MediaQueryRow::editRequested);
+    mediaItem->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(asked.size(), 1);
+
+    QCOMPARE(spokenRole(panel.view->title()), QAccessible::Heading);
+    QCOMPARE(spokenName(panel.view->title()), QStringLiteral(".a"));
+
+    // A row the panel gives the keyboard is focusable while it holds it.
+    PropertyRowView *row = panel.row(u"color");
+    row->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(row->hasFocus());
+    QAccessible::State state = QAccessible::queryAccessibleInterface(row)->state();
+    QVERIFY(state.focused);
+    QVERIFY(state.focusable);
+    QVERIFY(!list->state().focused);
+    panel.list()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(panel.list()->hasFocus());
+    state = list->state();
+    QVERIFY(state.focused);
+    QVERIFY(state.focusable);
+}
+
 // Whatever the row places (swatch, editor buttons, variable button) and
 // whatever the add row shows, no button is read without a name.
 void tst_AccessibleNames::everyButtonOfThePanelHasAName()
@@ -276,8 +340,70 @@ void tst_AccessibleNames::popovers()
     QCOMPARE(spokenRole(popup), QAccessible::Dialog);
     QCOMPARE(spokenName(popup), name);
     QCOMPARE(namelessButtons(popup), QStringList());
+    // Reachable from the application, which it names as its parent.
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(popup);
+    QCOMPARE(dialog->parent(), application);
+    const int at = application->indexOfChild(dialog);
+    QVERIFY(at >= 0);
+    QCOMPARE(application->child(at), dialog);
+    QCOMPARE(application->focusChild(), dialog);
+    const int windows = application->childCount();
     popup->close();
     QTRY_VERIFY(popup.isNull());
+    QCOMPARE(application->childCount(), windows - 1);
+}
+
+// The colour editor's field is read by its caption, and each swatch by the
+// colour's name.
+void tst_AccessibleNames::colourPopoverFieldAndSwatches()
+{
+    ShownPanel panel(QStringLiteral(".a{color:red}"), {0}, 0);
+    QVERIFY(panel.show());
+    auto *swatch = qobject_cast<pickers::CSSColorPicker *>(panel.row(u"color")->colorSwatch());
+    QVERIFY(swatch);
+    QTest::mouseClick(swatch, Qt::LeftButton);
+    QTRY_VERIFY(swatch->holder()->popover);
+    QPointer<QWidget> popup = swatch->holder()->popover.data();
+    QVERIFY(isActive(popup));
+    auto *content = qobject_cast<pickers::ColorPickerPopover *>(swatch->holder()->popover->content());
+    QVERIFY(content);
+    QCOMPARE(spokenName(content->field()), QStringLiteral("Hex / CSS value"));
+    const auto *grid = content->findChild<pickers::ColorPaletteGrid *>();
+    QVERIFY(grid);
+    QVERIFY(!grid->swatches().isEmpty());
+    for (pickers::PaletteSwatch *each : grid->swatches()) {
+        const QString spoken = spokenName(each);
+        QVERIFY2(!spoken.isEmpty(), qPrintable(each->toolTip()));
+        QCOMPARE(spoken, pickers::PaletteSwatch::spokenName(each->entry()));
+    }
+    popup->close();
+    QTRY_VERIFY(popup.isNull());
+}
+
+void tst_AccessibleNames::swatchNames_data()
+{
+    QTest::addColumn<QString>("key"); // the colour's key in its list
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QString>("spoken");
+
+    QTest::newRow("hex key of a named colour") << "#FF0000" << QColor(255, 0, 0) << "red";
+    QTest::newRow("hex key of an unnamed colour") << "#123456" << QColor(0x12, 0x34, 0x56) << "#123456";
+    QTest::newRow("translucent hex key") << "#80FF0000" << QColor(255, 0, 0, 128) << "#FF000080";
+    QTest::newRow("CSS name") << "cornflowerblue" << QColor(100, 149, 237) << "cornflowerblue";
+    QTest::newRow("joined words") << "HighlightedText" << QColor(Qt::white) << "Highlighted Text";
+    QTest::newRow("words already apart") << "Custom 3" << QColor(Qt::white) << "Custom 3";
+}
+
+void tst_AccessibleNames::swatchNames()
+{
+    QFETCH(QString, key);
+    QFETCH(QColor, color);
+    QFETCH(QString, spoken);
+    QCOMPARE(pickers::PaletteSwatch::spokenName({key, color}), spoken);
+    pickers::PaletteSwatch swatch({key, color});
+    QCOMPARE(spokenName(&swatch), spoken);
+    QCOMPARE(swatch.toolTip(), key);
 }
 
 void tst_AccessibleNames::canvasToolBar_data()
@@ -313,6 +439,24 @@ void tst_AccessibleNames::canvasToolBar()
     QCOMPARE(spokenName(bar.tabButton(workspace::CanvasTab::Nodes)), QStringLiteral("Rulesets"));
     QCOMPARE(spokenName(bar.tabButton(workspace::CanvasTab::Variables)), QStringLiteral("Variables"));
     QCOMPARE(spokenName(bar.tabButton(workspace::CanvasTab::Code)), QStringLiteral("Code"));
+    // Page tabs, the shown one selected, in a page tab list; a press shows
+    // its tab.
+    for (const workspace::CanvasTab each :
+         {workspace::CanvasTab::Nodes, workspace::CanvasTab::Variables, workspace::CanvasTab::Code}) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(bar.tabButton(each));
+        QCOMPARE(face->role(), QAccessible::PageTab);
+        QCOMPARE(face->state().selected, each == tab);
+        QVERIFY(!face->state().checkable);
+        QCOMPARE(face->parent()->role(), QAccessible::PageTabList);
+        QCOMPARE(face->parent()->text(QAccessible::Name), QStringLiteral("Tabs"));
+    }
+    QAccessibleInterface *code = QAccessible::queryAccessibleInterface(bar.tabButton(workspace::CanvasTab::Code));
+    QVERIFY(code->actionInterface());
+    code->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(workspace.canvasTab(), workspace::CanvasTab::Code);
+    QVERIFY(code->state().selected);
+    controller.showTab(tab);
+    QTRY_VERIFY(bar.tabButton(tab)->isChecked());
     canvas::ToolbarTextField *field = tab == workspace::CanvasTab::Nodes ? bar.rulesetFilter() : bar.variableFilter();
     QVERIFY(field->isVisible());
     QCOMPARE(spokenName(field), filter);

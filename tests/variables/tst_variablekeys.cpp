@@ -138,6 +138,7 @@ private Q_SLOTS:
     void tabNeverStopsOnARowsSwatch();
     void currentStaysInPlaceWhenItsVariableGoes();
     void accessibleNames();
+    void accessibleRoles();
 };
 
 void tst_VariableKeys::closingAFieldKeepsFocusInList_data()
@@ -479,6 +480,51 @@ void tst_VariableKeys::accessibleNames()
     bench.editor().updateVariable(gap.id, gap.rulesetId, u"6px"_qs);
     QTRY_COMPARE(list->child(2)->text(QAccessible::Name), u"--gap: 6px"_qs);
     QTRY_COMPARE(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), u"--gap: 6px"_qs);
+}
+
+// A group's header is a heading that says whether its group is open, not
+// an item like the variables; the keyboard's variable is the one focused
+// node, and the list's own focus and selection events count its rows.
+void tst_VariableKeys::accessibleRoles()
+{
+    KeysBench bench(u":root{--brand:#336699;--gap:4px} .a{--x:1px}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(bench.list());
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QList<QAccessible::Role> roles;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *item = list->child(i);
+        QCOMPARE(item->parent(), list);
+        QCOMPARE(list->indexOfChild(item), i);
+        roles.append(item->role());
+    }
+    QCOMPARE(roles, (QList<QAccessible::Role>{QAccessible::Heading, QAccessible::ListItem, QAccessible::ListItem,
+                                               QAccessible::Heading, QAccessible::ListItem}));
+    QAccessibleInterface *header = list->child(0);
+    QVERIFY(header->state().expandable);
+    QVERIFY(header->state().expanded);
+    QVERIFY(!header->state().focusable);
+
+    bench.tabIntoList();
+    KeysBench::key(Qt::Key_Down);
+    const int current = bench.list()->currentIndex().row();
+    QVERIFY(current > 0);
+    QAccessibleInterface *focused = list->child(current);
+    QVERIFY(focused->state().focused);
+    QVERIFY(focused->state().selected);
+    QVERIFY(!list->state().focused);
+    QCOMPARE(list->focusChild(), focused);
+    int saying = 0;
+    for (int i = 0; i < list->childCount(); ++i)
+        saying += list->child(i)->state().focused ? 1 : 0;
+    QCOMPARE(saying, 1);
+
+    // A collapsed group's header says so, and its variables leave the list.
+    QVERIFY(bench.variables.toggleGroup(bench.declaration(u"--brand").rulesetId));
+    QTRY_COMPARE(list->childCount(), 3);
+    QVERIFY(!list->child(0)->state().expanded);
+    QCOMPARE(list->child(0)->text(QAccessible::Name), u":root"_qs);
 }
 
 QTEST_MAIN(tst_VariableKeys)

@@ -1,0 +1,31 @@
+#include "Accessibility.h"
+
+#include "SplitView.h"
+
+#include "canvas/CanvasToolBar.h"
+#include "canvas/CardColumnAccessible.h"
+#include "code/CodeTextAccessibility.h"
+#include "look/Accessibility.h"
+#include "pickers/Popover.h"
+#include "properties/PanelAccessibility.h"
+#include "properties/VariablePickerPopup.h"
+#include "variables/VariablesListAccessible.h"
+
+namespace velorin::app {
+
+void installAccessibility()
+{
+    // First: the views' own interfaces, installed after it, are asked first.
+    look::accessibility::installHandingOnInterface();
+    look::accessibility::installApplicationInterface();
+    canvas::CardColumnAccessible::install();
+    canvas::CanvasToolBar::installAccessibility();
+    code::accessibility::install();
+    pickers::Popover::installAccessibility();
+    properties::accessibility::install();
+    properties::VariablePickerPopup::installAccessibility();
+    SplitView::installAccessibility();
+    variables::VariablesListAccessible::install();
+}
+
+} // namespace velorin::app

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAccessibleWidget>
+#include <QHash>
+
+namespace velorin::variables {
+
+class VariablesListView;
+
+// What assistive technology reads of the variables list: a list whose
+// children are its rows in order (child i is row i, as the list view's own
+// focus and selection events count them). A group's header is a heading
+// named by its selector, expandable and expanded while its group is open;
+// a variable is a list item named "name: value", selectable, selected while
+// it is the selected variable and focused where the keyboard stands while
+// the list has the focus (then the list itself does not say it is
+// focused); the line that says a search found nothing is a label.
+class VariablesListAccessible : public QAccessibleWidget
+{
+public:
+    explicit VariablesListAccessible(VariablesListView *list);
+    ~VariablesListAccessible() override;
+
+    // Makes QAccessible ask this class for every VariablesListView; once per
+    // process, later calls do nothing.
+    static void install();
+
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+    QAccessibleInterface *focusChild() const override;
+    QAccessible::State state() const override;
+
+private:
+    VariablesListView *list() const;
+
+    // The registered interface of each row asked about; a row's interface
+    // reads the row afresh at every question.
+    mutable QHash<int, QAccessible::Id> m_rows;
+};
+
+} // namespace velorin::variables
