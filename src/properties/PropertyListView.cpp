@@ -571,17 +571,6 @@ QList<QWidget *> PropertyListView::stopsOf(QWidget *unit) const
     return stops;
 }
 
-QList<QWidget *> PropertyListView::keyboardStops() const
-{
-    QList<QWidget *> stops = stopsOf(m_mediaRow);
-    for (const model::CSSProperty &property : m_shown) {
-        if (PropertyRowView *row = m_bound.value(property.id))
-            stops += stopsOf(row);
-    }
-    stops += stopsOf(m_addRow);
-    return stops;
-}
-
 QWidget *PropertyListView::adjacentUnit(QWidget *unit, bool next)
 {
     const bool mediaShown = !m_mediaRow->isHidden();

@@ -84,10 +84,6 @@ public:
     // Applies what is waiting for the next turn of the event loop now.
     void refreshNow();
 
-    // The keyboard's stops, in order, while the list shows them (rows out of
-    // view are left out).
-    QList<QWidget *> keyboardStops() const;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -133,7 +129,6 @@ private:
     void deleteRow(PropertyRowView *row);
     void focusBeforeRows();
     void focusAddRow();
-    bool m_leaving = false;
 
     PropertyEditorController *m_controller; // not owned
     QPointer<workspace::Workspace> m_workspace;

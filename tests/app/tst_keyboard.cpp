@@ -392,7 +392,10 @@ void tst_Keyboard::newVariableSheetLeavesTheKeyboardOnTheVariables()
     QTRY_VERIFY(QApplication::activeModalWidget());
     QWidget *sheet = QApplication::activeModalWidget();
     QTRY_VERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
-    QTest::keyClicks(QApplication::focusWidget(), u"gap"_qs); // after the preset "--"
+    // From the ruleset box to the name, after its preset "--".
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), u"gap"_qs);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClicks(QApplication::focusWidget(), u"4px"_qs);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -400,6 +403,11 @@ void tst_Keyboard::newVariableSheetLeavesTheKeyboardOnTheVariables()
     QTRY_COMPARE(file->rulesets().at(0)->properties().size(), 2);
     QCOMPARE(file->rulesets().at(0)->properties().at(1).name, u"--gap"_qs);
 
+    // The window is active again once the sheet has gone (the offscreen
+    // platform leaves that to the window manager), with the keyboard where
+    // the window keeps it.
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
     QTRY_VERIFY(qobject_cast<variables::VariablesListView *>(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QVERIFY(test::letOneTurnPass());
