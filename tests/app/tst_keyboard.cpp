@@ -71,6 +71,7 @@ private Q_SLOTS:
     void tabKeysTakeTheKeyboardIn();
     void anOpenEditorKeepsItsKeys();
     void shiftTabGoesIntoThePanelAndOnBack();
+    void newPropertyRowFromTheKeyboard();
     void newVariableSheetLeavesTheKeyboardOnTheVariables();
     void menusHaveMnemonics_data();
     void menusHaveMnemonics();
@@ -584,6 +585,42 @@ bool tabTo()
 }
 
 } // namespace
+
+// Ctrl+K puts the keyboard into the new-property row, also when the row is
+// open already and the keyboard has gone back to the cards; Escape closes
+// the row and leaves the keyboard on the ruleset's last row.
+void tst_Keyboard::newPropertyRowFromTheKeyboard()
+{
+    QVERIFY(openWindow());
+    workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
+    QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
+    const model::CSSFilePtr file = workspace().selectedFile();
+    workspace().setSelectedRuleset(file->rulesets().at(1));
+    canvas::CardColumnView *column =
+        m_window->contentView()->mainDetailView()->canvasFrame()->nodeCanvas()->cardColumn();
+    column->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(column->hasFocus());
+    const QString before = file->generateCSS();
+
+    for (int round = 0; round < 2; ++round) {
+        type(Qt::Key_K, Qt::ControlModifier);
+        QTRY_VERIFY(QApplication::focusWidget()
+                    && QApplication::focusWidget()->accessibleName() == u"New property name"_qs);
+        if (round == 0) {
+            type(Qt::Key_1, Qt::ControlModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), column);
+        }
+    }
+    typeText(u"gap"_qs);
+    auto *panel = m_window->findChild<properties::PropertyEditorView *>();
+    QCOMPARE(panel->controller()->newPropertyName(), u"gap"_qs);
+    for (int press = 0; press < 2 && panel->controller()->isAddingProperty(); ++press)
+        type(Qt::Key_Escape);
+    QTRY_VERIFY(!panel->controller()->isAddingProperty());
+    QTRY_VERIFY(qobject_cast<properties::PropertyRowView *>(QApplication::focusWidget()));
+    QCOMPARE(static_cast<properties::PropertyRowView *>(QApplication::focusWidget())->property().name, u"margin"_qs);
+    QCOMPARE(file->generateCSS(), before);
+}
 
 // The whole job with the keyboard alone: not one mouse event from opening
 // the folder to saving, and the file on disk has every edit.
