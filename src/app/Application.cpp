@@ -4,6 +4,7 @@
 #include "SavesUnderWay.h"
 #include "UnsavedChangesPrompt.h"
 #include "UpdaterController.h"
+#include "look/FocusFrameStyle.h"
 #include "model/AppPreferences.h"
 #include "platform/Alerts.h"
 #include "platform/MainQueue.h"
@@ -129,6 +130,10 @@ Application::Application(QObject *parent)
 {
     Q_ASSERT(!currentApplication);
     currentApplication = this;
+    // Where the keyboard is shows plainly in every window.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())
+        && !qobject_cast<velorin::look::FocusFrameStyle *>(QApplication::style()))
+        QApplication::setStyle(new velorin::look::FocusFrameStyle);
     m_updater = new UpdaterController(QVersionNumber::fromString(QCoreApplication::applicationVersion()), this);
     // A quit that does not come through quit() (the desktop session ending)
     // still leaves the session as it was.
@@ -338,7 +343,7 @@ std::optional<QUrl> Application::takePendingFileUrl()
     return std::exchange(m_pendingFileUrl, std::nullopt);
 }
 
-bool Application::quit()
+bool Application::quit(UnsavedChangesPrompt::Occasion occasion)
 {
     if (m_quitting)
         return true;
@@ -355,15 +360,14 @@ bool Application::quit()
         const QList<model::CSSFilePtr> unsaved = registry.allUnsavedFiles();
         // Saving may ask about files changed on disk, while windows close.
         const QPointer<QObject> window = windowToAskIn(unsaved);
-        const UnsavedChangesPrompt::Answer answer =
-            UnsavedChangesPrompt::ask(unsaved, UnsavedChangesPrompt::Occasion::Quitting, window);
+        const UnsavedChangesPrompt::Answer answer = UnsavedChangesPrompt::ask(unsaved, occasion, window);
         if (m_quitting)
             return true;
         switch (answer) {
         case UnsavedChangesPrompt::Answer::Save: {
             const QList<workspace::FileSaveFailure> failures = registry.saveAll();
             if (!failures.isEmpty()) {
-                UnsavedChangesPrompt::reportFailures(failures, UnsavedChangesPrompt::Occasion::Quitting, window);
+                UnsavedChangesPrompt::reportFailures(failures, occasion, window);
                 return false;
             }
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UnsavedChangesPrompt.h"
 #include "WindowConfig.h"
 #include "workspace/SessionWindow.h"
 
@@ -97,7 +98,9 @@ public:
     // a failed write cancels the quit and is reported; "Don't Save" drops
     // them; "Cancel" cancels), then writes the session, freezes it, closes
     // every window and ends the event loop. Returns false when cancelled.
-    bool quit();
+    // occasion: what the question names; closing the last window asks about
+    // closing it, though the application ends with it.
+    bool quit(UnsavedChangesPrompt::Occasion occasion = UnsavedChangesPrompt::Occasion::Quitting);
     bool isQuitting() const { return m_quitting; }
     // Quits as quit() does, for a user who cannot be asked (the process was
     // told to end): asks nothing, writes the session, writes what auto-save

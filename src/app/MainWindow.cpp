@@ -252,8 +252,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     Application *application = Application::instance();
     if (application && !application->isQuitting() && application->isLastWindow(this)) {
         // The last window takes the quit path, which asks about the unsaved
-        // files of every window and writes the session with this window in it.
-        if (!application->quit()) {
+        // files of every window and writes the session with this window in it;
+        // the question is about closing the window the user closes.
+        if (!application->quit(UnsavedChangesPrompt::Occasion::Closing)) {
             event->ignore();
             return;
         }

@@ -1,5 +1,6 @@
 #include "PaneFocus.h"
 
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -32,6 +33,16 @@ int PaneFocus::paneOf(const QWidget *widget) const
     return int(m_panes.size());
 }
 
+QWidget *PaneFocus::scopeOf(const QWidget *widget) const
+{
+    for (QWidget *parent = widget ? widget->parentWidget() : nullptr; parent && parent != m_window;
+         parent = parent->parentWidget()) {
+        if (parent->property("focusScope").toBool())
+            return parent;
+    }
+    return nullptr;
+}
+
 // The window's widgets in visiting order; mustHold is kept even when Tab
 // could not reach it, so that a move can start from it.
 QList<PaneFocus::Entry> PaneFocus::entries(QWidget *mustHold) const
@@ -39,6 +50,8 @@ QList<PaneFocus::Entry> PaneFocus::entries(QWidget *mustHold) const
     QList<Entry> list;
     for (QWidget *widget = m_window->nextInFocusChain(); widget && widget != m_window;
          widget = widget->nextInFocusChain()) {
+        if (scopeOf(widget))
+            continue;
         const bool focusable = widget->window() == m_window && !widget->focusProxy() && widget->isEnabled()
             && widget->isVisibleTo(m_window) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
             && std::none_of(m_hidden.cbegin(), m_hidden.cend(),
@@ -52,6 +65,8 @@ QList<PaneFocus::Entry> PaneFocus::entries(QWidget *mustHold) const
 
 QWidget *PaneFocus::nextWidget(QWidget *from, Direction direction) const
 {
+    if (QWidget *scope = scopeOf(from))
+        from = scope;
     const QList<Entry> list = entries(from);
     const qsizetype count = list.size();
     if (count == 0)
@@ -76,6 +91,8 @@ QWidget *PaneFocus::nextPane(QWidget *from, Direction direction) const
     if (list.isEmpty())
         return nullptr;
     const int paneCount = int(m_panes.size()) + 1; // and the widgets outside every pane
+    if (QWidget *scope = scopeOf(from))
+        from = scope;
     const int start = from ? paneOf(from) : (direction == Direction::Forward ? paneCount - 1 : 0);
     const int step = direction == Direction::Forward ? 1 : -1;
     for (int tried = 1; tried <= paneCount; ++tried) {

@@ -17,6 +17,11 @@ namespace velorin::app {
 // are skipped, and so are the widgets of panes that are hidden or folded
 // away (to no size, or out of their parent's bounds). A focus widget that Tab itself could not
 // reach (a click-focus view) still counts as the place to move from.
+//
+// A widget whose "focusScope" property is true orders its own children: it
+// is one stop of the order (it hands the focus on to the child that Tab or
+// Shift+Tab should start at), its children are none, and a move from one of
+// them is a move from it.
 class PaneFocus
 {
 public:
@@ -42,6 +47,8 @@ private:
     };
     QList<Entry> entries(QWidget *mustHold) const;
     int paneOf(const QWidget *widget) const;
+    // The focus scope holding widget (not widget itself), or null.
+    QWidget *scopeOf(const QWidget *widget) const;
 
     QWidget *m_window;         // not owned
     QList<QWidget *> m_panes;  // not owned; those shown

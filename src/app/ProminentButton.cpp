@@ -30,10 +30,13 @@ void ProminentButton::applyLook()
     setIcon(look::icon(m_iconName, text, 18, devicePixelRatioF()));
     // A style sheet is the one way to fill a push button with a colour on
     // every widget style. Setting it sends StyleChange, so guard the echo.
+    // With the keyboard on it, a ring in the text's colour inside the fill
+    // (the padding gives way to it, so the button keeps its size).
     const QString sheet = QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
                                          " border-radius: 7px; padding: 10px 24px; }"
                                          "QPushButton:hover { background-color: %3; }"
-                                         "QPushButton:pressed { background-color: %4; }")
+                                         "QPushButton:pressed { background-color: %4; }"
+                                         "QPushButton:focus { border: 2px solid %2; padding: 8px 22px; }")
                               .arg(accent.name(), text.name(), accent.lighter(110).name(), accent.darker(115).name());
     if (styleSheet() != sheet)
         setStyleSheet(sheet);

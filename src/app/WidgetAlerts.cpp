@@ -24,6 +24,28 @@ QMessageBox::ButtonRole buttonRole(platform::AlertButton::Role role)
     return QMessageBox::AcceptRole;
 }
 
+// The title with an Alt+letter mnemonic, as buttons have them on Linux: its
+// first letter no earlier button of the alert took. An ampersand of the
+// title itself is shown as written.
+QString withMnemonic(const QString &title, QString &taken)
+{
+    QString marked = title;
+    marked.replace(u'&', QStringLiteral("&&"));
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        const QChar letter = marked.at(i);
+        if (letter == u'&') {
+            ++i; // an escaped ampersand
+            continue;
+        }
+        if (!letter.isLetter() || taken.contains(letter.toUpper()))
+            continue;
+        taken.append(letter.toUpper());
+        marked.insert(i, u'&');
+        break;
+    }
+    return marked;
+}
+
 } // namespace
 
 std::optional<QUrl> WidgetAlerts::chooseFolder(const platform::FolderPanelRequest &request)
@@ -62,8 +84,9 @@ std::optional<qsizetype> WidgetAlerts::runAlert(const platform::AlertRequest &re
 
     QList<QAbstractButton *> buttons;
     buttons.reserve(request.buttons.size());
+    QString taken;
     for (const platform::AlertButton &button : request.buttons) {
-        QPushButton *added = box.addButton(button.title, buttonRole(button.role));
+        QPushButton *added = box.addButton(withMnemonic(button.title, taken), buttonRole(button.role));
         buttons.append(added);
         if (button.role == platform::AlertButton::Role::Cancel)
             box.setEscapeButton(added);

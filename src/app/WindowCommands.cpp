@@ -150,37 +150,37 @@ QAction *WindowCommands::addAction(QMenu *menu, const QString &title, const QKey
 
 QMenu *WindowCommands::addFileMenu(QMenuBar *bar)
 {
-    QMenu *fileMenu = bar->addMenu(tr("File"));
+    QMenu *fileMenu = bar->addMenu(tr("&File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    m_newWindow = addAction(fileMenu, tr("New Window"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_N),
+    m_newWindow = addAction(fileMenu, tr("New &Window"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_N),
                             QStringLiteral("newWindowAction"));
-    m_openFolder = addAction(fileMenu, tr("Open Folder..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+    m_openFolder = addAction(fileMenu, tr("&Open Folder..."), QKeySequence(Qt::CTRL | Qt::Key_O),
                              QStringLiteral("openFolderAction"));
-    m_openRecentMenu = fileMenu->addMenu(tr("Open Recent"));
+    m_openRecentMenu = fileMenu->addMenu(tr("Open &Recent"));
     m_openRecentMenu->setObjectName(QStringLiteral("openRecentMenu"));
     fileMenu->addSeparator();
-    m_newFile = addAction(fileMenu, tr("New File"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N),
+    m_newFile = addAction(fileMenu, tr("New &File"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N),
                           QStringLiteral("newFileAction"));
     fileMenu->addSeparator();
     m_newRuleset =
-        addAction(fileMenu, tr("New Ruleset"), QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("newRulesetAction"));
-    m_newProperty = addAction(fileMenu, tr("New Property"), QKeySequence(Qt::CTRL | Qt::Key_K),
+        addAction(fileMenu, tr("New R&uleset"), QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("newRulesetAction"));
+    m_newProperty = addAction(fileMenu, tr("New &Property"), QKeySequence(Qt::CTRL | Qt::Key_K),
                               QStringLiteral("newPropertyAction"));
-    m_newVariable = addAction(fileMenu, tr("New Variable"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_K),
+    m_newVariable = addAction(fileMenu, tr("New &Variable"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_K),
                               QStringLiteral("newVariableAction"));
     fileMenu->addSeparator();
-    m_closeProject = addAction(fileMenu, tr("Close Project"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W),
+    m_closeProject = addAction(fileMenu, tr("Close Pro&ject"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W),
                                QStringLiteral("closeProjectAction"));
-    m_closeWindow = addAction(fileMenu, tr("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
+    m_closeWindow = addAction(fileMenu, tr("&Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
                               QStringLiteral("closeWindowAction"));
     fileMenu->addSeparator();
-    m_save = addAction(fileMenu, tr("Save"), QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("saveAction"));
-    m_saveAll = addAction(fileMenu, tr("Save All"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S),
+    m_save = addAction(fileMenu, tr("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("saveAction"));
+    m_saveAll = addAction(fileMenu, tr("Save A&ll"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S),
                           QStringLiteral("saveAllAction"));
     fileMenu->addSeparator();
-    m_revert = addAction(fileMenu, tr("Revert to Saved…"), QKeySequence(), QStringLiteral("revertAction"));
+    m_revert = addAction(fileMenu, tr("Rever&t to Saved…"), QKeySequence(), QStringLiteral("revertAction"));
     fileMenu->addSeparator();
-    m_quit = addAction(fileMenu, tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), QStringLiteral("quitAction"));
+    m_quit = addAction(fileMenu, tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), QStringLiteral("quitAction"));
     m_quit->setMenuRole(QAction::QuitRole);
 
     connect(m_newWindow, &QAction::triggered, this, [] {
@@ -207,22 +207,22 @@ QMenu *WindowCommands::addFileMenu(QMenuBar *bar)
 
 QMenu *WindowCommands::addEditMenu(QMenuBar *bar)
 {
-    QMenu *editMenu = bar->addMenu(tr("Edit"));
+    QMenu *editMenu = bar->addMenu(tr("&Edit"));
     editMenu->setObjectName(QStringLiteral("editMenu"));
-    m_undo = addAction(editMenu, tr("Undo"), QKeySequence::Undo, QStringLiteral("undoAction"));
-    m_redo = addAction(editMenu, tr("Redo"), QKeySequence::Redo, QStringLiteral("redoAction"));
+    m_undo = addAction(editMenu, tr("&Undo"), QKeySequence::Undo, QStringLiteral("undoAction"));
+    m_redo = addAction(editMenu, tr("&Redo"), QKeySequence::Redo, QStringLiteral("redoAction"));
     // Every key the platform gives the two, not only the first; redo also
     // answers both of the keys Linux programs use for it, whichever of them
     // the platform's key scheme names.
     m_undo->setShortcuts(QKeySequence::Undo);
     m_redo->setShortcuts(redoKeys());
     editMenu->addSeparator();
-    m_cut = addAction(editMenu, tr("Cut"), QKeySequence::Cut, QStringLiteral("cutAction"));
-    m_copy = addAction(editMenu, tr("Copy"), QKeySequence::Copy, QStringLiteral("copyAction"));
-    m_paste = addAction(editMenu, tr("Paste"), QKeySequence::Paste, QStringLiteral("pasteAction"));
-    m_selectAll = addAction(editMenu, tr("Select All"), QKeySequence::SelectAll, QStringLiteral("selectAllAction"));
+    m_cut = addAction(editMenu, tr("Cu&t"), QKeySequence::Cut, QStringLiteral("cutAction"));
+    m_copy = addAction(editMenu, tr("&Copy"), QKeySequence::Copy, QStringLiteral("copyAction"));
+    m_paste = addAction(editMenu, tr("&Paste"), QKeySequence::Paste, QStringLiteral("pasteAction"));
+    m_selectAll = addAction(editMenu, tr("Select &All"), QKeySequence::SelectAll, QStringLiteral("selectAllAction"));
     editMenu->addSeparator();
-    m_preferences = addAction(editMenu, tr("Preferences"), QKeySequence(), QStringLiteral("preferencesAction"));
+    m_preferences = addAction(editMenu, tr("Pr&eferences"), QKeySequence(), QStringLiteral("preferencesAction"));
     m_preferences->setMenuRole(QAction::PreferencesRole);
 
     connect(m_undo, &QAction::triggered, this, &WindowCommands::undo);
@@ -246,16 +246,16 @@ QMenu *WindowCommands::addEditMenu(QMenuBar *bar)
 
 void WindowCommands::addViewMenu(QMenuBar *bar)
 {
-    QMenu *viewMenu = bar->addMenu(tr("View"));
+    QMenu *viewMenu = bar->addMenu(tr("&View"));
     viewMenu->setObjectName(QStringLiteral("viewMenu"));
     m_rulesetsTab =
-        addAction(viewMenu, tr("Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_1), QStringLiteral("rulesetsTabAction"));
+        addAction(viewMenu, tr("&Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_1), QStringLiteral("rulesetsTabAction"));
     m_variablesTab =
-        addAction(viewMenu, tr("Variables"), QKeySequence(Qt::CTRL | Qt::Key_2), QStringLiteral("variablesTabAction"));
-    m_codeTab = addAction(viewMenu, tr("Code"), QKeySequence(Qt::CTRL | Qt::Key_3), QStringLiteral("codeTabAction"));
+        addAction(viewMenu, tr("&Variables"), QKeySequence(Qt::CTRL | Qt::Key_2), QStringLiteral("variablesTabAction"));
+    m_codeTab = addAction(viewMenu, tr("&Code"), QKeySequence(Qt::CTRL | Qt::Key_3), QStringLiteral("codeTabAction"));
     viewMenu->addSeparator();
     m_filter =
-        addAction(viewMenu, tr("Filter Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("filterAction"));
+        addAction(viewMenu, tr("&Filter Rulesets"), QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("filterAction"));
 
     // The keyboard follows the menu's tab into it, as it does not follow a
     // tab button it is on.
@@ -272,14 +272,14 @@ void WindowCommands::addViewMenu(QMenuBar *bar)
 
 void WindowCommands::addHelpMenu(QMenuBar *bar)
 {
-    QMenu *helpMenu = bar->addMenu(tr("Help"));
+    QMenu *helpMenu = bar->addMenu(tr("&Help"));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    m_help = addAction(helpMenu, tr("Velorin Help"), QKeySequence(), QStringLiteral("helpAction"));
+    m_help = addAction(helpMenu, tr("Velorin &Help"), QKeySequence(), QStringLiteral("helpAction"));
     // A documentation host can be configured while the application runs.
     m_help->setEnabled(helpUrl().has_value());
     connect(helpMenu, &QMenu::aboutToShow, m_help, [this] { m_help->setEnabled(helpUrl().has_value()); });
     m_checkForUpdates =
-        addAction(helpMenu, tr("Check for Updates…"), QKeySequence(), QStringLiteral("checkForUpdatesAction"));
+        addAction(helpMenu, tr("Check for &Updates…"), QKeySequence(), QStringLiteral("checkForUpdatesAction"));
     m_checkForUpdates->setEnabled(false);
     if (Application *application = Application::instance()) {
         UpdaterController *updater = application->updater();
@@ -290,7 +290,7 @@ void WindowCommands::addHelpMenu(QMenuBar *bar)
                 [this, updater] { m_checkForUpdates->setEnabled(updater->canCheckForUpdates()); });
         connect(m_checkForUpdates, &QAction::triggered, updater, &UpdaterController::checkForUpdates);
     }
-    m_about = addAction(helpMenu, tr("About Velorin"), QKeySequence(), QStringLiteral("aboutAction"));
+    m_about = addAction(helpMenu, tr("&About Velorin"), QKeySequence(), QStringLiteral("aboutAction"));
     m_about->setMenuRole(QAction::AboutRole);
 
     // Whether the page opens is not looked at.
@@ -377,8 +377,8 @@ void WindowCommands::update()
     m_rulesetsTab->setEnabled(file != nullptr);
     m_variablesTab->setEnabled(file != nullptr);
     m_codeTab->setEnabled(file != nullptr);
-    m_filter->setText(m_workspace->canvasTab() == workspace::CanvasTab::Variables ? tr("Filter Variables")
-                                                                                  : tr("Filter Rulesets"));
+    m_filter->setText(m_workspace->canvasTab() == workspace::CanvasTab::Variables ? tr("&Filter Variables")
+                                                                                  : tr("&Filter Rulesets"));
     m_filter->setEnabled(canFilter(*m_workspace));
     updateEditItems();
 }
@@ -400,7 +400,7 @@ void WindowCommands::rebuildOpenRecentMenu()
         connect(item, &QAction::triggered, this, [folder] { openRecent(folder); });
     }
     m_openRecentMenu->addSeparator();
-    QAction *clear = m_openRecentMenu->addAction(tr("Clear Menu"));
+    QAction *clear = m_openRecentMenu->addAction(tr("&Clear Menu"));
     clear->setObjectName(QStringLiteral("clearRecentAction"));
     connect(clear, &QAction::triggered, this, [] { workspace::RecentFoldersStore::shared().clear(); });
 }
@@ -462,17 +462,17 @@ void WindowCommands::updateEditItems()
     for (QAction *action : {m_cut, m_copy, m_paste, m_selectAll})
         action->setEnabled(editing);
     if (field.canUndo()) {
-        m_undo->setText(tr("Undo"));
+        m_undo->setText(tr("&Undo"));
         m_undo->setEnabled(true);
     } else {
-        m_undo->setText(titled(tr("Undo"), m_undoManager->canUndo() ? m_undoManager->undoActionName() : QString()));
+        m_undo->setText(titled(tr("&Undo"), m_undoManager->canUndo() ? m_undoManager->undoActionName() : QString()));
         m_undo->setEnabled(m_undoManager->canUndo());
     }
     if (field.canRedo()) {
-        m_redo->setText(tr("Redo"));
+        m_redo->setText(tr("&Redo"));
         m_redo->setEnabled(true);
     } else {
-        m_redo->setText(titled(tr("Redo"), m_undoManager->canRedo() ? m_undoManager->redoActionName() : QString()));
+        m_redo->setText(titled(tr("&Redo"), m_undoManager->canRedo() ? m_undoManager->redoActionName() : QString()));
         m_redo->setEnabled(m_undoManager->canRedo());
     }
 }

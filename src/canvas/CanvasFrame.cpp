@@ -344,7 +344,14 @@ void CanvasFrame::syncSheets()
     }
 
     if (!state.showNewVariableSheet) {
-        dismiss(m_newVariableSheet);
+        if (m_newVariableSheet) {
+            dismiss(m_newVariableSheet);
+            // The sheet opened over the variables tab: the keyboard goes there,
+            // not back to where the command was given (the file tree, whose
+            // next Down would show another file).
+            if (m_controller->workspace()->canvasTab() == workspace::CanvasTab::Variables)
+                focusTabContent();
+        }
     } else if (onScreen) {
         if (!m_newVariableSheet) {
             auto *sheet = new NewVariableSheet(m_controller->newVariableRulesetSelectors(), window());

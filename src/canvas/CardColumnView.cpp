@@ -284,12 +284,18 @@ void CardColumnView::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), palette().color(QPalette::Active, QPalette::Window));
     if (showsNoMatch()) {
         paintNoMatch(painter);
-        return;
+    } else if (m_model->rowCount() > 0) {
+        paintCards(painter, event->rect());
+        paintDropLine(painter);
     }
-    if (m_model->rowCount() == 0)
-        return;
-    paintCards(painter, event->rect());
-    paintDropLine(painter);
+    if (hasFocus() && currentRow() < 0) {
+        // No card is chosen to carry the keyboard's ring: the column shows
+        // that it has the keyboard.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(m_palette.accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(viewport()->rect()).adjusted(2, 2, -2, -2), 6, 6);
+    }
 }
 
 void CardColumnView::paintNoMatch(QPainter &painter)

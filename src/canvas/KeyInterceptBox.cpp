@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -51,8 +52,8 @@ KeyInterceptBox::Action KeyInterceptBox::actionFor(const QKeyEvent &event)
     case Qt::Key_Return: // the keypad's Enter is Key_Enter
         return Action::Advance;
     case Qt::Key_Tab:
-        // Shift+Tab is Key_Backtab: it goes back through the panes as usual.
-        return (event.modifiers() & Qt::ShiftModifier) ? Action::None : Action::Advance;
+    case Qt::Key_Backtab: // Shift+Tab
+        return Action::Advance;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         // The keypad flag says where the key is, not that one is held.
@@ -64,6 +65,12 @@ KeyInterceptBox::Action KeyInterceptBox::actionFor(const QKeyEvent &event)
 
 bool KeyInterceptBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn && m_canvas && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget == m_canvas || m_canvas->isAncestorOf(widget))
+            m_cameBackwards = static_cast<QFocusEvent *>(event)->reason() == Qt::BacktabFocusReason;
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyRelease)
         m_lastPress = nullptr;
     if (event->type() != QEvent::KeyPress)
@@ -84,6 +91,10 @@ bool KeyInterceptBox::eventFilter(QObject *watched, QEvent *event)
     });
     const Action action = actionFor(*static_cast<QKeyEvent *>(event));
     if (action == Action::None || !m_canvas || !m_isActive || !m_isActive())
+        return false;
+    const bool backtab = key == Qt::Key_Backtab
+        || (key == Qt::Key_Tab && (static_cast<QKeyEvent *>(event)->modifiers() & Qt::ShiftModifier));
+    if (backtab && m_cameBackwards)
         return false;
     // Each window's canvas takes only the keys typed in its own window.
     QWidget *active = QApplication::activeWindow();

@@ -11,10 +11,12 @@ class QWidget;
 namespace velorin::canvas {
 
 // The canvas's keys, watched application-wide: while the box is active,
-// Return (with any modifiers) and Tab (without Shift) run the advance
-// action, and Backspace
-// and Delete without modifiers the delete action, each on the next turn of
-// the event loop; the key itself goes no further. Every other key, and
+// Return (with any modifiers), Tab and Shift+Tab run the advance action,
+// and Backspace and Delete without modifiers the delete action, each on the
+// next turn of the event loop; the key itself goes no further. Shift+Tab is
+// taken only while the keyboard came into the canvas some other way than
+// by Shift+Tab: coming back from the panel that way, it goes on backwards,
+// as the panel would only send it back. Every other key, and
 // every key while the box is inactive, reaches its widget as usual.
 //
 // Keys pass through unless they are typed in the canvas's own window while
@@ -53,6 +55,8 @@ private:
     // The key press being delivered, for identity only; null between keys.
     const QEvent *m_lastPress = nullptr;
     int m_lastKey = 0;
+    // The keyboard last came into the canvas by Shift+Tab.
+    bool m_cameBackwards = false;
 };
 
 } // namespace velorin::canvas

@@ -12,13 +12,17 @@ BoxShadowPickerButton::BoxShadowPickerButton(const QString &propertyName, const 
 {
 }
 
-void BoxShadowPickerButton::openPopover()
+void BoxShadowPickerButton::openPopover(bool fromKeyboard)
 {
-    openAtMouse(*holder(), window(), [this](Popover &) {
+    const auto make = [this](Popover &) {
         // The popover may outlive the button (it belongs to the window): the
         // callback is copied, not reached through the button.
         return new BoxShadowPopover(propertyName(), currentValue(), m_onChange);
-    });
+    };
+    if (fromKeyboard)
+        openBelowButton(*holder(), *this, make);
+    else
+        openAtMouse(*holder(), window(), make);
 }
 
 void openBoxShadowPopoverFromKeyboard(const QString &propertyName, const QString &currentValue, PopoverHolder &holder,

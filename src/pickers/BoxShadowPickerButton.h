@@ -21,7 +21,7 @@ public:
                           std::function<void(const QString &)> onChange, QWidget *parent = nullptr);
 
 protected:
-    void openPopover() override;
+    void openPopover(bool fromKeyboard) override;
 
 private:
     std::function<void(const QString &)> m_onChange;

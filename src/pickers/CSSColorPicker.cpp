@@ -9,6 +9,8 @@
 
 #include "model/Color.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 
 #include <memory>
@@ -142,9 +144,14 @@ void CSSColorPicker::openPopover(Route route)
         if (host)
             host->close();
     };
-    popover->setContent(new ColorPickerPopover(m_model, route == Route::Keyboard, std::move(callbacks), m_lists));
+    auto *content = new ColorPickerPopover(m_model, route == Route::Keyboard, std::move(callbacks), m_lists);
+    popover->setContent(content);
     popover->showAt(anchor, route == Route::Mouse ? Popover::Edge::Leading : Popover::Edge::Below,
                     Popover::Focus::Frame);
+    // From the keyboard, what is typed next is a colour: the field has the
+    // keyboard from the start, so no key is lost before its delayed focus.
+    if (route == Route::Keyboard)
+        content->field()->setFocus(Qt::PopupFocusReason);
     m_holder->popover = popover;
     // Before the dismissal is reported: a close that commits is a choice.
     QObject::connect(popover, &Popover::closed, popover, [typed, onCommit = m_callbacks.onCommit] {
@@ -164,6 +171,18 @@ void CSSColorPicker::openPopover(Route route)
                                  onDismiss();
                              });
     }
+}
+
+void CSSColorPicker::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        event->accept();
+        openPopover(Route::Keyboard);
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void CSSColorPicker::paintEvent(QPaintEvent *)

@@ -17,8 +17,9 @@ class PopoverHolder;
 
 // The colour swatch beside a colour value: the colour its text denotes over
 // a checkerboard (the bare checkerboard for text that is no colour). A click
-// opens the colour popover beside it at the mouse; requestOpenFromKeyboard()
-// opens it below the focused field with the text field focused.
+// opens the colour popover beside it at the mouse; requestOpenFromKeyboard(),
+// and Space or Return on the swatch, open it below the focused widget with
+// the keyboard in its text field at once.
 //
 // The picker never touches the stylesheet. A choice in the popover (a
 // palette colour, a keyword, Return in the field) writes the value through
@@ -59,7 +60,8 @@ public:
     void setValue(const QString &value);
 
     // The popover from the keyboard: below the document window's focused
-    // field, its text field focused 0.15 s after it shows.
+    // widget, its text field focused as it shows (and again 0.15 s later,
+    // should the window's own focus handling have moved it).
     void requestOpenFromKeyboard();
 
     ColorPickerModel *model() const { return m_model; }
@@ -71,6 +73,7 @@ public:
     QSize sizeHint() const override { return {20, 20}; }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

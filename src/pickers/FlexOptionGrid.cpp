@@ -1,6 +1,10 @@
 #include "FlexOptionGrid.h"
 
+#include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
+
+#include <algorithm>
 
 namespace velorin::pickers {
 
@@ -54,6 +58,7 @@ int FlexOptionGrid::columnsFor(QStringView propertyName)
 FlexOptionGrid::FlexOptionGrid(const QList<Option> &options, int columns, const QString &current,
                                std::function<void(const QString &)> onSelect, QWidget *parent)
     : QWidget(parent)
+    , m_columns(std::max(columns, 1))
 {
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -70,8 +75,58 @@ FlexOptionGrid::FlexOptionGrid(const QList<Option> &options, int columns, const 
                 (*select)(keyword);
         });
         layout->addWidget(cell, int(i / columns), int(i % columns));
+        cell->installEventFilter(this);
         m_cells.append(cell);
     }
+}
+
+OptionCell *FlexOptionGrid::selectedCell() const
+{
+    for (OptionCell *cell : m_cells) {
+        if (cell->isSelected())
+            return cell;
+    }
+    return nullptr;
+}
+
+bool FlexOptionGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *cell = qobject_cast<OptionCell *>(watched);
+    const qsizetype at = cell ? m_cells.indexOf(cell) : -1;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (at < 0 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    qsizetype target = at;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        cell->click();
+        return true;
+    case Qt::Key_Left:
+        if (at % m_columns > 0)
+            target = at - 1;
+        break;
+    case Qt::Key_Right:
+        if (at % m_columns < m_columns - 1 && at + 1 < m_cells.size())
+            target = at + 1;
+        break;
+    case Qt::Key_Up:
+        if (at >= m_columns)
+            target = at - m_columns;
+        break;
+    case Qt::Key_Down:
+        if (at + m_columns < m_cells.size())
+            target = at + m_columns;
+        break;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+    // An arrow at the grid's edge stays put, and goes no further either.
+    if (target != at)
+        m_cells[target]->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 } // namespace velorin::pickers

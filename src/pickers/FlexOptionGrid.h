@@ -13,6 +13,8 @@ namespace velorin::pickers {
 // order, row by row, in equal columns 8 apart. The cell whose keyword equals
 // the current value exactly is shown selected; a click reports the cell's
 // keyword (never its label) through onSelect, also for the selected cell.
+// From the keyboard the arrows move between the cells as they stand in the
+// grid (no wrapping), and Return, Enter or Space picks the focused cell.
 class FlexOptionGrid : public QWidget
 {
     Q_OBJECT
@@ -35,8 +37,14 @@ public:
                    std::function<void(const QString &)> onSelect, QWidget *parent = nullptr);
 
     QList<OptionCell *> cells() const { return m_cells; }
+    // The cell shown selected, or null.
+    OptionCell *selectedCell() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int m_columns;
     QList<OptionCell *> m_cells; // owned (children), in table order
 };
 

@@ -32,11 +32,15 @@ FlexPickerButton::FlexPickerButton(const QString &propertyName, const QString &c
 {
 }
 
-void FlexPickerButton::openPopover()
+void FlexPickerButton::openPopover(bool fromKeyboard)
 {
-    openAtMouse(*holder(), window(), [this](Popover &popover) {
+    const auto make = [this](Popover &popover) {
         return makeFlexPopover(popover, propertyName(), currentValue(), m_onSelect);
-    });
+    };
+    if (fromKeyboard)
+        openBelowButton(*holder(), *this, make);
+    else
+        openAtMouse(*holder(), window(), make);
 }
 
 void openFlexPopoverFromKeyboard(const QString &propertyName, const QString &currentValue, PopoverHolder &holder,

@@ -20,7 +20,7 @@ public:
                      std::function<void(const QString &)> onSelect, QWidget *parent = nullptr);
 
 protected:
-    void openPopover() override;
+    void openPopover(bool fromKeyboard) override;
 
 private:
     std::function<void(const QString &)> m_onSelect;

@@ -42,6 +42,9 @@ FlexPropertyPopover::FlexPropertyPopover(const QString &propertyName, const QStr
                                     std::move(onSelect), this);
         m_grid->setContentsMargins(12, 12, 12, 12);
         layout->addWidget(m_grid);
+        // Opened from the keyboard, the keyboard starts on the option in use.
+        if (OptionCell *selected = m_grid->selectedCell())
+            setFocusProxy(selected);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "PopoverHost.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 
 namespace velorin::pickers {
 
@@ -21,7 +22,19 @@ PickerButton::PickerButton(PickerIcon icon, const QString &help, const QString &
     setIconSize(QSize(12, 12));
     setFocusPolicy(Qt::TabFocus);
     updateIcon();
-    connect(this, &QToolButton::clicked, this, [this] { openPopover(); });
+    connect(this, &QToolButton::clicked, this, [this] { openPopover(false); });
+}
+
+void PickerButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        event->accept();
+        openPopover(true);
+        return;
+    }
+    QToolButton::keyPressEvent(event);
 }
 
 void PickerButton::changeEvent(QEvent *event)

@@ -9,7 +9,8 @@ namespace velorin::pickers {
 class PopoverHolder;
 
 // The small borderless icon button that a property row places beside a
-// value to open an editor in a popover at the mouse. The row keeps the
+// value to open an editor in a popover at the mouse; pressed from the
+// keyboard (Space or Return), below the button with the keyboard in it. The row keeps the
 // property name and value current; each click builds the editor afresh from
 // them. The button owns its holder: a click closes the popover it opened
 // before.
@@ -29,8 +30,10 @@ protected:
     PickerButton(PickerIcon icon, const QString &help, const QString &propertyName, const QString &currentValue,
                  QWidget *parent);
 
-    virtual void openPopover() = 0;
+    // fromKeyboard: the button was pressed with a key.
+    virtual void openPopover(bool fromKeyboard) = 0;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void updateIcon();

@@ -135,7 +135,11 @@ void Popover::showAt(const QRect &anchor, Edge edge, Focus focus)
     place();
     m_shown = true;
     show();
-    QWidget *first = focus == Focus::FirstControl ? firstFocusable(m_content) : nullptr;
+    // Content that knows where the keyboard starts names it as its focus
+    // proxy (the flexbox grid: the option in use).
+    QWidget *first = nullptr;
+    if (focus == Focus::FirstControl)
+        first = m_content && m_content->focusProxy() ? m_content->focusProxy() : firstFocusable(m_content);
     if (first)
         first->setFocus(Qt::PopupFocusReason);
     else

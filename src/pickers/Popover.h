@@ -44,7 +44,7 @@ public:
 
     // Where the keyboard starts in a popover just shown.
     enum class Focus {
-        FirstControl, // the content's first control, as when opened from the keyboard
+        FirstControl, // the content's first control (or its focus proxy), as when opened from the keyboard
         Frame,        // the frame itself (Escape works, no control is marked)
     };
 

@@ -99,4 +99,14 @@ Popover *openAtMouse(PopoverHolder &holder, QWidget *window, const PopoverConten
     return popover;
 }
 
+Popover *openBelowButton(PopoverHolder &holder, QWidget &button, const PopoverContentFactory &makeContent)
+{
+    if (holder.popover)
+        holder.popover->close();
+    Popover *popover = newPopover(button.window(), makeContent);
+    popover->showAt(anchorBelow(button), Popover::Edge::Below, Popover::Focus::FirstControl);
+    holder.popover = popover;
+    return popover;
+}
+
 } // namespace velorin::pickers

@@ -62,5 +62,8 @@ Popover *openFromKeyboard(PopoverHolder &holder, const PopoverContentFactory &ma
 // reported. Returns the popover, or null when window is null.
 Popover *openAtMouse(PopoverHolder &holder, QWidget *window, const PopoverContentFactory &makeContent,
                      Popover::Edge edge = Popover::Edge::Below);
+// The same from the keyboard, for a button pressed with Space or Return:
+// the popover opens below the button, with the keyboard in its content.
+Popover *openBelowButton(PopoverHolder &holder, QWidget &button, const PopoverContentFactory &makeContent);
 
 } // namespace velorin::pickers

@@ -235,6 +235,12 @@ void AddPropertyRow::closeVariablePicker()
     m_variablePicker = nullptr;
 }
 
+void AddPropertyRow::takeKeyboard()
+{
+    AutocompleteField *field = platform::trimmedSpaces(name()).isEmpty() ? m_nameField : m_valueField;
+    field->setFocus(Qt::OtherFocusReason);
+}
+
 void AddPropertyRow::returnFocusToValue()
 {
     m_valueField->setFocus(Qt::PopupFocusReason);

@@ -78,6 +78,10 @@ public:
     // first (and again after every change of the name).
     int currentPickerIndex() const { return m_currentPickerIndex; }
 
+    // Moves the keyboard into the row: its name field while the name is
+    // blank, else its value field.
+    void takeKeyboard();
+
     // Tab (forward) and Shift+Tab in the value field.
     void openPickerForCurrentProperty(bool forward);
     // The variable picker below the value field (from the keyboard) or at

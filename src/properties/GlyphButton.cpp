@@ -1,5 +1,6 @@
 #include "GlyphButton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace velorin::properties {
@@ -9,7 +10,7 @@ GlyphButton::GlyphButton(PanelLook::Glyph glyph, int glyphSize, QWidget *parent)
     , m_glyph(glyph)
     , m_glyphSize(glyphSize)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
 }
 
@@ -33,9 +34,28 @@ QSize GlyphButton::sizeHint() const
     return {m_glyphSize + 4, m_glyphSize + 4};
 }
 
+void GlyphButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void GlyphButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (hasFocus()) {
+        // The keyboard's place, in the accent colour, round the glyph.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(PanelLook::accentColor(palette()), 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+        painter.restore();
+    }
     QColor color = m_color.isValid() ? m_color : palette().color(QPalette::ButtonText);
     if (!isEnabled())
         color = PanelLook::withAlpha(color, 0.4);

@@ -7,9 +7,11 @@
 
 namespace velorin::properties {
 
-// A small borderless button that shows one glyph and never takes the
-// keyboard focus, like the tool buttons of a row. The glyph is drawn in the
-// panel's style, so it follows the palette like the rest of the panel.
+// A small borderless button that shows one glyph, like the tool buttons of a
+// row. The keyboard reaches it by Tab (a click leaves the focus where it
+// was); Space or Return presses it, and a ring shows it has the keyboard.
+// The glyph is drawn in the panel's style, so it follows the palette like
+// the rest of the panel.
 class GlyphButton : public QAbstractButton
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

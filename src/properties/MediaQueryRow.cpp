@@ -8,6 +8,8 @@
 #include "model/MediaQueryText.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,6 +47,9 @@ MediaQueryRow::MediaQueryRow(QWidget *parent)
     setObjectName(QStringLiteral("mediaQueryRow"));
     setToolTip(tr("Click to edit this ruleset's media query"));
     setAttribute(Qt::WA_Hover);
+    // Reached by the keyboard in the panel's list; Return, Space or F2 opens
+    // the sheet as a click does.
+    setFocusPolicy(Qt::TabFocus);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(0);
@@ -154,12 +159,51 @@ void MediaQueryRow::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT editRequested();
 }
 
+void MediaQueryRow::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_F2:
+        if (plain) {
+            event->accept();
+            Q_EMIT editRequested();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MediaQueryRow::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void MediaQueryRow::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void MediaQueryRow::paintEvent(QPaintEvent *)
 {
-    if (!m_hovered)
+    if (!m_hovered && !hasFocus())
         return;
     QPainter painter(this);
-    painter.fillRect(rect(), PanelLook::withAlpha(palette().color(QPalette::WindowText), 0.04));
+    if (m_hovered)
+        painter.fillRect(rect(), PanelLook::withAlpha(palette().color(QPalette::WindowText), 0.04));
+    if (hasFocus()) {
+        // Where the keyboard is, drawn as the declaration rows draw theirs.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(PanelLook::accentColor(palette()), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
+    }
 }
 
 } // namespace velorin::properties

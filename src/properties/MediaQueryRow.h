@@ -12,7 +12,8 @@ class ElidedLabel;
 
 // The panel's line for the shown ruleset's media condition: "media", ":" and
 // the condition in its display form (or "none"). It follows the ruleset's
-// changes, tints under the pointer and reports a click anywhere on it.
+// changes, tints under the pointer and reports a click anywhere on it, or
+// Return, Space or F2 while it has the keyboard.
 // Assistive technology reads it as "Media query: " and the condition shown.
 class MediaQueryRow : public QWidget
 {
@@ -33,6 +34,9 @@ Q_SIGNALS:
 protected:
     void changeEvent(QEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -350,6 +350,27 @@ EditCommit PropertyEditorController::tabFromValue(const DeclarationId &id)
     return result;
 }
 
+EditCommit PropertyEditorController::shiftTabFromName(const DeclarationId &id)
+{
+    if (!m_edit || m_edit->id != id)
+        return EditCommit::Ignored;
+    const qsizetype position = indexOfId(displayProperties(), id);
+    const EditCommit result = commitEdit(id);
+    if (result != EditCommit::Committed)
+        return result;
+    const QList<CSSProperty> shown = displayProperties();
+    std::optional<DeclarationId> previous;
+    if (position > 0 && position - 1 < shown.size())
+        previous = shown[position - 1].id;
+    platform::postToMain(this, [this, previous] {
+        if (previous)
+            setRequestedPropertyFocus(PropertyFocusRequest{*previous, PropertyField::Value});
+        else
+            Q_EMIT firstRowLeftBackwards();
+    });
+    return result;
+}
+
 void PropertyEditorController::cancelEdit(const DeclarationId &id)
 {
     if (!m_edit || m_edit->id != id)
@@ -573,8 +594,10 @@ void PropertyEditorController::setNewPropertyValue(const QString &value)
 
 void PropertyEditorController::beginAddingProperty()
 {
-    if (m_isAddingProperty)
+    if (m_isAddingProperty) {
+        Q_EMIT addRowFocusRequested();
         return;
+    }
     m_isAddingProperty = true;
     m_newPropertyName.clear();
     m_newPropertyValue.clear();

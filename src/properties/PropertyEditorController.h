@@ -165,6 +165,11 @@ public:
     // that row takes it.
     const std::optional<PropertyFocusRequest> &requestedPropertyFocus() const { return m_requestedFocus; }
     void clearRequestedPropertyFocus();
+    // Shift+Tab in the name field of declaration id's row: commits as Return
+    // does and, when committed, hands the focus on the next turn of the event
+    // loop to the value field of the row listed before this one (none before
+    // the first row: firstRowLeftBackwards() is emitted instead).
+    EditCommit shiftTabFromName(const DeclarationId &id);
 
     // Adding a declaration (the add row).
     bool isAddingProperty() const { return m_isAddingProperty; }
@@ -172,7 +177,8 @@ public:
     const QString &newPropertyValue() const { return m_newPropertyValue; }
     void setNewPropertyName(const QString &name);
     void setNewPropertyValue(const QString &value);
-    // Opens the add row with empty texts; an open add row keeps its texts.
+    // Opens the add row with empty texts; an open add row keeps its texts
+    // and is asked to take the keyboard (addRowFocusRequested()).
     void beginAddingProperty();
     // "Add Property": appends the trimmed texts to the shown ruleset, in a
     // multi-selection to every selected ruleset, and closes the add row.
@@ -241,6 +247,12 @@ Q_SIGNALS:
     // assistive technology (after Tab the next row or the add row takes it
     // on the next turn).
     void rowCommitted(const velorin::properties::DeclarationId &id);
+    // The add row, open already, is asked for again: it should take the
+    // keyboard focus.
+    void addRowFocusRequested();
+    // Shift+Tab left the first row's name field (its edit committed): the
+    // keyboard goes to what stands before the rows.
+    void firstRowLeftBackwards();
 
 private:
     // The open edit of one row.

@@ -34,10 +34,11 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-// The header's selector field: Return, Escape and Tab are its own, and Tab
-// never moves the focus the usual way. When Return or Tab closes it, the
-// keyboard stays in the panel on the title, which shows the selector again
-// (after Tab the first row takes it from there).
+// The header's selector field: Return, Escape, Tab and Shift+Tab are its
+// own. When Return or Tab closes it, the keyboard stays in the panel on the
+// title, which shows the selector again (after Tab the first row takes it
+// from there); Shift+Tab renames as Return does and takes the keyboard back
+// out of the panel.
 class SelectorField : public QLineEdit
 {
 public:
@@ -52,8 +53,18 @@ protected:
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            const auto *keyEvent = static_cast<QKeyEvent *>(event);
+            const int key = keyEvent->key();
+            const bool backwards =
+                key == Qt::Key_Backtab || (key == Qt::Key_Tab && (keyEvent->modifiers() & Qt::ShiftModifier));
+            if (backwards) {
+                if (m_controller->commitRenameSelector()) {
+                    keepKeyboardOnTitle();
+                    focusNextPrevChild(false);
+                }
+                return true;
+            }
+            if (key == Qt::Key_Tab) {
                 if (m_controller->tabFromSelector())
                     keepKeyboardOnTitle();
                 return true;

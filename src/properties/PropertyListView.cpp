@@ -1,6 +1,8 @@
 #include "PropertyListView.h"
 
 #include "AddPropertyRow.h"
+#include "AutocompleteField.h"
+#include "GlyphButton.h"
 #include "MediaQueryRow.h"
 #include "PanelAccessibility.h"
 #include "PanelLook.h"
@@ -11,6 +13,7 @@
 #include "workspace/Workspace.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -104,6 +107,10 @@ PropertyListView::PropertyListView(PropertyEditorController *controller, workspa
     accessibility::install();
     setObjectName(QStringLiteral("propertyList"));
     setAccessibleName(tr("Properties"));
+    // The window's keyboard order sees the list as one stop; the list orders
+    // its own rows (focusNextPrevChild()).
+    setProperty("focusScope", true);
+    setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
@@ -119,6 +126,8 @@ PropertyListView::PropertyListView(PropertyEditorController *controller, workspa
     connect(m_mediaRow, &MediaQueryRow::editRequested, m_controller, &PropertyEditorController::promptMediaQuery);
     connect(m_controller, &PropertyEditorController::changed, this, &PropertyListView::syncState);
     connect(m_controller, &PropertyEditorController::rowCommitted, this, &PropertyListView::keepKeyboardOnRow);
+    connect(m_controller, &PropertyEditorController::addRowFocusRequested, this, &PropertyListView::focusAddRow);
+    connect(m_controller, &PropertyEditorController::firstRowLeftBackwards, this, &PropertyListView::focusBeforeRows);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PropertyListView::bindRows);
     qApp->installEventFilter(this);
     syncState();
@@ -334,8 +343,7 @@ PropertyRowView *PropertyListView::acquireRow()
     connect(row, &PropertyRowView::pickerCommitted, this, [this, row](const QString &value, PickerKind kind) {
         m_controller->commitPickerChange(row->declarationId(), value, kind);
     });
-    connect(row, &PropertyRowView::deleteRequested, this,
-            [this, row] { m_controller->deleteProperty(row->declarationId()); });
+    connect(row, &PropertyRowView::deleteRequested, this, [this, row] { deleteRow(row); });
     connect(row, &PropertyRowView::dragMoved, this,
             [this, row](double translationY) { m_controller->updateDrag(row->declarationId(), translationY); });
     connect(row, &PropertyRowView::dragFinished, this, [this, row] { m_controller->endDrag(row->declarationId()); });
@@ -439,11 +447,16 @@ void PropertyListView::syncAddRow()
         connect(row, &AddPropertyRow::commitAndContinueRequested, m_controller,
                 &PropertyEditorController::commitNewPropertyAndContinue);
         connect(row, &AddPropertyRow::cancelRequested, this, [this, row] {
-            // Cancelling lets go of the keyboard, as Escape in a declaration's
-            // row does.
-            if (row->isAncestorOf(QApplication::focusWidget()))
-                QApplication::focusWidget()->clearFocus();
+            // The keyboard stays in the panel, on the last row: the add row
+            // is gone, and a keyboard on nothing would be lost.
+            const bool hadKeyboard = row->isAncestorOf(QApplication::focusWidget());
             m_controller->cancelNewProperty();
+            if (hadKeyboard) {
+                if (QWidget *last = firstUnit(false); last && last != m_addRow)
+                    focusStop(stopsOf(last).value(0), false);
+                else
+                    keepKeyboardInList();
+            }
         });
         row->setVariables(m_variables);
         row->setTexts(m_controller->newPropertyName(), m_controller->newPropertyValue());
@@ -512,6 +525,224 @@ void PropertyListView::keepKeyboardOnRow(const DeclarationId &id)
 void PropertyListView::keepKeyboardInList()
 {
     setFocus(Qt::OtherFocusReason);
+}
+
+// The keyboard's order
+
+QWidget *PropertyListView::unitOf(const QWidget *widget) const
+{
+    const QWidget *unit = widget;
+    while (unit && unit->parentWidget() != m_content)
+        unit = unit->parentWidget();
+    if (!unit || unit == m_dropMarker)
+        return nullptr;
+    return const_cast<QWidget *>(unit);
+}
+
+QList<QWidget *> PropertyListView::stopsOf(QWidget *unit) const
+{
+    QList<QWidget *> stops;
+    if (!unit || unit->isHidden())
+        return stops;
+    const auto add = [&stops, unit](QWidget *widget) {
+        if (widget && (widget == unit || widget->isVisibleTo(unit)) && widget->isEnabled())
+            stops.append(widget);
+    };
+    if (unit == m_mediaRow) {
+        add(m_mediaRow);
+    } else if (auto *row = qobject_cast<PropertyRowView *>(unit)) {
+        if (row->isEditing()) {
+            add(row->nameField());
+            add(row->valueField());
+        } else {
+            add(row);
+        }
+        add(row->colorSwatch());
+        add(row->variableButton());
+        add(row->editorButton());
+        add(row->deleteButton());
+    } else if (unit == m_addRow) {
+        add(m_addRow->nameField());
+        add(m_addRow->valueField());
+        add(m_addRow->colorSwatch());
+        add(m_addRow->variableButton());
+        add(m_addRow->editorButton());
+        add(m_addRow->commitButton());
+        add(m_addRow->cancelButton());
+    }
+    return stops;
+}
+
+QWidget *PropertyListView::adjacentUnit(QWidget *unit, bool next)
+{
+    const bool mediaShown = !m_mediaRow->isHidden();
+    qsizetype position = -2; // before everything
+    if (unit == m_mediaRow)
+        position = -1;
+    else if (auto *row = qobject_cast<PropertyRowView *>(unit))
+        position = m_positionById.value(row->declarationId(), -2);
+    else if (unit && unit == m_addRow)
+        position = m_shown.size();
+    if (position == -2)
+        return nullptr;
+    const qsizetype target = position + (next ? 1 : -1);
+    if (target < -1 || target > m_shown.size())
+        return nullptr;
+    if (target == -1)
+        return mediaShown ? m_mediaRow : nullptr;
+    if (target == m_shown.size())
+        return m_addRow;
+    const QRect rect = rowRect(target);
+    ensureVisible(0, rect.center().y(), 0, rect.height() / 2 + 1);
+    bindRows();
+    return m_bound.value(m_shown[target].id);
+}
+
+QWidget *PropertyListView::firstUnit(bool next)
+{
+    if (next) {
+        if (!m_mediaRow->isHidden())
+            return m_mediaRow;
+        if (!m_shown.isEmpty()) {
+            verticalScrollBar()->setValue(0);
+            bindRows();
+            return m_bound.value(m_shown.first().id);
+        }
+        return m_addRow;
+    }
+    if (m_addRow)
+        return m_addRow;
+    if (!m_shown.isEmpty()) {
+        const QRect rect = rowRect(m_shown.size() - 1);
+        ensureVisible(0, rect.center().y(), 0, rect.height() / 2 + 1);
+        bindRows();
+        return m_bound.value(m_shown.last().id);
+    }
+    return m_mediaRow->isHidden() ? nullptr : m_mediaRow;
+}
+
+void PropertyListView::focusStop(QWidget *stop, bool next)
+{
+    if (!stop)
+        return;
+    if (QWidget *unit = unitOf(stop)) {
+        const QRect shown = unit->geometry();
+        ensureVisible(0, shown.center().y(), 0, shown.height() / 2 + 1);
+    }
+    stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool PropertyListView::leaveList(bool next)
+{
+    // The window moves on from the list as from one stop.
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool PropertyListView::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == this) {
+        for (QWidget *unit = firstUnit(next); unit; unit = adjacentUnit(unit, next)) {
+            const QList<QWidget *> stops = stopsOf(unit);
+            if (!stops.isEmpty()) {
+                focusStop(next ? stops.first() : stops.last(), next);
+                return true;
+            }
+        }
+        return leaveList(next);
+    }
+    QWidget *unit = focus && m_content->isAncestorOf(focus) ? unitOf(focus) : nullptr;
+    if (!unit)
+        return QScrollArea::focusNextPrevChild(next);
+
+    auto *row = qobject_cast<PropertyRowView *>(unit);
+    if (!next && row && row->isEditing() && focus == row->nameField()) {
+        // Back into the row before, as Tab in the value field goes on into
+        // the row after; this row's edit ends with its commit.
+        if (m_controller->shiftTabFromName(row->declarationId()) == EditCommit::Refused)
+            QApplication::beep();
+        return true;
+    }
+    const QList<QWidget *> stops = stopsOf(unit);
+    qsizetype at = stops.indexOf(focus);
+    for (qsizetype i = 0; at < 0 && i < stops.size(); ++i) {
+        if (stops[i]->isAncestorOf(focus))
+            at = i;
+    }
+    const qsizetype target = at + (next ? 1 : -1);
+    if (at >= 0 && target >= 0 && target < stops.size()) {
+        focusStop(stops[target], next);
+        return true;
+    }
+    for (QWidget *other = adjacentUnit(unit, next); other; other = adjacentUnit(other, next)) {
+        const QList<QWidget *> otherStops = stopsOf(other);
+        if (!otherStops.isEmpty()) {
+            focusStop(next ? otherStops.first() : otherStops.last(), next);
+            return true;
+        }
+    }
+    return leaveList(next);
+}
+
+void PropertyListView::focusInEvent(QFocusEvent *event)
+{
+    QScrollArea::focusInEvent(event);
+    // Tab from outside comes to the list as one stop: it goes on to the
+    // list's first stop (Shift+Tab: its last).
+    const bool forward = event->reason() == Qt::TabFocusReason;
+    if (!forward && event->reason() != Qt::BacktabFocusReason)
+        return;
+    for (QWidget *unit = firstUnit(forward); unit; unit = adjacentUnit(unit, forward)) {
+        const QList<QWidget *> stops = stopsOf(unit);
+        if (!stops.isEmpty()) {
+            focusStop(forward ? stops.first() : stops.last(), forward);
+            return;
+        }
+    }
+}
+
+void PropertyListView::focusBeforeRows()
+{
+    if (!m_mediaRow->isHidden())
+        focusStop(m_mediaRow, false);
+    else
+        leaveList(false);
+}
+
+void PropertyListView::focusAddRow()
+{
+    if (!m_addRow)
+        return;
+    ensureVisible(0, addRowTop() + PropertyRowView::rowHeight / 2, 0, PropertyRowView::rowHeight);
+    m_addRow->takeKeyboard();
+}
+
+void PropertyListView::deleteRow(PropertyRowView *row)
+{
+    const DeclarationId id = row->declarationId();
+    const bool hadKeyboard = row->hasFocus() || row->isAncestorOf(QApplication::focusWidget());
+    const qsizetype position = m_positionById.value(id, -1);
+    m_controller->deleteProperty(id);
+    if (!hadKeyboard)
+        return;
+    // The keyboard stays where it was: on the row now at that place, else
+    // on the last one, else before the rows.
+    syncState();
+    if (m_shown.isEmpty() || position < 0) {
+        if (!m_mediaRow->isHidden())
+            focusStop(m_mediaRow, true);
+        else
+            keepKeyboardInList();
+        return;
+    }
+    const qsizetype target = std::min(position, m_shown.size() - 1);
+    const QRect rect = rowRect(target);
+    ensureVisible(0, rect.center().y(), 0, rect.height() / 2 + 1);
+    bindRows();
+    if (PropertyRowView *now = m_bound.value(m_shown[target].id))
+        now->setFocus(Qt::OtherFocusReason);
+    else
+        keepKeyboardInList();
 }
 
 // Clicks

@@ -41,6 +41,16 @@ class PropertyRowView;
 // add row closed by its commit) hands it to the list, where the next row or
 // add row to open takes it. Escape and clicks elsewhere release it.
 //
+// The keyboard moves through the list in the order it shows: the media row,
+// then each row (the row itself, or its two fields while it is edited,
+// then its tool buttons), then the add row; Tab and Shift+Tab step along,
+// scrolling rows into view, and leave the list at its ends. The window's
+// own order sees the list as one stop (it is a focus scope): Tab into it
+// lands on its first stop, Shift+Tab on its last. Shift+Tab in a row's name
+// field commits the edit and opens the row before it on its value (before
+// the first row: the media row). Delete or Backspace on a row, as its ×,
+// deletes the declaration and leaves the keyboard on the row now there.
+//
 // A mouse press anywhere in the list ends the edit in progress as a click
 // elsewhere does (commitCurrentEdit()), before the press reaches the control
 // under it, except inside the row being edited and inside the add row,
@@ -77,6 +87,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     class Content;
@@ -102,6 +114,21 @@ private:
     int emptyAreaTop() const;
     void emptyAreaDoubleClicked();
     bool exemptFromClickElsewhere(QWidget *widget) const;
+
+    // The keyboard inside the list: the media row, a row or the add row
+    // holding widget; its stops; the unit shown before or after it (a row
+    // out of view is scrolled into view and given its widget).
+    QWidget *unitOf(const QWidget *widget) const;
+    QList<QWidget *> stopsOf(QWidget *unit) const;
+    QWidget *adjacentUnit(QWidget *unit, bool next);
+    QWidget *firstUnit(bool next);
+    void focusStop(QWidget *stop, bool next);
+    // Moves the keyboard out of the list, past its last (or before its
+    // first) stop, in the window's own order.
+    bool leaveList(bool next);
+    void deleteRow(PropertyRowView *row);
+    void focusBeforeRows();
+    void focusAddRow();
 
     PropertyEditorController *m_controller; // not owned
     QPointer<workspace::Workspace> m_workspace;

@@ -48,6 +48,9 @@ PropertyRowView::PropertyRowView(QWidget *parent)
 {
     accessibility::install();
     setFixedHeight(rowHeight);
+    // The panel's list moves the keyboard to the row (and keeps it there
+    // after an edit): Return or F2 edits it, Delete removes it.
+    setFocusPolicy(Qt::TabFocus);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(0);
@@ -592,6 +595,10 @@ void PropertyRowView::keyPressEvent(QKeyEvent *event)
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!m_editing && plain && hasFocus() && ((isReturn && m_takesReturn) || event->key() == Qt::Key_F2)) {
         startEdit(PropertyField::Value);
+        return;
+    }
+    if (!m_editing && plain && hasFocus() && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
+        Q_EMIT deleteRequested();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -135,8 +135,9 @@ protected:
     bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    // On the row itself (its fields closed): Return or F2 edits the value.
-    // The row shows where the keyboard is while it has the focus.
+    // On the row itself (its fields closed): Return or F2 edits the value,
+    // Delete or Backspace deletes the declaration as its × does. The row
+    // shows where the keyboard is while it has the focus.
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

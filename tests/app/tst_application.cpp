@@ -508,13 +508,13 @@ void tst_Application::closingTheLastWindowQuitsAndKeepsTheSession()
     QCOMPARE(workspace::Workspace::readSessionWindowsList().size(), 1);
 
     // Closing the last one quits, and the session keeps it. An unsaved file
-    // is asked about with the quit prompt, once.
+    // is asked about once, as the window being closed.
     const model::CSSFilePtr file = windows.at(1)->workspace()->selectedFile();
     editFirstValue(*file, QStringLiteral("lime"));
     QTRY_VERIFY(file->hasUnsavedChanges());
     alerts.alertAnswers = {QStringLiteral("Cancel"), QStringLiteral("Don't Save")};
     QVERIFY(!windows.at(1)->close());
-    QCOMPARE(alerts.alertRequests.last().message, QStringLiteral("Save changes to \"f.css\" before quitting?"));
+    QCOMPARE(alerts.alertRequests.last().message, QStringLiteral("Save changes to \"f.css\" before closing?"));
     QVERIFY(windows.at(1)->isVisible());
     QVERIFY(windows.at(1)->close());
     QCOMPARE(alerts.alertRequests.size(), 2);

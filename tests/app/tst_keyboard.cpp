@@ -7,7 +7,9 @@
 #include "ContentView.h"
 #include "MainDetailView.h"
 #include "MainWindow.h"
+#include "ProminentButton.h"
 #include "SplitView.h"
+#include "WelcomeView.h"
 
 #include "canvas/CanvasController.h"
 #include "canvas/CanvasFrame.h"
@@ -32,6 +34,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 
 using namespace velorin;
@@ -66,6 +70,14 @@ private Q_SLOTS:
     void everyControlHasAName();
     void tabKeysTakeTheKeyboardIn();
     void anOpenEditorKeepsItsKeys();
+    void shiftTabGoesIntoThePanelAndOnBack();
+    void newPropertyRowFromTheKeyboard();
+    void newVariableSheetLeavesTheKeyboardOnTheVariables();
+    void menusHaveMnemonics_data();
+    void menusHaveMnemonics();
+    void closingTheLastWindowAsksAboutClosing();
+    void theKeyboardCanBeSeen_data();
+    void theKeyboardCanBeSeen();
     void journeyWithoutTheMouse();
 
 private:
@@ -338,6 +350,181 @@ void tst_Keyboard::anOpenEditorKeepsItsKeys()
     QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
+// Shift+Tab on a focused card goes into the panel as Tab does; coming back
+// from the panel's first stop by Shift+Tab, the next Shift+Tab goes on back
+// to the tool bar instead of into the panel again.
+void tst_Keyboard::shiftTabGoesIntoThePanelAndOnBack()
+{
+    QVERIFY(openWindow());
+    workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
+    QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
+    workspace().setSelectedRuleset(workspace().selectedFile()->rulesets().at(1));
+    canvas::CardColumnView *column =
+        m_window->contentView()->mainDetailView()->canvasFrame()->nodeCanvas()->cardColumn();
+    column->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(column->hasFocus());
+    auto *panel = m_window->findChild<properties::PropertyEditorView *>();
+
+    QTest::keyClick(column, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(panel->selectorField()->hasFocus());
+    // Back out of the panel: the selector renamed nothing and the keyboard
+    // is on the cards again.
+    QTest::keyClick(panel->selectorField(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), column);
+    QCOMPARE(workspace().selectedFile()->rulesets().at(1)->selector(), u".card"_qs);
+    QTest::keyClick(column, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE(paneOf(QApplication::focusWidget()), 1);
+    QVERIFY(!panel->selectorField()->isVisible());
+}
+
+// The new-variable sheet, opened from the file tree, leaves the keyboard on
+// the variables it added to, so the next Down does not show another file.
+void tst_Keyboard::newVariableSheetLeavesTheKeyboardOnTheVariables()
+{
+    QVERIFY(openWindow());
+    workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
+    QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
+    const model::CSSFilePtr file = workspace().selectedFile();
+    sidebar::SidebarTreeView *tree = m_window->findChild<sidebar::SidebarView *>()->treeView();
+    tree->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(tree->hasFocus());
+
+    QTest::keyClick(tree, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    QWidget *sheet = QApplication::activeModalWidget();
+    QTRY_VERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+    // From the ruleset box to the name, after its preset "--".
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), u"gap"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), u"4px"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE(file->rulesets().at(0)->properties().size(), 2);
+    QCOMPARE(file->rulesets().at(0)->properties().at(1).name, u"--gap"_qs);
+
+    // The window is active again once the sheet has gone (the offscreen
+    // platform leaves that to the window manager), with the keyboard where
+    // the window keeps it.
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTRY_VERIFY(qobject_cast<variables::VariablesListView *>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QVERIFY(test::letOneTurnPass());
+    QCOMPARE(workspace().selectedFile(), file);
+}
+
+void tst_Keyboard::menusHaveMnemonics_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<int>("key");
+    QTest::newRow("File") << u"fileMenu"_qs << int(Qt::Key_F);
+    QTest::newRow("Edit") << u"editMenu"_qs << int(Qt::Key_E);
+    QTest::newRow("View") << u"viewMenu"_qs << int(Qt::Key_V);
+    QTest::newRow("Help") << u"helpMenu"_qs << int(Qt::Key_H);
+}
+
+// Alt and a letter opens each menu, and each item in it has a letter of its
+// own, the Linux way of reaching the menus from the keyboard.
+void tst_Keyboard::menusHaveMnemonics()
+{
+    QFETCH(QString, menu);
+    QFETCH(int, key);
+    QVERIFY(openWindow());
+    workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
+    QTRY_VERIFY(workspace().selectedFile());
+    auto *shown = m_window->menuBar()->findChild<QMenu *>(menu);
+    QVERIFY(shown);
+
+    QTest::keyClick(m_window, Qt::Key(key), Qt::AltModifier);
+    QTRY_COMPARE(QApplication::activePopupWidget(), shown);
+    QStringList letters;
+    for (const QAction *action : shown->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+        QVERIFY2(!mnemonic.isEmpty(), qPrintable(action->text()));
+        const QString letter = mnemonic.toString().toUpper();
+        QVERIFY2(!letters.contains(letter), qPrintable(action->text()));
+        letters.append(letter);
+    }
+    QTest::keyClick(shown, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+
+    if (menu == u"viewMenu") {
+        // An item's letter chooses it.
+        QTest::keyClick(m_window, Qt::Key_V, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), shown);
+        QTest::keyClick(shown, Qt::Key_V);
+        QTRY_COMPARE(workspace().canvasTab(), workspace::CanvasTab::Variables);
+    }
+}
+
+// Ctrl+W on the last window with unsaved files asks about closing it (the
+// application ends with it, but the user closed a window).
+void tst_Keyboard::closingTheLastWindowAsksAboutClosing()
+{
+    test::ScriptedAlerts alerts;
+    QVERIFY(openWindow());
+    workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
+    QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
+    const model::CSSFilePtr file = workspace().selectedFile();
+    file->rulesets().at(1)->modifyProperties([](QList<model::CSSProperty> &properties) { properties[1].value = u"9px"_qs; });
+    file->markChanged();
+    QTRY_VERIFY(file->hasUnsavedChanges());
+
+    alerts.alertAnswers = {u"Cancel"_qs};
+    QTest::keyClick(m_window, Qt::Key_W, Qt::ControlModifier);
+    QTRY_COMPARE(alerts.alertRequests.size(), 1);
+    QCOMPARE(alerts.alertRequests.first().message, u"Save changes to \"site.css\" before closing?"_qs);
+    QVERIFY(m_window && m_window->isVisible());
+    QVERIFY(file->hasUnsavedChanges());
+}
+
+void tst_Keyboard::theKeyboardCanBeSeen_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("welcome screen's Open Folder") << u"welcome"_qs;
+    QTest::newRow("cards before one is chosen") << u"cards"_qs;
+}
+
+// Where the keyboard is shows: the widget looks different with it.
+void tst_Keyboard::theKeyboardCanBeSeen()
+{
+    QFETCH(QString, what);
+    QWidget *target = nullptr;
+    if (what == u"welcome") {
+        m_window = m_application->openWindow(app::WindowConfig{});
+        QVERIFY(m_window);
+        m_window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        target = m_window->findChild<app::WelcomeView *>()->openFolderButton();
+    } else {
+        QVERIFY(openWindow());
+        workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
+        QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
+        canvas::NodeCanvasView *nodes = m_window->contentView()->mainDetailView()->canvasFrame()->nodeCanvas();
+        QTRY_COMPARE(nodes->cardModel()->rulesets().size(), 3);
+        QVERIFY(!workspace().selectedRuleset());
+        target = nodes->cardColumn();
+    }
+    QTRY_VERIFY(target && target->isVisible());
+    QWidget *elsewhere = m_window->findChild<sidebar::SidebarView *>();
+    if (what == u"welcome") {
+        elsewhere = nullptr;
+        target->clearFocus();
+    } else {
+        elsewhere = m_window->findChild<sidebar::SidebarView *>()->treeView();
+        elsewhere->setFocus(Qt::OtherFocusReason);
+    }
+    QTRY_VERIFY(!target->hasFocus());
+    const QImage before = target->grab().toImage();
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus());
+    QTRY_VERIFY(target->grab().toImage() != before);
+}
+
 namespace {
 
 // The key as a user types it: into the open popup, else the focused
@@ -398,6 +585,42 @@ bool tabTo()
 }
 
 } // namespace
+
+// Ctrl+K puts the keyboard into the new-property row, also when the row is
+// open already and the keyboard has gone back to the cards; Escape closes
+// the row and leaves the keyboard on the ruleset's last row.
+void tst_Keyboard::newPropertyRowFromTheKeyboard()
+{
+    QVERIFY(openWindow());
+    workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
+    QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
+    const model::CSSFilePtr file = workspace().selectedFile();
+    workspace().setSelectedRuleset(file->rulesets().at(1));
+    canvas::CardColumnView *column =
+        m_window->contentView()->mainDetailView()->canvasFrame()->nodeCanvas()->cardColumn();
+    column->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(column->hasFocus());
+    const QString before = file->generateCSS();
+
+    for (int round = 0; round < 2; ++round) {
+        type(Qt::Key_K, Qt::ControlModifier);
+        QTRY_VERIFY(QApplication::focusWidget()
+                    && QApplication::focusWidget()->accessibleName() == u"New property name"_qs);
+        if (round == 0) {
+            type(Qt::Key_1, Qt::ControlModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), column);
+        }
+    }
+    typeText(u"gap"_qs);
+    auto *panel = m_window->findChild<properties::PropertyEditorView *>();
+    QCOMPARE(panel->controller()->newPropertyName(), u"gap"_qs);
+    for (int press = 0; press < 2 && panel->controller()->isAddingProperty(); ++press)
+        type(Qt::Key_Escape);
+    QTRY_VERIFY(!panel->controller()->isAddingProperty());
+    QTRY_VERIFY(qobject_cast<properties::PropertyRowView *>(QApplication::focusWidget()));
+    QCOMPARE(static_cast<properties::PropertyRowView *>(QApplication::focusWidget())->property().name, u"margin"_qs);
+    QCOMPARE(file->generateCSS(), before);
+}
 
 // The whole job with the keyboard alone: not one mouse event from opening
 // the folder to saving, and the file on disk has every edit.

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void textsAreShownAsWritten();
     void returnAnswers_data();
     void returnAnswers();
+    void altLetterAnswers_data();
+    void altLetterAnswers();
 };
 
 void tst_WidgetAlerts::textsAreShownAsWritten_data()
@@ -86,7 +88,7 @@ void tst_WidgetAlerts::textsAreShownAsWritten()
                 (label->textFormat() == Qt::PlainText ? plainTexts : otherTexts).append(label->text());
             }
             for (QAbstractButton *button : box->buttons()) {
-                if (button->text() == u"Don't Save")
+                if (QString(button->text()).remove(u'&') == u"Don't Save")
                     button->click();
             }
         },
@@ -131,6 +133,57 @@ void tst_WidgetAlerts::returnAnswers()
         request, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); }, &answered);
     QVERIFY(answered);
     QCOMPARE(pressed, std::optional<qsizetype>(answer));
+}
+
+void tst_WidgetAlerts::altLetterAnswers_data()
+{
+    using Role = platform::AlertButton::Role;
+    QTest::addColumn<QList<platform::AlertButton>>("buttons");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");
+
+    const QList<platform::AlertButton> unsaved{
+        {u"Save"_qs, Role::Default}, {u"Don't Save"_qs, Role::Destructive}, {u"Cancel"_qs, Role::Cancel}};
+    const QStringList unsavedShown{u"&Save"_qs, u"&Don't Save"_qs, u"&Cancel"_qs};
+    QTest::newRow("Alt+S: Save") << unsaved << unsavedShown << int(Qt::Key_S) << 0;
+    QTest::newRow("Alt+D: Don't Save") << unsaved << unsavedShown << int(Qt::Key_D) << 1;
+    QTest::newRow("Alt+C: Cancel") << unsaved << unsavedShown << int(Qt::Key_C) << 2;
+    // A letter an earlier button took goes to the next one; an ampersand of
+    // the title stays one.
+    QTest::newRow("shared first letters")
+        << QList<platform::AlertButton>{{u"Delete"_qs, Role::Destructive}, {u"Don't & Cancel"_qs, Role::Cancel}}
+        << QStringList{u"&Delete"_qs, u"D&on't && Cancel"_qs} << int(Qt::Key_O) << 1;
+}
+
+// Each button has an Alt+letter of its own, the Linux way of answering an
+// alert from the keyboard.
+void tst_WidgetAlerts::altLetterAnswers()
+{
+    QFETCH(QList<platform::AlertButton>, buttons);
+    QFETCH(QStringList, shown);
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    platform::AlertRequest request;
+    request.message = u"Question"_qs;
+    request.buttons = buttons;
+
+    QStringList texts;
+    bool answered = false;
+    const std::optional<qsizetype> pressed = runAnswered(
+        request,
+        [&](QMessageBox *box) {
+            for (QAbstractButton *button : box->buttons())
+                texts.append(button->text());
+            QTest::keyClick(box, Qt::Key(key), Qt::AltModifier);
+        },
+        &answered);
+    QVERIFY(answered);
+    QCOMPARE(pressed, std::optional<qsizetype>(answer));
+    texts.sort();
+    QStringList expected = shown;
+    expected.sort();
+    QCOMPARE(texts, expected);
 }
 
 QTEST_MAIN(tst_WidgetAlerts)

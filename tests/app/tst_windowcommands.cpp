@@ -433,7 +433,7 @@ void tst_WindowCommands::undoTitles()
 
     MainWindow *window = windowOn(QStringLiteral("site"));
     const WindowCommands *commands = window->commands();
-    QCOMPARE(commands->undoAction()->text(), u"Undo"_qs);
+    QCOMPARE(commands->undoAction()->text(), u"&Undo"_qs);
     QVERIFY(!commands->undoAction()->isEnabled());
     QVERIFY(!commands->redoAction()->isEnabled());
 
@@ -451,9 +451,9 @@ void tst_WindowCommands::undoTitles()
         QCOMPARE(value, 1);
     }
 
-    QTEST(commands->undoAction()->text(), "undoTitle");
+    QTEST(QString(commands->undoAction()->text()).remove(u'&'), "undoTitle");
     QTEST(commands->undoAction()->isEnabled(), "undoEnabled");
-    QTEST(commands->redoAction()->text(), "redoTitle");
+    QTEST(QString(commands->redoAction()->text()).remove(u'&'), "redoTitle");
     QTEST(commands->redoAction()->isEnabled(), "redoEnabled");
 }
 
@@ -593,7 +593,7 @@ void tst_WindowCommands::stylesheetCommands()
           commands->variablesTabAction(), commands->codeTabAction()})
         QVERIFY2(action->isEnabled() == fileCommands, qPrintable(action->text()));
     QTEST(commands->newPropertyAction()->isEnabled(), "newProperty");
-    QTEST(commands->filterAction()->text(), "filterTitle");
+    QTEST(QString(commands->filterAction()->text()).remove(u'&'), "filterTitle");
     QTEST(commands->filterAction()->isEnabled(), "filterEnabled");
 }
 
@@ -762,7 +762,7 @@ void tst_WindowCommands::openRecentLabels()
     for (const QAction *action : menu->actions())
         titles.append(action->isSeparator() ? u"-"_qs : action->text());
     const QString site = QStringLiteral("site \u2014 ") + QFileInfo(m_dir->path()).fileName();
-    QCOMPARE(titles, (QStringList{u"R&&D \u2014 web"_qs, site, u"-"_qs, u"Clear Menu"_qs}));
+    QCOMPARE(titles, (QStringList{u"R&&D \u2014 web"_qs, site, u"-"_qs, u"&Clear Menu"_qs}));
 }
 
 void tst_WindowCommands::openRecent_data()
@@ -927,7 +927,7 @@ void tst_WindowCommands::checkForUpdatesFollowsTheUpdater()
     test::ScriptedAlerts alerts;
     MainWindow *window = windowOn(QString());
     QAction *check = window->commands()->checkForUpdatesAction();
-    QCOMPARE(check->text(), u"Check for Updates\u2026"_qs);
+    QCOMPARE(check->text(), u"Check for &Updates\u2026"_qs);
     // No feed is configured by default: there is nothing to check against.
     platform::UserDefaults::standard().remove(u"updateFeedURL");
     QMenu *helpMenu = window->findChild<QMenu *>(QStringLiteral("helpMenu"));

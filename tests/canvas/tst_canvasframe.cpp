@@ -352,6 +352,7 @@ void tst_CanvasFrame::sheetsCommitAndCancelThroughTheController()
 
 enum class Condition {
     Active,
+    CameBackwards, // the keyboard came back into the cards by Shift+Tab
     NothingFocused,
     VariablesTab,
     InlineEdit,
@@ -376,8 +377,13 @@ void tst_CanvasFrame::keys_data()
     const int active = int(Condition::Active);
     QTest::newRow("Return") << active << int(Qt::Key_Return) << none << u"advance"_qs;
     QTest::newRow("Tab") << active << int(Qt::Key_Tab) << none << u"advance"_qs;
-    // Shift+Tab goes back through the window's panes, not into the panel.
-    QTest::newRow("Shift-Tab") << active << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << u"none"_qs;
+    // Shift+Tab goes into the panel as Tab does, but goes on backwards through
+    // the window's panes once it has come back from the panel that way.
+    QTest::newRow("Shift-Tab") << active << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << u"advance"_qs;
+    QTest::newRow("came back by Shift-Tab: Shift-Tab")
+        << int(Condition::CameBackwards) << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << u"none"_qs;
+    QTest::newRow("came back by Shift-Tab: Tab")
+        << int(Condition::CameBackwards) << int(Qt::Key_Tab) << none << u"advance"_qs;
     QTest::newRow("Alt-Return") << active << int(Qt::Key_Return) << int(Qt::AltModifier) << u"advance"_qs;
     QTest::newRow("keypad Enter") << active << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << u"none"_qs;
     QTest::newRow("Backspace") << active << int(Qt::Key_Backspace) << none << u"delete"_qs;
@@ -432,6 +438,12 @@ void tst_CanvasFrame::keys()
     popover.resize(120, 60);
     switch (Condition(condition)) {
     case Condition::Active:
+        break;
+    case Condition::CameBackwards:
+        screen.otherButton->setFocus();
+        QTRY_VERIFY(screen.otherButton->hasFocus());
+        screen.column()->setFocus(Qt::BacktabFocusReason);
+        QTRY_VERIFY(screen.column()->hasFocus());
         break;
     case Condition::NothingFocused:
         screen.column()->clearFocus();

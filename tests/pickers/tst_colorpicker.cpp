@@ -175,6 +175,8 @@ private Q_SLOTS:
     void typedColoursShowLive();
     void oneShownPopover();
     void keyboardRequest();
+    void typedRightAfterOpeningArrives_data();
+    void typedRightAfterOpeningArrives();
     void keysOnAFocusedChoice_data();
     void keysOnAFocusedChoice();
     void valueChangesReachTheField();
@@ -668,6 +670,40 @@ void tst_ColorPicker::keyboardRequest()
     // Below the focused field.
     QVERIFY(shown.popover()->geometry().top() > shown.field->mapToGlobal(QPoint(0, shown.field->height())).y());
     shown.popover()->close();
+}
+
+void tst_ColorPicker::typedRightAfterOpeningArrives_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the row's request") << u"request"_qs;
+    QTest::newRow("Space on the swatch") << u"space"_qs;
+    QTest::newRow("Return on the swatch") << u"return"_qs;
+}
+
+// Opened from the keyboard, the popover's field has the keyboard as it
+// shows: a colour typed at once, before any timer runs, is not lost.
+void tst_ColorPicker::typedRightAfterOpeningArrives()
+{
+    QFETCH(QString, how);
+    PickerWindow shown(QStringLiteral("red"));
+    QVERIFY(shown.show());
+    if (how == u"request") {
+        shown.picker->requestOpenFromKeyboard();
+    } else {
+        shown.picker->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(shown.picker->hasFocus());
+        QTest::keyClick(shown.picker, how == u"space" ? Qt::Key_Space : Qt::Key_Return);
+    }
+    QPointer<Popover> popover = shown.popover();
+    QVERIFY(popover);
+    auto *content = qobject_cast<ColorPickerPopover *>(popover->content());
+    QVERIFY(content);
+    QCOMPARE(QApplication::focusWidget(), content->field());
+    content->field()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), u"#00ff00"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(popover.isNull());
+    QVERIFY2(shown.events.contains(u"commit #00ff00"_qs), qPrintable(shown.events.join(u", "_qs)));
 }
 
 void tst_ColorPicker::keysOnAFocusedChoice_data()

@@ -4,6 +4,7 @@
 #include "pickers/FlexPickerButton.h"
 #include "pickers/FlexPropertyPopover.h"
 #include "pickers/NumberField.h"
+#include "pickers/PickerButton.h"
 #include "pickers/PopoverHost.h"
 #include "pickers/ShadowRow.h"
 
@@ -90,6 +91,10 @@ private Q_SLOTS:
     void shadowButtonStaysOpenWhileEditing();
     void flexFromKeyboard();
     void shadowFromKeyboard();
+    void buttonPressedFromTheKeyboard_data();
+    void buttonPressedFromTheKeyboard();
+    void flexGridKeys_data();
+    void flexGridKeys();
 };
 
 void tst_PickerButtons::buttons()
@@ -222,6 +227,99 @@ void tst_PickerButtons::shadowFromKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(popover.isNull());
     QCOMPARE(dismissals, 1);
+}
+
+void tst_PickerButtons::buttonPressedFromTheKeyboard_data()
+{
+    QTest::addColumn<bool>("flex");
+    QTest::addColumn<int>("key");
+    QTest::newRow("flexbox, Space") << true << int(Qt::Key_Space);
+    QTest::newRow("flexbox, Return") << true << int(Qt::Key_Return);
+    QTest::newRow("shadow, Space") << false << int(Qt::Key_Space);
+    QTest::newRow("shadow, Return") << false << int(Qt::Key_Return);
+}
+
+// A picker button pressed from the keyboard opens its editor below it with
+// the keyboard inside (the flexbox grid on the option in use), so the next
+// key works in the editor; Escape closes it and gives the keyboard back.
+void tst_PickerButtons::buttonPressedFromTheKeyboard()
+{
+    QFETCH(bool, flex);
+    QFETCH(int, key);
+    Window window;
+    PickerButton *button = nullptr;
+    if (flex)
+        button = new FlexPickerButton(QStringLiteral("flex-wrap"), QStringLiteral("wrap"), nullptr);
+    else
+        button = new BoxShadowPickerButton(QStringLiteral("box-shadow"), QStringLiteral("none"), nullptr);
+    window.layout->addWidget(button);
+    QVERIFY(window.show());
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(button->hasFocus());
+
+    QTest::keyClick(button, Qt::Key(key));
+    QPointer<Popover> popover = button->holder()->popover;
+    QVERIFY(isActive(popover));
+    QWidget *expected = flex ? static_cast<QWidget *>(cellOf(popover, QStringLiteral("wrap")))
+                             : static_cast<QWidget *>(qobject_cast<BoxShadowPopover *>(popover->content())->addButton());
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    QVERIFY(popover->geometry().top() >= button->mapToGlobal(QPoint(0, button->height())).y());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(popover.isNull());
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+}
+
+void tst_PickerButtons::flexGridKeys_data()
+{
+    // justify-content: three columns of flex-start center flex-end /
+    // space-between space-around space-evenly; the value is "center".
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("picked"); // empty: nothing picked
+
+    using Keys = QList<int>;
+    QTest::newRow("Right") << Keys{Qt::Key_Right} << u"flex-end"_qs << QString();
+    QTest::newRow("Left") << Keys{Qt::Key_Left} << u"flex-start"_qs << QString();
+    QTest::newRow("Down") << Keys{Qt::Key_Down} << u"space-around"_qs << QString();
+    QTest::newRow("Up at the top stays") << Keys{Qt::Key_Up} << u"center"_qs << QString();
+    QTest::newRow("Right at the edge stays") << Keys{Qt::Key_Right, Qt::Key_Right} << u"flex-end"_qs << QString();
+    QTest::newRow("no wrap to the next line") << Keys{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left}
+                                              << u"space-around"_qs << QString();
+    QTest::newRow("Down, Return picks") << Keys{Qt::Key_Down, Qt::Key_Return} << QString() << u"space-around"_qs;
+    QTest::newRow("Enter picks") << Keys{Qt::Key_Left, Qt::Key_Enter} << QString() << u"flex-start"_qs;
+    QTest::newRow("Space picks") << Keys{Qt::Key_Space} << QString() << u"center"_qs;
+}
+
+// In the flexbox grid the arrows move the keyboard between the options as
+// they stand, and Return picks one.
+void tst_PickerButtons::flexGridKeys()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, focused);
+    QFETCH(QString, picked);
+    Window window;
+    QStringList picks;
+    auto *button = new FlexPickerButton(QStringLiteral("justify-content"), QStringLiteral("center"),
+                                        [&picks](const QString &keyword) { picks.append(keyword); });
+    window.layout->addWidget(button);
+    QVERIFY(window.show());
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    QPointer<Popover> popover = button->holder()->popover;
+    QVERIFY(isActive(popover));
+    QTRY_COMPARE(QApplication::focusWidget(), cellOf(popover, QStringLiteral("center")));
+
+    for (const int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    if (picked.isEmpty()) {
+        QCOMPARE(picks, QStringList());
+        QCOMPARE(QApplication::focusWidget(), cellOf(popover, focused));
+        popover->close();
+    } else {
+        QTRY_COMPARE(picks, QStringList{picked});
+        QTRY_VERIFY(popover.isNull());
+    }
 }
 
 QTEST_MAIN(tst_PickerButtons)
