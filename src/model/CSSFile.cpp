@@ -674,9 +674,13 @@ void CSSFile::setMissingOnDisk(bool missing)
 std::optional<QString> CSSFile::save()
 {
     finishSaving();
+    // What is on disk as the save begins is what it may replace: a version
+    // another program writes while the text is written stays (the callers
+    // asked about any change made before).
+    const platform::TextFile::ExpectedVersion replacing = expectedVersion(Replacing::CurrentVersion);
     KeptText text(diskText());
     const platform::TextFile::WriteResult written =
-        platform::TextFile::writeAtomically(m_url.toLocalFile(), text.toUtf8());
+        platform::TextFile::writeAtomically(m_url.toLocalFile(), text.toUtf8(), replacing);
     if (written.error)
         return written.error;
 

@@ -197,6 +197,7 @@ private Q_SLOTS:
     void destroyingTheFileWaitsForItsSaves();
     void backgroundSaveLeavesAWriteMadeWhileItRuns_data();
     void backgroundSaveLeavesAWriteMadeWhileItRuns();
+    void saveLeavesAWriteMadeWhileItRuns();
     void destroyedFileLeavesAWriteMadeWhileItsSaveRan();
     void backgroundAutoSaveLeavesAWriteMadeWhileItRuns();
 
@@ -1072,6 +1073,29 @@ void tst_CSSFileLifecycle::backgroundSaveLeavesAWriteMadeWhileItRuns()
     QCOMPARE(overwrite.error, std::nullopt);
     QCOMPARE(QString::fromUtf8(readFile(target)), file->generateCSS());
     QTRY_VERIFY(!file->hasUnsavedChanges());
+}
+
+// A save on the main thread (a small file, Save All, the quit prompt's
+// Save) replaces only the version it found when it began.
+void tst_CSSFileLifecycle::saveLeavesAWriteMadeWhileItRuns()
+{
+    const QString target = path(QStringLiteral("a.css"));
+    const auto file = loadFromDisk(target, writerLayout(QStringLiteral("a{color:red}")).toUtf8());
+    QVERIFY(file);
+    edit(*file, QStringLiteral("blue"));
+    QVERIFY(letOneTurnPass());
+    std::optional<QString> error;
+    {
+        WriteDuringSave other([](const QString &at) { writeAsAnotherProgram(at, OtherWrite::ByRename); });
+        error = file->save();
+        QVERIFY(other.hasLanded());
+    }
+    QVERIFY(error.has_value());
+    QCOMPARE(readFile(target), otherProgramsText);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.css")});
+    QVERIFY(letOneTurnPass());
+    QVERIFY(file->hasUnsavedChanges());
+    QCOMPARE(file->diskChange(), CSSFile::DiskChange::Modified);
 }
 
 // The save asked for while another ran is made when the file goes, but not
