@@ -16,6 +16,7 @@
 #include "platform/Text.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QGraphicsOpacityEffect>
@@ -23,7 +24,10 @@
 #include <QMouseEvent>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QToolTip>
+
+#include <cmath>
 
 namespace velorin::properties {
 
@@ -31,6 +35,10 @@ namespace {
 
 constexpr int focusDelayMs = 50;
 constexpr qreal dragThreshold = 8;
+// Space on either side of the ":" between the name and the value.
+constexpr int separatorSpacing = 4;
+// What a field's frame and caret take beside its text.
+constexpr int fieldTextMargin = 8;
 
 // A row's field, hidden until the row edits.
 AutocompleteField *makeField(const QString &placeholder, const QString &name, QWidget *parent)
@@ -64,9 +72,9 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     m_separator->setFont(PanelLook::monospaceFont());
     m_separator->setText(QStringLiteral(":"));
     m_separator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    layout->addSpacing(4);
+    layout->addSpacing(separatorSpacing);
     layout->addWidget(m_separator);
-    layout->addSpacing(4);
+    layout->addSpacing(separatorSpacing);
 
     m_valueArea = new QWidget(this);
     auto *valueLayout = new QHBoxLayout(m_valueArea);
@@ -86,6 +94,7 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     m_editorButtonPlace = tools.editorButtonPlace;
     m_deleteButton = tools.add(this, PanelLook::Glyph::Cross, 1.3, tr("Delete Property"));
     layout->addLayout(tools.layout);
+    m_toolsLayout = tools.layout;
 
     connect(m_variableButton, &GlyphButton::clicked, this, &PropertyRowView::openVariablePicker);
     connect(m_deleteButton, &GlyphButton::clicked, this, &PropertyRowView::deleteRequested);
@@ -426,6 +435,34 @@ void PropertyRowView::refreshDisplay()
     m_variableButton->setGlyphColor(activeVarName() ? look::accentInk(palette(), QPalette::Window, look::glyphContrast)
                                                     : secondary);
     syncEditorControls();
+    fitNameColumn();
+}
+
+void PropertyRowView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitNameColumn();
+}
+
+void PropertyRowView::fitNameColumn()
+{
+    const QFontMetrics metrics(PanelLook::monospaceFont());
+    const int widest = rowNameInset + rowNameWidth;
+    const int narrowest = std::min(widest, rowNameInset + metrics.horizontalAdvance(QString(rowNameMinimumCharacters, u'm')));
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right() - m_separator->sizeHint().width() - 2 * separatorSpacing
+        - m_toolsLayout->sizeHint().width();
+    // The value's text as it stands, with the swatch before it; a field
+    // being typed in wants its text and room for the caret.
+    const QString value = m_editing ? m_localValue : m_valueLabel->text();
+    // (Rounded up: the label cuts a text whose fractional width exceeds it.)
+    int wanted = int(std::ceil(QFontMetricsF(PanelLook::monospaceFont()).horizontalAdvance(value))) + 1
+        + (m_editing ? fieldTextMargin : 0);
+    if (!m_swatchPlace->isEmpty())
+        wanted += m_swatchPlace->sizeHint().width() + m_valueArea->layout()->spacing();
+    const int nameWidth = std::clamp(room - wanted, narrowest, widest);
+    if (m_nameColumn->minimumWidth() != nameWidth)
+        m_nameColumn->setFixedWidth(nameWidth);
 }
 
 bool PropertyRowView::wantsColorSwatch() const

@@ -16,6 +16,9 @@ class GlyphButton;
 // the row's leading edge and the width of the name in it.
 constexpr int rowNameInset = 12;
 constexpr int rowNameWidth = 130;
+// Where a row is narrow, the name column yields to the value down to this
+// many characters of the name.
+constexpr int rowNameMinimumCharacters = 5;
 
 // A field as the rows show it: no frame, no background of its own, in the
 // row's font, named for assistive technology.
