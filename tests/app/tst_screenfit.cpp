@@ -76,13 +76,17 @@ void tst_ScreenFit::windowFitsTheScreen_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<ContentView::Content>("content");
     QTest::addColumn<int>("fontGrowth"); // points added to the platform's font
+    QTest::addColumn<bool>("openedLater");  // the folder opens once the window is up
 
     for (const int growth : {0, 4}) {
         const QByteArray font = growth ? " in a larger font" : "";
-        QTest::newRow("welcome screen" + font) << QString() << ContentView::Content::Welcome << growth;
-        QTest::newRow("empty folder" + font) << QStringLiteral("empty") << ContentView::Content::EmptyFolder << growth;
+        QTest::newRow("welcome screen" + font) << QString() << ContentView::Content::Welcome << growth << false;
+        QTest::newRow("empty folder" + font)
+            << QStringLiteral("empty") << ContentView::Content::EmptyFolder << growth << false;
         QTest::newRow("cards, panel and tool bar" + font)
-            << QStringLiteral("site") << ContentView::Content::Split << growth;
+            << QStringLiteral("site") << ContentView::Content::Split << growth << false;
+        QTest::newRow("tool bar comes after showing" + font)
+            << QStringLiteral("site") << ContentView::Content::Split << growth << true;
     }
 }
 
@@ -91,6 +95,7 @@ void tst_ScreenFit::windowFitsTheScreen()
     QFETCH(QString, folder);
     QFETCH(ContentView::Content, content);
     QFETCH(int, fontGrowth);
+    QFETCH(bool, openedLater);
 
     const QFont platformFont = QApplication::font();
     const auto restoreFont = qScopeGuard([platformFont] { QApplication::setFont(platformFont); });
@@ -99,11 +104,13 @@ void tst_ScreenFit::windowFitsTheScreen()
     QApplication::setFont(font);
 
     app::WindowConfig config;
-    if (!folder.isEmpty())
+    if (!folder.isEmpty() && !openedLater)
         config.folderUrlPath = path(folder);
     auto *window = new MainWindow(config);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (openedLater)
+        window->workspace()->openFolder(QUrl::fromLocalFile(path(folder)));
     test::waitForScans(*window->workspace());
     QTRY_COMPARE(window->contentView()->content(), content);
     if (content == ContentView::Content::Split)
