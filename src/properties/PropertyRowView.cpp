@@ -16,7 +16,6 @@
 #include "platform/Text.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QGraphicsOpacityEffect>
@@ -27,8 +26,6 @@
 #include <QResizeEvent>
 #include <QToolTip>
 
-#include <cmath>
-
 namespace velorin::properties {
 
 namespace {
@@ -37,8 +34,6 @@ constexpr int focusDelayMs = 50;
 constexpr qreal dragThreshold = 8;
 // Space on either side of the ":" between the name and the value.
 constexpr int separatorSpacing = 4;
-// What a field's frame and caret take beside its text.
-constexpr int fieldTextMargin = 8;
 
 // A row's field, hidden until the row edits.
 AutocompleteField *makeField(const QString &placeholder, const QString &name, QWidget *parent)
@@ -446,21 +441,14 @@ void PropertyRowView::resizeEvent(QResizeEvent *event)
 
 void PropertyRowView::fitNameColumn()
 {
-    const QFontMetrics metrics(PanelLook::monospaceFont());
-    const int widest = rowNameInset + rowNameWidth;
-    const int narrowest = std::min(widest, rowNameInset + metrics.horizontalAdvance(QString(rowNameMinimumCharacters, u'm')));
     const QMargins margins = layout()->contentsMargins();
     const int room = width() - margins.left() - margins.right() - m_separator->sizeHint().width() - 2 * separatorSpacing
         - m_toolsLayout->sizeHint().width();
-    // The value's text as it stands, with the swatch before it; a field
-    // being typed in wants its text and room for the caret.
-    const QString value = m_editing ? m_localValue : m_valueLabel->text();
-    // (Rounded up: the label cuts a text whose fractional width exceeds it.)
-    int wanted = int(std::ceil(QFontMetricsF(PanelLook::monospaceFont()).horizontalAdvance(value))) + 1
-        + (m_editing ? fieldTextMargin : 0);
+    // The value's text as it stands, with the swatch before it.
+    int wanted = valueTextWidth(m_editing ? m_localValue : m_valueLabel->text(), m_editing);
     if (!m_swatchPlace->isEmpty())
         wanted += m_swatchPlace->sizeHint().width() + m_valueArea->layout()->spacing();
-    const int nameWidth = std::clamp(room - wanted, narrowest, widest);
+    const int nameWidth = nameColumnWidth(room, wanted);
     if (m_nameColumn->minimumWidth() != nameWidth)
         m_nameColumn->setFixedWidth(nameWidth);
 }

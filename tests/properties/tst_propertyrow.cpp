@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 using velorin::model::CSSProperty;
@@ -451,7 +452,7 @@ void tst_PropertyRow::valueKeepsItsRoomBeforeTheName()
     QTRY_COMPARE(test.row->nameArea().width() == fullName, nameAtFullWidth);
     QTRY_COMPARE(!label(value)->isElided(), valueWhole);
     // A name that yields keeps its first letters.
-    const int letters = QFontMetrics(PanelLook::monospaceFont()).horizontalAdvance(u"backg"_qs);
+    const int letters = int(std::ceil(QFontMetricsF(PanelLook::monospaceFont()).horizontalAdvance(u"backg"_qs)));
     QVERIFY(label(u"background-color"_qs)->width() >= letters);
     if (!valueWhole)
         QCOMPARE(label(u"background-color"_qs)->width(), letters);
