@@ -16,7 +16,7 @@ namespace velorin::properties {
 namespace {
 
 // What a field's frame and caret take beside its text.
-constexpr int fieldTextMargin = 8;
+constexpr int fieldTextMargin = 12;
 
 } // namespace
 
