@@ -20,6 +20,9 @@ struct CommandLine
 
     // The exit status of a command line that cannot be run.
     static constexpr int UsageError = 2;
+    // The exit status of a launch that handed its paths to the running
+    // instance when some of them name nothing.
+    static constexpr int MissingPath = 1;
 
     Request request = Request::Run;
     QStringList paths; // as given; "--" ends the options

@@ -16,13 +16,13 @@ namespace velorin::app {
 
 namespace {
 
-// The screens without columns ask for at least this much room.
-constexpr QSize minimumScreenSize(900, 600);
+// The width the columns' minimums are designed for; on a narrower content
+// they shrink in proportion.
+constexpr int designedWidth = 900;
 // The sidebar column stays within these widths while shown.
 constexpr int minimumSidebarWidth = 180;
 constexpr int maximumSidebarWidth = 300;
 constexpr int initialSidebarWidth = 240;
-constexpr int minimumDetailWidth = 400;
 
 } // namespace
 
@@ -37,11 +37,11 @@ ContentView::ContentView(workspace::Workspace *workspace, canvas::CanvasControll
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack);
 
+    // The screens without columns ask for what their texts need; the
+    // window keeps its own minimum.
     m_welcome = new WelcomeView(workspace, m_stack);
-    m_welcome->setMinimumSize(minimumScreenSize);
     m_stack->addWidget(m_welcome);
     m_emptyFolder = new EmptyFolderView(workspace, m_stack);
-    m_emptyFolder->setMinimumSize(minimumScreenSize);
     m_stack->addWidget(m_emptyFolder);
 
     auto *sidebarColumn = new QWidget;
@@ -58,7 +58,6 @@ ContentView::ContentView(workspace::Workspace *workspace, canvas::CanvasControll
             &ContentView::openFolderInNewWindowRequested);
 
     m_detail = new MainDetailView(workspace, canvasController, variablesController);
-    m_detail->setMinimumWidth(minimumDetailWidth);
     m_sidebarSplit = new SplitView(sidebarColumn, m_detail, SplitView::Pane::First, initialSidebarWidth, m_stack);
     m_sidebarSplit->setObjectName(QStringLiteral("sidebarSplit"));
     m_stack->addWidget(m_sidebarSplit);
@@ -75,29 +74,29 @@ void ContentView::setSidebarShown(bool shown)
 
 void ContentView::fitMinimumsTo(const QSize &room)
 {
-    const QSize screenMinimum = minimumScreenSize.boundedTo(room.expandedTo(QSize(1, 1)));
-    m_welcome->setMinimumSize(screenMinimum);
-    m_emptyFolder->setMinimumSize(screenMinimum);
-    // The columns add up to less than the screens' minimum width; they
-    // shrink in proportion when the screens do.
+    // The columns add up to less than the designed width; they shrink in
+    // proportion when the room is narrower.
     // (Less the two dividers, and rounded down, so that the parts add up
     // to no more than the room.)
     constexpr int dividers = 2;
-    const double scale = screenMinimum.width() >= minimumScreenSize.width()
-        ? 1.0
-        : double(screenMinimum.width() - dividers) / minimumScreenSize.width();
-    const auto scaled = [scale](int width) { return int(std::floor(width * scale)); };
+    const int width = std::max(room.width(), dividers + 1);
+    const double scale = width >= designedWidth ? 1.0 : double(width - dividers) / designedWidth;
+    const auto scaled = [scale](int designed) { return int(std::floor(designed * scale)); };
     m_sidebarColumn->setMinimumWidth(scaled(minimumSidebarWidth));
     m_sidebarColumn->setMaximumWidth(scaled(maximumSidebarWidth));
-    m_detail->setMinimumWidth(scaled(minimumDetailWidth));
     m_detail->scaleMinimumWidths(scale);
     // The sidebar's first width, the canvas's and the panel's minimums add
-    // up to the screens' minimum width: a sidebar no wider than its first
+    // up to the designed width: a sidebar no wider than its first
     // width shrunk alike leaves the canvas and the panel their room.
     const int sidebarWidth = scaled(initialSidebarWidth);
     const QList<int> sizes = m_sidebarSplit->sizes();
     if (scale < 1 && sizes.size() == 2 && sizes[0] > sidebarWidth)
         m_sidebarSplit->setSizes({sidebarWidth, sizes[0] + sizes[1] - sidebarWidth});
+}
+
+int ContentView::columnsMinimumWidth() const
+{
+    return m_sidebarColumn->minimumWidth() + m_detail->columnsMinimumWidth() + m_sidebarSplit->handleWidth();
 }
 
 void ContentView::toggleSidebar()

@@ -49,10 +49,13 @@ public:
     // The sidebar button: shows the sidebar when it is off screen, hidden by
     // the button or dragged shut by the user, else hides it.
     void toggleSidebar();
-    // Keeps the minimum sizes of the screens and columns within room, the
-    // size the screen leaves for the content: they stay as designed where
-    // the screen holds them, and shrink where it does not.
+    // Keeps the minimum widths of the columns within room, the size the
+    // content may be made: they stay as designed where room holds them, and
+    // shrink in proportion where it does not.
     void fitMinimumsTo(const QSize &room);
+    // The width the three columns need side by side, whichever of them are
+    // shown at the moment.
+    int columnsMinimumWidth() const;
 
     WelcomeView *welcomeView() const { return m_welcome; }
     EmptyFolderView *emptyFolderView() const { return m_emptyFolder; }

@@ -261,6 +261,14 @@ void MainDetailView::scaleMinimumWidths(double scale)
     m_split->widget(1)->setMinimumWidth(int(std::floor(minimumPanelWidth * scale)));
 }
 
+int MainDetailView::columnsMinimumWidth() const
+{
+    const auto needed = [](const QWidget *column) {
+        return std::max(column->minimumWidth(), column->minimumSizeHint().width());
+    };
+    return needed(m_split->widget(0)) + needed(m_split->widget(1)) + m_split->handleWidth();
+}
+
 bool MainDetailView::showsPropertyPanel() const
 {
     const model::CSSFilePtr &file = m_workspace->selectedFile();

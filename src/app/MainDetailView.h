@@ -43,6 +43,9 @@ public:
     // Lowers the columns' minimum widths by scale (at most 1), for a screen
     // too small for them.
     void scaleMinimumWidths(double scale);
+    // The width the canvas and the panel need side by side, also while the
+    // panel is hidden.
+    int columnsMinimumWidth() const;
 
 private:
     void workspaceChanged();

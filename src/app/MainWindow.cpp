@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QIcon>
 #include <QLayout>
 #include <QScreen>
@@ -167,16 +168,45 @@ QSize MainWindow::screenRoom() const
 
 void MainWindow::fitToScreen()
 {
+    const QSize room = screenRoom();
+    m_fittedFrame = frameGeometry().size() - geometry().size();
+    // The content's own minimum counts without the one set below.
+    m_contentView->setMinimumSize(0, 0);
+    m_contentView->fitMinimumsTo(room);
     layout()->invalidate();
     layout()->activate();
-    const QSize room = screenRoom();
-    const QSize bars = size() - m_contentView->size();
+    // The menu bar and the tool bar take what they take; the content has
+    // the rest of the window's minimum, and at least what its own layout
+    // asks for, in the fonts in use.
+    const QSize bars(0, size().height() - m_contentView->height());
     const QSize contentRoom = (room - bars).expandedTo(QSize(1, 1));
-    m_contentView->setMinimumSize(minimumContentSize.boundedTo(contentRoom));
-    m_contentView->fitMinimumsTo(contentRoom);
+    // The property panel comes and goes with the selection; its room is
+    // kept for it.
+    const QSize needed = m_contentView->layout()->minimumSize().expandedTo(
+        QSize(m_contentView->columnsMinimumWidth(), 0));
+    // Where the room cannot hold the designed minimum, the window can
+    // still be made as small as its content allows.
+    const QSize designed = minimumWindowSize - bars;
+    const auto fit = [](int designedSide, int neededSide, int roomSide) {
+        return designedSide <= roomSide ? std::max(designedSide, std::min(neededSide, roomSide))
+                                        : std::min(neededSide, roomSide);
+    };
+    const QSize contentMinimum(fit(designed.width(), needed.width(), contentRoom.width()),
+                               fit(designed.height(), needed.height(), contentRoom.height()));
+    m_contentView->fitMinimumsTo(contentMinimum);
+    m_contentView->setMinimumSize(contentMinimum);
+    layout()->invalidate();
+    layout()->activate();
     const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
     if (normal && (width() > room.width() || height() > room.height()))
         resize(size().boundedTo(room));
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_shownOnce && frameGeometry().size() - geometry().size() != m_fittedFrame)
+        fitToScreen();
 }
 
 void MainWindow::followScreen()
@@ -217,6 +247,8 @@ void MainWindow::showToolBarFor(ContentView::Content content)
         return;
     const QSize contentSize = m_contentView->size();
     m_toolBar->setVisible(shown);
+    // The tool bar takes its height from the content's minimum.
+    fitToScreen();
     const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
     if (m_shownOnce && normal)
         fitContentSize(contentSize);

@@ -57,12 +57,17 @@ public:
     WindowCommands *commands() const { return m_commands; }
 
     // The size of a new window's content area (below its menu bar and tool
-    // bar), and the smallest the content area can be made.
+    // bar), and the smallest the window (menu bar and tool bar included,
+    // the window manager's frame not) can be made where the screen holds
+    // it.
     static constexpr QSize defaultContentSize{1280, 800};
-    static constexpr QSize minimumContentSize{900, 600};
+    static constexpr QSize minimumWindowSize{900, 600};
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The window manager's frame is known only once it has taken the
+    // window, which it reports by moving it.
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Tab and Shift+Tab visit the panes in a fixed order: the sidebar, the
     // tool bar, the editor, the property panel, and round again.
@@ -91,7 +96,10 @@ private:
     // is never larger than the screen's available area.
     QSize screenRoom() const;
     // Keeps the minimum sizes, and the window, within the screen's room:
-    // the designed minimums where the screen holds them, less where not.
+    // the designed minimum, or what the content needs in the fonts in use
+    // when that is more, where the screen holds it, less where not. Run
+    // again whenever the room, the frame or the bars above the content
+    // change.
     void fitToScreen();
     // Follows the screen the window is on, and changes of its room.
     void followScreen();
@@ -107,6 +115,7 @@ private:
     WindowCommands *m_commands = nullptr;                   // owned (child)
     QList<QMetaObject::Connection> m_fileConnections;
     QMetaObject::Connection m_screenConnection;
+    QSize m_fittedFrame; // the frame fitToScreen() last counted with
     bool m_shownOnce = false;
     bool m_registered = false;
 };

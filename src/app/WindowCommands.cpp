@@ -293,11 +293,7 @@ void WindowCommands::addHelpMenu(QMenuBar *bar)
     m_about = addAction(helpMenu, tr("&About Velorin"), QKeySequence(), QStringLiteral("aboutAction"));
     m_about->setMenuRole(QAction::AboutRole);
 
-    // Whether the page opens is not looked at.
-    connect(m_help, &QAction::triggered, this, [] {
-        if (const std::optional<QUrl> url = helpUrl())
-            QDesktopServices::openUrl(*url);
-    });
+    connect(m_help, &QAction::triggered, this, &WindowCommands::openHelp);
     connect(m_about, &QAction::triggered, this, &WindowCommands::showAbout);
 }
 
@@ -475,6 +471,30 @@ void WindowCommands::updateEditItems()
         m_redo->setText(titled(tr("&Redo"), m_undoManager->canRedo() ? m_undoManager->redoActionName() : QString()));
         m_redo->setEnabled(m_undoManager->canRedo());
     }
+}
+
+void WindowCommands::openHelp()
+{
+    const std::optional<QUrl> url = helpUrl();
+    if (!url)
+        return;
+    const bool opened = m_openUrl ? m_openUrl(*url) : QDesktopServices::openUrl(*url);
+    if (opened)
+        return;
+    // A desktop without xdg-open or a browser takes the address and does
+    // nothing: say so, and where the page is.
+    platform::Alerts *alerts = platform::Alerts::current();
+    if (!alerts)
+        return;
+    platform::AlertRequest request;
+    request.style = platform::AlertRequest::Style::Informational;
+    request.message = tr("Velorin Help cannot be opened.");
+    request.informativeText =
+        tr("No program on this computer opens %1. Install xdg-utils or a web browser, or open the address yourself.")
+            .arg(url->isLocalFile() ? url->toLocalFile() : url->toString());
+    request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};
+    request.window = m_window;
+    alerts->runAlert(request);
 }
 
 void WindowCommands::showAbout()

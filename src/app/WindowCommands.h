@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -77,6 +78,10 @@ public:
     // Where the user's manual is looked for: installed under the prefix, or
     // copied there in the build tree.
     static QStringList installedManuals();
+    // What the help command hands its address to; true when a program took
+    // it. By default the desktop's opener (xdg-open or a browser); tests put
+    // their own in its place.
+    void setUrlOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
 
     // Recomputes every title and enabled state now; normally done whenever
     // something they depend on changes.
@@ -94,6 +99,8 @@ private:
     QMenu *addEditMenu(QMenuBar *bar);
     void addViewMenu(QMenuBar *bar);
     void addHelpMenu(QMenuBar *bar);
+    // Opens the help page, or says why it cannot.
+    void openHelp();
     // An action owned by this object, added to menu.
     QAction *addAction(QMenu *menu, const QString &title, const QKeySequence &shortcut, const QString &name);
     // Refreshes the titles and enabled states whenever what they depend on
@@ -143,6 +150,7 @@ private:
     QAction *m_filter = nullptr;
     QAction *m_help = nullptr;
     QAction *m_checkForUpdates = nullptr;
+    std::function<bool(const QUrl &)> m_openUrl;
 };
 
 } // namespace velorin::app

@@ -85,16 +85,21 @@ int main(int argc, char *argv[])
         return *status;
     const QStringList paths = app::InstanceChannel::absolutePaths(line.paths, QDir::currentPath());
     // Said here for a terminal; the window that opens says it too.
+    bool anyMissing = false;
     for (const QString &path : paths) {
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path)) {
             print(stderr, QStringLiteral("%1: %2\n").arg(program, app::Application::missingPathMessage(path)));
+            anyMissing = true;
+        }
     }
     // Lives until the end: this instance listens (and holds the lock) for
     // its whole run.
     app::InstanceChannel channel(app::InstanceChannel::defaultServerName());
     switch (channel.start(paths)) {
     case app::InstanceChannel::Role::HandedOver:
-        return 0;
+        // The running instance shows its windows; this launch is done, and
+        // its status tells a script whether every path was there.
+        return anyMissing ? app::CommandLine::MissingPath : 0;
     case app::InstanceChannel::Role::Unanswered:
         std::fputs("Velorin is already running but does not answer.\n", stderr);
         return 1;

@@ -86,11 +86,20 @@ QPainterPath roundedPath(const QRectF &rect, qreal radius)
     return path;
 }
 
-// The hover buttons at the card's trailing end, the media button last.
-void placeHoverButtons(CardPainter::Geometry &g, bool offersMediaQuery)
+// The width the hover buttons take, with the space after them.
+qreal hoverButtonsWidth(bool offersMediaQuery)
 {
     const qreal face = buttonSymbolSize + 2 * buttonPadding;
-    qreal right = g.body.right() - buttonTrailingPadding;
+    return (offersMediaQuery ? 2 * face + buttonSpacing : face) + buttonTrailingPadding;
+}
+
+// The hover buttons at the trailing end of the card's content, before the
+// strip when there is one, so that they hide neither the strip nor the
+// name; the media button last.
+void placeHoverButtons(CardPainter::Geometry &g, qreal contentRight, bool offersMediaQuery)
+{
+    const qreal face = buttonSymbolSize + 2 * buttonPadding;
+    qreal right = contentRight - buttonTrailingPadding;
     if (offersMediaQuery) {
         g.mediaButton = QRectF(right - face, g.body.center().y() - face / 2, face, face);
         right = g.mediaButton.left() - buttonSpacing;
@@ -243,9 +252,13 @@ CardPainter::Geometry CardPainter::layout(const CardAppearance &appearance, cons
         contentRight = g.rule.left();
     }
     const qreal padding = m_styling == CardStyling::Preview ? previewPadding : plainPadding;
+    // While the hover buttons show, the name, swatch and badge end before
+    // them.
+    const qreal headerRight = state.hover > 0
+        ? contentRight - hoverButtonsWidth(appearance.offersMediaQuery) - headerSpacing
+        : contentRight - horizontalPadding;
     g.header = QRectF(g.body.left() + horizontalPadding, g.body.top() + padding,
-                      std::max<qreal>(0, contentRight - horizontalPadding - g.body.left() - horizontalPadding),
-                      m_contentHeight);
+                      std::max<qreal>(0, headerRight - g.body.left() - horizontalPadding), m_contentHeight);
     const qreal middle = g.header.center().y();
 
     // What follows the name: the swatch and the badge, at their own widths.
@@ -284,7 +297,7 @@ CardPainter::Geometry CardPainter::layout(const CardAppearance &appearance, cons
         const qreal height = std::max(QFontMetricsF(m_badgeFont).height(), badgeSymbolSize) + 2 * badgeVerticalPadding;
         g.badge = QRectF(x, middle - height / 2, badgeWidth, height);
     }
-    placeHoverButtons(g, appearance.offersMediaQuery);
+    placeHoverButtons(g, contentRight, appearance.offersMediaQuery);
     return g;
 }
 

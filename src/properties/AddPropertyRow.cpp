@@ -69,6 +69,7 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
     m_commitButton = tools.add(this, PanelLook::Glyph::Check, 1.4, tr("Add Property"));
     m_cancelButton = tools.add(this, PanelLook::Glyph::Cross, 1.4, tr("Cancel"));
     layout->addLayout(tools.layout);
+    m_toolsLayout = tools.layout;
 
     connect(m_nameField, &QLineEdit::textChanged, this, &AddPropertyRow::nameChanged);
     connect(m_valueField, &QLineEdit::textChanged, this, &AddPropertyRow::valueChanged);
@@ -273,6 +274,7 @@ void AddPropertyRow::refreshTools()
     m_variableButton->setGlyphColor(activeVarName() ? look::accentInk(palette(), QPalette::Window, look::glyphContrast)
                                                     : PanelLook::secondaryTextColor(palette()));
     syncEditorControls();
+    fitNameField();
 }
 
 bool AddPropertyRow::offersColor() const
@@ -362,6 +364,27 @@ void AddPropertyRow::showEvent(QShowEvent *event)
         return;
     m_shownOnce = true;
     m_nameField->setFocus(Qt::OtherFocusReason);
+}
+
+void AddPropertyRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitNameField();
+}
+
+void AddPropertyRow::fitNameField()
+{
+    if (!m_toolsLayout)
+        return; // still being built
+    // The inset before the name is the layout's left margin.
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.right() - m_separator->sizeHint().width() - 8 - m_toolsLayout->sizeHint().width();
+    int wanted = valueTextWidth(m_valueField->text(), true);
+    if (!m_swatchPlace->isEmpty())
+        wanted += m_swatchPlace->sizeHint().width() + 4;
+    const int nameWidth = nameColumnWidth(room, wanted) - margins.left();
+    if (m_nameField->minimumWidth() != nameWidth)
+        m_nameField->setFixedWidth(nameWidth);
 }
 
 void AddPropertyRow::paintEvent(QPaintEvent *)

@@ -100,8 +100,12 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The name field yields to the value as the declaration rows' name
+    // column does.
+    void fitNameField();
     void nameChanged();
     void valueChanged();
     void setValue(const QString &value);
@@ -121,6 +125,7 @@ private:
     AutocompleteField *m_nameField = nullptr; // owned (child), as are the rest
     AutocompleteField *m_valueField = nullptr;
     ElidedLabel *m_separator = nullptr;
+    QBoxLayout *m_toolsLayout = nullptr; // owned by the row's layout
     QBoxLayout *m_swatchPlace = nullptr;
     QBoxLayout *m_editorButtonPlace = nullptr;
     ValueEditorControl *m_swatch = nullptr;       // owned (child widget)

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QToolTip>
 
 namespace velorin::properties {
@@ -32,6 +33,8 @@ namespace {
 
 constexpr int focusDelayMs = 50;
 constexpr qreal dragThreshold = 8;
+// Space on either side of the ":" between the name and the value.
+constexpr int separatorSpacing = 4;
 
 // A row's field, hidden until the row edits.
 AutocompleteField *makeField(const QString &placeholder, const QString &name, QWidget *parent)
@@ -69,9 +72,9 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     m_separator->setFont(PanelLook::monospaceFont());
     m_separator->setText(QStringLiteral(":"));
     m_separator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    layout->addSpacing(4);
+    layout->addSpacing(separatorSpacing);
     layout->addWidget(m_separator);
-    layout->addSpacing(4);
+    layout->addSpacing(separatorSpacing);
 
     m_valueArea = new QWidget(this);
     auto *valueLayout = new QHBoxLayout(m_valueArea);
@@ -91,6 +94,7 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     m_editorButtonPlace = tools.editorButtonPlace;
     m_deleteButton = tools.add(this, PanelLook::Glyph::Cross, 1.3, tr("Delete Property"));
     layout->addLayout(tools.layout);
+    m_toolsLayout = tools.layout;
 
     connect(m_variableButton, &GlyphButton::clicked, this, &PropertyRowView::openVariablePicker);
     connect(m_deleteButton, &GlyphButton::clicked, this, &PropertyRowView::deleteRequested);
@@ -431,6 +435,27 @@ void PropertyRowView::refreshDisplay()
     m_variableButton->setGlyphColor(activeVarName() ? look::accentInk(palette(), QPalette::Window, look::glyphContrast)
                                                     : secondary);
     syncEditorControls();
+    fitNameColumn();
+}
+
+void PropertyRowView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitNameColumn();
+}
+
+void PropertyRowView::fitNameColumn()
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right() - m_separator->sizeHint().width() - 2 * separatorSpacing
+        - m_toolsLayout->sizeHint().width();
+    // The value's text as it stands, with the swatch before it.
+    int wanted = valueTextWidth(m_editing ? m_localValue : m_valueLabel->text(), m_editing);
+    if (!m_swatchPlace->isEmpty())
+        wanted += m_swatchPlace->sizeHint().width() + m_valueArea->layout()->spacing();
+    const int nameWidth = nameColumnWidth(room, wanted);
+    if (m_nameColumn->minimumWidth() != nameWidth)
+        m_nameColumn->setFixedWidth(nameWidth);
 }
 
 bool PropertyRowView::wantsColorSwatch() const

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QBoxLayout;
+class QHBoxLayout;
 
 namespace velorin::properties {
 
@@ -143,8 +144,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Where the row is too narrow for both, the value keeps its width
+    // before the name does: the name column yields, down to a few
+    // characters, and only then is the value cut.
+    void fitNameColumn();
     void ensureFields();
     void commit();
     void tabFromValue();
@@ -171,6 +177,7 @@ private:
     model::CSSVariables m_variables;
     bool m_bound = false;
 
+    QHBoxLayout *m_toolsLayout = nullptr; // owned by the row's layout
     bool m_takesReturn = false; // the focus came in an earlier turn
     bool m_editing = false;
     bool m_canceling = false;

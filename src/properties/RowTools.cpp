@@ -5,9 +5,35 @@
 #include "PanelLook.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace velorin::properties {
+
+namespace {
+
+// What a field's frame and caret take beside its text.
+constexpr int fieldTextMargin = 12;
+
+} // namespace
+
+int nameColumnWidth(int room, int valueWidth)
+{
+    const int widest = rowNameInset + rowNameWidth;
+    const QFontMetricsF metrics(PanelLook::monospaceFont());
+    const int narrowest =
+        std::min(widest, rowNameInset + int(std::ceil(metrics.horizontalAdvance(QString(rowNameMinimumCharacters, u'm')))));
+    return std::clamp(room - valueWidth, narrowest, widest);
+}
+
+int valueTextWidth(const QString &value, bool inField)
+{
+    return int(std::ceil(QFontMetricsF(PanelLook::monospaceFont()).horizontalAdvance(value))) + 1
+        + (inField ? fieldTextMargin : 0);
+}
 
 AutocompleteField *makeRowField(const QString &placeholder, const QString &name, QWidget *parent)
 {

@@ -16,6 +16,19 @@ class GlyphButton;
 // the row's leading edge and the width of the name in it.
 constexpr int rowNameInset = 12;
 constexpr int rowNameWidth = 130;
+// Where a row is narrow, the name column yields to the value down to this
+// many characters of the name.
+constexpr int rowNameMinimumCharacters = 5;
+
+// The width of a row's name column, inset included, where the name column
+// and the value share room (pixels) and the value wants valueWidth: the
+// value keeps its width before the name does, so the name yields down to
+// its first few characters, and only then is the value cut.
+int nameColumnWidth(int room, int valueWidth);
+// The width a value's text wants in the rows' font (rounded up, as a label
+// cuts a text whose fractional width exceeds it); inField adds what a field
+// takes beside its text (its margins and the caret).
+int valueTextWidth(const QString &value, bool inField);
 
 // A field as the rows show it: no frame, no background of its own, in the
 // row's font, named for assistive technology.

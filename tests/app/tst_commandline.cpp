@@ -1,7 +1,10 @@
 #include "CommandLine.h"
+#include "InstanceChannel.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using velorin::app::CommandLine;
@@ -20,6 +23,8 @@ private Q_SLOTS:
     void earlyAnswersNeedNoDisplay_data();
     void earlyAnswersNeedNoDisplay();
     void unknownOptionIsRefusedOnStandardError();
+    void pathsForTheRunningInstance_data();
+    void pathsForTheRunningInstance();
 };
 
 void tst_CommandLine::parse_data()
@@ -109,6 +114,62 @@ void tst_CommandLine::unknownOptionIsRefusedOnStandardError()
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(err.contains("velorin: unknown option '--bogus'"), qPrintable(err));
     QVERIFY2(err.contains("Try 'velorin --help'"), qPrintable(err));
+}
+
+void tst_CommandLine::pathsForTheRunningInstance_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("a folder that is there") << QStringList{"site"} << QStringList{} << 0;
+    QTest::newRow("a path that names nothing") << QStringList{"missing-path"} << QStringList{"missing-path"}
+                                               << int(CommandLine::MissingPath);
+    QTest::newRow("one of two missing") << QStringList{"site", "gone.css"} << QStringList{"gone.css"}
+                                        << int(CommandLine::MissingPath);
+}
+
+void tst_CommandLine::pathsForTheRunningInstance()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, missing);
+    QFETCH(int, status);
+
+    // This test plays the running instance, on the socket the program
+    // looks for in its runtime folder.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner));
+    QVERIFY(QDir(runtime.path()).mkdir(QStringLiteral("site")));
+    velorin::app::InstanceChannel running(QDir(runtime.path()).filePath(QStringLiteral("velorin.socket")));
+    QCOMPARE(running.start({}), velorin::app::InstanceChannel::Role::Running);
+    QSignalSpy received(&running, &velorin::app::InstanceChannel::pathsReceived);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("HOME", runtime.path());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(runtime.path());
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start(VELORIN_PROGRAM, names);
+    // The event loop turns meanwhile, so that this instance takes the paths.
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), status);
+    // Said on the launch's own terminal, and handed over all the same: the
+    // running instance says it in its window.
+    for (const QString &name : std::as_const(missing)) {
+        const QString path = QDir(runtime.path()).filePath(name);
+        QVERIFY2(err.contains(QStringLiteral("velorin: cannot open \u201c%1\u201d").arg(path)), qPrintable(err));
+    }
+    if (missing.isEmpty())
+        QVERIFY2(!err.contains(QStringLiteral("cannot open")), qPrintable(err));
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.first().first().toStringList().size(), names.size());
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

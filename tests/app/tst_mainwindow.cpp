@@ -279,8 +279,10 @@ void tst_MainWindow::opensAtItsSizes()
         QTRY_COMPARE(content->size(), QSize(1280, 800));
     }
 
+    // The whole window, menu bar and tool bar included, can be made as
+    // small as 900 × 600.
     window.resize(1, 1);
-    QTRY_COMPARE(content->size(), QSize(900, 600));
+    QTRY_COMPARE(window.size(), QSize(900, 600));
 }
 
 void tst_MainWindow::editedMarkFollowsEveryFile_data()

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void clearMenu();
     void helpOpensTheConfiguredHost();
     void helpWithoutAHostOpensTheManualOrIsDisabled();
+    void helpSaysWhenNoProgramOpensThePage_data();
+    void helpSaysWhenNoProgramOpensThePage();
     void preferencesOpenOnce();
     void about();
     void checkForUpdatesFollowsTheUpdater();
@@ -886,6 +888,43 @@ void tst_WindowCommands::helpWithoutAHostOpensTheManualOrIsDisabled()
     QMetaObject::invokeMethod(help, "aboutToShow");
     QVERIFY(window->commands()->helpAction()->isEnabled());
     platform::UserDefaults::standard().remove(u"helpHost"_qs);
+}
+
+void tst_WindowCommands::helpSaysWhenNoProgramOpensThePage_data()
+{
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a program takes the page") << true;
+    QTest::newRow("no program opens it") << false;
+}
+
+void tst_WindowCommands::helpSaysWhenNoProgramOpensThePage()
+{
+    QFETCH(bool, opens);
+
+    test::ScriptedAlerts alerts;
+    MainWindow *window = windowOn(QString());
+    QList<QUrl> handed;
+    window->commands()->setUrlOpener([&handed, opens](const QUrl &url) {
+        handed.append(url);
+        return opens;
+    });
+    platform::UserDefaults::standard().setString(u"helpHost", QStringLiteral("docs.internal.example"));
+    QMetaObject::invokeMethod(window->menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu")), "aboutToShow");
+    window->commands()->helpAction()->trigger();
+    platform::UserDefaults::standard().remove(u"helpHost"_qs);
+
+    const QUrl page(u"https://docs.internal.example/plom/docs/index.html"_qs);
+    QCOMPARE(handed, QList<QUrl>{page});
+    if (opens) {
+        QVERIFY(alerts.alertRequests.isEmpty());
+        return;
+    }
+    QCOMPARE(alerts.alertRequests.size(), 1);
+    const platform::AlertRequest &alert = alerts.alertRequests.first();
+    QCOMPARE(alert.message, u"Velorin Help cannot be opened."_qs);
+    QVERIFY2(alert.informativeText.contains(page.toString()), qPrintable(alert.informativeText));
+    QCOMPARE(test::ScriptedAlerts::buttonTitles(alert), QStringList{u"OK"_qs});
+    QCOMPARE(alert.window.data(), window);
 }
 
 void tst_WindowCommands::preferencesOpenOnce()

@@ -3,6 +3,7 @@
 
 #include "canvas/CardColumnView.h"
 #include "canvas/CardListModel.h"
+#include "canvas/CardPainter.h"
 #include "canvas/EmptyFileView.h"
 #include "canvas/ImageCache.h"
 #include "canvas/NodeCanvasView.h"
@@ -94,6 +95,8 @@ private Q_SLOTS:
     void contextMenu_data();
     void contextMenu();
     void hoverButtons();
+    void hoverButtonsHideNothing_data();
+    void hoverButtonsHideNothing();
 
     void dragMovesTheCard();
     void shortMovementIsAClick();
@@ -542,6 +545,50 @@ void tst_CardView::hoverButtons()
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(screen.viewport(), &leave);
     QVERIFY(!screen.column()->hoveredId());
+}
+
+void tst_CardView::hoverButtonsHideNothing_data()
+{
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<QString>("badge");
+
+    QTest::newRow("long selector") << false << QString();
+    QTest::newRow("long selector and a background strip") << true << QString();
+    QTest::newRow("long selector and a media badge") << false << u"max-width: 600px"_qs;
+    QTest::newRow("everything") << true << u"max-width: 600px"_qs;
+}
+
+void tst_CardView::hoverButtonsHideNothing()
+{
+    QFETCH(bool, strip);
+    QFETCH(QString, badge);
+
+    CardAppearance appearance;
+    appearance.prefixLabel = u"."_qs;
+    appearance.displayName = u"navigation-bar > .menu-item:hover .very-long-selector-name-here"_qs;
+    appearance.selector = u"."_qs + appearance.displayName;
+    appearance.showsStrip = strip;
+    appearance.mediaBadge = badge;
+    appearance.offersMediaQuery = badge.isEmpty();
+    appearance.style.swatch = QColor(Qt::red);
+    CardPainter painter;
+    const QRectF row(0, 0, 360, painter.cardHeight());
+
+    CardPainter::State shown;
+    shown.hover = 1;
+    const CardPainter::Geometry g = painter.layout(appearance, row, shown);
+    const QRectF buttons = g.mediaButton.isEmpty() ? g.addButton : g.addButton.united(g.mediaButton);
+    QVERIFY(g.body.contains(buttons));
+    for (const auto &[part, area] : {std::pair("name", g.name), std::pair("swatch", g.swatch),
+                                     std::pair("badge", g.badge), std::pair("strip", g.strip),
+                                     std::pair("rule", g.rule)})
+        QVERIFY2(!area.intersects(buttons), part);
+    // The name is cut before the buttons, and only while they show.
+    QVERIFY(!painter.cutText(appearance, row, shown).isEmpty());
+    const CardPainter::Geometry hidden = painter.layout(appearance, row, CardPainter::State());
+    QVERIFY(hidden.name.width() > g.name.width());
+    // The buttons answer where they are drawn.
+    QCOMPARE(painter.buttonAt(appearance, row, shown, g.addButton.center()), CardButton::AddRelatedRuleset);
 }
 
 void tst_CardView::dragMovesTheCard()

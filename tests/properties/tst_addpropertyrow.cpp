@@ -129,6 +129,7 @@ private Q_SLOTS:
     void pickerCycle();
     void variableFromTheKeyboard();
     void anEditorsValueAndDismissal();
+    void aNarrowRowKeepsTheValueInSight();
 };
 
 void tst_AddPropertyRow::startsInTheNameFieldWithItsMenu()
@@ -314,6 +315,22 @@ void tst_AddPropertyRow::anEditorsValueAndDismissal()
     test.row->nameField()->setText(u"box-shadoww"_qs);
     test.row->nameField()->setText(u"box-shadow"_qs);
     QCOMPARE(test.row->currentPickerIndex(), -1);
+}
+
+void tst_AddPropertyRow::aNarrowRowKeepsTheValueInSight()
+{
+    // As narrow as the panel is at 200 % on a small screen: the name field
+    // yields to the value typed, down to a few letters.
+    AddRowUnderTest test;
+    test.window->resize(230, 60);
+    test.row->setGeometry(0, 0, 230, 40);
+    QVERIFY(test.show());
+    const int fullName = test.row->nameField()->width();
+    test.type(u"padding"_qs, u"1.5rem 2rem"_qs);
+    const QFontMetrics metrics(velorin::properties::PanelLook::monospaceFont());
+    QTRY_VERIFY(test.row->valueField()->width() > metrics.horizontalAdvance(u"1.5rem 2rem"_qs));
+    QVERIFY(test.row->nameField()->width() < fullName);
+    QVERIFY(test.row->nameField()->width() >= metrics.horizontalAdvance(u"paddi"_qs));
 }
 
 QTEST_MAIN(tst_AddPropertyRow)

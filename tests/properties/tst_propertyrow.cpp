@@ -2,9 +2,11 @@
 
 #include "model/AppPreferences.h"
 #include "properties/AutocompleteField.h"
+#include "properties/ElidedLabel.h"
 #include "properties/GlyphButton.h"
 #include "properties/PanelLook.h"
 #include "properties/PropertyRowView.h"
+#include "properties/RowTools.h"
 #include "properties/VariablePickerPopover.h"
 #include "properties/VariablePickerPopup.h"
 
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 using velorin::model::CSSProperty;
@@ -146,6 +149,8 @@ private Q_SLOTS:
     void editorValues_data();
     void editorValues();
     void deleteButton();
+    void valueKeepsItsRoomBeforeTheName_data();
+    void valueKeepsItsRoomBeforeTheName();
 
 private:
     velorin::test::TemporarySettings m_settings;
@@ -407,6 +412,50 @@ void tst_PropertyRow::deleteButton()
     QVERIFY(test.show());
     QTest::mouseClick(test.row->deleteButton(), Qt::LeftButton);
     QCOMPARE(test.log, QStringList{u"delete"_qs});
+}
+
+void tst_PropertyRow::valueKeepsItsRoomBeforeTheName_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("nameAtFullWidth");
+    QTest::addColumn<bool>("valueWhole");
+
+    QTest::newRow("wide row: both whole") << 420 << u"1.5rem 2rem"_qs << true << true;
+    QTest::newRow("narrow row, short value: the name keeps its column") << 230 << u"8px"_qs << true << true;
+    QTest::newRow("narrow row: the name yields") << 230 << u"1.5rem 2rem"_qs << false << true;
+    QTest::newRow("too narrow for both: the value is cut last")
+        << 180 << u"0 1px 3px rgba(0, 0, 0, 0.2)"_qs << false << false;
+}
+
+void tst_PropertyRow::valueKeepsItsRoomBeforeTheName()
+{
+    QFETCH(int, width);
+    QFETCH(QString, value);
+    QFETCH(bool, nameAtFullWidth);
+    QFETCH(bool, valueWhole);
+
+    RowUnderTest test(CSSProperty(u"background-color"_qs, value), false, CSSVariables());
+    test.window->resize(width, 60);
+    test.row->setGeometry(0, 0, width, PropertyRowView::rowHeight);
+    QVERIFY(test.show());
+
+    const auto label = [&test](const QString &text) -> const velorin::properties::ElidedLabel * {
+        for (const auto *found : test.row->findChildren<velorin::properties::ElidedLabel *>()) {
+            if (found->text() == text)
+                return found;
+        }
+        return nullptr;
+    };
+    QVERIFY(label(value) && label(u"background-color"_qs));
+    const int fullName = velorin::properties::rowNameInset + velorin::properties::rowNameWidth;
+    QTRY_COMPARE(test.row->nameArea().width() == fullName, nameAtFullWidth);
+    QTRY_COMPARE(!label(value)->isElided(), valueWhole);
+    // A name that yields keeps its first letters.
+    const int letters = int(std::ceil(QFontMetricsF(PanelLook::monospaceFont()).horizontalAdvance(u"backg"_qs)));
+    QVERIFY(label(u"background-color"_qs)->width() >= letters);
+    if (!valueWhole)
+        QCOMPARE(label(u"background-color"_qs)->width(), letters);
 }
 
 QTEST_MAIN(tst_PropertyRow)
