@@ -62,7 +62,12 @@ def settle(app, quiet=0.25, timeout=4.0):
     return app.focused
 
 
-def say_focus(app, step):
+def say_focus(app, step, expect=None):
+    """The node with the focus once the keys have had their effect: when
+    expect is given, after waiting (at most five seconds) for a focused node
+    that satisfies it, as a slow machine may take a while."""
+    if expect is not None:
+        d.wait_until(lambda: app.focused is not None and expect(app.focused), 5)
     node = settle(app)
     marked = [describe(n) for n in app.focused_nodes()] if os.environ.get("JOURNEY_DEBUG") else []
     checks.note("%s -> focus on %s%s" % (step, describe(node), (" (tree: %s)" % marked) if marked else ""))
@@ -201,7 +206,7 @@ def run(session, folder, site):
     # of the file tree (on to the sidebar's buttons).
     node = say_focus(app, "folder open")
     key("Tab")
-    after = say_focus(app, "Tab")
+    after = say_focus(app, "Tab", lambda n: not inside(n, node_name="Files"))
     moved = checks.check("Tab moves on after the folder dialog closes",
                          after is not None and not inside(after, node_name="Files"), describe(after))
     if not moved:
@@ -226,7 +231,7 @@ def run(session, folder, site):
 
     # The cards and the panel: select several, edit a value, add and delete
     # a property, pick a colour.
-    multi = cards_and_panel(app)
+    cards_and_panel(app)
     if not checks.check("the application lives through the keys in the cards and the panel", app.alive()):
         checks.note("the application died: the rest of the cards and panel steps are not walked; "
                     "it starts again on the stylesheet for the remaining steps")
@@ -234,20 +239,19 @@ def run(session, folder, site):
         if not session.relaunch([site]):
             return
         app = session.app
-        multi = None
         if not app.wait_focus(lambda r, n: True, 10):
             key("Tab")
 
     # Rename a variable.
     key("ctrl+2")
-    node = say_focus(app, "Ctrl+2")
+    node = say_focus(app, "Ctrl+2", lambda n: name(n) == "Variables" or inside(n, node_name="Variables"))
     checks.check("Ctrl+2 puts the keyboard in the variables", node is not None and
                  (name(node) == "Variables" or inside(node, node_name="Variables")), describe(node))
     key("Down", "Home")
-    node = say_focus(app, "Down, Home")
+    node = say_focus(app, "Down, Home", lambda n: name(n).startswith("--brand"))
     checks.check("the variable reads as name and value", name(node) == "--brand: #336699", describe(node))
     key("F2")
-    node = say_focus(app, "F2")
+    node = say_focus(app, "F2", lambda n: name(n) == "Variable name")
     checks.check("F2 renames the variable", name(node) == "Variable name", describe(node))
     key("ctrl+a")
     type_text("--accent")
@@ -258,7 +262,7 @@ def run(session, folder, site):
 
     # Type on the code tab.
     key("ctrl+3")
-    node = say_focus(app, "Ctrl+3")
+    node = say_focus(app, "Ctrl+3", lambda n: name(n) == "Code")
     checks.check("Ctrl+3 puts the keyboard in the code", name(node) == "Code" and role(node) == "text",
                  describe(node))
     checks.check("the code view is multi-line", node is not None and has(node, pyatspi.STATE_MULTI_LINE),
@@ -283,7 +287,7 @@ def run(session, folder, site):
     key("ctrl+w")
     alert = d.wait_until(lambda: find(app, lambda n: role(n) in ("alert", "dialog") and
                                       has(n, pyatspi.STATE_SHOWING) and "Save" in text_all(n)), 5)
-    node = say_focus(app, "Ctrl+W")
+    node = say_focus(app, "Ctrl+W", lambda n: role(n) == "push button")
     d.screenshot("journey-07-close-prompt")
     checks.check("Ctrl+W asks about the unsaved file", alert is not None, describe(alert))
     prompt = text_all(alert) if alert is not None else ""
@@ -299,16 +303,35 @@ def run(session, folder, site):
 
     # The file on disk holds every edit.
     text = read(site)
+    # What the window showed done is on disk: the steps that did not get so
+    # far have failing checks of their own.
+    done = {name for name, passed, state, _ in checks.results if passed and state.startswith("PASS")}
     expected = ["--accent: #336699;", "--gap: 4px;", "color: var(--accent);", ".extra", "color: blue;", "/* last */"]
-    if multi:
-        expected += ["margin: 8px;", "background-color: #ff8800;"]
+    if "a value typed over Mixed shows in the panel" in done:
+        expected.append("margin: 8px;")
+    if "the colour typed in the editor reaches the property" in done:
+        expected.append("background-color: #ff8800;")
+    elif "the new property is in the panel" in done:
+        expected.append("background-color: #ffffff;")
     missing = [e for e in expected if e not in text]
     checks.check("the file on disk holds every edit", not missing, "missing %s in:\n%s" % (missing, text))
-    if multi:
+    if "Delete on a focused row deletes its property" in done:
         checks.check("the deleted property is gone from disk", "padding: 1px" not in text)
+    if "a value typed over Mixed shows in the panel" in done:
         checks.check("margin was set on both selected rulesets", text.count("margin: 8px;") == 2, text)
     checks.check("the title rule keeps its own declarations", ".title {" in text and "font-weight: 700;" in text)
 
+
+
+def commit(app, row_name):
+    """Return in a field, and once more when the first Return went to the
+    open suggestion list, as a user does; the row named row_name or None."""
+    for _ in range(2):
+        key("Return")
+        row = d.wait_until(lambda: find(app, lambda n: name(n) == row_name), 2)
+        if row is not None or not app.alive():
+            return row
+    return None
 
 
 def in_cards(node):
@@ -316,10 +339,10 @@ def in_cards(node):
 
 
 def cards_and_panel(app):
-    """The steps on the cards and in the panel. Returns whether margin was
-    set on two rulesets at once; None when the application died on the way."""
+    """The steps on the cards and in the panel; they stop where the
+    application dies."""
     key("ctrl+1")
-    node = say_focus(app, "Ctrl+1")
+    node = say_focus(app, "Ctrl+1", in_cards)
     checks.check("Ctrl+1 puts the keyboard in the cards", in_cards(node), describe(node))
     if not in_cards(node):
         node = press_until(app, in_cards)
@@ -327,13 +350,13 @@ def cards_and_panel(app):
 
     # Select .card, then .title with it.
     key("Home", "Down")
-    node = say_focus(app, "Home, Down")
+    node = say_focus(app, "Home, Down", lambda n: name(n) == ".card")
     if not app.alive():
         return None
     checks.check("a focus event names the card the arrow keys reach",
                  role(node) == "list item" and name(node) == ".card", describe(node))
     key("shift+Down")
-    node = say_focus(app, "Shift+Down")
+    node = say_focus(app, "Shift+Down", lambda n: name(n) == ".title")
     d.screenshot("journey-03-cards")
     if not app.alive():
         return None
@@ -348,7 +371,10 @@ def cards_and_panel(app):
     checks.check("the selected cards say so", selected == [".card", ".title"], str(selected))
     focus_count_check(app, "cards")
 
-    # Edit the value both share: margin reads "Mixed".
+    # Edit the value both share: margin reads "Mixed". With several cards
+    # chosen Tab stays in the cards; Ctrl+Tab goes on to the panel.
+    press_until(app, lambda n: inside(n, node_name="Properties") or name(n) == "Properties",
+                keys=("ctrl+Tab",), limit=5)
     node = press_until(app, lambda n: name(n).startswith("margin: "))
     if not app.alive():
         return None
@@ -360,8 +386,7 @@ def cards_and_panel(app):
     checks.check("the keyboard is in margin's value", has(node, pyatspi.STATE_EDITABLE), describe(node))
     key("ctrl+a")
     type_text("8px")
-    key("Return")
-    edited = d.wait_until(lambda: find(app, lambda n: name(n) == "margin: 8px"), 5)
+    edited = commit(app, "margin: 8px")
     say_focus(app, "8px, Return")
     if not app.alive():
         return None
@@ -374,25 +399,24 @@ def cards_and_panel(app):
     if not in_cards(node):
         press_until(app, in_cards)
     key("Up")
-    node = say_focus(app, "Up")
+    node = say_focus(app, "Up", lambda n: name(n) == ".card")
     if not app.alive():
         return None
     checks.check("Up selects the card above", name(node) == ".card", describe(node))
     key("Return")
-    node = say_focus(app, "Return in the cards")
+    node = say_focus(app, "Return in the cards", lambda n: name(n) == "Selector")
     checks.check("Return in the cards reaches the selector field", name(node) == "Selector", describe(node))
 
     # Add a property.
     key("ctrl+k")
-    node = say_focus(app, "Ctrl+K")
+    node = say_focus(app, "Ctrl+K", lambda n: name(n) == "New property name")
     checks.check("Ctrl+K opens the new property's name field", name(node) == "New property name", describe(node))
     type_text("background-color")
     key("Tab")
-    node = say_focus(app, "name, Tab")
+    node = say_focus(app, "name, Tab", lambda n: name(n) == "New property value")
     checks.check("Tab goes on to the new property's value", name(node) == "New property value", describe(node))
     type_text("#ffffff")
-    key("Return")
-    added = d.wait_until(lambda: find(app, lambda n: name(n) == "background-color: #ffffff"), 5)
+    added = commit(app, "background-color: #ffffff")
     say_focus(app, "value, Return")
     if not app.alive():
         return None
@@ -412,7 +436,8 @@ def cards_and_panel(app):
     node = press_until(app, lambda n: name(n) == "Pick Color", limit=30)
     checks.check("Tab reaches the colour swatch", node is not None, describe(node))
     key("space")
-    popover = d.wait_until(lambda: find(app, lambda n: role(n) == "dialog" and has(n, pyatspi.STATE_SHOWING)), 5)
+    popover = d.wait_until(lambda: find(app, lambda n: role(n) == "dialog" and "olo" in name(n)
+                                        and has(n, pyatspi.STATE_SHOWING)), 5)
     node = say_focus(app, "Space on the swatch")
     d.screenshot("journey-05-colour-editor")
     if not app.alive():
