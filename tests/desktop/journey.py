@@ -445,6 +445,7 @@ def cards_and_panel(app):
     checks.check("the colour editor is a named dialog in the tree", popover is not None and name(popover),
                  describe(popover))
     checks.check("the colour editor opens with the keyboard in its named hex field",
+                 popover is not None and inside(node, node_name=name(popover)) and
                  has(node, pyatspi.STATE_EDITABLE) and name(node) != "", describe(node))
     if popover is not None:
         swatches = [n for n, _ in d.walk(popover) if name(n).startswith("#") and
