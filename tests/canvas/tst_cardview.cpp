@@ -512,9 +512,11 @@ void tst_CardView::hoverButtons()
     bench.file()->markChanged();
     CardsOnScreen screen(bench);
     QVERIFY(screen.ready());
+    // On a real display the move goes through the window system and comes
+    // back as an event some turns later.
     const auto hover = [&](QStringView selector) {
         QTest::mouseMove(screen.viewport(), screen.centerOf(bench.idOf(selector)));
-        return screen.column()->hoveredId() == bench.idOf(selector);
+        return QTest::qWaitFor([&] { return screen.column()->hoveredId() == bench.idOf(selector); });
     };
 
     QVERIFY(hover(u"A"));

@@ -613,6 +613,8 @@ void tst_CodeTextAccessible::aNewTextIsHeardWithoutItsMegabytes()
 
 void tst_CodeTextAccessible::nothingIsSentWhileNobodyListens()
 {
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QSKIP("a screen reader listens in this run");
     fill(*m_view, QStringLiteral("a {\n}\n"));
     QAccessible::installUpdateHandler(hear);
     QVERIFY(!QAccessible::isActive());
