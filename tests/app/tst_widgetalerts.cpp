@@ -22,8 +22,11 @@ std::optional<qsizetype> runAnswered(const platform::AlertRequest &request,
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        // Keys reach the box's buttons (their Alt+letters too) once it is
+        // the active window, which on a busy machine comes a few turns
+        // after it is shown.
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || *answered)
+        if (!box || *answered || !box->isActiveWindow())
             return;
         *answered = true;
         answer(box);
