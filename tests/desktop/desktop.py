@@ -53,7 +53,7 @@ class Checks:
             if name in self.known:
                 state = "PASS (on the known-failures list: take it off)"
         elif name in self.known:
-            state = "KNOWN FAILURE until merged (%s)" % self.known[name]
+            state = "KNOWN FAILURE, not mended yet (%s)" % self.known[name]
         else:
             state = "FAIL"
         self.results.append((name, ok or name in self.known, state, detail))
@@ -71,7 +71,7 @@ class Checks:
     def finish(self):
         failed = [name for name, passed, _, _ in self.results if not passed]
         known = [name for name, passed, state, _ in self.results if state.startswith("KNOWN")]
-        print("  [%s] %d checks, %d failed, %d known failures until merged" %
+        print("  [%s] %d checks, %d failed, %d known failures not mended yet" %
               (self.title, len(self.results), len(failed), len(known)), flush=True)
         return 1 if failed else 0
 
