@@ -1,6 +1,7 @@
 #include "WidgetAlerts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -46,12 +47,34 @@ QString withMnemonic(const QString &title, QString &taken)
     return marked;
 }
 
+// The folder chooser, which closes its open lists before it closes itself.
+// Typing a path opens the name field's completion list, a popup that takes
+// the keyboard; Return there closes the dialog with the list still open.
+// The window manager then activates the window below while the application
+// is still in popup mode, and QApplication ignores an activation it gets in
+// that mode, and no later one comes, as the window has the keyboard
+// already: it would stay inactive, without Tab moves or shortcuts.
+class FolderDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void done(int result) override
+    {
+        while (QWidget *popup = QApplication::activePopupWidget()) {
+            if (!popup->close())
+                break;
+        }
+        QFileDialog::done(result);
+    }
+};
+
 } // namespace
 
 std::optional<QUrl> WidgetAlerts::chooseFolder(const platform::FolderPanelRequest &request)
 {
     QWidget *parent = qobject_cast<QWidget *>(request.window.data());
-    QFileDialog dialog(parent, request.message);
+    FolderDialog dialog(parent, request.message);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
