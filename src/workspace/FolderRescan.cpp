@@ -36,20 +36,6 @@ constexpr int progressSteps = 1000;
 // sorted list; more are appended and the whole list sorted again.
 constexpr qsizetype sortedInsertLimit = 16;
 
-// The threads that walk folders. Each scan spreads its reading and parsing
-// over the global pool and waits for it, so it must not hold one of that
-// pool's threads itself.
-QThreadPool &scanningPool()
-{
-    static QThreadPool *const pool = [] {
-        auto *created = new QThreadPool; // lives until the process ends, as its jobs may
-        created->setMaxThreadCount(2);
-        created->setExpiryTimeout(10000);
-        return created;
-    }();
-    return *pool;
-}
-
 QString parentPath(const QString &path)
 {
     const QString parent = FilePaths::removingLastComponent(path);
@@ -141,7 +127,7 @@ void FolderRescan::load(const QUrl &folder, const std::optional<QString> &restor
             return;
         finishLoading(watcher->future().takeResult());
     });
-    watcher->setFuture(QtConcurrent::run(&scanningPool(), [request](QPromise<ScanResult> &promise) {
+    watcher->setFuture(QtConcurrent::run(&FolderScanner::threadsFor(request.priority), [request](QPromise<ScanResult> &promise) {
         promise.setProgressRange(0, progressSteps);
         promise.addResult(FolderScanner::scan(request, [&promise](qint64 done, qint64 total) {
             if (total > 0)
@@ -351,7 +337,7 @@ void FolderRescan::startRescan()
                 applyRescan(watcher->future().takeResult(), running);
                 startRescan();
             });
-    watcher->setFuture(QtConcurrent::run(&scanningPool(), [request] { return FolderScanner::scan(request); }));
+    watcher->setFuture(QtConcurrent::run(&FolderScanner::threadsFor(request.priority), [request] { return FolderScanner::scan(request); }));
 }
 
 void FolderRescan::applyRescan(ScanResult result, const RunningRescan &running)

@@ -374,6 +374,9 @@ void readStylesheets(const PathsToRead &toRead, ScanPriority priority,
 
 ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qint64)> &progress)
 {
+    // The walk too leaves the processors to the window when nobody waits.
+    if (request.priority == ScanPriority::Background)
+        platform::giveWayToMainThread();
     ScanResult result;
     const QFileInfo rootInfo(request.root);
     if (!rootInfo.isDir() || !rootInfo.isReadable())
@@ -387,6 +390,19 @@ ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qin
     compareWithKnown(request, directories, found, result);
     readStylesheets(pathsToRead(request, found, directories), request.priority, progress, result);
     return result;
+}
+
+QThreadPool &threadsFor(ScanPriority priority)
+{
+    if (priority == ScanPriority::Background)
+        return platform::backgroundPool();
+    static QThreadPool *const awaited = [] {
+        auto *created = new QThreadPool; // lives until the process ends, as its scans may
+        created->setMaxThreadCount(2);
+        created->setExpiryTimeout(10000);
+        return created;
+    }();
+    return *awaited;
 }
 
 } // namespace velorin::workspace::FolderScanner

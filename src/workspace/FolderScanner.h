@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class QThreadPool;
+
 namespace velorin::workspace {
 
 // What a walk of a folder finds. Paths are the root's path joined with the
@@ -112,8 +114,17 @@ QList<model::CSSFilePtr> load(const QStringList &paths);
 // Lists what request names, then reads and parses the new stylesheets in
 // parallel on the global thread pool, calling progress(bytesRead,
 // bytesToRead) from any thread as files are done. Blocks; meant to run off
-// the main thread (it touches no model object but those it makes).
+// the main thread (it touches no model object but those it makes), on a
+// thread of threadsFor(request.priority): at priority Background it lowers
+// the calling thread's priority for good.
 ScanResult scan(const ScanRequest &request, const std::function<void(qint64, qint64)> &progress = {});
+
+// The threads to run scan() on. Those of an awaited scan (a folder being
+// opened) never give way to the main thread, so no such scan is walked at a
+// priority a rescan left behind; a background scan runs on
+// platform::backgroundPool(). Neither is the global pool, over which a scan
+// spreads its reading and which it waits for.
+QThreadPool &threadsFor(ScanPriority priority);
 
 // The file built from a scanned stylesheet. Main thread only.
 model::CSSFilePtr makeFile(ScannedStylesheet &&stylesheet);

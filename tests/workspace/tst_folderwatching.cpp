@@ -11,7 +11,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "workspace/FolderScanner.h"
+
+#include <QThreadPool>
+
+#include <functional>
+#include <future>
 #include <memory>
+
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 using namespace velorin::workspace;
 using velorin::model::AppPreferences;
@@ -41,6 +54,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void awaitedScanKeepsItsPriorityAfterRescans();
     void newStylesheetJoinsInPathOrder();
     void newEmptyFolderIsAnnouncedAndWatched();
     void newFolderWithAStylesheetJoinsAtOnce();
@@ -121,6 +135,71 @@ void tst_FolderWatching::open(const QStringList &names)
 void tst_FolderWatching::write(const QString &relative, const QByteArray &bytes)
 {
     QVERIFY(writeFile(path(relative), bytes));
+}
+
+// A rescan nobody waits for gives way to the window, for good, on the
+// threads it runs on: a folder opened later must not be walked on one of
+// them, or on a busy machine the window waits for a walk it slowed.
+void tst_FolderWatching::awaitedScanKeepsItsPriorityAfterRescans()
+{
+#if defined(Q_OS_LINUX)
+    const auto niceOfThisThread = [] {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, id_t(gettid()));
+        return errno == 0 ? nice : -100;
+    };
+    // The nice value work ends at on one of pool's threads.
+    const auto runOn = [](QThreadPool &pool, std::function<int()> work) {
+        auto promise = std::make_shared<std::promise<int>>();
+        std::future<int> result = promise->get_future();
+        pool.start([promise, work = std::move(work)] { promise->set_value(work()); });
+        return result;
+    };
+    const int mainNice = niceOfThisThread();
+    if (mainNice >= 19)
+        QSKIP("the tests run at the lowest priority already");
+    write(QStringLiteral("a.css"));
+    ScanRequest rescan;
+    rescan.root = m_root;
+    rescan.priority = ScanPriority::Background;
+    ScanRequest opening;
+    opening.root = m_root;
+
+    // As many rescans at once as the awaited scans' threads, so that each
+    // of those would have run one if they were shared.
+    QThreadPool &background = FolderScanner::threadsFor(ScanPriority::Background);
+    QThreadPool &awaited = FolderScanner::threadsFor(ScanPriority::Awaited);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::future<int>> rescans;
+        for (int i = 0; i < awaited.maxThreadCount(); ++i) {
+            rescans.push_back(runOn(background, [&] {
+                FolderScanner::scan(rescan);
+                return niceOfThisThread();
+            }));
+        }
+        // Every scan is done before a check may leave: they read locals.
+        std::vector<int> rescanNices;
+        for (std::future<int> &done : rescans)
+            rescanNices.push_back(done.get());
+        for (const int nice : rescanNices)
+            QVERIFY(nice > mainNice);
+
+        std::vector<std::future<int>> openings;
+        for (int i = 0; i < 2 * awaited.maxThreadCount(); ++i) {
+            openings.push_back(runOn(awaited, [&] {
+                const ScanResult result = FolderScanner::scan(opening);
+                return result.stylesheets.size() == 1 ? niceOfThisThread() : -100;
+            }));
+        }
+        std::vector<int> openingNices;
+        for (std::future<int> &done : openings)
+            openingNices.push_back(done.get());
+        for (const int nice : openingNices)
+            QCOMPARE(nice, mainNice);
+    }
+#else
+    QSKIP("the priority of one thread is set on Linux only");
+#endif
 }
 
 void tst_FolderWatching::newStylesheetJoinsInPathOrder()
