@@ -14,6 +14,8 @@
 
 #include "canvas/CanvasController.h"
 #include "canvas/CanvasFrame.h"
+#include "canvas/CanvasToolBar.h"
+#include "canvas/ToolbarTextField.h"
 #include "canvas/CodeCursorBridge.h"
 #include "canvas/CardColumnView.h"
 #include "canvas/NewRulesetSheet.h"
@@ -49,12 +51,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -440,9 +444,119 @@ void BM_Journey10000(benchmark::State &state)
         state.counters[name] = benchmark::Counter(milliseconds, benchmark::Counter::kAvgIterations);
 }
 
+// Notes each paint event its object receives.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Typing "card__title" into the rulesets filter of a real window on 100,000
+// rulesets and deleting it again, one key at a time, each keystroke timed
+// from the key until the event loop has painted the cards and handed them to
+// the window system. Run on the real platform (QT_QPA_PLATFORM=xcb with an X
+// server) this is the delay a user sees, which the card benchmarks, painting
+// into an image, leave out: the window's own repaint and flush. The counters
+// give the slowest keystroke and the median.
+void BM_FilterKeystrokeInWindow100k(benchmark::State &state)
+{
+    model::AppPreferences::shared().setAutoSave(false);
+    model::AppPreferences::shared().setRestoreSession(false);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("site"));
+    QDir().mkpath(folder);
+    QFile site(QDir(folder).filePath(QStringLiteral("site.css")));
+    if (!site.open(QIODevice::WriteOnly) || site.write(bench::generatedFileOfRulesets(100000)->generateCSS().toUtf8()) < 0) {
+        state.SkipWithError("could not write the folder");
+        return;
+    }
+    site.close();
+    workspace::Workspace::setTerminating(false);
+    app::Application application;
+    application.setQuitHandler([] {});
+    Journey journey;
+    journey.window = application.openWindow(QUrl::fromLocalFile(folder), std::nullopt);
+    journey.window->resize(1280, 800);
+    journey.window->show();
+    if (!QTest::qWaitForWindowExposed(journey.window)) {
+        state.SkipWithError("the window was not shown");
+        return;
+    }
+    while (journey.workspace().hasScanPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!journey.workspace().files().isEmpty())
+        journey.workspace().setSelectedFile(journey.workspace().files().first());
+    drain();
+    canvas::ToolbarTextField *field = journey.frame()->toolBar()->rulesetFilter();
+    if (!journey.workspace().selectedFile() || !field || !field->isVisible()) {
+        state.SkipWithError("no filter field");
+        return;
+    }
+    journey.window->activateWindow();
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->setFocus(Qt::MouseFocusReason);
+    drain();
+
+    PaintWatch watch;
+    QWidget *cards = journey.column()->viewport();
+    cards->installEventFilter(&watch);
+    const QString word = QStringLiteral("card__title");
+    qsizetype typed = 0;
+    bool deleting = false;
+    std::vector<double> times;
+    for (auto _ : state) {
+        watch.painted = false;
+        QElapsedTimer clock;
+        clock.start();
+        if (deleting)
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClick(field, word.at(typed).toLatin1());
+        typed += deleting ? -1 : 1;
+        if (typed == word.size())
+            deleting = true;
+        else if (typed == 0)
+            deleting = false;
+        // The paint is done once the turn that delivered it returns.
+        while (!watch.painted && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (!watch.painted) {
+            state.SkipWithError("the cards were not painted");
+            break;
+        }
+    }
+    cards->removeEventFilter(&watch);
+    if (field->text() != word.first(typed))
+        state.SkipWithError("the field does not hold what was typed");
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        state.counters["slowest_ms"] = times.back();
+        state.counters["median_ms"] = times[times.size() / 2];
+    }
+    state.counters["rulesets"] = double(journey.file().rulesets().size());
+    delete journey.window;
+    while (const workspace::WorkspacePtr open = workspace::WorkspaceRegistry::shared().any())
+        workspace::WorkspaceRegistry::shared().unregisterWorkspace(open.get());
+    drain();
+    while (!workspace::FileDisposal::isIdle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    workspace::FileDisposal::waitForDone();
+}
+
 } // namespace
 
 BENCHMARK(BM_Journey10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One pass over the word: typed, then deleted.
+BENCHMARK(BM_FilterKeystrokeInWindow100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(22);
 
 int main(int argc, char **argv)
 {
