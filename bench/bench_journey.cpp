@@ -52,6 +52,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
@@ -60,6 +61,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <dlfcn.h>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -444,6 +446,72 @@ void BM_Journey10000(benchmark::State &state)
         state.counters[name] = benchmark::Counter(milliseconds, benchmark::Counter::kAvgIterations);
 }
 
+// Key presses sent through the X server, as a keyboard's are, where the
+// window is on one: the X library and its test extension are loaded when
+// there, so that the benchmarks need neither to build.
+class ServerKeys
+{
+public:
+    ServerKeys()
+    {
+        if (QGuiApplication::platformName() != u"xcb")
+            return;
+        m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        m_xtst = m_x11 ? dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL) : nullptr;
+        if (!m_xtst)
+            return;
+        m_open = reinterpret_cast<OpenDisplay>(dlsym(m_x11, "XOpenDisplay"));
+        m_close = reinterpret_cast<CloseDisplay>(dlsym(m_x11, "XCloseDisplay"));
+        m_keysym = reinterpret_cast<StringToKeysym>(dlsym(m_x11, "XStringToKeysym"));
+        m_keycode = reinterpret_cast<KeysymToKeycode>(dlsym(m_x11, "XKeysymToKeycode"));
+        m_flush = reinterpret_cast<Flush>(dlsym(m_x11, "XFlush"));
+        m_fake = reinterpret_cast<FakeKeyEvent>(dlsym(m_xtst, "XTestFakeKeyEvent"));
+        if (m_open && m_close && m_keysym && m_keycode && m_flush && m_fake)
+            m_display = m_open(nullptr);
+    }
+    ~ServerKeys()
+    {
+        if (m_display)
+            m_close(m_display);
+        if (m_xtst)
+            dlclose(m_xtst);
+        if (m_x11)
+            dlclose(m_x11);
+    }
+    bool isAvailable() const { return m_display != nullptr; }
+    // Presses and releases the key of an X key name ("c", "underscore",
+    // "BackSpace"), with Shift where shifted.
+    void click(const char *name, bool shifted)
+    {
+        const unsigned char shift = m_keycode(m_display, m_keysym("Shift_L"));
+        const unsigned char key = m_keycode(m_display, m_keysym(name));
+        if (shifted)
+            m_fake(m_display, shift, 1, 0);
+        m_fake(m_display, key, 1, 0);
+        m_fake(m_display, key, 0, 0);
+        if (shifted)
+            m_fake(m_display, shift, 0, 0);
+        m_flush(m_display);
+    }
+
+private:
+    using OpenDisplay = void *(*)(const char *);
+    using CloseDisplay = int (*)(void *);
+    using StringToKeysym = unsigned long (*)(const char *);
+    using KeysymToKeycode = unsigned char (*)(void *, unsigned long);
+    using Flush = int (*)(void *);
+    using FakeKeyEvent = int (*)(void *, unsigned int, int, unsigned long);
+    void *m_x11 = nullptr;
+    void *m_xtst = nullptr;
+    void *m_display = nullptr;
+    OpenDisplay m_open = nullptr;
+    CloseDisplay m_close = nullptr;
+    StringToKeysym m_keysym = nullptr;
+    KeysymToKeycode m_keycode = nullptr;
+    Flush m_flush = nullptr;
+    FakeKeyEvent m_fake = nullptr;
+};
+
 // Notes each paint event its object receives.
 class PaintWatch : public QObject
 {
@@ -464,8 +532,9 @@ protected:
 // from the key until the event loop has painted the cards and handed them to
 // the window system. Run on the real platform (QT_QPA_PLATFORM=xcb with an X
 // server) this is the delay a user sees, which the card benchmarks, painting
-// into an image, leave out: the window's own repaint and flush. The counters
-// give the slowest keystroke and the median.
+// into an image, leave out: the keys go through the X server and the
+// window's own repaint is flushed to it. The counters give the slowest
+// keystroke, the median, and whether the keys went through the X server.
 void BM_FilterKeystrokeInWindow100k(benchmark::State &state)
 {
     model::AppPreferences::shared().setAutoSave(false);
@@ -504,6 +573,11 @@ void BM_FilterKeystrokeInWindow100k(benchmark::State &state)
     QTest::mouseClick(field, Qt::LeftButton);
     field->setFocus(Qt::MouseFocusReason);
     drain();
+    ServerKeys serverKeys;
+    if (serverKeys.isAvailable() && !QTest::qWaitForWindowActive(journey.window)) {
+        state.SkipWithError("the window did not become active");
+        return;
+    }
 
     PaintWatch watch;
     QWidget *cards = journey.column()->viewport();
@@ -516,10 +590,15 @@ void BM_FilterKeystrokeInWindow100k(benchmark::State &state)
         watch.painted = false;
         QElapsedTimer clock;
         clock.start();
-        if (deleting)
+        const char letter = deleting ? 0 : word.at(typed).toLatin1();
+        if (serverKeys.isAvailable()) {
+            const char name[2] = {letter, 0};
+            serverKeys.click(deleting ? "BackSpace" : letter == '_' ? "underscore" : name, letter == '_');
+        } else if (deleting) {
             QTest::keyClick(field, Qt::Key_Backspace);
-        else
-            QTest::keyClick(field, word.at(typed).toLatin1());
+        } else {
+            QTest::keyClick(field, letter);
+        }
         typed += deleting ? -1 : 1;
         if (typed == word.size())
             deleting = true;
@@ -543,6 +622,7 @@ void BM_FilterKeystrokeInWindow100k(benchmark::State &state)
         state.counters["median_ms"] = times[times.size() / 2];
     }
     state.counters["rulesets"] = double(journey.file().rulesets().size());
+    state.counters["x_server_keys"] = serverKeys.isAvailable() ? 1 : 0;
     delete journey.window;
     while (const workspace::WorkspacePtr open = workspace::WorkspaceRegistry::shared().any())
         workspace::WorkspaceRegistry::shared().unregisterWorkspace(open.get());
