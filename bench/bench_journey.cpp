@@ -543,7 +543,8 @@ void BM_FilterKeystrokeInWindow100k(benchmark::State &state)
     const QString folder = dir.filePath(QStringLiteral("site"));
     QDir().mkpath(folder);
     QFile site(QDir(folder).filePath(QStringLiteral("site.css")));
-    if (!site.open(QIODevice::WriteOnly) || site.write(bench::generatedFileOfRulesets(100000)->generateCSS().toUtf8()) < 0) {
+    if (!site.open(QIODevice::WriteOnly)
+        || site.write(bench::generatedFileOfRulesets(100000)->generateCSS().toUtf8()) < 0) {
         state.SkipWithError("could not write the folder");
         return;
     }

@@ -127,13 +127,14 @@ void FolderRescan::load(const QUrl &folder, const std::optional<QString> &restor
             return;
         finishLoading(watcher->future().takeResult());
     });
-    watcher->setFuture(QtConcurrent::run(&FolderScanner::threadsFor(request.priority), [request](QPromise<ScanResult> &promise) {
-        promise.setProgressRange(0, progressSteps);
-        promise.addResult(FolderScanner::scan(request, [&promise](qint64 done, qint64 total) {
-            if (total > 0)
-                promise.setProgressValue(int(done * progressSteps / total));
+    watcher->setFuture(
+        QtConcurrent::run(&FolderScanner::threadsFor(request.priority), [request](QPromise<ScanResult> &promise) {
+            promise.setProgressRange(0, progressSteps);
+            promise.addResult(FolderScanner::scan(request, [&promise](qint64 done, qint64 total) {
+                if (total > 0)
+                    promise.setProgressValue(int(done * progressSteps / total));
+            }));
         }));
-    }));
 }
 
 void FolderRescan::finishLoading(ScanResult result)
@@ -337,7 +338,8 @@ void FolderRescan::startRescan()
                 applyRescan(watcher->future().takeResult(), running);
                 startRescan();
             });
-    watcher->setFuture(QtConcurrent::run(&FolderScanner::threadsFor(request.priority), [request] { return FolderScanner::scan(request); }));
+    watcher->setFuture(QtConcurrent::run(&FolderScanner::threadsFor(request.priority),
+                                         [request] { return FolderScanner::scan(request); }));
 }
 
 void FolderRescan::applyRescan(ScanResult result, const RunningRescan &running)
