@@ -9,9 +9,10 @@ namespace velorin::code {
 
 CodeEditorView::CodeEditorView(QWidget *parent)
     : canvas::CodeTabView(parent)
-    , m_view(new CodeTextView(this))
+    , m_text(std::make_shared<CodeTextDocument>())
+    , m_view(new CodeTextView(m_text, this))
     , m_progress(new QProgressBar(this))
-    , m_document(m_view)
+    , m_document(m_text, m_view)
     , m_controller(new CodeSyncController(&m_document, this))
 {
     // Over the text's lower right corner rather than beside it, so that the
