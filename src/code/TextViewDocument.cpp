@@ -4,8 +4,8 @@
 
 namespace velorin::code {
 
-TextViewDocument::TextViewDocument(std::shared_ptr<const CodeTextDocument> text, CodeTextView *view)
-    : m_text(std::move(text))
+TextViewDocument::TextViewDocument(const CodeTextDocument *text, CodeTextView *view)
+    : m_text(text)
     , m_view(view)
 {
 }

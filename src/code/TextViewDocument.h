@@ -2,8 +2,6 @@
 
 #include "CodeDocument.h"
 
-#include <memory>
-
 namespace velorin::code {
 
 class CodeTextDocument;
@@ -15,8 +13,9 @@ class CodeTextView;
 class TextViewDocument : public CodeDocument
 {
 public:
-    // view shows text; not owned; outlives this object.
-    TextViewDocument(std::shared_ptr<const CodeTextDocument> text, CodeTextView *view);
+    // view shows text; neither owned; both outlive every call into this
+    // object.
+    TextViewDocument(const CodeTextDocument *text, CodeTextView *view);
 
     qsizetype length() const override;
     QString text() const override;
@@ -31,8 +30,8 @@ public:
     void setSelection(Selection selection) override;
 
 private:
-    std::shared_ptr<const CodeTextDocument> m_text;
-    CodeTextView *m_view; // not owned
+    const CodeTextDocument *m_text; // not owned
+    CodeTextView *m_view;           // not owned
 };
 
 } // namespace velorin::code
