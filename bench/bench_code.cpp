@@ -503,6 +503,82 @@ void BM_LineColorsMiddle50MB(benchmark::State &state)
     }
 }
 
+
+// Typing through a large text, then moving and leaving: on about 50 MB
+// shown on the code tab (all of it in, the rulesets' places known), 100
+// keystrokes spread evenly through the text, each but the last merged into
+// the model before the next; then Ctrl+End, which merges the last; then
+// the tab left. Counters: the memory the tab holds beside the model after
+// the keystrokes, as a multiple of the file's size (budget 4), Ctrl+End
+// until the caret is at the end and the view painted (budget 100 ms), the
+// longest stall of leaving (budget 50 ms) and the memory the process still
+// holds a second after the tab was left, beside what it held before the
+// tab was shown.
+void BM_CodeTypedThrough50MB(benchmark::State &state)
+{
+    static const auto file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/typed.css")),
+                                           bench::generateStylesheet(50 * OneMegabyte, 50));
+    file->keptCSS(); // as the folder loader makes it
+    const double fileMegabytes = double(file->keptCSS().toUtf8().size()) / OneMegabyte;
+    canvas::CodeCursorBridge bridge;
+    double typedMemory = 0;
+    double ctrlEnd = 0;
+    double leaveStall = 0;
+    double leftMemory = 0;
+    for (auto _ : state) {
+        QApplication::processEvents();
+        platform::returnFreedMemory();
+        const double before = platform::residentMegabytes();
+        auto view = std::make_unique<code::CodeEditorView>();
+        view->resize(1000, 800);
+        view->show();
+        view->setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+        bench::longestStallUntil([&] { return !view->isLoading() && view->knowsPlaces(); });
+        view->textView()->setFocus();
+        const code::TextStore &store = view->textView()->store();
+        constexpr int Keystrokes = 100;
+        for (int i = 0; i < Keystrokes; ++i) {
+            const qsizetype line = store.lineCount() * (2 * i + 1) / (2 * Keystrokes);
+            const qsizetype at = store.lineStart(line);
+            view->textView()->setSelection(at, at);
+            typeKey(view->textView(), Qt::Key_X, QStringLiteral("x"));
+            if (i + 1 < Keystrokes) {
+                view->applyPendingEdit();
+                QApplication::processEvents();
+            }
+        }
+        typedMemory = std::max(typedMemory, platform::residentMegabytes() - before);
+
+        QElapsedTimer moving;
+        moving.start();
+        // As the window delivers a key with Ctrl: offered as a shortcut
+        // first, which merges what was typed, then pressed.
+        QKeyEvent offered(QEvent::ShortcutOverride, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(view->textView(), &offered);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(view->textView(), &press);
+        view->textView()->viewport()->repaint();
+        ctrlEnd = std::max(ctrlEnd, double(moving.nsecsElapsed()) / 1e6);
+        if (view->textView()->position() != store.length()) {
+            state.SkipWithError("Ctrl+End left the caret before the end");
+            break;
+        }
+        QApplication::processEvents();
+
+        QElapsedTimer leaving;
+        leaving.start();
+        view.reset();
+        leaveStall =
+            std::max(leaveStall, bench::longestStallUntil([&] { return leaving.elapsed() >= 1000; }, &leaving));
+        leftMemory = std::max(leftMemory, platform::residentMegabytes() - before);
+    }
+    state.counters["file_MB"] = fileMegabytes;
+    state.counters["typed_memory_x_file"] = typedMemory / fileMegabytes;
+    state.counters["ctrl_end_ms"] = ctrlEnd;
+    state.counters["leave_stall_ms"] = leaveStall;
+    state.counters["left_MB"] = leftMemory;
+}
+
 } // namespace
 
 BENCHMARK(BM_TextStoreFill50MB)->Unit(benchmark::kMillisecond);
@@ -525,6 +601,8 @@ BENCHMARK(BM_CodeKeystrokeOutsideRulesets100MB)
 BENCHMARK(BM_CodeCaretLookup10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CodeCaretLookupCold10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextViewTypeIn2MLines)->Unit(benchmark::kMillisecond);
+// One run: the file keeps what was typed into it.
+BENCHMARK(BM_CodeTypedThrough50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -130,13 +130,13 @@ bool isTypedInLayout(QStringView typed, QStringView written)
     return agreed.typed == typed.size() && agreed.written == written.size();
 }
 
-void AsTypedCheck::checkPiece(QStringView text, const StatementTable &statements, const TextChange &piece,
+void AsTypedCheck::checkPiece(const TextSource &text, const StatementTable &statements, const TextChange &piece,
                               const model::CSSFile &file)
 {
     const model::CSSRulesetList &rulesets = file.rulesets();
     if (!statements.isValid() || statements.rulesetCount() != rulesets.size()
-        || statements.textSize() != text.size()) {
-        m_ranges = {Range{0, text.size()}};
+        || statements.textSize() != text.length()) {
+        m_ranges = {Range{0, text.length()}};
         return;
     }
     // The ranges touching the piece are checked again with it; the others
@@ -158,12 +158,12 @@ void AsTypedCheck::checkPiece(QStringView text, const StatementTable &statements
     }
     // Out to the statement ends around it, where the rulesets it gave begin
     // and end.
-    const Statements checked = statementsAround(statements, text.size(), from, to);
-    const QStringView typed = text.sliced(checked.start, checked.end - checked.start);
+    const Statements checked = statementsAround(statements, text.length(), from, to);
+    const QString typed = text.text(checked.start, checked.end - checked.start);
     const QString written = model::CSSWriter::generate(
         rulesets.mid(checked.firstRuleset, checked.rulesetEnd - checked.firstRuleset),
         checked.start == 0 ? file.headerComments() : QStringList(),
-        checked.end == text.size() ? file.trailerComments() : QStringList(), typed.size());
+        checked.end == text.length() ? file.trailerComments() : QStringList(), typed.size());
     std::optional<Range> differing;
     if (joinsMediaBlocks(rulesets, checked.firstRuleset) || joinsMediaBlocks(rulesets, checked.rulesetEnd)) {
         differing = Range{checked.start, checked.end};
@@ -174,7 +174,7 @@ void AsTypedCheck::checkPiece(QStringView text, const StatementTable &statements
         // the last one, when it would add to its end.
         const qsizetype first = checked.start + qMin(agreed.typed, qMax<qsizetype>(0, typed.size() - 1));
         const qsizetype last = checked.start + agreementToEnd(typed, written);
-        const Statements around = statementsAround(statements, text.size(), first, qMax(first, last));
+        const Statements around = statementsAround(statements, text.length(), first, qMax(first, last));
         differing = Range{around.start, around.end};
     }
     if (differing) {

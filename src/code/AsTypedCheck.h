@@ -2,6 +2,7 @@
 
 #include "StatementTable.h"
 #include "TextChange.h"
+#include "TextSource.h"
 
 #include <QList>
 #include <QStringView>
@@ -43,7 +44,7 @@ public:
     // the text before the edit and start to newEnd in text, the text after
     // it. The statements the piece and any range next to it or within it
     // span are checked again; ranges elsewhere move with the text.
-    void checkPiece(QStringView text, const StatementTable &statements, const TextChange &piece,
+    void checkPiece(const TextSource &text, const StatementTable &statements, const TextChange &piece,
                     const model::CSSFile &file);
     // After the whole text was read into file, and statements are its
     // statements.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextSource.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -14,7 +16,7 @@ namespace velorin::code {
 // Every change of the characters, the controller's own writes included, is
 // reported to the controller (CodeSyncController::documentChanged()) after
 // it happened.
-class CodeDocument
+class CodeDocument : public TextSource
 {
 public:
     // How a text is put into an empty document by beginFill().
@@ -36,11 +38,13 @@ public:
     virtual ~CodeDocument() = default;
 
     // The number of characters held.
-    virtual qsizetype length() const = 0;
-    // The whole text.
+    qsizetype length() const override = 0;
+    // The whole text: a copy of all of it, for tests and the few readers
+    // that need the whole (a parse of all of it); the others read the part
+    // they need.
     virtual QString text() const = 0;
     // count characters from position; both within the text.
-    virtual QString text(qsizetype position, qsizetype count) const = 0;
+    QString text(qsizetype position, qsizetype count) const override = 0;
 
     // Puts text in place of [position, position + removed), as one step of
     // the document's own undo history.

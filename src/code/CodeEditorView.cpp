@@ -3,15 +3,17 @@
 #include "CodeTextView.h"
 
 #include <QProgressBar>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace velorin::code {
 
 CodeEditorView::CodeEditorView(QWidget *parent)
     : canvas::CodeTabView(parent)
-    , m_view(new CodeTextView(this))
+    , m_text(std::make_shared<CodeTextDocument>())
+    , m_view(new CodeTextView(m_text, this))
     , m_progress(new QProgressBar(this))
-    , m_document(m_view)
+    , m_document(m_text.get(), m_view)
     , m_controller(new CodeSyncController(&m_document, this))
 {
     // Over the text's lower right corner rather than beside it, so that the
@@ -44,6 +46,13 @@ CodeEditorView::~CodeEditorView()
     m_view->disconnect(m_controller);
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
+    // The text goes last on another thread: letting go of a large text's
+    // chunks and of the characters they point into holds the window for
+    // tens of milliseconds. Nothing but the view and this object hold it
+    // (the controller's document only points to it, and reads nothing
+    // from here on).
+    delete m_view;
+    QThreadPool::globalInstance()->start([text = std::exchange(m_text, nullptr)]() mutable { text.reset(); });
 }
 
 void CodeEditorView::setInputs(const canvas::CodeTabInputs &inputs)

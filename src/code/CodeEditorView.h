@@ -8,10 +8,13 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class QProgressBar;
 
 namespace velorin::code {
 
+class CodeTextDocument;
 class CodeTextView;
 
 // The code tab: the shown file as CSS text in an editable, coloured,
@@ -73,9 +76,10 @@ private:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
+    std::shared_ptr<CodeTextDocument> m_text;     // the text, shown by m_view
     CodeTextView *m_view;                         // owned (child)
     QProgressBar *m_progress;                     // owned (child); shown while the text arrives
-    TextViewDocument m_document;                  // over m_view
+    TextViewDocument m_document;                  // m_text as the controller reads and edits it
     CodeSyncController *m_controller;             // owned (child)
     canvas::CodeCursorBridge *m_bridge = nullptr; // not owned: the canvas's, which outlives the view
     QPointer<QWidget> m_watchedWindow;

@@ -54,6 +54,45 @@ qsizetype pieceEnd(const QString &text, qsizetype from, qsizetype size)
 
 } // namespace
 
+// The text the controller stands for: what the document holds, followed,
+// while a text arrives, by what is still to come. Read a piece at a time;
+// the characters stay where they are.
+class CodeSyncController::ShownText : public TextSource
+{
+public:
+    ShownText(const CodeDocument &document, QStringView rest)
+        : m_document(document)
+        , m_rest(rest)
+    {
+    }
+
+    qsizetype length() const override { return m_document.length() + m_rest.size(); }
+    QString text(qsizetype position, qsizetype count) const override
+    {
+        const qsizetype held = m_document.length();
+        if (position + count <= held)
+            return m_document.text(position, count);
+        if (position >= held)
+            return m_rest.sliced(position - held, count).toString();
+        return m_document.text(position, held - position).append(m_rest.first(position + count - held));
+    }
+    Line lineAround(qsizetype position) const override
+    {
+        return m_rest.isEmpty() ? m_document.lineAround(position) : TextSource::lineAround(position);
+    }
+    // A copy of all of it, for a parse of the whole.
+    QString all() const { return m_rest.isEmpty() ? m_document.text() : m_document.text().append(m_rest); }
+
+private:
+    const CodeDocument &m_document;
+    QStringView m_rest;
+};
+
+CodeSyncController::ShownText CodeSyncController::shownText() const
+{
+    return ShownText(*m_document, m_fill ? QStringView(m_fill->text).sliced(m_fill->filled) : QStringView());
+}
+
 void CodeSyncController::setFillPacing(const FillPacing &pacing)
 {
     fillPacing = pacing;
@@ -148,13 +187,14 @@ void CodeSyncController::fillDocument(const QString &generated)
     // filled: the rulesets' places are found in it on another thread
     // meanwhile.
     DocumentText form = documentTextOf(generated);
-    m_shadow = std::move(form.text);
-    const bool atOnce = m_shadow.size() <= fillPacing.atOnceChars;
-    locateInBackground();
+    const bool atOnce = form.text.size() <= fillPacing.atOnceChars;
+    locateInBackground(form.text);
     m_document->beginFill(form.lineCount, atOnce ? CodeDocument::FillMode::AtOnce : CodeDocument::FillMode::InPieces);
-    m_fill = Fill{m_shadow, 0};
+    // The document keeps pointing into the text's characters: the text is
+    // held once, by the document, once it is in.
+    m_fill = Fill{std::move(form.text), 0};
     if (atOnce) {
-        m_document->append(m_shadow, 0, m_shadow.size());
+        m_document->append(m_fill->text, 0, m_fill->text.size());
         finishFill();
         m_document->setSelection({});
         return;
@@ -209,23 +249,13 @@ void CodeSyncController::finishFill()
 
 void CodeSyncController::documentChanged(qsizetype position, qsizetype removed, qsizetype added)
 {
-    // The controller's own writes set the shadow themselves.
+    // The controller's own writes set what follows them themselves.
     if (m_applyingContent)
         return;
-    const qsizetype end = qMin(position + added, m_document->length());
-    const QString inserted = position < end ? m_document->text(position, end - position) : QString();
-    if (position > m_shadow.size()) {
-        m_shadow = m_document->text(); // not expected: the shadow lost track; start again
-        m_statements.clear();
-    }
-    const qsizetype shadowEnd = qMin<qsizetype>(position + removed, m_shadow.size());
-    if (removed == added && QStringView(m_shadow).sliced(position, shadowEnd - position) == inserted)
-        return; // colours only
-    m_shadow.replace(position, shadowEnd - position, inserted);
     if (m_pendingTextChange)
-        m_pendingTextChange->add(position, shadowEnd - position, inserted.size());
+        m_pendingTextChange->add(position, removed, added);
     else
-        m_pendingTextChange = TextChange::replacing(position, shadowEnd - position, inserted.size());
+        m_pendingTextChange = TextChange::replacing(position, removed, added);
     ++m_textRevision;
     m_userIsEditing = true;
     if (!m_editPending) {
@@ -260,7 +290,6 @@ void CodeSyncController::applyPendingEdit()
         m_lastPieceNs = cost.nsecsElapsed();
     } else {
         mergeWhole(beforeChange);
-        m_asTyped.checkWhole(m_shadow, m_statements, *m_file);
         m_lastWholeNs = cost.nsecsElapsed();
         m_lastPieceNs = 0;
     }
@@ -291,7 +320,8 @@ bool CodeSyncController::mergePiece(const TextChange &edit, const BeforeChange &
         || m_file->rulesets().size() != m_statements.rulesetCount()) {
         return false;
     }
-    std::optional<StatementTable::Piece> piece = m_statements.read(m_shadow, edit);
+    const ShownText text = shownText();
+    std::optional<StatementTable::Piece> piece = m_statements.read(text, edit);
     if (!piece)
         return false;
     const bool locatorFollows =
@@ -309,13 +339,16 @@ bool CodeSyncController::mergePiece(const TextChange &edit, const BeforeChange &
         m_locatorModelChanges = m_modelChanges;
     }
     m_statements.take(*piece);
-    m_asTyped.checkPiece(m_shadow, m_statements, pieceRange, *m_file);
+    m_asTyped.checkPiece(text, m_statements, pieceRange, *m_file);
     return true;
 }
 
 void CodeSyncController::mergeWhole(const BeforeChange &beforeChange)
 {
-    const QString current = m_shadow;
+    // The one reading of the whole text an edit may need: after the model
+    // changed elsewhere, or for the first edit of a text the controller
+    // wrote before it was known to read back as the model.
+    const QString current = shownText().all();
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
     {
         QScopedValueRollback merging(m_merging, true);
@@ -326,6 +359,7 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange)
     m_locatorTextRevision = m_textRevision;
     m_locatorModelChanges = m_modelChanges;
     m_statements.reset(current.size(), m_file->rulesets().size(), std::move(parsed.statementEnds));
+    m_asTyped.checkWhole(current, m_statements, *m_file);
 }
 
 void CodeSyncController::onFileChanged()
@@ -373,7 +407,8 @@ void CodeSyncController::refreshText(bool evenWhileEditing)
     if (!m_file || (m_userIsEditing && !evenWhileEditing))
         return;
     const QString generated = generatedText();
-    if (platform::canonicallyEqual(m_shadow, generated)) {
+    const QString current = shownText().all();
+    if (platform::canonicallyEqual(current, generated)) {
         textIsWritten();
         return;
     }
@@ -385,15 +420,12 @@ void CodeSyncController::refreshText(bool evenWhileEditing)
         fillDocument(generated);
         return;
     }
-    replaceText(generated);
+    replaceText(current, generated);
 }
 
-void CodeSyncController::replaceText(const QString &text)
+void CodeSyncController::replaceText(const QString &current, const QString &text)
 {
-    // The text as the document will hold it, so that the shadow is known
-    // without reading the whole document back.
     const QString replacement = documentTextOf(text).text;
-    const QString current = m_shadow;
     // Only the part that differs is replaced, so the caret and the scroll
     // position stay where the text around them did not change.
     qsizetype prefix = 0;
@@ -408,7 +440,6 @@ void CodeSyncController::replaceText(const QString &text)
     QScopedValueRollback applying(m_applyingContent, true);
     m_document->replace(prefix, current.size() - suffix - prefix,
                         QStringView(replacement).sliced(prefix, replacement.size() - suffix - prefix));
-    m_shadow = replacement;
     textIsWritten();
     ++m_textRevision;
     m_mergedTextRevision = m_textRevision; // the model is this text
@@ -416,7 +447,7 @@ void CodeSyncController::replaceText(const QString &text)
     // The typing steps would apply to a text that is no longer there.
     m_document->clearUndoHistory();
     m_locator.reset();
-    locateInBackground();
+    locateInBackground(replacement);
 }
 
 bool CodeSyncController::knowsPlaces() const
@@ -424,7 +455,7 @@ bool CodeSyncController::knowsPlaces() const
     return m_locator && m_locatorTextRevision == m_textRevision && m_locatorModelChanges == m_modelChanges;
 }
 
-void CodeSyncController::locateInBackground()
+void CodeSyncController::locateInBackground(const QString &text)
 {
     m_locateDue = false;
     m_shaping.reset();
@@ -433,7 +464,7 @@ void CodeSyncController::locateInBackground()
     const quint64 generation = ++m_locateGeneration;
     const model::CSSRulesetList rulesets = m_file->rulesets();
     if (rulesets.size() <= fillPacing.rulesetsPerTurn) {
-        readInBackground(generation, rulesets, RulesetLocator::shapesOf(rulesets));
+        readInBackground(generation, m_textRevision, text, rulesets, RulesetLocator::shapesOf(rulesets));
         return;
     }
     // What the search compares with is read from the model on this thread,
@@ -442,7 +473,7 @@ void CodeSyncController::locateInBackground()
     // (a folder scan elsewhere advances the count all the time) they are
     // read all at once.
     m_locateDue = true;
-    m_shaping = Shaping{generation, model::modelRevision(), 0, rulesets, {}};
+    m_shaping = Shaping{generation, model::modelRevision(), 0, m_textRevision, text, rulesets, {}};
     m_shaping->shapes.reserve(rulesets.size());
     platform::postToMain(this, [this] { collectShapes(); });
 }
@@ -470,17 +501,17 @@ void CodeSyncController::collectShapes()
     }
     m_locateDue = false;
     const Shaping done = *std::exchange(m_shaping, std::nullopt);
-    readInBackground(done.generation, done.rulesets, done.shapes);
+    readInBackground(done.generation, done.textRevision, done.text, done.rulesets, done.shapes);
 }
 
-void CodeSyncController::readInBackground(quint64 generation, const model::CSSRulesetList &rulesets,
+void CodeSyncController::readInBackground(quint64 generation, quint64 textRevision, const QString &text,
+                                          const model::CSSRulesetList &rulesets,
                                           const QList<RulesetLocator::Shape> &shapes)
 {
     // The parser is a pure function: it reads a copy of the text and the
     // rulesets' selectors and declaration names, and hands back plain
     // values, which apply only if neither the text nor the model changed
     // meanwhile.
-    const quint64 textRevision = m_textRevision;
     const quint64 modelChanges = m_modelChanges;
     auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
@@ -494,7 +525,7 @@ void CodeSyncController::readInBackground(quint64 generation, const model::CSSRu
         // The reading of a large text left its scratch in another thread's
         // heap. While the text still arrives, the end of that gives it back
         // (giving back holds up every allocation the filling makes).
-        if (m_shadow.size() > fillPacing.atOnceChars && !m_fill)
+        if (m_document->length() > fillPacing.atOnceChars && !m_fill)
             platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
         // A jump that waited for this search goes now, finding the places
         // itself if the text or the model changed meanwhile.
@@ -504,7 +535,7 @@ void CodeSyncController::readInBackground(quint64 generation, const model::CSSRu
         }
     });
     const QFuture<RulesetLocator::Reading> future =
-        QtConcurrent::run([text = m_shadow, shapes] { return RulesetLocator::read(text, shapes); });
+        QtConcurrent::run([text, shapes] { return RulesetLocator::read(text, shapes); });
     m_locating = Locating{future, generation, textRevision, modelChanges, rulesets};
     watcher->setFuture(future);
 }
@@ -516,7 +547,7 @@ void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const mod
     // read in its piece too, instead of the whole text.
     if (!m_statements.isValid() && !m_editPending && reading.readsAsShapes
         && model::modelRevision() == m_ownModelRevision) {
-        m_statements.reset(m_shadow.size(), rulesets.size(), std::move(reading.statementEnds));
+        m_statements.reset(shownText().length(), rulesets.size(), std::move(reading.statementEnds));
     }
     if (!knowsPlaces()) {
         m_locator = RulesetLocator(rulesets, std::move(reading.sources));
@@ -537,7 +568,7 @@ const RulesetLocator &CodeSyncController::locator()
     }
     m_locating.reset();
     if (!knowsPlaces()) {
-        m_locator = RulesetLocator::forText(m_shadow, m_file ? m_file->rulesets() : model::CSSRulesetList());
+        m_locator = RulesetLocator::forText(shownText().all(), m_file ? m_file->rulesets() : model::CSSRulesetList());
         m_locatorTextRevision = m_textRevision;
         m_locatorModelChanges = m_modelChanges;
     }
@@ -551,7 +582,7 @@ canvas::CodeCaretPlace CodeSyncController::caretPlace()
     if (!m_file || (m_fill && !knowsPlaces()))
         return {};
     const RulesetLocator &located = locator();
-    return located.placeAt(m_shadow, m_document->selection().start());
+    return located.placeAt(shownText(), m_document->selection().start());
 }
 
 void CodeSyncController::scheduleJumps()
@@ -586,7 +617,7 @@ void CodeSyncController::jumpToDeclaration(const canvas::RulesetId &rulesetId, c
 {
     whenLocated([this, rulesetId, propertyId] {
         const RulesetLocator &located = locator();
-        if (const std::optional<qsizetype> start = located.declarationLineStart(m_shadow, rulesetId, propertyId))
+        if (const std::optional<qsizetype> start = located.declarationLineStart(shownText(), rulesetId, propertyId))
             jumpCaret(*start);
     });
 }

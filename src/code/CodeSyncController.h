@@ -160,6 +160,9 @@ Q_SIGNALS:
     void caretJumpRequested(qsizetype offset);
 
 private:
+    class ShownText;
+    // The text shown: the document's, and what is still to arrive.
+    ShownText shownText() const;
     // The text the shown file is written as: the file's kept written text,
     // brought up to date with the model and shared, not copied; the one
     // place a shown file's text comes from.
@@ -185,7 +188,8 @@ private:
     void onFileChanged();
     void onFileReverted();
     void refreshText(bool evenWhileEditing);
-    void replaceText(const QString &text);
+    // Replaces the part of current, the text shown, that differs from text.
+    void replaceText(const QString &current, const QString &text);
     const RulesetLocator &locator();
     void scheduleJumps();
     void jumpToRuleset(const canvas::RulesetId &rulesetId);
@@ -196,12 +200,15 @@ private:
     // when they are, when the search under way finishes, or else now after
     // a search of its own.
     void whenLocated(std::function<void()> jump);
-    void locateInBackground();
+    // Finds the rulesets' places in text, the text shown now, on another
+    // thread.
+    void locateInBackground(const QString &text);
     // Reads the next slice of the model's rulesets for the search; starts
     // it once all are read.
     void collectShapes();
-    void readInBackground(quint64 generation, const model::CSSRulesetList &rulesets,
-                          const QList<RulesetLocator::Shape> &shapes);
+    // text is the text shown at textRevision.
+    void readInBackground(quint64 generation, quint64 textRevision, const QString &text,
+                          const model::CSSRulesetList &rulesets, const QList<RulesetLocator::Shape> &shapes);
     // Takes what a reading of the current text found, for the model's rulesets.
     void adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets);
 
@@ -216,10 +223,7 @@ private:
     std::optional<canvas::DeclarationId> m_jumpPropertyId;
 
     bool m_applyingContent = false; // the controller itself writes the text
-    // The text as last seen, to tell a change of characters from a change of
-    // colours (both are announced as changes of the document), and a count
-    // of the changes of characters.
-    QString m_shadow;
+    // A count of the changes of the text's characters.
     quint64 m_textRevision = 1;
     bool m_userIsEditing = false;
     bool m_merging = false; // the controller itself writes the model
@@ -269,6 +273,8 @@ private:
         quint64 generation = 0;
         quint64 modelRevision = 0; // the model's when the reading (re)started
         int restarts = 0;
+        quint64 textRevision = 0;
+        QString text; // shared with the document
         model::CSSRulesetList rulesets;
         QList<RulesetLocator::Shape> shapes;
     };
@@ -277,7 +283,7 @@ private:
     std::function<void()> m_jumpWhenLocated;
 
     // The text arriving, as generated, and how much of it went into the
-    // document; the rest of it is the end of the shadow.
+    // document; the rest of it is the end of the text (ShownText).
     struct Fill
     {
         QString text;

@@ -1,5 +1,7 @@
 #include "CodeTextView.h"
 
+#include "CodeTextGutter.h"
+
 #include "CodeTextAccessibility.h"
 #include "DocumentText.h"
 #include "TextMotion.h"
@@ -27,39 +29,9 @@ namespace velorin::code {
 
 namespace {
 
-constexpr int MinimumGutterWidth = 40;
-constexpr int NumberPadding = 8;
 // Around the text: left of it (after the gutter), above it and right of it.
 constexpr int TextMargin = 8;
 constexpr int AutoScrollInterval = 50; // ms
-
-int digitCount(qsizetype number)
-{
-    int digits = 1;
-    while (number >= 10) {
-        number /= 10;
-        ++digits;
-    }
-    return digits;
-}
-
-// Whether a key's text is something to type.
-bool isTypedText(const QKeyEvent *event)
-{
-    const QString text = event->text();
-    if (text.isEmpty())
-        return false;
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    // Ctrl with Alt is AltGr on some keyboards, which types characters.
-    if ((modifiers & Qt::MetaModifier)
-        || ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier)))
-        return false;
-    for (const char32_t c : text.toUcs4()) {
-        if (!QChar::isPrint(c))
-            return false;
-    }
-    return true;
-}
 
 bool clipboardStandsInForSelection = false;
 
@@ -74,34 +46,19 @@ std::optional<QClipboard::Mode> selectionClipboard()
     return std::nullopt;
 }
 
-struct KeyMove
-{
-    QKeySequence::StandardKey key;
-    int move; // CodeTextView's private Move, as a number
-    bool select;
-};
-
 } // namespace
 
-class CodeTextView::Gutter : public QWidget
-{
-public:
-    explicit Gutter(CodeTextView *view)
-        : QWidget(view)
-        , m_view(view)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override { m_view->paintGutter(event); }
-
-private:
-    CodeTextView *m_view; // not owned: the parent
-};
-
 CodeTextView::CodeTextView(QWidget *parent)
+    : CodeTextView(std::make_shared<CodeTextDocument>(), parent)
+{
+}
+
+CodeTextView::CodeTextView(std::shared_ptr<CodeTextDocument> document, QWidget *parent)
     : QAbstractScrollArea(parent)
+    , m_document(std::move(document))
+    , m_store(m_document->store())
     , m_colors(&m_store)
+    , m_history(m_document->history())
     , m_gutter(new Gutter(this))
     , m_layouts(&m_store, &m_colors)
 {
@@ -337,92 +294,6 @@ void CodeTextView::ensureCaretVisible()
     distance += caret.sub;
     if (distance >= page)
         setTop(backward(caret, page - 1));
-}
-
-// --- Gutter ----------------------------------------------------------------
-
-int CodeTextView::gutterWidthFor(qsizetype lineCount, const QFontMetrics &numberMetrics)
-{
-    const int digits = digitCount(qMax<qsizetype>(1, lineCount));
-    const int numbers = numberMetrics.horizontalAdvance(QString(digits, u'9'));
-    return qMax(MinimumGutterWidth, numbers + 2 * NumberPadding);
-}
-
-QFont CodeTextView::numberFont() const
-{
-    return look::monospaceFont(11);
-}
-
-CodeAppearance CodeTextView::appearanceOf(const QPalette &palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128 ? CodeAppearance::Dark : CodeAppearance::Light;
-}
-
-void CodeTextView::prepareForLines(qsizetype lineCount)
-{
-    m_reservedLines = lineCount;
-    setGutterFor(qMax(lineCount, m_store.lineCount()));
-    updateScrollRange();
-}
-
-void CodeTextView::updateGutterWidth()
-{
-    const qsizetype lineCount = m_store.lineCount();
-    if (lineCount >= m_reservedLines)
-        m_reservedLines = 0;
-    setGutterFor(qMax(lineCount, m_reservedLines));
-}
-
-void CodeTextView::setGutterFor(qsizetype lineCount)
-{
-    // Only a change in the number of digits moves the text.
-    const int digits = digitCount(qMax<qsizetype>(1, lineCount));
-    if (digits == m_gutterDigits)
-        return;
-    m_gutterDigits = digits;
-    m_gutterWidth = gutterWidthFor(lineCount, QFontMetrics(numberFont()));
-    setViewportMargins(m_gutterWidth, 0, 0, 0);
-    placeGutter();
-}
-
-void CodeTextView::placeGutter()
-{
-    const QRect area = contentsRect();
-    m_gutter->setGeometry(QRect(area.left(), area.top(), m_gutterWidth, area.height()));
-}
-
-void CodeTextView::paintGutter(QPaintEvent *event)
-{
-    QPainter painter(m_gutter);
-    const QRect region = event->rect();
-    painter.fillRect(region, palette().color(QPalette::Base));
-    const bool dark = appearance() == CodeAppearance::Dark;
-    painter.fillRect(QRectF(m_gutterWidth - 0.5, region.top(), 0.5, region.height()),
-                     dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 20));
-
-    const QFont font = numberFont();
-    painter.setFont(font);
-    QColor numberColor = palette().color(QPalette::Text);
-    numberColor.setAlphaF(0.5f);
-    painter.setPen(numberColor);
-    const QFontMetrics metrics(font);
-    const int right = m_gutterWidth - NumberPadding;
-    // The viewport's top in the gutter's coordinates.
-    const int offset = viewport()->geometry().top() - m_gutter->geometry().top();
-    const qsizetype lastLine = m_store.lineCount() - 1;
-    qreal y = offset + TextMargin - m_topSubLine * m_layouts.lineHeight();
-    for (qsizetype line = m_topLine; line <= lastLine && y <= region.bottom(); ++line) {
-        const qsizetype screenLines = m_layouts.screenLineCount(line);
-        // A text that ends with a line break has an empty last line with no
-        // number.
-        const bool emptyLast = line == lastLine && line > 0 && m_store.lineLength(line) == 0;
-        if (y + m_layouts.lineHeight() >= region.top() && !emptyLast) {
-            const QString number = QString::number(line + 1);
-            const qreal baseline = y + (m_layouts.lineHeight() - metrics.height()) / 2.0 + metrics.ascent();
-            painter.drawText(QPointF(right - metrics.horizontalAdvance(number), baseline), number);
-        }
-        y += screenLines * m_layouts.lineHeight();
-    }
 }
 
 // --- Painting ----------------------------------------------------------------
@@ -709,7 +580,7 @@ qsizetype CodeTextView::target(Move move, qsizetype from)
 
 // --- Changes -------------------------------------------------------------------
 
-QString CodeTextView::change(qsizetype position, qsizetype removed, QStringView text, qsizetype anchor,
+QString CodeTextView::applyChange(qsizetype position, qsizetype removed, QStringView text, qsizetype anchor,
                              qsizetype caret)
 {
     const QString removedText = m_store.text(position, removed);
@@ -784,12 +655,12 @@ void CodeTextView::replaceText(qsizetype position, qsizetype removed, QStringVie
     step.anchorAfter = moved(m_anchor);
     step.positionAfter = moved(m_position);
     m_history.endRun();
-    step.removed = change(position, removed, text, step.anchorAfter, step.positionAfter);
+    step.removed = applyChange(position, removed, text, step.anchorAfter, step.positionAfter);
     m_history.record(step, TypingHistory::Kind::Other);
     updateUndoState();
 }
 
-void CodeTextView::edit(qsizetype position, qsizetype removed, const QString &text, TypingHistory::Kind kind)
+void CodeTextView::applyUserEdit(qsizetype position, qsizetype removed, const QString &text, TypingHistory::Kind kind)
 {
     TypingStep step;
     step.position = position;
@@ -797,7 +668,7 @@ void CodeTextView::edit(qsizetype position, qsizetype removed, const QString &te
     step.anchorBefore = m_anchor;
     step.positionBefore = m_position;
     step.anchorAfter = step.positionAfter = position + text.size();
-    step.removed = change(position, removed, text, step.anchorAfter, step.positionAfter);
+    step.removed = applyChange(position, removed, text, step.anchorAfter, step.positionAfter);
     m_history.record(step, kind);
     updateUndoState();
     m_goalX = -1;
@@ -814,7 +685,7 @@ void CodeTextView::insertAtCaret(const QString &text, TypingHistory::Kind kind)
     // Typing over a selection begins a step of its own.
     if (removed > 0)
         m_history.endRun();
-    edit(start, removed, text, kind);
+    applyUserEdit(start, removed, text, kind);
 }
 
 void CodeTextView::deleteSelection(TypingHistory::Kind kind)
@@ -822,7 +693,7 @@ void CodeTextView::deleteSelection(TypingHistory::Kind kind)
     if (!hasSelection())
         return;
     m_history.endRun();
-    edit(qMin(m_anchor, m_position), qAbs(m_position - m_anchor), QString(), kind);
+    applyUserEdit(qMin(m_anchor, m_position), qAbs(m_position - m_anchor), QString(), kind);
 }
 
 void CodeTextView::updateUndoState()
@@ -860,7 +731,7 @@ void CodeTextView::undo()
     const std::optional<TypingStep> step = m_history.undo();
     if (!step)
         return;
-    change(step->position, step->inserted.size(), step->removed, step->anchorBefore, step->positionBefore);
+    applyChange(step->position, step->inserted.size(), step->removed, step->anchorBefore, step->positionBefore);
     updateUndoState();
     m_goalX = -1;
     ensureCaretVisible();
@@ -871,7 +742,7 @@ void CodeTextView::redo()
     const std::optional<TypingStep> step = m_history.redo();
     if (!step)
         return;
-    change(step->position, step->removed.size(), step->inserted, step->anchorAfter, step->positionAfter);
+    applyChange(step->position, step->removed.size(), step->inserted, step->anchorAfter, step->positionAfter);
     updateUndoState();
     m_goalX = -1;
     ensureCaretVisible();
@@ -933,237 +804,6 @@ void CodeTextView::endFill()
     viewport()->update();
     m_gutter->update();
     accessibility::textReset(this);
-}
-
-// --- Clipboard -----------------------------------------------------------------
-
-void CodeTextView::copy()
-{
-    if (hasSelection())
-        QGuiApplication::clipboard()->setText(selectedText());
-}
-
-void CodeTextView::cut()
-{
-    if (!hasSelection())
-        return;
-    copy();
-    deleteSelection(TypingHistory::Kind::Other);
-}
-
-void CodeTextView::paste()
-{
-    insertFromClipboard(QClipboard::Clipboard);
-}
-
-void CodeTextView::insertFromClipboard(QClipboard::Mode mode)
-{
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData(mode);
-    if (!data || !data->hasText())
-        return;
-    // Line breaks as a file's text has them in the view.
-    const QString text = documentTextOf(data->text()).text;
-    if (text.isEmpty())
-        return;
-    m_history.endRun();
-    insertAtCaret(text, TypingHistory::Kind::Other);
-}
-
-// --- Keys ----------------------------------------------------------------------
-
-bool CodeTextView::handleKey(QKeyEvent *event, bool onlyAsk)
-{
-    static constexpr std::array<KeyMove, 28> moves{{
-        {QKeySequence::MoveToNextChar, int(Move::NextChar), false},
-        {QKeySequence::MoveToPreviousChar, int(Move::PreviousChar), false},
-        {QKeySequence::MoveToNextWord, int(Move::NextWord), false},
-        {QKeySequence::MoveToPreviousWord, int(Move::PreviousWord), false},
-        {QKeySequence::MoveToNextLine, int(Move::NextLine), false},
-        {QKeySequence::MoveToPreviousLine, int(Move::PreviousLine), false},
-        {QKeySequence::MoveToNextPage, int(Move::NextPage), false},
-        {QKeySequence::MoveToPreviousPage, int(Move::PreviousPage), false},
-        {QKeySequence::MoveToStartOfLine, int(Move::StartOfLine), false},
-        {QKeySequence::MoveToEndOfLine, int(Move::EndOfLine), false},
-        {QKeySequence::MoveToStartOfBlock, int(Move::StartOfBlock), false},
-        {QKeySequence::MoveToEndOfBlock, int(Move::EndOfBlock), false},
-        {QKeySequence::MoveToStartOfDocument, int(Move::StartOfDocument), false},
-        {QKeySequence::MoveToEndOfDocument, int(Move::EndOfDocument), false},
-        {QKeySequence::SelectNextChar, int(Move::NextChar), true},
-        {QKeySequence::SelectPreviousChar, int(Move::PreviousChar), true},
-        {QKeySequence::SelectNextWord, int(Move::NextWord), true},
-        {QKeySequence::SelectPreviousWord, int(Move::PreviousWord), true},
-        {QKeySequence::SelectNextLine, int(Move::NextLine), true},
-        {QKeySequence::SelectPreviousLine, int(Move::PreviousLine), true},
-        {QKeySequence::SelectNextPage, int(Move::NextPage), true},
-        {QKeySequence::SelectPreviousPage, int(Move::PreviousPage), true},
-        {QKeySequence::SelectStartOfLine, int(Move::StartOfLine), true},
-        {QKeySequence::SelectEndOfLine, int(Move::EndOfLine), true},
-        {QKeySequence::SelectStartOfBlock, int(Move::StartOfBlock), true},
-        {QKeySequence::SelectEndOfBlock, int(Move::EndOfBlock), true},
-        {QKeySequence::SelectStartOfDocument, int(Move::StartOfDocument), true},
-        {QKeySequence::SelectEndOfDocument, int(Move::EndOfDocument), true},
-    }};
-    for (const KeyMove &entry : moves) {
-        if (!event->matches(entry.key))
-            continue;
-        if (onlyAsk)
-            return true;
-        const Move move = Move(entry.move);
-        const bool vertical = move == Move::NextLine || move == Move::PreviousLine || move == Move::NextPage
-            || move == Move::PreviousPage;
-        if (!vertical)
-            m_goalX = -1;
-        qsizetype to;
-        // Without Shift, Left and Right leave a selection at its edge.
-        if (!entry.select && hasSelection() && (move == Move::NextChar || move == Move::PreviousChar))
-            to = move == Move::NextChar ? qMax(m_anchor, m_position) : qMin(m_anchor, m_position);
-        else
-            to = target(move, m_position);
-        const qsizetype pageTop = m_topLine;
-        const qsizetype pageSub = m_topSubLine;
-        if (move == Move::NextPage || move == Move::PreviousPage) {
-            // The view moves by the page the caret moves.
-            const qsizetype page = pageScreenLines();
-            const ScreenLine top{pageTop, pageSub};
-            setTop(move == Move::NextPage ? forward(top, page) : backward(top, page));
-        }
-        moveCaret(to, entry.select ? Anchor::Keep : Anchor::Move);
-        if (entry.select)
-            publishSelection();
-        return true;
-    }
-
-    const auto is = [&](QKeySequence::StandardKey key) { return event->matches(key); };
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const int key = event->key();
-
-    if (is(QKeySequence::SelectAll)) {
-        if (!onlyAsk)
-            selectAll();
-        return true;
-    }
-    if (is(QKeySequence::Undo)) {
-        if (!onlyAsk)
-            undo();
-        return true;
-    }
-    if (is(QKeySequence::Redo) || (key == Qt::Key_Y && modifiers == Qt::ControlModifier)) {
-        if (!onlyAsk)
-            redo();
-        return true;
-    }
-    if (is(QKeySequence::Copy)) {
-        if (!onlyAsk)
-            copy();
-        return true;
-    }
-    if (is(QKeySequence::Cut)) {
-        if (!onlyAsk)
-            cut();
-        return true;
-    }
-    if (is(QKeySequence::Paste)) {
-        if (!onlyAsk)
-            paste();
-        return true;
-    }
-    if (is(QKeySequence::DeleteStartOfWord) || is(QKeySequence::DeleteEndOfWord) || is(QKeySequence::DeleteEndOfLine)) {
-        if (onlyAsk)
-            return true;
-        if (hasSelection()) {
-            deleteSelection(TypingHistory::Kind::Other);
-        } else if (is(QKeySequence::DeleteStartOfWord)) {
-            const qsizetype from = previousWordStart(m_store, m_position);
-            edit(from, m_position - from, QString(), TypingHistory::Kind::Backspace);
-        } else {
-            const qsizetype to = is(QKeySequence::DeleteEndOfWord) ? nextWordStart(m_store, m_position)
-                                                                    : target(Move::EndOfBlock, m_position);
-            // At a line's end, its line break.
-            const qsizetype end = to == m_position ? nextCharacter(m_store, m_position) : to;
-            edit(m_position, end - m_position, QString(), TypingHistory::Kind::Delete);
-        }
-        return true;
-    }
-    if (is(QKeySequence::Delete) || (key == Qt::Key_Delete && modifiers == Qt::ShiftModifier)) {
-        if (onlyAsk)
-            return true;
-        if (hasSelection())
-            deleteSelection(TypingHistory::Kind::Other);
-        else if (m_position < m_store.length())
-            edit(m_position, nextCharacter(m_store, m_position) - m_position, QString(), TypingHistory::Kind::Delete);
-        return true;
-    }
-    if (key == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier)) {
-        if (onlyAsk)
-            return true;
-        if (hasSelection()) {
-            deleteSelection(TypingHistory::Kind::Other);
-        } else if (m_position > 0) {
-            const qsizetype from = backspaceStart(m_store, m_position);
-            edit(from, m_position - from, QString(), TypingHistory::Kind::Backspace);
-        }
-        return true;
-    }
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(modifiers & ~Qt::ShiftModifier)) {
-        if (!onlyAsk)
-            insertAtCaret(QStringLiteral("\n"), TypingHistory::Kind::Typing);
-        return true;
-    }
-    if (key == Qt::Key_Tab && modifiers == Qt::NoModifier) {
-        if (!onlyAsk)
-            insertAtCaret(QStringLiteral("\t"), TypingHistory::Kind::Typing);
-        return true;
-    }
-    // Alt with a letter types it only when no shortcut (a menu's mnemonic)
-    // takes it first.
-    const bool plain = !(modifiers & ~Qt::ShiftModifier);
-    if (isTypedText(event) && (plain || !onlyAsk)) {
-        if (!onlyAsk)
-            insertAtCaret(event->text(), TypingHistory::Kind::Typing);
-        return true;
-    }
-    return false;
-}
-
-bool CodeTextView::event(QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto *keyEvent = static_cast<QKeyEvent *>(event);
-        const auto modifiers = keyEvent->modifiers();
-        if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            Q_EMIT commandMayRun();
-        // Keys the view uses itself are not the window's shortcuts.
-        if (handleKey(keyEvent, true)) {
-            event->accept();
-            return true;
-        }
-    }
-    return QAbstractScrollArea::event(event);
-}
-
-void CodeTextView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier)) {
-        QAbstractScrollArea::focusNextPrevChild(!(event->modifiers() & Qt::ShiftModifier));
-        return;
-    }
-    if (event->key() == Qt::Key_Backtab) {
-        QAbstractScrollArea::focusNextPrevChild(false);
-        return;
-    }
-    if (handleKey(event, false)) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-}
-
-bool CodeTextView::focusNextPrevChild(bool next)
-{
-    // Tab types a tab character here; Shift+Tab leaves.
-    if (next)
-        return false;
-    return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 // --- Mouse ---------------------------------------------------------------------
@@ -1291,47 +931,6 @@ void CodeTextView::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-// --- Context menu --------------------------------------------------------------
-
-QMenu *CodeTextView::createContextMenu()
-{
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("codeTextMenu"));
-    const auto add = [&](const QString &text, QKeySequence::StandardKey key, const char *name, bool enabled,
-                         void (CodeTextView::*slot)()) {
-        QString label = text;
-        const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
-        if (!shortcut.isEmpty())
-            label += u'\t' + shortcut;
-        QAction *action = menu->addAction(label);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-    add(tr("&Undo"), QKeySequence::Undo, "undoAction", isUndoAvailable(), &CodeTextView::undo);
-    add(tr("&Redo"), QKeySequence::Redo, "redoAction", isRedoAvailable(), &CodeTextView::redo);
-    menu->addSeparator();
-    add(tr("Cu&t"), QKeySequence::Cut, "cutAction", hasSelection(), &CodeTextView::cut);
-    add(tr("&Copy"), QKeySequence::Copy, "copyAction", hasSelection(), &CodeTextView::copy);
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    add(tr("&Paste"), QKeySequence::Paste, "pasteAction", data && data->hasText(), &CodeTextView::paste);
-    QAction *remove = menu->addAction(tr("Delete"));
-    remove->setObjectName(QStringLiteral("deleteAction"));
-    remove->setEnabled(hasSelection());
-    connect(remove, &QAction::triggered, this, [this] { deleteSelection(TypingHistory::Kind::Other); });
-    menu->addSeparator();
-    add(tr("Select All"), QKeySequence::SelectAll, "selectAllAction", !m_store.isEmpty(), &CodeTextView::selectAll);
-    return menu;
-}
-
-void CodeTextView::contextMenuEvent(QContextMenuEvent *event)
-{
-    QMenu *menu = createContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-}
-
 // --- Focus and caret -----------------------------------------------------------
 
 void CodeTextView::restartBlink()
@@ -1367,61 +966,6 @@ void CodeTextView::focusOutEvent(QFocusEvent *event)
     viewport()->update();
     if (event->reason() != Qt::PopupFocusReason)
         Q_EMIT editingEnded();
-}
-
-// --- Input methods ---------------------------------------------------------------
-
-void CodeTextView::inputMethodEvent(QInputMethodEvent *event)
-{
-    const QString commit = event->commitString();
-    if (!commit.isEmpty() || event->replacementLength() > 0) {
-        qsizetype start = qMin(m_anchor, m_position);
-        qsizetype end = qMax(m_anchor, m_position);
-        if (!hasSelection() && event->replacementLength() > 0) {
-            start = qBound<qsizetype>(0, m_position + event->replacementStart(), m_store.length());
-            end = qBound<qsizetype>(start, start + event->replacementLength(), m_store.length());
-        }
-        m_preedit.clear();
-        m_history.endRun();
-        edit(start, end - start, documentTextOf(commit).text, TypingHistory::Kind::Other);
-    }
-    m_preedit = event->preeditString();
-    m_preeditCursor = m_preedit.size();
-    for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor)
-            m_preeditCursor = qBound<qsizetype>(0, qsizetype(attribute.start), m_preedit.size());
-    }
-    syncPreedit();
-    viewport()->update();
-    event->accept();
-}
-
-QVariant CodeTextView::inputMethodQuery(Qt::InputMethodQuery query) const
-{
-    const qsizetype line = m_store.lineAt(m_position);
-    const qsizetype lineStart = m_store.lineStart(line);
-    switch (query) {
-    case Qt::ImEnabled:
-        return true;
-    case Qt::ImCursorRectangle:
-        return caretRect(m_position).translated(viewport()->pos());
-    case Qt::ImFont:
-        return font();
-    case Qt::ImCursorPosition:
-        return int(m_position - lineStart);
-    case Qt::ImAnchorPosition:
-        return int(qBound<qsizetype>(0, m_anchor - lineStart, m_store.lineLength(line)));
-    case Qt::ImSurroundingText:
-        return m_store.line(line).toString();
-    case Qt::ImCurrentSelection:
-        return selectedText();
-    case Qt::ImHints:
-        return int(Qt::ImhMultiLine | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    case Qt::ImReadOnly:
-        return false;
-    default:
-        return QAbstractScrollArea::inputMethodQuery(query);
-    }
 }
 
 } // namespace velorin::code

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CodeTextDocument.h"
 #include "LineColors.h"
 #include "LineLayouts.h"
 #include "SyntaxColoring.h"
@@ -12,6 +13,7 @@
 #include <QPoint>
 #include <QTextLayout>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -21,8 +23,8 @@ class QPalette;
 
 namespace velorin::code {
 
-// The code tab's text view: plain, monospaced, editable text over a
-// TextStore, wrapping at its width, with a gutter at its left edge that
+// The code tab's text view: plain, monospaced, editable text of a
+// CodeTextDocument (its TextStore and its typing history), wrapping at its width, with a gutter at its left edge that
 // shows the number of every line beside its first screen line (a line that
 // wraps shows its number once). The gutter is as wide as the file's line
 // count needs, at least 40 pixels.
@@ -42,7 +44,7 @@ namespace velorin::code {
 // the clipboard (and the selection clipboard on middle click), a context
 // menu (Undo, Redo, Cut, Copy, Paste, Delete, Select All), input methods
 // (preedit shown at the caret), and an accessible editable text.
-// Typing is undone by the view's own history (TypingHistory): consecutive
+// Typing is undone by the document's history (TypingHistory): consecutive
 // typed characters are one step, as are consecutive deletions; typing while
 // a text is being filled in is undone as any other.
 class CodeTextView : public QAbstractScrollArea
@@ -50,13 +52,18 @@ class CodeTextView : public QAbstractScrollArea
     Q_OBJECT
 
 public:
+    // Shows a document of its own.
     explicit CodeTextView(QWidget *parent = nullptr);
+    // Shows document, which every change of it goes through this view for.
+    explicit CodeTextView(std::shared_ptr<CodeTextDocument> document, QWidget *parent = nullptr);
     ~CodeTextView() override;
 
+    const CodeTextDocument &document() const { return *m_document; }
     const TextStore &store() const { return m_store; }
 
-    // Puts text in place of [position, position + removed) as one step of
-    // the view's undo history. The caret and the
+    // A program's change (the controller's, an accessibility client's): puts
+    // text in place of [position, position + removed) as one step of
+    // the view's undo history of its own. The caret and the
     // selection's anchor move as a text cursor would: one after the change
     // shifts with the text, one within the removed range goes to position,
     // one at position goes after the inserted text.
@@ -221,10 +228,13 @@ private:
     void paintGutter(QPaintEvent *event);
 
     // Puts text in place of [position, position + removed) and moves the
-    // caret and anchor; the one place the characters change.
-    QString change(qsizetype position, qsizetype removed, QStringView text, qsizetype anchor, qsizetype caret);
-    // A change the user made at the caret, recorded as kind.
-    void edit(qsizetype position, qsizetype removed, const QString &text, TypingHistory::Kind kind);
+    // caret and anchor; the one place the characters change. Records no
+    // step: its callers do (replaceText(), applyUserEdit()) or replay one
+    // (undo(), redo()). Returns what was removed.
+    QString applyChange(qsizetype position, qsizetype removed, QStringView text, qsizetype anchor, qsizetype caret);
+    // A change the user made (a key, the clipboard, an input method): applied
+    // with the caret after it, recorded in the typing history as kind.
+    void applyUserEdit(qsizetype position, qsizetype removed, const QString &text, TypingHistory::Kind kind);
     void insertAtCaret(const QString &text, TypingHistory::Kind kind);
     void deleteSelection(TypingHistory::Kind kind);
     void updateUndoState();
@@ -238,15 +248,23 @@ private:
     qsizetype offsetAt(QPoint point) const;
     // Moves the selection's moving end to point while the mouse drags.
     void dragTo(QPoint point);
+    // Key commands (CodeTextKeys.cpp). Each step takes the key it knows
+    // and says so; with onlyAsk it only says whether it would take it.
     bool handleKey(QKeyEvent *event, bool onlyAsk);
+    bool handleMoveKey(QKeyEvent *event, bool onlyAsk);
+    void moveByKey(Move move, Anchor anchor);
+    bool handleCommandKey(QKeyEvent *event, bool onlyAsk);
+    bool handleDeleteKey(QKeyEvent *event, bool onlyAsk);
+    bool handleTypingKey(QKeyEvent *event, bool onlyAsk);
     void restartBlink();
     void updateCaret();
     void insertFromClipboard(QClipboard::Mode mode);
     QMenu *createContextMenu();
 
-    TextStore m_store;
+    std::shared_ptr<CodeTextDocument> m_document; // shared with whoever made the view with it
+    TextStore &m_store;                           // the document's
     LineColors m_colors;
-    TypingHistory m_history;
+    TypingHistory &m_history; // the document's
     Gutter *m_gutter; // owned (child)
     qsizetype m_anchor = 0;
     qsizetype m_position = 0;

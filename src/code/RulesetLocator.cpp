@@ -127,7 +127,7 @@ std::optional<qsizetype> RulesetLocator::rulesetStart(const canvas::RulesetId &r
     return m_sources[i].selectorStart;
 }
 
-std::optional<qsizetype> RulesetLocator::declarationLineStart(QStringView text, const canvas::RulesetId &rulesetId,
+std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextSource &text, const canvas::RulesetId &rulesetId,
                                                               const canvas::DeclarationId &propertyId) const
 {
     const qsizetype i = indexOf(rulesetId);
@@ -139,16 +139,16 @@ std::optional<qsizetype> RulesetLocator::declarationLineStart(QStringView text, 
         if (properties[k].id != propertyId)
             continue;
         const qsizetype start = starts[k];
-        if (start < 0 || start > text.size())
+        if (start < 0 || start > text.length())
             return std::nullopt;
-        return start == 0 ? 0 : text.first(start).lastIndexOf(u'\n') + 1;
+        return text.lineAround(start).start;
     }
     return std::nullopt;
 }
 
-canvas::CodeCaretPlace RulesetLocator::placeAt(QStringView text, qsizetype offset) const
+canvas::CodeCaretPlace RulesetLocator::placeAt(const TextSource &text, qsizetype offset) const
 {
-    if (text.isEmpty() || offset < 0 || offset > text.size())
+    if (text.length() == 0 || offset < 0 || offset > text.length())
         return {};
     // Blocks nest or stand apart, so of those that hold the offset the one
     // that begins last is the innermost.
@@ -165,10 +165,7 @@ canvas::CodeCaretPlace RulesetLocator::placeAt(QStringView text, qsizetype offse
     canvas::CodeCaretPlace place;
     place.rulesetId = m_rulesets[best]->id();
 
-    const qsizetype lineStart = offset == 0 ? 0 : text.first(offset).lastIndexOf(u'\n') + 1;
-    qsizetype lineEnd = text.indexOf(u'\n', offset);
-    if (lineEnd < 0)
-        lineEnd = text.size();
+    const auto [lineStart, lineEnd] = text.lineAround(offset);
     const auto &properties = m_rulesets[best]->properties();
     const auto &starts = m_sources[best].declarationStarts;
     for (qsizetype k = 0; k < properties.size() && k < starts.size(); ++k) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextSource.h"
+
 #include "canvas/CodeCursorBridge.h"
 #include "canvas/RulesetId.h"
 #include "model/CSSParser.h"
@@ -68,15 +70,21 @@ public:
 
     // The start of the line of the declaration's first character, or nothing
     // when the ruleset or the declaration is not found in the text.
-    std::optional<qsizetype> declarationLineStart(QStringView text, const canvas::RulesetId &rulesetId,
+    std::optional<qsizetype> declarationLineStart(const TextSource &text, const canvas::RulesetId &rulesetId,
                                                   const canvas::DeclarationId &propertyId) const;
+    std::optional<qsizetype> declarationLineStart(QStringView text, const canvas::RulesetId &rulesetId,
+                                                  const canvas::DeclarationId &propertyId) const
+    {
+        return declarationLineStart(StringSource(text), rulesetId, propertyId);
+    }
 
     // The ruleset whose block holds offset (from the first character of its
     // header up to and including the place before its closing "}"), the
     // innermost one where blocks nest, and the declaration of that ruleset
     // that begins on the offset's line; each absent when there is none, and
     // both for an offset outside the text.
-    canvas::CodeCaretPlace placeAt(QStringView text, qsizetype offset) const;
+    canvas::CodeCaretPlace placeAt(const TextSource &text, qsizetype offset) const;
+    canvas::CodeCaretPlace placeAt(QStringView text, qsizetype offset) const { return placeAt(StringSource(text), offset); }
 
     const model::CSSRulesetList &rulesets() const { return m_rulesets; }
 

@@ -28,11 +28,11 @@ void StatementTable::reset(qsizetype textSize, qsizetype rulesetCount, QList<Sta
     m_valid = true;
 }
 
-std::optional<StatementTable::Piece> StatementTable::read(QStringView text, const TextChange &edit) const
+std::optional<StatementTable::Piece> StatementTable::read(const TextSource &text, const TextChange &edit) const
 {
     const qsizetype delta = edit.newEnd - edit.oldEnd;
     if (!m_valid || edit.start < 0 || edit.start > edit.oldEnd || edit.oldEnd > m_textSize
-        || m_textSize + delta != text.size()) {
+        || m_textSize + delta != text.length()) {
         return std::nullopt;
     }
     const auto byOffset = [](const StatementEnd &end, qsizetype offset) { return end.offset < offset; };
@@ -50,8 +50,8 @@ std::optional<StatementTable::Piece> StatementTable::read(QStringView text, cons
         if (growths == MostGrowths)
             next = count;
         const bool toTextEnd = next >= count;
-        const qsizetype newEnd = toTextEnd ? text.size() : m_ends[next].offset + delta;
-        const QStringView span = text.sliced(pieceStart, newEnd - pieceStart);
+        const qsizetype newEnd = toTextEnd ? text.length() : m_ends[next].offset + delta;
+        const QString span = text.text(pieceStart, newEnd - pieceStart);
         Piece piece;
         piece.textStart = pieceStart;
         piece.oldTextEnd = toTextEnd ? m_textSize : m_ends[next].offset;

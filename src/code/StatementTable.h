@@ -2,6 +2,7 @@
 
 #include "RulesetMerge.h"
 #include "TextChange.h"
+#include "TextSource.h"
 
 #include "model/CSSParser.h"
 
@@ -72,9 +73,10 @@ public:
     };
 
     // Reads the piece of text (the table's text with edit made) that the
-    // edit touched; nothing when the table is not for the text before the
-    // edit.
-    std::optional<Piece> read(QStringView text, const TextChange &edit) const;
+    // edit touched, copying only the piece; nothing when the table is not
+    // for the text before the edit.
+    std::optional<Piece> read(const TextSource &text, const TextChange &edit) const;
+    std::optional<Piece> read(QStringView text, const TextChange &edit) const { return read(StringSource(text), edit); }
 
     // After piece, read from the table's text with its edit, was put into
     // the file: the table then stands for the edited text.

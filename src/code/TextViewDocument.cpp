@@ -4,24 +4,33 @@
 
 namespace velorin::code {
 
-TextViewDocument::TextViewDocument(CodeTextView *view)
-    : m_view(view)
+TextViewDocument::TextViewDocument(const CodeTextDocument *text, CodeTextView *view)
+    : m_text(text)
+    , m_view(view)
 {
 }
 
 qsizetype TextViewDocument::length() const
 {
-    return m_view->store().length();
+    return m_text->store().length();
 }
 
 QString TextViewDocument::text() const
 {
-    return m_view->store().text();
+    return m_text->store().text();
 }
 
 QString TextViewDocument::text(qsizetype position, qsizetype count) const
 {
-    return m_view->store().text(position, count);
+    return m_text->store().text(position, count);
+}
+
+TextSource::Line TextViewDocument::lineAround(qsizetype position) const
+{
+    const TextStore &store = m_text->store();
+    const qsizetype line = store.lineAt(position);
+    const qsizetype start = store.lineStart(line);
+    return {start, start + store.lineLength(line)};
 }
 
 void TextViewDocument::replace(qsizetype position, qsizetype removed, QStringView text)

@@ -4,19 +4,23 @@
 
 namespace velorin::code {
 
+class CodeTextDocument;
 class CodeTextView;
 
-// The code tab's text view's text as the controller reads and writes it;
-// the caret is the view's.
+// The code tab's text (CodeTextDocument) as its controller reads and
+// writes it: read from the document itself, written through the view that
+// shows it (so that its layout follows); the caret is the view's.
 class TextViewDocument : public CodeDocument
 {
 public:
-    // view: not owned; outlives this object.
-    explicit TextViewDocument(CodeTextView *view);
+    // view shows text; neither owned; both outlive every call into this
+    // object.
+    TextViewDocument(const CodeTextDocument *text, CodeTextView *view);
 
     qsizetype length() const override;
     QString text() const override;
     QString text(qsizetype position, qsizetype count) const override;
+    Line lineAround(qsizetype position) const override;
     void replace(qsizetype position, qsizetype removed, QStringView text) override;
     void beginFill(qsizetype lineCount, FillMode mode) override;
     void append(const QString &text, qsizetype from, qsizetype count) override;
@@ -26,7 +30,8 @@ public:
     void setSelection(Selection selection) override;
 
 private:
-    CodeTextView *m_view; // not owned
+    const CodeTextDocument *m_text; // not owned
+    CodeTextView *m_view;           // not owned
 };
 
 } // namespace velorin::code

@@ -468,9 +468,14 @@ bool CSSFile::isWrittenAsRead()
 {
     if (!m_writtenAsRead && !m_writtenAsReadIsOriginal) {
         // The file as it was read, made again from its text: the model then
-        // is not at hand any more.
-        const std::shared_ptr<CSSFile> asRead = load(m_url, m_originalContent.toString());
-        QString written = asRead->generateCSS();
+        // is not at hand any more. A throwaway, so making it is no write of
+        // the model: a view that watches the revision for writes of others
+        // (the code tab) would read its whole text again after it.
+        QString written;
+        {
+            const UnobservedWrites unobserved;
+            written = load(m_url, m_originalContent.toString())->generateCSS();
+        }
         if (m_lineEnds == LineEnds::CrLf)
             written = withCrLf(written);
         if (m_originalContent.sameUnicodeText(written))

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void placesAreFoundInTheBackground();
     void theFirstEditOfAShownTextIsReadInItsPiece_data();
     void theFirstEditOfAShownTextIsReadInItsPiece();
+    void lookingForUnsavedChangesKeepsEditsInTheirPiece();
     void aLargeTextArrivesWhileTheEventLoopTurns_data();
     void aLargeTextArrivesWhileTheEventLoopTurns();
     void aFiftyMegabyteFileOpensWhileTheEventLoopTurns();
@@ -579,6 +580,26 @@ void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsPiece()
     QVERIFY(f.view.readsNextEditInItsPiece());
     // The caret's places followed the edit: leaving the tab reads nothing again.
     QVERIFY(f.view.knowsPlaces());
+}
+
+void tst_CodeEditorView::lookingForUnsavedChangesKeepsEditsInTheirPiece()
+{
+    // After an edit the file compares its text with the one it was read
+    // from, reading that again into rulesets it throws away: no write of
+    // its model, so the next edit is still read in its piece, not the whole
+    // text again.
+    Fixture f(QStringLiteral(".a{x:y}\n.b{z:w}\n"));
+    QTRY_VERIFY(f.view.knowsPlaces());
+    f.moveCaret(f.view.text().indexOf(u"z: w") + 4);
+    f.type(QStringLiteral("1"));
+    f.view.applyPendingEdit();
+    QVERIFY(f.view.readsNextEditInItsPiece());
+    QTRY_VERIFY(f.file->hasUnsavedChanges());
+    QCoreApplication::processEvents();
+    QVERIFY(f.view.readsNextEditInItsPiece());
+    f.type(QStringLiteral("2"));
+    f.view.applyPendingEdit();
+    QCOMPARE(f.file->rulesets().at(1)->properties().at(0).value, QStringLiteral("w12"));
 }
 
 void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns_data()

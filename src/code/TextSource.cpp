@@ -1,0 +1,43 @@
+#include "TextSource.h"
+
+namespace velorin::code {
+
+namespace {
+
+// How much of the text lineAround() reads at a time.
+constexpr qsizetype ReadChars = 4096;
+
+} // namespace
+
+TextSource::Line TextSource::lineAround(qsizetype position) const
+{
+    Line line{0, length()};
+    for (qsizetype end = position; end > 0;) {
+        const qsizetype from = qMax<qsizetype>(0, end - ReadChars);
+        const qsizetype at = text(from, end - from).lastIndexOf(u'\n');
+        if (at >= 0) {
+            line.start = from + at + 1;
+            break;
+        }
+        end = from;
+    }
+    for (qsizetype from = position; from < line.end;) {
+        const qsizetype count = qMin(ReadChars, line.end - from);
+        const qsizetype at = text(from, count).indexOf(u'\n');
+        if (at >= 0) {
+            line.end = from + at;
+            break;
+        }
+        from += count;
+    }
+    return line;
+}
+
+TextSource::Line StringSource::lineAround(qsizetype position) const
+{
+    const qsizetype start = position == 0 ? 0 : m_text.first(position).lastIndexOf(u'\n') + 1;
+    const qsizetype end = m_text.indexOf(u'\n', position);
+    return {start, end < 0 ? m_text.size() : end};
+}
+
+} // namespace velorin::code
