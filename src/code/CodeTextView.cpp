@@ -236,7 +236,10 @@ void CodeTextView::scrollContentsBy(int dx, int dy)
     // The user moved the bar: its value is the row of the top screen line
     // (left as the user put it, though that screen line begins a little
     // before the row).
-    const ScreenLine top = m_screen.atRow(verticalScrollBar()->value());
+    QScrollBar *bar = verticalScrollBar();
+    const ScreenLine top = bar->value() >= bar->maximum() && m_reservedLines <= m_store.lineCount()
+        ? lastTop()
+        : m_screen.atRow(bar->value());
     m_topLine = top.line;
     m_topSubLine = top.sub;
     viewport()->update();
@@ -413,6 +416,19 @@ void CodeTextView::paintEvent(QPaintEvent *event)
             break;
     }
     trimLayouts(m_topLine, line);
+    // A long line edited shows its colours moved over the edit; it is
+    // coloured again once this paint is on screen.
+    if (m_layouts.hasProvisionalColors() && !m_colorsToSettle) {
+        m_colorsToSettle = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_colorsToSettle = false;
+                if (m_layouts.settleColors())
+                    viewport()->update();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void CodeTextView::resizeEvent(QResizeEvent *event)

@@ -258,6 +258,7 @@ private:
     qsizetype m_topLine = 0;
     qsizetype m_topSubLine = 0; // ScreenLine::sub of the top
     bool m_settingScroll = false;
+    bool m_colorsToSettle = false; // a turn of the event loop will colour long lines again
     qreal m_goalX = -1;
     int m_wheelRemainder = 0;
 

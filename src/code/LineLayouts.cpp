@@ -146,8 +146,10 @@ bool LineLayouts::isCurrent(const Entry &entry, qsizetype line, qsizetype piece)
 {
     if (entry.generation != m_generation)
         return false;
+    // A layout's positions are from its piece's start: a piece that moved
+    // with an edit before it keeps its layout.
     const auto [start, end] = pieceRange(line, piece);
-    if (entry.start != start || entry.text != m_store->line(line).sliced(start, end - start))
+    if (entry.text != m_store->line(line).sliced(start, end - start))
         return false;
     if (line == m_preeditLine && pieceAt(line, m_preeditColumn) == piece)
         return entry.preedit == m_preedit && entry.preeditColumn == m_preeditColumn - start;
@@ -179,7 +181,8 @@ qsizetype LineLayouts::screenLineCount(qsizetype line, qsizetype piece)
 std::optional<QList<ColoredSpan>> LineLayouts::shownColors(qsizetype line)
 {
     const auto it = m_lineColors.find(line);
-    if (it == m_lineColors.end() || !it->second.known || !sameContext(it->second.context, m_colors->contextOf(line)))
+    if (it == m_lineColors.end() || !it->second.known || it->second.provisional
+        || !sameContext(it->second.context, m_colors->contextOf(line)))
         return std::nullopt;
     return it->second.spans;
 }
@@ -189,11 +192,72 @@ const QList<ColoredSpan> &LineLayouts::lineSpans(qsizetype line)
     const LineContext context = m_colors->contextOf(line);
     LineColoringCache &cache = m_lineColors[line];
     if (!cache.known || !sameContext(cache.context, context)) {
+        const QStringView text = m_store->line(line);
         cache.context = context;
-        cache.spans = colorLine(m_store->line(line), context).spans;
+        cache.spans = colorLine(text, context).spans;
         cache.known = true;
+        cache.text = text.size() > LongColoring ? text.toString() : QString();
+        cache.provisional = false;
     }
     return cache.spans;
+}
+
+bool LineLayouts::moveColorsOverEdit(qsizetype line)
+{
+    const auto it = m_lineColors.find(line);
+    if (it == m_lineColors.end() || !it->second.known || it->second.text.isEmpty())
+        return false;
+    LineColoringCache &cache = it->second;
+    const QStringView before(cache.text);
+    const QStringView after = m_store->line(line);
+    if (after.size() <= LongColoring)
+        return false;
+    // The edit: what lies between the text both share at the start and at
+    // the end.
+    const qsizetype shorter = qMin(before.size(), after.size());
+    const qsizetype prefix
+        = std::mismatch(before.begin(), before.begin() + shorter, after.begin()).first - before.begin();
+    const qsizetype suffixReach = shorter - prefix;
+    const qsizetype suffix
+        = std::mismatch(before.rbegin(), before.rbegin() + suffixReach, after.rbegin()).first - before.rbegin();
+    const qsizetype oldEnd = before.size() - suffix;
+    const qsizetype newEnd = after.size() - suffix;
+    const qsizetype delta = after.size() - before.size();
+    // A span over the edit takes in what was typed there.
+    const auto movedStart = [&](qsizetype at) { return at < prefix ? at : at >= oldEnd ? at + delta : prefix; };
+    const auto movedEnd = [&](qsizetype at) { return at <= prefix ? at : at >= oldEnd ? at + delta : newEnd; };
+    QList<ColoredSpan> spans;
+    spans.reserve(cache.spans.size());
+    for (const ColoredSpan &span : std::as_const(cache.spans)) {
+        const qsizetype start = movedStart(span.start);
+        const qsizetype end = movedEnd(span.start + span.length);
+        if (end > start)
+            spans.append(ColoredSpan{start, end - start, span.role});
+    }
+    cache.spans = std::move(spans);
+    cache.text = after.toString();
+    cache.provisional = true;
+    return true;
+}
+
+bool LineLayouts::settleColors()
+{
+    bool changed = false;
+    for (auto &[line, cache] : m_lineColors) {
+        if (!cache.provisional)
+            continue;
+        const LineColoring coloring = colorLine(m_store->line(line), cache.context);
+        changed = changed || coloring.spans != cache.spans;
+        cache.spans = coloring.spans;
+        cache.provisional = false;
+    }
+    return changed;
+}
+
+bool LineLayouts::hasProvisionalColors() const
+{
+    return std::any_of(m_lineColors.cbegin(), m_lineColors.cend(),
+                       [](const auto &entry) { return entry.second.provisional; });
 }
 
 QList<ColoredSpan> LineLayouts::pieceSpans(qsizetype line, qsizetype piece)
@@ -217,7 +281,6 @@ LineLayouts::Entry &LineLayouts::make(qsizetype line, qsizetype piece, bool colo
 {
     Entry &entry = m_entries[{line, piece}];
     const auto [start, end] = pieceRange(line, piece);
-    entry.start = start;
     entry.text = m_store->line(line).sliced(start, end - start).toString();
     entry.colored = colored;
     entry.spans = colored ? pieceSpans(line, piece) : QList<ColoredSpan>();
@@ -288,7 +351,8 @@ void LineLayouts::linesChanged(qsizetype firstLine, qsizetype lastOldLine, qsize
     // pieces' text is the same (checked when asked for).
     for (qsizetype line = firstLine; line <= lastOldLine && lineDelta == 0; ++line) {
         m_cuts.erase(line);
-        m_lineColors.erase(line);
+        if (!moveColorsOverEdit(line))
+            m_lineColors.erase(line);
     }
     // The long lines: the changed ones read again, the ones after renumbered.
     if (m_scannedLines > lastOldLine) {

@@ -91,6 +91,18 @@ public:
     // Lets go of the layouts of the lines outside [first, last].
     void keepOnly(qsizetype first, qsizetype last);
 
+    // Colouring a line of a megabyte again takes milliseconds, more than a
+    // keystroke may: after an edit in a line longer than LongColoring, the
+    // line shows its colours moved over the edit (the text before it as it
+    // was, the text after it moved with it, the text typed in the colour
+    // around it), until settleColors() colours it again whole. The view
+    // settles them on the next turn of its event loop after painting.
+    static constexpr qsizetype LongColoring = 16 * 1024;
+    bool hasProvisionalColors() const;
+    // Colours the lines shown with moved colours again; true when any of
+    // them reads differently from what was shown.
+    bool settleColors();
+
     // Rows: what the view's scroll bar counts. A line is one row; a line
     // longer than a piece is as many rows as screen lines of rowLength()
     // characters it would fill, so that the bar reaches through it without
@@ -107,7 +119,6 @@ private:
     {
         std::unique_ptr<QTextLayout> layout;
         QString text; // the piece's characters, without the preedit
-        qsizetype start = 0;
         QList<ColoredSpan> spans; // in the piece
         bool colored = false;
         quint64 generation = 0;
@@ -132,7 +143,15 @@ private:
         LineContext context;
         QList<ColoredSpan> spans;
         bool known = false;
+        // A long line's characters as coloured, to find what an edit
+        // changed; and whether the spans are the old ones moved over that
+        // edit, until settleColors().
+        QString text;
+        bool provisional = false;
     };
+    // Moves the spans of a long line over an edit found by comparing its
+    // text before and after; false when that is not worth it.
+    bool moveColorsOverEdit(qsizetype line);
 
     // The starts of the line's pieces (one piece: {0}).
     const std::vector<qsizetype> &cutsOf(qsizetype line);
