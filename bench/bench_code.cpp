@@ -554,9 +554,14 @@ void BM_CodeLongLineKeystroke1MB(benchmark::State &state)
     view.resize(1000, 800);
     view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
     view.show();
-    QApplication::processEvents();
     code::CodeTextView *textView = view.textView();
     const code::TextStore &store = textView->store();
+    // The whole text in (it arrives over a few turns).
+    QElapsedTimer waited;
+    waited.start();
+    while ((store.isEmpty() || textView->isFilling()) && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QApplication::processEvents();
     qsizetype longest = 0;
     for (qsizetype line = 0; line < store.lineCount(); ++line) {
         if (store.lineLength(line) > store.lineLength(longest))
@@ -591,8 +596,14 @@ void BM_CodeLongLineKeystroke1MB(benchmark::State &state)
         state.ResumeTiming();
     }
     textView->viewport()->removeEventFilter(&counter);
-    if (store.length() != length + (typeLetter ? 0 : 1))
-        state.SkipWithError("the keys did not reach the text");
+    if (store.length() != length + (typeLetter ? 0 : 1)) {
+        const std::string message = QStringLiteral("the keys did not reach the text (%1 characters for %2, %3 keys)")
+                                        .arg(store.length())
+                                        .arg(length)
+                                        .arg(state.iterations())
+                                        .toStdString();
+        state.SkipWithError(message.c_str());
+    }
     if (counter.paints < int(state.iterations()))
         state.SkipWithError("the view was not painted");
     state.counters["line"] = double(store.lineLength(longest));
