@@ -215,11 +215,11 @@ bool LineLayouts::moveColorsOverEdit(qsizetype line)
     // The edit: what lies between the text both share at the start and at
     // the end.
     const qsizetype shorter = qMin(before.size(), after.size());
-    const qsizetype prefix
-        = std::mismatch(before.begin(), before.begin() + shorter, after.begin()).first - before.begin();
+    const qsizetype prefix =
+        std::mismatch(before.begin(), before.begin() + shorter, after.begin()).first - before.begin();
     const qsizetype suffixReach = shorter - prefix;
-    const qsizetype suffix
-        = std::mismatch(before.rbegin(), before.rbegin() + suffixReach, after.rbegin()).first - before.rbegin();
+    const qsizetype suffix =
+        std::mismatch(before.rbegin(), before.rbegin() + suffixReach, after.rbegin()).first - before.rbegin();
     const qsizetype oldEnd = before.size() - suffix;
     const qsizetype newEnd = after.size() - suffix;
     const qsizetype delta = after.size() - before.size();
@@ -442,8 +442,8 @@ void LineLayouts::scanLongLines()
         const qsizetype lines = qsizetype(run.breaks.size()) + (run.last ? 1 : 0);
         for (qsizetype index = line - run.firstLine; index < lines; ++index) {
             const qsizetype start = index == 0 ? 0 : qsizetype(run.breaks[size_t(index - 1)]);
-            const qsizetype end = index < qsizetype(run.breaks.size()) ? qsizetype(run.breaks[size_t(index)]) - 1
-                                                                       : run.text.size();
+            const qsizetype end =
+                index < qsizetype(run.breaks.size()) ? qsizetype(run.breaks[size_t(index)]) - 1 : run.text.size();
             if (end - start > PieceLength)
                 m_longLines.emplace(run.firstLine + index, end - start);
         }

@@ -118,7 +118,7 @@ private:
     struct Entry
     {
         std::unique_ptr<QTextLayout> layout;
-        QString text; // the piece's characters, without the preedit
+        QString text;             // the piece's characters, without the preedit
         QList<ColoredSpan> spans; // in the piece
         bool colored = false;
         quint64 generation = 0;

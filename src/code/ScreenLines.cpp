@@ -362,8 +362,7 @@ ScreenLine ScreenLines::atRow(qsizetype row) const
     const qsizetype column = qMin(inLine * m_layouts->rowLength(), m_store->lineLength(line));
     const qsizetype piece = m_layouts->pieceAt(line, column);
     const QTextLayout *layout = m_layouts->geometry(line, piece);
-    const QTextLine screenLine
-        = layout->lineForTextPosition(int(column - m_layouts->pieceRange(line, piece).first));
+    const QTextLine screenLine = layout->lineForTextPosition(int(column - m_layouts->pieceRange(line, piece).first));
     return ScreenLine::of(line, piece, screenLine.isValid() ? screenLine.lineNumber() : layout->lineCount() - 1);
 }
 

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void piecesEndBetweenCharacters_data();
     void piecesEndBetweenCharacters();
     void anEditLaysOutAgainOnlyThePiecesItTouches();
+    void movedColoursSettleToTheLinesOwn_data();
+    void movedColoursSettleToTheLinesOwn();
     void keysMoveByScreenLinesAcrossPieces_data();
     void keysMoveByScreenLinesAcrossPieces();
     void clicksLandOnTheCharacterUnderThem_data();
@@ -205,15 +207,87 @@ void tst_LongLines::anEditLaysOutAgainOnlyThePiecesItTouches()
     }
 }
 
+void tst_LongLines::movedColoursSettleToTheLinesOwn_data()
+{
+    QTest::addColumn<int>("at"); // in the line; -1: the middle of its value
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("a letter in the value") << -1 << 0 << "x";
+    QTest::newRow("a quote, a string to the line's end") << -1 << 0 << "\"";
+    QTest::newRow("a comment opened") << -1 << 0 << "/*";
+    QTest::newRow("a semicolon ending the value early") << -1 << 0 << ";";
+    QTest::newRow("the property's colon taken away") << 12 << 1 << "";
+    QTest::newRow("letters over the value's start") << 14 << 30 << "abc";
+}
+
+void tst_LongLines::movedColoursSettleToTheLinesOwn()
+{
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(QString, typed);
+
+    QString value;
+    while (value.size() < 3 * LineLayouts::LongColoring)
+        value += letters(40) + u'/';
+    const QString line = QStringLiteral("  background: url(") + value + QStringLiteral(");");
+    TextStore store;
+    store.append(QStringLiteral("a {\n") + line + QStringLiteral("\n}\n"));
+    LineColors colors(&store);
+    LineLayouts layouts(&store, &colors);
+    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
+    layouts.setWidth(500);
+    const qsizetype pieces = layouts.pieceCount(1);
+    for (qsizetype piece = 0; piece < pieces; ++piece)
+        layouts.colored(1, piece);
+    QVERIFY(layouts.shownColors(1).has_value());
+
+    const qsizetype column = at < 0 ? line.size() / 2 : at;
+    store.replace(store.lineStart(1) + column, removed, typed);
+    colors.textChangedFrom(1);
+    layouts.linesChanged(1, 1, 0);
+    // Shown at once with the colours moved over the edit, not as settled.
+    QVERIFY(layouts.hasProvisionalColors());
+    QVERIFY(!layouts.shownColors(1).has_value());
+    for (qsizetype piece = 0; piece < layouts.pieceCount(1); ++piece)
+        QVERIFY(layouts.colored(1, piece));
+
+    layouts.settleColors();
+    QVERIFY(!layouts.hasProvisionalColors());
+    const QList<ColoredSpan> expected = colors.coloringOf(1).spans;
+    QCOMPARE(*layouts.shownColors(1), expected);
+    // Every piece shows the line's own colours.
+    for (qsizetype piece = 0; piece < layouts.pieceCount(1); ++piece) {
+        const auto [start, end] = layouts.pieceRange(1, piece);
+        QList<QTextLayout::FormatRange> formats = layouts.colored(1, piece)->formats();
+        QList<QTextLayout::FormatRange> wanted;
+        for (const ColoredSpan &span : expected) {
+            const qsizetype from = qMax(span.start, start);
+            const qsizetype to = qMin(span.start + span.length, end);
+            if (to <= from)
+                continue;
+            QTextCharFormat format;
+            format.setForeground(colorOf(span.role, CodeAppearance::Light));
+            wanted.append({int(from - start), int(to - from), format});
+        }
+        QCOMPARE(formats.size(), wanted.size());
+        for (qsizetype i = 0; i < formats.size(); ++i) {
+            QCOMPARE(formats[i].start, wanted[i].start);
+            QCOMPARE(formats[i].length, wanted[i].length);
+            QCOMPARE(formats[i].format.foreground().color(), wanted[i].format.foreground().color());
+        }
+    }
+}
+
 void tst_LongLines::keysMoveByScreenLinesAcrossPieces_data()
 {
-    QTest::addColumn<int>("piece");      // the piece the caret starts in
-    QTest::addColumn<QString>("from");   // where in it: "first", "last" screen line, or "last but one"
-    QTest::addColumn<int>("column");     // the column on that screen line; -1: its last
+    QTest::addColumn<int>("piece");    // the piece the caret starts in
+    QTest::addColumn<QString>("from"); // where in it: "first", "last" screen line, or "last but one"
+    QTest::addColumn<int>("column");   // the column on that screen line; -1: its last
     QTest::addColumn<Qt::Key>("key");
-    QTest::addColumn<QString>("to");     // the screen line the caret lands on, as from
+    QTest::addColumn<QString>("to"); // the screen line the caret lands on, as from
     QTest::addColumn<int>("toPiece");
-    QTest::addColumn<int>("toColumn");   // -1: the last character of that screen line
+    QTest::addColumn<int>("toColumn"); // -1: the last character of that screen line
 
     QTest::newRow("down into the next piece") << 0 << "last" << 2 << Qt::Key_Down << "first" << 1 << 2;
     QTest::newRow("up into the piece before") << 1 << "first" << 3 << Qt::Key_Up << "last" << 0 << 3;
@@ -247,9 +321,7 @@ void tst_LongLines::keysMoveByScreenLinesAcrossPieces()
         const qsizetype start = which == u"first" ? 0 : which == u"last" ? lastStart : lastStart - perLine;
         return lineStart + inPiece * Piece + start;
     };
-    const auto screenLineLength = [&](const QString &which) {
-        return which == u"last" ? Piece % perLine : perLine;
-    };
+    const auto screenLineLength = [&](const QString &which) { return which == u"last" ? Piece % perLine : perLine; };
     const qsizetype start = screenLineStart(piece, from);
     const qsizetype position = start + (column < 0 ? screenLineLength(from) - 1 : column);
     v.showPosition(position);
