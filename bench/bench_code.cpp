@@ -17,6 +17,9 @@
 // - the code tab's own text view over 2,000,000 lines scrolled to the
 //   middle: a character typed and undone, each change painted
 //   (BM_TextViewTypeIn2MLines);
+// - a value of a megabyte, one line of the text: opening the tab on it and a
+//   key typed in its middle, each until painted (BM_CodeLongLine1MB,
+//   BM_CodeLongLineKeystroke1MB);
 // - leaving it on a file of 10,000 rulesets: the ruleset and declaration at
 //   the caret, once the places of the rulesets in the shown text are known
 //   (found in the background when the text is shown, and by every parse of
@@ -579,6 +582,111 @@ void BM_CodeTypedThrough50MB(benchmark::State &state)
     state.counters["left_MB"] = leftMemory;
 }
 
+// A stylesheet whose one value is a megabyte long (a data: URI of an image,
+// one line of the text), opened on the code tab until painted, and a key
+// typed in the middle of that line until painted. Budgets: 150 ms and 16 ms.
+std::shared_ptr<CSSFile> longLineFile()
+{
+    static const QString text = [] {
+        static constexpr char16_t Alphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        QString data;
+        data.reserve(OneMegabyte);
+        quint32 seed = 12345;
+        for (qsizetype i = 0; i < OneMegabyte; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            data.append(QChar(Alphabet[(seed >> 24) % 64]));
+        }
+        return QStringLiteral(".hero {\n  color: red;\n  background-image: url(\"data:image/png;base64,") + data
+            + QStringLiteral("\");\n}\n\n.next {\n  margin: 0;\n}\n");
+    }();
+    return CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/long-line.css")), text);
+}
+
+void BM_CodeLongLine1MB(benchmark::State &state)
+{
+    const auto file = longLineFile();
+    file->keptCSS();
+    canvas::CodeCursorBridge bridge;
+    for (auto _ : state) {
+        code::CodeEditorView view;
+        view.resize(1000, 800);
+        view.show();
+        view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+        if (!waitUntilPaintedAndIdle(view)) {
+            state.SkipWithError("the text was never painted");
+            break;
+        }
+        state.PauseTiming();
+        view.hide();
+        state.ResumeTiming();
+    }
+}
+
+void BM_CodeLongLineKeystroke1MB(benchmark::State &state)
+{
+    const auto file = longLineFile();
+    canvas::CodeCursorBridge bridge;
+    code::CodeEditorView view;
+    view.resize(1000, 800);
+    view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+    view.show();
+    code::CodeTextView *textView = view.textView();
+    const code::TextStore &store = textView->store();
+    // The whole text in (it arrives over a few turns).
+    QElapsedTimer waited;
+    waited.start();
+    while ((store.isEmpty() || textView->isFilling()) && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QApplication::processEvents();
+    qsizetype longest = 0;
+    for (qsizetype line = 0; line < store.lineCount(); ++line) {
+        if (store.lineLength(line) > store.lineLength(longest))
+            longest = line;
+    }
+    const qsizetype middle = store.lineStart(longest) + store.lineLength(longest) / 2;
+    textView->setFocus();
+    textView->setSelection(middle, middle);
+    textView->viewport()->repaint();
+    const qsizetype length = store.length();
+
+    PaintCounter counter;
+    textView->viewport()->installEventFilter(&counter);
+    bool typeLetter = true;
+    double settled = 0;
+    for (auto _ : state) {
+        if (typeLetter)
+            typeKey(textView, Qt::Key_X, QStringLiteral("x"));
+        else
+            typeKey(textView, Qt::Key_Backspace, QString());
+        typeLetter = !typeLetter;
+        textView->viewport()->repaint();
+        // Between keys, untimed: the line coloured again whole (the key
+        // was painted with its colours moved over the edit), and the edit
+        // merged into the model, as while the user types.
+        state.PauseTiming();
+        QElapsedTimer settling;
+        settling.start();
+        QApplication::processEvents();
+        settled += double(settling.nsecsElapsed()) / 1e6;
+        view.applyPendingEdit();
+        state.ResumeTiming();
+    }
+    textView->viewport()->removeEventFilter(&counter);
+    if (store.length() != length + (typeLetter ? 0 : 1)) {
+        const std::string message = QStringLiteral("the keys did not reach the text (%1 characters for %2, %3 keys)")
+                                        .arg(store.length())
+                                        .arg(length)
+                                        .arg(state.iterations())
+                                        .toStdString();
+        state.SkipWithError(message.c_str());
+    }
+    if (counter.paints < int(state.iterations()))
+        state.SkipWithError("the view was not painted");
+    state.counters["line"] = double(store.lineLength(longest));
+    // The turn after each key, where the line is coloured again (ms).
+    state.counters["recolour_ms"] = settled / double(qMax<benchmark::IterationCount>(1, state.iterations()));
+}
+
 } // namespace
 
 BENCHMARK(BM_TextStoreFill50MB)->Unit(benchmark::kMillisecond);
@@ -603,6 +711,8 @@ BENCHMARK(BM_CodeCaretLookupCold10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextViewTypeIn2MLines)->Unit(benchmark::kMillisecond);
 // One run: the file keeps what was typed into it.
 BENCHMARK(BM_CodeTypedThrough50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CodeLongLine1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeLongLineKeystroke1MB)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -94,18 +94,22 @@ void CodeTextView::paintGutter(QPaintEvent *event)
     // The viewport's top in the gutter's coordinates.
     const int offset = viewport()->geometry().top() - m_gutter->geometry().top();
     const qsizetype lastLine = m_store.lineCount() - 1;
-    qreal y = offset + lineTop(m_topLine).value_or(0);
-    for (qsizetype line = m_topLine; line <= lastLine && y <= region.bottom(); ++line) {
-        const qsizetype screenLines = m_layouts.screenLineCount(line);
-        // A text that ends with a line break has an empty last line with no
-        // number.
+    const int lineHeight = m_layouts.lineHeight();
+    qreal y = offset + TextMargin - top().inPiece() * lineHeight;
+    qsizetype line = m_topLine;
+    qsizetype piece = top().piece();
+    while (y <= region.bottom()) {
+        // A number beside the first screen line of its line; a text that
+        // ends with a line break has an empty last line with no number.
         const bool emptyLast = line == lastLine && line > 0 && m_store.lineLength(line) == 0;
-        if (y + m_layouts.lineHeight() >= region.top() && !emptyLast) {
+        if (piece == 0 && y + lineHeight >= region.top() && !emptyLast) {
             const QString number = QString::number(line + 1);
-            const qreal baseline = y + (m_layouts.lineHeight() - metrics.height()) / 2.0 + metrics.ascent();
+            const qreal baseline = y + (lineHeight - metrics.height()) / 2.0 + metrics.ascent();
             painter.drawText(QPointF(right - metrics.horizontalAdvance(number), baseline), number);
         }
-        y += screenLines * m_layouts.lineHeight();
+        y += m_screen.screenLineCount(line, piece) * lineHeight;
+        if (!m_screen.nextPiece(line, piece))
+            break;
     }
 }
 

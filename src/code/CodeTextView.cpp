@@ -29,8 +29,6 @@ namespace velorin::code {
 
 namespace {
 
-// Around the text: left of it (after the gutter), above it and right of it.
-constexpr int TextMargin = 8;
 constexpr int AutoScrollInterval = 50; // ms
 
 bool clipboardStandsInForSelection = false;
@@ -61,6 +59,7 @@ CodeTextView::CodeTextView(std::shared_ptr<CodeTextDocument> document, QWidget *
     , m_history(m_document->history())
     , m_gutter(new Gutter(this))
     , m_layouts(&m_store, &m_colors)
+    , m_screen(&m_store, &m_layouts)
 {
     accessibility::install();
     m_gutter->setObjectName(QStringLiteral("lineNumbers"));
@@ -78,6 +77,7 @@ CodeTextView::CodeTextView(std::shared_ptr<CodeTextDocument> document, QWidget *
     m_layouts.setFont(font(), fontMetrics().lineSpacing());
     m_layouts.setWidth(textWidth());
     m_layouts.setAppearance(appearance());
+    m_screen.setArea(viewport()->height(), TextMargin);
     verticalScrollBar()->setSingleStep(1);
     updateGutterWidth();
 }
@@ -93,7 +93,7 @@ int CodeTextView::textWidth() const
 
 int CodeTextView::pageScreenLines() const
 {
-    return qMax(1, (viewport()->height() - TextMargin) / m_layouts.lineHeight());
+    return int(m_screen.pageScreenLines());
 }
 
 std::optional<QList<ColoredSpan>> CodeTextView::shownColors(qsizetype line) const
@@ -120,69 +120,15 @@ void CodeTextView::syncPreedit()
 {
     const qsizetype line = m_store.lineAt(m_position);
     m_layouts.setPreedit(line, m_position - m_store.lineStart(line), m_preedit);
+    m_screen.setPreedit(m_position, m_preedit.size(), m_preeditCursor);
 }
 
-// --- Screen lines and scrolling --------------------------------------------
+// --- Scrolling -------------------------------------------------------------------
 
-CodeTextView::ScreenLine CodeTextView::screenLineOf(qsizetype position) const
+ScreenLine CodeTextView::lastTop() const
 {
-    const qsizetype line = m_store.lineAt(position);
-    const QTextLayout *layout = m_layouts.geometry(line);
-    qsizetype column = position - m_store.lineStart(line);
-    if (!m_preedit.isEmpty() && position == m_position)
-        column += m_preeditCursor;
-    const QTextLine screenLine = layout->lineForTextPosition(int(column));
-    return {line, screenLine.isValid() ? screenLine.lineNumber() : qMax(0, layout->lineCount() - 1)};
-}
-
-CodeTextView::ScreenLine CodeTextView::forward(ScreenLine from, qsizetype count) const
-{
-    const qsizetype lastLine = m_store.lineCount() - 1;
-    ScreenLine at = from;
-    while (count > 0) {
-        const qsizetype inLine = m_layouts.screenLineCount(at.line);
-        const qsizetype left = inLine - 1 - at.sub;
-        if (count <= left) {
-            at.sub += count;
-            return at;
-        }
-        if (at.line >= lastLine) {
-            at.sub = inLine - 1;
-            return at;
-        }
-        count -= left + 1;
-        ++at.line;
-        at.sub = 0;
-    }
-    return at;
-}
-
-CodeTextView::ScreenLine CodeTextView::backward(ScreenLine from, qsizetype count) const
-{
-    ScreenLine at = from;
-    while (count > 0) {
-        if (count <= at.sub) {
-            at.sub -= count;
-            return at;
-        }
-        if (at.line == 0) {
-            at.sub = 0;
-            return at;
-        }
-        count -= at.sub + 1;
-        --at.line;
-        at.sub = m_layouts.screenLineCount(at.line) - 1;
-    }
-    return at;
-}
-
-CodeTextView::ScreenLine CodeTextView::lastTop() const
-{
-    if (!m_lastTop) {
-        const qsizetype lastLine = m_store.lineCount() - 1;
-        const ScreenLine end{lastLine, m_layouts.screenLineCount(lastLine) - 1};
-        m_lastTop = backward(end, pageScreenLines() - 1);
-    }
+    if (!m_lastTop)
+        m_lastTop = m_screen.lastTop();
     return *m_lastTop;
 }
 
@@ -191,15 +137,14 @@ void CodeTextView::setTop(ScreenLine top)
     const ScreenLine limit = lastTop();
     if (top > limit && !(m_reservedLines > m_store.lineCount() && top.line < m_store.lineCount()))
         top = limit;
-    top.line = qBound<qsizetype>(0, top.line, m_store.lineCount() - 1);
-    top.sub = qBound<qsizetype>(0, top.sub, m_layouts.screenLineCount(top.line) - 1);
+    top = m_screen.bounded(top);
     if (top.line == m_topLine && top.sub == m_topSubLine)
         return;
     m_topLine = top.line;
     m_topSubLine = top.sub;
     {
         const QScopedValueRollback guard(m_settingScroll, true);
-        verticalScrollBar()->setValue(int(qMin<qsizetype>(m_topLine, std::numeric_limits<int>::max())));
+        verticalScrollBar()->setValue(int(qMin<qsizetype>(m_screen.rowOf(top), std::numeric_limits<int>::max())));
     }
     viewport()->update();
     m_gutter->update();
@@ -207,30 +152,30 @@ void CodeTextView::setTop(ScreenLine top)
 
 void CodeTextView::scrollByScreenLines(qsizetype count)
 {
-    const ScreenLine top{m_topLine, m_topSubLine};
-    setTop(count >= 0 ? forward(top, count) : backward(top, -count));
+    setTop(count >= 0 ? forward(top(), count) : backward(top(), -count));
 }
 
 void CodeTextView::updateScrollRange()
 {
-    const qsizetype lines = qMax(m_store.lineCount(), m_reservedLines);
     // While lines are still to come, the range is for the lines reserved:
     // where the last page begins is found once the last line is in (each
     // piece of a text that arrives would otherwise lay out a page again).
     // The scroll bar counts in ints; a text of more lines than that cannot
     // be stored anyway.
-    const qsizetype last = lines > m_store.lineCount() ? lines - pageScreenLines() : lastTop().line;
+    const qsizetype missing = m_reservedLines - m_store.lineCount();
+    const qsizetype last = missing > 0 ? m_layouts.rowCount() + missing - pageScreenLines() : m_screen.rowOf(lastTop());
     const qsizetype maximum = std::clamp<qsizetype>(last, 0, std::numeric_limits<int>::max());
     QScrollBar *bar = verticalScrollBar();
     const bool wasShown = bar->maximum() > 0;
+    const qsizetype value = m_screen.rowOf(m_screen.bounded(top()));
     {
         const QScopedValueRollback guard(m_settingScroll, true);
         bar->setRange(0, int(maximum));
         bar->setPageStep(pageScreenLines());
-        bar->setValue(int(qMin(m_topLine, maximum)));
+        bar->setValue(int(qMin(value, maximum)));
     }
-    if (m_topLine > maximum && m_reservedLines <= m_store.lineCount())
-        setTop({maximum, 0});
+    if (value > maximum && missing <= 0)
+        setTop(lastTop());
     // The scroll area shows or hides its bar on the next turn of the event
     // loop; setting the policy does it now, so the width is known at once.
     if (wasShown != (maximum > 0))
@@ -243,56 +188,33 @@ void CodeTextView::scrollContentsBy(int dx, int dy)
     Q_UNUSED(dy);
     if (m_settingScroll)
         return;
-    // The user moved the bar: its value is the first line in view.
-    m_topLine = qBound<qsizetype>(0, qsizetype(verticalScrollBar()->value()), m_store.lineCount() - 1);
-    m_topSubLine = 0;
+    // The user moved the bar: its value is the row of the top screen line
+    // (left as the user put it, though that screen line begins a little
+    // before the row).
+    QScrollBar *bar = verticalScrollBar();
+    const ScreenLine top = bar->value() >= bar->maximum() && m_reservedLines <= m_store.lineCount()
+        ? lastTop()
+        : m_screen.atRow(bar->value());
+    m_topLine = top.line;
+    m_topSubLine = top.sub;
     viewport()->update();
     m_gutter->update();
 }
 
 std::pair<qsizetype, qsizetype> CodeTextView::visibleLines() const
 {
-    const int height = viewport()->height();
-    qreal y = TextMargin - m_topSubLine * m_layouts.lineHeight();
-    qsizetype line = m_topLine;
-    const qsizetype lastLine = m_store.lineCount() - 1;
-    for (;;) {
-        y += m_layouts.screenLineCount(line) * m_layouts.lineHeight();
-        if (y >= height || line >= lastLine)
-            break;
-        ++line;
-    }
-    return {m_topLine, line};
-}
-
-std::optional<qreal> CodeTextView::lineTop(qsizetype line) const
-{
-    if (line < m_topLine)
-        return std::nullopt;
-    const int height = viewport()->height();
-    qreal y = TextMargin - m_topSubLine * m_layouts.lineHeight();
-    for (qsizetype at = m_topLine; at < line; ++at) {
-        y += m_layouts.screenLineCount(at) * m_layouts.lineHeight();
-        if (y > height)
-            return std::nullopt;
-    }
-    return y;
+    return m_screen.visibleLines(top());
 }
 
 void CodeTextView::ensureCaretVisible()
 {
-    const ScreenLine caret = screenLineOf(m_position);
-    const ScreenLine top{m_topLine, m_topSubLine};
-    if (caret < top) {
+    const ScreenLine caret = m_screen.screenLineOf(m_position);
+    if (caret < top()) {
         setTop(caret);
         return;
     }
     const qsizetype page = pageScreenLines();
-    qsizetype distance = -m_topSubLine;
-    for (qsizetype line = m_topLine; line < caret.line && distance < page; ++line)
-        distance += m_layouts.screenLineCount(line);
-    distance += caret.sub;
-    if (distance >= page)
+    if (m_screen.distance(top(), caret, page) >= page)
         setTop(backward(caret, page - 1));
 }
 
@@ -315,48 +237,63 @@ void CodeTextView::paintEvent(QPaintEvent *event)
     const bool drawCaret = hasFocus() && m_caretShown;
 
     const qsizetype lastLine = m_store.lineCount() - 1;
-    qreal y = TextMargin - m_topSubLine * m_layouts.lineHeight();
+    const int lineHeight = m_layouts.lineHeight();
+    const ScreenLines::Place caret = m_screen.placeOf(m_position);
+    qreal y = TextMargin - top().inPiece() * lineHeight;
     qsizetype line = m_topLine;
-    for (; line <= lastLine; ++line) {
-        const QTextLayout *layout = m_layouts.colored(line);
-        const qreal height = qMax(1, layout->lineCount()) * m_layouts.lineHeight();
+    qsizetype piece = top().piece();
+    for (;;) {
+        const QTextLayout *layout = m_layouts.colored(line, piece);
+        const qreal height = qMax(1, layout->lineCount()) * lineHeight;
         if (y + height >= region.top()) {
-            const qsizetype start = m_store.lineStart(line);
-            const qsizetype length = m_store.lineLength(line);
-            const QString preedit = preeditOn(line);
+            const qsizetype lineStart = m_store.lineStart(line);
+            const auto [from, to] = m_layouts.pieceRange(line, piece);
+            const qsizetype start = lineStart + from;
+            const qsizetype length = to - from;
+            const bool lastPiece = piece + 1 >= m_layouts.pieceCount(line);
+            const bool composing = !m_preedit.isEmpty() && caret.line == line && caret.piece == piece;
             QList<QTextLayout::FormatRange> selections;
             if (selectionStart < selectionEnd && selectionStart <= start + length && selectionEnd >= start) {
-                qsizetype from = qMax(selectionStart, start) - start;
-                qsizetype to = qMin(selectionEnd, start + length) - start;
-                if (!preedit.isEmpty()) {
+                qsizetype first = qMax(selectionStart, start) - start;
+                qsizetype end = qMin(selectionEnd, start + length) - start;
+                if (composing) {
                     const qsizetype at = m_position - start;
-                    from += from >= at ? preedit.size() : 0;
-                    to += to > at ? preedit.size() : 0;
+                    first += first >= at ? m_preedit.size() : 0;
+                    end += end > at ? m_preedit.size() : 0;
                 }
-                if (to > from)
-                    selections.append({int(from), int(to - from), selectionFormat});
+                if (end > first)
+                    selections.append({int(first), int(end - first), selectionFormat});
                 // A selected line break shows as a space's width after the
                 // line's text.
-                if (selectionEnd > start + length && line < lastLine) {
+                if (lastPiece && selectionEnd > start + length && line < lastLine) {
                     const QTextLine last = layout->lineAt(layout->lineCount() - 1);
                     const QRectF rect(TextMargin + last.naturalTextWidth(), y + last.y(),
-                                      QFontMetricsF(font()).horizontalAdvance(u' '), m_layouts.lineHeight());
+                                      QFontMetricsF(font()).horizontalAdvance(u' '), lineHeight);
                     painter.fillRect(rect, selectionFormat.background());
                 }
             }
             layout->draw(&painter, QPointF(TextMargin, y), selections);
-            if (drawCaret && m_store.lineAt(m_position) == line) {
-                qsizetype column = m_position - start;
-                if (!preedit.isEmpty())
-                    column += m_preeditCursor;
-                layout->drawCursor(&painter, QPointF(TextMargin, y), int(column), 1);
-            }
+            if (drawCaret && caret.line == line && caret.piece == piece)
+                layout->drawCursor(&painter, QPointF(TextMargin, y), int(caret.column), 1);
         }
         y += height;
-        if (y > region.bottom())
+        if (y > region.bottom() || !m_screen.nextPiece(line, piece))
             break;
     }
     trimLayouts(m_topLine, line);
+    // A long line edited shows its colours moved over the edit; it is
+    // coloured again once this paint is on screen.
+    if (m_layouts.hasProvisionalColors() && !m_colorsToSettle) {
+        m_colorsToSettle = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_colorsToSettle = false;
+                if (m_layouts.settleColors())
+                    viewport()->update();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void CodeTextView::resizeEvent(QResizeEvent *event)
@@ -364,9 +301,10 @@ void CodeTextView::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     placeGutter();
     m_layouts.setWidth(textWidth());
+    m_screen.setArea(viewport()->height(), TextMargin);
     m_lastTop.reset();
     updateScrollRange();
-    setTop({m_topLine, m_topSubLine});
+    setTop(top());
 }
 
 void CodeTextView::changeEvent(QEvent *event)
@@ -447,78 +385,14 @@ void CodeTextView::publishSelection()
 
 QRect CodeTextView::caretRect(qsizetype position) const
 {
-    position = qBound<qsizetype>(0, position, m_store.length());
-    const qsizetype line = m_store.lineAt(position);
-    const std::optional<qreal> top = lineTop(line);
-    const QTextLayout *layout = m_layouts.geometry(line);
-    qsizetype column = position - m_store.lineStart(line);
-    if (!m_preedit.isEmpty() && position == m_position)
-        column += m_preeditCursor;
-    const QTextLine screenLine = layout->lineForTextPosition(int(column));
-    if (!screenLine.isValid())
-        return {};
-    // A line out of view: above the view, or below it.
-    const qreal y = top ? *top : (line < m_topLine ? -m_layouts.lineHeight() : viewport()->height());
-    const qreal x = TextMargin + screenLine.cursorToX(int(column));
-    return QRectF(x, y + screenLine.y(), 1, m_layouts.lineHeight()).toAlignedRect();
+    return m_screen.caretRect(top(), position);
 }
 
 qsizetype CodeTextView::positionAt(QPoint point) const
 {
     // A click lands between two characters as the reader sees them, never
     // within one (between a letter and its accent, or in a flag).
-    return characterStartAt(m_store, offsetAt(point));
-}
-
-qsizetype CodeTextView::offsetAt(QPoint point) const
-{
-    const qsizetype lastLine = m_store.lineCount() - 1;
-    if (point.y() < 0) {
-        const QTextLayout *layout = m_layouts.geometry(m_topLine);
-        const QTextLine screenLine = layout->lineAt(int(qMin<qsizetype>(m_topSubLine, layout->lineCount() - 1)));
-        return m_store.lineStart(m_topLine) + screenLine.xToCursor(point.x() - TextMargin);
-    }
-    qreal y = TextMargin - m_topSubLine * m_layouts.lineHeight();
-    for (qsizetype line = m_topLine;; ++line) {
-        const QTextLayout *layout = m_layouts.geometry(line);
-        const qreal height = qMax(1, layout->lineCount()) * m_layouts.lineHeight();
-        if (point.y() < y + height || line >= lastLine || y + height > viewport()->height()) {
-            const int index = qBound(0, int((point.y() - y) / m_layouts.lineHeight()), layout->lineCount() - 1);
-            const QTextLine screenLine = layout->lineAt(index);
-            qsizetype column = screenLine.xToCursor(point.x() - TextMargin);
-            const QString preedit = preeditOn(line);
-            if (!preedit.isEmpty()) {
-                const qsizetype at = m_position - m_store.lineStart(line);
-                if (column > at)
-                    column = qMax(at, column - preedit.size());
-            }
-            return m_store.lineStart(line) + qMin(column, m_store.lineLength(line));
-        }
-        y += height;
-    }
-}
-
-qreal CodeTextView::caretX(qsizetype position) const
-{
-    const qsizetype line = m_store.lineAt(position);
-    const QTextLayout *layout = m_layouts.geometry(line);
-    const int column = int(position - m_store.lineStart(line));
-    const QTextLine screenLine = layout->lineForTextPosition(column);
-    return screenLine.isValid() ? screenLine.cursorToX(column) : 0;
-}
-
-qsizetype CodeTextView::positionInScreenLine(ScreenLine screenLine, qreal x) const
-{
-    const QTextLayout *layout = m_layouts.geometry(screenLine.line);
-    const QTextLine text = layout->lineAt(int(qMin<qsizetype>(screenLine.sub, layout->lineCount() - 1)));
-    qsizetype column = text.xToCursor(x);
-    // A wrapped screen line ends before the character that begins the next
-    // one.
-    if (screenLine.sub < layout->lineCount() - 1 && column >= text.textStart() + text.textLength())
-        column = text.textStart() + text.textLength() - 1;
-    return characterStartAt(m_store,
-                            m_store.lineStart(screenLine.line)
-                                + qBound<qsizetype>(0, column, m_store.lineLength(screenLine.line)));
+    return characterStartAt(m_store, m_screen.offsetAt(top(), point));
 }
 
 qsizetype CodeTextView::target(Move move, qsizetype from)
@@ -537,33 +411,21 @@ qsizetype CodeTextView::target(Move move, qsizetype from)
     case Move::NextPage:
     case Move::PreviousPage: {
         if (m_goalX < 0)
-            m_goalX = caretX(from);
+            m_goalX = m_screen.caretX(from);
         const qsizetype count = (move == Move::NextLine || move == Move::PreviousLine) ? 1 : pageScreenLines();
         const bool down = move == Move::NextLine || move == Move::NextPage;
-        const ScreenLine at = screenLineOf(from);
+        const ScreenLine at = m_screen.screenLineOf(from);
         const ScreenLine to = down ? forward(at, count) : backward(at, count);
         // On the first or last screen line, up and down go to the text's
         // start or end.
         if (to == at)
             return down ? m_store.length() : 0;
-        return positionInScreenLine(to, m_goalX);
+        return m_screen.positionIn(to, m_goalX);
     }
     case Move::StartOfLine:
-    case Move::EndOfLine: {
-        const qsizetype line = m_store.lineAt(from);
-        const QTextLayout *layout = m_layouts.geometry(line);
-        const qsizetype start = m_store.lineStart(line);
-        const QTextLine screenLine = layout->lineForTextPosition(int(from - start));
-        if (!screenLine.isValid())
-            return from;
-        if (move == Move::StartOfLine)
-            return start + screenLine.textStart();
-        qsizetype end = screenLine.textStart() + screenLine.textLength();
-        // A screen line that wraps ends before the space it wrapped at.
-        if (screenLine.lineNumber() < layout->lineCount() - 1 && end > screenLine.textStart())
-            end = qMax<qsizetype>(screenLine.textStart(), end - 1);
-        return start + qMin(end, m_store.lineLength(line));
-    }
+        return m_screen.startOfScreenLine(from);
+    case Move::EndOfLine:
+        return m_screen.endOfScreenLine(from);
     case Move::StartOfBlock:
         return m_store.lineStart(m_store.lineAt(from));
     case Move::EndOfBlock: {

@@ -3,6 +3,7 @@
 #include "CodeTextDocument.h"
 #include "LineColors.h"
 #include "LineLayouts.h"
+#include "ScreenLines.h"
 #include "SyntaxColoring.h"
 #include "TextStore.h"
 #include "TypingHistory.h"
@@ -31,8 +32,12 @@ namespace velorin::code {
 //
 // Only the lines in view are laid out (and coloured, by LineColors), when
 // they are painted: a text of millions of lines costs its characters and
-// its line index, and opens as fast as the lines in view can be drawn. The
-// vertical scroll bar counts lines: its value is the first line in view.
+// its line index, and opens as fast as the lines in view can be drawn; a
+// line of a megabyte is laid out in pieces, only those in view (see
+// LineLayouts). Where the screen lines are is ScreenLines' part. The
+// vertical scroll bar counts rows: a line is one, a line longer than a
+// piece as many as screen lines its characters would fill; its value is
+// the row of the top screen line.
 //
 // Editing is what a text field on Linux offers: typing, the arrow keys (by
 // character as the reader sees one; with Ctrl by words as CSS reads them;
@@ -116,7 +121,7 @@ public:
     // the view (a line that wraps into more screen lines than fit is read
     // a screen line at a time).
     qsizetype firstVisibleLine() const { return m_topLine; }
-    qsizetype firstLineScreenLinesAbove() const { return m_topSubLine; }
+    qsizetype firstLineScreenLinesAbove() const { return m_screen.screenLinesAbove(top()); }
 
     // Makes the room a text of lineCount lines takes beside it now: the
     // gutter as wide as its numbers need and the scroll bar's range. The
@@ -178,16 +183,12 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // Around the text: left of it (after the gutter), above it and right of it.
+    static constexpr int TextMargin = 8;
+
     class Gutter;
     friend class Gutter;
 
-    // A screen line: a line and one of the screen lines it wraps into.
-    struct ScreenLine
-    {
-        qsizetype line = 0;
-        qsizetype sub = 0;
-        friend auto operator<=>(const ScreenLine &, const ScreenLine &) = default;
-    };
     enum class Move {
         NextChar,
         PreviousChar,
@@ -213,14 +214,13 @@ private:
 
     int textWidth() const;
     int pageScreenLines() const;
-    ScreenLine screenLineOf(qsizetype position) const;
-    ScreenLine forward(ScreenLine from, qsizetype count) const;
-    ScreenLine backward(ScreenLine from, qsizetype count) const;
+    ScreenLine forward(ScreenLine from, qsizetype count) const { return m_screen.forward(from, count); }
+    ScreenLine backward(ScreenLine from, qsizetype count) const { return m_screen.backward(from, count); }
+    ScreenLine top() const { return {m_topLine, m_topSubLine}; }
     ScreenLine lastTop() const;
     void setTop(ScreenLine top);
     void scrollByScreenLines(qsizetype count);
     void updateScrollRange();
-    std::optional<qreal> lineTop(qsizetype line) const;
 
     void updateGutterWidth();
     void setGutterFor(qsizetype lineCount);
@@ -242,10 +242,6 @@ private:
     void setSelectionInternal(qsizetype anchor, qsizetype position);
     void publishSelection();
     qsizetype target(Move move, qsizetype from);
-    qreal caretX(qsizetype position) const;
-    qsizetype positionInScreenLine(ScreenLine screenLine, qreal x) const;
-    // The offset nearest to point, which may fall within a character.
-    qsizetype offsetAt(QPoint point) const;
     // Moves the selection's moving end to point while the mouse drags.
     void dragTo(QPoint point);
     // Key commands (CodeTextKeys.cpp). Each step takes the key it knows
@@ -276,12 +272,14 @@ private:
     // Measuring and painting lay lines out; the view's const functions
     // measure.
     mutable LineLayouts m_layouts;
+    mutable ScreenLines m_screen;
     // Where the view's top is when the text's end is at its bottom; known
     // until the last page or the view's size changes.
     mutable std::optional<ScreenLine> m_lastTop;
     qsizetype m_topLine = 0;
-    qsizetype m_topSubLine = 0;
+    qsizetype m_topSubLine = 0; // ScreenLine::sub of the top
     bool m_settingScroll = false;
+    bool m_colorsToSettle = false; // a turn of the event loop will colour long lines again
     qreal m_goalX = -1;
     int m_wheelRemainder = 0;
 

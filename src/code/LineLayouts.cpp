@@ -1,19 +1,33 @@
 #include "LineLayouts.h"
 
 #include "LineColors.h"
+#include "TextMotion.h"
 #include "TextStore.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace velorin::code {
 
 namespace {
+
+// How far before a piece's limit its end is looked for after a space or
+// punctuation.
+constexpr qsizetype BreakReach = 256;
 
 bool sameContext(const LineContext &a, const LineContext &b)
 {
     return a.open == b.open && a.firstLine == b.firstLine && a.lastLine == b.lastLine
         && a.blockFollows == b.blockFollows;
+}
+
+bool breaksAfter(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    return c == u' ' || c == u'\t' || c == u';' || c == u',' || c == u')' || c == u'/' || c == u'+' || c == u'}'
+        || c == u'{' || c == u':' || c == u'-' || c == u'=' || c == u'&' || c == u'?';
 }
 
 } // namespace
@@ -32,12 +46,19 @@ void LineLayouts::setFont(const QFont &font, int lineHeight)
         return;
     m_font = font;
     m_lineHeight = qMax(1, lineHeight);
+    setWidth(m_width);
     clear();
 }
 
 void LineLayouts::setWidth(int width)
 {
     width = qMax(1, width);
+    const qreal advance = qMax<qreal>(1, QFontMetricsF(m_font).horizontalAdvance(u'x'));
+    const qsizetype rowLength = qMax<qsizetype>(8, qsizetype(width / advance));
+    if (rowLength != m_rowLength) {
+        m_rowLength = rowLength;
+        m_rowIndexStale = true;
+    }
     if (width == m_width)
         return;
     m_width = width;
@@ -59,66 +80,221 @@ void LineLayouts::setPreedit(qsizetype line, qsizetype column, const QString &te
     m_preedit = text;
 }
 
-bool LineLayouts::isCurrent(const Entry &entry, qsizetype line) const
+// --- Pieces ------------------------------------------------------------------
+
+qsizetype LineLayouts::pieceEnd(QStringView text, qsizetype lineStart, qsizetype start) const
+{
+    const qsizetype size = text.size();
+    if (size - start <= PieceLength)
+        return size;
+    const qsizetype limit = start + PieceLength;
+    const auto whole = [&](qsizetype at) { return characterStartAt(*m_store, lineStart + at) == lineStart + at; };
+    const qsizetype reach = qMax(start + 1, limit - BreakReach);
+    for (qsizetype at = limit; at > reach; --at) {
+        if (breaksAfter(text[at - 1]) && whole(at))
+            return at;
+    }
+    // Nowhere a reader would break: the last place between two characters.
+    for (qsizetype at = limit; at > start; --at) {
+        if (whole(at))
+            return at;
+    }
+    // One character longer than a piece: it stays whole.
+    return nextCharacter(*m_store, lineStart + limit) - lineStart;
+}
+
+const std::vector<qsizetype> &LineLayouts::cutsOf(qsizetype line)
+{
+    static const std::vector<qsizetype> one{0};
+    const QStringView text = m_store->line(line);
+    if (text.size() <= PieceLength)
+        return one;
+    const auto found = m_cuts.find(line);
+    if (found != m_cuts.end())
+        return found->second;
+    std::vector<qsizetype> &cuts = m_cuts[line];
+    cuts.reserve(size_t(text.size() / PieceLength + 2));
+    const qsizetype lineStart = m_store->lineStart(line);
+    for (qsizetype start = 0; start < text.size(); start = pieceEnd(text, lineStart, start))
+        cuts.push_back(start);
+    return cuts;
+}
+
+qsizetype LineLayouts::pieceCount(qsizetype line)
+{
+    return qsizetype(cutsOf(line).size());
+}
+
+std::pair<qsizetype, qsizetype> LineLayouts::pieceRange(qsizetype line, qsizetype piece)
+{
+    const std::vector<qsizetype> &cuts = cutsOf(line);
+    piece = qBound<qsizetype>(0, piece, qsizetype(cuts.size()) - 1);
+    const qsizetype end = piece + 1 < qsizetype(cuts.size()) ? cuts[size_t(piece + 1)] : m_store->lineLength(line);
+    return {cuts[size_t(piece)], end};
+}
+
+qsizetype LineLayouts::pieceAt(qsizetype line, qsizetype column)
+{
+    const std::vector<qsizetype> &cuts = cutsOf(line);
+    const auto after = std::upper_bound(cuts.cbegin(), cuts.cend(), column);
+    return qMax<qsizetype>(0, qsizetype(after - cuts.cbegin()) - 1);
+}
+
+// --- Layouts -------------------------------------------------------------------
+
+bool LineLayouts::isCurrent(const Entry &entry, qsizetype line, qsizetype piece)
 {
     if (entry.generation != m_generation)
         return false;
-    if (line == m_preeditLine)
-        return entry.preedit == m_preedit && entry.preeditColumn == m_preeditColumn;
+    // A layout's positions are from its piece's start: a piece that moved
+    // with an edit before it keeps its layout.
+    const auto [start, end] = pieceRange(line, piece);
+    if (entry.text != m_store->line(line).sliced(start, end - start))
+        return false;
+    if (line == m_preeditLine && pieceAt(line, m_preeditColumn) == piece)
+        return entry.preedit == m_preedit && entry.preeditColumn == m_preeditColumn - start;
     return entry.preedit.isEmpty();
 }
 
-const QTextLayout *LineLayouts::geometry(qsizetype line)
+const QTextLayout *LineLayouts::geometry(qsizetype line, qsizetype piece)
 {
-    const auto it = m_entries.find(line);
-    if (it != m_entries.end() && isCurrent(it->second, line))
+    const auto it = m_entries.find({line, piece});
+    if (it != m_entries.end() && isCurrent(it->second, line, piece))
         return it->second.layout.get();
-    return make(line, false).layout.get();
+    return make(line, piece, false).layout.get();
 }
 
-const QTextLayout *LineLayouts::colored(qsizetype line)
+const QTextLayout *LineLayouts::colored(qsizetype line, qsizetype piece)
 {
-    const auto it = m_entries.find(line);
-    if (it != m_entries.end() && it->second.colored && isCurrent(it->second, line)
-        && sameContext(it->second.context, m_colors->contextOf(line)))
+    const auto it = m_entries.find({line, piece});
+    if (it != m_entries.end() && it->second.colored && isCurrent(it->second, line, piece)
+        && it->second.spans == pieceSpans(line, piece))
         return it->second.layout.get();
-    return make(line, true).layout.get();
+    return make(line, piece, true).layout.get();
 }
 
-qsizetype LineLayouts::screenLineCount(qsizetype line)
+qsizetype LineLayouts::screenLineCount(qsizetype line, qsizetype piece)
 {
-    return qMax(1, geometry(line)->lineCount());
+    return qMax(1, geometry(line, piece)->lineCount());
 }
 
 std::optional<QList<ColoredSpan>> LineLayouts::shownColors(qsizetype line)
 {
-    const auto it = m_entries.find(line);
-    if (it == m_entries.end() || !it->second.colored || !sameContext(it->second.context, m_colors->contextOf(line)))
+    const auto it = m_lineColors.find(line);
+    if (it == m_lineColors.end() || !it->second.known || it->second.provisional
+        || !sameContext(it->second.context, m_colors->contextOf(line)))
         return std::nullopt;
     return it->second.spans;
 }
 
-LineLayouts::Entry &LineLayouts::make(qsizetype line, bool colored)
+const QList<ColoredSpan> &LineLayouts::lineSpans(qsizetype line)
 {
-    Entry &entry = m_entries[line];
-    entry.colored = colored;
-    if (colored) {
-        entry.context = m_colors->contextOf(line);
-        entry.spans = colorLine(m_store->line(line), entry.context).spans;
-    } else {
-        entry.spans.clear();
+    const LineContext context = m_colors->contextOf(line);
+    LineColoringCache &cache = m_lineColors[line];
+    if (!cache.known || !sameContext(cache.context, context)) {
+        const QStringView text = m_store->line(line);
+        cache.context = context;
+        cache.spans = colorLine(text, context).spans;
+        cache.known = true;
+        cache.text = text.size() > LongColoring ? text.toString() : QString();
+        cache.provisional = false;
     }
-    const bool composing = line == m_preeditLine;
+    return cache.spans;
+}
+
+bool LineLayouts::moveColorsOverEdit(qsizetype line)
+{
+    const auto it = m_lineColors.find(line);
+    if (it == m_lineColors.end() || !it->second.known || it->second.text.isEmpty())
+        return false;
+    LineColoringCache &cache = it->second;
+    const QStringView before(cache.text);
+    const QStringView after = m_store->line(line);
+    if (after.size() <= LongColoring)
+        return false;
+    // The edit: what lies between the text both share at the start and at
+    // the end.
+    const qsizetype shorter = qMin(before.size(), after.size());
+    const qsizetype prefix =
+        std::mismatch(before.begin(), before.begin() + shorter, after.begin()).first - before.begin();
+    const qsizetype suffixReach = shorter - prefix;
+    const qsizetype suffix =
+        std::mismatch(before.rbegin(), before.rbegin() + suffixReach, after.rbegin()).first - before.rbegin();
+    const qsizetype oldEnd = before.size() - suffix;
+    const qsizetype newEnd = after.size() - suffix;
+    const qsizetype delta = after.size() - before.size();
+    // A span over the edit takes in what was typed there.
+    const auto movedStart = [&](qsizetype at) { return at < prefix ? at : at >= oldEnd ? at + delta : prefix; };
+    const auto movedEnd = [&](qsizetype at) { return at <= prefix ? at : at >= oldEnd ? at + delta : newEnd; };
+    QList<ColoredSpan> spans;
+    spans.reserve(cache.spans.size());
+    for (const ColoredSpan &span : std::as_const(cache.spans)) {
+        const qsizetype start = movedStart(span.start);
+        const qsizetype end = movedEnd(span.start + span.length);
+        if (end > start)
+            spans.append(ColoredSpan{start, end - start, span.role});
+    }
+    cache.spans = std::move(spans);
+    cache.text = after.toString();
+    cache.provisional = true;
+    return true;
+}
+
+bool LineLayouts::settleColors()
+{
+    bool changed = false;
+    for (auto &[line, cache] : m_lineColors) {
+        if (!cache.provisional)
+            continue;
+        const LineColoring coloring = colorLine(m_store->line(line), cache.context);
+        changed = changed || coloring.spans != cache.spans;
+        cache.spans = coloring.spans;
+        cache.provisional = false;
+    }
+    return changed;
+}
+
+bool LineLayouts::hasProvisionalColors() const
+{
+    return std::any_of(m_lineColors.cbegin(), m_lineColors.cend(),
+                       [](const auto &entry) { return entry.second.provisional; });
+}
+
+QList<ColoredSpan> LineLayouts::pieceSpans(qsizetype line, qsizetype piece)
+{
+    const QList<ColoredSpan> &spans = lineSpans(line);
+    const auto [start, end] = pieceRange(line, piece);
+    // The first span that ends after the piece's start.
+    auto it = std::partition_point(spans.cbegin(), spans.cend(),
+                                   [&](const ColoredSpan &span) { return span.start + span.length <= start; });
+    QList<ColoredSpan> inPiece;
+    for (; it != spans.cend() && it->start < end; ++it) {
+        const qsizetype from = qMax(it->start, start);
+        const qsizetype to = qMin(it->start + it->length, end);
+        if (to > from)
+            inPiece.append(ColoredSpan{from - start, to - from, it->role});
+    }
+    return inPiece;
+}
+
+LineLayouts::Entry &LineLayouts::make(qsizetype line, qsizetype piece, bool colored)
+{
+    Entry &entry = m_entries[{line, piece}];
+    const auto [start, end] = pieceRange(line, piece);
+    entry.text = m_store->line(line).sliced(start, end - start).toString();
+    entry.colored = colored;
+    entry.spans = colored ? pieceSpans(line, piece) : QList<ColoredSpan>();
+    const bool composing = line == m_preeditLine && pieceAt(line, m_preeditColumn) == piece;
     entry.preedit = composing ? m_preedit : QString();
-    entry.preeditColumn = composing ? m_preeditColumn : 0;
+    entry.preeditColumn = composing ? m_preeditColumn - start : 0;
     entry.generation = m_generation;
-    entry.layout = layOut(line, entry.spans);
+    entry.layout = layOut(entry);
     return entry;
 }
 
-std::unique_ptr<QTextLayout> LineLayouts::layOut(qsizetype line, const QList<ColoredSpan> &spans) const
+std::unique_ptr<QTextLayout> LineLayouts::layOut(const Entry &entry) const
 {
-    auto layout = std::make_unique<QTextLayout>(m_store->line(line).toString(), m_font);
+    auto layout = std::make_unique<QTextLayout>(entry.text, m_font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(QFontMetricsF(m_font).horizontalAdvance(u' ') * 4);
@@ -130,15 +306,15 @@ std::unique_ptr<QTextLayout> LineLayouts::layOut(qsizetype line, const QList<Col
     layout->setCacheEnabled(true);
 
     QList<QTextLayout::FormatRange> formats;
-    formats.reserve(spans.size() + 1);
-    const bool composing = line == m_preeditLine;
+    formats.reserve(entry.spans.size() + 1);
+    const bool composing = !entry.preedit.isEmpty();
     if (composing) {
-        layout->setPreeditArea(int(m_preeditColumn), m_preedit);
+        layout->setPreeditArea(int(entry.preeditColumn), entry.preedit);
         QTextCharFormat underline;
         underline.setFontUnderline(true);
-        formats.append({int(m_preeditColumn), int(m_preedit.size()), underline});
+        formats.append({int(entry.preeditColumn), int(entry.preedit.size()), underline});
     }
-    for (const ColoredSpan &span : spans) {
+    for (const ColoredSpan &span : entry.spans) {
         const QColor color = colorOf(span.role, m_appearance);
         if (!color.isValid())
             continue;
@@ -147,10 +323,10 @@ std::unique_ptr<QTextLayout> LineLayouts::layOut(qsizetype line, const QList<Col
         // The layout's text holds the preedit at its column.
         qsizetype start = span.start;
         qsizetype length = span.length;
-        if (composing && start >= m_preeditColumn)
-            start += m_preedit.size();
-        else if (composing && start + length > m_preeditColumn)
-            length += m_preedit.size();
+        if (composing && start >= entry.preeditColumn)
+            start += entry.preedit.size();
+        else if (composing && start + length > entry.preeditColumn)
+            length += entry.preedit.size();
         formats.append({int(start), int(length), format});
     }
     layout->setFormats(formats);
@@ -171,31 +347,164 @@ std::unique_ptr<QTextLayout> LineLayouts::layOut(qsizetype line, const QList<Col
 
 void LineLayouts::linesChanged(qsizetype firstLine, qsizetype lastOldLine, qsizetype lineDelta)
 {
-    if (lineDelta == 0 && lastOldLine - firstLine < qsizetype(m_entries.size())) {
-        for (qsizetype line = firstLine; line <= lastOldLine; ++line)
-            m_entries.erase(line);
+    // The lines changed read again; their layouts are kept while their
+    // pieces' text is the same (checked when asked for).
+    for (qsizetype line = firstLine; line <= lastOldLine && lineDelta == 0; ++line) {
+        m_cuts.erase(line);
+        if (!moveColorsOverEdit(line))
+            m_lineColors.erase(line);
+    }
+    // The long lines: the changed ones read again, the ones after renumbered.
+    if (m_scannedLines > lastOldLine) {
+        m_scannedLines = qMax(firstLine, m_scannedLines + lineDelta);
+        std::map<qsizetype, qsizetype> kept;
+        for (const auto &[line, length] : m_longLines) {
+            if (line < firstLine)
+                kept.emplace_hint(kept.end(), line, length);
+            else if (line > lastOldLine)
+                kept.emplace_hint(kept.end(), line + lineDelta, length);
+        }
+        for (qsizetype line = firstLine; line <= lastOldLine + lineDelta && line < m_scannedLines; ++line) {
+            const qsizetype length = m_store->lineLength(line);
+            if (length > PieceLength)
+                kept.emplace(line, length);
+        }
+        m_longLines = std::move(kept);
+    } else {
+        m_scannedLines = qMin(m_scannedLines, firstLine);
+        m_longLines.erase(m_longLines.lower_bound(m_scannedLines), m_longLines.end());
+    }
+    m_rowIndexStale = true;
+    if (lineDelta == 0)
         return;
-    }
-    std::unordered_map<qsizetype, Entry> kept;
-    kept.reserve(m_entries.size());
-    for (auto &[line, entry] : m_entries) {
-        if (line < firstLine)
-            kept.emplace(line, std::move(entry));
-        else if (line > lastOldLine)
-            kept.emplace(line + lineDelta, std::move(entry));
-    }
-    m_entries = std::move(kept);
+
+    const auto shift = [&](auto &map) {
+        std::remove_reference_t<decltype(map)> kept;
+        kept.reserve(map.size());
+        for (auto &[key, value] : map) {
+            const qsizetype line = [&] {
+                if constexpr (std::is_same_v<std::decay_t<decltype(key)>, Key>)
+                    return key.line;
+                else
+                    return key;
+            }();
+            if (line >= firstLine && line <= lastOldLine)
+                continue;
+            auto moved = key;
+            if (line > lastOldLine) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(key)>, Key>)
+                    moved.line += lineDelta;
+                else
+                    moved += lineDelta;
+            }
+            kept.emplace(moved, std::move(value));
+        }
+        map = std::move(kept);
+    };
+    shift(m_entries);
+    shift(m_cuts);
+    shift(m_lineColors);
 }
 
 void LineLayouts::clear()
 {
     ++m_generation;
     m_entries.clear();
+    m_cuts.clear();
+    m_lineColors.clear();
+    m_longLines.clear();
+    m_scannedLines = 0;
+    m_rowIndexStale = true;
 }
 
 void LineLayouts::keepOnly(qsizetype first, qsizetype last)
 {
-    std::erase_if(m_entries, [&](const auto &entry) { return entry.first < first || entry.first > last; });
+    const auto outside = [&](qsizetype line) { return line < first || line > last; };
+    std::erase_if(m_entries, [&](const auto &entry) { return outside(entry.first.line); });
+    std::erase_if(m_lineColors, [&](const auto &entry) { return outside(entry.first); });
+    // The pieces of a long line cost little to keep and much to find again.
+    if (m_cuts.size() > 64)
+        std::erase_if(m_cuts, [&](const auto &entry) { return outside(entry.first); });
+}
+
+// --- Rows --------------------------------------------------------------------
+
+void LineLayouts::scanLongLines()
+{
+    const qsizetype count = m_store->lineCount();
+    if (m_scannedLines >= count) {
+        m_scannedLines = count;
+        return;
+    }
+    qsizetype line = m_scannedLines;
+    while (line < count) {
+        const TextStore::LineRun run = m_store->runOf(line);
+        const qsizetype lines = qsizetype(run.breaks.size()) + (run.last ? 1 : 0);
+        for (qsizetype index = line - run.firstLine; index < lines; ++index) {
+            const qsizetype start = index == 0 ? 0 : qsizetype(run.breaks[size_t(index - 1)]);
+            const qsizetype end =
+                index < qsizetype(run.breaks.size()) ? qsizetype(run.breaks[size_t(index)]) - 1 : run.text.size();
+            if (end - start > PieceLength)
+                m_longLines.emplace(run.firstLine + index, end - start);
+        }
+        line = run.firstLine + lines;
+    }
+    m_scannedLines = count;
+    m_rowIndexStale = true;
+}
+
+void LineLayouts::updateRowIndex()
+{
+    scanLongLines();
+    if (!m_rowIndexStale)
+        return;
+    m_rowIndex.clear();
+    m_rowIndex.reserve(m_longLines.size());
+    qsizetype extra = 0; // rows beyond one per line, of the long lines so far
+    for (const auto &[line, length] : m_longLines) {
+        m_rowIndex.emplace_back(line, line + extra);
+        extra += (length + m_rowLength - 1) / m_rowLength - 1;
+    }
+    m_rowIndexStale = false;
+}
+
+qsizetype LineLayouts::rowsOf(qsizetype line)
+{
+    const qsizetype length = m_store->lineLength(line);
+    return length > PieceLength ? (length + m_rowLength - 1) / m_rowLength : 1;
+}
+
+qsizetype LineLayouts::rowsBefore(qsizetype line)
+{
+    updateRowIndex();
+    const auto after = std::lower_bound(m_rowIndex.cbegin(), m_rowIndex.cend(), line,
+                                        [](const auto &entry, qsizetype number) { return entry.first < number; });
+    if (after == m_rowIndex.cbegin())
+        return line;
+    const auto &[longLine, before] = *std::prev(after);
+    return before + rowsOf(longLine) + (line - longLine - 1);
+}
+
+qsizetype LineLayouts::rowCount()
+{
+    const qsizetype lastLine = m_store->lineCount() - 1;
+    return rowsBefore(lastLine) + rowsOf(lastLine);
+}
+
+std::pair<qsizetype, qsizetype> LineLayouts::lineOfRow(qsizetype row)
+{
+    updateRowIndex();
+    row = qMax<qsizetype>(0, row);
+    const auto after = std::upper_bound(m_rowIndex.cbegin(), m_rowIndex.cend(), row,
+                                        [](qsizetype number, const auto &entry) { return number < entry.second; });
+    const qsizetype lastLine = m_store->lineCount() - 1;
+    if (after == m_rowIndex.cbegin())
+        return {qMin(row, lastLine), 0};
+    const auto &[longLine, before] = *std::prev(after);
+    const qsizetype rows = rowsOf(longLine);
+    if (row < before + rows)
+        return {longLine, row - before};
+    return {qMin(longLine + 1 + (row - before - rows), lastLine), 0};
 }
 
 } // namespace velorin::code

@@ -5,9 +5,12 @@
 #include <QFont>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class QTextLayout;
 
@@ -16,17 +19,36 @@ namespace velorin::code {
 class LineColors;
 class TextStore;
 
-// The layouts of a text view's lines, made when they are asked for, each
-// line on its own (a QTextLayout wrapping at the text's width), and kept
-// while the line's text, its colours' context, the width, the font and the
-// appearance stay the same. Only the lines asked for are ever laid out or
-// coloured; keepOnly() lets go of the lines far from the view.
+// The layouts of a text view's lines, made when they are asked for and kept
+// while the text they show, its colours, the width, the font and the
+// appearance stay the same. Only what is asked for is ever laid out.
+//
+// A line is laid out in pieces of at most PieceLength characters, each a
+// QTextLayout wrapping at the text's width on its own: a line of a megabyte
+// (a data: URI is one value) costs, to show, the pieces in view, not the
+// whole line (laying out a line whole grows faster than its length). A
+// piece ends at a place that a reader would break at too: after a space or
+// punctuation where the last few hundred characters before the limit hold
+// one, never within a character as the reader sees one (a surrogate pair,
+// a letter and its accents). A line no longer than PieceLength is one
+// piece. Where a piece ends depends only on the text from its start, so an
+// edit changes the pieces from the one it falls in on only until their ends
+// fall on the same characters again, which is at once where the edit does
+// not move the end of its piece; pieces whose text is unchanged keep their
+// layouts.
+//
+// A line is coloured whole (colorLine() reads it to its end: a value is
+// coloured only when a ";" ends it), once per change of the line or of its
+// context; each piece takes the part of the colours that falls in it.
 //
 // Every screen line is lineHeight high; screen line n of a layout is at
 // y = n * lineHeight in it.
 class LineLayouts
 {
 public:
+    // The longest piece a line is laid out in, in UTF-16 units.
+    static constexpr qsizetype PieceLength = 2048;
+
     // store and colors: not owned; outlive this object.
     LineLayouts(const TextStore *store, LineColors *colors);
     ~LineLayouts();
@@ -41,14 +63,24 @@ public:
     // column of line; an empty text shows none.
     void setPreedit(qsizetype line, qsizetype column, const QString &text);
 
-    // The line laid out, for where only its screen lines matter: coloured
-    // if it already is, plain otherwise (a line out of view is not coloured
-    // for being measured).
-    const QTextLayout *geometry(qsizetype line);
-    // The line laid out with its colours, for painting.
-    const QTextLayout *colored(qsizetype line);
-    qsizetype screenLineCount(qsizetype line);
-    // The colours the line was laid out with, while they are still right.
+    // The pieces of a line, and the columns [start, end) of one of them.
+    qsizetype pieceCount(qsizetype line);
+    std::pair<qsizetype, qsizetype> pieceRange(qsizetype line, qsizetype piece);
+    // The piece that shows column: the one it is in, the next one at a
+    // piece's end (as a wrapped line shows its caret), the last at the
+    // line's end.
+    qsizetype pieceAt(qsizetype line, qsizetype column);
+
+    // A piece laid out, for where only its screen lines matter: coloured if
+    // it already is, plain otherwise (a piece out of view is not coloured
+    // for being measured). Positions in it are columns from the piece's
+    // start (the preedit included, in the piece that shows it).
+    const QTextLayout *geometry(qsizetype line, qsizetype piece);
+    // A piece laid out with its colours, for painting.
+    const QTextLayout *colored(qsizetype line, qsizetype piece);
+    qsizetype screenLineCount(qsizetype line, qsizetype piece);
+    // The colours the line was last coloured with, while they are still
+    // right.
     std::optional<QList<ColoredSpan>> shownColors(qsizetype line);
 
     // After the store changed: the lines from firstLine to lastOldLine (as
@@ -59,33 +91,102 @@ public:
     // Lets go of the layouts of the lines outside [first, last].
     void keepOnly(qsizetype first, qsizetype last);
 
+    // Colouring a line of a megabyte again takes milliseconds, more than a
+    // keystroke may: after an edit in a line longer than LongColoring, the
+    // line shows its colours moved over the edit (the text before it as it
+    // was, the text after it moved with it, the text typed in the colour
+    // around it), until settleColors() colours it again whole. The view
+    // settles them on the next turn of its event loop after painting.
+    static constexpr qsizetype LongColoring = 16 * 1024;
+    bool hasProvisionalColors() const;
+    // Colours the lines shown with moved colours again; true when any of
+    // them reads differently from what was shown.
+    bool settleColors();
+
+    // Rows: what the view's scroll bar counts. A line is one row; a line
+    // longer than a piece is as many rows as screen lines of rowLength()
+    // characters it would fill, so that the bar reaches through it without
+    // its being laid out.
+    qsizetype rowLength() const { return m_rowLength; }
+    qsizetype rowCount();
+    qsizetype rowsOf(qsizetype line);
+    qsizetype rowsBefore(qsizetype line);
+    // The line that holds row, and the row within that line.
+    std::pair<qsizetype, qsizetype> lineOfRow(qsizetype row);
+
 private:
     struct Entry
     {
         std::unique_ptr<QTextLayout> layout;
-        QList<ColoredSpan> spans;
-        LineContext context;
+        QString text;             // the piece's characters, without the preedit
+        QList<ColoredSpan> spans; // in the piece
         bool colored = false;
         quint64 generation = 0;
         QString preedit;
-        qsizetype preeditColumn = 0;
+        qsizetype preeditColumn = 0; // in the piece
     };
+    struct Key
+    {
+        qsizetype line = 0;
+        qsizetype piece = 0;
+        friend bool operator==(const Key &, const Key &) = default;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &key) const noexcept
+        {
+            return std::hash<qsizetype>()(key.line) * 31 + std::hash<qsizetype>()(key.piece);
+        }
+    };
+    struct LineColoringCache
+    {
+        LineContext context;
+        QList<ColoredSpan> spans;
+        bool known = false;
+        // A long line's characters as coloured, to find what an edit
+        // changed; and whether the spans are the old ones moved over that
+        // edit, until settleColors().
+        QString text;
+        bool provisional = false;
+    };
+    // Moves the spans of a long line over an edit found by comparing its
+    // text before and after; false when that is not worth it.
+    bool moveColorsOverEdit(qsizetype line);
 
-    bool isCurrent(const Entry &entry, qsizetype line) const;
-    Entry &make(qsizetype line, bool colored);
-    std::unique_ptr<QTextLayout> layOut(qsizetype line, const QList<ColoredSpan> &spans) const;
+    // The starts of the line's pieces (one piece: {0}).
+    const std::vector<qsizetype> &cutsOf(qsizetype line);
+    qsizetype pieceEnd(QStringView text, qsizetype lineStart, qsizetype start) const;
+    bool isCurrent(const Entry &entry, qsizetype line, qsizetype piece);
+    const QList<ColoredSpan> &lineSpans(qsizetype line);
+    QList<ColoredSpan> pieceSpans(qsizetype line, qsizetype piece);
+    Entry &make(qsizetype line, qsizetype piece, bool colored);
+    std::unique_ptr<QTextLayout> layOut(const Entry &entry) const;
+    void scanLongLines();
+    void updateRowIndex();
 
     const TextStore *m_store; // not owned
     LineColors *m_colors;     // not owned
-    std::unordered_map<qsizetype, Entry> m_entries;
+    std::unordered_map<Key, Entry, KeyHash> m_entries;
+    // The pieces of the lines longer than one piece, as far as asked for.
+    std::unordered_map<qsizetype, std::vector<qsizetype>> m_cuts;
+    std::unordered_map<qsizetype, LineColoringCache> m_lineColors;
     quint64 m_generation = 1; // counts the changes of what all layouts are made with
     QFont m_font;
     int m_lineHeight = 1;
     int m_width = 1;
+    qsizetype m_rowLength = 80;
     CodeAppearance m_appearance = CodeAppearance::Light;
     qsizetype m_preeditLine = -1;
     qsizetype m_preeditColumn = 0;
     QString m_preedit;
+
+    // The lines longer than a piece (line, length), of the lines before
+    // m_scannedLines; the rest is read when rows are asked for.
+    std::map<qsizetype, qsizetype> m_longLines;
+    qsizetype m_scannedLines = 0;
+    // Per long line in order: its number and the rows before it.
+    std::vector<std::pair<qsizetype, qsizetype>> m_rowIndex;
+    bool m_rowIndexStale = true;
 };
 
 } // namespace velorin::code

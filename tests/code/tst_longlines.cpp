@@ -1,0 +1,517 @@
+// The code tab's text view over lines far longer than the view: such a line
+// is laid out in pieces (LineLayouts), and the caret, clicks, the input
+// method's text, typing and the scroll bar must read as one line across
+// the pieces' edges.
+
+#include "CodeTyping.h"
+
+#include "code/CodeTextView.h"
+#include "code/LineColors.h"
+#include "code/LineLayouts.h"
+#include "code/TextMotion.h"
+#include "code/TextStore.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextLayout>
+
+using namespace velorin;
+using namespace velorin::code;
+
+class tst_LongLines : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void piecesEndBetweenCharacters_data();
+    void piecesEndBetweenCharacters();
+    void anEditLaysOutAgainOnlyThePiecesItTouches();
+    void movedColoursSettleToTheLinesOwn_data();
+    void movedColoursSettleToTheLinesOwn();
+    void keysMoveByScreenLinesAcrossPieces_data();
+    void keysMoveByScreenLinesAcrossPieces();
+    void clicksLandOnTheCharacterUnderThem_data();
+    void clicksLandOnTheCharacterUnderThem();
+    void aKeystrokeShowsWhereItWasTyped_data();
+    void aKeystrokeShowsWhereItWasTyped();
+    void thePreeditShowsAtAPiecesEdge_data();
+    void thePreeditShowsAtAPiecesEdge();
+    void theScrollBarReachesThroughALongLine_data();
+    void theScrollBarReachesThroughALongLine();
+};
+
+namespace {
+
+constexpr qsizetype Piece = LineLayouts::PieceLength;
+
+// Letters only: nothing to break after, so every piece is as long as a
+// piece may be.
+QString letters(qsizetype count)
+{
+    QString text;
+    text.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        text.append(QChar(u'a' + char16_t(i % 26)));
+    return text;
+}
+
+struct View
+{
+    CodeTextView view;
+
+    explicit View(const QString &text, QSize size = QSize(400, 300))
+    {
+        view.resize(size);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            qWarning("The view was not shown");
+        view.setFocus();
+        view.beginFill(text.count(u'\n') + 1);
+        view.appendText(text, 0, text.size());
+        view.endFill();
+    }
+
+    int lineHeight() const { return view.caretRect(0).height(); }
+    qreal advance() const { return QFontMetricsF(view.font()).horizontalAdvance(u'a'); }
+    // The characters a screen line of letters from lineStart holds, as the
+    // view wraps them.
+    qsizetype perScreenLine(qsizetype lineStart)
+    {
+        showPosition(lineStart);
+        const int top = view.caretRect(lineStart).top();
+        qsizetype count = 1;
+        while (view.caretRect(lineStart + count).top() == top)
+            ++count;
+        return count;
+    }
+    QPoint pointOf(qsizetype position) const
+    {
+        const QRect caret = view.caretRect(position);
+        return QPoint(caret.left(), caret.center().y());
+    }
+    void showPosition(qsizetype position)
+    {
+        view.setSelection(position, position);
+        view.ensureCaretVisible();
+    }
+};
+
+} // namespace
+
+void tst_LongLines::piecesEndBetweenCharacters_data()
+{
+    QTest::addColumn<QString>("line");
+
+    const QString before = letters(Piece - 3);
+    const QString after = letters(3 * Piece);
+    // Each across the place where a piece of letters would end.
+    QTest::newRow("letters") << letters(5 * Piece + 17);
+    QTest::newRow("a letter and its accents") << before + QStringLiteral("e\u0301\u0302\u0303") + after;
+    QTest::newRow("a surrogate pair") << before + QStringLiteral("a\U0001F600") + after;
+    QTest::newRow("a flag") << before + QStringLiteral("\U0001F1EB\U0001F1F7") + after;
+    QTest::newRow("emoji joined into one") << before + QStringLiteral("\U0001F469\u200D\U0001F4BB") + after;
+    QTest::newRow("a hand with a skin tone") << before + QStringLiteral("\U0001F44B\U0001F3FD") + after;
+    QTest::newRow("Hangul jamo") << before + QStringLiteral("\u1100\u1161\u11A8") + after;
+    QTest::newRow("a data URI") << QStringLiteral("background: url(data:image/png;base64,")
+            + QString(QStringLiteral("iVBORw0KGgoAAAANSUhEUgAA+/")).repeated(600) + QStringLiteral(");");
+    QTest::newRow("a selector list") << QString(QStringLiteral(".a, .b > .c:hover, ")).repeated(700) + u'{';
+}
+
+void tst_LongLines::piecesEndBetweenCharacters()
+{
+    QFETCH(QString, line);
+    TextStore store;
+    store.append(QStringLiteral("first\n") + line + QStringLiteral("\nlast"));
+    LineColors colors(&store);
+    LineLayouts layouts(&store, &colors);
+    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
+    layouts.setWidth(300);
+
+    const qsizetype pieces = layouts.pieceCount(1);
+    QVERIFY(pieces > 1);
+    QString shown;
+    qsizetype expectedStart = 0;
+    for (qsizetype piece = 0; piece < pieces; ++piece) {
+        const auto [start, end] = layouts.pieceRange(1, piece);
+        QCOMPARE(start, expectedStart);
+        QVERIFY(end > start);
+        QVERIFY2(end - start <= Piece, qPrintable(QString::number(end - start)));
+        // Never within a character as the reader sees one.
+        const qsizetype edge = store.lineStart(1) + end;
+        QCOMPARE(characterStartAt(store, edge), edge);
+        const QTextLayout *layout = layouts.colored(1, piece);
+        QCOMPARE(layout->text(), line.mid(start, end - start));
+        shown += layout->text();
+        expectedStart = end;
+    }
+    QCOMPARE(shown, line);
+    QCOMPARE(layouts.pieceCount(0), 1);
+    QCOMPARE(layouts.pieceCount(2), 1);
+
+    // A piece's colours are the line's, from the piece's start.
+    const QList<ColoredSpan> whole = *layouts.shownColors(1);
+    for (qsizetype column = 0; column < line.size(); column += 97) {
+        const qsizetype piece = layouts.pieceAt(1, column);
+        const qsizetype start = layouts.pieceRange(1, piece).first;
+        const auto roleIn = [&](const QList<QTextLayout::FormatRange> &formats, qsizetype at) {
+            for (const QTextLayout::FormatRange &range : formats) {
+                if (at >= range.start && at < range.start + range.length)
+                    return range.format.foreground().color();
+            }
+            return QColor();
+        };
+        QColor expected;
+        for (const ColoredSpan &span : whole) {
+            if (column >= span.start && column < span.start + span.length)
+                expected = colorOf(span.role, CodeAppearance::Light);
+        }
+        QCOMPARE(roleIn(layouts.colored(1, piece)->formats(), column - start), expected);
+    }
+}
+
+void tst_LongLines::anEditLaysOutAgainOnlyThePiecesItTouches()
+{
+    // A "/" every 100 characters: pieces end after one.
+    QString line;
+    while (line.size() < 1024 * 1024)
+        line += letters(99) + u'/';
+    TextStore store;
+    store.append(QStringLiteral("a {\n  background: url(") + line + QStringLiteral(");\n}\n"));
+    LineColors colors(&store);
+    LineLayouts layouts(&store, &colors);
+    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
+    layouts.setWidth(500);
+
+    const qsizetype pieces = layouts.pieceCount(1);
+    QVERIFY(pieces > 400);
+    const QList<qsizetype> shown{0, 1, 200, 201, 202, 203, 204, pieces - 1};
+    QHash<qsizetype, const QTextLayout *> before;
+    for (const qsizetype piece : shown)
+        before.insert(piece, layouts.colored(1, piece));
+
+    const auto [start, end] = layouts.pieceRange(1, 202);
+    const qsizetype at = store.lineStart(1) + (start + end) / 2;
+    store.replace(at, 0, u"x");
+    colors.textChangedFrom(1);
+    layouts.linesChanged(1, 1, 0);
+
+    QCOMPARE(layouts.pieceCount(1), pieces);
+    for (const qsizetype piece : shown) {
+        const QTextLayout *after = layouts.colored(1, piece);
+        QCOMPARE(after == before.value(piece), piece != 202);
+        const auto [from, to] = layouts.pieceRange(1, piece);
+        QCOMPARE(after->text(), store.line(1).sliced(from, to - from).toString());
+    }
+}
+
+void tst_LongLines::movedColoursSettleToTheLinesOwn_data()
+{
+    QTest::addColumn<int>("at"); // in the line; -1: the middle of its value
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("a letter in the value") << -1 << 0 << "x";
+    QTest::newRow("a quote, a string to the line's end") << -1 << 0 << "\"";
+    QTest::newRow("a comment opened") << -1 << 0 << "/*";
+    QTest::newRow("a semicolon ending the value early") << -1 << 0 << ";";
+    QTest::newRow("the property's colon taken away") << 12 << 1 << "";
+    QTest::newRow("letters over the value's start") << 14 << 30 << "abc";
+}
+
+void tst_LongLines::movedColoursSettleToTheLinesOwn()
+{
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(QString, typed);
+
+    QString value;
+    while (value.size() < 3 * LineLayouts::LongColoring)
+        value += letters(40) + u'/';
+    const QString line = QStringLiteral("  background: url(") + value + QStringLiteral(");");
+    TextStore store;
+    store.append(QStringLiteral("a {\n") + line + QStringLiteral("\n}\n"));
+    LineColors colors(&store);
+    LineLayouts layouts(&store, &colors);
+    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
+    layouts.setWidth(500);
+    const qsizetype pieces = layouts.pieceCount(1);
+    for (qsizetype piece = 0; piece < pieces; ++piece)
+        layouts.colored(1, piece);
+    QVERIFY(layouts.shownColors(1).has_value());
+
+    const qsizetype column = at < 0 ? line.size() / 2 : at;
+    store.replace(store.lineStart(1) + column, removed, typed);
+    colors.textChangedFrom(1);
+    layouts.linesChanged(1, 1, 0);
+    // Shown at once with the colours moved over the edit, not as settled.
+    QVERIFY(layouts.hasProvisionalColors());
+    QVERIFY(!layouts.shownColors(1).has_value());
+    for (qsizetype piece = 0; piece < layouts.pieceCount(1); ++piece)
+        QVERIFY(layouts.colored(1, piece));
+
+    layouts.settleColors();
+    QVERIFY(!layouts.hasProvisionalColors());
+    const QList<ColoredSpan> expected = colors.coloringOf(1).spans;
+    QCOMPARE(*layouts.shownColors(1), expected);
+    // Every piece shows the line's own colours.
+    for (qsizetype piece = 0; piece < layouts.pieceCount(1); ++piece) {
+        const auto [start, end] = layouts.pieceRange(1, piece);
+        QList<QTextLayout::FormatRange> formats = layouts.colored(1, piece)->formats();
+        QList<QTextLayout::FormatRange> wanted;
+        for (const ColoredSpan &span : expected) {
+            const qsizetype from = qMax(span.start, start);
+            const qsizetype to = qMin(span.start + span.length, end);
+            if (to <= from)
+                continue;
+            QTextCharFormat format;
+            format.setForeground(colorOf(span.role, CodeAppearance::Light));
+            wanted.append({int(from - start), int(to - from), format});
+        }
+        QCOMPARE(formats.size(), wanted.size());
+        for (qsizetype i = 0; i < formats.size(); ++i) {
+            QCOMPARE(formats[i].start, wanted[i].start);
+            QCOMPARE(formats[i].length, wanted[i].length);
+            QCOMPARE(formats[i].format.foreground().color(), wanted[i].format.foreground().color());
+        }
+    }
+}
+
+void tst_LongLines::keysMoveByScreenLinesAcrossPieces_data()
+{
+    QTest::addColumn<int>("piece");    // the piece the caret starts in
+    QTest::addColumn<QString>("from"); // where in it: "first", "last" screen line, or "last but one"
+    QTest::addColumn<int>("column");   // the column on that screen line; -1: its last
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QString>("to"); // the screen line the caret lands on, as from
+    QTest::addColumn<int>("toPiece");
+    QTest::addColumn<int>("toColumn"); // -1: the last character of that screen line
+
+    QTest::newRow("down into the next piece") << 0 << "last" << 2 << Qt::Key_Down << "first" << 1 << 2;
+    QTest::newRow("up into the piece before") << 1 << "first" << 3 << Qt::Key_Up << "last" << 0 << 3;
+    QTest::newRow("down onto a piece's short last line")
+        << 1 << "last but one" << -1 << Qt::Key_Down << "last" << 1 << -1;
+    QTest::newRow("up past two pieces' edge") << 2 << "first" << 0 << Qt::Key_Up << "last" << 1 << 0;
+    QTest::newRow("home on a piece's first line") << 1 << "first" << 5 << Qt::Key_Home << "first" << 1 << 0;
+    QTest::newRow("end on a piece's last line") << 0 << "last" << 1 << Qt::Key_End << "last" << 0 << -1;
+    QTest::newRow("home on a piece's last line") << 0 << "last" << 3 << Qt::Key_Home << "last" << 0 << 0;
+    QTest::newRow("end within a piece") << 1 << "last but one" << 0 << Qt::Key_End << "last but one" << 1 << -1;
+}
+
+void tst_LongLines::keysMoveByScreenLinesAcrossPieces()
+{
+    QFETCH(int, piece);
+    QFETCH(QString, from);
+    QFETCH(int, column);
+    QFETCH(Qt::Key, key);
+    QFETCH(QString, to);
+    QFETCH(int, toPiece);
+    QFETCH(int, toColumn);
+
+    View v(QStringLiteral("top\n") + letters(4 * Piece) + QStringLiteral("\nbottom"));
+    const qsizetype lineStart = 4;
+    const qsizetype perLine = v.perScreenLine(lineStart);
+    // A piece of letters is Piece characters: screen lines of perLine, the
+    // last one shorter.
+    QVERIFY2(Piece % perLine != 0, "the last screen line of a piece is to be short");
+    const auto screenLineStart = [&](int inPiece, const QString &which) {
+        const qsizetype lastStart = (Piece - 1) / perLine * perLine;
+        const qsizetype start = which == u"first" ? 0 : which == u"last" ? lastStart : lastStart - perLine;
+        return lineStart + inPiece * Piece + start;
+    };
+    const auto screenLineLength = [&](const QString &which) { return which == u"last" ? Piece % perLine : perLine; };
+    const qsizetype start = screenLineStart(piece, from);
+    const qsizetype position = start + (column < 0 ? screenLineLength(from) - 1 : column);
+    v.showPosition(position);
+    QTest::keyClick(&v.view, key);
+
+    const qsizetype landed = screenLineStart(toPiece, to) + (toColumn < 0 ? screenLineLength(to) - 1 : toColumn);
+    QCOMPARE(v.view.position(), landed);
+    // On screen: the next or the previous screen line, or the same one.
+    const QRect before = v.view.caretRect(position);
+    const QRect after = v.view.caretRect(landed);
+    const int rows = (after.top() - before.top()) / v.lineHeight();
+    QCOMPARE(rows, key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0);
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        if (toColumn >= 0)
+            QCOMPARE(after.left(), before.left());
+        else
+            QVERIFY(after.left() < before.left());
+    }
+}
+
+void tst_LongLines::clicksLandOnTheCharacterUnderThem_data()
+{
+    QTest::addColumn<int>("offset"); // from the second piece's start
+    QTest::addColumn<int>("dx");     // pixels right of the caret's place
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("the second piece's first character") << 0 << 1 << 0;
+    QTest::newRow("the first piece's last character") << -1 << 1 << -1;
+    QTest::newRow("right of the first piece's last line") << -1 << 300 << -1;
+    QTest::newRow("the second piece's second character") << 1 << 1 << 1;
+    QTest::newRow("well into the second piece") << 500 << 1 << 500;
+}
+
+void tst_LongLines::clicksLandOnTheCharacterUnderThem()
+{
+    QFETCH(int, offset);
+    QFETCH(int, dx);
+    QFETCH(int, expected);
+
+    View v(letters(3 * Piece));
+    v.showPosition(Piece);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, v.pointOf(Piece + offset) + QPoint(dx, 0));
+    QCOMPARE(v.view.position(), Piece + expected);
+}
+
+void tst_LongLines::aKeystrokeShowsWhereItWasTyped_data()
+{
+    QTest::addColumn<int>("offset"); // from the edge between the line's pieces 100 and 101
+    QTest::newRow("at a piece's start") << 0;
+    QTest::newRow("at a piece's end") << -1;
+    QTest::newRow("within a piece") << 700;
+}
+
+void tst_LongLines::aKeystrokeShowsWhereItWasTyped()
+{
+    QFETCH(int, offset);
+    // A value of about 300,000 characters with a "/" every 60.
+    QString value;
+    while (value.size() < 300'000)
+        value += letters(59) + u'/';
+    const QString head = QStringLiteral("a {\n  background: url(");
+    View v(head + value + QStringLiteral(");\n}\n"));
+
+    // The edge between the line's pieces 100 and 101, as the layouts cut
+    // this text.
+    qsizetype edge = 0;
+    {
+        const TextStore &store = v.view.store();
+        LineColors colors(&store);
+        LineLayouts layouts(&store, &colors);
+        QVERIFY(layouts.pieceCount(1) > 101);
+        edge = store.lineStart(1) + layouts.pieceRange(1, 101).first;
+    }
+
+    const qsizetype at = edge + offset;
+    v.showPosition(at);
+    const QRect before = v.view.caretRect(at);
+    QTest::keyClicks(&v.view, QStringLiteral("Z"));
+    QCOMPARE(v.view.position(), at + 1);
+    QCOMPARE(v.view.store().at(at), QChar(u'Z'));
+    QCOMPARE(v.view.store().lineLength(1), head.size() - 4 + value.size() + 3);
+    // The typed letter stands where the caret was, the caret after it.
+    QCOMPARE(v.view.caretRect(at), before);
+    const QRect after = v.view.caretRect(at + 1);
+    if (after.top() == before.top())
+        QVERIFY(qAbs(after.left() - (before.left() + v.advance())) <= 1);
+    else
+        QCOMPARE(after.top(), before.top() + v.lineHeight());
+    QCOMPARE(v.view.positionAt(QPoint(before.left() + 1, before.center().y())), at);
+    // The colours shown are the line's as it reads now.
+    QTRY_VERIFY(v.view.shownColors(1).has_value());
+    LineContext context;
+    context.blockFollows = false;
+    QCOMPARE(*v.view.shownColors(1), colorLine(v.view.store().line(1), context).spans);
+    // Taken back, the line is as before.
+    QTest::keyClick(&v.view, Qt::Key_Backspace);
+    QCOMPARE(v.view.store().line(1).toString(), QStringLiteral("  background: url(") + value + QStringLiteral(");"));
+    QCOMPARE(v.view.caretRect(at), before);
+}
+
+void tst_LongLines::thePreeditShowsAtAPiecesEdge_data()
+{
+    QTest::addColumn<int>("offset"); // from the second piece's start
+    QTest::newRow("at the second piece's start") << 0;
+    QTest::newRow("before the first piece's last character") << -1;
+}
+
+void tst_LongLines::thePreeditShowsAtAPiecesEdge()
+{
+    QFETCH(int, offset);
+    View v(letters(3 * Piece));
+    const qsizetype at = Piece + offset;
+    v.showPosition(at);
+    const QRect before = v.view.caretRect(at);
+
+    QInputMethodEvent compose(QStringLiteral("xy"), {{QInputMethodEvent::Cursor, 2, 1, {}}});
+    QApplication::sendEvent(&v.view, &compose);
+    const QRect composing = v.view.caretRect(at);
+    QCOMPARE(composing.top(), before.top());
+    QVERIFY(qAbs(composing.left() - (before.left() + 2 * v.advance())) <= 1);
+    QCOMPARE(v.view.store().length(), 3 * Piece);
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("xy"));
+    QApplication::sendEvent(&v.view, &commit);
+    QCOMPARE(v.view.store().text(at, 2), QStringLiteral("xy"));
+    QCOMPARE(v.view.position(), at + 2);
+    // The text committed stands where it was composed (the view may have
+    // scrolled to keep the caret in view).
+    QCOMPARE(v.view.caretRect(at).left(), before.left());
+    QVERIFY(v.view.viewport()->rect().contains(v.view.caretRect(at + 2)));
+}
+
+void tst_LongLines::theScrollBarReachesThroughALongLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("longLine");
+
+    const QString line = letters(200'000);
+    QString lines;
+    for (int i = 0; i < 100; ++i)
+        lines += QStringLiteral(".r%1 { x: y; }\n").arg(i);
+    QTest::newRow("the text's one line") << line << 0;
+    QTest::newRow("between many lines") << lines + line + u'\n' + lines << 100;
+    QTest::newRow("before many lines") << line + u'\n' + lines << 0;
+    QTest::newRow("after many lines") << lines + line << 100;
+}
+
+void tst_LongLines::theScrollBarReachesThroughALongLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, longLine);
+    View v(text);
+    QScrollBar *bar = v.view.verticalScrollBar();
+    const qsizetype lineStart = v.view.store().lineStart(longLine);
+    const qsizetype perLine = v.perScreenLine(lineStart);
+    // The long line's screen lines count in the bar, about as many as it has.
+    QVERIFY2(bar->maximum() >= 200'000 / perLine - 20,
+             qPrintable(QStringLiteral("%1 for %2").arg(bar->maximum()).arg(200'000 / perLine)));
+
+    // At its end, the end of the text shows at the view's bottom.
+    bar->setValue(bar->maximum());
+    const qsizetype end = v.view.store().length();
+    const QRect last = v.view.caretRect(end);
+    QVERIFY(v.view.viewport()->rect().contains(last));
+    QVERIFY(last.bottom() > v.view.viewport()->height() - 2 * v.lineHeight());
+    QCOMPARE(v.view.visibleLines().second, v.view.store().lineCount() - 1);
+
+    // Halfway through the long line's rows, the middle of the long line.
+    const qsizetype rows = 200'000 / perLine;
+    bar->setValue(int(longLine + rows / 2));
+    const qsizetype shown = v.view.positionAt(QPoint(20, v.lineHeight()));
+    QVERIFY2(qAbs(shown - (lineStart + 100'000)) < 3 * Piece, qPrintable(QString::number(shown - lineStart)));
+    QCOMPARE(v.view.firstVisibleLine(), longLine);
+
+    // Down and up a page move by screen lines, there as anywhere.
+    v.showPosition(shown);
+    const QRect caret = v.view.caretRect(shown);
+    QTest::keyClick(&v.view, Qt::Key_PageDown);
+    QVERIFY(v.view.position() > shown + perLine * 5);
+    QCOMPARE(v.view.caretRect(v.view.position()).top(), caret.top());
+    QTest::keyClick(&v.view, Qt::Key_PageUp);
+    QCOMPARE(v.view.position(), shown);
+
+    // From its top, by the wheel and the bar, down to its end.
+    bar->setValue(0);
+    QCOMPARE(v.view.firstVisibleLine(), 0);
+    v.showPosition(end);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+QTEST_MAIN(tst_LongLines)
+#include "tst_longlines.moc"
