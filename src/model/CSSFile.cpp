@@ -69,7 +69,9 @@ bool somethingAt(const QString &path)
 // else that could change the text (the outline of the model, which decides
 // where blocks begin and end and what stands between them; the comments
 // around the rules; the line ends; a ruleset written outside every block; a
-// log that lost track) writes it all again.
+// log that lost track) writes it all again, unless it changed only near the
+// end: then the text is written again from the last block before the first
+// ruleset that changed (see rewriteEnd()).
 struct CSSFile::Written
 {
     bool made = false;
@@ -79,6 +81,7 @@ struct CSSFile::Written
     std::vector<WrittenBlock> blocks;
     std::vector<ItemId> blockFirstIds;
     QHash<ItemId, qsizetype> blockOfRuleset; // -1: written between blocks
+    std::vector<ItemId> rulesetIds;          // of the rulesets written, in order
     quint64 outline = 0;
     quint64 logPosition = 0;
     quint64 offMainThreadWrites = 0;
@@ -264,7 +267,7 @@ QString trailerPart(const QStringList &trailer)
 CSSFile::Written &CSSFile::updateWritten() const
 {
     Written &written = *m_written;
-    bool incremental = written.made && written.outline == outlineRevision() && written.lineEnds == m_lineEnds;
+    bool incremental = written.made && written.lineEnds == m_lineEnds;
     std::vector<qsizetype> blocks;
     if (incremental) {
         incremental = forEachRulesetWrittenSince(written.logPosition, written.offMainThreadWrites,
@@ -281,6 +284,11 @@ CSSFile::Written &CSSFile::updateWritten() const
     }
     written.logPosition = rulesetWriteLogEnd();
     written.offMainThreadWrites = rulesetWritesOffMainThread();
+    if (incremental && written.outline != outlineRevision()) {
+        // The blocks written since are written again with the end.
+        incremental = rewriteEnd(written, blocks);
+        blocks.clear();
+    }
     // The comments before the first block and after the last are written
     // into the first and last pieces, before and after what else stands
     // there; the other pieces stay.
@@ -355,6 +363,107 @@ CSSFile::Written &CSSFile::updateWritten() const
     return written;
 }
 
+bool CSSFile::rewriteEnd(Written &written, const std::vector<qsizetype> &writtenBlocks) const
+{
+    // The first ruleset that is not the one written at its place, or that
+    // was written since, as far as the blocks tell.
+    const qsizetype common = qMin(qsizetype(written.rulesetIds.size()), m_rulesets.size());
+    qsizetype changed = 0;
+    while (changed < common && m_rulesets[changed]->id() == written.rulesetIds[size_t(changed)])
+        ++changed;
+    for (const qsizetype block : writtenBlocks)
+        changed = qMin(changed, written.blocks[size_t(block)].firstRuleset);
+    // What the writer wrote before a block it began a part of the text with
+    // depends on no ruleset after that block's first: the last such block
+    // that begins before the change is written again, with all after it.
+    qsizetype restart = qsizetype(written.blocks.size()) - 1;
+    while (restart >= 0
+           && (written.blocks[size_t(restart)].level != 0 || written.blocks[size_t(restart)].firstRuleset >= changed)) {
+        --restart;
+    }
+    if (restart < 0)
+        return false;
+    const qsizetype firstPiece = 2 * restart + 1;
+    const qsizetype endStart = written.lf.offsetOf(firstPiece);
+    // Writing again all of the text copies the blocks that did not change,
+    // which costs less than writing a long end anew.
+    const qsizetype oldEndLength = written.lf.size() - endStart;
+    if (oldEndLength > written.lf.size() / 2)
+        return false;
+    const qsizetype from = written.blocks[size_t(restart)].firstRuleset;
+    BlockwiseText made = CSSWriter::generateTail(m_rulesets, from, m_trailerComments, oldEndLength + oldEndLength / 4);
+    if (made.blocks.empty() || made.blocks.front().offset != 0 || made.blocks.front().firstRuleset != from)
+        return false; // not expected: the walk began elsewhere
+
+    std::vector<qsizetype> ends; // of the new pieces, the block at restart first
+    ends.reserve(2 * made.blocks.size());
+    for (const WrittenBlock &block : made.blocks) {
+        if (block.offset > 0)
+            ends.push_back(block.offset);
+        ends.push_back(block.offset + block.length);
+    }
+    ends.push_back(made.text.size());
+    const qsizetype pieceCount = qsizetype(ends.size());
+    for (TextAgreement *agreement : {&written.original, &written.asRead, &written.saving})
+        agreement->piecesReplacingFrom(written.text(), firstPiece, pieceCount);
+    if (written.lineEnds == LineEnds::CrLf) {
+        QString disk;
+        disk.reserve(made.text.size() + made.text.size() / 16);
+        std::vector<qsizetype> diskEnds;
+        diskEnds.reserve(ends.size());
+        qsizetype start = 0;
+        bool afterCr = endStart > 0 && written.lf.at(endStart - 1) == u'\r';
+        for (const qsizetype end : ends) {
+            const QStringView piece = QStringView(made.text).sliced(start, end - start);
+            disk += withCrLf(piece, afterCr);
+            diskEnds.push_back(disk.size());
+            if (!piece.isEmpty())
+                afterCr = piece.back() == u'\r';
+            start = end;
+        }
+        written.disk.replaceFrom(firstPiece, disk, diskEnds);
+    }
+    written.lf.replaceFrom(firstPiece, made.text, ends);
+
+    for (size_t i = size_t(from); i < written.rulesetIds.size(); ++i)
+        written.blockOfRuleset.remove(written.rulesetIds[i]);
+    written.rulesetIds.resize(size_t(from));
+    written.blocks.resize(size_t(restart));
+    written.blockFirstIds.resize(size_t(restart));
+    for (WrittenBlock &block : made.blocks)
+        block.offset += endStart;
+    noteBlocks(written, m_rulesets, from, std::move(made.blocks));
+    written.outline = outlineRevision();
+    written.trailer = m_trailerComments;
+    return true;
+}
+
+void CSSFile::noteBlocks(Written &written, const CSSRulesetList &rulesets, qsizetype from,
+                         std::vector<WrittenBlock> blocks)
+{
+    written.blockOfRuleset.reserve(rulesets.size());
+    written.rulesetIds.reserve(size_t(rulesets.size()));
+    written.blockFirstIds.reserve(written.blockFirstIds.size() + blocks.size());
+    written.blocks.reserve(written.blocks.size() + blocks.size());
+    const auto note = [&](qsizetype index, qsizetype block) {
+        const ItemId id = rulesets[index]->id();
+        written.blockOfRuleset.insert(id, block);
+        written.rulesetIds.push_back(id);
+    };
+    qsizetype next = from;
+    for (WrittenBlock &where : blocks) {
+        const qsizetype block = qsizetype(written.blocks.size());
+        for (; next < where.firstRuleset; ++next)
+            note(next, -1);
+        for (; next < where.firstRuleset + where.rulesetCount; ++next)
+            note(next, block);
+        written.blockFirstIds.push_back(rulesets[where.firstRuleset]->id());
+        written.blocks.push_back(std::move(where));
+    }
+    for (; next < rulesets.size(); ++next)
+        note(next, -1);
+}
+
 void CSSFile::takePieces(Written &written, BlockwiseText made, const CSSRulesetList &rulesets, LineEnds lineEnds)
 {
     std::vector<qsizetype> ends;
@@ -384,21 +493,10 @@ void CSSFile::takePieces(Written &written, BlockwiseText made, const CSSRulesetL
     written.lf.reset(std::move(made.text), ends);
 
     written.blockOfRuleset.clear();
-    written.blockOfRuleset.reserve(rulesets.size());
+    written.rulesetIds.clear();
     written.blockFirstIds.clear();
-    written.blockFirstIds.reserve(made.blocks.size());
-    qsizetype next = 0;
-    for (qsizetype block = 0; block < qsizetype(made.blocks.size()); ++block) {
-        const WrittenBlock &where = made.blocks[size_t(block)];
-        for (; next < where.firstRuleset; ++next)
-            written.blockOfRuleset.insert(rulesets[next]->id(), -1);
-        for (; next < where.firstRuleset + where.rulesetCount; ++next)
-            written.blockOfRuleset.insert(rulesets[next]->id(), block);
-        written.blockFirstIds.push_back(rulesets[where.firstRuleset]->id());
-    }
-    for (; next < rulesets.size(); ++next)
-        written.blockOfRuleset.insert(rulesets[next]->id(), -1);
-    written.blocks = std::move(made.blocks);
+    written.blocks.clear();
+    noteBlocks(written, rulesets, 0, std::move(made.blocks));
 }
 
 void CSSFile::writeAllAgain() const

@@ -378,6 +378,16 @@ private:
     // Cuts made into written's pieces, with the file's line ends, and notes
     // which block holds each ruleset.
     static void takePieces(Written &written, BlockwiseText made, const CSSRulesetList &rulesets, LineEnds lineEnds);
+    // After a change of the outline: writes the text again from the last
+    // block the writer began a part of the text with before the first
+    // ruleset that changed or was written since (or that the blocks
+    // writtenBlocks hold), when that is a short end of the text. False,
+    // having changed nothing, when it is not.
+    bool rewriteEnd(Written &written, const std::vector<qsizetype> &writtenBlocks) const;
+    // Notes blocks (of rulesets, the first from its ruleset at from on) after
+    // those written holds, and which block holds each ruleset.
+    static void noteBlocks(Written &written, const CSSRulesetList &rulesets, qsizetype from,
+                           std::vector<WrittenBlock> blocks);
     // Whether the writer's text, with the file's line ends, is reference
     // as Unicode text, tracked by agreement.
     bool writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const;
