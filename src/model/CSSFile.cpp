@@ -156,6 +156,11 @@ QString CSSFile::name() const
 
 void CSSFile::setRulesets(CSSRulesetList rulesets)
 {
+    const qsizetype common = qMin(m_keptRulesets, rulesets.size());
+    qsizetype kept = 0;
+    while (kept < common && m_rulesets[kept] == rulesets[kept])
+        ++kept;
+    m_keptRulesets = kept;
     m_rulesets = std::move(rulesets);
     advanceModelRevision();
     advanceOutlineRevision();
@@ -367,10 +372,7 @@ bool CSSFile::rewriteEnd(Written &written, const std::vector<qsizetype> &written
 {
     // The first ruleset that is not the one written at its place, or that
     // was written since, as far as the blocks tell.
-    const qsizetype common = qMin(qsizetype(written.rulesetIds.size()), m_rulesets.size());
-    qsizetype changed = 0;
-    while (changed < common && m_rulesets[changed]->id() == written.rulesetIds[size_t(changed)])
-        ++changed;
+    qsizetype changed = m_keptRulesets;
     for (const qsizetype block : writtenBlocks)
         changed = qMin(changed, written.blocks[size_t(block)].firstRuleset);
     // What the writer wrote before a block it began a part of the text with
@@ -435,6 +437,7 @@ bool CSSFile::rewriteEnd(Written &written, const std::vector<qsizetype> &written
     noteBlocks(written, m_rulesets, from, std::move(made.blocks));
     written.outline = outlineRevision();
     written.trailer = m_trailerComments;
+    m_keptRulesets = m_rulesets.size();
     return true;
 }
 
@@ -503,6 +506,7 @@ void CSSFile::writeAllAgain() const
 {
     Written &written = *m_written;
     takePieces(written, generateBlockwise(), m_rulesets, m_lineEnds);
+    m_keptRulesets = m_rulesets.size();
     written.outline = outlineRevision();
     written.header = m_headerComments;
     written.trailer = m_trailerComments;
@@ -558,6 +562,7 @@ void CSSFile::adoptWrittenText(std::shared_ptr<PreparedText> prepared)
     written.outline = outlineRevision();
     written.logPosition = rulesetWriteLogEnd();
     written.offMainThreadWrites = rulesetWritesOffMainThread();
+    m_keptRulesets = m_rulesets.size();
     m_writtenAsRead = std::move(prepared->writtenAsRead);
     m_writtenAsReadIsOriginal = prepared->writtenAsReadIsOriginal;
 }

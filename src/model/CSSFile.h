@@ -78,6 +78,7 @@ public:
     void modifyRulesets(Modify &&modify)
     {
         modify(m_rulesets);
+        m_keptRulesets = 0; // who knows what changed
         advanceModelRevision();
         advanceOutlineRevision();
         Q_EMIT changed();
@@ -441,6 +442,11 @@ private:
     bool m_writtenAsReadIsOriginal = false;
     LineEnds m_lineEnds = LineEnds::Lf;
     std::unique_ptr<Written> m_written; // owned; never null
+    // How many rulesets at the start of the list are the very ones the kept
+    // text was last written from (told by address while both lists live,
+    // so none is a new one at an old one's address): only those after them
+    // can have changed places.
+    mutable qsizetype m_keptRulesets = 0;
     std::optional<platform::FileStamp> m_diskStamp;
     quint64 m_diskVersion = 0; // counts the versions read or written
     bool m_missingOnDisk = false;
