@@ -355,6 +355,12 @@ Q_SIGNALS:
 private:
     enum class LineEnds { Lf, CrLf };
 
+    // From this size (UTF-16 units, about as many bytes) a save runs on
+    // another thread: joining, encoding, writing and syncing several
+    // megabytes would hold the window. Nor is the writer's text of a file
+    // smaller than that made ahead by its loader.
+    static constexpr qsizetype BackgroundSaveUnits = 1024 * 1024;
+
     // A block the writer wrote outside any rule, which it can write again
     // on its own (see CSSWriter).
     using WrittenBlock = CSSWriter::WrittenBlock;
@@ -370,7 +376,7 @@ private:
     // longer holds the same rulesets.
     std::optional<QString> generateBlock(const WrittenBlock &block) const;
 
-    // The writer's text kept in pieces; see CSSFile.cpp.
+    // The writer's text kept in pieces; see CSSFileWritten.h.
     struct Written;
     // Brings the kept text up to date with the model: the pieces of the
     // rulesets written since, or all of it.
