@@ -78,6 +78,7 @@ public:
     void modifyRulesets(Modify &&modify)
     {
         modify(m_rulesets);
+        m_keptRulesets = 0; // who knows what changed
         advanceModelRevision();
         advanceOutlineRevision();
         Q_EMIT changed();
@@ -354,6 +355,12 @@ Q_SIGNALS:
 private:
     enum class LineEnds { Lf, CrLf };
 
+    // From this size (UTF-16 units, about as many bytes) a save runs on
+    // another thread: joining, encoding, writing and syncing several
+    // megabytes would hold the window. Nor is the writer's text of a file
+    // smaller than that made ahead by its loader.
+    static constexpr qsizetype BackgroundSaveUnits = 1024 * 1024;
+
     // A block the writer wrote outside any rule, which it can write again
     // on its own (see CSSWriter).
     using WrittenBlock = CSSWriter::WrittenBlock;
@@ -369,7 +376,7 @@ private:
     // longer holds the same rulesets.
     std::optional<QString> generateBlock(const WrittenBlock &block) const;
 
-    // The writer's text kept in pieces; see CSSFile.cpp.
+    // The writer's text kept in pieces; see CSSFileWritten.h.
     struct Written;
     // Brings the kept text up to date with the model: the pieces of the
     // rulesets written since, or all of it.
@@ -378,6 +385,16 @@ private:
     // Cuts made into written's pieces, with the file's line ends, and notes
     // which block holds each ruleset.
     static void takePieces(Written &written, BlockwiseText made, const CSSRulesetList &rulesets, LineEnds lineEnds);
+    // After a change of the outline: writes the text again from the last
+    // block the writer began a part of the text with before the first
+    // ruleset that changed or was written since (or that the blocks
+    // writtenBlocks hold), when that is a short end of the text. False,
+    // having changed nothing, when it is not.
+    bool rewriteEnd(Written &written, const std::vector<qsizetype> &writtenBlocks) const;
+    // Notes blocks (of rulesets, the first from its ruleset at from on) after
+    // those written holds, and which block holds each ruleset.
+    static void noteBlocks(Written &written, const CSSRulesetList &rulesets, qsizetype from,
+                           std::vector<WrittenBlock> blocks);
     // Whether the writer's text, with the file's line ends, is reference
     // as Unicode text, tracked by agreement.
     bool writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const;
@@ -431,6 +448,11 @@ private:
     bool m_writtenAsReadIsOriginal = false;
     LineEnds m_lineEnds = LineEnds::Lf;
     std::unique_ptr<Written> m_written; // owned; never null
+    // How many rulesets at the start of the list are the very ones the kept
+    // text was last written from (told by address while both lists live,
+    // so none is a new one at an old one's address): only those after them
+    // can have changed places.
+    mutable qsizetype m_keptRulesets = 0;
     std::optional<platform::FileStamp> m_diskStamp;
     quint64 m_diskVersion = 0; // counts the versions read or written
     bool m_missingOnDisk = false;

@@ -84,6 +84,17 @@ BlockwiseText generateBlockwise(const CSSRulesetList &rulesets, const QStringLis
     return BlockwiseText{next.text, blocksOf(next)};
 }
 
+BlockwiseText generateTail(const CSSRulesetList &rulesets, qsizetype index, const QStringList &trailer,
+                           qsizetype sizeHint)
+{
+    const WrittenRules none;
+    WrittenRules next;
+    TextBuffer out(QString(), sizeHint);
+    DocumentWriter(out, rulesets, none, next).writeRulesetsFrom(index, DocumentWriter::Separator::None, trailer);
+    next.text = out.take();
+    return BlockwiseText{next.text, blocksOf(next)};
+}
+
 std::optional<QString> generateBlock(const CSSRulesetList &rulesets, const WrittenBlock &block,
                                      const QStringList &trailer)
 {

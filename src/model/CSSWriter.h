@@ -58,6 +58,16 @@ BlockwiseText generateBlockwise(const CSSFile *file, const CSSRulesetList &rules
 BlockwiseText generateBlockwise(const CSSRulesetList &rulesets, const QStringList &header, const QStringList &trailer,
                                 qsizetype sizeHint);
 
+// The end of the text generateBlockwise() writes, from the block that starts
+// with the ruleset at index, when that block stands outside any @media block
+// (level 0): that block, the rest and the trailer comments, with the blocks
+// written in it (offsets into that text). What the writer writes before
+// that block depends on no rule after the one at index, so the text before
+// it followed by this is the whole text. Nothing is copied from an earlier
+// generation: for a short end of the text.
+BlockwiseText generateTail(const CSSRulesetList &rulesets, qsizetype index, const QStringList &trailer,
+                           qsizetype sizeHint);
+
 // The text of block (as generateBlockwise() told it) as the writer writes it
 // now from rulesets followed by the trailer comments, or nothing when they
 // no longer hold the same rules there.

@@ -78,20 +78,23 @@ void putCommentedAsRead(QChar *&to, const DeclarationBlock &block, QUtf8StringVi
 
 void DocumentWriter::writeDocument(const QStringList &header, const QStringList &trailer)
 {
+    if (!header.isEmpty())
+        writeCommentLines(header, 0);
+    writeRulesetsFrom(0, header.isEmpty() ? Separator::None : Separator::Before, trailer);
+}
+
+void DocumentWriter::writeRulesetsFrom(qsizetype index, Separator separator, const QStringList &trailer)
+{
     m_trailer = trailer.isEmpty() ? Trailer::None : Trailer::Follows;
-    bool first = true;
+    bool first = separator == Separator::None;
     const auto beginPart = [&] {
         if (!first)
             m_out += u"\n\n";
         first = false;
     };
 
-    if (!header.isEmpty()) {
-        beginPart();
-        writeCommentLines(header, 0);
-    }
     const qsizetype count = m_rulesets.size();
-    qsizetype i = 0;
+    qsizetype i = index;
     while (i < count) {
         const CSSRuleset &ruleset = *m_rulesets[i];
         beginPart();

@@ -62,6 +62,14 @@ public:
 
     void writeDocument(const QStringList &header, const QStringList &trailer);
 
+    // What writeDocument() writes from the ruleset at index on, where its
+    // walk begins a part of the document with that ruleset (a block written
+    // outside any @media block): the rest of the rules, then the trailer
+    // comments and the last line break. Separator::Before writes the blank
+    // line that comes before the part when something precedes it.
+    enum class Separator { None, Before };
+    void writeRulesetsFrom(qsizetype index, Separator separator, const QStringList &trailer);
+
 private:
     void indent(int level) { writeIndent(m_out, level); }
 

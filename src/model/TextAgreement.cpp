@@ -25,6 +25,26 @@ void TextAgreement::pieceReplacing(qsizetype index, qsizetype oldLength)
         m_replaced.emplace(index, oldLength); // the first length counts
 }
 
+void TextAgreement::piecesReplacingFrom(const WrittenPieces &text, qsizetype index, qsizetype newCount)
+{
+    Q_ASSERT(newCount > 0);
+    if (!m_known)
+        return;
+    // What the pieces from index on were when the agreement was worked
+    // out (those replaced since with their length then). The first new
+    // piece stands for them all and the others for nothing, so that the
+    // pieces before index are where they were, counted from either end,
+    // exactly when they are in the text.
+    qsizetype oldLength = text.size() - text.offsetOf(index);
+    for (auto replaced = m_replaced.lower_bound(index); replaced != m_replaced.end();) {
+        oldLength += replaced->second - text.pieceLength(replaced->first);
+        replaced = m_replaced.erase(replaced);
+    }
+    m_replaced.emplace(index, oldLength);
+    for (qsizetype added = 1; added < newCount; ++added)
+        m_replaced.emplace(index + added, 0);
+}
+
 namespace {
 
 // How far the pieces [from, to), the first beginning at offset, agree with

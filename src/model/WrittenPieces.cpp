@@ -92,6 +92,30 @@ void WrittenPieces::replace(qsizetype index, QString text)
     }
 }
 
+void WrittenPieces::replaceFrom(qsizetype index, const QString &text, const std::vector<qsizetype> &ends)
+{
+    Q_ASSERT(index >= 0 && index <= pieceCount());
+    m_size = offsetOf(index);
+    m_pieces.resize(size_t(index));
+    // A node of the tree sums pieces up to its own: those before index keep
+    // theirs.
+    m_tree.resize(size_t(index) + 1);
+    qsizetype start = 0;
+    for (const qsizetype end : ends) {
+        Q_ASSERT(end >= start && end <= text.size());
+        const qsizetype length = end - start;
+        // A piece of no length stays a view, so that it is never null text.
+        m_pieces.push_back(length > 0 ? Piece{text, start, length} : Piece{QString(), 0, 0});
+        const size_t node = m_pieces.size();
+        // The node covers the pieces after node minus its lowest bit.
+        m_tree.push_back(length + m_size - offsetOf(qsizetype(node & (node - 1))));
+        m_size += length;
+        start = end;
+    }
+    Q_ASSERT(start == text.size());
+    m_replaced = true;
+}
+
 void WrittenPieces::compact()
 {
     if (!m_replaced)

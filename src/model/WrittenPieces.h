@@ -30,7 +30,7 @@ public:
     QStringView piece(qsizetype index) const
     {
         const Piece &piece = m_pieces[size_t(index)];
-        return piece.own.isNull() ? QStringView(m_base).sliced(piece.offset, piece.length) : QStringView(piece.own);
+        return QStringView(piece.own.isNull() ? m_base : piece.own).sliced(piece.offset, piece.length);
     }
     qsizetype pieceLength(qsizetype index) const { return m_pieces[size_t(index)].length; }
     // Where the piece begins.
@@ -40,6 +40,10 @@ public:
     QChar at(qsizetype offset) const;
 
     void replace(qsizetype index, QString text);
+    // Replaces the pieces from index to the end with those of text, cut
+    // before each of ends (ascending, the first at least 0, the last
+    // text.size()), which they share.
+    void replaceFrom(qsizetype index, const QString &text, const std::vector<qsizetype> &ends);
 
     // The units [from, to).
     QString slice(qsizetype from, qsizetype to) const;
@@ -54,7 +58,7 @@ private:
     struct Piece
     {
         QString own;          // null while the piece is a view of m_base
-        qsizetype offset = 0; // in m_base
+        qsizetype offset = 0; // in own, or in m_base
         qsizetype length = 0;
     };
     void add(qsizetype index, qsizetype delta);

@@ -173,6 +173,8 @@ private Q_SLOTS:
     void canonicallyEquivalentTextIsUnchanged();
     void flagIsExactAfterRandomEdits_data();
     void flagIsExactAfterRandomEdits();
+    void editsAtTheEndsWriteWhatAWholeWriteGives_data();
+    void editsAtTheEndsWriteWhatAWholeWriteGives();
     void oppositeEditClearsTheFlag();
     void callsInOneTurnShareOneComparison();
     void everyComparisonWritesTheFlag();
@@ -591,6 +593,121 @@ void tst_CSSFileLifecycle::flagIsExactAfterRandomEdits()
     // Clean and dirty both came up often, in a long run.
     if (steps >= 100)
         QVERIFY2(cleanSteps > steps / 10 && cleanSteps < steps * 9 / 10, qPrintable(QString::number(cleanSteps)));
+}
+
+void tst_CSSFileLifecycle::editsAtTheEndsWriteWhatAWholeWriteGives_data()
+{
+    QTest::addColumn<QString>("place"); // "end", "header" or "charset"
+    QTest::addColumn<QString>("tail");  // the last statements, read again after each key at the end
+    QTest::addColumn<int>("at");        // where in the tail (or the header comment, or @charset) keys go
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("crLf");
+
+    const QString fontFace = QStringLiteral("@font-face { font-family: last; }\n");
+    const QString trailing = QStringLiteral(".t { a: b }\n/* end */\n");
+    const QString media = QStringLiteral("@media print { .m { a: b } }\n");
+    const QString parent = QStringLiteral(".p { a: b; }\n");
+    for (const bool crLf : {false, true}) {
+        const auto row = [crLf](const char *name) {
+            return &QTest::addRow("%s%s", name, crLf ? ", CR LF" : "");
+        };
+        *row("a rule typed after the last one") << QStringLiteral("end") << fontFace << int(fontFace.size())
+                                                << QStringLiteral("x{color:red}") << crLf;
+        *row("stray text typed after the last rule") << QStringLiteral("end") << fontFace << int(fontFace.size())
+                                                     << QStringLiteral("x;y") << crLf;
+        *row("a rule typed after a trailing comment") << QStringLiteral("end") << trailing << int(trailing.size())
+                                                      << QStringLiteral(".z { c: d }") << crLf;
+        *row("a comment typed after the last rule") << QStringLiteral("end") << fontFace << int(fontFace.size())
+                                                    << QStringLiteral("/* t */") << crLf;
+        *row("a rule typed in the last @media block")
+            << QStringLiteral("end") << media << int(media.size() - 2) << QStringLiteral(" .n { c: d }") << crLf;
+        *row("a nested rule typed in the last rule")
+            << QStringLiteral("end") << parent << int(parent.size() - 2) << QStringLiteral("&:hover { c: d }") << crLf;
+        *row("the last rule's selector typed") << QStringLiteral("end") << parent << 2 << QStringLiteral(", .q")
+                                               << crLf;
+        *row("typed in the header comment") << QStringLiteral("header") << QString() << 3 << QStringLiteral("Site ")
+                                            << crLf;
+        *row("typed on the @charset line") << QStringLiteral("charset") << QString() << 13 << QStringLiteral("x-")
+                                           << crLf;
+    }
+}
+
+// A key typed at the end of a file, in its header comment or on its
+// @charset line writes again only the end or the piece it changed of the
+// text kept for the unsaved-changes check: after each key typed and each
+// taken back, that text, the flag and what a save writes are what writing
+// the whole file gives.
+void tst_CSSFileLifecycle::editsAtTheEndsWriteWhatAWholeWriteGives()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, tail);
+    QFETCH(int, at);
+    QFETCH(QString, typed);
+    QFETCH(bool, crLf);
+
+    QString stylesheet = randomEditsStylesheet(40);
+    stylesheet.chop(QStringLiteral("/* footer */\n").size());
+    const auto diskForm = [crLf](const QString &written) { return crLf ? withCrLf(written) : written; };
+    const QString text = diskForm(writerLayout(stylesheet + tail));
+    const QString target = path(QStringLiteral("ends.css"));
+    QVERIFY(writeFile(target, text.toUtf8()));
+    const auto file = loadAt(target, text);
+    QVERIFY(file->rulesets().size() > 40);
+    QCOMPARE(file->keptCSS(), file->generateCSS());
+    const qsizetype kept = file->rulesets().size() - CSSParser::parseFull(tail).rulesets.size();
+    const CSSRulesetList head = file->rulesets().mid(0, kept);
+    const QString header = file->headerComments().value(0);
+    const CSSRulesetPtr charset = file->rulesets().first();
+    QVERIFY(charset->hasRawBlock());
+    const QString charsetText = *charset->rawBlock();
+
+    // The model as reading the text with the first count keys typed gives
+    // it, the end read again as the code tab reads the piece it edits.
+    const auto typeKeys = [&](qsizetype count) {
+        if (place == u"header") {
+            file->setHeaderComments({QString(header).insert(at, typed.left(count))});
+        } else if (place == u"charset") {
+            charset->setRawBlock(QString(charsetText).insert(at, typed.left(count)));
+        } else {
+            CSSParseResult read = CSSParser::parseFull(QString(tail).insert(at, typed.left(count)));
+            QStringList comments = read.headerComments;
+            if (!read.rulesets.isEmpty()) {
+                comments.append(read.rulesets.first()->leadingComments());
+                read.rulesets.first()->setLeadingComments(comments);
+            } else {
+                read.trailerComments = comments + read.trailerComments;
+            }
+            file->setRulesets(head + read.rulesets);
+            file->setTrailerComments(read.trailerComments);
+        }
+    };
+    QString saved = text;
+    const auto check = [&](qsizetype count) {
+        file->markChanged();
+        QVERIFY(letOneTurnPass());
+        const QString written = file->generateCSS();
+        QCOMPARE(file->keptCSS(), written);
+        QCOMPARE(file->hasUnsavedChanges(), !sameUnicodeText(diskForm(written), saved));
+        if (count == typed.size() / 2) {
+            QVERIFY(!file->save());
+            saved = diskForm(written);
+            QCOMPARE(readFile(target), saved.toUtf8());
+        }
+    };
+    for (qsizetype count = 1; count <= typed.size(); ++count) {
+        typeKeys(count);
+        check(count);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("after key %1 typed").arg(count)));
+    }
+    for (qsizetype count = typed.size() - 1; count >= 0; --count) {
+        typeKeys(count);
+        check(-1);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("with %1 keys left").arg(count)));
+    }
+    QVERIFY(!file->save());
+    QCOMPARE(readFile(target), diskForm(file->generateCSS()).toUtf8());
 }
 
 void tst_CSSFileLifecycle::oppositeEditClearsTheFlag()
