@@ -9,6 +9,7 @@
 #include "pickers/Popover.h"
 #include "properties/PanelAccessibility.h"
 #include "properties/VariablePickerPopup.h"
+#include "sidebar/SidebarTreeAccessible.h"
 #include "variables/VariablesListAccessible.h"
 
 namespace velorin::app {
@@ -25,6 +26,7 @@ void installAccessibility()
     properties::accessibility::install();
     properties::VariablePickerPopup::installAccessibility();
     SplitView::installAccessibility();
+    sidebar::SidebarTreeAccessible::install();
     variables::VariablesListAccessible::install();
 }
 

@@ -9,6 +9,61 @@
 
 namespace velorin::pickers {
 
+namespace {
+
+// The colour in a few words, by hue and lightness ("dark blue", "light
+// grey"): what a listener can picture, where digits say nothing.
+QString describedColor(const QColor &color)
+{
+    const QColor hsl = color.toHsl();
+    const float lightness = hsl.lightnessF();
+    const float saturation = hsl.hslSaturationF();
+    QString hue;
+    if (lightness < 0.08F) {
+        hue = PaletteSwatch::tr("black");
+    } else if (lightness > 0.94F) {
+        hue = PaletteSwatch::tr("white");
+    } else if (saturation < 0.12F || hsl.hslHue() < 0) {
+        hue = PaletteSwatch::tr("grey");
+    } else {
+        const int degrees = hsl.hslHue();
+        struct Band
+        {
+            int below;
+            const char *name;
+        };
+        static constexpr Band bands[] = {
+            {15, QT_TRANSLATE_NOOP("velorin::pickers::PaletteSwatch", "red")},
+            {45, QT_TRANSLATE_NOOP("velorin::pickers::PaletteSwatch", "orange")},
+            {70, QT_TRANSLATE_NOOP("velorin::pickers::PaletteSwatch", "yellow")},
+            {165, QT_TRANSLATE_NOOP("velorin::pickers::PaletteSwatch", "green")},
+            {195, QT_TRANSLATE_NOOP("velorin::pickers::PaletteSwatch", "cyan")},
+            {255, QT_TRANSLATE_NOOP("velorin::pickers::PaletteSwatch", "blue")},
+            {290, QT_TRANSLATE_NOOP("velorin::pickers::PaletteSwatch", "purple")},
+            {335, QT_TRANSLATE_NOOP("velorin::pickers::PaletteSwatch", "pink")},
+            {360, QT_TRANSLATE_NOOP("velorin::pickers::PaletteSwatch", "red")},
+        };
+        for (const Band &band : bands) {
+            if (degrees < band.below) {
+                hue = PaletteSwatch::tr(band.name);
+                break;
+            }
+        }
+    }
+    QString words = hue;
+    if (lightness >= 0.08F && lightness <= 0.94F) {
+        if (lightness < 0.3F)
+            words = PaletteSwatch::tr("dark %1").arg(hue);
+        else if (lightness > 0.7F)
+            words = PaletteSwatch::tr("light %1").arg(hue);
+    }
+    if (color.alpha() < 255)
+        words = PaletteSwatch::tr("translucent %1").arg(words);
+    return words;
+}
+
+} // namespace
+
 QString PaletteSwatch::spokenName(const ColorList::Entry &entry)
 {
     const QString hex = model::Color::fromQColor(entry.color).cssHexString();
@@ -19,7 +74,7 @@ QString PaletteSwatch::spokenName(const ColorList::Entry &entry)
             if (named.color().cssHexString() == hex)
                 return named.name.toString();
         }
-        return hex;
+        return tr("%1, %2").arg(describedColor(entry.color), hex);
     }
     // A key in one word ("HighlightedText") is read as the words it joins.
     QString words;

@@ -20,7 +20,8 @@ public:
 
     // The name a person would read the colour by: the entry's name, its
     // words apart ("Highlighted Text"); for an entry named by its hex code,
-    // the CSS name of that colour, else the hex code.
+    // the CSS name of that colour, else the colour described in words
+    // before its hex code ("dark blue, #123456").
     static QString spokenName(const ColorList::Entry &entry);
 
     const ColorList::Entry &entry() const { return m_entry; }

@@ -327,7 +327,7 @@ EditCommit PropertyEditorController::commitEdit(const DeclarationId &id)
     return result;
 }
 
-EditCommit PropertyEditorController::tabFromValue(const DeclarationId &id)
+EditCommit PropertyEditorController::commitAndMove(const DeclarationId &id, Move move)
 {
     if (!m_edit || m_edit->id != id)
         return EditCommit::Ignored;
@@ -338,33 +338,16 @@ EditCommit PropertyEditorController::tabFromValue(const DeclarationId &id)
     if (result != EditCommit::Committed)
         return result;
     const QList<CSSProperty> shown = displayProperties();
-    std::optional<DeclarationId> next;
-    if (position >= 0 && position + 1 < shown.size())
-        next = shown[position + 1].id;
-    platform::postToMain(this, [this, next] {
-        if (next)
-            setRequestedPropertyFocus(PropertyFocusRequest{*next, PropertyField::Name});
-        else
+    const qsizetype target = position < 0 ? -1 : position + (move == Move::Forward ? 1 : -1);
+    std::optional<DeclarationId> neighbour;
+    if (target >= 0 && target < shown.size())
+        neighbour = shown[target].id;
+    platform::postToMain(this, [this, neighbour, move] {
+        if (neighbour)
+            setRequestedPropertyFocus(
+                PropertyFocusRequest{*neighbour, move == Move::Forward ? PropertyField::Name : PropertyField::Value});
+        else if (move == Move::Forward)
             beginAddingProperty();
-    });
-    return result;
-}
-
-EditCommit PropertyEditorController::shiftTabFromName(const DeclarationId &id)
-{
-    if (!m_edit || m_edit->id != id)
-        return EditCommit::Ignored;
-    const qsizetype position = indexOfId(displayProperties(), id);
-    const EditCommit result = commitEdit(id);
-    if (result != EditCommit::Committed)
-        return result;
-    const QList<CSSProperty> shown = displayProperties();
-    std::optional<DeclarationId> previous;
-    if (position > 0 && position - 1 < shown.size())
-        previous = shown[position - 1].id;
-    platform::postToMain(this, [this, previous] {
-        if (previous)
-            setRequestedPropertyFocus(PropertyFocusRequest{*previous, PropertyField::Value});
         else
             Q_EMIT firstRowLeftBackwards();
     });

@@ -55,9 +55,9 @@ enum class EditCommit {
 // cancel. Reports naming another declaration than the session's are
 // ignored, so a late report of a row that was left does no harm. A session
 // ends:
-//  - by commitEdit() or tabFromValue() (Return or Tab): refused while the
-//    name or value is blank or would change the file's structure, else
-//    committed as one "Edit Property" step;
+//  - by commitEdit() or commitAndMove() (Return, Tab or Shift+Tab):
+//    refused while the name or value is blank or would change the file's
+//    structure, else committed as one "Edit Property" step;
 //  - by cancelEdit() (Escape): every captured declaration gets its texts
 //    back, no step;
 //  - by anything else: commitCurrentEdit() (a click elsewhere), another
@@ -122,10 +122,15 @@ public:
     // Return in the value field: commits the texts last reported, trimmed of
     // spaces.
     EditCommit commitEdit(const DeclarationId &id);
-    // Tab in the value field: commits as Return does and, when committed,
-    // hands the focus on the next turn of the event loop to the name field
-    // of the row listed after this one, or opens the add row after the last.
-    EditCommit tabFromValue(const DeclarationId &id);
+    // Tab in the value field (Forward) or Shift+Tab in the name field
+    // (Backward): commits as Return does and, when committed, hands the
+    // focus on the next turn of the event loop along the listed rows.
+    // Forward: to the name field of the row after this one, or, after the
+    // last, to the add row, opened. Backward: to the value field of the row
+    // before this one, or, before the first, to what stands before the rows
+    // (firstRowLeftBackwards()).
+    enum class Move { Forward, Backward };
+    EditCommit commitAndMove(const DeclarationId &id, Move move);
     // Escape.
     void cancelEdit(const DeclarationId &id);
     // A click elsewhere in the panel: ends the open edit (see above), commits
@@ -165,11 +170,6 @@ public:
     // that row takes it.
     const std::optional<PropertyFocusRequest> &requestedPropertyFocus() const { return m_requestedFocus; }
     void clearRequestedPropertyFocus();
-    // Shift+Tab in the name field of declaration id's row: commits as Return
-    // does and, when committed, hands the focus on the next turn of the event
-    // loop to the value field of the row listed before this one (none before
-    // the first row: firstRowLeftBackwards() is emitted instead).
-    EditCommit shiftTabFromName(const DeclarationId &id);
 
     // Adding a declaration (the add row).
     bool isAddingProperty() const { return m_isAddingProperty; }

@@ -333,8 +333,9 @@ PropertyRowView *PropertyListView::acquireRow()
     });
     connect(row, &PropertyRowView::commitRequested, this,
             [this, row] { m_controller->commitEdit(row->declarationId()); });
-    connect(row, &PropertyRowView::tabCommitRequested, this,
-            [this, row] { m_controller->tabFromValue(row->declarationId()); });
+    connect(row, &PropertyRowView::tabCommitRequested, this, [this, row] {
+        m_controller->commitAndMove(row->declarationId(), PropertyEditorController::Move::Forward);
+    });
     connect(row, &PropertyRowView::cancelRequested, this,
             [this, row] { m_controller->cancelEdit(row->declarationId()); });
     connect(row, &PropertyRowView::pickerChanged, this, [this, row](const QString &value, PickerKind kind) {
@@ -641,16 +642,8 @@ bool PropertyListView::leaveList(bool next)
 bool PropertyListView::focusNextPrevChild(bool next)
 {
     QWidget *focus = QApplication::focusWidget();
-    if (focus == this) {
-        for (QWidget *unit = firstUnit(next); unit; unit = adjacentUnit(unit, next)) {
-            const QList<QWidget *> stops = stopsOf(unit);
-            if (!stops.isEmpty()) {
-                focusStop(next ? stops.first() : stops.last(), next);
-                return true;
-            }
-        }
-        return leaveList(next);
-    }
+    if (focus == this)
+        return focusFirstStop(next) || leaveList(next);
     QWidget *unit = focus && m_content->isAncestorOf(focus) ? unitOf(focus) : nullptr;
     if (!unit)
         return QScrollArea::focusNextPrevChild(next);
@@ -659,7 +652,8 @@ bool PropertyListView::focusNextPrevChild(bool next)
     if (!next && row && row->isEditing() && focus == row->nameField()) {
         // Back into the row before, as Tab in the value field goes on into
         // the row after; this row's edit ends with its commit.
-        if (m_controller->shiftTabFromName(row->declarationId()) == EditCommit::Refused)
+        if (m_controller->commitAndMove(row->declarationId(), PropertyEditorController::Move::Backward)
+            == EditCommit::Refused)
             QApplication::beep();
         return true;
     }
@@ -688,17 +682,29 @@ void PropertyListView::focusInEvent(QFocusEvent *event)
 {
     QScrollArea::focusInEvent(event);
     // Tab from outside comes to the list as one stop: it goes on to the
-    // list's first stop (Shift+Tab: its last).
+    // list's first stop (Shift+Tab: its last). On the next turn: Qt tells
+    // assistive technology about the list's focus only after this handler,
+    // and a hand-on made here would be announced first, leaving a screen
+    // reader on the list while the keyboard is on the row.
     const bool forward = event->reason() == Qt::TabFocusReason;
     if (!forward && event->reason() != Qt::BacktabFocusReason)
         return;
+    platform::postToMain(this, [this, forward] {
+        if (hasFocus())
+            focusFirstStop(forward);
+    });
+}
+
+bool PropertyListView::focusFirstStop(bool forward)
+{
     for (QWidget *unit = firstUnit(forward); unit; unit = adjacentUnit(unit, forward)) {
         const QList<QWidget *> stops = stopsOf(unit);
         if (!stops.isEmpty()) {
             focusStop(forward ? stops.first() : stops.last(), forward);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void PropertyListView::focusBeforeRows()

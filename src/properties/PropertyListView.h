@@ -123,6 +123,9 @@ private:
     QWidget *adjacentUnit(QWidget *unit, bool next);
     QWidget *firstUnit(bool next);
     void focusStop(QWidget *stop, bool next);
+    // Focuses the list's first stop (forward false: its last); false when
+    // it has none.
+    bool focusFirstStop(bool forward);
     // Moves the keyboard out of the list, past its last (or before its
     // first) stop, in the window's own order.
     bool leaveList(bool next);

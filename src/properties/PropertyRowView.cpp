@@ -145,13 +145,7 @@ void PropertyRowView::bind(const model::CSSProperty &property, bool mixed, const
         m_dragging = false;
         if (m_editing) {
             m_editing = false;
-            for (AutocompleteField *field : {m_nameField, m_valueField}) {
-                if (field->hasFocus())
-                    field->clearFocus();
-                field->hide();
-            }
-            m_nameLabel->show();
-            m_valueLabel->show();
+            closeFields();
         }
     }
     if (!m_editing) {
@@ -180,17 +174,22 @@ void PropertyRowView::setEditing(bool editing)
         if (!m_canceling)
             commit();
         m_canceling = false;
-        for (AutocompleteField *field : {m_nameField, m_valueField}) {
-            // Cleared first, or Qt would hand the focus to the next field.
-            if (field->hasFocus())
-                field->clearFocus();
-            field->hide();
-        }
-        m_nameLabel->show();
-        m_valueLabel->show();
+        closeFields();
     }
     refreshDisplay();
     update();
+}
+
+void PropertyRowView::closeFields()
+{
+    for (AutocompleteField *field : {m_nameField, m_valueField}) {
+        // Cleared first, or Qt would hand the focus to the next field.
+        if (field->hasFocus())
+            field->clearFocus();
+        field->hide();
+    }
+    m_nameLabel->show();
+    m_valueLabel->show();
 }
 
 void PropertyRowView::ensureFields()

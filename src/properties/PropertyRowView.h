@@ -152,6 +152,9 @@ private:
     // characters, and only then is the value cut.
     void fitNameColumn();
     void ensureFields();
+    // Hides the fields (letting go of the keyboard first) and shows the
+    // declaration's labels again.
+    void closeFields();
     void commit();
     void tabFromValue();
     void cancelEdit();

@@ -2,9 +2,14 @@
 
 #include "SidebarDelegate.h"
 #include "SidebarModel.h"
+#include "SidebarTreeAccessible.h"
+
+#include "look/Accessibility.h"
+#include "platform/MainQueue.h"
 
 #include <QDrag>
 #include <QDragMoveEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -41,6 +46,9 @@ public:
 SidebarTreeView::SidebarTreeView(QWidget *parent)
     : QTreeView(parent)
 {
+    // Before anything that may ask for the tree's interface (a name set
+    // while a screen reader listens does): Qt keeps the first one it makes.
+    SidebarTreeAccessible::install();
     auto *style = new SidebarTreeStyle;
     style->setParent(this);
     setStyle(style);
@@ -65,6 +73,28 @@ SidebarTreeView::SidebarTreeView(QWidget *parent)
     setDefaultDropAction(Qt::MoveAction);
     setContextMenuPolicy(Qt::CustomContextMenu);
     header()->setStretchLastSection(true);
+}
+
+void SidebarTreeView::focusInEvent(QFocusEvent *event)
+{
+    QTreeView::focusInEvent(event);
+    // Qt tells of the tree taking the focus after this handler returns; the
+    // row the keyboard is on, which is what says focused, is told of after
+    // that, on the next turn.
+    if (look::accessibility::isListening())
+        platform::postToMain(this, [this] { announceCurrentRow(); });
+}
+
+void SidebarTreeView::announceCurrentRow()
+{
+    if (!hasFocus())
+        return;
+    auto *tree = dynamic_cast<SidebarTreeAccessible *>(QAccessible::queryAccessibleInterface(this));
+    QAccessibleInterface *row = tree ? tree->rowInterface(currentIndex()) : nullptr;
+    if (!row)
+        return;
+    QAccessibleEvent event(row, QAccessible::Focus);
+    look::accessibility::send(&event);
 }
 
 void SidebarTreeView::setModel(QAbstractItemModel *model)

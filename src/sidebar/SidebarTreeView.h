@@ -36,6 +36,9 @@ Q_SIGNALS:
     void renameRequested(const QModelIndex &index);
 
 protected:
+    // With assistive technology listening, the current row is told of as
+    // focused once the tree has the keyboard focus.
+    void focusInEvent(QFocusEvent *event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
@@ -48,6 +51,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void announceCurrentRow();
     static bool isFolderRow(const QModelIndex &index);
     bool isOnName(const QModelIndex &index, const QPoint &position) const;
     void setDropTarget(const QModelIndex &index);

@@ -11,8 +11,6 @@
 
 #include "canvas/CardColumnView.h"
 #include "look/Accessibility.h"
-#include "sidebar/SidebarTreeView.h"
-#include "sidebar/SidebarView.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -46,9 +44,7 @@ struct Census
         return QString::number(int(node->role()), 16) + u' ' + node->text(QAccessible::Name);
     }
 
-    // fileCells: the file tree's cells, which Qt marks focused while they
-    // are current wherever the keyboard is; left out of `focused`.
-    void walk(QAccessibleInterface *node, QAccessibleInterface *fileTree, int depth = 0)
+    void walk(QAccessibleInterface *node, int depth = 0)
     {
         QVERIFY(depth < 64);
         const QAccessible::State state = node->state();
@@ -56,8 +52,7 @@ struct Census
             return;
         ++shown;
         const QAccessible::Role role = node->role();
-        const bool fileCell = fileTree && node->parent() == fileTree && node != fileTree;
-        if (state.focused && !fileCell)
+        if (state.focused)
             focused.append(describe(node));
         // A filler that takes the keyboard, a grip, a tab switch read as a
         // check box.
@@ -68,7 +63,7 @@ struct Census
             QAccessibleInterface *child = node->child(i);
             QVERIFY2(child, qPrintable(describe(node) + u" lacks child "_qs + QString::number(i)));
             QCOMPARE(node->indexOfChild(child), i);
-            walk(child, fileTree, depth + 1);
+            walk(child, depth + 1);
         }
     }
 };
@@ -170,10 +165,8 @@ void tst_Accessibility::oneFocusedNodePerTab()
     QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != m_window.data());
 
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_window.data());
-    QAccessibleInterface *fileTree =
-        QAccessible::queryAccessibleInterface(m_window->findChild<sidebar::SidebarView *>()->treeView());
     Census census;
-    census.walk(window, fileTree);
+    census.walk(window);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(census.shown > 40, qPrintable(QString::number(census.shown)));

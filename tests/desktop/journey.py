@@ -334,6 +334,18 @@ def commit(app, row_name):
     return None
 
 
+def escape(app, accept):
+    """Escape, and once more when the first one closed the open suggestion
+    list, as a user does; the focused node once it satisfies accept, or the
+    focused node after the second Escape."""
+    for _ in range(2):
+        key("Escape")
+        node = d.wait_until(lambda: app.focused if app.focused is not None and accept(app.focused) else None, 2)
+        if node is not None or not app.alive():
+            return node
+    return app.focused
+
+
 def in_cards(node):
     return node is not None and (name(node) == "Rulesets" or inside(node, node_name="Rulesets"))
 
@@ -422,9 +434,16 @@ def cards_and_panel(app):
         return None
     checks.check("the new property is in the panel", added is not None)
 
-    # Delete a property: Delete on padding's row.
-    node = press_until(app, lambda n: name(n) == "padding: 1px")
-    checks.check("Tab reaches a property row", node is not None, describe(node))
+    # Delete a property: Delete on padding's row. Return left another blank
+    # new-property row open, the last stop of the panel, where Tab goes on
+    # to the value editors: Escape closes it with the keyboard on the last
+    # declaration, and padding's row is before that one.
+    node = escape(app, lambda n: name(n) == "background-color: #ffffff")
+    say_focus(app, "Escape in the blank new property")
+    checks.check("Escape in a blank new property leaves the keyboard on the last declaration",
+                 name(node) == "background-color: #ffffff", describe(node))
+    node = press_until(app, lambda n: name(n) == "padding: 1px", keys=("shift+Tab",), limit=10)
+    checks.check("Shift+Tab reaches a property row", node is not None, describe(node))
     key("Delete")
     gone = d.wait_until(lambda: find(app, lambda n: name(n) == "padding: 1px") is None, 5)
     say_focus(app, "Delete on the row")

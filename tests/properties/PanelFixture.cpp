@@ -89,7 +89,7 @@ void PanelFixture::run(const QStringList &script)
         } else if (command == u"return") {
             panel->commitEdit(m_current);
         } else if (command == u"tab") {
-            panel->tabFromValue(m_current);
+            panel->commitAndMove(m_current, properties::PropertyEditorController::Move::Forward);
         } else if (command == u"escape") {
             panel->cancelEdit(m_current);
         } else if (command == u"elsewhere") {

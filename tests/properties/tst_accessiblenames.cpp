@@ -388,8 +388,14 @@ void tst_AccessibleNames::swatchNames_data()
     QTest::addColumn<QString>("spoken");
 
     QTest::newRow("hex key of a named colour") << "#FF0000" << QColor(255, 0, 0) << "red";
-    QTest::newRow("hex key of an unnamed colour") << "#123456" << QColor(0x12, 0x34, 0x56) << "#123456";
-    QTest::newRow("translucent hex key") << "#80FF0000" << QColor(255, 0, 0, 128) << "#FF000080";
+    // A colour without a CSS name is described before its code: a hex code
+    // alone tells a listener nothing.
+    QTest::newRow("hex key of an unnamed colour") << "#123456" << QColor(0x12, 0x34, 0x56) << "dark blue, #123456";
+    QTest::newRow("light unnamed colour") << "#FFB3B3" << QColor(0xFF, 0xB3, 0xB3) << "light red, #FFB3B3";
+    QTest::newRow("unnamed grey") << "#7A7B7C" << QColor(0x7A, 0x7B, 0x7C) << "grey, #7A7B7C";
+    QTest::newRow("unnamed near black") << "#0A0A0B" << QColor(0x0A, 0x0A, 0x0B) << "black, #0A0A0B";
+    QTest::newRow("unnamed orange") << "#E08010" << QColor(0xE0, 0x80, 0x10) << "orange, #E08010";
+    QTest::newRow("translucent hex key") << "#80FF0000" << QColor(255, 0, 0, 128) << "translucent red, #FF000080";
     QTest::newRow("CSS name") << "cornflowerblue" << QColor(100, 149, 237) << "cornflowerblue";
     QTest::newRow("joined words") << "HighlightedText" << QColor(Qt::white) << "Highlighted Text";
     QTest::newRow("words already apart") << "Custom 3" << QColor(Qt::white) << "Custom 3";

@@ -11,9 +11,12 @@
 #include "properties/PropertyRowView.h"
 #include "properties/WrappedTitle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace velorin;
@@ -53,6 +56,8 @@ struct KeyPanel : test::ShownPanel
         view->title()->setFocus(Qt::OtherFocusReason);
         QVERIFY(QTest::qWaitFor([this] { return view->title()->hasFocus(); }));
         list()->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        // The list hands the keyboard on to its stop on the next turn.
+        QVERIFY(QTest::qWaitFor([this] { return QApplication::focusWidget() != list(); }));
     }
 
     // Puts the keyboard on the row of ref, as after its edit.
@@ -129,6 +134,7 @@ private Q_SLOTS:
     void escapeClosesTheAddRow();
     void theKeyboardCanBeSeen_data();
     void theKeyboardCanBeSeen();
+    void theLastFocusToldIsWhereTheKeyboardIs();
 
 private:
     test::TemporarySettings m_settings;
@@ -366,6 +372,39 @@ void tst_PanelKeys::theKeyboardCanBeSeen()
     panel.list()->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(!target->hasFocus());
     QCOMPARE(picture(target), before);
+}
+
+namespace {
+
+// The objects the focus events sent to assistive technology name, in order.
+QList<QPointer<QObject>> toldFocus;
+
+void tellFocus(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::Focus)
+        toldFocus.append(event->object());
+}
+
+} // namespace
+
+// A screen reader follows the focus events: the last one told must name
+// the stop the list handed the keyboard to, not the list itself. Only with
+// a bridge listening (the desktop tier's run of this test) are they sent.
+void tst_PanelKeys::theLastFocusToldIsWhereTheKeyboardIs()
+{
+    if (!QAccessible::isActive())
+        QSKIP("Qt tells of the focus only while an accessibility bridge listens");
+    KeyPanel panel;
+    QVERIFY(panel.show());
+    QAccessible::installUpdateHandler(tellFocus);
+    const auto noHandler = qScopeGuard([] { QAccessible::installUpdateHandler(nullptr); });
+    for (const bool forward : {true, false}) {
+        toldFocus.clear();
+        panel.enterList(forward);
+        QCOMPARE(panel.focusName(), forward ? u"media"_qs : u"× padding"_qs);
+        QVERIFY(!toldFocus.isEmpty());
+        QCOMPARE(toldFocus.last().data(), QApplication::focusWidget());
+    }
 }
 
 QTEST_MAIN(tst_PanelKeys)

@@ -429,7 +429,8 @@ void tst_PropertyEdits::returnWithBlankOrStructuralTextKeepsTheEditOpen()
     // Such texts never reach the model; the last storable ones stay.
     QCOMPARE(fixture.rules(), QStringLiteral(".a{color:blue} .b{color:blue}"));
     QCOMPARE(fixture.panel->commitEdit(color), EditCommit::Refused);
-    QCOMPARE(fixture.panel->tabFromValue(color), EditCommit::Refused);
+    QCOMPARE(fixture.panel->commitAndMove(color, velorin::properties::PropertyEditorController::Move::Forward),
+             EditCommit::Refused);
     QCOMPARE(fixture.panel->editingPropertyId(), color);
     QVERIFY(!fixture.undo.canUndo());
 

@@ -282,21 +282,37 @@ void tst_PropertyPanel::clickElsewhereSettlesTheAddRow()
 
 void tst_PropertyPanel::tabHandsOnToTheNextRow()
 {
+    using Move = PropertyEditorController::Move;
     PanelFixture fixture(QStringLiteral(".a{color:red;margin:0} .b{color:red;margin:0}"), {0, 1}, 0);
     const auto color = fixture.id(u"color");
     const auto margin = fixture.id(u"margin");
 
     fixture.panel->beginEdit(color);
-    fixture.panel->tabFromValue(color);
+    fixture.panel->commitAndMove(color, Move::Forward);
     QVERIFY(!fixture.panel->requestedPropertyFocus());
     QTRY_COMPARE(fixture.panel->requestedPropertyFocus(), (PropertyFocusRequest{margin, PropertyField::Name}));
     fixture.panel->clearRequestedPropertyFocus();
 
     // After the last row the add row opens.
     fixture.panel->beginEdit(margin);
-    fixture.panel->tabFromValue(margin);
+    fixture.panel->commitAndMove(margin, Move::Forward);
     QTRY_VERIFY(fixture.panel->isAddingProperty());
     QVERIFY(!fixture.panel->requestedPropertyFocus());
+    fixture.panel->cancelNewProperty();
+
+    // Backwards: the row before, on its value; before the first row, out of
+    // the rows.
+    QSignalSpy leftBackwards(fixture.panel.get(), &PropertyEditorController::firstRowLeftBackwards);
+    fixture.panel->beginEdit(margin);
+    fixture.panel->commitAndMove(margin, Move::Backward);
+    QTRY_COMPARE(fixture.panel->requestedPropertyFocus(), (PropertyFocusRequest{color, PropertyField::Value}));
+    fixture.panel->clearRequestedPropertyFocus();
+    fixture.panel->beginEdit(color);
+    fixture.panel->commitAndMove(color, Move::Backward);
+    QTRY_COMPARE(leftBackwards.size(), 1);
+    QVERIFY(!fixture.panel->requestedPropertyFocus());
+    QVERIFY(!fixture.panel->isAddingProperty());
+    QVERIFY(!fixture.panel->editingPropertyId());
 }
 
 void tst_PropertyPanel::renameSelector_data()
