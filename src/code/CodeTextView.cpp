@@ -1,6 +1,7 @@
 #include "CodeTextView.h"
 
-#include "CodeTextAccessibility.h"
+#include "CodeTextAccessible.h"
+#include "CodeTextAccessibleEvents.h"
 #include "DocumentText.h"
 #include "TextMotion.h"
 #include "look/Fonts.h"
@@ -105,7 +106,7 @@ CodeTextView::CodeTextView(QWidget *parent)
     , m_gutter(new Gutter(this))
     , m_layouts(&m_store, &m_colors)
 {
-    accessibility::install();
+    CodeTextAccessible::install();
     m_gutter->setObjectName(QStringLiteral("lineNumbers"));
     setFont(look::monospaceFont(12));
     setFrameShape(QFrame::NoFrame);
