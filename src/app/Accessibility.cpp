@@ -4,7 +4,7 @@
 
 #include "canvas/CanvasToolBar.h"
 #include "canvas/CardColumnAccessible.h"
-#include "code/CodeTextAccessibility.h"
+#include "code/CodeTextAccessible.h"
 #include "look/Accessibility.h"
 #include "pickers/Popover.h"
 #include "properties/PanelAccessibility.h"
@@ -21,7 +21,7 @@ void installAccessibility()
     look::accessibility::installApplicationInterface();
     canvas::CardColumnAccessible::install();
     canvas::CanvasToolBar::installAccessibility();
-    code::accessibility::install();
+    code::CodeTextAccessible::install();
     pickers::Popover::installAccessibility();
     properties::accessibility::install();
     properties::VariablePickerPopup::installAccessibility();

@@ -303,7 +303,8 @@ void WindowCommands::followState(QMenu *fileMenu, QMenu *editMenu)
     connect(m_workspace, &workspace::Workspace::filesChanged, this, &WindowCommands::watchFiles);
     connect(m_undoManager, &platform::UndoManager::changed, this, &WindowCommands::updateEditItems);
     // A text field's own history has no signal of its own worth following:
-    // look again whenever the focus moves or the menu opens.
+    // look again whenever the focus moves or the menu opens, and when an
+    // undo or redo key arrives (eventFilter()).
     connect(qApp, &QApplication::focusChanged, this, &WindowCommands::updateEditItems);
     connect(editMenu, &QMenu::aboutToShow, this, &WindowCommands::updateEditItems);
     connect(fileMenu, &QMenu::aboutToShow, this, &WindowCommands::update);
@@ -524,6 +525,12 @@ bool WindowCommands::eventFilter(QObject *watched, QEvent *event)
     const QKeySequence typed(key->keyCombination());
     if (!isUndo && !m_redo->shortcuts().contains(typed))
         return QObject::eventFilter(watched, event);
+    // A key the field leaves to the window (Ctrl+Y in a line edit where the
+    // platform's key scheme has no such redo key, as X11's has not) fires
+    // the action only while it is enabled: bring the actions up to what the
+    // field can undo and redo now, since its own typing and undoing changed
+    // that without a word to the actions.
+    updateEditItems();
     const FocusedTextField field = FocusedTextField::inWindow(m_window);
     if (!field.isField() || (isUndo ? field.canUndo() : field.canRedo()))
         return QObject::eventFilter(watched, event);

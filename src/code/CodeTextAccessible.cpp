@@ -5,6 +5,7 @@
 #include "TextMotion.h"
 #include "TextStore.h"
 
+#include <QAccessible>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 
@@ -154,7 +155,23 @@ int toInt(qsizetype value)
     return int(std::min<qsizetype>(value, std::numeric_limits<int>::max()));
 }
 
+QAccessibleInterface *makeInterface(const QString &, QObject *object)
+{
+    if (auto *view = qobject_cast<CodeTextView *>(object))
+        return new CodeTextAccessible(view);
+    return nullptr;
+}
+
 } // namespace
+
+void CodeTextAccessible::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(makeInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 CodeTextAccessible::CodeTextAccessible(CodeTextView *view)
     : QAccessibleWidget(view, QAccessible::EditableText)

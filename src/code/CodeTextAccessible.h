@@ -22,15 +22,19 @@ class CodeTextView;
 // line break. Lines and paragraphs are both the store's lines, with their
 // line break; NoBoundary is the whole text.
 //
-// The interface also remembers what the notifications last told of the
-// caret and the selection (see CodeTextAccessibility.h), so that a call
-// that moved neither says nothing and the end of a selection is told.
+// The interface also remembers what the events last told of the caret and
+// the selection (see CodeTextAccessibleEvents.h), so that a call that moved
+// neither says nothing and the end of a selection is told.
 class CodeTextAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface
 {
 public:
     explicit CodeTextAccessible(CodeTextView *view);
+
+    // Makes Qt's accessibility use this interface for every text view; the
+    // view's constructor calls it (once is enough, more are harmless).
+    static void install();
 
     // Whether the notifications go out: while assistive technology listens
     // (QAccessible::isActive()), or while a test takes them.

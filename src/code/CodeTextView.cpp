@@ -1,8 +1,8 @@
 #include "CodeTextView.h"
 
+#include "CodeTextAccessible.h"
+#include "CodeTextAccessibleEvents.h"
 #include "CodeTextGutter.h"
-
-#include "CodeTextAccessibility.h"
 #include "DocumentText.h"
 #include "TextMotion.h"
 #include "look/Fonts.h"
@@ -61,7 +61,7 @@ CodeTextView::CodeTextView(std::shared_ptr<CodeTextDocument> document, QWidget *
     , m_layouts(&m_store, &m_colors)
     , m_screen(&m_store, &m_layouts)
 {
-    accessibility::install();
+    CodeTextAccessible::install();
     m_gutter->setObjectName(QStringLiteral("lineNumbers"));
     setFont(look::monospaceFont(12));
     setFrameShape(QFrame::NoFrame);

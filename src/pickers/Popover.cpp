@@ -4,12 +4,15 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace velorin::pickers {
 
@@ -134,7 +137,18 @@ void Popover::showAt(const QRect &anchor, Edge edge, Focus focus)
     adjustSize();
     place();
     m_shown = true;
+    const QWidget *below = QApplication::activePopupWidget();
     show();
+    // Qt gives the keyboard grab to the first popup only: one shown over
+    // another (a variable's editor over the variable picker) would leave the
+    // window system's keyboard focus with the popup below. Under an X window
+    // manager nothing else moves it there, since a popup is no window the
+    // manager activates. Taking the grab as the first popup took it puts it
+    // here; hideEvent() hands it back to the popup below.
+    if (below && below != this) {
+        if (QWindow *handle = windowHandle())
+            m_tookKeyboardGrab = handle->setKeyboardGrabEnabled(true);
+    }
     // Content that knows where the keyboard starts names it as its focus
     // proxy (the flexbox grid: the option in use).
     QWidget *first = nullptr;
@@ -163,6 +177,14 @@ void Popover::hideEvent(QHideEvent *event)
     QFrame::hideEvent(event);
     if (!m_shown)
         return;
+    // Qt has taken this popover off its popups by now, and gives the grab
+    // back to the one below only when that is the last; any other would be
+    // left without the keyboard.
+    if (std::exchange(m_tookKeyboardGrab, false)) {
+        const QWidget *top = QApplication::activePopupWidget();
+        if (top && top != this && top->windowHandle())
+            top->windowHandle()->setKeyboardGrabEnabled(true);
+    }
     reportClosed();
     deleteLater();
 }

@@ -71,6 +71,7 @@ private:
     Edge m_edge = Edge::Below;
     bool m_shown = false;
     bool m_closeReported = false;
+    bool m_tookKeyboardGrab = false; // shown over another popup (see showAt())
 };
 
 // Where a popover of `size` goes for `anchor` inside `available` (both in

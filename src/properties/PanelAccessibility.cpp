@@ -153,7 +153,9 @@ private:
 };
 
 // A text the panel shows ("color", ":", "red"): a label that reads its
-// whole text, also when it is cut short on screen.
+// whole text, also when it is cut short on screen. A cut label describes
+// itself by that whole text, as the tooltip over it shows it to the mouse;
+// one shown whole has no description.
 class LabelAccessible : public QAccessibleWidget
 {
 public:
@@ -165,8 +167,11 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         const QString own = QAccessibleWidget::text(kind);
+        const auto *label = static_cast<ElidedLabel *>(widget());
         if (kind == QAccessible::Name && own.isEmpty())
-            return static_cast<ElidedLabel *>(widget())->text();
+            return label->text();
+        if (kind == QAccessible::Description && own.isEmpty() && label->isElided())
+            return label->text();
         return own;
     }
 };

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -55,6 +56,38 @@ QString firstValue(const model::CSSFilePtr &file)
         return {};
     return file->rulesets().first()->properties().first().value;
 }
+
+// A line edit as the X11 key scheme makes it: Ctrl+Y is no key of its own,
+// neither claimed before the shortcuts nor handled when pressed.
+class FieldWithoutCtrlY : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && isCtrlY(static_cast<QKeyEvent *>(event))) {
+            event->ignore();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (isCtrlY(event))
+            event->ignore();
+        else
+            QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    static bool isCtrlY(const QKeyEvent *event)
+    {
+        return event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+    }
+};
 
 } // namespace
 
@@ -486,6 +519,7 @@ void tst_WindowCommands::focusedTextFieldUndoesFirst()
 
 void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo_data()
 {
+    QTest::addColumn<bool>("fieldKnowsCtrlY"); // false: a field of the X11 key scheme
     QTest::addColumn<QString>("typed"); // into the field first
     QTest::addColumn<QKeyCombination>("key");
     QTest::addColumn<QString>("fieldAfter");
@@ -494,18 +528,26 @@ void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo_data()
     const QKeyCombination undo(Qt::ControlModifier, Qt::Key_Z);
     const QKeyCombination redo(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
     const QKeyCombination redoY(Qt::ControlModifier, Qt::Key_Y);
-    QTest::newRow("undo, empty field") << QString() << undo << QString() << QStringList{u"undone"_qs};
-    QTest::newRow("undo, field with typing") << u"ab"_qs << undo << QString() << QStringList();
-    QTest::newRow("redo, empty field") << QString() << redo << QString() << QStringList{u"undone"_qs, u"redone"_qs};
+    QTest::newRow("undo, empty field") << true << QString() << undo << QString() << QStringList{u"undone"_qs};
+    QTest::newRow("undo, field with typing") << true << u"ab"_qs << undo << QString() << QStringList();
+    QTest::newRow("redo, empty field")
+        << true << QString() << redo << QString() << QStringList{u"undone"_qs, u"redone"_qs};
     QTest::newRow("redo by Ctrl+Y, empty field")
-        << QString() << redoY << QString() << QStringList{u"undone"_qs, u"redone"_qs};
-    QTest::newRow("redo by Ctrl+Y, field with typing") << u"ab"_qs << redoY << u"ab"_qs << QStringList();
+        << true << QString() << redoY << QString() << QStringList{u"undone"_qs, u"redone"_qs};
+    QTest::newRow("redo by Ctrl+Y, field with typing") << true << u"ab"_qs << redoY << u"ab"_qs << QStringList();
+    // The field leaves Ctrl+Y to the window's redo, which must know that the
+    // field's own undo just made something to redo.
+    QTest::newRow("redo by Ctrl+Y, empty field without that key")
+        << false << QString() << redoY << QString() << QStringList{u"undone"_qs, u"redone"_qs};
+    QTest::newRow("redo by Ctrl+Y, field without that key, with typing")
+        << false << u"ab"_qs << redoY << u"ab"_qs << QStringList();
 }
 
 // The keys, unlike the menu, first reach the focused field: one with no
 // history of its own must not swallow them.
 void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo()
 {
+    QFETCH(bool, fieldKnowsCtrlY);
     QFETCH(QString, typed);
     QFETCH(QKeyCombination, key);
     QFETCH(QString, fieldAfter);
@@ -516,7 +558,7 @@ void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo()
     // scheme has no Ctrl+Y, the offscreen platform's has both.
     for (const QKeySequence &redo : {QKeySequence(u"Ctrl+Shift+Z"_qs), QKeySequence(u"Ctrl+Y"_qs)})
         QVERIFY(window->commands()->redoAction()->shortcuts().contains(redo));
-    auto *field = new QLineEdit(window);
+    QLineEdit *field = fieldKnowsCtrlY ? new QLineEdit(window) : new FieldWithoutCtrlY(window);
     field->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));

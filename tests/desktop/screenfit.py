@@ -110,18 +110,50 @@ def shot_name(label):
     return "screen-" + re.sub(r"[^a-z0-9]+", "-", label.lower()).strip("-")
 
 
-def elided_values(app):
-    """Panel rows whose value is shown cut short ("1.5r…")."""
-    cut = []
+def is_cut(node):
+    """Whether a panel label shows its text cut short: the label reads its
+    whole text as its name either way, and describes itself by it only while
+    it is cut (as the tooltip over it shows it)."""
+    try:
+        return bool(node.description)
+    except Exception:
+        return False
+
+
+def panel_rows(app):
+    """The panel's declaration rows on screen, each as (row, name label,
+    ":" label, value label)."""
+    rows = []
     for node, _ in app.nodes():
-        if role(node) == "label" and has(node, pyatspi.STATE_SHOWING):
-            try:
-                text = node.queryText().getText(0, -1)
-            except Exception:
-                text = name(node)
-            if text.endswith("…") and any(c.isdigit() for c in text):
-                cut.append(text)
-    return cut
+        if role(node) != "list item" or ": " not in name(node) or not has(node, pyatspi.STATE_SHOWING):
+            continue
+        prop, value = name(node).split(": ", 1)
+        labels = [n for n, _ in d.walk(node) if n is not node and role(n) == "label"]
+        named = lambda text: next((n for n in labels if name(n) == text), None)
+        rows.append((node, named(prop), named(":"), named(value)))
+    return rows
+
+
+def check_values(label, app):
+    """A value is cut short only where the row is narrower than the name and
+    the value need together: the name column yields first, down to its
+    narrowest (five characters of the monospaced font, one of which is the
+    width of the ":" label), and only then is the value cut."""
+    rows = panel_rows(app)
+    read = [r for r in rows if r[1] is not None and r[2] is not None and r[3] is not None]
+    checks.check("the panel's rows are read with their labels (%s)" % label, rows and len(read) == len(rows),
+                 "%d rows, %d with a name, \":\" and value label" % (len(rows), len(read)))
+    cut, early = [], []
+    for row, name_label, colon, value_label in read:
+        if not is_cut(value_label):
+            continue
+        name_width, colon_width = d.extents(name_label)[2], d.extents(colon)[2]
+        cut.append("%s (name %d px wide, a character %d px)" % (name(row), name_width, colon_width))
+        if colon_width <= 0 or name_width > 5.5 * colon_width:
+            early.append(cut[-1])
+    checks.note("%s: panel values cut short: %s" % (label, ", ".join(cut) if cut else "none"))
+    checks.check("a panel value is cut short only where its name has yielded (%s)" % label, not early,
+                 "; ".join(early[:8]))
 
 
 def scenario(label, arguments, environment, expect_size=None, resize=None, shot=None):
@@ -150,8 +182,7 @@ def scenario(label, arguments, environment, expect_size=None, resize=None, shot=
             return
         d.wait_until(lambda: any(name(n).startswith("margin") for n, _ in app.nodes()), 5)
         check_fit(app, label + ", a card chosen", window, expect_size)
-        cut = elided_values(app)
-        checks.check("no panel value is cut short (%s)" % label, not cut, ", ".join(cut[:8]))
+        check_values(label, app)
         d.print_counts(checks, app, label)
     finally:
         app.stop()

@@ -19,6 +19,7 @@
 #include "platform/UndoManager.h"
 #include "properties/AddPropertyRow.h"
 #include "properties/AutocompleteField.h"
+#include "properties/ElidedLabel.h"
 #include "properties/GlyphButton.h"
 #include "properties/MediaQueryRow.h"
 #include "properties/PanelLook.h"
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void addRow();
     void headerMediaRowAndBottomBar();
     void panelRoles();
+    void cutLabelsAreDescribedByTheirWholeText();
     void everyButtonOfThePanelHasAName();
 
     void popovers_data();
@@ -266,6 +268,36 @@ void tst_AccessibleNames::panelRoles()
     state = list->state();
     QVERIFY(state.focused);
     QVERIFY(state.focusable);
+}
+
+// What a screen reader and a check of the screen can tell of a value cut
+// short: the label reads its whole text either way, and describes itself by
+// it only while it is cut.
+void tst_AccessibleNames::cutLabelsAreDescribedByTheirWholeText()
+{
+    const QString value = QStringLiteral("opacity 150ms ease-in-out, transform 300ms linear");
+    ShownPanel panel(QStringLiteral(".a{transition:%1}").arg(value), {0}, 0);
+    QVERIFY(panel.show());
+    PropertyRowView *row = panel.row(u"transition");
+    QVERIFY(row);
+    properties::ElidedLabel *label = nullptr;
+    for (properties::ElidedLabel *candidate : row->findChildren<properties::ElidedLabel *>()) {
+        if (candidate->text() == value)
+            label = candidate;
+    }
+    QVERIFY(label);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(face);
+
+    panel.view->resize(1200, 360);
+    QTRY_VERIFY(!label->isElided());
+    QCOMPARE(face->text(QAccessible::Name), value);
+    QCOMPARE(face->text(QAccessible::Description), QString());
+
+    panel.view->resize(300, 360);
+    QTRY_VERIFY(label->isElided());
+    QCOMPARE(face->text(QAccessible::Name), value);
+    QCOMPARE(face->text(QAccessible::Description), value);
 }
 
 // Whatever the row places (swatch, editor buttons, variable button) and

@@ -6,15 +6,13 @@ namespace velorin::code {
 
 class CodeTextView;
 
-// The code tab's text view as assistive technology reads it: an editable
-// text (role EditableText) whose characters, lines, caret and selection a
-// screen reader can read and set, and which it can edit, with events for
-// each change. Nothing is computed while no assistive technology listens.
+// What the code tab's text view tells assistive technology of its changes:
+// text inserted, removed or replaced, a new text, the caret and the
+// selection moved. The view calls these; a screen reader then reads what it
+// needs through the view's interface (CodeTextAccessible.h). Each event
+// carries what changed, never the whole text, and nothing is computed while
+// no assistive technology listens.
 namespace accessibility {
-
-// Makes Qt's accessibility use the view's interface; the view's
-// constructor calls it (once is enough, more are harmless).
-void install();
 
 // Called by the view after its characters changed: removed (the text that
 // went, as far as the view kept it) at position, and added characters.

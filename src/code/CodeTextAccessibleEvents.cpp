@@ -1,4 +1,4 @@
-#include "CodeTextAccessibility.h"
+#include "CodeTextAccessibleEvents.h"
 
 #include "CodeTextAccessible.h"
 #include "CodeTextView.h"
@@ -17,13 +17,6 @@ namespace {
 // over the bus); the reader reads what it needs through the interface.
 constexpr qsizetype resetTextLimit = 16 * 1024;
 
-QAccessibleInterface *makeInterface(const QString &, QObject *object)
-{
-    if (auto *view = qobject_cast<CodeTextView *>(object))
-        return new CodeTextAccessible(view);
-    return nullptr;
-}
-
 // The view's interface when it is ours (another factory may have answered
 // first); made now if it was not yet.
 CodeTextAccessible *interfaceOf(CodeTextView *view)
@@ -32,15 +25,6 @@ CodeTextAccessible *interfaceOf(CodeTextView *view)
 }
 
 } // namespace
-
-void install()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(makeInterface);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
 
 void textReplaced(CodeTextView *view, qsizetype position, const QString &removed, qsizetype added)
 {
