@@ -589,7 +589,8 @@ void tst_Journey::pickAShadowPreset()
     QTRY_COMPARE(value(u".note"_qs, u"box-shadow"_qs), u"none"_qs);
     type(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_COMPARE(value(u".note"_qs, u"box-shadow"_qs), shadow);
-    QVERIFY(file().hasUnsavedChanges());
+    // The flag follows the model on the next turn of the event loop.
+    QTRY_VERIFY(file().hasUnsavedChanges());
     JOURNEY_STEP_PASSED();
 }
 
