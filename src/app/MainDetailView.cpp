@@ -6,7 +6,7 @@
 #include "canvas/CanvasFrame.h"
 #include "canvas/MediaQuerySheet.h"
 #include "code/CodeEditorView.h"
-#include "look/ElidingLabel.h"
+#include "look/ElidedTitle.h"
 #include "pickers/PickerHooks.h"
 #include "platform/UndoManager.h"
 #include "properties/PropertyEditorController.h"
@@ -91,7 +91,7 @@ public:
         headerLayout->setContentsMargins(16, 8, 16, 8);
         headerLayout->setSpacing(8);
         // A long file name ends with an ellipsis rather than widen the column.
-        m_title = new velorin::look::ElidingLabel(header);
+        m_title = new velorin::look::ElidedTitle(header);
         m_title->setObjectName(QStringLiteral("fileTitle"));
         m_title->setFont(look::font(13, QFont::DemiBold));
         headerLayout->addWidget(m_title);
@@ -140,7 +140,7 @@ private:
     QStackedWidget *m_stack = nullptr; // owned (child), as are the rest
     WelcomeView *m_welcome = nullptr;
     QWidget *m_editor = nullptr;
-    velorin::look::ElidingLabel *m_title = nullptr;
+    velorin::look::ElidedTitle *m_title = nullptr;
     QLabel *m_edited = nullptr;
     canvas::CanvasFrame *m_canvas = nullptr;
 };

@@ -7,9 +7,6 @@
 #include "model/CSSRuleset.h"
 #include "model/MediaQueryText.h"
 
-#include <QPointer>
-#include <QWindow>
-
 namespace velorin::canvas {
 
 namespace {
@@ -31,11 +28,11 @@ QString accessibleName(const model::CSSRuleset &ruleset)
 // One card of the column, found again by its ruleset's id at every
 // question, so it follows the card when the order changes and turns
 // invalid when the card is no longer shown.
-class CardAccessible : public QAccessibleInterface
+class CardAccessible : public velorin::look::accessibility::PaintedItemAccessible
 {
 public:
     CardAccessible(CardColumnView *column, const RulesetId &id)
-        : m_column(column)
+        : PaintedItemAccessible(column)
         , m_id(id)
     {
     }
@@ -43,56 +40,35 @@ public:
     const RulesetId &id() const { return m_id; }
 
     bool isValid() const override { return row() >= 0; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_column ? m_column->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return m_column ? QAccessible::queryAccessibleInterface(m_column) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text kind) const override
     {
         const int at = row();
         if (kind != QAccessible::Name || at < 0)
             return {};
-        return accessibleName(*m_column->cardModel()->rulesets()[at]);
+        return accessibleName(*column()->cardModel()->rulesets()[at]);
     }
-    void setText(QAccessible::Text, const QString &) override { }
 
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect body = m_column->cardBodyRect(m_id);
-        return QRect(m_column->viewport()->mapToGlobal(body.topLeft()), body.size());
-    }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
-        QAccessible::State state;
-        if (!isValid()) {
-            state.invalid = true;
+        QAccessible::State state = shownState(isValid() ? column()->cardRect(m_id) : QRect());
+        if (state.invalid)
             return state;
-        }
         state.selectable = true;
         state.focusable = true;
-        state.selected = m_column->isSelected(m_id);
-        state.focused = m_column->hasFocus() && m_column->currentId() == m_id;
-        if (!m_column->isVisible())
-            state.invisible = true;
-        if (!m_column->isVisible() || !m_column->viewport()->rect().intersects(m_column->cardRect(m_id)))
-            state.offscreen = true;
+        state.selected = column()->isSelected(m_id);
+        state.focused = column()->hasFocus() && column()->currentId() == m_id;
         return state;
     }
 
-private:
-    int row() const { return m_column ? m_column->cardModel()->rowOf(m_id) : -1; }
+protected:
+    QRect viewportRect() const override { return column()->cardBodyRect(m_id); }
 
-    QPointer<CardColumnView> m_column;
+private:
+    CardColumnView *column() const { return static_cast<CardColumnView *>(area()); }
+    int row() const { return column() ? column()->cardModel()->rowOf(m_id) : -1; }
+
     RulesetId m_id;
 };
 
@@ -110,11 +86,7 @@ CardColumnAccessible::CardColumnAccessible(CardColumnView *column)
 {
 }
 
-CardColumnAccessible::~CardColumnAccessible()
-{
-    for (const QAccessible::Id item : std::as_const(m_items))
-        QAccessible::deleteAccessibleInterface(item);
-}
+CardColumnAccessible::~CardColumnAccessible() = default;
 
 void CardColumnAccessible::install()
 {
@@ -141,28 +113,13 @@ QAccessibleInterface *CardColumnAccessible::child(int index) const
     if (index < 0 || index >= model->rowCount())
         return nullptr;
     const RulesetId id = model->rulesets()[index]->id();
-    if (const auto found = m_items.constFind(id); found != m_items.cend()) {
-        if (QAccessibleInterface *item = QAccessible::accessibleInterface(found.value()))
-            return item;
-    }
-    if (m_items.size() >= std::max(itemSweepMinimum, 2 * qsizetype(model->rowCount())))
-        dropUnshownItems();
-    auto *item = new CardAccessible(column(), id);
-    m_items.insert(id, QAccessible::registerAccessibleInterface(item));
-    return item;
-}
-
-void CardColumnAccessible::dropUnshownItems() const
-{
-    const CardListModel *model = column()->cardModel();
-    for (auto it = m_items.begin(); it != m_items.end();) {
-        if (model->rowOf(it.key()) < 0) {
-            QAccessible::deleteAccessibleInterface(it.value());
-            it = m_items.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    return m_items.find(id, [&]() -> QAccessibleInterface * {
+        // Before adding one, drop those of cards no longer shown once they
+        // are many.
+        if (m_items.size() >= std::max(itemSweepMinimum, 2 * qsizetype(model->rowCount())))
+            m_items.dropIf([model](const RulesetId &item) { return model->rowOf(item) < 0; });
+        return new CardAccessible(column(), id);
+    });
 }
 
 int CardColumnAccessible::indexOfChild(const QAccessibleInterface *child) const

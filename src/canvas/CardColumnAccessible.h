@@ -2,8 +2,9 @@
 
 #include "RulesetId.h"
 
+#include "look/PaintedItemAccessible.h"
+
 #include <QAccessibleWidget>
-#include <QHash>
 
 namespace velorin::canvas {
 
@@ -39,10 +40,9 @@ public:
 
 private:
     CardColumnView *column() const;
-    void dropUnshownItems() const;
 
     // The registered item interface of each ruleset asked about.
-    mutable QHash<RulesetId, QAccessible::Id> m_items;
+    mutable velorin::look::accessibility::PaintedItemRegistry<RulesetId> m_items;
 };
 
 } // namespace velorin::canvas

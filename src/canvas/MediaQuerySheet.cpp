@@ -15,22 +15,14 @@ MediaQuerySheet::MediaQuerySheet(bool isEdit, const QStringList &existingMediaQu
 {
     setObjectName(QStringLiteral("mediaQuerySheet"));
     const QString title = isEdit ? tr("Edit Media Query") : tr("Wrap in Media Query");
-    setWindowTitle(title);
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(16);
-    layout->addWidget(sheet::title(title, this));
-
-    auto *group = new QVBoxLayout;
-    group->setSpacing(6);
-    QLabel *caption = sheet::caption(tr("Enter the media query condition (e.g. (max-width: 768px))."), this);
-    group->addWidget(caption);
-    m_condition = new ComboBox(existingMediaQueries, QString(), tr("max-width: 768px"), this);
+    QVBoxLayout *layout = sheet::body(this, title);
+    m_condition =
+        sheet::captionedField(layout, tr("Enter the media query condition (e.g. (max-width: 768px))."), this, [&] {
+            return new ComboBox(existingMediaQueries, QString(), tr("max-width: 768px"), this);
+        });
     m_condition->setObjectName(QStringLiteral("conditionBox"));
-    sheet::labelField(caption, m_condition);
     m_condition->setAccessibleName(tr("Media query condition"));
     m_condition->lineEdit()->setAccessibleName(m_condition->accessibleName());
-    group->addWidget(m_condition);
-    layout->addLayout(group);
 
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_apply = new QPushButton(tr("Apply"), this);

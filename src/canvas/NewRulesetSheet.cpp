@@ -5,7 +5,6 @@
 
 #include "platform/Text.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,30 +15,14 @@ NewRulesetSheet::NewRulesetSheet(const QStringList &existingMediaQueries, QWidge
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("newRulesetSheet"));
-    setWindowTitle(tr("New Ruleset"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(16);
-    layout->addWidget(sheet::title(tr("New Ruleset"), this));
-
-    auto *selectorGroup = new QVBoxLayout;
-    selectorGroup->setSpacing(6);
-    QLabel *selectorCaption = sheet::caption(tr("Selector"), this);
-    selectorGroup->addWidget(selectorCaption);
-    m_selector = sheet::monospacedField(tr("e.g. .button, #header, h1"), this);
+    QVBoxLayout *layout = sheet::body(this, tr("New Ruleset"));
+    m_selector = sheet::captionedField(
+        layout, tr("Selector"), this, [this] { return sheet::monospacedField(tr("e.g. .button, #header, h1"), this); });
     m_selector->setObjectName(QStringLiteral("selectorField"));
-    sheet::labelField(selectorCaption, m_selector);
-    selectorGroup->addWidget(m_selector);
-    layout->addLayout(selectorGroup);
-
-    auto *mediaGroup = new QVBoxLayout;
-    mediaGroup->setSpacing(6);
-    QLabel *mediaCaption = sheet::caption(tr("Media Query (optional)"), this);
-    mediaGroup->addWidget(mediaCaption);
-    m_mediaQuery = new ComboBox(existingMediaQueries, QString(), std::nullopt, this);
+    m_mediaQuery = sheet::captionedField(layout, tr("Media Query (optional)"), this, [&] {
+        return new ComboBox(existingMediaQueries, QString(), std::nullopt, this);
+    });
     m_mediaQuery->setObjectName(QStringLiteral("mediaQueryBox"));
-    sheet::labelField(mediaCaption, m_mediaQuery);
-    mediaGroup->addWidget(m_mediaQuery);
-    layout->addLayout(mediaGroup);
 
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_add = new QPushButton(tr("Add"), this);

@@ -6,7 +6,6 @@
 #include "platform/Text.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
@@ -31,42 +30,20 @@ NewVariableSheet::NewVariableSheet(const QStringList &rulesetSelectors, QWidget 
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("newVariableSheet"));
-    setWindowTitle(tr("New Variable"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(16);
-    layout->addWidget(sheet::title(tr("New Variable"), this));
-
+    QVBoxLayout *layout = sheet::body(this, tr("New Variable"));
     auto *fields = new QVBoxLayout;
     fields->setSpacing(10);
     if (!rulesetSelectors.isEmpty()) {
-        auto *group = new QVBoxLayout;
-        group->setSpacing(6);
-        QLabel *rulesetCaption = sheet::caption(tr("Ruleset"), this);
-        group->addWidget(rulesetCaption);
-        m_ruleset = new ComboBox(rulesetSelectors, QString(), std::nullopt, this);
+        m_ruleset = sheet::captionedField(
+            fields, tr("Ruleset"), this, [&] { return new ComboBox(rulesetSelectors, QString(), std::nullopt, this); });
         m_ruleset->setObjectName(QStringLiteral("rulesetBox"));
-        sheet::labelField(rulesetCaption, m_ruleset);
-        group->addWidget(m_ruleset);
-        fields->addLayout(group);
     }
-    auto *nameGroup = new QVBoxLayout;
-    nameGroup->setSpacing(6);
-    QLabel *nameCaption = sheet::caption(tr("Name"), this);
-    nameGroup->addWidget(nameCaption);
-    m_name = sheet::monospacedField(tr("--variable-name"), this);
+    m_name = sheet::captionedField(fields, tr("Name"), this,
+                                   [this] { return sheet::monospacedField(tr("--variable-name"), this); });
     m_name->setObjectName(QStringLiteral("nameField"));
-    sheet::labelField(nameCaption, m_name);
-    nameGroup->addWidget(m_name);
-    fields->addLayout(nameGroup);
-    auto *valueGroup = new QVBoxLayout;
-    valueGroup->setSpacing(6);
-    QLabel *valueCaption = sheet::caption(tr("Value"), this);
-    valueGroup->addWidget(valueCaption);
-    m_value = sheet::monospacedField(tr("e.g. #3b82f6, 1rem, bold"), this);
+    m_value = sheet::captionedField(fields, tr("Value"), this,
+                                    [this] { return sheet::monospacedField(tr("e.g. #3b82f6, 1rem, bold"), this); });
     m_value->setObjectName(QStringLiteral("valueField"));
-    sheet::labelField(valueCaption, m_value);
-    valueGroup->addWidget(m_value);
-    fields->addLayout(valueGroup);
     layout->addLayout(fields);
 
     m_cancel = new QPushButton(tr("Cancel"), this);

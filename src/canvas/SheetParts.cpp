@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace velorin::canvas::sheet {
 
@@ -55,6 +56,15 @@ private:
 void placeCaretAtEndOnFocus(QLineEdit *field)
 {
     new CaretAtEnd(field);
+}
+
+QVBoxLayout *body(QDialog *dialog, const QString &text)
+{
+    dialog->setWindowTitle(text);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setSpacing(16);
+    layout->addWidget(title(text, dialog));
+    return layout;
 }
 
 void setUp(QDialog *dialog, int width)

@@ -192,7 +192,7 @@ void TextStore::replace(qsizetype position, qsizetype removed, QStringView text)
         m_chunks.erase(m_chunks.begin() + first + 1);
     }
     chunk.size = chunk.owner.size();
-    settle(first);
+    reshapeChunk(first);
 }
 
 qsizetype TextStore::ownBytes() const
@@ -237,7 +237,7 @@ void TextStore::makeOwn(Chunk &chunk)
     chunk.offset = 0;
 }
 
-void TextStore::settle(qsizetype index)
+void TextStore::reshapeChunk(qsizetype index)
 {
     Chunk &chunk = m_chunks[size_t(index)];
     if (chunk.size == 0) {

@@ -93,7 +93,7 @@ private:
     void makeOwn(Chunk &chunk);
     // Splits a chunk that grew too large at line breaks, and recomputes the
     // running totals from the chunk at index on.
-    void settle(qsizetype index);
+    void reshapeChunk(qsizetype index);
     void renumberFrom(qsizetype index);
 
     std::vector<Chunk> m_chunks;

@@ -1,5 +1,6 @@
 #include "Color.h"
 
+#include "DecimalNumber.h"
 #include "NamedColors.h"
 
 #include "platform/Text.h"
@@ -97,31 +98,13 @@ QVarLengthArray<QStringView, 4> functionArguments(QStringView form, int nameLeng
     return arguments;
 }
 
-// The whole text must be a plain decimal number that is finite. toDouble()
-// alone would skip surrounding whitespace and take "nan" and "inf"; an
-// overflowing exponent ("1e999") it refuses itself.
-std::optional<double> finiteNumber(QStringView text)
-{
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        const bool numeric = (c >= u'0' && c <= u'9') || c == u'.' || c == u'+' || c == u'-' || c == u'e' || c == u'E';
-        if (!numeric)
-            return std::nullopt;
-    }
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // A fourth argument that is not a number is ignored rather than refusing the
 // colour: the colour stays opaque.
 double opacityArgument(const QVarLengthArray<QStringView, 4> &arguments)
 {
     if (arguments.size() < 4)
         return 1.0;
-    return finiteNumber(arguments[3]).value_or(1.0);
+    return readNumber(arguments[3]).value_or(1.0);
 }
 
 // rgb() and rgba() read alike: three channel numbers on the 0...255 scale
@@ -133,7 +116,7 @@ std::optional<Color> fromRgbFunction(QStringView form, int nameLength)
         return std::nullopt;
     std::array<double, 3> channels{};
     for (int i = 0; i < 3; ++i) {
-        const std::optional<double> value = finiteNumber(arguments[i]);
+        const std::optional<double> value = readNumber(arguments[i]);
         if (!value)
             return std::nullopt;
         channels[i] = *value;
@@ -179,7 +162,7 @@ std::optional<Color> fromHslFunction(QStringView form, int nameLength)
 
     std::array<double, 3> values{};
     for (int i = 0; i < 3; ++i) {
-        const std::optional<double> value = finiteNumber(numbers[i]);
+        const std::optional<double> value = readNumber(numbers[i]);
         if (!value)
             return std::nullopt;
         values[i] = *value;

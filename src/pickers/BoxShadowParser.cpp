@@ -1,6 +1,6 @@
 #include "BoxShadowParser.h"
 
-#include "NumberText.h"
+#include "model/DecimalNumber.h"
 #include "platform/Text.h"
 
 #include <QString>
@@ -72,11 +72,11 @@ std::optional<Length> readLength(QStringView token)
 {
     for (const QStringView unit : lengthUnits) {
         if (token.size() > unit.size() && token.endsWith(unit, Qt::CaseInsensitive)) {
-            if (const auto number = readNumber(token.chopped(unit.size())))
+            if (const auto number = model::readNumber(token.chopped(unit.size())))
                 return Length{*number, token.last(unit.size())};
         }
     }
-    if (const auto number = readNumber(token))
+    if (const auto number = model::readNumber(token))
         return Length{*number, {}};
     return std::nullopt;
 }

@@ -5,10 +5,11 @@
 #include "PickerIcons.h"
 #include "PickerLook.h"
 
+#include "look/ElidedTitle.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,25 +20,6 @@ namespace {
 constexpr int maximumEntries = 60;
 constexpr int perRow = 10;
 constexpr int swatchSpacing = 4;
-
-// A one-line label whose text, when too long, is cut at its end.
-class ElidedLabel : public QLabel
-{
-    Q_OBJECT
-
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.setFont(font());
-        painter.drawText(contentsRect(), int(alignment()),
-                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
-};
 
 } // namespace
 
@@ -77,7 +59,7 @@ ColorPaletteGrid::ColorPaletteGrid(ColorPickerModel *model, const QList<ColorLis
             return button;
         };
         m_previous = chevron(PickerIcon::ChevronLeft, tr("Previous palette"));
-        m_title = new ElidedLabel(m_header);
+        m_title = new velorin::look::ElidedTitle(m_header);
         m_title->setAlignment(Qt::AlignCenter);
         m_title->setFont(look::systemFont(11));
         m_title->setMinimumWidth(10);
@@ -165,5 +147,3 @@ void ColorPaletteGrid::rebuild()
 }
 
 } // namespace velorin::pickers
-
-#include "ColorPaletteGrid.moc"

@@ -3,6 +3,8 @@
 #include "NumberText.h"
 #include "PickerLook.h"
 
+#include "model/DecimalNumber.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -92,7 +94,7 @@ void NumberField::commitText()
     // than it shows; reading it back would round the number.
     if (text == format(m_value))
         return;
-    if (const std::optional<double> number = readNumber(text))
+    if (const std::optional<double> number = model::readNumber(text))
         store(*number);
     else
         m_edit->setText(format(m_value));
@@ -100,7 +102,7 @@ void NumberField::commitText()
 
 void NumberField::step(double amount)
 {
-    const double start = readNumber(m_edit->text()).value_or(m_value);
+    const double start = model::readNumber(m_edit->text()).value_or(m_value);
     store(start + amount);
 }
 

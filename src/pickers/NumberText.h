@@ -1,20 +1,10 @@
 #pragma once
 
-#include <QStringView>
-
-#include <optional>
-
 class QString;
 
-// Numbers as the value editors read and write them: always in the POSIX
-// form, whatever the user's locale.
+// Numbers as the value editors write them: always in the POSIX form,
+// whatever the user's locale (model::readNumber reads them).
 namespace velorin::pickers {
-
-// The text read as one finite decimal number: an optional sign, digits with
-// an optional point and fraction (at least one digit in all), an optional
-// exponent. Nothing may stand around it, not even a space; hexadecimal,
-// "inf", "nan" and numbers too large for a double ("1e999") are refused.
-std::optional<double> readNumber(QStringView text);
 
 // Whether value is a whole number that a 64-bit integer holds exactly and
 // that every integer of its size can stand for (at most 2^53 either way).

@@ -1,6 +1,7 @@
 #include "ShadowSpec.h"
 
 #include "NumberText.h"
+#include "model/DecimalNumber.h"
 #include "platform/Text.h"
 
 #include <QLocale>
@@ -72,7 +73,7 @@ ShadowSpec ShadowSpec::duplicate() const
 QString formatLength(double number, const QString &unit)
 {
     QString text = formatNumber(number, 2);
-    if (!isExactWholeNumber(number) && readNumber(text) != number)
+    if (!isExactWholeNumber(number) && model::readNumber(text) != number)
         text = QString::number(number, 'g', QLocale::FloatingPointShortest);
     text.append(unit.isEmpty() ? QStringLiteral("px") : unit);
     return text;

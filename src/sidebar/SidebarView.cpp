@@ -36,7 +36,7 @@ SidebarView::SidebarView(workspace::Workspace *workspace, QWidget *parent)
     m_controller = new SidebarController(workspace, m_model, m_treeView, m_delegate, this);
 
     // A long folder name ends with an ellipsis, whole in its tooltip.
-    m_header = new look::ElidingLabel(this);
+    m_header = new look::ElidedTitle(this);
     QFont headerFont = m_header->font();
     headerFont.setPixelSize(11);
     headerFont.setWeight(QFont::DemiBold);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "look/ElidingLabel.h"
+#include "look/ElidedTitle.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -42,7 +42,7 @@ public:
     SidebarController *controller() const { return m_controller; }
     QToolButton *openFolderButton() const { return m_openFolderButton; }
     QToolButton *newMenuButton() const { return m_newButton; }
-    look::ElidingLabel *headerLabel() const { return m_header; }
+    look::ElidedTitle *headerLabel() const { return m_header; }
     QProgressBar *loadProgressBar() const { return m_progress; }
 
     // Runs the folder chooser one event-loop turn later (after the click has
@@ -69,7 +69,7 @@ private:
     SidebarDelegate *m_delegate = nullptr;      // owned (child)
     SidebarTreeView *m_treeView = nullptr;      // owned (child)
     SidebarController *m_controller = nullptr;  // owned (child)
-    look::ElidingLabel *m_header = nullptr;     // owned (child)
+    look::ElidedTitle *m_header = nullptr;      // owned (child)
     QProgressBar *m_progress = nullptr;         // owned (child)
     QWidget *m_bottomBar = nullptr;             // owned (child)
     QToolButton *m_openFolderButton = nullptr;  // owned (child)

@@ -6,9 +6,6 @@
 
 #include "workspace/Workspace.h"
 
-#include <QPointer>
-#include <QWindow>
-
 namespace velorin::variables {
 
 namespace {
@@ -16,29 +13,19 @@ namespace {
 using Kind = VariablesListModel::Kind;
 
 // One row of the list, by its position.
-class RowAccessible : public QAccessibleInterface
+class RowAccessible : public velorin::look::accessibility::PaintedItemAccessible
 {
 public:
     RowAccessible(VariablesListView *list, int row)
-        : m_list(list)
+        : PaintedItemAccessible(list)
         , m_row(row)
     {
     }
 
     int row() const { return m_row; }
-    const VariablesListView *list() const { return m_list; }
+    const VariablesListView *list() const { return static_cast<VariablesListView *>(area()); }
 
-    bool isValid() const override { return m_list && m_row < m_list->listModel()->rowCount(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    bool isValid() const override { return list() && m_row < list()->listModel()->rowCount(); }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -46,21 +33,12 @@ public:
             return {};
         return index().data(Qt::AccessibleTextRole).toString();
     }
-    void setText(QAccessible::Text, const QString &) override { }
-
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect shown = m_list->visualRect(index());
-        return QRect(m_list->viewport()->mapToGlobal(shown.topLeft()), shown.size());
-    }
 
     QAccessible::Role role() const override
     {
         if (!isValid())
             return QAccessible::NoRole;
-        switch (m_list->listModel()->row(m_row).kind) {
+        switch (list()->listModel()->row(m_row).kind) {
         case Kind::Header:
             return QAccessible::Heading;
         case Kind::Variable:
@@ -73,27 +51,22 @@ public:
 
     QAccessible::State state() const override
     {
-        QAccessible::State state;
-        if (!isValid()) {
-            state.invalid = true;
+        QAccessible::State state = shownState(isValid() ? viewportRect() : QRect());
+        if (state.invalid)
             return state;
-        }
-        if (!m_list->isVisible())
-            state.invisible = true;
-        if (!m_list->isVisible() || !m_list->viewport()->rect().intersects(m_list->visualRect(index())))
-            state.offscreen = true;
-        const VariablesListModel *model = m_list->listModel();
+        const VariablesListView *view = list();
+        const VariablesListModel *model = view->listModel();
         switch (model->row(m_row).kind) {
         case Kind::Header:
             state.expandable = true;
-            state.expanded = !m_list->controller()->isCollapsed(model->group(m_row).id);
+            state.expanded = !view->controller()->isCollapsed(model->group(m_row).id);
             break;
         case Kind::Variable:
             state.selectable = true;
             state.focusable = true;
-            state.selected = m_list->controller()->workspace()->selectedVariablePropertyId()
-                             == model->item(m_row).entry.propertyId;
-            state.focused = m_list->hasFocus() && m_list->currentIndex() == index();
+            state.selected =
+                view->controller()->workspace()->selectedVariablePropertyId() == model->item(m_row).entry.propertyId;
+            state.focused = view->hasFocus() && view->currentIndex() == index();
             break;
         case Kind::NoMatches:
             break;
@@ -101,10 +74,12 @@ public:
         return state;
     }
 
-private:
-    QModelIndex index() const { return m_list->listModel()->index(m_row); }
+protected:
+    QRect viewportRect() const override { return list()->visualRect(index()); }
 
-    QPointer<VariablesListView> m_list;
+private:
+    QModelIndex index() const { return list()->listModel()->index(m_row); }
+
     int m_row;
 };
 
@@ -122,11 +97,7 @@ VariablesListAccessible::VariablesListAccessible(VariablesListView *list)
 {
 }
 
-VariablesListAccessible::~VariablesListAccessible()
-{
-    for (const QAccessible::Id row : std::as_const(m_rows))
-        QAccessible::deleteAccessibleInterface(row);
-}
+VariablesListAccessible::~VariablesListAccessible() = default;
 
 void VariablesListAccessible::install()
 {
@@ -151,13 +122,7 @@ QAccessibleInterface *VariablesListAccessible::child(int index) const
 {
     if (index < 0 || index >= childCount())
         return nullptr;
-    if (const auto found = m_rows.constFind(index); found != m_rows.cend()) {
-        if (QAccessibleInterface *row = QAccessible::accessibleInterface(found.value()))
-            return row;
-    }
-    auto *row = new RowAccessible(list(), index);
-    m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
-    return row;
+    return m_rows.find(index, [&] { return new RowAccessible(list(), index); });
 }
 
 int VariablesListAccessible::indexOfChild(const QAccessibleInterface *child) const

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "look/PaintedItemAccessible.h"
+
 #include <QAccessibleWidget>
-#include <QHash>
 
 namespace velorin::variables {
 
@@ -37,7 +38,7 @@ private:
 
     // The registered interface of each row asked about; a row's interface
     // reads the row afresh at every question.
-    mutable QHash<int, QAccessible::Id> m_rows;
+    mutable velorin::look::accessibility::PaintedItemRegistry<int> m_rows;
 };
 
 } // namespace velorin::variables

@@ -1,5 +1,5 @@
 #include "AppFixture.h"
-#include "ScanWaiting.h"
+#include "ScannedWindow.h"
 #include "TemporarySettings.h"
 
 #include "Accessibility.h"
@@ -127,11 +127,8 @@ void tst_Accessibility::cleanupTestCase()
 
 bool tst_Accessibility::openWindow()
 {
-    m_window = m_application->openWindow(QUrl::fromLocalFile(path(u"site"_qs)), std::nullopt);
+    m_window = test::openScannedWindow(*m_application, path(u"site"_qs));
     if (!m_window)
-        return false;
-    m_window->resize(1280, 800);
-    if (!test::waitForScans(workspace()) || !QTest::qWaitForWindowActive(m_window))
         return false;
     workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
     return QTest::qWaitFor([this] { return workspace().selectedFile() != nullptr; });

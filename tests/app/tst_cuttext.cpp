@@ -9,7 +9,7 @@
 #include "canvas/CanvasFrame.h"
 #include "canvas/CardColumnView.h"
 #include "canvas/NodeCanvasView.h"
-#include "look/ElidingLabel.h"
+#include "look/ElidedTitle.h"
 #include "properties/ElidedLabel.h"
 #include "properties/PropertyEditorView.h"
 #include "properties/PropertyRowView.h"
@@ -100,7 +100,7 @@ void tst_CutText::cutTextReadsWhole()
     QCoreApplication::processEvents();
 
     // The file's title over the cards.
-    auto *title = window->findChild<look::ElidingLabel *>(QStringLiteral("fileTitle"));
+    auto *title = window->findChild<look::ElidedTitle *>(QStringLiteral("fileTitle"));
     QVERIFY(title);
     QTRY_VERIFY(title->isElided());
     QCOMPARE(toolTipAt(title, title->rect().center()), longFileName);

@@ -168,6 +168,8 @@ void tst_InstanceChannel::startingInstanceIsWaitedFor()
             laterGaveUp.tryAcquire(1, 20'000);
             return;
         }
+        // Time passes on purpose: the later instance must first find the
+        // lock taken and no one listening, and keep trying.
         QThread::msleep(300);
         QLocalServer server;
         if (!server.listen(name) || !server.waitForNewConnection(10'000))

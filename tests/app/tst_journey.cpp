@@ -247,7 +247,8 @@ bool tst_Journey::clickCard(const QString &selector, Qt::KeyboardModifiers modif
     const QRect body = column()->cardBodyRect(card->id());
     // Away from the centre, where a second quick click would rename.
     QTest::mouseClick(column()->viewport(), Qt::LeftButton, modifiers, QPoint(body.right() - 12, body.center().y()));
-    // A second click soon after would count as a double click.
+    // Time passes on purpose: a second click soon after would count as a
+    // double click.
     QTest::qWait(QApplication::doubleClickInterval() + 20);
     return workspace().selectedRulesetIds().contains(card->id());
 }
@@ -588,7 +589,8 @@ void tst_Journey::pickAShadowPreset()
     QTRY_COMPARE(value(u".note"_qs, u"box-shadow"_qs), u"none"_qs);
     type(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_COMPARE(value(u".note"_qs, u"box-shadow"_qs), shadow);
-    QVERIFY(file().hasUnsavedChanges());
+    // The flag follows the model on the next turn of the event loop.
+    QTRY_VERIFY(file().hasUnsavedChanges());
     JOURNEY_STEP_PASSED();
 }
 

@@ -1,5 +1,5 @@
 #include "AppFixture.h"
-#include "ScanWaiting.h"
+#include "ScannedWindow.h"
 #include "ScriptedAlerts.h"
 #include "TemporarySettings.h"
 
@@ -125,13 +125,8 @@ void tst_Keyboard::cleanupTestCase()
 
 bool tst_Keyboard::openWindow()
 {
-    m_window = m_application->openWindow(QUrl::fromLocalFile(path(u"site"_qs)), std::nullopt);
-    if (!m_window)
-        return false;
-    m_window->resize(1280, 800);
-    if (!test::waitForScans(workspace()) || !QTest::qWaitForWindowActive(m_window))
-        return false;
-    return m_window->contentView()->content() == app::ContentView::Content::Split;
+    m_window = test::openScannedWindow(*m_application, path(u"site"_qs));
+    return m_window && m_window->contentView()->content() == app::ContentView::Content::Split;
 }
 
 bool tst_Keyboard::showTab(workspace::CanvasTab tab)
@@ -339,7 +334,7 @@ void tst_Keyboard::anOpenEditorKeepsItsKeys()
 
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Delete, Qt::Key_Backspace}) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : popover.data(), key);
-        QTest::qWait(0);
+        QVERIFY(test::letOneTurnPass());
         QVERIFY2(popover && QApplication::activePopupWidget() == popover, "the editor closed");
         QVERIFY(popover->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == popover);
     }

@@ -49,7 +49,7 @@ inline QString describe(const model::CSSRulesetList &rulesets)
     return out.join(u' ');
 }
 
-class CanvasBench
+class CanvasFixture
 {
     QTemporaryDir m_dir; // first, so that it goes last
     bool m_ok = false;
@@ -59,7 +59,7 @@ public:
 
     // Writes each of files (name, text) into a new folder, opens it in a
     // workspace and selects the first file. Check ok() before use.
-    explicit CanvasBench(const QList<std::pair<QString, QByteArray>> &files, Undo undo = Undo::Available)
+    explicit CanvasFixture(const QList<std::pair<QString, QByteArray>> &files, Undo undo = Undo::Available)
     {
         if (!m_dir.isValid())
             return;
@@ -74,8 +74,8 @@ public:
         workspace.openFolder(QUrl::fromLocalFile(m_dir.path()));
         m_ok = velorin::test::waitForScans(workspace) && workspace.selectedFile() != nullptr;
     }
-    explicit CanvasBench(const QByteArray &css, Undo undo = Undo::Available)
-        : CanvasBench({{QStringLiteral("site.css"), css}}, undo)
+    explicit CanvasFixture(const QByteArray &css, Undo undo = Undo::Available)
+        : CanvasFixture({{QStringLiteral("site.css"), css}}, undo)
     {
     }
 
@@ -133,11 +133,11 @@ public:
     std::unique_ptr<variables::VariablesController> variables;
 };
 
-// A window's nodes tab on a bench's canvas, to be driven with the mouse.
+// A window's nodes tab on a fixture's canvas, to be driven with the mouse.
 struct CardsOnScreen
 {
-    explicit CardsOnScreen(CanvasBench &bench, QSize size = QSize(600, 400))
-        : view(bench.controller.get(), nullptr, &images)
+    explicit CardsOnScreen(CanvasFixture &fixture, QSize size = QSize(600, 400))
+        : view(fixture.controller.get(), nullptr, &images)
     {
         view.resize(size);
         view.show();

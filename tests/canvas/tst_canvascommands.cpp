@@ -12,70 +12,70 @@
 
 using namespace velorin::canvas;
 using velorin::model::CSSRulesetList;
-using velorin::test::CanvasBench;
+using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 
-using Command = std::function<void(CanvasBench &)>;
+using Command = std::function<void(CanvasFixture &)>;
 Q_DECLARE_METATYPE(Command)
 
 namespace {
 
 Command addFromSheet(const QString &selector, const QString &mediaQuery = {}, const QString &after = {})
 {
-    return [=](CanvasBench &bench) {
-        const std::optional<RulesetId> source = after.isNull() ? std::nullopt : std::optional(bench.idOf(after));
-        QCOMPARE(bench.controller->addRuleset(selector, mediaQuery, source), EditResult::Accepted);
+    return [=](CanvasFixture &fixture) {
+        const std::optional<RulesetId> source = after.isNull() ? std::nullopt : std::optional(fixture.idOf(after));
+        QCOMPARE(fixture.controller->addRuleset(selector, mediaQuery, source), EditResult::Accepted);
     };
 }
 
 Command rename(const QString &selector, const QString &typed)
 {
-    return [=](CanvasBench &bench) {
-        const RulesetId id = bench.idOf(selector);
-        bench.controller->beginRenameRuleset(id);
-        bench.controller->modifyState([&](CanvasState &state) { state.editingRulesetText = typed; });
-        QCOMPARE(bench.controller->commitRenameRuleset(id), EditResult::Accepted);
+    return [=](CanvasFixture &fixture) {
+        const RulesetId id = fixture.idOf(selector);
+        fixture.controller->beginRenameRuleset(id);
+        fixture.controller->modifyState([&](CanvasState &state) { state.editingRulesetText = typed; });
+        QCOMPARE(fixture.controller->commitRenameRuleset(id), EditResult::Accepted);
     };
 }
 
 Command addInline(const QString &typed)
 {
-    return [=](CanvasBench &bench) {
-        bench.controller->beginInlineNewRuleset();
-        bench.controller->modifyState([&](CanvasState &state) { state.editingRulesetText = typed; });
-        QCOMPARE(bench.controller->commitRenameRuleset(*bench.controller->state().pendingNewRulesetId),
+    return [=](CanvasFixture &fixture) {
+        fixture.controller->beginInlineNewRuleset();
+        fixture.controller->modifyState([&](CanvasState &state) { state.editingRulesetText = typed; });
+        QCOMPARE(fixture.controller->commitRenameRuleset(*fixture.controller->state().pendingNewRulesetId),
                  EditResult::Accepted);
     };
 }
 
 Command applyMediaQuery(const QString &selector, const QString &typed)
 {
-    return [=](CanvasBench &bench) {
-        bench.controller->promptMediaQuery(bench.idOf(selector));
-        bench.controller->modifyState([&](CanvasState &state) { state.mediaQueryText = typed; });
-        QCOMPARE(bench.controller->commitMediaQuerySheet(), EditResult::Accepted);
+    return [=](CanvasFixture &fixture) {
+        fixture.controller->promptMediaQuery(fixture.idOf(selector));
+        fixture.controller->modifyState([&](CanvasState &state) { state.mediaQueryText = typed; });
+        QCOMPARE(fixture.controller->commitMediaQuerySheet(), EditResult::Accepted);
     };
 }
 
 Command addVariable(const QString &name, const QString &value, const QString &selector)
 {
-    return [=](CanvasBench &bench) {
-        bench.controller->openNewVariableSheet();
-        bench.controller->modifyState([&](CanvasState &state) { state.newVariableSelector = selector; });
-        QCOMPARE(bench.controller->addVariable(name, value), EditResult::Accepted);
+    return [=](CanvasFixture &fixture) {
+        fixture.controller->openNewVariableSheet();
+        fixture.controller->modifyState([&](CanvasState &state) { state.newVariableSelector = selector; });
+        QCOMPARE(fixture.controller->addVariable(name, value), EditResult::Accepted);
     };
 }
 
 Command deleteOne(const QString &selector)
 {
-    return [=](CanvasBench &bench) { bench.controller->deleteRuleset(bench.idOf(selector)); };
+    return [=](CanvasFixture &fixture) { fixture.controller->deleteRuleset(fixture.idOf(selector)); };
 }
 
 Command deleteSelection(const QStringList &selectors)
 {
-    return [=](CanvasBench &bench) {
-        bench.select(selectors);
-        bench.controller->deleteSelectedRulesets();
+    return [=](CanvasFixture &fixture) {
+        fixture.select(selectors);
+        fixture.controller->deleteSelectedRulesets();
     };
 }
 
@@ -164,24 +164,25 @@ void tst_CanvasCommands::insertionIndex()
 
 void tst_CanvasCommands::relatedRulesetGoesAfterItsSourceAndRun()
 {
-    CanvasBench bench("A{} @media (max-width: 600px) { .btn{} .x{} } .y{}");
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
+    CanvasFixture fixture("A{} @media (max-width: 600px) { .btn{} .x{} } .y{}");
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
 
-    canvas.beginAddRelatedRuleset(bench.idOf(u".btn"));
+    canvas.beginAddRelatedRuleset(fixture.idOf(u".btn"));
     QCOMPARE(canvas.state().newSelectorText, u".btn "_qs);
     QCOMPARE(canvas.state().newRulesetMediaQuery, u"(max-width: 600px)"_qs);
-    QCOMPARE(canvas.state().newRulesetSourceId, bench.idOf(u".btn"));
+    QCOMPARE(canvas.state().newRulesetSourceId, fixture.idOf(u".btn"));
     QVERIFY(canvas.state().showNewRulesetSheet);
 
     canvas.modifyState([](CanvasState &state) { state.newSelectorText = u".btn:hover"_qs; });
     QCOMPARE(canvas.commitNewRulesetSheet(), EditResult::Accepted);
-    QCOMPARE(bench.describe(), u"A .btn@(max-width: 600px) .x@(max-width: 600px) .btn:hover@(max-width: 600px) .y"_qs);
+    QCOMPARE(fixture.describe(),
+             u"A .btn@(max-width: 600px) .x@(max-width: 600px) .btn:hover@(max-width: 600px) .y"_qs);
     QVERIFY(!canvas.state().showNewRulesetSheet);
     QVERIFY(!canvas.state().newRulesetSourceId);
 
     // Cancelled, then opened from the toolbar: empty fields, no source.
-    canvas.beginAddRelatedRuleset(bench.idOf(u"A"));
+    canvas.beginAddRelatedRuleset(fixture.idOf(u"A"));
     canvas.cancelNewRulesetSheet();
     canvas.openNewRulesetSheet();
     QVERIFY(canvas.state().newSelectorText.isEmpty());
@@ -189,7 +190,7 @@ void tst_CanvasCommands::relatedRulesetGoesAfterItsSourceAndRun()
     QVERIFY(!canvas.state().newRulesetSourceId);
     canvas.modifyState([](CanvasState &state) { state.newSelectorText = u"  .last\t"_qs; });
     canvas.commitNewRulesetSheet();
-    QCOMPARE(bench.file()->rulesets().last()->selector(), u".last"_qs);
+    QCOMPARE(fixture.file()->rulesets().last()->selector(), u".last"_qs);
 }
 
 void tst_CanvasCommands::undoAndRedo_data()
@@ -212,8 +213,8 @@ void tst_CanvasCommands::undoAndRedo_data()
     QTest::newRow("Rename Ruleset") << QByteArray("A{} B{}") << rename(u"A"_qs, u" .z\t"_qs) << u".z B"_qs
                                     << u"Rename Ruleset"_qs << u"A B"_qs << QString();
     QTest::newRow("Duplicate Ruleset") << QByteArray("@media (m) { A{color:red} } B{}")
-                                       << Command([](CanvasBench &bench) {
-                                              bench.controller->duplicateRuleset(bench.idOf(u"A"));
+                                       << Command([](CanvasFixture &fixture) {
+                                              fixture.controller->duplicateRuleset(fixture.idOf(u"A"));
                                           })
                                        << u"A@(m){color:red;} A{color:red;} B"_qs << u"Duplicate Ruleset"_qs
                                        << u"A@(m){color:red;} B"_qs << QString();
@@ -241,13 +242,13 @@ void tst_CanvasCommands::undoAndRedo_data()
         << QByteArray("A{} :root{--a:1;--b:2;} B{}") << addVariable(u"--c"_qs, u"3"_qs, u":ROOT"_qs)
         << u"A :root{--a:1;--b:2;--c:3;} B"_qs << u"Add Variable"_qs << u"A :root{--a:1;--b:2;} B"_qs
         << u"Add Variable"_qs;
-    QTest::newRow("Move Ruleset") << QByteArray("A{} B{} C{}") << Command([](CanvasBench &bench) {
-        bench.controller->moveRuleset(bench.idOf(u"C"), bench.idOf(u"A"));
+    QTest::newRow("Move Ruleset") << QByteArray("A{} B{} C{}") << Command([](CanvasFixture &fixture) {
+        fixture.controller->moveRuleset(fixture.idOf(u"C"), fixture.idOf(u"A"));
     }) << u"C A B"_qs << u"Move Ruleset"_qs
                                   << u"A B C"_qs << u"Move Ruleset"_qs;
-    QTest::newRow("Move Rulesets") << QByteArray("A{} B{} C{} D{}") << Command([](CanvasBench &bench) {
-        bench.select({u"A"_qs, u"C"_qs});
-        bench.controller->moveSelectedRulesets(std::nullopt);
+    QTest::newRow("Move Rulesets") << QByteArray("A{} B{} C{} D{}") << Command([](CanvasFixture &fixture) {
+        fixture.select({u"A"_qs, u"C"_qs});
+        fixture.controller->moveSelectedRulesets(std::nullopt);
     }) << u"B D A C"_qs << u"Move Rulesets"_qs
                                    << u"A B C D"_qs << u"Move Rulesets"_qs;
 }
@@ -258,27 +259,27 @@ void tst_CanvasCommands::undoAndRedo()
     QFETCH(Command, command);
     QFETCH(QString, redoName);
 
-    CanvasBench bench(css);
-    QVERIFY(bench.ok());
+    CanvasFixture fixture(css);
+    QVERIFY(fixture.ok());
     // The saved text in the writer's layout, so that "unchanged" is exact.
-    QVERIFY(!bench.file()->save());
+    QVERIFY(!fixture.file()->save());
     QVERIFY(letOneTurnPass());
-    QVERIFY(!bench.file()->hasUnsavedChanges());
-    velorin::platform::UndoManager &undo = bench.undoManager;
-    const QString textBefore = bench.file()->generateCSS();
+    QVERIFY(!fixture.file()->hasUnsavedChanges());
+    velorin::platform::UndoManager &undo = fixture.undoManager;
+    const QString textBefore = fixture.file()->generateCSS();
 
-    command(bench);
-    QTEST(bench.describe(), "after");
-    const QString textAfter = bench.file()->generateCSS();
+    command(fixture);
+    QTEST(fixture.describe(), "after");
+    const QString textAfter = fixture.file()->generateCSS();
     QVERIFY(letOneTurnPass());
     QTEST(undo.undoActionName(), "undoName");
     QVERIFY(!undo.canRedo());
 
     undo.undo();
-    QTEST(bench.describe(), "afterUndo");
-    QCOMPARE(bench.file()->generateCSS(), textBefore);
+    QTEST(fixture.describe(), "afterUndo");
+    QCOMPARE(fixture.file()->generateCSS(), textBefore);
     QVERIFY(letOneTurnPass());
-    QVERIFY(!bench.file()->hasUnsavedChanges());
+    QVERIFY(!fixture.file()->hasUnsavedChanges());
     QVERIFY(!undo.canUndo());
     QCOMPARE(undo.canRedo(), !redoName.isEmpty());
     QCOMPARE(undo.redoActionName(), redoName);
@@ -289,41 +290,41 @@ void tst_CanvasCommands::undoAndRedo()
     // two alternate for as long as the history lasts.
     for (int round = 0; round < 3; ++round) {
         undo.redo();
-        QTEST(bench.describe(), "after");
-        QCOMPARE(bench.file()->generateCSS(), textAfter);
+        QTEST(fixture.describe(), "after");
+        QCOMPARE(fixture.file()->generateCSS(), textAfter);
         QCOMPARE(undo.undoActionName(), redoName);
         QVERIFY(!undo.canRedo());
         QVERIFY(letOneTurnPass());
-        QVERIFY(bench.file()->hasUnsavedChanges());
+        QVERIFY(fixture.file()->hasUnsavedChanges());
 
         undo.undo();
-        QTEST(bench.describe(), "afterUndo");
-        QCOMPARE(bench.file()->generateCSS(), textBefore);
+        QTEST(fixture.describe(), "afterUndo");
+        QCOMPARE(fixture.file()->generateCSS(), textBefore);
         QCOMPARE(undo.redoActionName(), redoName);
         QVERIFY(!undo.canUndo());
         QVERIFY(letOneTurnPass());
-        QVERIFY(!bench.file()->hasUnsavedChanges());
+        QVERIFY(!fixture.file()->hasUnsavedChanges());
     }
 }
 
 void tst_CanvasCommands::commandsWithoutUndoManager()
 {
-    CanvasBench bench("A{} B{} C{}", CanvasBench::Undo::Absent);
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
+    CanvasFixture fixture("A{} B{} C{}", CanvasFixture::Undo::Absent);
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
 
-    addFromSheet(u".x"_qs)(bench);
-    canvas.duplicateRuleset(bench.idOf(u"A"));
-    canvas.setMediaQuery(u"print"_qs, bench.idOf(u"B"));
-    QCOMPARE(bench.describe(), u"A A B@print C .x"_qs);
+    addFromSheet(u".x"_qs)(fixture);
+    canvas.duplicateRuleset(fixture.idOf(u"A"));
+    canvas.setMediaQuery(u"print"_qs, fixture.idOf(u"B"));
+    QCOMPARE(fixture.describe(), u"A A B@print C .x"_qs);
 
     // Moves need the undo manager to be made at all.
-    canvas.moveRuleset(bench.idOf(u"C"), bench.idOf(u"A"));
-    bench.select({u"C"_qs});
-    canvas.moveSelectedRulesets(bench.idOf(u"A"));
-    QCOMPARE(bench.describe(), u"A A B@print C .x"_qs);
+    canvas.moveRuleset(fixture.idOf(u"C"), fixture.idOf(u"A"));
+    fixture.select({u"C"_qs});
+    canvas.moveSelectedRulesets(fixture.idOf(u"A"));
+    QCOMPARE(fixture.describe(), u"A A B@print C .x"_qs);
     QVERIFY(letOneTurnPass());
-    QVERIFY(!bench.undoManager.canUndo());
+    QVERIFY(!fixture.undoManager.canUndo());
 }
 
 void tst_CanvasCommands::focusAfterDelete_data()
@@ -366,16 +367,16 @@ void tst_CanvasCommands::focusAfterDelete_data()
         << ten << u"R9"_qs << QStringList() << deleteSelection({u"R8"_qs, u"R9"_qs}) << u"R7"_qs
         << QStringList{u"R7"_qs} << u"R0 R1 R2 R3 R4 R5 R6 R7"_qs;
     QTest::newRow("no selection: the focused one")
-        << three << u"B"_qs << QStringList() << Command([](CanvasBench &bench) {
-               bench.workspace.setSelectedRulesetIds({});
-               bench.controller->deleteSelectedRulesets();
+        << three << u"B"_qs << QStringList() << Command([](CanvasFixture &fixture) {
+               fixture.workspace.setSelectedRulesetIds({});
+               fixture.controller->deleteSelectedRulesets();
            })
         << u"C"_qs << QStringList{u"C"_qs} << u"A C"_qs;
     QTest::newRow("ids of no ruleset here: nothing happens")
-        << three << u"B"_qs << QStringList() << Command([](CanvasBench &bench) {
-               bench.workspace.setSelectedRulesetIds(
+        << three << u"B"_qs << QStringList() << Command([](CanvasFixture &fixture) {
+               fixture.workspace.setSelectedRulesetIds(
                    {velorin::model::CSSRuleset(u"X"_qs, {}).id(), velorin::model::CSSRuleset(u"Y"_qs, {}).id()});
-               bench.controller->deleteSelectedRulesets();
+               fixture.controller->deleteSelectedRulesets();
            })
         << u"B"_qs << QStringList{u"<not in the file>"_qs} << u"A B C"_qs;
 }
@@ -387,23 +388,23 @@ void tst_CanvasCommands::focusAfterDelete()
     QFETCH(QStringList, selection);
     QFETCH(Command, command);
 
-    CanvasBench bench(css);
-    QVERIFY(bench.ok());
-    const QString before = bench.describe();
-    bench.focus(focus);
+    CanvasFixture fixture(css);
+    QVERIFY(fixture.ok());
+    const QString before = fixture.describe();
+    fixture.focus(focus);
     if (!selection.isEmpty())
-        bench.select(selection);
+        fixture.select(selection);
 
-    command(bench);
-    QTEST(bench.focused(), "focusAfter");
-    QTEST(bench.selection(), "selectionAfter");
-    QTEST(bench.describe(), "after");
+    command(fixture);
+    QTEST(fixture.focused(), "focusAfter");
+    QTEST(fixture.selection(), "selectionAfter");
+    QTEST(fixture.describe(), "after");
 
     // Undo puts every removed ruleset back where it was.
     QVERIFY(letOneTurnPass());
-    if (bench.undoManager.canUndo()) {
-        bench.undoManager.undo();
-        QCOMPARE(bench.describe(), before);
+    if (fixture.undoManager.canUndo()) {
+        fixture.undoManager.undo();
+        QCOMPARE(fixture.describe(), before);
     }
 }
 
@@ -414,15 +415,16 @@ void tst_CanvasCommands::moves_data()
     QTest::addColumn<QString>("name");
 
     const auto move = [](const QString &source, const QString &before) {
-        return Command([=](CanvasBench &bench) {
-            bench.controller->moveRuleset(bench.idOf(source),
-                                          before.isNull() ? std::nullopt : std::optional(bench.idOf(before)));
+        return Command([=](CanvasFixture &fixture) {
+            fixture.controller->moveRuleset(fixture.idOf(source),
+                                            before.isNull() ? std::nullopt : std::optional(fixture.idOf(before)));
         });
     };
     const auto moveBlock = [](const QStringList &selection, const QString &before) {
-        return Command([=](CanvasBench &bench) {
-            bench.select(selection);
-            bench.controller->moveSelectedRulesets(before.isNull() ? std::nullopt : std::optional(bench.idOf(before)));
+        return Command([=](CanvasFixture &fixture) {
+            fixture.select(selection);
+            fixture.controller->moveSelectedRulesets(before.isNull() ? std::nullopt
+                                                                     : std::optional(fixture.idOf(before)));
         });
     };
     const QString single = u"Move Ruleset"_qs;
@@ -446,16 +448,16 @@ void tst_CanvasCommands::moves()
     QFETCH(QString, after);
     QFETCH(QString, name);
 
-    CanvasBench bench("A{} B{} C{} D{} E{}");
-    QVERIFY(bench.ok());
-    const QString before = bench.describe();
-    bench.focus(u"C");
-    const auto focusedBefore = bench.workspace.selectedRuleset();
-    velorin::platform::UndoManager &undo = bench.undoManager;
+    CanvasFixture fixture("A{} B{} C{} D{} E{}");
+    QVERIFY(fixture.ok());
+    const QString before = fixture.describe();
+    fixture.focus(u"C");
+    const auto focusedBefore = fixture.workspace.selectedRuleset();
+    velorin::platform::UndoManager &undo = fixture.undoManager;
 
-    command(bench);
-    const QSet<RulesetId> selectedBefore = bench.workspace.selectedRulesetIds();
-    QCOMPARE(bench.describe(), after);
+    command(fixture);
+    const QSet<RulesetId> selectedBefore = fixture.workspace.selectedRulesetIds();
+    QCOMPARE(fixture.describe(), after);
     QVERIFY(letOneTurnPass());
     if (after == before) {
         QVERIFY(!undo.canUndo());
@@ -467,32 +469,32 @@ void tst_CanvasCommands::moves()
     // touching the focus or the multi-selection.
     for (int round = 0; round < 2; ++round) {
         undo.undo();
-        QCOMPARE(bench.describe(), before);
+        QCOMPARE(fixture.describe(), before);
         QCOMPARE(undo.redoActionName(), name);
         undo.redo();
-        QCOMPARE(bench.describe(), after);
+        QCOMPARE(fixture.describe(), after);
         QCOMPARE(undo.undoActionName(), name);
     }
     undo.undo();
-    QCOMPARE(bench.describe(), before);
-    QCOMPARE(bench.workspace.selectedRuleset(), focusedBefore);
-    QCOMPARE(bench.workspace.selectedRulesetIds(), selectedBefore);
+    QCOMPARE(fixture.describe(), before);
+    QCOMPARE(fixture.workspace.selectedRuleset(), focusedBefore);
+    QCOMPARE(fixture.workspace.selectedRulesetIds(), selectedBefore);
 }
 
 void tst_CanvasCommands::moveOfAnUnchangedBlockMarksButRegistersNothing()
 {
-    CanvasBench bench("A{} B{}");
-    QVERIFY(bench.ok());
-    QVERIFY(!bench.file()->save());
+    CanvasFixture fixture("A{} B{}");
+    QVERIFY(fixture.ok());
+    QVERIFY(!fixture.file()->save());
     QVERIFY(letOneTurnPass());
-    QSignalSpy changes(bench.file().get(), &velorin::model::CSSFile::changed);
+    QSignalSpy changes(fixture.file().get(), &velorin::model::CSSFile::changed);
 
-    bench.workspace.setSelectedRulesetIds({velorin::model::CSSRuleset(u"X"_qs, {}).id()});
-    bench.controller->moveSelectedRulesets(std::nullopt);
-    QCOMPARE(bench.describe(), u"A B"_qs);
+    fixture.workspace.setSelectedRulesetIds({velorin::model::CSSRuleset(u"X"_qs, {}).id()});
+    fixture.controller->moveSelectedRulesets(std::nullopt);
+    QCOMPARE(fixture.describe(), u"A B"_qs);
     QVERIFY(letOneTurnPass());
     QVERIFY(!changes.isEmpty());
-    QVERIFY(!bench.undoManager.canUndo());
+    QVERIFY(!fixture.undoManager.canUndo());
 }
 
 void tst_CanvasCommands::addVariableTargets_data()
@@ -540,10 +542,10 @@ void tst_CanvasCommands::addVariableTargets()
     QFETCH(QString, value);
     QFETCH(QString, selector);
 
-    CanvasBench bench(css);
-    QVERIFY(bench.ok());
-    const QString before = bench.describe();
-    CanvasController &canvas = *bench.controller;
+    CanvasFixture fixture(css);
+    QVERIFY(fixture.ok());
+    const QString before = fixture.describe();
+    CanvasController &canvas = *fixture.controller;
     canvas.openNewVariableSheet();
     QCOMPARE(canvas.state().newVariableName, u"--"_qs);
     QVERIFY(canvas.state().newVariableValue.isEmpty());
@@ -552,22 +554,22 @@ void tst_CanvasCommands::addVariableTargets()
     canvas.modifyState([&](CanvasState &state) {
         state.newVariableName = name;
         state.newVariableValue = value;
-        for (const auto &ruleset : bench.file()->rulesets())
+        for (const auto &ruleset : fixture.file()->rulesets())
             state.collapsedGroups.insert(ruleset->id());
     });
 
     QCOMPARE(canvas.commitNewVariableSheet(), EditResult::Accepted);
     QVERIFY(!canvas.state().showNewVariableSheet);
-    QTEST(bench.describe(), "after");
+    QTEST(fixture.describe(), "after");
     QVERIFY(letOneTurnPass());
-    if (bench.describe() == before) {
-        QVERIFY(!bench.undoManager.canUndo());
+    if (fixture.describe() == before) {
+        QVERIFY(!fixture.undoManager.canUndo());
         return;
     }
 
     // The variable is selected, its group open and scrolled to.
-    const auto rulesetId = bench.workspace.selectedVariableRulesetId();
-    const auto propertyId = bench.workspace.selectedVariablePropertyId();
+    const auto rulesetId = fixture.workspace.selectedVariableRulesetId();
+    const auto propertyId = fixture.workspace.selectedVariablePropertyId();
     QVERIFY(rulesetId && propertyId);
     QCOMPARE(canvas.state().variableScrollToPropertyId, propertyId);
     const auto target = canvas.ruleset(*rulesetId);
@@ -577,13 +579,13 @@ void tst_CanvasCommands::addVariableTargets()
 
     // One step takes it back, with a ruleset it made; its redo puts the same
     // declaration (and ruleset) back.
-    QCOMPARE(bench.undoManager.undoActionName(), u"Add Variable"_qs);
-    bench.undoManager.undo();
-    QCOMPARE(bench.describe(), before);
-    QVERIFY(!bench.undoManager.canUndo());
-    QCOMPARE(bench.undoManager.redoActionName(), u"Add Variable"_qs);
-    bench.undoManager.redo();
-    QTEST(bench.describe(), "after");
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Add Variable"_qs);
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.describe(), before);
+    QVERIFY(!fixture.undoManager.canUndo());
+    QCOMPARE(fixture.undoManager.redoActionName(), u"Add Variable"_qs);
+    fixture.undoManager.redo();
+    QTEST(fixture.describe(), "after");
     const auto back = canvas.ruleset(*rulesetId);
     QCOMPARE(back, target);
     QCOMPARE(back->properties().last().id, *propertyId);

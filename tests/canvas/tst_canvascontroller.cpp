@@ -11,12 +11,12 @@
 
 using namespace velorin::canvas;
 using velorin::model::CSSRulesetPtr;
-using velorin::test::CanvasBench;
+using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 using velorin::workspace::CanvasTab;
 
-using Action = std::function<void(CanvasBench &)>;
-using Check = std::function<void(CanvasBench &)>;
+using Action = std::function<void(CanvasFixture &)>;
+using Check = std::function<void(CanvasFixture &)>;
 Q_DECLARE_METATYPE(Action)
 
 class tst_CanvasController : public QObject
@@ -91,39 +91,39 @@ void tst_CanvasController::freshState()
     // No last click: the first click is never the second of a double click.
     QVERIFY(!state.lastTapTime && !state.lastTapRulesetId);
 
-    CanvasBench bench("A{}");
-    QVERIFY(bench.ok());
-    QCOMPARE(bench.controller->state(), CanvasState());
+    CanvasFixture fixture("A{}");
+    QVERIFY(fixture.ok());
+    QCOMPARE(fixture.controller->state(), CanvasState());
 }
 
 void tst_CanvasController::stateCarriesOverAndStartsAfreshWithoutAFile()
 {
-    CanvasBench bench({{u"a.css"_qs, "A{} .x{}"}, {u"b.css"_qs, "B{} .xy{}"}});
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
-    const auto a = bench.file();
-    const auto b = bench.workspace.files().last();
-    const RulesetId groupId = bench.idOf(u"A");
+    CanvasFixture fixture({{u"a.css"_qs, "A{} .x{}"}, {u"b.css"_qs, "B{} .xy{}"}});
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
+    const auto a = fixture.file();
+    const auto b = fixture.workspace.files().last();
+    const RulesetId groupId = fixture.idOf(u"A");
     canvas.modifyState([&](CanvasState &state) {
         state.searchText = u"x"_qs;
         state.variableSearchText = u"v"_qs;
         state.collapsedGroups.insert(groupId);
     });
 
-    bench.workspace.setSelectedFile(b);
+    fixture.workspace.setSelectedFile(b);
     QCOMPARE(canvas.state().searchText, u"x"_qs);
     QCOMPARE(canvas.state().variableSearchText, u"v"_qs);
     QCOMPARE(canvas.state().collapsedGroups, QSet<RulesetId>{groupId});
     QCOMPARE(velorin::test::describe(canvas.filteredRulesets()), u".xy"_qs);
 
-    bench.workspace.setSelectedFile(a);
+    fixture.workspace.setSelectedFile(a);
     QCOMPARE(velorin::test::describe(canvas.filteredRulesets()), u".x"_qs);
 
     QSignalSpy announced(&canvas, &CanvasController::stateChanged);
-    bench.workspace.setSelectedFile(nullptr);
+    fixture.workspace.setSelectedFile(nullptr);
     QCOMPARE(canvas.state(), CanvasState());
     QVERIFY(!announced.isEmpty());
-    bench.workspace.setSelectedFile(a);
+    fixture.workspace.setSelectedFile(a);
     QCOMPARE(canvas.state(), CanvasState());
 }
 
@@ -135,42 +135,42 @@ void tst_CanvasController::requests_data()
     QTest::addColumn<CanvasTab>("tabAfter");
     QTest::addColumn<Check>("check");
 
-    const Action newRuleset = [](CanvasBench &bench) { bench.workspace.setShouldShowNewRulesetSheet(true); };
-    const Action focusSearch = [](CanvasBench &bench) { bench.workspace.setShouldFocusSearch(true); };
-    const Action newVariable = [](CanvasBench &bench) { bench.workspace.setShouldAddVariable(true); };
-    const Action deleteRequest = [](CanvasBench &bench) { bench.workspace.setShouldDeleteRuleset(true); };
+    const Action newRuleset = [](CanvasFixture &fixture) { fixture.workspace.setShouldShowNewRulesetSheet(true); };
+    const Action focusSearch = [](CanvasFixture &fixture) { fixture.workspace.setShouldFocusSearch(true); };
+    const Action newVariable = [](CanvasFixture &fixture) { fixture.workspace.setShouldAddVariable(true); };
+    const Action deleteRequest = [](CanvasFixture &fixture) { fixture.workspace.setShouldDeleteRuleset(true); };
 
-    const Check sheetWithEmptyFields = [](CanvasBench &bench) {
-        const CanvasState &state = bench.controller->state();
+    const Check sheetWithEmptyFields = [](CanvasFixture &fixture) {
+        const CanvasState &state = fixture.controller->state();
         QVERIFY(state.showNewRulesetSheet);
         QVERIFY(state.newSelectorText.isEmpty() && state.newRulesetMediaQuery.isEmpty());
         QVERIFY(!state.newRulesetSourceId);
-        QVERIFY(!bench.workspace.shouldShowNewRulesetSheet());
+        QVERIFY(!fixture.workspace.shouldShowNewRulesetSheet());
     };
-    const Check rulesetFilterFocused = [](CanvasBench &bench) {
-        QVERIFY(bench.controller->state().searchFocused);
-        QVERIFY(!bench.controller->state().variableSearchFocused);
-        QVERIFY(!bench.workspace.shouldFocusSearch());
+    const Check rulesetFilterFocused = [](CanvasFixture &fixture) {
+        QVERIFY(fixture.controller->state().searchFocused);
+        QVERIFY(!fixture.controller->state().variableSearchFocused);
+        QVERIFY(!fixture.workspace.shouldFocusSearch());
     };
-    const Check variableFilterFocused = [](CanvasBench &bench) {
-        QVERIFY(!bench.controller->state().searchFocused);
-        QVERIFY(bench.controller->state().variableSearchFocused);
-        QVERIFY(!bench.workspace.shouldFocusSearch());
+    const Check variableFilterFocused = [](CanvasFixture &fixture) {
+        QVERIFY(!fixture.controller->state().searchFocused);
+        QVERIFY(fixture.controller->state().variableSearchFocused);
+        QVERIFY(!fixture.workspace.shouldFocusSearch());
     };
     const auto variableSheetFor = [](const QString &selector) {
-        return Check([selector](CanvasBench &bench) {
-            const CanvasState &state = bench.controller->state();
+        return Check([selector](CanvasFixture &fixture) {
+            const CanvasState &state = fixture.controller->state();
             QVERIFY(state.showNewVariableSheet);
             QCOMPARE(state.newVariableName, u"--"_qs);
             QVERIFY(state.newVariableValue.isEmpty());
             QCOMPARE(state.newVariableSelector, selector);
-            QVERIFY(!bench.workspace.shouldAddVariable());
+            QVERIFY(!fixture.workspace.shouldAddVariable());
         });
     };
-    const Check deleted = [](CanvasBench &bench) {
-        QCOMPARE(bench.describe(), u"A C"_qs);
-        QVERIFY(!bench.workspace.shouldDeleteRuleset());
-        QCOMPARE(bench.undoManager.undoActionName(), u"Delete Ruleset"_qs);
+    const Check deleted = [](CanvasFixture &fixture) {
+        QCOMPARE(fixture.describe(), u"A C"_qs);
+        QVERIFY(!fixture.workspace.shouldDeleteRuleset());
+        QCOMPARE(fixture.undoManager.undoActionName(), u"Delete Ruleset"_qs);
     };
 
     const QByteArray css("A{} B{} C{}");
@@ -196,115 +196,115 @@ void tst_CanvasController::requests()
     QFETCH(Action, raise);
     QFETCH(Check, check);
 
-    CanvasBench bench(css);
-    QVERIFY(bench.ok());
-    if (!bench.file()->rulesets().isEmpty())
-        bench.focus(u"B");
-    bench.workspace.setCanvasTab(tab);
+    CanvasFixture fixture(css);
+    QVERIFY(fixture.ok());
+    if (!fixture.file()->rulesets().isEmpty())
+        fixture.focus(u"B");
+    fixture.workspace.setCanvasTab(tab);
 
-    raise(bench);
-    QTEST(bench.workspace.canvasTab(), "tabAfter");
-    check(bench);
+    raise(fixture);
+    QTEST(fixture.workspace.canvasTab(), "tabAfter");
+    check(fixture);
     QVERIFY(letOneTurnPass());
 
     // Lowered, so that the next raise is seen again.
-    bench.controller->cancelNewRulesetSheet();
-    bench.controller->cancelNewVariableSheet();
-    bench.controller->modifyState(
+    fixture.controller->cancelNewRulesetSheet();
+    fixture.controller->cancelNewVariableSheet();
+    fixture.controller->modifyState(
         [](CanvasState &state) { state.searchFocused = state.variableSearchFocused = false; });
-    bench.workspace.setCanvasTab(tab);
-    if (bench.describe() == u"A C")
-        bench.focus(u"A");
-    raise(bench);
-    QTEST(bench.workspace.canvasTab(), "tabAfter");
-    if (bench.describe() == u"C")
+    fixture.workspace.setCanvasTab(tab);
+    if (fixture.describe() == u"A C")
+        fixture.focus(u"A");
+    raise(fixture);
+    QTEST(fixture.workspace.canvasTab(), "tabAfter");
+    if (fixture.describe() == u"C")
         return; // the second delete took A
-    check(bench);
+    check(fixture);
 }
 
 void tst_CanvasController::requestRaisedWithoutAFileIsLoweredUnperformed()
 {
-    CanvasBench bench("A{} B{}");
-    QVERIFY(bench.ok());
-    const auto file = bench.file();
-    bench.workspace.setSelectedFile(nullptr);
-    bench.workspace.setShouldDeleteRuleset(true);
-    bench.workspace.setShouldShowNewRulesetSheet(true);
-    QVERIFY(bench.workspace.shouldDeleteRuleset());
+    CanvasFixture fixture("A{} B{}");
+    QVERIFY(fixture.ok());
+    const auto file = fixture.file();
+    fixture.workspace.setSelectedFile(nullptr);
+    fixture.workspace.setShouldDeleteRuleset(true);
+    fixture.workspace.setShouldShowNewRulesetSheet(true);
+    QVERIFY(fixture.workspace.shouldDeleteRuleset());
 
-    bench.workspace.setSelectedFile(file);
-    bench.focus(u"A");
-    QVERIFY(!bench.workspace.shouldDeleteRuleset());
-    QVERIFY(!bench.workspace.shouldShowNewRulesetSheet());
-    QVERIFY(!bench.controller->state().showNewRulesetSheet);
-    QCOMPARE(bench.describe(), u"A B"_qs);
+    fixture.workspace.setSelectedFile(file);
+    fixture.focus(u"A");
+    QVERIFY(!fixture.workspace.shouldDeleteRuleset());
+    QVERIFY(!fixture.workspace.shouldShowNewRulesetSheet());
+    QVERIFY(!fixture.controller->state().showNewRulesetSheet);
+    QCOMPARE(fixture.describe(), u"A B"_qs);
 
-    bench.workspace.setShouldDeleteRuleset(true);
-    QCOMPARE(bench.describe(), u"B"_qs);
+    fixture.workspace.setShouldDeleteRuleset(true);
+    QCOMPARE(fixture.describe(), u"B"_qs);
 }
 
 void tst_CanvasController::focusChangeNarrowsTheSelection()
 {
-    CanvasBench bench("A{} B{} C{}");
-    QVERIFY(bench.ok());
+    CanvasFixture fixture("A{} B{} C{}");
+    QVERIFY(fixture.ok());
 
-    bench.focus(u"A");
-    QCOMPARE(bench.selection(), QStringList{u"A"_qs});
+    fixture.focus(u"A");
+    QCOMPARE(fixture.selection(), QStringList{u"A"_qs});
     // A focus inside the multi-selection (a Ctrl-click) leaves it alone.
-    bench.select({u"A"_qs, u"B"_qs});
-    bench.focus(u"B");
-    QCOMPARE(bench.selection(), (QStringList{u"A"_qs, u"B"_qs}));
+    fixture.select({u"A"_qs, u"B"_qs});
+    fixture.focus(u"B");
+    QCOMPARE(fixture.selection(), (QStringList{u"A"_qs, u"B"_qs}));
     // Reassigning the same ruleset is no change.
-    bench.select({u"C"_qs});
-    bench.focus(u"B");
-    QCOMPARE(bench.selection(), QStringList{u"C"_qs});
-    bench.focus(u"C");
-    bench.focus(QStringView());
-    QVERIFY(bench.selection().isEmpty());
+    fixture.select({u"C"_qs});
+    fixture.focus(u"B");
+    QCOMPARE(fixture.selection(), QStringList{u"C"_qs});
+    fixture.focus(u"C");
+    fixture.focus(QStringView());
+    QVERIFY(fixture.selection().isEmpty());
 }
 
 void tst_CanvasController::focusChangeCommitsAnOpenEdit()
 {
-    CanvasBench bench("A{} B{}");
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
-    bench.focus(u"A");
-    canvas.beginRenameRuleset(bench.idOf(u"A"));
+    CanvasFixture fixture("A{} B{}");
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
+    fixture.focus(u"A");
+    canvas.beginRenameRuleset(fixture.idOf(u"A"));
     canvas.modifyState([](CanvasState &state) { state.editingRulesetText = u".a2"_qs; });
 
     // Focusing the card being edited again keeps the edit open.
-    bench.workspace.setSelectedRuleset(bench.named(u"A"));
+    fixture.workspace.setSelectedRuleset(fixture.named(u"A"));
     QVERIFY(canvas.state().editingRulesetId);
 
-    bench.focus(u"B");
+    fixture.focus(u"B");
     QVERIFY(!canvas.state().editingRulesetId);
-    QCOMPARE(bench.describe(), u".a2 B"_qs);
+    QCOMPARE(fixture.describe(), u".a2 B"_qs);
     QVERIFY(letOneTurnPass());
-    QCOMPARE(bench.undoManager.undoActionName(), u"Rename Ruleset"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Rename Ruleset"_qs);
 }
 
 void tst_CanvasController::renameFromTheCardMenuCommitsNothing()
 {
-    CanvasBench bench("A{} B{} R{}");
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
-    bench.focus(u"B");
-    canvas.beginRenameRuleset(bench.idOf(u"B"));
+    CanvasFixture fixture("A{} B{} R{}");
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
+    fixture.focus(u"B");
+    canvas.beginRenameRuleset(fixture.idOf(u"B"));
     canvas.modifyState([](CanvasState &state) { state.editingRulesetText = u"typed"_qs; });
 
     // The menu opens the edit on R, then focuses R.
-    canvas.beginRenameRuleset(bench.idOf(u"R"));
-    bench.focus(u"R");
-    QCOMPARE(canvas.state().editingRulesetId, bench.idOf(u"R"));
+    canvas.beginRenameRuleset(fixture.idOf(u"R"));
+    fixture.focus(u"R");
+    QCOMPARE(canvas.state().editingRulesetId, fixture.idOf(u"R"));
     QCOMPARE(canvas.state().editingRulesetText, u"R"_qs);
-    QCOMPARE(bench.describe(), u"A B R"_qs);
+    QCOMPARE(fixture.describe(), u"A B R"_qs);
 
     // A late commit from B's field, as its focus goes, changes nothing.
-    QCOMPARE(canvas.commitRenameRuleset(bench.idOf(u"B")), EditResult::Accepted);
-    QCOMPARE(canvas.state().editingRulesetId, bench.idOf(u"R"));
-    QCOMPARE(bench.describe(), u"A B R"_qs);
+    QCOMPARE(canvas.commitRenameRuleset(fixture.idOf(u"B")), EditResult::Accepted);
+    QCOMPARE(canvas.state().editingRulesetId, fixture.idOf(u"R"));
+    QCOMPARE(fixture.describe(), u"A B R"_qs);
     QVERIFY(letOneTurnPass());
-    QVERIFY(!bench.undoManager.canUndo());
+    QVERIFY(!fixture.undoManager.canUndo());
 }
 
 void tst_CanvasController::inlineRename_data()
@@ -329,13 +329,13 @@ void tst_CanvasController::inlineRename()
     QFETCH(bool, cancel);
     QFETCH(bool, registered);
 
-    CanvasBench bench(".btn{} .other{}");
-    QVERIFY(bench.ok());
-    QVERIFY(!bench.file()->save());
+    CanvasFixture fixture(".btn{} .other{}");
+    QVERIFY(fixture.ok());
+    QVERIFY(!fixture.file()->save());
     QVERIFY(letOneTurnPass());
-    CanvasController &canvas = *bench.controller;
-    const RulesetId id = bench.idOf(u".btn");
-    bench.focus(u".btn");
+    CanvasController &canvas = *fixture.controller;
+    const RulesetId id = fixture.idOf(u".btn");
+    fixture.focus(u".btn");
 
     canvas.beginRenameRuleset(id);
     QCOMPARE(canvas.state().editingRulesetText, u".btn"_qs);
@@ -348,10 +348,10 @@ void tst_CanvasController::inlineRename()
 
     QVERIFY(!canvas.state().editingRulesetId);
     QVERIFY(canvas.isKeyHandlingActive());
-    QTEST(bench.describe(), "after");
+    QTEST(fixture.describe(), "after");
     QVERIFY(letOneTurnPass());
-    QCOMPARE(bench.undoManager.canUndo(), registered);
-    QCOMPARE(bench.file()->hasUnsavedChanges(), registered);
+    QCOMPARE(fixture.undoManager.canUndo(), registered);
+    QCOMPARE(fixture.file()->hasUnsavedChanges(), registered);
 
     // The next rename starts from the selector, not the abandoned text.
     canvas.beginRenameRuleset(id);
@@ -360,13 +360,13 @@ void tst_CanvasController::inlineRename()
 
 void tst_CanvasController::inlineNewRuleset()
 {
-    CanvasBench bench("A{} B{}");
-    QVERIFY(bench.ok());
-    QVERIFY(!bench.file()->save());
+    CanvasFixture fixture("A{} B{}");
+    QVERIFY(fixture.ok());
+    QVERIFY(!fixture.file()->save());
     QVERIFY(letOneTurnPass());
-    CanvasController &canvas = *bench.controller;
+    CanvasController &canvas = *fixture.controller;
     canvas.modifyState([](CanvasState &state) { state.searchFocused = true; });
-    bench.focus(u"A");
+    fixture.focus(u"A");
 
     canvas.beginInlineNewRuleset();
     const CSSRulesetPtr pending = canvas.pendingRuleset();
@@ -378,13 +378,13 @@ void tst_CanvasController::inlineNewRuleset()
     QCOMPARE(state.scrollToId, pending->id());
     QVERIFY(state.editingRulesetText.isEmpty());
     QVERIFY(!state.searchFocused);
-    QCOMPARE(bench.workspace.selectedRuleset(), pending);
-    QCOMPARE(bench.workspace.selectedRulesetIds(), QSet<RulesetId>{pending->id()});
+    QCOMPARE(fixture.workspace.selectedRuleset(), pending);
+    QCOMPARE(fixture.workspace.selectedRulesetIds(), QSet<RulesetId>{pending->id()});
     QCOMPARE(canvas.shownRulesets().list.last(), pending);
     QCOMPARE(canvas.ruleset(pending->id()), pending);
     QVERIFY(letOneTurnPass());
-    QVERIFY(!bench.file()->hasUnsavedChanges());
-    QVERIFY(!bench.undoManager.canUndo());
+    QVERIFY(!fixture.file()->hasUnsavedChanges());
+    QVERIFY(!fixture.undoManager.canUndo());
 
     // Hidden by a filter text, shown again without one.
     canvas.modifyState([](CanvasState &state) { state.searchText = u"A"_qs; });
@@ -393,25 +393,25 @@ void tst_CanvasController::inlineNewRuleset()
 
     canvas.modifyState([](CanvasState &state) { state.editingRulesetText = u".hero"_qs; });
     QCOMPARE(canvas.commitRenameRuleset(pending->id()), EditResult::Accepted);
-    QCOMPARE(bench.describe(), u"A B .hero"_qs);
+    QCOMPARE(fixture.describe(), u"A B .hero"_qs);
     QVERIFY(!canvas.pendingRuleset());
     QVERIFY(!canvas.state().pendingNewRulesetId);
-    QCOMPARE(bench.workspace.selectedRuleset(), pending);
-    QTRY_VERIFY(bench.workspace.shouldAddProperty());
-    QVERIFY(bench.file()->hasUnsavedChanges());
-    QCOMPARE(bench.undoManager.undoActionName(), u"New Ruleset"_qs);
+    QCOMPARE(fixture.workspace.selectedRuleset(), pending);
+    QTRY_VERIFY(fixture.workspace.shouldAddProperty());
+    QVERIFY(fixture.file()->hasUnsavedChanges());
+    QCOMPARE(fixture.undoManager.undoActionName(), u"New Ruleset"_qs);
 }
 
 void tst_CanvasController::clickBelowWhileEditingOnlyCommits()
 {
-    CanvasBench bench("A{} B{}");
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
-    canvas.beginRenameRuleset(bench.idOf(u"A"));
+    CanvasFixture fixture("A{} B{}");
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
+    canvas.beginRenameRuleset(fixture.idOf(u"A"));
     canvas.modifyState([](CanvasState &state) { state.editingRulesetText = u".a"_qs; });
 
     canvas.beginInlineNewRuleset();
-    QCOMPARE(bench.describe(), u".a B"_qs);
+    QCOMPARE(fixture.describe(), u".a B"_qs);
     QVERIFY(!canvas.pendingRuleset());
     QVERIFY(!canvas.state().editingRulesetId);
 
@@ -427,9 +427,9 @@ void tst_CanvasController::clickBelowWhileEditingOnlyCommits()
             QCOMPARE(canvas.commitRenameRuleset(id), EditResult::Accepted);
         QVERIFY(!canvas.pendingRuleset());
         QVERIFY(!canvas.state().pendingNewRulesetId && !canvas.state().editingRulesetId);
-        QVERIFY(!bench.workspace.selectedRuleset());
-        QVERIFY(bench.workspace.selectedRulesetIds().isEmpty());
-        QCOMPARE(bench.describe(), u".a B"_qs);
+        QVERIFY(!fixture.workspace.selectedRuleset());
+        QVERIFY(fixture.workspace.selectedRulesetIds().isEmpty());
+        QCOMPARE(fixture.describe(), u".a B"_qs);
         QVERIFY(!canvas.shownRulesets().list.contains(canvas.ruleset(id)));
         canvas.beginInlineNewRuleset();
     }
@@ -437,72 +437,72 @@ void tst_CanvasController::clickBelowWhileEditingOnlyCommits()
 
 void tst_CanvasController::addRulesetShowsTheNewCard()
 {
-    CanvasBench bench("A{} B{}");
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
-    bench.workspace.setCanvasTab(CanvasTab::Variables);
-    bench.select({u"A"_qs, u"B"_qs});
+    CanvasFixture fixture("A{} B{}");
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
+    fixture.workspace.setCanvasTab(CanvasTab::Variables);
+    fixture.select({u"A"_qs, u"B"_qs});
 
-    canvas.beginAddRelatedRuleset(bench.idOf(u"A"));
+    canvas.beginAddRelatedRuleset(fixture.idOf(u"A"));
     canvas.modifyState([](CanvasState &state) { state.newSelectorText = u" \t"_qs; });
     QCOMPARE(canvas.commitNewRulesetSheet(), EditResult::Accepted);
     QVERIFY(!canvas.state().showNewRulesetSheet);
-    QCOMPARE(canvas.state().newRulesetSourceId, bench.idOf(u"A")); // kept by a blank commit
-    QCOMPARE(bench.describe(), u"A B"_qs);
+    QCOMPARE(canvas.state().newRulesetSourceId, fixture.idOf(u"A")); // kept by a blank commit
+    QCOMPARE(fixture.describe(), u"A B"_qs);
 
     canvas.openNewRulesetSheet();
     canvas.modifyState([](CanvasState &state) { state.newSelectorText = u".card"_qs; });
     canvas.commitNewRulesetSheet();
-    const CSSRulesetPtr added = bench.named(u".card");
+    const CSSRulesetPtr added = fixture.named(u".card");
     QVERIFY(added);
-    QCOMPARE(bench.workspace.selectedRuleset(), added);
-    QCOMPARE(bench.workspace.selectedRulesetIds(), QSet<RulesetId>{added->id()});
+    QCOMPARE(fixture.workspace.selectedRuleset(), added);
+    QCOMPARE(fixture.workspace.selectedRulesetIds(), QSet<RulesetId>{added->id()});
     QCOMPARE(canvas.state().scrollToId, added->id());
-    QCOMPARE(bench.workspace.canvasTab(), CanvasTab::Nodes);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Nodes);
     QCOMPARE(canvas.state().newSelectorText, u".card"_qs); // the fields keep what was typed
-    QVERIFY(!bench.workspace.shouldAddProperty());
-    QTRY_VERIFY(bench.workspace.shouldAddProperty());
+    QVERIFY(!fixture.workspace.shouldAddProperty());
+    QTRY_VERIFY(fixture.workspace.shouldAddProperty());
 }
 
 void tst_CanvasController::mediaQuerySheet()
 {
-    CanvasBench bench("A{} @media (a) { B{} }");
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
+    CanvasFixture fixture("A{} @media (a) { B{} }");
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
     QCOMPARE(canvas.existingMediaQueries(), QStringList{u"(a)"_qs});
 
-    canvas.promptMediaQuery(bench.idOf(u"B"));
+    canvas.promptMediaQuery(fixture.idOf(u"B"));
     QCOMPARE(canvas.state().mediaQueryText, u"(a)"_qs);
     QVERIFY(canvas.isMediaQuerySheetEditing());
     canvas.cancelMediaQuerySheet();
     QVERIFY(!canvas.state().showMediaQuerySheet);
 
     // An empty condition is titled as a wrap, but applying it is an edit.
-    bench.named(u"A")->setMediaQuery(QString(u""_qs));
-    canvas.promptMediaQuery(bench.idOf(u"A"));
+    fixture.named(u"A")->setMediaQuery(QString(u""_qs));
+    canvas.promptMediaQuery(fixture.idOf(u"A"));
     QVERIFY(!canvas.isMediaQuerySheetEditing());
     canvas.modifyState([](CanvasState &state) { state.mediaQueryText = u"print"_qs; });
     canvas.commitMediaQuerySheet();
     QVERIFY(letOneTurnPass());
-    QCOMPARE(bench.undoManager.undoActionName(), u"Edit Media Query"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Edit Media Query"_qs);
 
     // A target deleted while the sheet is open: Apply only closes it.
-    canvas.promptMediaQuery(bench.idOf(u"B"));
-    canvas.deleteRuleset(bench.idOf(u"B"));
+    canvas.promptMediaQuery(fixture.idOf(u"B"));
+    canvas.deleteRuleset(fixture.idOf(u"B"));
     QVERIFY(letOneTurnPass());
     canvas.modifyState([](CanvasState &state) { state.mediaQueryText = u"screen"_qs; });
     QCOMPARE(canvas.commitMediaQuerySheet(), EditResult::Accepted);
     QVERIFY(!canvas.state().showMediaQuerySheet);
-    QCOMPARE(bench.describe(), u"A@print"_qs);
-    QCOMPARE(bench.undoManager.undoActionName(), u"Delete Ruleset"_qs);
+    QCOMPARE(fixture.describe(), u"A@print"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Delete Ruleset"_qs);
 
     // Removing a condition that is not there does nothing.
-    canvas.removeMediaQuery(bench.idOf(u"A"));
-    canvas.removeMediaQuery(bench.idOf(u"A"));
+    canvas.removeMediaQuery(fixture.idOf(u"A"));
+    canvas.removeMediaQuery(fixture.idOf(u"A"));
     QVERIFY(letOneTurnPass());
-    QCOMPARE(bench.undoManager.undoActionName(), u"Remove Media Query"_qs);
-    bench.undoManager.undo();
-    QCOMPARE(bench.describe(), u"A@print"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Remove Media Query"_qs);
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.describe(), u"A@print"_qs);
 }
 
 void tst_CanvasController::keyHandling_data()
@@ -528,38 +528,38 @@ void tst_CanvasController::keyHandling()
     QFETCH(bool, searchFocused);
     QFETCH(bool, focused);
 
-    CanvasBench bench("A{}");
-    QVERIFY(bench.ok());
+    CanvasFixture fixture("A{}");
+    QVERIFY(fixture.ok());
     if (focused)
-        bench.focus(u"A");
+        fixture.focus(u"A");
     if (editing)
-        bench.controller->beginRenameRuleset(bench.idOf(u"A"));
-    bench.controller->modifyState([&](CanvasState &state) { state.searchFocused = searchFocused; });
-    bench.workspace.setCanvasTab(tab);
-    QTEST(bench.controller->isKeyHandlingActive(), "active");
+        fixture.controller->beginRenameRuleset(fixture.idOf(u"A"));
+    fixture.controller->modifyState([&](CanvasState &state) { state.searchFocused = searchFocused; });
+    fixture.workspace.setCanvasTab(tab);
+    QTEST(fixture.controller->isKeyHandlingActive(), "active");
 }
 
 // The focus and the multi-selection never keep a ruleset that left the file,
 // whatever took it out, so the property panel cannot go on editing it.
 void tst_CanvasController::removedRulesetsLeaveTheFocusAndSelection()
 {
-    CanvasBench bench("A{} B{} C{}");
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
-    velorin::platform::UndoManager &undo = bench.undoManager;
+    CanvasFixture fixture("A{} B{} C{}");
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
+    velorin::platform::UndoManager &undo = fixture.undoManager;
 
-    const auto expectNoFocus = [&bench] {
-        QVERIFY(!bench.workspace.selectedRuleset());
-        QVERIFY(bench.workspace.selectedRulesetIds().isEmpty());
+    const auto expectNoFocus = [&fixture] {
+        QVERIFY(!fixture.workspace.selectedRuleset());
+        QVERIFY(fixture.workspace.selectedRulesetIds().isEmpty());
     };
 
     canvas.addRuleset(u".new"_qs, {}, std::nullopt);
-    QCOMPARE(bench.focused(), u".new"_qs);
+    QCOMPARE(fixture.focused(), u".new"_qs);
     QVERIFY(letOneTurnPass());
     undo.undo();
     expectNoFocus();
 
-    canvas.duplicateRuleset(bench.idOf(u"B"));
+    canvas.duplicateRuleset(fixture.idOf(u"B"));
     QVERIFY(letOneTurnPass());
     undo.undo();
     expectNoFocus();
@@ -567,24 +567,24 @@ void tst_CanvasController::removedRulesetsLeaveTheFocusAndSelection()
     canvas.openNewVariableSheet();
     canvas.modifyState([](CanvasState &state) { state.newVariableSelector = u".panel"_qs; });
     canvas.addVariable(u"--x"_qs, u"1"_qs);
-    bench.focus(u".panel");
+    fixture.focus(u".panel");
     QVERIFY(letOneTurnPass());
     undo.undo();
     expectNoFocus();
-    QCOMPARE(bench.describe(), u"A B C"_qs);
+    QCOMPARE(fixture.describe(), u"A B C"_qs);
 
     // However a ruleset leaves (here as the code tab would drop it).
-    const auto dropFromFile = [&bench](const QString &selector) {
-        const RulesetId id = bench.idOf(selector);
-        bench.file()->modifyRulesets([&id](velorin::model::CSSRulesetList &rulesets) {
+    const auto dropFromFile = [&fixture](const QString &selector) {
+        const RulesetId id = fixture.idOf(selector);
+        fixture.file()->modifyRulesets([&id](velorin::model::CSSRulesetList &rulesets) {
             rulesets.removeIf([&id](const CSSRulesetPtr &ruleset) { return ruleset->id() == id; });
         });
     };
-    bench.focus(u"A");
-    bench.select({u"A"_qs, u"B"_qs});
+    fixture.focus(u"A");
+    fixture.select({u"A"_qs, u"B"_qs});
     dropFromFile(u"B"_qs);
-    QCOMPARE(bench.focused(), u"A"_qs);
-    QCOMPARE(bench.selection(), QStringList{u"A"_qs});
+    QCOMPARE(fixture.focused(), u"A"_qs);
+    QCOMPARE(fixture.selection(), QStringList{u"A"_qs});
     dropFromFile(u"A"_qs);
     expectNoFocus();
 }
@@ -593,10 +593,10 @@ void tst_CanvasController::removedRulesetsLeaveTheFocusAndSelection()
 // until it is named: a save or an auto-save meanwhile does not write it.
 void tst_CanvasController::pendingRulesetNeverReachesDisk()
 {
-    CanvasBench bench("A { color: red; }");
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
-    const QString path = bench.file()->url().toLocalFile();
+    CanvasFixture fixture("A { color: red; }");
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
+    const QString path = fixture.file()->url().toLocalFile();
     const auto onDisk = [&path] {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -607,19 +607,19 @@ void tst_CanvasController::pendingRulesetNeverReachesDisk()
 
     // An edit whose auto-save comes while the new card waits for its name.
     velorin::model::AppPreferences::shared().setAutoSave(true);
-    const RulesetId a = bench.idOf(u"A");
+    const RulesetId a = fixture.idOf(u"A");
     canvas.beginRenameRuleset(a);
     canvas.modifyState([](CanvasState &state) { state.editingRulesetText = u"B"_qs; });
     canvas.commitRenameRuleset(a);
     canvas.beginInlineNewRuleset();
     QVERIFY(canvas.pendingRuleset());
-    QTRY_VERIFY(bench.file()->isAutoSavePending());
-    QTRY_VERIFY(!bench.file()->isAutoSavePending() && !bench.file()->hasUnsavedChanges());
+    QTRY_VERIFY(fixture.file()->isAutoSavePending());
+    QTRY_VERIFY(!fixture.file()->isAutoSavePending() && !fixture.file()->hasUnsavedChanges());
     QCOMPARE(rulesetsOnDisk(), u"B{color:red;}"_qs);
 
-    QVERIFY(!bench.file()->save());
+    QVERIFY(!fixture.file()->save());
     QCOMPARE(rulesetsOnDisk(), u"B{color:red;}"_qs);
-    QCOMPARE(bench.describe(), u"B{color:red;}"_qs);
+    QCOMPARE(fixture.describe(), u"B{color:red;}"_qs);
 
     // Named, it is an edit like any other.
     canvas.modifyState([](CanvasState &state) { state.editingRulesetText = u".hero"_qs; });
@@ -629,19 +629,19 @@ void tst_CanvasController::pendingRulesetNeverReachesDisk()
 
 void tst_CanvasController::pendingRulesetGoesWhenTheEditMovesOn()
 {
-    CanvasBench bench({{u"a.css"_qs, "A{} B{}"}, {u"b.css"_qs, "C{}"}});
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
+    CanvasFixture fixture({{u"a.css"_qs, "A{} B{}"}, {u"b.css"_qs, "C{}"}});
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
 
     // The edit moves to another card.
     canvas.beginInlineNewRuleset();
-    canvas.beginRenameRuleset(bench.idOf(u"B"));
+    canvas.beginRenameRuleset(fixture.idOf(u"B"));
     QVERIFY(!canvas.pendingRuleset());
     QVERIFY(!canvas.state().pendingNewRulesetId);
-    QCOMPARE(canvas.state().editingRulesetId, bench.idOf(u"B"));
-    QVERIFY(!bench.workspace.selectedRuleset());
+    QCOMPARE(canvas.state().editingRulesetId, fixture.idOf(u"B"));
+    QVERIFY(!fixture.workspace.selectedRuleset());
     QCOMPARE(velorin::test::describe(canvas.shownRulesets().list), u"A B"_qs);
-    canvas.cancelRulesetEdit(bench.idOf(u"B"));
+    canvas.cancelRulesetEdit(fixture.idOf(u"B"));
 
     // Its card is deleted from the context menu or by the Delete key.
     canvas.beginInlineNewRuleset();
@@ -650,17 +650,17 @@ void tst_CanvasController::pendingRulesetGoesWhenTheEditMovesOn()
     canvas.beginInlineNewRuleset();
     canvas.deleteSelectedRulesets();
     QVERIFY(!canvas.pendingRuleset());
-    QCOMPARE(bench.describe(), u"A B"_qs);
+    QCOMPARE(fixture.describe(), u"A B"_qs);
     QVERIFY(letOneTurnPass());
-    QVERIFY(!bench.undoManager.canUndo());
+    QVERIFY(!fixture.undoManager.canUndo());
 
     // Another file is selected.
     canvas.beginInlineNewRuleset();
-    bench.workspace.setSelectedFile(bench.workspace.files().last());
+    fixture.workspace.setSelectedFile(fixture.workspace.files().last());
     QVERIFY(!canvas.pendingRuleset());
     QVERIFY(!canvas.state().editingRulesetId);
     QCOMPARE(velorin::test::describe(canvas.shownRulesets().list), u"C"_qs);
-    bench.workspace.setSelectedFile(bench.workspace.files().first());
+    fixture.workspace.setSelectedFile(fixture.workspace.files().first());
     QCOMPARE(velorin::test::describe(canvas.shownRulesets().list), u"A B"_qs);
 }
 
@@ -668,31 +668,31 @@ void tst_CanvasController::pendingRulesetGoesWhenTheEditMovesOn()
 // it runs.
 void tst_CanvasController::undoStepsTargetTheirOwnFile()
 {
-    CanvasBench bench({{u"a.css"_qs, "A{} B{}"}, {u"b.css"_qs, "C{} D{}"}});
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
-    const auto a = bench.workspace.files().first();
-    const auto b = bench.workspace.files().last();
+    CanvasFixture fixture({{u"a.css"_qs, "A{} B{}"}, {u"b.css"_qs, "C{} D{}"}});
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
+    const auto a = fixture.workspace.files().first();
+    const auto b = fixture.workspace.files().last();
 
-    canvas.deleteRuleset(bench.idOf(u"A"));
+    canvas.deleteRuleset(fixture.idOf(u"A"));
     QVERIFY(letOneTurnPass());
-    canvas.beginRenameRuleset(bench.idOf(u"B"));
+    canvas.beginRenameRuleset(fixture.idOf(u"B"));
     canvas.modifyState([](CanvasState &state) { state.editingRulesetText = u".b"_qs; });
-    canvas.commitRenameRuleset(bench.idOf(u"B"));
+    canvas.commitRenameRuleset(fixture.idOf(u"B"));
     QVERIFY(letOneTurnPass());
-    bench.workspace.setSelectedFile(b);
-    canvas.moveRuleset(bench.idOf(u"D"), bench.idOf(u"C"));
+    fixture.workspace.setSelectedFile(b);
+    canvas.moveRuleset(fixture.idOf(u"D"), fixture.idOf(u"C"));
     QVERIFY(letOneTurnPass());
-    QCOMPARE(bench.describe(), u"D C"_qs);
+    QCOMPARE(fixture.describe(), u"D C"_qs);
 
-    bench.undoManager.undo(); // the move, in b
-    bench.workspace.setSelectedFile(a);
-    bench.undoManager.undo(); // the rename, in a
-    bench.workspace.setSelectedFile(b);
-    bench.undoManager.undo(); // the delete, in a
+    fixture.undoManager.undo(); // the move, in b
+    fixture.workspace.setSelectedFile(a);
+    fixture.undoManager.undo(); // the rename, in a
+    fixture.workspace.setSelectedFile(b);
+    fixture.undoManager.undo(); // the delete, in a
     QCOMPARE(velorin::test::describe(a->rulesets()), u"A B"_qs);
     QCOMPARE(velorin::test::describe(b->rulesets()), u"C D"_qs);
-    bench.undoManager.redo(); // the move again, in b
+    fixture.undoManager.redo(); // the move again, in b
     QCOMPARE(velorin::test::describe(b->rulesets()), u"D C"_qs);
     QCOMPARE(velorin::test::describe(a->rulesets()), u"A B"_qs);
 }
@@ -701,30 +701,30 @@ void tst_CanvasController::undoStepsTargetTheirOwnFile()
 // card with the canvas keys switched off.
 void tst_CanvasController::inlineEditEndsWhenItsRulesetLeaves()
 {
-    CanvasBench bench("A{} B{}");
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
+    CanvasFixture fixture("A{} B{}");
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
 
-    bench.focus(u"A");
-    canvas.beginRenameRuleset(bench.idOf(u"A"));
+    fixture.focus(u"A");
+    canvas.beginRenameRuleset(fixture.idOf(u"A"));
     QVERIFY(!canvas.isKeyHandlingActive());
-    canvas.deleteRuleset(bench.idOf(u"A"));
+    canvas.deleteRuleset(fixture.idOf(u"A"));
     QVERIFY(!canvas.state().editingRulesetId);
-    QCOMPARE(bench.focused(), u"B"_qs);
+    QCOMPARE(fixture.focused(), u"B"_qs);
     QVERIFY(canvas.isKeyHandlingActive());
     QVERIFY(letOneTurnPass());
 
     // By an undo.
     canvas.addRuleset(u".x"_qs, {}, std::nullopt);
     QVERIFY(letOneTurnPass());
-    canvas.beginRenameRuleset(bench.idOf(u".x"));
-    bench.undoManager.undo();
+    canvas.beginRenameRuleset(fixture.idOf(u".x"));
+    fixture.undoManager.undo();
     QVERIFY(!canvas.state().editingRulesetId);
 
     // By a revert, which replaces every ruleset.
-    bench.focus(u"B");
-    canvas.beginRenameRuleset(bench.idOf(u"B"));
-    bench.workspace.revertCurrentFile();
+    fixture.focus(u"B");
+    canvas.beginRenameRuleset(fixture.idOf(u"B"));
+    fixture.workspace.revertCurrentFile();
     QTRY_VERIFY(!canvas.state().editingRulesetId);
 }
 
@@ -734,52 +734,54 @@ void tst_CanvasController::structureChangingTextIsRefused_data()
     QTest::addColumn<Check>("stillOpen");
 
     const auto sheet = [](const QString &selector, const QString &media) {
-        return Action([=](CanvasBench &bench) {
-            bench.controller->openNewRulesetSheet();
-            bench.controller->modifyState([&](CanvasState &state) {
+        return Action([=](CanvasFixture &fixture) {
+            fixture.controller->openNewRulesetSheet();
+            fixture.controller->modifyState([&](CanvasState &state) {
                 state.newSelectorText = selector;
                 state.newRulesetMediaQuery = media;
             });
-            QCOMPARE(bench.controller->commitNewRulesetSheet(), EditResult::Refused);
+            QCOMPARE(fixture.controller->commitNewRulesetSheet(), EditResult::Refused);
         });
     };
-    const Check sheetOpen = [](CanvasBench &bench) { QVERIFY(bench.controller->state().showNewRulesetSheet); };
+    const Check sheetOpen = [](CanvasFixture &fixture) { QVERIFY(fixture.controller->state().showNewRulesetSheet); };
     const auto rename = [](const QString &typed) {
-        return Action([=](CanvasBench &bench) {
-            bench.controller->beginRenameRuleset(bench.idOf(u"A"));
-            bench.controller->modifyState([&](CanvasState &state) { state.editingRulesetText = typed; });
-            QCOMPARE(bench.controller->commitRenameRuleset(bench.idOf(u"A")), EditResult::Refused);
+        return Action([=](CanvasFixture &fixture) {
+            fixture.controller->beginRenameRuleset(fixture.idOf(u"A"));
+            fixture.controller->modifyState([&](CanvasState &state) { state.editingRulesetText = typed; });
+            QCOMPARE(fixture.controller->commitRenameRuleset(fixture.idOf(u"A")), EditResult::Refused);
         });
     };
-    const Check editOpen = [](CanvasBench &bench) {
-        QCOMPARE(bench.controller->state().editingRulesetId, bench.idOf(u"A"));
+    const Check editOpen = [](CanvasFixture &fixture) {
+        QCOMPARE(fixture.controller->state().editingRulesetId, fixture.idOf(u"A"));
     };
-    const Action pendingName = [](CanvasBench &bench) {
-        bench.controller->beginInlineNewRuleset();
-        bench.controller->modifyState([](CanvasState &state) { state.editingRulesetText = u".x { color: red"_qs; });
-        QCOMPARE(bench.controller->commitRenameRuleset(*bench.controller->state().pendingNewRulesetId),
+    const Action pendingName = [](CanvasFixture &fixture) {
+        fixture.controller->beginInlineNewRuleset();
+        fixture.controller->modifyState([](CanvasState &state) { state.editingRulesetText = u".x { color: red"_qs; });
+        QCOMPARE(fixture.controller->commitRenameRuleset(*fixture.controller->state().pendingNewRulesetId),
                  EditResult::Refused);
     };
-    const Check pendingOpen = [](CanvasBench &bench) {
-        QVERIFY(bench.controller->pendingRuleset());
-        QCOMPARE(bench.controller->state().editingRulesetId, bench.controller->state().pendingNewRulesetId);
+    const Check pendingOpen = [](CanvasFixture &fixture) {
+        QVERIFY(fixture.controller->pendingRuleset());
+        QCOMPARE(fixture.controller->state().editingRulesetId, fixture.controller->state().pendingNewRulesetId);
     };
     const auto media = [](const QString &typed) {
-        return Action([=](CanvasBench &bench) {
-            bench.controller->promptMediaQuery(bench.idOf(u"A"));
-            bench.controller->modifyState([&](CanvasState &state) { state.mediaQueryText = typed; });
-            QCOMPARE(bench.controller->commitMediaQuerySheet(), EditResult::Refused);
+        return Action([=](CanvasFixture &fixture) {
+            fixture.controller->promptMediaQuery(fixture.idOf(u"A"));
+            fixture.controller->modifyState([&](CanvasState &state) { state.mediaQueryText = typed; });
+            QCOMPARE(fixture.controller->commitMediaQuerySheet(), EditResult::Refused);
         });
     };
-    const Check mediaOpen = [](CanvasBench &bench) { QVERIFY(bench.controller->state().showMediaQuerySheet); };
+    const Check mediaOpen = [](CanvasFixture &fixture) { QVERIFY(fixture.controller->state().showMediaQuerySheet); };
     const auto variable = [](const QString &name, const QString &value, const QString &selector) {
-        return Action([=](CanvasBench &bench) {
-            bench.controller->openNewVariableSheet();
-            bench.controller->modifyState([&](CanvasState &state) { state.newVariableSelector = selector; });
-            QCOMPARE(bench.controller->addVariable(name, value), EditResult::Refused);
+        return Action([=](CanvasFixture &fixture) {
+            fixture.controller->openNewVariableSheet();
+            fixture.controller->modifyState([&](CanvasState &state) { state.newVariableSelector = selector; });
+            QCOMPARE(fixture.controller->addVariable(name, value), EditResult::Refused);
         });
     };
-    const Check variableOpen = [](CanvasBench &bench) { QVERIFY(bench.controller->state().showNewVariableSheet); };
+    const Check variableOpen = [](CanvasFixture &fixture) {
+        QVERIFY(fixture.controller->state().showNewVariableSheet);
+    };
 
     QTest::newRow("sheet selector with a brace") << sheet(u".a { color: red"_qs, {}) << sheetOpen;
     QTest::newRow("sheet selector with a semicolon") << sheet(u".a; .b"_qs, {}) << sheetOpen;
@@ -801,15 +803,15 @@ void tst_CanvasController::structureChangingTextIsRefused()
     QFETCH(Action, commit);
     QFETCH(Check, stillOpen);
 
-    CanvasBench bench("A { color: red; }");
-    QVERIFY(bench.ok());
-    const QString before = bench.describe();
-    commit(bench);
-    stillOpen(bench);
-    QCOMPARE(bench.describe(), before);
+    CanvasFixture fixture("A { color: red; }");
+    QVERIFY(fixture.ok());
+    const QString before = fixture.describe();
+    commit(fixture);
+    stillOpen(fixture);
+    QCOMPARE(fixture.describe(), before);
     QVERIFY(letOneTurnPass());
-    QVERIFY(!bench.undoManager.canUndo());
-    QVERIFY(!bench.file()->hasUnsavedChanges());
+    QVERIFY(!fixture.undoManager.canUndo());
+    QVERIFY(!fixture.file()->hasUnsavedChanges());
 }
 
 QTEST_GUILESS_MAIN(tst_CanvasController)

@@ -25,8 +25,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace velorin::canvas;
-using velorin::test::CanvasBench;
+using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 using velorin::workspace::CanvasTab;
 
@@ -78,14 +80,14 @@ private:
     CodeCursorBridge *m_bridge = nullptr;
 };
 
-// A window holding a bench's canvas frame under its tool bar, and a text
+// A window holding a fixture's canvas frame under its tool bar, and a text
 // field of another pane.
 struct FrameOnScreen
 {
-    explicit FrameOnScreen(CanvasBench &bench)
+    explicit FrameOnScreen(CanvasFixture &fixture)
     {
         auto *layout = new QVBoxLayout(&window);
-        frame = new CanvasFrame(bench.controller.get());
+        frame = new CanvasFrame(fixture.controller.get());
         layout->addWidget(frame->toolBar());
         layout->addWidget(frame, 1);
         otherField = new QLineEdit(&window);
@@ -210,15 +212,15 @@ void tst_CanvasFrame::requests()
     QFETCH(QString, expectedFocus);
     QFETCH(QString, expectedRulesets);
 
-    CanvasBench bench(sheetCss);
-    QVERIFY(bench.ok());
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
     QVERIFY(screen.show());
-    bench.focus(u".a");
-    bench.workspace.setCanvasTab(CanvasTab(tab));
+    fixture.focus(u".a");
+    fixture.workspace.setCanvasTab(CanvasTab(tab));
     QVERIFY(letOneTurnPass());
 
-    velorin::workspace::Workspace &workspace = bench.workspace;
+    velorin::workspace::Workspace &workspace = fixture.workspace;
     switch (Request(request)) {
     case Request::NewRuleset:
         workspace.setShouldShowNewRulesetSheet(true);
@@ -257,7 +259,7 @@ void tst_CanvasFrame::requests()
     if (!expectedFocus.isEmpty())
         QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
                      expectedFocus);
-    QCOMPARE(bench.describe(), expectedRulesets);
+    QCOMPARE(fixture.describe(), expectedRulesets);
 
     if (Request(request) == Request::AddVariable) {
         NewVariableSheet *sheet = screen.frame->newVariableSheet();
@@ -269,37 +271,37 @@ void tst_CanvasFrame::requests()
 
 void tst_CanvasFrame::requestRaisedBeforeTheCanvasAppears()
 {
-    CanvasBench bench(sheetCss);
-    QVERIFY(bench.ok());
-    const velorin::model::CSSFilePtr file = bench.file();
-    bench.workspace.setSelectedFile(nullptr);
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    const velorin::model::CSSFilePtr file = fixture.file();
+    fixture.workspace.setSelectedFile(nullptr);
+    FrameOnScreen screen(fixture);
     QVERIFY(screen.show());
 
     // Raised while no file is shown: not carried out when one comes.
-    bench.workspace.setShouldShowNewRulesetSheet(true);
-    bench.workspace.setShouldAddVariable(true);
-    bench.workspace.setSelectedFile(file);
+    fixture.workspace.setShouldShowNewRulesetSheet(true);
+    fixture.workspace.setShouldAddVariable(true);
+    fixture.workspace.setSelectedFile(file);
     QVERIFY(letOneTurnPass());
-    QVERIFY(!bench.workspace.shouldShowNewRulesetSheet());
-    QVERIFY(!bench.workspace.shouldAddVariable());
+    QVERIFY(!fixture.workspace.shouldShowNewRulesetSheet());
+    QVERIFY(!fixture.workspace.shouldAddVariable());
     QVERIFY(!screen.frame->newRulesetSheet());
     QVERIFY(!screen.frame->newVariableSheet());
-    QCOMPARE(bench.workspace.canvasTab(), CanvasTab::Nodes);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Nodes);
 
     // The next raise is seen again.
-    bench.workspace.setShouldShowNewRulesetSheet(true);
+    fixture.workspace.setShouldShowNewRulesetSheet(true);
     QVERIFY(screen.frame->newRulesetSheet());
 }
 
 void tst_CanvasFrame::sheetAskedForBeforeTheFrameAppears()
 {
-    CanvasBench bench(sheetCss);
-    QVERIFY(bench.ok());
-    bench.workspace.setShouldAddVariable(true); // the canvas state asks for the sheet
-    QVERIFY(bench.controller->state().showNewVariableSheet);
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    fixture.workspace.setShouldAddVariable(true); // the canvas state asks for the sheet
+    QVERIFY(fixture.controller->state().showNewVariableSheet);
 
-    FrameOnScreen screen(bench);
+    FrameOnScreen screen(fixture);
     QVERIFY(!screen.frame->newVariableSheet()); // not on screen yet
     QVERIFY(screen.show());
     QVERIFY(screen.frame->newVariableSheet());
@@ -308,36 +310,36 @@ void tst_CanvasFrame::sheetAskedForBeforeTheFrameAppears()
 
 void tst_CanvasFrame::sheetsCommitAndCancelThroughTheController()
 {
-    CanvasBench bench(sheetCss);
-    QVERIFY(bench.ok());
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
     QVERIFY(screen.show());
 
     // New ruleset: typed into the sheet, added with Return.
-    bench.controller->openNewRulesetSheet();
+    fixture.controller->openNewRulesetSheet();
     NewRulesetSheet *rulesetSheet = screen.frame->newRulesetSheet();
     QVERIFY(rulesetSheet);
     QTRY_VERIFY(rulesetSheet->isActiveWindow());
     QTRY_VERIFY(rulesetSheet->selectorField()->hasFocus());
     QTest::keyClicks(rulesetSheet->selectorField(), u" .c "_qs);
-    QCOMPARE(bench.controller->state().newSelectorText, u" .c "_qs);
+    QCOMPARE(fixture.controller->state().newSelectorText, u" .c "_qs);
     QTest::keyClick(rulesetSheet->selectorField(), Qt::Key_Return);
-    QCOMPARE(bench.describe(), u":root{--brand:#333;} .a{color:red;} .b{color:blue;} .c"_qs);
-    QVERIFY(!bench.controller->state().showNewRulesetSheet);
+    QCOMPARE(fixture.describe(), u":root{--brand:#333;} .a{color:red;} .b{color:blue;} .c"_qs);
+    QVERIFY(!fixture.controller->state().showNewRulesetSheet);
     QVERIFY(!screen.frame->newRulesetSheet());
 
     // New variable: Escape cancels and changes nothing.
-    bench.controller->openNewVariableSheet();
+    fixture.controller->openNewVariableSheet();
     NewVariableSheet *variableSheet = screen.frame->newVariableSheet();
     QVERIFY(variableSheet);
     QTRY_VERIFY(variableSheet->isActiveWindow());
     QTest::keyClick(variableSheet->nameField(), Qt::Key_Escape);
-    QVERIFY(!bench.controller->state().showNewVariableSheet);
+    QVERIFY(!fixture.controller->state().showNewVariableSheet);
     QVERIFY(!screen.frame->newVariableSheet());
-    QCOMPARE(bench.describe(), u":root{--brand:#333;} .a{color:red;} .b{color:blue;} .c"_qs);
+    QCOMPARE(fixture.describe(), u":root{--brand:#333;} .a{color:red;} .b{color:blue;} .c"_qs);
 
     // Media query: an empty condition is applied as "remove".
-    bench.controller->promptMediaQuery(bench.idOf(u".a"));
+    fixture.controller->promptMediaQuery(fixture.idOf(u".a"));
     MediaQuerySheet *mediaSheet = screen.frame->mediaQuerySheet();
     QVERIFY(mediaSheet);
     QCOMPARE(mediaSheet->windowTitle(), u"Wrap in Media Query"_qs);
@@ -345,8 +347,8 @@ void tst_CanvasFrame::sheetsCommitAndCancelThroughTheController()
     QTest::keyClicks(mediaSheet->conditionBox(), u"max-width: 600px"_qs);
     QTest::mouseClick(mediaSheet->applyButton(), Qt::LeftButton);
     QVERIFY(!screen.frame->mediaQuerySheet());
-    QCOMPARE(bench.named(u".a")->mediaQuery(), std::optional(u"(max-width: 600px)"_qs));
-    bench.controller->promptMediaQuery(bench.idOf(u".a"));
+    QCOMPARE(fixture.named(u".a")->mediaQuery(), std::optional(u"(max-width: 600px)"_qs));
+    fixture.controller->promptMediaQuery(fixture.idOf(u".a"));
     QCOMPARE(screen.frame->mediaQuerySheet()->windowTitle(), u"Edit Media Query"_qs);
 }
 
@@ -420,11 +422,11 @@ void tst_CanvasFrame::keys()
     QFETCH(int, modifiers);
     QFETCH(QString, expected);
 
-    CanvasBench bench(sheetCss);
-    QVERIFY(bench.ok());
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
     QVERIFY(screen.show());
-    bench.focus(u".a");
+    fixture.focus(u".a");
     screen.column()->setFocus();
     QVERIFY(letOneTurnPass());
 
@@ -464,17 +466,17 @@ void tst_CanvasFrame::keys()
         QTRY_COMPARE(QApplication::activePopupWidget(), &popover);
         break;
     case Condition::VariablesTab:
-        bench.workspace.setCanvasTab(CanvasTab::Variables);
+        fixture.workspace.setCanvasTab(CanvasTab::Variables);
         break;
     case Condition::InlineEdit:
-        bench.controller->beginRenameRuleset(bench.idOf(u".a"));
+        fixture.controller->beginRenameRuleset(fixture.idOf(u".a"));
         break;
     case Condition::FilterFocused:
-        bench.controller->modifyState([](CanvasState &state) { state.searchFocused = true; });
+        fixture.controller->modifyState([](CanvasState &state) { state.searchFocused = true; });
         QTRY_VERIFY(screen.toolBar()->rulesetFilter()->hasFocus());
         break;
     case Condition::NoFocusedRuleset:
-        bench.focus(QStringView());
+        fixture.focus(QStringView());
         break;
     case Condition::TextField:
         screen.otherField->setFocus();
@@ -495,23 +497,23 @@ void tst_CanvasFrame::keys()
     if (Condition(condition) != Condition::FilterFocused && Condition(condition) != Condition::InlineEdit)
         QVERIFY(!screen.toolBar()->rulesetFilter()->hasFocus());
 
-    const QString before = bench.describe();
+    const QString before = fixture.describe();
     FrameOnScreen::type(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(letOneTurnPass());
 
-    QCOMPARE(bench.workspace.shouldFocusPropertyPanel(), expected == u"advance");
-    QCOMPARE(bench.describe() != before, expected == u"delete");
-    QVERIFY(!bench.workspace.shouldDeleteRuleset()); // lowered by the canvas
+    QCOMPARE(fixture.workspace.shouldFocusPropertyPanel(), expected == u"advance");
+    QCOMPARE(fixture.describe() != before, expected == u"delete");
+    QVERIFY(!fixture.workspace.shouldDeleteRuleset()); // lowered by the canvas
 }
 
 void tst_CanvasFrame::returnInATextFieldReachesIt()
 {
-    CanvasBench bench(sheetCss);
-    QVERIFY(bench.ok());
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
     QVERIFY(screen.show());
-    bench.focus(u".a");
-    QVERIFY(bench.controller->isKeyHandlingActive());
+    fixture.focus(u".a");
+    QVERIFY(fixture.controller->isKeyHandlingActive());
     screen.otherField->setFocus();
     QTRY_VERIFY(screen.otherField->hasFocus());
     screen.otherField->setText(u"abc"_qs);
@@ -522,8 +524,8 @@ void tst_CanvasFrame::returnInATextFieldReachesIt()
     QVERIFY(letOneTurnPass());
     QCOMPARE(returned.count(), 1);
     QCOMPARE(screen.otherField->text(), u"ab"_qs);
-    QVERIFY(!bench.workspace.shouldFocusPropertyPanel());
-    QCOMPARE(bench.named(u".a") != nullptr, true);
+    QVERIFY(!fixture.workspace.shouldFocusPropertyPanel());
+    QCOMPARE(fixture.named(u".a") != nullptr, true);
 }
 
 void tst_CanvasFrame::cardMenuTakesItsKeys_data()
@@ -537,11 +539,11 @@ void tst_CanvasFrame::cardMenuTakesItsKeys_data()
 // none of them reaches the canvas. The menu key opens the focused card's.
 void tst_CanvasFrame::cardMenuTakesItsKeys()
 {
-    CanvasBench bench(sheetCss);
-    QVERIFY(bench.ok());
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
     QVERIFY(screen.show());
-    bench.focus(u".a");
+    fixture.focus(u".a");
     screen.column()->setFocus();
     QTRY_VERIFY(screen.column()->hasFocus());
 
@@ -551,7 +553,7 @@ void tst_CanvasFrame::cardMenuTakesItsKeys()
         QContextMenuEvent press(QContextMenuEvent::Keyboard, QPoint(), screen.column()->mapToGlobal(QPoint()));
         QApplication::sendEvent(screen.column(), &press);
     } else {
-        const QPoint inCard = screen.column()->cardRect(bench.idOf(u".b")).center();
+        const QPoint inCard = screen.column()->cardRect(fixture.idOf(u".b")).center();
         QContextMenuEvent press(QContextMenuEvent::Mouse, inCard, screen.column()->viewport()->mapToGlobal(inCard));
         QApplication::sendEvent(screen.column()->viewport(), &press);
     }
@@ -562,9 +564,9 @@ void tst_CanvasFrame::cardMenuTakesItsKeys()
     QVERIFY(letOneTurnPass());
 
     const QString renamed = keyboard ? u".a"_qs : u".b"_qs;
-    QTRY_COMPARE(bench.controller->state().editingRulesetId, std::optional(bench.idOf(renamed)));
-    QVERIFY(!bench.workspace.shouldFocusPropertyPanel());
-    QVERIFY(bench.named(u".a") && bench.named(u".b"));
+    QTRY_COMPARE(fixture.controller->state().editingRulesetId, std::optional(fixture.idOf(renamed)));
+    QVERIFY(!fixture.workspace.shouldFocusPropertyPanel());
+    QVERIFY(fixture.named(u".a") && fixture.named(u".b"));
 }
 
 void tst_CanvasFrame::trailingGroup_data()
@@ -590,11 +592,11 @@ void tst_CanvasFrame::trailingGroup()
     QFETCH(int, tab);
     QFETCH(QStringList, expected);
 
-    CanvasBench bench(css);
-    QVERIFY(bench.ok());
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture(css);
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
     QVERIFY(screen.show());
-    bench.workspace.setCanvasTab(CanvasTab(tab));
+    fixture.workspace.setCanvasTab(CanvasTab(tab));
     QCOMPARE(screen.toolBar()->trailingItems(), expected);
     for (CanvasTab each : {CanvasTab::Nodes, CanvasTab::Variables, CanvasTab::Code})
         QCOMPARE(screen.toolBar()->tabButton(each)->isChecked(), int(each) == tab);
@@ -602,18 +604,18 @@ void tst_CanvasFrame::trailingGroup()
     // The add button opens the current tab's sheet.
     if (expected.contains(u"add"_qs)) {
         QTest::mouseClick(screen.toolBar()->addButton(), Qt::LeftButton);
-        const CanvasState &state = bench.controller->state();
+        const CanvasState &state = fixture.controller->state();
         QCOMPARE(state.showNewRulesetSheet, CanvasTab(tab) == CanvasTab::Nodes);
         QCOMPARE(state.showNewVariableSheet, CanvasTab(tab) == CanvasTab::Variables);
-        QCOMPARE(bench.workspace.canvasTab(), CanvasTab(tab));
+        QCOMPARE(fixture.workspace.canvasTab(), CanvasTab(tab));
     }
 }
 
 void tst_CanvasFrame::tabSwitchMoves()
 {
-    CanvasBench bench(QByteArrayLiteral(":root { --a: 1px; }\n.a { color: red; }\n"));
-    QVERIFY(bench.ok());
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture(QByteArrayLiteral(":root { --a: 1px; }\n.a { color: red; }\n"));
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
     screen.window.resize(900, 500); // as wide as the narrowest window
     QVERIFY(screen.show());
     QAbstractButton *code = screen.toolBar()->tabButton(CanvasTab::Code);
@@ -623,223 +625,228 @@ void tst_CanvasFrame::tabSwitchMoves()
 
     // The switch shows at once: the outgoing tab fades out over the
     // incoming one, and the selected look passes between the buttons.
-    bench.workspace.setCanvasTab(CanvasTab::Code);
+    fixture.workspace.setCanvasTab(CanvasTab::Code);
     auto *outgoing = screen.frame->findChild<QWidget *>(u"outgoingTab"_qs);
     QVERIFY(outgoing && outgoing->isVisible());
-    QTest::qWait(60);
-    const QImage between = code->grab().toImage();
+    // The first look that differs from the plain one, while the fade runs.
+    QImage between;
+    QTRY_VERIFY((between = code->grab().toImage()) != plain);
     QTRY_VERIFY(!screen.frame->findChild<QWidget *>(u"outgoingTab"_qs));
-    QTest::qWait(100);
-    const QImage selected = code->grab().toImage();
+    // The selected look: the one the button keeps from one poll to the next.
+    QImage selected = code->grab().toImage();
+    QTRY_VERIFY([&] {
+        const QImage now = code->grab().toImage();
+        return std::exchange(selected, now) == now;
+    }());
     QVERIFY(between != plain);
     QVERIFY(between != selected);
     QVERIFY(selected != plain);
 
     // The tab group stays where it is whatever the trailing group holds.
     for (const CanvasTab tab : {CanvasTab::Variables, CanvasTab::Nodes, CanvasTab::Code}) {
-        bench.workspace.setCanvasTab(tab);
+        fixture.workspace.setCanvasTab(tab);
         QCOMPARE(tabs->mapTo(&screen.window, QPoint(0, 0)), tabsAt);
     }
 }
 
 void tst_CanvasFrame::filterField()
 {
-    CanvasBench bench(sheetCss);
-    QVERIFY(bench.ok());
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
     QVERIFY(screen.show());
     ToolbarTextField *field = screen.toolBar()->rulesetFilter();
     QAbstractButton *clear = screen.toolBar()->rulesetClearButton();
     QVERIFY(clear->isHidden());
 
     field->setFocus();
-    QTRY_VERIFY(bench.controller->state().searchFocused);
-    QVERIFY(!bench.controller->isKeyHandlingActive());
+    QTRY_VERIFY(fixture.controller->state().searchFocused);
+    QVERIFY(!fixture.controller->isKeyHandlingActive());
     QTest::keyClicks(field, u".b"_qs);
-    QCOMPARE(bench.controller->state().searchText, u".b"_qs);
-    QCOMPARE(bench.controller->filteredRulesets().size(), 1);
+    QCOMPARE(fixture.controller->state().searchText, u".b"_qs);
+    QCOMPARE(fixture.controller->filteredRulesets().size(), 1);
     QVERIFY(!clear->isHidden());
 
     // The clear button empties the text and leaves the focus alone.
     QTest::mouseClick(clear, Qt::LeftButton);
-    QCOMPARE(bench.controller->state().searchText, QString());
+    QCOMPARE(fixture.controller->state().searchText, QString());
     QCOMPARE(field->text(), QString());
     QVERIFY(clear->isHidden());
     QVERIFY(field->hasFocus());
-    QVERIFY(bench.controller->state().searchFocused);
+    QVERIFY(fixture.controller->state().searchFocused);
 
     // The text stays with its tab across a visit to another tab.
     QTest::keyClicks(field, u".a"_qs);
-    bench.workspace.setCanvasTab(CanvasTab::Variables);
-    bench.workspace.setCanvasTab(CanvasTab::Nodes);
+    fixture.workspace.setCanvasTab(CanvasTab::Variables);
+    fixture.workspace.setCanvasTab(CanvasTab::Nodes);
     QCOMPARE(field->text(), u".a"_qs);
-    QCOMPARE(bench.controller->state().variableSearchText, QString());
+    QCOMPARE(fixture.controller->state().variableSearchText, QString());
 
     // Escape empties the field and takes the focus from it.
     field->setFocus();
     QTRY_VERIFY(field->hasFocus());
     QTest::keyClick(field, Qt::Key_Escape);
-    QCOMPARE(bench.controller->state().searchText, QString());
-    QVERIFY(!bench.controller->state().searchFocused);
+    QCOMPARE(fixture.controller->state().searchText, QString());
+    QVERIFY(!fixture.controller->state().searchFocused);
     QVERIFY(!field->hasFocus());
 }
 
 void tst_CanvasFrame::nodesAndCodeHandOver()
 {
-    CanvasBench bench(sheetCss);
-    QVERIFY(bench.ok());
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
     QVERIFY(screen.show());
     CodeTabLog &log = screen.log;
-    bench.focus(u".a");
+    fixture.focus(u".a");
     // A variable selected earlier does not count when leaving the nodes tab.
-    bench.workspace.setSelectedVariableRulesetId(bench.idOf(u":root"));
-    bench.workspace.setSelectedVariablePropertyId(bench.named(u":root")->properties().first().id);
+    fixture.workspace.setSelectedVariableRulesetId(fixture.idOf(u":root"));
+    fixture.workspace.setSelectedVariablePropertyId(fixture.named(u":root")->properties().first().id);
 
     QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Code), Qt::LeftButton);
-    QCOMPARE(bench.workspace.canvasTab(), CanvasTab::Code);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Code);
     QCOMPARE(log.made, 1);
     QCOMPARE(screen.frame->tabView(), screen.frame->codeTab());
     QVERIFY(screen.frame->codeTab()->isVisible());
     QCOMPARE(log.inputs.size(), 1);
-    QCOMPARE(log.inputs.last().file, bench.file());
-    QCOMPARE(log.inputs.last().selectedRuleset, bench.named(u".a"));
+    QCOMPARE(log.inputs.last().file, fixture.file());
+    QCOMPARE(log.inputs.last().selectedRuleset, fixture.named(u".a"));
     QCOMPARE(log.inputs.last().variableJumpRulesetId, std::nullopt);
     QCOMPARE(log.inputs.last().variableJumpPropertyId, std::nullopt);
-    QCOMPARE(log.inputs.last().cursorBridge, &bench.controller->codeCursorBridge());
+    QCOMPARE(log.inputs.last().cursorBridge, &fixture.controller->codeCursorBridge());
 
     // Back with the caret in .b: .b is focused, selected alone, and scrolled
     // to a moment later; the tab's typing history is dropped with it.
-    log.caret = {bench.idOf(u".b"), std::nullopt};
-    bench.workspace.setCanvasTab(CanvasTab::Nodes);
+    log.caret = {fixture.idOf(u".b"), std::nullopt};
+    fixture.workspace.setCanvasTab(CanvasTab::Nodes);
     QCOMPARE(log.undoCleared, 1);
     QCOMPARE(log.destroyed, 1);
     QVERIFY(!screen.frame->tabView());
-    QVERIFY(!bench.controller->codeCursorBridge().isLinked());
-    QCOMPARE(bench.focused(), u".b"_qs);
-    QCOMPARE(bench.selection(), QStringList{u".b"_qs});
-    QCOMPARE(bench.controller->state().scrollToId, std::nullopt);
-    QTRY_COMPARE(bench.controller->state().scrollToId, std::optional(bench.idOf(u".b")));
+    QVERIFY(!fixture.controller->codeCursorBridge().isLinked());
+    QCOMPARE(fixture.focused(), u".b"_qs);
+    QCOMPARE(fixture.selection(), QStringList{u".b"_qs});
+    QCOMPARE(fixture.controller->state().scrollToId, std::nullopt);
+    QTRY_COMPARE(fixture.controller->state().scrollToId, std::optional(fixture.idOf(u".b")));
 
     // Again, with the caret outside every ruleset: the focus stays.
-    bench.workspace.setCanvasTab(CanvasTab::Code);
+    fixture.workspace.setCanvasTab(CanvasTab::Code);
     QCOMPARE(log.made, 2);
     log.caret = {};
-    bench.workspace.setCanvasTab(CanvasTab::Nodes);
+    fixture.workspace.setCanvasTab(CanvasTab::Nodes);
     QCOMPARE(log.undoCleared, 2);
-    QCOMPARE(bench.focused(), u".b"_qs);
-    QTRY_COMPARE(bench.controller->state().scrollToId, std::optional(bench.idOf(u".b")));
+    QCOMPARE(fixture.focused(), u".b"_qs);
+    QTRY_COMPARE(fixture.controller->state().scrollToId, std::optional(fixture.idOf(u".b")));
 }
 
 void tst_CanvasFrame::variablesAndCodeHandOver()
 {
-    CanvasBench bench(sheetCss);
-    QVERIFY(bench.ok());
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
     QVERIFY(screen.show());
     CodeTabLog &log = screen.log;
-    bench.focus(u".a");
-    const RulesetId root = bench.idOf(u":root");
-    const DeclarationId brand = bench.named(u":root")->properties().first().id;
-    const DeclarationId color = bench.named(u".b")->properties().first().id;
-    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    fixture.focus(u".a");
+    const RulesetId root = fixture.idOf(u":root");
+    const DeclarationId brand = fixture.named(u":root")->properties().first().id;
+    const DeclarationId color = fixture.named(u".b")->properties().first().id;
+    fixture.workspace.setCanvasTab(CanvasTab::Variables);
     QCOMPARE(log.made, 0);
 
     // Without a selected variable: no jump, the caret goes to the focused ruleset.
-    bench.workspace.setCanvasTab(CanvasTab::Code);
+    fixture.workspace.setCanvasTab(CanvasTab::Code);
     QCOMPARE(log.inputs.last().variableJumpRulesetId, std::nullopt);
-    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    fixture.workspace.setCanvasTab(CanvasTab::Variables);
 
-    bench.workspace.setSelectedVariableRulesetId(root);
-    bench.workspace.setSelectedVariablePropertyId(brand);
-    bench.workspace.setCanvasTab(CanvasTab::Code);
+    fixture.workspace.setSelectedVariableRulesetId(root);
+    fixture.workspace.setSelectedVariablePropertyId(brand);
+    fixture.workspace.setCanvasTab(CanvasTab::Code);
     QCOMPARE(log.inputs.last().variableJumpRulesetId, std::optional(root));
     QCOMPARE(log.inputs.last().variableJumpPropertyId, std::optional(brand));
 
     // Back with the caret on a plain declaration: the selection stays.
-    bench.workspace.setSelectedVariablePropertyId(std::nullopt);
-    bench.workspace.setSelectedVariableRulesetId(std::nullopt);
-    log.caret = {bench.idOf(u".b"), color};
-    bench.workspace.setCanvasTab(CanvasTab::Variables);
-    QCOMPARE(bench.workspace.selectedVariablePropertyId(), std::nullopt);
-    QCOMPARE(bench.controller->state().variableScrollToPropertyId, std::nullopt);
+    fixture.workspace.setSelectedVariablePropertyId(std::nullopt);
+    fixture.workspace.setSelectedVariableRulesetId(std::nullopt);
+    log.caret = {fixture.idOf(u".b"), color};
+    fixture.workspace.setCanvasTab(CanvasTab::Variables);
+    QCOMPARE(fixture.workspace.selectedVariablePropertyId(), std::nullopt);
+    QCOMPARE(fixture.controller->state().variableScrollToPropertyId, std::nullopt);
     QCOMPARE(log.undoCleared, 2);
-    QCOMPARE(bench.focused(), u".a"_qs);
+    QCOMPARE(fixture.focused(), u".a"_qs);
 
     // Back with the caret on --brand: it becomes the selected variable.
-    bench.workspace.setCanvasTab(CanvasTab::Code);
+    fixture.workspace.setCanvasTab(CanvasTab::Code);
     log.caret = {root, brand};
-    bench.workspace.setCanvasTab(CanvasTab::Variables);
-    QCOMPARE(bench.workspace.selectedVariableRulesetId(), std::optional(root));
-    QCOMPARE(bench.workspace.selectedVariablePropertyId(), std::optional(brand));
-    QCOMPARE(bench.controller->state().variableScrollToPropertyId, std::optional(brand));
-    QCOMPARE(bench.focused(), u".a"_qs); // the nodes tab's focus is not touched
+    fixture.workspace.setCanvasTab(CanvasTab::Variables);
+    QCOMPARE(fixture.workspace.selectedVariableRulesetId(), std::optional(root));
+    QCOMPARE(fixture.workspace.selectedVariablePropertyId(), std::optional(brand));
+    QCOMPARE(fixture.controller->state().variableScrollToPropertyId, std::optional(brand));
+    QCOMPARE(fixture.focused(), u".a"_qs); // the nodes tab's focus is not touched
     QCOMPARE(log.made, log.destroyed);
 }
 
 void tst_CanvasFrame::codeButtonOnTheCodeTab()
 {
-    CanvasBench bench(sheetCss);
-    QVERIFY(bench.ok());
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
     QVERIFY(screen.show());
-    bench.workspace.setSelectedVariableRulesetId(bench.idOf(u":root"));
-    bench.workspace.setSelectedVariablePropertyId(bench.named(u":root")->properties().first().id);
-    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    fixture.workspace.setSelectedVariableRulesetId(fixture.idOf(u":root"));
+    fixture.workspace.setSelectedVariablePropertyId(fixture.named(u":root")->properties().first().id);
+    fixture.workspace.setCanvasTab(CanvasTab::Variables);
     QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Code), Qt::LeftButton);
-    QVERIFY(bench.controller->state().codeJumpPropertyId);
+    QVERIFY(fixture.controller->state().codeJumpPropertyId);
 
     // Pressed again: the tab stays and its view too; the jump is cleared.
     QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Code), Qt::LeftButton);
-    QCOMPARE(bench.workspace.canvasTab(), CanvasTab::Code);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Code);
     QVERIFY(screen.toolBar()->tabButton(CanvasTab::Code)->isChecked());
     QCOMPARE(screen.log.made, 1);
     QCOMPARE(screen.log.undoCleared, 0);
-    QCOMPARE(bench.controller->state().codeJumpRulesetId, std::nullopt);
-    QCOMPARE(bench.controller->state().codeJumpPropertyId, std::nullopt);
+    QCOMPARE(fixture.controller->state().codeJumpRulesetId, std::nullopt);
+    QCOMPARE(fixture.controller->state().codeJumpPropertyId, std::nullopt);
     QCOMPARE(screen.log.inputs.last().variableJumpPropertyId, std::nullopt);
 }
 
 void tst_CanvasFrame::codeTabFollowsTheFile()
 {
-    CanvasBench bench({{u"a.css"_qs, ".a { color: red; }"}, {u"b.css"_qs, ".b { color: blue; }"}});
-    QVERIFY(bench.ok());
-    FrameOnScreen screen(bench);
+    CanvasFixture fixture({{u"a.css"_qs, ".a { color: red; }"}, {u"b.css"_qs, ".b { color: blue; }"}});
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
     QVERIFY(screen.show());
-    const velorin::model::CSSFilePtr first = bench.file();
-    bench.workspace.setCanvasTab(CanvasTab::Code);
+    const velorin::model::CSSFilePtr first = fixture.file();
+    fixture.workspace.setCanvasTab(CanvasTab::Code);
     QCOMPARE(screen.log.inputs.last().file, first);
 
     velorin::model::CSSFilePtr second;
-    for (const velorin::model::CSSFilePtr &file : bench.workspace.files())
+    for (const velorin::model::CSSFilePtr &file : fixture.workspace.files())
         second = file != first ? file : second;
-    bench.workspace.setSelectedFile(second);
+    fixture.workspace.setSelectedFile(second);
     QCOMPARE(screen.log.made, 1); // the same tab, given the other file
     QCOMPARE(screen.log.inputs.last().file, second);
 
     // No file: no code tab is kept; a file again: a new one.
-    bench.workspace.setSelectedFile(nullptr);
+    fixture.workspace.setSelectedFile(nullptr);
     QCOMPARE(screen.log.destroyed, 1);
-    bench.workspace.setSelectedFile(first);
+    fixture.workspace.setSelectedFile(first);
     QCOMPARE(screen.log.made, 2);
-    QCOMPARE(bench.workspace.canvasTab(), CanvasTab::Code);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Code);
 }
 
 void tst_CanvasFrame::tabsWithoutFactories()
 {
-    CanvasBench bench(sheetCss);
-    QVERIFY(bench.ok());
-    CanvasFrame frame(bench.controller.get());
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    CanvasFrame frame(fixture.controller.get());
     frame.resize(400, 300);
     frame.show();
-    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    fixture.workspace.setCanvasTab(CanvasTab::Variables);
     QVERIFY(frame.tabView());
     QCOMPARE(frame.tabView()->objectName(), u"variablesPlaceholder"_qs);
     QVERIFY(frame.tabView()->isVisible());
-    bench.workspace.setCanvasTab(CanvasTab::Code);
+    fixture.workspace.setCanvasTab(CanvasTab::Code);
     QCOMPARE(frame.tabView()->objectName(), u"codePlaceholder"_qs);
     QVERIFY(!frame.codeTab());
-    bench.workspace.setCanvasTab(CanvasTab::Nodes);
+    fixture.workspace.setCanvasTab(CanvasTab::Nodes);
     QVERIFY(!frame.tabView());
     QVERIFY(frame.nodeCanvas()->isVisible());
 
@@ -849,9 +856,9 @@ void tst_CanvasFrame::tabsWithoutFactories()
         ++made;
         return new QWidget(parent);
     });
-    bench.workspace.setCanvasTab(CanvasTab::Variables);
-    bench.workspace.setCanvasTab(CanvasTab::Nodes);
-    bench.workspace.setCanvasTab(CanvasTab::Variables);
+    fixture.workspace.setCanvasTab(CanvasTab::Variables);
+    fixture.workspace.setCanvasTab(CanvasTab::Nodes);
+    fixture.workspace.setCanvasTab(CanvasTab::Variables);
     QCOMPARE(made, 2);
 }
 

@@ -14,7 +14,7 @@
 
 using namespace velorin::canvas;
 using velorin::model::CSSRulesetPtr;
-using velorin::test::CanvasBench;
+using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 
 namespace {
@@ -33,9 +33,9 @@ QString label(const CSSRulesetPtr &ruleset)
     return ruleset->selector() + u'@' + (*media == narrow ? u"m"_qs : *media);
 }
 
-CSSRulesetPtr labelled(const CanvasBench &bench, QStringView text)
+CSSRulesetPtr labelled(const CanvasFixture &fixture, QStringView text)
 {
-    for (const CSSRulesetPtr &ruleset : bench.file()->rulesets()) {
+    for (const CSSRulesetPtr &ruleset : fixture.file()->rulesets()) {
         if (label(ruleset) == text)
             return ruleset;
     }
@@ -45,13 +45,13 @@ CSSRulesetPtr labelled(const CanvasBench &bench, QStringView text)
 // The nodes tab, its cards named by their labels.
 struct CardsOnScreen : velorin::test::CardsOnScreen
 {
-    explicit CardsOnScreen(CanvasBench &bench)
-        : velorin::test::CardsOnScreen(bench, QSize(600, 700))
-        , bench(bench)
+    explicit CardsOnScreen(CanvasFixture &fixture)
+        : velorin::test::CardsOnScreen(fixture, QSize(600, 700))
+        , fixture(fixture)
     {
     }
 
-    QPoint centerOf(QStringView card) const { return column()->cardBodyRect(labelled(bench, card)->id()).center(); }
+    QPoint centerOf(QStringView card) const { return column()->cardBodyRect(labelled(fixture, card)->id()).center(); }
     // The labels of the cards in the column, top to bottom.
     QStringList shown() const
     {
@@ -78,7 +78,7 @@ struct CardsOnScreen : velorin::test::CardsOnScreen
             QTest::mouseClick(viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
                               centerOf(cards[i]));
     }
-    CanvasBench &bench;
+    CanvasFixture &fixture;
 };
 
 // Each base with its narrow-screen override in a block of its own.
@@ -204,17 +204,17 @@ void tst_CardDrop::dropLandsAtTheLine()
     QFETCH(QString, card);
     QFETCH(int, dy);
 
-    CanvasBench bench(css);
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture(css);
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
     if (!filter.isEmpty()) {
-        bench.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
+        fixture.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
         QVERIFY(letOneTurnPass());
     }
     screen.select(selected);
     const QStringList before = screen.shown();
-    const QString textBefore = bench.file()->generateCSS();
+    const QString textBefore = fixture.file()->generateCSS();
 
     const QPoint start = screen.centerOf(card);
     QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
@@ -230,20 +230,20 @@ void tst_CardDrop::dropLandsAtTheLine()
     QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, dy));
     QVERIFY(letOneTurnPass());
 
-    QTEST(bench.file()->generateCSS().simplified(), "text");
-    QVERIFY(!bench.controller->state().draggingRulesetId);
+    QTEST(fixture.file()->generateCSS().simplified(), "text");
+    QVERIFY(!fixture.controller->state().draggingRulesetId);
     QVERIFY(screen.column()->dropLineRect().isEmpty());
     const QStringList after = screen.shown();
-    if (bench.file()->generateCSS() == textBefore) {
+    if (fixture.file()->generateCSS() == textBefore) {
         QCOMPARE(after, before);
-        QVERIFY(!bench.undoManager.canUndo());
+        QVERIFY(!fixture.undoManager.canUndo());
         return;
     }
     // One step, named for what the user dragged, puts every byte back.
-    QCOMPARE(bench.undoManager.undoActionName(), selected.size() > 1 ? u"Move Rulesets"_qs : u"Move Ruleset"_qs);
-    bench.undoManager.undo();
-    QCOMPARE(bench.file()->generateCSS(), textBefore);
-    bench.undoManager.redo();
+    QCOMPARE(fixture.undoManager.undoActionName(), selected.size() > 1 ? u"Move Rulesets"_qs : u"Move Ruleset"_qs);
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.file()->generateCSS(), textBefore);
+    fixture.undoManager.redo();
     QCOMPARE(screen.shown(), after);
     if (!selected.isEmpty())
         return;
@@ -292,23 +292,23 @@ void tst_CardDrop::deleteFocusesTheNextCardOnScreen()
     QFETCH(QStringList, selected);
     QFETCH(bool, fromMenu);
 
-    CanvasBench bench("header { color: red; }\n"
-                      "nav { color: red; }\n"
-                      "main { color: red; }\n"
-                      ".card { color: red; }\n"
-                      "@media (max-width: 600px) { header { color: blue; } }\n"
-                      "footer { color: red; }\n");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("header { color: red; }\n"
+                          "nav { color: red; }\n"
+                          "main { color: red; }\n"
+                          ".card { color: red; }\n"
+                          "@media (max-width: 600px) { header { color: blue; } }\n"
+                          "footer { color: red; }\n");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
     QCOMPARE(screen.shown(),
              (QStringList{u"header"_qs, u"header@m"_qs, u"nav"_qs, u"main"_qs, u".card"_qs, u"footer"_qs}));
     if (!filter.isEmpty()) {
-        bench.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
+        fixture.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
         QVERIFY(letOneTurnPass());
     }
     screen.select(selected);
-    QCOMPARE(label(bench.workspace.selectedRuleset()), selected.last());
+    QCOMPARE(label(fixture.workspace.selectedRuleset()), selected.last());
 
     if (fromMenu) {
         const QPoint position = screen.centerOf(selected.last());
@@ -325,15 +325,15 @@ void tst_CardDrop::deleteFocusesTheNextCardOnScreen()
         remove->trigger();
         menu->close();
     } else {
-        bench.workspace.setShouldDeleteRuleset(true);
+        fixture.workspace.setShouldDeleteRuleset(true);
     }
     QVERIFY(letOneTurnPass());
 
     for (const QString &card : selected)
-        QVERIFY(!labelled(bench, card));
-    QTEST(label(bench.workspace.selectedRuleset()), "focused");
-    const CSSRulesetPtr &focused = bench.workspace.selectedRuleset();
-    QCOMPARE(bench.workspace.selectedRulesetIds(), focused ? QSet<RulesetId>{focused->id()} : QSet<RulesetId>());
+        QVERIFY(!labelled(fixture, card));
+    QTEST(label(fixture.workspace.selectedRuleset()), "focused");
+    const CSSRulesetPtr &focused = fixture.workspace.selectedRuleset();
+    QCOMPARE(fixture.workspace.selectedRulesetIds(), focused ? QSet<RulesetId>{focused->id()} : QSet<RulesetId>());
     // The keyboard stands on it, in sight.
     QCOMPARE(screen.column()->currentId(), focused ? std::optional(focused->id()) : std::nullopt);
 }

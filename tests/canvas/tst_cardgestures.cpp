@@ -8,18 +8,18 @@
 
 using namespace velorin::canvas;
 using velorin::model::CSSRulesetList;
-using velorin::test::CanvasBench;
+using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The rulesets of the bench with these selectors, in this order.
-CSSRulesetList cards(const CanvasBench &bench, const QStringList &selectors)
+// The rulesets of the fixture with these selectors, in this order.
+CSSRulesetList cards(const CanvasFixture &fixture, const QStringList &selectors)
 {
     CSSRulesetList list;
     for (const QString &selector : selectors)
-        list.append(bench.named(selector));
+        list.append(fixture.named(selector));
     return list;
 }
 
@@ -120,12 +120,12 @@ void tst_CardGestures::clicks()
     QFETCH(QString, shown);
     QFETCH(QString, clicks);
 
-    CanvasBench bench("A{} B{} C{} D{} E{}");
-    QVERIFY(bench.ok());
-    bench.focus(focused.isEmpty() ? QStringView() : QStringView(focused));
-    bench.select(letters(selected));
-    bench.controller->modifyState([](CanvasState &state) { state.searchFocused = true; });
-    const CSSRulesetList list = cards(bench, letters(shown));
+    CanvasFixture fixture("A{} B{} C{} D{} E{}");
+    QVERIFY(fixture.ok());
+    fixture.focus(focused.isEmpty() ? QStringView() : QStringView(focused));
+    fixture.select(letters(selected));
+    fixture.controller->modifyState([](CanvasState &state) { state.searchFocused = true; });
+    const CSSRulesetList list = cards(fixture, letters(shown));
 
     const Clock::time_point start = Clock::now();
     for (const QString &click : letters(clicks)) {
@@ -141,17 +141,17 @@ void tst_CardGestures::clicks()
             card.remove(0, 5);
         }
         const auto time = start + std::chrono::milliseconds(click.sliced(at + 1).toInt());
-        bench.controller->clickCard(bench.idOf(card), list, modifiers, time);
+        fixture.controller->clickCard(fixture.idOf(card), list, modifiers, time);
     }
 
-    QTEST(bench.selection().join(u' '), "selection");
-    QTEST(bench.focused(), "focus");
-    const std::optional<RulesetId> editing = bench.controller->state().editingRulesetId;
+    QTEST(fixture.selection().join(u' '), "selection");
+    QTEST(fixture.focused(), "focus");
+    const std::optional<RulesetId> editing = fixture.controller->state().editingRulesetId;
     QString editingCard;
     if (editing)
-        editingCard = bench.controller->ruleset(*editing)->selector();
+        editingCard = fixture.controller->ruleset(*editing)->selector();
     QTEST(editingCard, "editing");
-    QTEST(bench.controller->state().searchFocused, "filterFocused");
+    QTEST(fixture.controller->state().searchFocused, "filterFocused");
 }
 
 void tst_CardGestures::dropSlot_data()
@@ -218,27 +218,27 @@ void tst_CardGestures::drags()
     QFETCH(QString, card);
     QFETCH(double, dy);
 
-    CanvasBench bench(css);
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
+    CanvasFixture fixture(css);
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
     if (!selected.isEmpty()) {
-        bench.focus(letters(selected).first());
-        bench.select(letters(selected));
+        fixture.focus(letters(selected).first());
+        fixture.select(letters(selected));
     }
     canvas.modifyState([&filter](CanvasState &state) { state.searchText = filter; });
     const DisplayOrder shown = canvas.shownRulesets();
 
     // The pointer moves in steps, as it does.
     for (double step = 0; std::abs(step) < std::abs(dy); step += dy / 4)
-        canvas.dragCard(bench.idOf(card), shown, step);
-    canvas.dragCard(bench.idOf(card), shown, dy);
-    canvas.endCardDrag(bench.idOf(card), shown);
+        canvas.dragCard(fixture.idOf(card), shown, step);
+    canvas.dragCard(fixture.idOf(card), shown, dy);
+    canvas.endCardDrag(fixture.idOf(card), shown);
 
-    QTEST(bench.describe(), "order");
+    QTEST(fixture.describe(), "order");
     QVERIFY(!canvas.state().draggingRulesetId);
     QVERIFY(!canvas.state().dropTargetIndex);
     // The selection is left as it was.
-    QCOMPARE(bench.selection(), [&] {
+    QCOMPARE(fixture.selection(), [&] {
         QStringList sorted = letters(selected);
         sorted.sort();
         return sorted;
@@ -247,46 +247,46 @@ void tst_CardGestures::drags()
 
 void tst_CardGestures::dragStateFollowsThePointer()
 {
-    CanvasBench bench("A{} B{} C{} D{} E{}");
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
+    CanvasFixture fixture("A{} B{} C{} D{} E{}");
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
     const DisplayOrder shown = canvas.shownRulesets();
 
-    canvas.dragCard(bench.idOf(u"C"), shown, 10);
-    QCOMPARE(canvas.state().draggingRulesetId, bench.idOf(u"C"));
+    canvas.dragCard(fixture.idOf(u"C"), shown, 10);
+    QCOMPARE(canvas.state().draggingRulesetId, fixture.idOf(u"C"));
     QCOMPARE(canvas.state().dropTargetIndex, qsizetype(2));
-    canvas.dragCard(bench.idOf(u"C"), shown, 120);
+    canvas.dragCard(fixture.idOf(u"C"), shown, 120);
     QCOMPARE(canvas.state().dropTargetIndex, qsizetype(4));
     // Another card's movements leave the drag alone.
-    canvas.dragCard(bench.idOf(u"A"), shown, 0);
-    QCOMPARE(canvas.state().draggingRulesetId, bench.idOf(u"C"));
+    canvas.dragCard(fixture.idOf(u"A"), shown, 0);
+    QCOMPARE(canvas.state().draggingRulesetId, fixture.idOf(u"C"));
     QCOMPARE(canvas.state().dropTargetIndex, qsizetype(4));
     // Another card's release only ends it.
-    canvas.endCardDrag(bench.idOf(u"A"), shown);
+    canvas.endCardDrag(fixture.idOf(u"A"), shown);
     QVERIFY(!canvas.state().draggingRulesetId);
     QVERIFY(!canvas.state().dropTargetIndex);
-    QCOMPARE(bench.describe(), u"A B C D E"_qs);
+    QCOMPARE(fixture.describe(), u"A B C D E"_qs);
     QVERIFY(letOneTurnPass());
-    QVERIFY(!bench.undoManager.canUndo());
+    QVERIFY(!fixture.undoManager.canUndo());
 }
 
 void tst_CardGestures::dragUndoesAsOneStep()
 {
-    CanvasBench bench("A{} B{} C{} D{} E{}");
-    QVERIFY(bench.ok());
-    CanvasController &canvas = *bench.controller;
-    bench.focus(u"B");
-    bench.select({u"B"_qs, u"D"_qs});
+    CanvasFixture fixture("A{} B{} C{} D{} E{}");
+    QVERIFY(fixture.ok());
+    CanvasController &canvas = *fixture.controller;
+    fixture.focus(u"B");
+    fixture.select({u"B"_qs, u"D"_qs});
     const DisplayOrder shown = canvas.shownRulesets();
-    canvas.dragCard(bench.idOf(u"D"), shown, 200);
-    canvas.endCardDrag(bench.idOf(u"D"), shown);
-    QCOMPARE(bench.describe(), u"A C E B D"_qs);
+    canvas.dragCard(fixture.idOf(u"D"), shown, 200);
+    canvas.endCardDrag(fixture.idOf(u"D"), shown);
+    QCOMPARE(fixture.describe(), u"A C E B D"_qs);
     QVERIFY(letOneTurnPass());
-    QCOMPARE(bench.undoManager.undoActionName(), u"Move Rulesets"_qs);
-    bench.undoManager.undo();
-    QCOMPARE(bench.describe(), u"A B C D E"_qs);
-    bench.undoManager.redo();
-    QCOMPARE(bench.describe(), u"A C E B D"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Move Rulesets"_qs);
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.describe(), u"A B C D E"_qs);
+    fixture.undoManager.redo();
+    QCOMPARE(fixture.describe(), u"A C E B D"_qs);
 }
 
 QTEST_MAIN(tst_CardGestures)

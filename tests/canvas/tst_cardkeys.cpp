@@ -19,7 +19,7 @@
 using namespace velorin::canvas;
 using velorin::model::CSSRuleset;
 using velorin::model::CSSRulesetPtr;
-using velorin::test::CanvasBench;
+using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 
 namespace {
@@ -79,11 +79,11 @@ struct Listening
 // has somewhere to come from and go to.
 struct KeysOnScreen
 {
-    explicit KeysOnScreen(CanvasBench &bench, QSize size = QSize(600, 400))
+    explicit KeysOnScreen(CanvasFixture &fixture, QSize size = QSize(600, 400))
     {
         auto *layout = new QVBoxLayout(&window);
         before = new QLineEdit(&window);
-        canvas = new NodeCanvasView(bench.controller.get(), &window, &images);
+        canvas = new NodeCanvasView(fixture.controller.get(), &window, &images);
         after = new QLineEdit(&window);
         layout->addWidget(before);
         layout->addWidget(canvas, 1);
@@ -127,38 +127,38 @@ QString label(const CSSRuleset &ruleset)
     return text;
 }
 
-CSSRulesetPtr byLabel(const CanvasBench &bench, QStringView name)
+CSSRulesetPtr byLabel(const CanvasFixture &fixture, QStringView name)
 {
-    for (const CSSRulesetPtr &ruleset : bench.file()->rulesets()) {
+    for (const CSSRulesetPtr &ruleset : fixture.file()->rulesets()) {
         if (label(*ruleset) == name)
             return ruleset;
     }
     return nullptr;
 }
 
-QString selectionLabels(const CanvasBench &bench)
+QString selectionLabels(const CanvasFixture &fixture)
 {
     QStringList labels;
-    for (const CSSRulesetPtr &ruleset : bench.file()->rulesets()) {
-        if (bench.workspace.selectedRulesetIds().contains(ruleset->id()))
+    for (const CSSRulesetPtr &ruleset : fixture.file()->rulesets()) {
+        if (fixture.workspace.selectedRulesetIds().contains(ruleset->id()))
             labels.append(label(*ruleset));
     }
     labels.sort();
     return labels.join(u' ');
 }
 
-QString focusLabel(const CanvasBench &bench)
+QString focusLabel(const CanvasFixture &fixture)
 {
-    const CSSRulesetPtr &ruleset = bench.workspace.selectedRuleset();
+    const CSSRulesetPtr &ruleset = fixture.workspace.selectedRuleset();
     return ruleset ? label(*ruleset) : QString();
 }
 
-QString currentLabel(const CanvasBench &bench, const CardColumnView &column)
+QString currentLabel(const CanvasFixture &fixture, const CardColumnView &column)
 {
     const std::optional<RulesetId> id = column.currentId();
     if (!id)
         return {};
-    const CSSRulesetPtr ruleset = bench.controller->ruleset(*id);
+    const CSSRulesetPtr ruleset = fixture.controller->ruleset(*id);
     return ruleset ? label(*ruleset) : u"<gone>"_qs;
 }
 
@@ -321,16 +321,16 @@ void tst_CardKeys::keysMoveTheSelection()
     QFETCH(QString, focus);
     QFETCH(QString, current);
 
-    CanvasBench bench(css);
-    QVERIFY(bench.ok());
+    CanvasFixture fixture(css);
+    QVERIFY(fixture.ok());
     if (!focused.isEmpty()) {
-        const CSSRulesetPtr start = byLabel(bench, focused);
+        const CSSRulesetPtr start = byLabel(fixture, focused);
         QVERIFY(start);
-        bench.workspace.setSelectedRuleset(start);
+        fixture.workspace.setSelectedRuleset(start);
     }
     if (!filter.isEmpty())
-        bench.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
-    KeysOnScreen screen(bench);
+        fixture.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
+    KeysOnScreen screen(fixture);
     QVERIFY(screen.ready());
 
     for (const QStringView key : QStringView(keys).tokenize(u' ', Qt::SkipEmptyParts)) {
@@ -338,10 +338,10 @@ void tst_CardKeys::keysMoveTheSelection()
         QVERIFY2(code != Qt::Key_unknown, qPrintable(key.toString()));
         QTest::keyClick(screen.column(), code, modifiers);
     }
-    QCOMPARE(selectionLabels(bench), selection);
-    QCOMPARE(focusLabel(bench), focus);
-    QCOMPARE(currentLabel(bench, *screen.column()), current);
-    QVERIFY(!bench.controller->state().editingRulesetId);
+    QCOMPARE(selectionLabels(fixture), selection);
+    QCOMPARE(focusLabel(fixture), focus);
+    QCOMPARE(currentLabel(fixture, *screen.column()), current);
+    QVERIFY(!fixture.controller->state().editingRulesetId);
     QVERIFY(screen.column()->hasFocus());
 }
 
@@ -349,64 +349,64 @@ void tst_CardKeys::keysMoveTheSelection()
 // Shift and an arrow go on from there.
 void tst_CardKeys::keysFollowAClickedRange()
 {
-    CanvasBench bench("A{} B{} C{} D{} E{}");
-    QVERIFY(bench.ok());
-    KeysOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{} D{} E{}");
+    QVERIFY(fixture.ok());
+    KeysOnScreen screen(fixture);
     QVERIFY(screen.ready());
     const auto click = [&](QStringView selector, Qt::KeyboardModifiers modifiers) {
         QTest::mouseClick(screen.viewport(), Qt::LeftButton, modifiers,
-                          screen.column()->cardBodyRect(bench.idOf(selector)).center());
+                          screen.column()->cardBodyRect(fixture.idOf(selector)).center());
     };
 
     click(u"B", Qt::NoModifier);
     QVERIFY(screen.column()->hasFocus());
     click(u"D", Qt::ShiftModifier);
-    QCOMPARE(currentLabel(bench, *screen.column()), u"D"_qs);
+    QCOMPARE(currentLabel(fixture, *screen.column()), u"D"_qs);
     QTest::keyClick(screen.column(), Qt::Key_Down, Qt::ShiftModifier);
-    QCOMPARE(selectionLabels(bench), u"B C D E"_qs);
-    QCOMPARE(focusLabel(bench), u"B"_qs);
+    QCOMPARE(selectionLabels(fixture), u"B C D E"_qs);
+    QCOMPARE(focusLabel(fixture), u"B"_qs);
 
     // A plain click puts the keyboard on its card.
     click(u"C", Qt::NoModifier);
-    QCOMPARE(currentLabel(bench, *screen.column()), u"C"_qs);
+    QCOMPARE(currentLabel(fixture, *screen.column()), u"C"_qs);
     QTest::keyClick(screen.column(), Qt::Key_Up);
-    QCOMPARE(selectionLabels(bench), u"B"_qs);
+    QCOMPARE(selectionLabels(fixture), u"B"_qs);
 
     // A focus moved from elsewhere (the code tab, a command) moves it too.
     QTest::keyClick(screen.column(), Qt::Key_Down, Qt::ShiftModifier);
-    QCOMPARE(currentLabel(bench, *screen.column()), u"C"_qs);
-    bench.focus(u"E");
+    QCOMPARE(currentLabel(fixture, *screen.column()), u"C"_qs);
+    fixture.focus(u"E");
     QVERIFY(letOneTurnPass());
-    QCOMPARE(currentLabel(bench, *screen.column()), u"E"_qs);
+    QCOMPARE(currentLabel(fixture, *screen.column()), u"E"_qs);
     QTest::keyClick(screen.column(), Qt::Key_Up);
-    QCOMPARE(focusLabel(bench), u"D"_qs);
+    QCOMPARE(focusLabel(fixture), u"D"_qs);
 }
 
 void tst_CardKeys::pagesAndScrolling()
 {
-    CanvasBench bench(manyRulesets(100));
-    QVERIFY(bench.ok());
-    KeysOnScreen screen(bench);
+    CanvasFixture fixture(manyRulesets(100));
+    QVERIFY(fixture.ok());
+    KeysOnScreen screen(fixture);
     QVERIFY(screen.ready());
     CardColumnView *column = screen.column();
     QScrollBar *bar = column->verticalScrollBar();
-    const int pitch = column->cardRect(bench.idOf(u".r1")).top() - column->cardRect(bench.idOf(u".r0")).top();
+    const int pitch = column->cardRect(fixture.idOf(u".r1")).top() - column->cardRect(fixture.idOf(u".r0")).top();
     const int page = screen.viewport()->height() / pitch;
     QVERIFY(page >= 2);
 
     QTest::keyClick(column, Qt::Key_Home);
-    QCOMPARE(bench.focused(), u".r0"_qs);
+    QCOMPARE(fixture.focused(), u".r0"_qs);
     QCOMPARE(bar->value(), 0);
 
     // Down to the first card not wholly shown scrolls only as far as it
     // takes: the card comes in at the bottom, the view does not jump.
     int row = 0;
-    while (whollyShown(screen, bench.idOf(nth(row + 1))))
+    while (whollyShown(screen, fixture.idOf(nth(row + 1))))
         ++row;
     for (int i = 0; i <= row; ++i)
         QTest::keyClick(column, Qt::Key_Down);
-    const RulesetId entering = bench.idOf(nth(row + 1));
-    QCOMPARE(bench.workspace.selectedRuleset()->id(), entering);
+    const RulesetId entering = fixture.idOf(nth(row + 1));
+    QCOMPARE(fixture.workspace.selectedRuleset()->id(), entering);
     QVERIFY(whollyShown(screen, entering));
     QVERIFY(bar->value() > 0);
     QVERIFY2(column->cardRect(entering).top() > screen.viewport()->height() / 2,
@@ -415,13 +415,13 @@ void tst_CardKeys::pagesAndScrolling()
     // A page down moves by a view's worth of cards and shows the card.
     QTest::keyClick(column, Qt::Key_PageDown);
     const QString paged = nth(row + 1 + page);
-    QCOMPARE(bench.focused(), paged);
-    QVERIFY(whollyShown(screen, bench.idOf(paged)));
-    QCOMPARE(bench.selection(), QStringList({paged}));
+    QCOMPARE(fixture.focused(), paged);
+    QVERIFY(whollyShown(screen, fixture.idOf(paged)));
+    QCOMPARE(fixture.selection(), QStringList({paged}));
 
     QTest::keyClick(column, Qt::Key_End);
-    QCOMPARE(bench.focused(), u".r99"_qs);
-    QVERIFY(whollyShown(screen, bench.idOf(u".r99")));
+    QCOMPARE(fixture.focused(), u".r99"_qs);
+    QVERIFY(whollyShown(screen, fixture.idOf(u".r99")));
 
     // Up to a card already in view scrolls nothing.
     const int atEnd = bar->value();
@@ -430,21 +430,21 @@ void tst_CardKeys::pagesAndScrolling()
 
     QTest::keyClick(column, Qt::Key_PageUp);
     const QString pagedUp = nth(98 - page);
-    QCOMPARE(bench.focused(), pagedUp);
-    QVERIFY(whollyShown(screen, bench.idOf(pagedUp)));
+    QCOMPARE(fixture.focused(), pagedUp);
+    QVERIFY(whollyShown(screen, fixture.idOf(pagedUp)));
     // It comes in at the top.
-    QVERIFY(column->cardRect(bench.idOf(pagedUp)).top() < screen.viewport()->height() / 2);
+    QVERIFY(column->cardRect(fixture.idOf(pagedUp)).top() < screen.viewport()->height() / 2);
 
     // Shift and a page extend the range by as many cards.
     QTest::keyClick(column, Qt::Key_PageDown, Qt::ShiftModifier);
-    QCOMPARE(bench.focused(), pagedUp);
-    QCOMPARE(bench.workspace.selectedRulesetIds().size(), page + 1);
+    QCOMPARE(fixture.focused(), pagedUp);
+    QCOMPARE(fixture.workspace.selectedRulesetIds().size(), page + 1);
     QVERIFY(whollyShown(screen, *column->currentId()));
 
     // A page past the first card stops on it.
     QTest::keyClick(column, Qt::Key_Home);
     QTest::keyClick(column, Qt::Key_PageUp);
-    QCOMPARE(bench.focused(), u".r0"_qs);
+    QCOMPARE(fixture.focused(), u".r0"_qs);
     QCOMPARE(bar->value(), 0);
 }
 
@@ -452,9 +452,9 @@ void tst_CardKeys::pagesAndScrolling()
 // column does not keep Tab for itself.
 void tst_CardKeys::tabReachesTheColumnAndLeavesIt()
 {
-    CanvasBench bench("A{} B{}");
-    QVERIFY(bench.ok());
-    KeysOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{}");
+    QVERIFY(fixture.ok());
+    KeysOnScreen screen(fixture);
     QVERIFY(screen.ready());
     screen.before->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(screen.before->hasFocus());
@@ -466,24 +466,24 @@ void tst_CardKeys::tabReachesTheColumnAndLeavesIt()
     QTest::keyClick(screen.after, Qt::Key_Backtab, Qt::ShiftModifier);
     QTRY_VERIFY(screen.column()->hasFocus());
     // Return and Delete are not the column's either; nothing changed.
-    bench.focus(u"A");
+    fixture.focus(u"A");
     QTest::keyClick(screen.column(), Qt::Key_Return);
     QTest::keyClick(screen.column(), Qt::Key_Delete);
-    QCOMPARE(bench.describe(), u"A B"_qs);
-    QCOMPARE(bench.focused(), u"A"_qs);
-    QVERIFY(!bench.controller->state().editingRulesetId);
+    QCOMPARE(fixture.describe(), u"A B"_qs);
+    QCOMPARE(fixture.focused(), u"A"_qs);
+    QVERIFY(!fixture.controller->state().editingRulesetId);
 }
 
 // Arrows typed in the inline selector field are the field's: they neither
 // move the selection nor end the edit.
 void tst_CardKeys::inlineFieldKeepsItsKeys()
 {
-    CanvasBench bench("A{} B{} C{}");
-    QVERIFY(bench.ok());
-    KeysOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{}");
+    QVERIFY(fixture.ok());
+    KeysOnScreen screen(fixture);
     QVERIFY(screen.ready());
-    bench.focus(u"B");
-    bench.controller->beginRenameRuleset(bench.idOf(u"B"));
+    fixture.focus(u"B");
+    fixture.controller->beginRenameRuleset(fixture.idOf(u"B"));
     QTRY_VERIFY(screen.column()->selectorEditor());
     QLineEdit *editor = screen.column()->selectorEditor();
     QTRY_VERIFY(editor->hasFocus());
@@ -491,24 +491,24 @@ void tst_CardKeys::inlineFieldKeepsItsKeys()
     QTest::keyClick(editor, Qt::Key_Down);
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClick(editor, Qt::Key_Up, Qt::ShiftModifier);
-    QCOMPARE(bench.focused(), u"B"_qs);
-    QCOMPARE(bench.selection(), QStringList({u"B"_qs}));
-    QCOMPARE(bench.controller->state().editingRulesetId, bench.idOf(u"B"));
+    QCOMPARE(fixture.focused(), u"B"_qs);
+    QCOMPARE(fixture.selection(), QStringList({u"B"_qs}));
+    QCOMPARE(fixture.controller->state().editingRulesetId, fixture.idOf(u"B"));
     QCOMPARE(screen.column()->selectorEditor(), editor);
 }
 
 void tst_CardKeys::focusRingFollowsTheKeyboard()
 {
-    CanvasBench bench("A{} B{} C{} D{}");
-    QVERIFY(bench.ok());
-    bench.focus(u"B");
-    KeysOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{} D{}");
+    QVERIFY(fixture.ok());
+    fixture.focus(u"B");
+    KeysOnScreen screen(fixture);
     QVERIFY(screen.ready());
     const QColor accent = screen.column()->palette().color(QPalette::Active, QPalette::Highlight);
     // Just outside the card's left edge, halfway down: the ring, where the
     // selection's outline (inside the edge) does not reach.
     const auto ringed = [&](QStringView selector) {
-        const QRect body = screen.column()->cardBodyRect(bench.idOf(selector));
+        const QRect body = screen.column()->cardBodyRect(fixture.idOf(selector));
         return screen.pixel(QPoint(body.left() - 3, body.center().y())) == accent;
     };
 
@@ -533,9 +533,9 @@ void tst_CardKeys::focusRingFollowsTheKeyboard()
 
 void tst_CardKeys::accessibleCards()
 {
-    CanvasBench bench(".card{} #main{} @media (max-width: 600px) { .card{} } & > a{} .other{}");
-    QVERIFY(bench.ok());
-    KeysOnScreen screen(bench);
+    CanvasFixture fixture(".card{} #main{} @media (max-width: 600px) { .card{} } & > a{} .other{}");
+    QVERIFY(fixture.ok());
+    KeysOnScreen screen(fixture);
     QVERIFY(screen.ready());
     CardColumnView *column = screen.column();
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(column);
@@ -562,28 +562,28 @@ void tst_CardKeys::accessibleCards()
              QStringList({u".card"_qs, u".card @media max-width: 600px"_qs, u"#main"_qs, u"& > a"_qs, u".other"_qs}));
 
     // Each item lies over its card.
-    const RulesetId main = bench.idOf(u"#main");
+    const RulesetId main = fixture.idOf(u"#main");
     QAccessibleInterface *mainItem = list->child(2);
     const QRect body = column->cardBodyRect(main);
     QCOMPARE(mainItem->rect(), QRect(column->viewport()->mapToGlobal(body.topLeft()), body.size()));
     QCOMPARE(list->childAt(mainItem->rect().center().x(), mainItem->rect().center().y()), mainItem);
 
     // The children follow the filter, and an item follows its card.
-    bench.controller->modifyState([](CanvasState &state) { state.searchText = u"main"_qs; });
+    fixture.controller->modifyState([](CanvasState &state) { state.searchText = u"main"_qs; });
     QTRY_COMPARE(names(), QStringList({u"#main"_qs}));
     QCOMPARE(list->child(0), mainItem);
-    bench.controller->modifyState([](CanvasState &state) { state.searchText.clear(); });
+    fixture.controller->modifyState([](CanvasState &state) { state.searchText.clear(); });
     QTRY_COMPARE(list->childCount(), 5);
 
     // A rename shows in the name.
-    bench.named(u".other")->setSelector(u".renamed"_qs);
-    bench.file()->markChanged();
+    fixture.named(u".other")->setSelector(u".renamed"_qs);
+    fixture.file()->markChanged();
     QTRY_COMPARE(list->child(4)->text(QAccessible::Name), u".renamed"_qs);
 
     // A card that leaves the list leaves an invalid item, never a stale one.
-    const RulesetId renamed = bench.idOf(u".renamed");
+    const RulesetId renamed = fixture.idOf(u".renamed");
     QAccessibleInterface *leaving = list->child(4);
-    bench.controller->deleteRuleset(renamed);
+    fixture.controller->deleteRuleset(renamed);
     QTRY_COMPARE(list->childCount(), 4);
     QVERIFY(!leaving->isValid());
     QVERIFY(leaving->text(QAccessible::Name).isEmpty());
@@ -591,10 +591,10 @@ void tst_CardKeys::accessibleCards()
 
 void tst_CardKeys::accessibleStates()
 {
-    CanvasBench bench("A{} B{} C{} D{}");
-    QVERIFY(bench.ok());
-    bench.focus(u"B");
-    KeysOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{} D{}");
+    QVERIFY(fixture.ok());
+    fixture.focus(u"B");
+    KeysOnScreen screen(fixture);
     QVERIFY(screen.ready());
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(screen.column());
     QVERIFY(list);
@@ -624,9 +624,9 @@ void tst_CardKeys::accessibleStates()
 // named by its selector, and the column no longer says it is focused too.
 void tst_CardKeys::focusEventsNameTheCard()
 {
-    CanvasBench bench("A{} B{} C{} D{}");
-    QVERIFY(bench.ok());
-    KeysOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{} D{}");
+    QVERIFY(fixture.ok());
+    KeysOnScreen screen(fixture);
     QVERIFY(screen.ready());
     CardColumnView *column = screen.column();
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(column);
@@ -659,9 +659,9 @@ void tst_CardKeys::focusEventsNameTheCard()
 // never a child it cannot give.
 void tst_CardKeys::focusEventsFitAForeignInterface()
 {
-    CanvasBench bench("A{} B{} C{} D{}");
-    QVERIFY(bench.ok());
-    KeysOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{} D{}");
+    QVERIFY(fixture.ok());
+    KeysOnScreen screen(fixture);
     QVERIFY(screen.ready());
     CardColumnView *column = screen.column();
     QAccessibleInterface *own = QAccessible::queryAccessibleInterface(column);

@@ -1,3 +1,5 @@
+#include "FileContents.h"
+
 #include "canvas/CardBackground.h"
 #include "canvas/CardStyle.h"
 #include "canvas/ImageCache.h"
@@ -17,6 +19,7 @@
 using namespace velorin::canvas;
 using velorin::model::CSSRuleset;
 using velorin::model::CSSVariables;
+using velorin::test::writeFile;
 
 namespace {
 
@@ -101,13 +104,6 @@ QByteArray claimedBitmap(quint32 width, quint32 height)
     put(28, 24, 2);
     bytes.append(16, '\0');
     return bytes;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace

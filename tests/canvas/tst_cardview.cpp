@@ -21,7 +21,7 @@
 #include <QTest>
 
 using namespace velorin::canvas;
-using velorin::test::CanvasBench;
+using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 
 namespace {
@@ -132,9 +132,9 @@ void tst_CardView::cleanup()
 
 void tst_CardView::cardsInDisplayOrder()
 {
-    CanvasBench bench("A{} B{} @media (min-width: 600px) { A{} } C{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} @media (min-width: 600px) { A{} } C{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
     const CardListModel *model = screen.view.cardModel();
     QStringList shown;
@@ -197,17 +197,17 @@ void tst_CardView::rowsFollowEveryEdit()
     QFETCH(QString, search);
     QFETCH(QStringList, shown);
 
-    CanvasBench bench("A{} B{} @media (min-width: 600px) { A{} } C{ color: red }");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} @media (min-width: 600px) { A{} } C{ color: red }");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
-    bench.controller->modifyState([&](CanvasState &state) { state.searchText = search; });
+    fixture.controller->modifyState([&](CanvasState &state) { state.searchText = search; });
     QVERIFY(letOneTurnPass());
     const CardListModel &model = *screen.view.cardModel();
     QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
 
-    const velorin::model::CSSFilePtr &file = bench.file();
-    const velorin::model::CSSRulesetPtr c = bench.named(u"C");
+    const velorin::model::CSSFilePtr &file = fixture.file();
+    const velorin::model::CSSRulesetPtr c = fixture.named(u"C");
     switch (edit) {
     case Edit::Declaration:
         c->setProperties({velorin::model::CSSProperty(u"color"_qs, u"blue"_qs)});
@@ -222,7 +222,7 @@ void tst_CardView::rowsFollowEveryEdit()
         c->setNestedParent(u"B"_qs);
         break;
     case Edit::RawBlock:
-        bench.named(u"B")->setRawBlock(u"@font-face { font-family: x; }"_qs);
+        fixture.named(u"B")->setRawBlock(u"@font-face { font-family: x; }"_qs);
         break;
     case Edit::ListOrder: {
         velorin::model::CSSRulesetList reversed(file->rulesets().crbegin(), file->rulesets().crend());
@@ -239,14 +239,14 @@ void tst_CardView::rowsFollowEveryEdit()
 
 void tst_CardView::onlyTheRenamedCardHasAWidget()
 {
-    CanvasBench bench(manyRulesets(2000));
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture(manyRulesets(2000));
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
     QCOMPARE(screen.view.cardModel()->rowCount(), 2000);
     QVERIFY(screen.viewport()->findChildren<QWidget *>().isEmpty());
 
-    bench.controller->beginRenameRuleset(bench.idOf(u".r5"));
+    fixture.controller->beginRenameRuleset(fixture.idOf(u".r5"));
     QTRY_VERIFY(screen.column()->selectorEditor());
     QCOMPARE(screen.viewport()->findChildren<QWidget *>().size(), 1);
     QCOMPARE(screen.column()->selectorEditor()->text(), u".r5"_qs);
@@ -255,90 +255,90 @@ void tst_CardView::onlyTheRenamedCardHasAWidget()
 
 void tst_CardView::selectedLook()
 {
-    CanvasBench bench("A{} B{} C{} D{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{} D{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
     const QColor accent = screen.column()->palette().color(QPalette::Active, QPalette::Highlight);
     // The left edge of a card's outline, halfway down. A new focus fades
     // the outlines in and out for a moment.
     const auto outlined = [&](QStringView selector) {
-        const QRect body = screen.column()->cardBodyRect(bench.idOf(selector));
+        const QRect body = screen.column()->cardBodyRect(fixture.idOf(selector));
         return screen.pixel(QPoint(body.left() + 1, body.center().y())) == accent;
     };
 
-    bench.focus(u"C");
-    bench.select({u"A"_qs, u"B"_qs});
+    fixture.focus(u"C");
+    fixture.select({u"A"_qs, u"B"_qs});
     QVERIFY(letOneTurnPass());
     QTRY_VERIFY(outlined(u"A"));
     QTRY_VERIFY(outlined(u"B"));
     QTRY_VERIFY(!outlined(u"C"));
 
-    bench.workspace.setSelectedRulesetIds({});
+    fixture.workspace.setSelectedRulesetIds({});
     QVERIFY(letOneTurnPass());
     QTRY_VERIFY(!outlined(u"A"));
     QTRY_VERIFY(outlined(u"C"));
 
-    bench.focus(QStringView());
+    fixture.focus(QStringView());
     QVERIFY(letOneTurnPass());
     QTRY_VERIFY(!outlined(u"C"));
 }
 
 void tst_CardView::stylingPreferenceChangesEveryCard()
 {
-    CanvasBench bench("A{} B{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
-    const int styled = screen.column()->cardRect(bench.idOf(u"B")).height();
+    const int styled = screen.column()->cardRect(fixture.idOf(u"B")).height();
     velorin::model::AppPreferences::shared().setShowNodeStyling(false);
-    QCOMPARE(screen.column()->cardRect(bench.idOf(u"B")).height(), styled - 8);
+    QCOMPARE(screen.column()->cardRect(fixture.idOf(u"B")).height(), styled - 8);
     velorin::model::AppPreferences::shared().setShowNodeStyling(true);
-    QCOMPARE(screen.column()->cardRect(bench.idOf(u"B")).height(), styled);
+    QCOMPARE(screen.column()->cardRect(fixture.idOf(u"B")).height(), styled);
 }
 
 void tst_CardView::clicksSelect()
 {
-    CanvasBench bench("A{} B{} C{} D{} E{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{} D{} E{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
-    bench.controller->modifyState([](CanvasState &state) { state.searchFocused = true; });
+    fixture.controller->modifyState([](CanvasState &state) { state.searchFocused = true; });
 
-    screen.click(bench.idOf(u"B"));
-    QCOMPARE(bench.focused(), u"B"_qs);
-    QCOMPARE(bench.selection(), QStringList({u"B"_qs}));
-    QVERIFY(!bench.controller->state().searchFocused);
+    screen.click(fixture.idOf(u"B"));
+    QCOMPARE(fixture.focused(), u"B"_qs);
+    QCOMPARE(fixture.selection(), QStringList({u"B"_qs}));
+    QVERIFY(!fixture.controller->state().searchFocused);
 
-    screen.click(bench.idOf(u"D"), Qt::ShiftModifier);
-    QCOMPARE(bench.selection(), QStringList({u"B"_qs, u"C"_qs, u"D"_qs}));
-    QCOMPARE(bench.focused(), u"B"_qs);
+    screen.click(fixture.idOf(u"D"), Qt::ShiftModifier);
+    QCOMPARE(fixture.selection(), QStringList({u"B"_qs, u"C"_qs, u"D"_qs}));
+    QCOMPARE(fixture.focused(), u"B"_qs);
 
-    screen.click(bench.idOf(u"C"), Qt::ControlModifier);
-    QCOMPARE(bench.selection(), QStringList({u"B"_qs, u"D"_qs}));
-    screen.click(bench.idOf(u"E"), Qt::ControlModifier);
-    QCOMPARE(bench.selection(), QStringList({u"B"_qs, u"D"_qs, u"E"_qs}));
-    QCOMPARE(bench.focused(), u"E"_qs);
+    screen.click(fixture.idOf(u"C"), Qt::ControlModifier);
+    QCOMPARE(fixture.selection(), QStringList({u"B"_qs, u"D"_qs}));
+    screen.click(fixture.idOf(u"E"), Qt::ControlModifier);
+    QCOMPARE(fixture.selection(), QStringList({u"B"_qs, u"D"_qs, u"E"_qs}));
+    QCOMPARE(fixture.focused(), u"E"_qs);
 
     // A click between two cards only takes the focus from the filter.
-    bench.controller->modifyState([](CanvasState &state) { state.searchFocused = true; });
-    const QRect d = screen.column()->cardBodyRect(bench.idOf(u"D"));
+    fixture.controller->modifyState([](CanvasState &state) { state.searchFocused = true; });
+    const QRect d = screen.column()->cardBodyRect(fixture.idOf(u"D"));
     QTest::mouseClick(screen.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(d.center().x(), d.bottom() + 4));
-    QVERIFY(!bench.controller->state().searchFocused);
-    QCOMPARE(bench.selection(), QStringList({u"B"_qs, u"D"_qs, u"E"_qs}));
-    QVERIFY(!bench.controller->state().editingRulesetId);
+    QVERIFY(!fixture.controller->state().searchFocused);
+    QCOMPARE(fixture.selection(), QStringList({u"B"_qs, u"D"_qs, u"E"_qs}));
+    QVERIFY(!fixture.controller->state().editingRulesetId);
 }
 
 void tst_CardView::quickSecondClickRenames()
 {
-    CanvasBench bench("A{} B{} C{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
-    screen.click(bench.idOf(u"B"));
-    QVERIFY(!bench.controller->state().editingRulesetId);
-    screen.click(bench.idOf(u"B"));
-    QCOMPARE(bench.controller->state().editingRulesetId, bench.idOf(u"B"));
+    screen.click(fixture.idOf(u"B"));
+    QVERIFY(!fixture.controller->state().editingRulesetId);
+    screen.click(fixture.idOf(u"B"));
+    QCOMPARE(fixture.controller->state().editingRulesetId, fixture.idOf(u"B"));
     QTRY_VERIFY(screen.column()->selectorEditor());
     QCOMPARE(screen.column()->selectorEditor()->text(), u"B"_qs);
     QCOMPARE(screen.column()->selectorEditor()->placeholderText(), u"selector"_qs);
@@ -357,49 +357,49 @@ void tst_CardView::inlineRename_data()
 void tst_CardView::inlineRename()
 {
     QFETCH(QString, ending);
-    CanvasBench bench("A{} B{} C{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
-    bench.focus(u"B");
-    bench.controller->beginRenameRuleset(bench.idOf(u"B"));
+    fixture.focus(u"B");
+    fixture.controller->beginRenameRuleset(fixture.idOf(u"B"));
     QTRY_VERIFY(screen.column()->selectorEditor() && screen.column()->selectorEditor()->hasFocus());
     QLineEdit *editor = screen.column()->selectorEditor();
     QTest::keyClicks(editor, u".typed"_qs);
-    QCOMPARE(bench.controller->state().editingRulesetText, u"B.typed"_qs);
+    QCOMPARE(fixture.controller->state().editingRulesetText, u"B.typed"_qs);
 
     if (ending == u"return")
         QTest::keyClick(editor, Qt::Key_Return);
     else if (ending == u"escape")
         QTest::keyClick(editor, Qt::Key_Escape);
     else
-        screen.click(bench.idOf(u"C"));
+        screen.click(fixture.idOf(u"C"));
 
     QTRY_VERIFY(!screen.column()->selectorEditor());
-    QVERIFY(!bench.controller->state().editingRulesetId);
-    QTEST(bench.describe(), "after");
+    QVERIFY(!fixture.controller->state().editingRulesetId);
+    QTEST(fixture.describe(), "after");
     if (ending == u"click")
-        QCOMPARE(bench.focused(), u"C"_qs);
+        QCOMPARE(fixture.focused(), u"C"_qs);
 }
 
 // Moving the edit to another card must not write one card's text into the
 // other, whichever field reports last.
 void tst_CardView::editMovedToAnotherCardCommitsNothingThere()
 {
-    CanvasBench bench("A{} B{} C{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
     // Opened directly: two clicks make a double click only within the
     // platform's interval, which a loaded machine can miss.
-    bench.focus(u"B");
-    bench.controller->beginRenameRuleset(bench.idOf(u"B"));
+    fixture.focus(u"B");
+    fixture.controller->beginRenameRuleset(fixture.idOf(u"B"));
     QTRY_VERIFY(screen.column()->selectorEditor() && screen.column()->selectorEditor()->hasFocus());
     QPointer<QLineEdit> first = screen.column()->selectorEditor();
     QTest::keyClicks(first, u"-typed"_qs);
 
     // "Rename" from C's menu while B's field is open.
-    QMenu *menu = screen.openMenu(bench.idOf(u"C"));
+    QMenu *menu = screen.openMenu(fixture.idOf(u"C"));
     QVERIFY(menu);
     menu->actions().first()->trigger();
     menu->close();
@@ -410,32 +410,32 @@ void tst_CardView::editMovedToAnotherCardCommitsNothingThere()
     QApplication::sendEvent(first, &out);
     QTest::keyClicks(first, u"-late"_qs);
     QTest::keyClick(first, Qt::Key_Return);
-    QCOMPARE(bench.describe(), u"A B C"_qs);
-    QCOMPARE(bench.controller->state().editingRulesetId, bench.idOf(u"C"));
-    QCOMPARE(bench.controller->state().editingRulesetText, u"C"_qs);
+    QCOMPARE(fixture.describe(), u"A B C"_qs);
+    QCOMPARE(fixture.controller->state().editingRulesetId, fixture.idOf(u"C"));
+    QCOMPARE(fixture.controller->state().editingRulesetText, u"C"_qs);
 
     QTRY_VERIFY(screen.column()->selectorEditor() && screen.column()->selectorEditor() != first);
     QLineEdit *second = screen.column()->selectorEditor();
     QTRY_VERIFY(second->hasFocus());
     QCOMPARE(second->text(), u"C"_qs);
-    QCOMPARE(bench.focused(), u"C"_qs);
+    QCOMPARE(fixture.focused(), u"C"_qs);
     QTRY_VERIFY(!first);
-    QCOMPARE(bench.describe(), u"A B C"_qs);
+    QCOMPARE(fixture.describe(), u"A B C"_qs);
 
     QTest::keyClicks(second, u".x"_qs);
     QTest::keyClick(second, Qt::Key_Return);
-    QCOMPARE(bench.describe(), u"A B C.x"_qs);
+    QCOMPARE(fixture.describe(), u"A B C.x"_qs);
     QVERIFY(letOneTurnPass());
-    QCOMPARE(bench.undoManager.undoActionName(), u"Rename Ruleset"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Rename Ruleset"_qs);
 }
 
 void tst_CardView::refusedTextKeepsTheFieldOpen()
 {
-    CanvasBench bench("A{} B{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
-    bench.controller->beginRenameRuleset(bench.idOf(u"B"));
+    fixture.controller->beginRenameRuleset(fixture.idOf(u"B"));
     QTRY_VERIFY(screen.column()->selectorEditor() && screen.column()->selectorEditor()->hasFocus());
     QLineEdit *editor = screen.column()->selectorEditor();
     editor->selectAll();
@@ -443,7 +443,7 @@ void tst_CardView::refusedTextKeepsTheFieldOpen()
     QTest::keyClick(editor, Qt::Key_Return);
     QVERIFY(letOneTurnPass());
     QCOMPARE(screen.column()->selectorEditor(), editor);
-    QCOMPARE(bench.describe(), u"A B"_qs);
+    QCOMPARE(fixture.describe(), u"A B"_qs);
 }
 
 void tst_CardView::contextMenu_data()
@@ -472,19 +472,19 @@ void tst_CardView::contextMenu()
 {
     QFETCH(QByteArray, css);
     QFETCH(QString, chosen);
-    CanvasBench bench(css);
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture(css);
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
     // B is one of three selected cards, not the focused one.
-    bench.focus(u"A");
-    bench.select({u"A"_qs, u"B"_qs, u"C"_qs});
+    fixture.focus(u"A");
+    fixture.select({u"A"_qs, u"B"_qs, u"C"_qs});
 
-    QMenu *menu = screen.openMenu(bench.idOf(u"B"));
+    QMenu *menu = screen.openMenu(fixture.idOf(u"B"));
     QVERIFY(menu);
     QTEST(texts(menu), "items");
     // Opening the menu selects nothing.
-    QCOMPARE(bench.focused(), u"A"_qs);
+    QCOMPARE(fixture.focused(), u"A"_qs);
     for (QAction *action : menu->actions()) {
         if (action->text() == chosen)
             action->trigger();
@@ -493,56 +493,56 @@ void tst_CardView::contextMenu()
 
     QFETCH(QString, after);
     if (after == u"sheet") {
-        QVERIFY(bench.controller->state().showMediaQuerySheet);
-        QCOMPARE(bench.controller->state().mediaQueryTargetId, bench.idOf(u"B"));
+        QVERIFY(fixture.controller->state().showMediaQuerySheet);
+        QCOMPARE(fixture.controller->state().mediaQueryTargetId, fixture.idOf(u"B"));
     } else if (after == u"editing") {
-        QCOMPARE(bench.controller->state().editingRulesetId, bench.idOf(u"B"));
-        QCOMPARE(bench.focused(), u"B"_qs);
+        QCOMPARE(fixture.controller->state().editingRulesetId, fixture.idOf(u"B"));
+        QCOMPARE(fixture.focused(), u"B"_qs);
         QTRY_VERIFY(screen.column()->selectorEditor());
     } else {
-        QCOMPARE(bench.describe(), after);
+        QCOMPARE(fixture.describe(), after);
     }
 }
 
 void tst_CardView::hoverButtons()
 {
-    CanvasBench bench("A{} @media print { B{} } C{}");
-    QVERIFY(bench.ok());
-    bench.named(u"C")->setMediaQuery(QString(u""_qs));
-    bench.file()->markChanged();
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} @media print { B{} } C{}");
+    QVERIFY(fixture.ok());
+    fixture.named(u"C")->setMediaQuery(QString(u""_qs));
+    fixture.file()->markChanged();
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
     // On a real display the move goes through the window system and comes
     // back as an event some turns later.
     const auto hover = [&](QStringView selector) {
-        QTest::mouseMove(screen.viewport(), screen.centerOf(bench.idOf(selector)));
-        return QTest::qWaitFor([&] { return screen.column()->hoveredId() == bench.idOf(selector); });
+        QTest::mouseMove(screen.viewport(), screen.centerOf(fixture.idOf(selector)));
+        return QTest::qWaitFor([&] { return screen.column()->hoveredId() == fixture.idOf(selector); });
     };
 
     QVERIFY(hover(u"A"));
-    const QRect wrap = screen.column()->buttonRect(bench.idOf(u"A"), CardButton::WrapInMediaQuery);
+    const QRect wrap = screen.column()->buttonRect(fixture.idOf(u"A"), CardButton::WrapInMediaQuery);
     QVERIFY(!wrap.isEmpty());
     QTest::mouseClick(screen.viewport(), Qt::LeftButton, Qt::NoModifier, wrap.center());
-    QVERIFY(bench.controller->state().showMediaQuerySheet);
-    QCOMPARE(bench.controller->state().mediaQueryTargetId, bench.idOf(u"A"));
+    QVERIFY(fixture.controller->state().showMediaQuerySheet);
+    QCOMPARE(fixture.controller->state().mediaQueryTargetId, fixture.idOf(u"A"));
     // The button is no click on the card.
-    QVERIFY(bench.focused().isNull());
+    QVERIFY(fixture.focused().isNull());
 
     // A card with a media condition, even an empty one, offers only "plus".
     for (const QStringView selector : {u"B", u"C"}) {
         QVERIFY(hover(selector));
-        QVERIFY(screen.column()->buttonRect(bench.idOf(selector), CardButton::WrapInMediaQuery).isEmpty());
+        QVERIFY(screen.column()->buttonRect(fixture.idOf(selector), CardButton::WrapInMediaQuery).isEmpty());
     }
-    const QRect plus = screen.column()->buttonRect(bench.idOf(u"B"), CardButton::AddRelatedRuleset);
+    const QRect plus = screen.column()->buttonRect(fixture.idOf(u"B"), CardButton::AddRelatedRuleset);
     // Hidden buttons take no clicks.
     QTest::mouseClick(screen.viewport(), Qt::LeftButton, Qt::NoModifier, plus.center());
-    QVERIFY(!bench.controller->state().showNewRulesetSheet);
-    QCOMPARE(bench.focused(), u"B"_qs);
+    QVERIFY(!fixture.controller->state().showNewRulesetSheet);
+    QCOMPARE(fixture.focused(), u"B"_qs);
     QVERIFY(hover(u"B"));
     QTest::mouseClick(screen.viewport(), Qt::LeftButton, Qt::NoModifier, plus.center());
-    QVERIFY(bench.controller->state().showNewRulesetSheet);
-    QCOMPARE(bench.controller->state().newRulesetSourceId, bench.idOf(u"B"));
-    QCOMPARE(bench.controller->state().newSelectorText, u"B "_qs);
+    QVERIFY(fixture.controller->state().showNewRulesetSheet);
+    QCOMPARE(fixture.controller->state().newRulesetSourceId, fixture.idOf(u"B"));
+    QCOMPARE(fixture.controller->state().newSelectorText, u"B "_qs);
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(screen.viewport(), &leave);
@@ -595,60 +595,60 @@ void tst_CardView::hoverButtonsHideNothing()
 
 void tst_CardView::dragMovesTheCard()
 {
-    CanvasBench bench("A{} B{} C{} D{} E{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{} D{} E{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
-    const QPoint start = screen.centerOf(bench.idOf(u"C"));
+    const QPoint start = screen.centerOf(fixture.idOf(u"C"));
     QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
     screen.dragTo(start + QPoint(0, 40));
     screen.dragTo(start + QPoint(0, 81));
-    QCOMPARE(bench.controller->state().draggingRulesetId, bench.idOf(u"C"));
-    QCOMPARE(bench.controller->state().dropTargetIndex, qsizetype(4));
+    QCOMPARE(fixture.controller->state().draggingRulesetId, fixture.idOf(u"C"));
+    QCOMPARE(fixture.controller->state().dropTargetIndex, qsizetype(4));
     QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 81));
-    QCOMPARE(bench.describe(), u"A B D C E"_qs);
-    QVERIFY(!bench.controller->state().draggingRulesetId);
+    QCOMPARE(fixture.describe(), u"A B D C E"_qs);
+    QVERIFY(!fixture.controller->state().draggingRulesetId);
     // A drag is no click.
-    QVERIFY(bench.focused().isNull());
+    QVERIFY(fixture.focused().isNull());
 }
 
 void tst_CardView::shortMovementIsAClick()
 {
-    CanvasBench bench("A{} B{} C{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
-    const QPoint start = screen.centerOf(bench.idOf(u"B"));
+    const QPoint start = screen.centerOf(fixture.idOf(u"B"));
     QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
     screen.dragTo(start + QPoint(5, 5));
-    QVERIFY(!bench.controller->state().draggingRulesetId);
+    QVERIFY(!fixture.controller->state().draggingRulesetId);
     QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(5, 5));
-    QCOMPARE(bench.focused(), u"B"_qs);
-    QCOMPARE(bench.describe(), u"A B C"_qs);
+    QCOMPARE(fixture.focused(), u"B"_qs);
+    QCOMPARE(fixture.describe(), u"A B C"_qs);
 }
 
 void tst_CardView::noDragWhileFiltering()
 {
-    CanvasBench bench("A{} B{} C{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{} C{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
-    bench.controller->modifyState([](CanvasState &state) { state.searchText = u" "_qs; });
+    fixture.controller->modifyState([](CanvasState &state) { state.searchText = u" "_qs; });
     QVERIFY(letOneTurnPass());
-    const QPoint start = screen.centerOf(bench.idOf(u"A"));
+    const QPoint start = screen.centerOf(fixture.idOf(u"A"));
     QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
     screen.dragTo(start + QPoint(0, 200));
-    QVERIFY(!bench.controller->state().draggingRulesetId);
-    QVERIFY(!bench.controller->state().dropTargetIndex);
+    QVERIFY(!fixture.controller->state().draggingRulesetId);
+    QVERIFY(!fixture.controller->state().dropTargetIndex);
     QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 200));
-    QCOMPARE(bench.describe(), u"A B C"_qs);
+    QCOMPARE(fixture.describe(), u"A B C"_qs);
 }
 
 void tst_CardView::clickBelowTheCardsStartsANewRuleset()
 {
-    CanvasBench bench("A{} B{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
     const QRect filler = screen.column()->fillerRect();
     QVERIFY(filler.height() > 40);
@@ -658,10 +658,10 @@ void tst_CardView::clickBelowTheCardsStartsANewRuleset()
     QCOMPARE(screen.view.cardModel()->rowCount(), 3);
     QTest::keyClicks(screen.column()->selectorEditor(), u".new"_qs);
     QTest::keyClick(screen.column()->selectorEditor(), Qt::Key_Return);
-    QCOMPARE(bench.describe(), u"A B .new"_qs);
+    QCOMPARE(fixture.describe(), u"A B .new"_qs);
 
     // With more cards than room, the area is a strip at the end.
-    CanvasBench many(manyRulesets(50));
+    CanvasFixture many(manyRulesets(50));
     QVERIFY(many.ok());
     CardsOnScreen tall(many);
     QVERIFY(tall.ready());
@@ -671,16 +671,16 @@ void tst_CardView::clickBelowTheCardsStartsANewRuleset()
 
 void tst_CardView::noMatch()
 {
-    CanvasBench bench("A{} B{}");
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture("A{} B{}");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
-    bench.controller->modifyState([](CanvasState &state) { state.searchText = u" zzz "_qs; });
+    fixture.controller->modifyState([](CanvasState &state) { state.searchText = u" zzz "_qs; });
     QVERIFY(letOneTurnPass());
     QCOMPARE(screen.column()->noMatchText(), u"No rulesets match \" zzz \""_qs);
     QVERIFY(!screen.view.showsEmptyFile());
     QVERIFY(screen.column()->fillerRect().isEmpty());
-    bench.controller->modifyState([](CanvasState &state) { state.searchText.clear(); });
+    fixture.controller->modifyState([](CanvasState &state) { state.searchText.clear(); });
     QVERIFY(letOneTurnPass());
     QVERIFY(screen.column()->noMatchText().isEmpty());
     QCOMPARE(screen.view.cardModel()->rowCount(), 2);
@@ -688,23 +688,23 @@ void tst_CardView::noMatch()
 
 void tst_CardView::scrollRequestBringsTheCardToTheTop()
 {
-    CanvasBench bench(manyRulesets(100));
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture(manyRulesets(100));
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
-    const RulesetId target = bench.idOf(u".r40");
-    bench.controller->modifyState([&target](CanvasState &state) { state.scrollToId = target; });
+    const RulesetId target = fixture.idOf(u".r40");
+    fixture.controller->modifyState([&target](CanvasState &state) { state.scrollToId = target; });
     QTRY_COMPARE(screen.column()->cardRect(target).top(), 0);
 
     // The same id again scrolls nothing.
     screen.column()->verticalScrollBar()->setValue(0);
-    bench.controller->modifyState([&target](CanvasState &state) { state.scrollToId = target; });
+    fixture.controller->modifyState([&target](CanvasState &state) { state.scrollToId = target; });
     QVERIFY(letOneTurnPass());
     QCOMPARE(screen.column()->verticalScrollBar()->value(), 0);
 
     // A new card is scrolled to once it shows.
-    bench.controller->duplicateRuleset(bench.idOf(u".r70"));
-    const RulesetId copy = bench.workspace.selectedRuleset()->id();
+    fixture.controller->duplicateRuleset(fixture.idOf(u".r70"));
+    const RulesetId copy = fixture.workspace.selectedRuleset()->id();
     QTRY_COMPARE(screen.column()->cardRect(copy).top(), 0);
 }
 
@@ -725,10 +725,10 @@ void tst_CardView::emptyFile()
 {
     QFETCH(QByteArray, css);
     QFETCH(QString, filter);
-    CanvasBench bench({{u"empty.css"_qs, css}});
-    QVERIFY(bench.ok());
-    bench.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture({{u"empty.css"_qs, css}});
+    QVERIFY(fixture.ok());
+    fixture.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
     QVERIFY(screen.view.showsEmptyFile());
     EmptyFileView *empty = screen.view.emptyFileView();
@@ -748,27 +748,27 @@ void tst_CardView::emptyFile()
 
 void tst_CardView::emptyFileButtons()
 {
-    CanvasBench bench({{u"empty.css"_qs, QByteArray("@import url(a.css);")}});
-    QVERIFY(bench.ok());
-    CardsOnScreen screen(bench);
+    CanvasFixture fixture({{u"empty.css"_qs, QByteArray("@import url(a.css);")}});
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
     EmptyFileView *empty = screen.view.emptyFileView();
 
     QTest::mouseClick(empty->findChild<QAbstractButton *>(u"newRulesetButton"_qs), Qt::LeftButton);
-    QVERIFY(bench.controller->state().showNewRulesetSheet);
-    QVERIFY(bench.controller->state().newSelectorText.isEmpty());
-    QCOMPARE(bench.workspace.canvasTab(), velorin::workspace::CanvasTab::Nodes);
-    bench.controller->cancelNewRulesetSheet();
+    QVERIFY(fixture.controller->state().showNewRulesetSheet);
+    QVERIFY(fixture.controller->state().newSelectorText.isEmpty());
+    QCOMPARE(fixture.workspace.canvasTab(), velorin::workspace::CanvasTab::Nodes);
+    fixture.controller->cancelNewRulesetSheet();
 
     QTest::mouseClick(empty->findChild<QAbstractButton *>(u"newVariableButton"_qs), Qt::LeftButton);
-    QCOMPARE(bench.workspace.canvasTab(), velorin::workspace::CanvasTab::Variables);
-    QVERIFY(bench.controller->state().showNewVariableSheet);
-    QCOMPARE(bench.controller->state().newVariableName, u"--"_qs);
+    QCOMPARE(fixture.workspace.canvasTab(), velorin::workspace::CanvasTab::Variables);
+    QVERIFY(fixture.controller->state().showNewVariableSheet);
+    QCOMPARE(fixture.controller->state().newVariableName, u"--"_qs);
     // The first ruleset is the import, whose selector is empty.
-    QCOMPARE(bench.controller->state().newVariableSelector, QString());
+    QCOMPARE(fixture.controller->state().newVariableSelector, QString());
 
     // The first card replaces the screen.
-    bench.controller->addRuleset(u".first"_qs, QString(), std::nullopt);
+    fixture.controller->addRuleset(u".first"_qs, QString(), std::nullopt);
     QTRY_VERIFY(!screen.view.showsEmptyFile());
 }
 

@@ -21,7 +21,7 @@ using velorin::model::CSSProperty;
 using velorin::model::CSSRulesetPtr;
 using velorin::properties::PickerKind;
 using velorin::properties::PropertyEditorController;
-using velorin::test::CanvasBench;
+using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 using velorin::variables::VariableEdits;
 
@@ -31,25 +31,25 @@ namespace {
 struct Window
 {
     explicit Window(const QByteArray &css)
-        : bench(css)
+        : fixture(css)
     {
-        panel = std::make_unique<PropertyEditorController>(&bench.workspace, &bench.undoManager);
+        panel = std::make_unique<PropertyEditorController>(&fixture.workspace, &fixture.undoManager);
     }
     ~Window()
     {
         panel.reset();
-        if (bench.file())
-            bench.undoManager.removeAllActions(bench.file().get());
+        if (fixture.file())
+            fixture.undoManager.removeAllActions(fixture.file().get());
     }
 
-    QString text() const { return bench.file()->generateCSS(); }
-    velorin::platform::UndoManager &undo() { return bench.undoManager; }
-    VariableEdits variables() { return VariableEdits(bench.file(), &bench.undoManager, &bench.workspace); }
+    QString text() const { return fixture.file()->generateCSS(); }
+    velorin::platform::UndoManager &undo() { return fixture.undoManager; }
+    VariableEdits variables() { return VariableEdits(fixture.file(), &fixture.undoManager, &fixture.workspace); }
 
     // The id of the first declaration called name in the ruleset.
     DeclarationId declaration(QStringView selector, QStringView name) const
     {
-        for (const CSSProperty &property : bench.named(selector)->properties()) {
+        for (const CSSProperty &property : fixture.named(selector)->properties()) {
             if (property.name == name)
                 return property.id;
         }
@@ -57,7 +57,7 @@ struct Window
     }
 
     // Shows the ruleset in the panel, as a click on its card does.
-    void show(QStringView selector) { bench.focus(selector); }
+    void show(QStringView selector) { fixture.focus(selector); }
 
     void addProperty(QStringView selector, const QString &name, const QString &value)
     {
@@ -72,14 +72,14 @@ struct Window
     // code tab does when its text no longer has it.
     void removeBehindTheBack(QStringView selector)
     {
-        const RulesetId id = bench.idOf(selector);
-        bench.file()->modifyRulesets([&id](velorin::model::CSSRulesetList &rulesets) {
+        const RulesetId id = fixture.idOf(selector);
+        fixture.file()->modifyRulesets([&id](velorin::model::CSSRulesetList &rulesets) {
             rulesets.removeIf([&id](const CSSRulesetPtr &ruleset) { return ruleset->id() == id; });
         });
-        bench.file()->markChanged();
+        fixture.file()->markChanged();
     }
 
-    CanvasBench bench;
+    CanvasFixture fixture;
     std::unique_ptr<PropertyEditorController> panel;
 };
 
@@ -87,12 +87,12 @@ using Command = std::function<void(Window &)>;
 
 void addRulesetFromSheet(Window &window, const QString &selector)
 {
-    QCOMPARE(window.bench.controller->addRuleset(selector, QString(), std::nullopt), EditResult::Accepted);
+    QCOMPARE(window.fixture.controller->addRuleset(selector, QString(), std::nullopt), EditResult::Accepted);
 }
 
 void addRulesetInline(Window &window, const QString &selector)
 {
-    CanvasController &canvas = *window.bench.controller;
+    CanvasController &canvas = *window.fixture.controller;
     canvas.beginInlineNewRuleset();
     canvas.modifyState([&selector](CanvasState &state) { state.editingRulesetText = selector; });
     QCOMPARE(canvas.commitRenameRuleset(*canvas.state().pendingNewRulesetId), EditResult::Accepted);
@@ -100,7 +100,7 @@ void addRulesetInline(Window &window, const QString &selector)
 
 void addVariable(Window &window, const QString &name, const QString &value, const QString &selector)
 {
-    CanvasController &canvas = *window.bench.controller;
+    CanvasController &canvas = *window.fixture.controller;
     canvas.openNewVariableSheet();
     canvas.modifyState([&selector](CanvasState &state) { state.newVariableSelector = selector; });
     QCOMPARE(canvas.addVariable(name, value), EditResult::Accepted);
@@ -180,7 +180,7 @@ void tst_UndoRedo::undoAfterRedoUndoesTheSameAddition()
     QFETCH(bool, inlineAddition);
 
     Window window(".a { color: red; }\n");
-    QVERIFY(window.bench.ok());
+    QVERIFY(window.fixture.ok());
     velorin::platform::UndoManager &undo = window.undo();
     const QString original = window.text();
 
@@ -197,7 +197,7 @@ void tst_UndoRedo::undoAfterRedoUndoesTheSameAddition()
     QVERIFY(letOneTurnPass());
     const QString withRuleset = window.text();
     QVERIFY(withRuleset.contains(u".b"));
-    const CSSRulesetPtr added = window.bench.named(u".b");
+    const CSSRulesetPtr added = window.fixture.named(u".b");
     QCOMPARE(undo.undoActionName(), u"New Ruleset"_qs);
     QVERIFY(!undo.canRedo());
 
@@ -208,7 +208,7 @@ void tst_UndoRedo::undoAfterRedoUndoesTheSameAddition()
 
     undo.redo();
     QCOMPARE(window.text(), withRuleset);
-    QCOMPARE(window.bench.named(u".b"), added);
+    QCOMPARE(window.fixture.named(u".b"), added);
     QCOMPARE(undo.undoActionName(), u"New Ruleset"_qs);
     QVERIFY(!undo.canRedo());
 
@@ -274,16 +274,16 @@ void tst_UndoRedo::redoFollowsEachCommand_data()
         window.variables().moveVariable(window.declaration(u":root", u"--two"), window.declaration(u":root", u"--one"));
     }) << u"Move Variable"_qs << true;
     QTest::newRow("variables: value edit") << variablesCss << Command([](Window &window) {
-        QCOMPARE(window.variables().updateVariable(window.declaration(u":root", u"--two"), window.bench.idOf(u":root"),
-                                                   u"20"_qs),
+        QCOMPARE(window.variables().updateVariable(window.declaration(u":root", u"--two"),
+                                                   window.fixture.idOf(u":root"), u"20"_qs),
                  EditResult::Accepted);
     }) << u"Edit Variable"_qs << false;
     QTest::newRow("variables: duplicate") << variablesCss << Command([](Window &window) {
-        QVERIFY(
-            window.variables().duplicateVariable(window.declaration(u":root", u"--two"), window.bench.idOf(u":root")));
+        QVERIFY(window.variables().duplicateVariable(window.declaration(u":root", u"--two"),
+                                                     window.fixture.idOf(u":root")));
     }) << u"Duplicate Variable"_qs << false;
     QTest::newRow("variables: delete") << variablesCss << Command([](Window &window) {
-        window.variables().deleteVariable(window.declaration(u":root", u"--two"), window.bench.idOf(u":root"));
+        window.variables().deleteVariable(window.declaration(u":root", u"--two"), window.fixture.idOf(u":root"));
     }) << u"Delete Variable"_qs << false;
 }
 
@@ -295,7 +295,7 @@ void tst_UndoRedo::redoFollowsEachCommand()
     QFETCH(bool, redoes);
 
     Window window(css);
-    QVERIFY(window.bench.ok());
+    QVERIFY(window.fixture.ok());
     velorin::platform::UndoManager &undo = window.undo();
     const QString before = window.text();
 
@@ -365,7 +365,7 @@ void tst_UndoRedo::stepWithItsTargetGoneDoesNothing()
     QFETCH(bool, whenRedoing);
 
     Window window(css);
-    QVERIFY(window.bench.ok());
+    QVERIFY(window.fixture.ok());
     velorin::platform::UndoManager &undo = window.undo();
 
     command(window);
@@ -391,26 +391,26 @@ void tst_UndoRedo::stepWithItsTargetGoneDoesNothing()
 void tst_UndoRedo::addedVariableLeavesACreatedRulesetThatGainedDeclarations()
 {
     Window window("A { color: red; }\n");
-    QVERIFY(window.bench.ok());
+    QVERIFY(window.fixture.ok());
     velorin::platform::UndoManager &undo = window.undo();
 
     addVariable(window, u"--gap"_qs, u"8px"_qs, u".panel"_qs);
     QVERIFY(letOneTurnPass());
     // Typed into the code tab, without a step of its own.
-    const CSSRulesetPtr created = window.bench.named(u".panel");
+    const CSSRulesetPtr created = window.fixture.named(u".panel");
     created->modifyProperties(
         [](QList<CSSProperty> &properties) { properties.append(CSSProperty(u"margin"_qs, u"0"_qs)); });
-    window.bench.file()->markChanged();
-    const QString typed = window.bench.describe();
+    window.fixture.file()->markChanged();
+    const QString typed = window.fixture.describe();
     QCOMPARE(typed, u"A{color:red;} .panel{--gap:8px;margin:0;}"_qs);
 
     for (int round = 0; round < 2; ++round) {
         undo.undo();
-        QCOMPARE(window.bench.describe(), u"A{color:red;} .panel{margin:0;}"_qs);
-        QCOMPARE(window.bench.named(u".panel"), created);
+        QCOMPARE(window.fixture.describe(), u"A{color:red;} .panel{margin:0;}"_qs);
+        QCOMPARE(window.fixture.named(u".panel"), created);
         QCOMPARE(undo.redoActionName(), u"Add Variable"_qs);
         undo.redo();
-        QCOMPARE(window.bench.describe(), typed);
+        QCOMPARE(window.fixture.describe(), typed);
         QCOMPARE(undo.undoActionName(), u"Add Variable"_qs);
     }
 }

@@ -1,4 +1,5 @@
 #include "CodeTyping.h"
+#include "FileContents.h"
 #include "TemporarySettings.h"
 
 #include "canvas/CodeCursorBridge.h"
@@ -17,6 +18,8 @@ using namespace velorin;
 using velorin::code::CodeEditorView;
 using velorin::model::AppPreferences;
 using velorin::model::CSSFile;
+using velorin::test::readFile;
+using velorin::test::writeFile;
 
 // With auto-save on, what the code tab lets auto-save write, judged by the
 // file on disk: only text the user wrote, in the writer's layout.
@@ -42,24 +45,12 @@ namespace {
 
 const QString TwoRules = QStringLiteral(".a {\n    x: y;\n}\n\n.b {\n    z: w;\n}\n");
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool writeFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
-}
-
 struct Fixture
 {
     explicit Fixture(const QString &onDisk)
         : path(dir.filePath(QStringLiteral("site.css")))
     {
-        if (!dir.isValid() || !writeFile(path, onDisk))
+        if (!dir.isValid() || !writeFile(path, onDisk.toUtf8()))
             return;
         file = CSSFile::load(QUrl::fromLocalFile(path), onDisk);
         view = std::make_unique<CodeEditorView>();
@@ -258,7 +249,7 @@ void tst_CodeTabAutoSave::anotherFileShownLetsTheFirstSave()
     QCOMPARE(f.disk(), TwoRules);
 
     const QString otherPath = f.dir.filePath(QStringLiteral("other.css"));
-    QVERIFY(writeFile(otherPath, TwoRules));
+    QVERIFY(writeFile(otherPath, TwoRules.toUtf8()));
     f.view->setInputs({CSSFile::load(QUrl::fromLocalFile(otherPath), TwoRules), nullptr, std::nullopt,
                        std::nullopt, &f.bridge});
     QTRY_COMPARE_WITH_TIMEOUT(f.disk(), TwoRules + QStringLiteral("\n.zz {\n}\n"), 10000);

@@ -1,3 +1,5 @@
+#include "FileContents.h"
+
 #include "model/AppPreferences.h"
 #include "platform/UserDefaults.h"
 
@@ -12,6 +14,8 @@
 
 using velorin::model::AppPreferences;
 using velorin::platform::UserDefaults;
+using velorin::test::readFile;
+using velorin::test::writeFile;
 
 namespace {
 
@@ -31,21 +35,6 @@ const std::array<Field, 4> fields = {{
     {"pref.showColorSwatches", true, &AppPreferences::showColorSwatches, &AppPreferences::setShowColorSwatches},
     {"pref.showNodeStyling", true, &AppPreferences::showNodeStyling, &AppPreferences::setShowNodeStyling},
 }};
-
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 // The raw text stored for key in the file on disk, if it has a line for it.
 std::optional<QByteArray> storedLine(const QString &path, const QByteArray &key)
@@ -144,7 +133,7 @@ void TestAppPreferences::storedValueWins()
     // The opposite of the default, so a stored false is told from an absent key.
     const bool stored = !tested.defaultValue;
     const QString path = freshPath();
-    writeFile(path, "[General]\n" + QByteArray(tested.key) + '=' + text(stored) + '\n');
+    QVERIFY(writeFile(path, "[General]\n" + QByteArray(tested.key) + '=' + text(stored) + '\n'));
     UserDefaults defaults(path);
     AppPreferences preferences(defaults);
 
@@ -177,7 +166,7 @@ void TestAppPreferences::nonBooleanStoredValueIsIgnored()
     const Field &tested = fields[field];
 
     const QString path = freshPath();
-    writeFile(path, "[General]\n" + QByteArray(tested.key) + '=' + stored + '\n');
+    QVERIFY(writeFile(path, "[General]\n" + QByteArray(tested.key) + '=' + stored + '\n'));
     UserDefaults defaults(path);
     AppPreferences preferences(defaults);
 
@@ -285,7 +274,7 @@ void TestAppPreferences::changedOncePerWriteAfterStoring()
 void TestAppPreferences::sharedReadsStandardDefaults()
 {
     const QString path = freshPath();
-    writeFile(path, "[General]\npref.autoSave=true\npref.showNodeStyling=YES\n");
+    QVERIFY(writeFile(path, "[General]\npref.autoSave=true\npref.showNodeStyling=YES\n"));
     UserDefaults::setStandardFile(path);
 
     AppPreferences &shared = AppPreferences::shared();

@@ -1,4 +1,5 @@
 #include "EventLoop.h"
+#include "FileContents.h"
 #include "FrameworkStylesheets.h"
 #include "ModelDump.h"
 #include "ScratchMount.h"
@@ -25,24 +26,12 @@ using velorin::platform::FileStamp;
 namespace TextFile = velorin::platform::TextFile;
 using velorin::test::dump;
 using velorin::test::letOneTurnPass;
+using velorin::test::readFile;
 using velorin::test::ScratchMount;
 using velorin::test::WriteDuringSave;
+using velorin::test::writeFile;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
-}
 
 // The text the writer makes of text: loading it gives a file that is clean
 // at its first markChanged().
@@ -1405,8 +1394,9 @@ void tst_CSSFileLifecycle::fiveEditsGiveOneAutoSave()
 
     for (int i = 1; i <= 5; ++i) {
         if (i > 1) {
-            // Edits 0.3 s apart, as a user types: a save one second after an
-            // earlier edit would already have happened by the fifth.
+            // Edits 0.3 s apart, as a user types (time passes on purpose): a
+            // save one second after an earlier edit would already have
+            // happened by the fifth.
             QTest::qWait(300);
             QCOMPARE(readFile(target), onDisk);
         }

@@ -1,3 +1,4 @@
+#include "model/DecimalNumber.h"
 #include "pickers/BoxShadowParser.h"
 #include "pickers/BoxShadowPresets.h"
 #include "pickers/NumberText.h"
@@ -109,7 +110,7 @@ void tst_ShadowModel::readNumber()
     QFETCH(bool, readable);
     QFETCH(double, number);
 
-    const std::optional<double> result = velorin::pickers::readNumber(text);
+    const std::optional<double> result = velorin::model::readNumber(text);
     QCOMPARE(result.has_value(), readable);
     if (readable)
         QCOMPARE(*result, number);
@@ -145,7 +146,7 @@ void tst_ShadowModel::wholeNumbersPastTheExactRangeReadBack()
     // written as a neighbouring integer (past 2^53).
     for (const double number : {9007199254740994.0, 1e19, -1e19, 1.7976931348623157e308}) {
         const QString text = velorin::pickers::formatNumber(number, 1);
-        QCOMPARE(velorin::pickers::readNumber(text), std::optional<double>(number));
+        QCOMPARE(velorin::model::readNumber(text), std::optional<double>(number));
         QCOMPARE(velorin::pickers::formatLength(number, QString()), text + QStringLiteral("px"));
     }
 }

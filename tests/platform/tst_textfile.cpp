@@ -1,4 +1,5 @@
 #include "EncodedText.h"
+#include "FileContents.h"
 #include "ScratchMount.h"
 #include "WriteDuringSave.h"
 
@@ -17,26 +18,10 @@
 #include <cstdio>
 
 using namespace velorin::platform;
+using velorin::test::readFile;
 using velorin::test::ScratchMount;
 using velorin::test::WriteDuringSave;
-
-namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
+using velorin::test::writeFile;
 
 // Whole-file reads and atomic writes, on real file systems that fail.
 class tst_TextFile : public QObject
@@ -70,7 +55,7 @@ void tst_TextFile::writeAndReadBack()
 
     const TextFile::WriteResult written = TextFile::writeAtomically(path, bytes);
     QCOMPARE(written.error, std::nullopt);
-    QCOMPARE(readBytes(path), bytes);
+    QCOMPARE(readFile(path), bytes);
     // The stamp of what was written is that of the file now on disk.
     const std::optional<FileStamp> onDisk = TextFile::stamp(path);
     QVERIFY(onDisk);
@@ -107,14 +92,14 @@ void tst_TextFile::failedWriteKeepsTheOldFile()
         QSKIP(qPrintable(disk.skipReason()));
     const QString path = disk.filePath(QStringLiteral("a.css"));
     const QByteArray old = "a{color:red}";
-    QVERIFY(writeBytes(path, old));
+    QVERIFY(writeFile(path, old));
     QVERIFY(room < 0 ? disk.makeReadOnly() : disk.fill(room));
 
     const QByteArray bytes(room > 0 ? 64 * 1024 : 10 * 1024, 'x');
     const TextFile::WriteResult written = TextFile::writeAtomically(path, bytes);
 
     QCOMPARE(written.error, std::optional<QString>(message));
-    QCOMPARE(readBytes(path), old);
+    QCOMPARE(readFile(path), old);
     // No temporary file is left beside it.
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.css")});
 }
@@ -150,7 +135,7 @@ void tst_TextFile::writeReplacesOnlyTheExpectedVersion()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("a.css"));
     if (before == Before::File)
-        QVERIFY(writeBytes(path, "a{color:red}"));
+        QVERIFY(writeFile(path, "a{color:red}"));
     const TextFile::ExpectedVersion expected{TextFile::stamp(path)};
     const QByteArray other = "x{margin:0;padding:0}\n"; // not the size it had
     WriteDuringSave landing([&](const QString &at) {
@@ -159,10 +144,10 @@ void tst_TextFile::writeReplacesOnlyTheExpectedVersion()
             break;
         case Meanwhile::RewrittenInPlace:
         case Meanwhile::Created:
-            writeBytes(at, other);
+            writeFile(at, other);
             break;
         case Meanwhile::ReplacedByRename:
-            writeBytes(dir.filePath(QStringLiteral("b.css")), other);
+            writeFile(dir.filePath(QStringLiteral("b.css")), other);
             ::rename(QFile::encodeName(dir.filePath(QStringLiteral("b.css"))).constData(),
                      QFile::encodeName(at).constData());
             break;
@@ -178,12 +163,12 @@ void tst_TextFile::writeReplacesOnlyTheExpectedVersion()
     QCOMPARE(written.changedMeanwhile, !replaced);
     QCOMPARE(written.error.has_value(), !replaced);
     if (replaced) {
-        QCOMPARE(readBytes(path), QByteArray("a{color:blue}"));
+        QCOMPARE(readFile(path), QByteArray("a{color:blue}"));
         QVERIFY(written.stamp.sameVersion(*TextFile::stamp(path)));
     } else if (meanwhile == Meanwhile::Deleted) {
         QVERIFY(!QFile::exists(path));
     } else {
-        QCOMPARE(readBytes(path), other);
+        QCOMPARE(readFile(path), other);
     }
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(left, meanwhile == Meanwhile::Deleted ? QStringList() : QStringList{QStringLiteral("a.css")});
@@ -194,18 +179,18 @@ void tst_TextFile::stampTellsVersionsApart()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("a.css"));
-    QVERIFY(writeBytes(path, "a{color:red}"));
+    QVERIFY(writeFile(path, "a{color:red}"));
     const std::optional<FileStamp> first = TextFile::stamp(path);
     QVERIFY(first);
 
     QVERIFY(TextFile::stamp(path)->sameVersion(*first));
     // Same size, written in place: within one tick of the file system's
     // clock the times may not move, but then the stamp says it is recent.
-    QVERIFY(writeBytes(path, "a{color:tan}"));
+    QVERIFY(writeFile(path, "a{color:tan}"));
     QVERIFY(!TextFile::stamp(path)->sameVersion(*first) || TextFile::stamp(path)->recent);
     // Another file put in its place.
     const std::optional<FileStamp> second = TextFile::stamp(path);
-    QVERIFY(writeBytes(dir.filePath(QStringLiteral("b.css")), "a{color:tan}"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("b.css")), "a{color:tan}"));
     QVERIFY(QFile::remove(path));
     QVERIFY(QFile::rename(dir.filePath(QStringLiteral("b.css")), path));
     QVERIFY(!TextFile::stamp(path)->sameVersion(*second));
@@ -273,7 +258,7 @@ void tst_TextFile::readTellsWhyNot()
     const QString path = dir.filePath(QStringLiteral("a.css"));
     switch (entry) {
     case Entry::Bytes:
-        QVERIFY(writeBytes(path, bytes));
+        QVERIFY(writeFile(path, bytes));
         break;
     case Entry::Nothing:
         break;
@@ -297,7 +282,7 @@ void tst_TextFile::readTellsWhyNot()
         QCOMPARE(result.contents->text, text);
     QCOMPARE(TextFile::read(path).has_value(), !failure);
     if (entry == Entry::Bytes)
-        QCOMPARE(readBytes(path), bytes); // reading never changes the file
+        QCOMPARE(readFile(path), bytes); // reading never changes the file
 }
 
 QTEST_GUILESS_MAIN(tst_TextFile)

@@ -14,7 +14,7 @@ namespace {
 
 // Two documents edited through one manager, the way a window edits its
 // files. Each edit registers its inverse, so undo and redo ping-pong.
-struct Bench
+struct Fixture
 {
     struct Document
     {
@@ -174,49 +174,49 @@ void TestUndoManager::rules()
 {
     QFETCH(QStringList, script);
 
-    Bench bench;
+    Fixture fixture;
     for (const QString &word : std::as_const(script)) {
         if (word == u"turn") {
             QVERIFY(letOneTurnPass());
         } else if (word == u"undo") {
-            bench.manager.undo();
+            fixture.manager.undo();
         } else if (word == u"redo") {
-            bench.manager.redo();
+            fixture.manager.redo();
         } else if (word == u"begin") {
-            bench.manager.beginGroup();
+            fixture.manager.beginGroup();
         } else if (word == u"end") {
-            bench.manager.endGroup();
+            fixture.manager.endGroup();
         } else if (word.startsWith(u"remove ")) {
-            bench.manager.removeAllActions(bench.document(QStringView(word).sliced(7)));
+            fixture.manager.removeAllActions(fixture.document(QStringView(word).sliced(7)));
         } else if (word.startsWith(u"name ")) {
-            bench.manager.setActionName(word.sliced(5));
+            fixture.manager.setActionName(word.sliced(5));
         } else if (word.size() >= 2 && word.at(1) == u'=') {
-            bench.set(bench.document(QStringView(word).first(1)), word.sliced(2));
+            fixture.set(fixture.document(QStringView(word).first(1)), word.sliced(2));
         } else if (word.size() >= 2 && word.at(1) == u'?') {
-            bench.setUnnamed(bench.document(QStringView(word).first(1)), word.sliced(2));
+            fixture.setUnnamed(fixture.document(QStringView(word).first(1)), word.sliced(2));
         } else if (word.size() >= 2 && word.at(1) == u'~') {
-            bench.setOnce(bench.document(QStringView(word).first(1)), word.sliced(2));
+            fixture.setOnce(fixture.document(QStringView(word).first(1)), word.sliced(2));
         } else if (word.size() >= 2 && word.at(1) == u'^') {
-            bench.setRedoOnce(bench.document(QStringView(word).first(1)), word.sliced(2));
+            fixture.setRedoOnce(fixture.document(QStringView(word).first(1)), word.sliced(2));
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown script word ") + word));
         }
     }
 
-    QTEST(bench.a.value, "a");
-    QTEST(bench.b.value, "b");
-    QTEST(bench.manager.canUndo(), "canUndo");
-    QTEST(bench.manager.canRedo(), "canRedo");
-    QTEST(bench.manager.undoActionName(), "undoName");
-    QTEST(bench.manager.redoActionName(), "redoName");
+    QTEST(fixture.a.value, "a");
+    QTEST(fixture.b.value, "b");
+    QTEST(fixture.manager.canUndo(), "canUndo");
+    QTEST(fixture.manager.canRedo(), "canRedo");
+    QTEST(fixture.manager.undoActionName(), "undoName");
+    QTEST(fixture.manager.redoActionName(), "redoName");
 }
 
 void TestUndoManager::changedFollowsAvailability()
 {
-    Bench bench;
-    QSignalSpy spy(&bench.manager, &UndoManager::changed);
+    Fixture fixture;
+    QSignalSpy spy(&fixture.manager, &UndoManager::changed);
 
-    bench.set(&bench.a, QStringLiteral("1"));
+    fixture.set(&fixture.a, QStringLiteral("1"));
     QVERIFY(!spy.isEmpty());
 
     spy.clear();
@@ -224,35 +224,35 @@ void TestUndoManager::changedFollowsAvailability()
     QVERIFY(!spy.isEmpty()); // the entry closed
 
     spy.clear();
-    bench.manager.undo();
+    fixture.manager.undo();
     QVERIFY(!spy.isEmpty());
-    QVERIFY(bench.manager.canRedo());
+    QVERIFY(fixture.manager.canRedo());
 
     spy.clear();
-    bench.manager.removeAllActions(&bench.a);
+    fixture.manager.removeAllActions(&fixture.a);
     QVERIFY(!spy.isEmpty());
-    QVERIFY(!bench.manager.canRedo());
+    QVERIFY(!fixture.manager.canRedo());
 }
 
 // Closing a file while its step runs removes the file's steps; the running
 // entry must not be freed underneath the loop that runs it.
 void TestUndoManager::stepMayDropItsOwnTarget()
 {
-    Bench bench;
+    Fixture fixture;
     int runs = 0;
     for (int i = 0; i < 2; ++i) {
-        bench.manager.registerUndo(&bench.a, [&bench, &runs] {
+        fixture.manager.registerUndo(&fixture.a, [&fixture, &runs] {
             ++runs;
-            bench.manager.removeAllActions(&bench.a);
-            bench.manager.registerUndo(&bench.a, [] {});
+            fixture.manager.removeAllActions(&fixture.a);
+            fixture.manager.registerUndo(&fixture.a, [] {});
         });
     }
-    bench.manager.undo();
+    fixture.manager.undo();
 
     QCOMPARE(runs, 2);
-    QVERIFY(!bench.manager.canUndo());
+    QVERIFY(!fixture.manager.canUndo());
     // The step registered after the removal is the redo.
-    QVERIFY(bench.manager.canRedo());
+    QVERIFY(fixture.manager.canRedo());
 }
 
 QTEST_GUILESS_MAIN(TestUndoManager)

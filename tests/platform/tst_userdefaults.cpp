@@ -1,3 +1,5 @@
+#include "FileContents.h"
+
 #include "platform/UserDefaults.h"
 
 #include <QElapsedTimer>
@@ -8,23 +10,10 @@
 #include <memory>
 
 using velorin::platform::UserDefaults;
+using velorin::test::readFile;
+using velorin::test::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 // The raw text stored for key in the file on disk, or an empty optional when
 // the file has no line for it.
@@ -124,7 +113,7 @@ void TestUserDefaults::readsStoredBooleans()
     QFETCH(bool, expected);
 
     const QString path = freshPath();
-    writeFile(path, "[General]\nflag=" + stored + "\n");
+    QVERIFY(writeFile(path, "[General]\nflag=" + stored + "\n"));
     UserDefaults defaults(path);
 
     QVERIFY(defaults.object(u"flag").has_value());
@@ -137,7 +126,7 @@ void TestUserDefaults::readsStoredBooleans()
 void TestUserDefaults::absentKeyReadsAsAbsentForEveryType()
 {
     const QString path = freshPath();
-    writeFile(path, "[General]\nother=true\n");
+    QVERIFY(writeFile(path, "[General]\nother=true\n"));
     UserDefaults defaults(path);
 
     QVERIFY(!defaults.object(u"flag"));
@@ -272,7 +261,7 @@ void TestUserDefaults::writeIsOnDiskAtOnce()
 void TestUserDefaults::removeIsOnDiskAtOnce()
 {
     const QString path = freshPath();
-    writeFile(path, "[General]\nlastFolderPath=/srv/site\nkeep=1\n");
+    QVERIFY(writeFile(path, "[General]\nlastFolderPath=/srv/site\nkeep=1\n"));
     UserDefaults defaults(path);
 
     defaults.remove(u"lastFolderPath");
@@ -296,7 +285,7 @@ void TestUserDefaults::standardFollowsSetStandardFile()
 {
     const QString first = freshPath();
     const QString second = freshPath();
-    writeFile(second, "[General]\nwhich=second\n");
+    QVERIFY(writeFile(second, "[General]\nwhich=second\n"));
 
     UserDefaults::setStandardFile(first);
     UserDefaults &standard = UserDefaults::standard();
@@ -313,7 +302,7 @@ void TestUserDefaults::standardFollowsSetStandardFile()
 void TestUserDefaults::coalescedWritesWaitThenShareOneRewrite()
 {
     const QString path = freshPath();
-    writeFile(path, "[General]\nlastSelectedFilePath=/srv/old.css\n");
+    QVERIFY(writeFile(path, "[General]\nlastSelectedFilePath=/srv/old.css\n"));
     UserDefaults defaults(path);
     const QByteArray list = R"([{"folder":"/srv/site49"}])";
     const int writes = defaults.fileWriteCount();
@@ -359,7 +348,7 @@ void TestUserDefaults::waitingWritesGoAlong()
 {
     QFETCH(QString, occasion);
     const QString path = freshPath();
-    writeFile(path, "[General]\nstale=1\n");
+    QVERIFY(writeFile(path, "[General]\nstale=1\n"));
     UserDefaults::setStandardFile(path);
     UserDefaults &defaults = UserDefaults::standard();
     const int writes = defaults.fileWriteCount();
@@ -406,7 +395,7 @@ void TestUserDefaults::laterWriteOfAKeyWins()
     QFETCH(QStringList, steps);
     QFETCH(std::optional<QString>, expected);
     const QString path = freshPath();
-    writeFile(path, "[General]\nlastFolderPath=/stored\n");
+    QVERIFY(writeFile(path, "[General]\nlastFolderPath=/stored\n"));
     UserDefaults defaults(path);
 
     for (const QString &step : std::as_const(steps)) {

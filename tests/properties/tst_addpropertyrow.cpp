@@ -1,3 +1,5 @@
+#include "EventLoop.h"
+
 #include "properties/AddPropertyRow.h"
 #include "properties/AutocompleteField.h"
 #include "properties/GlyphButton.h"
@@ -183,7 +185,7 @@ void tst_AddPropertyRow::keys()
         else
             QTest::keyClick(test.row->valueField(), QKeySequence::fromString(key)[0].key());
     }
-    QTest::qWait(0);
+    QVERIFY(velorin::test::letOneTurnPass());
     QTEST(test.log, "log");
     QTEST(test.row->valueField()->hasFocus(), "valueFocused");
     if (QTest::currentDataTag() == QByteArray("a taken suggestion does not commit"))
@@ -262,7 +264,7 @@ void tst_AddPropertyRow::pickerCycle()
             QTest::keyClick(test.row->valueField(), Qt::Key_Tab);
         else
             QTest::keyClick(test.row->valueField(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QTest::qWait(0);
+        QVERIFY(velorin::test::letOneTurnPass());
         if (test.row->variablePicker()) {
             test.log.append(QStringLiteral("open variables"));
             // The picker takes the keyboard; the next press goes to the

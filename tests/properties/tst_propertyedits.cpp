@@ -4,6 +4,7 @@
 #include "model/AppPreferences.h"
 #include "model/CSSRulesetNotifier.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -516,6 +517,9 @@ void tst_PropertyEdits::autoSaveWaitsForTheEditsEnd()
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     };
     AppPreferences::shared().setAutoSave(true);
+    // Off again however the row ends, so a failure leaves the next test as
+    // the others find it.
+    const auto autoSaveOff = qScopeGuard([] { AppPreferences::shared().setAutoSave(false); });
     PanelFixture panel(QString::fromUtf8(onDisk), {0}, 0);
     panel.file->setUrl(QUrl::fromLocalFile(target));
     const velorin::properties::DeclarationId border = panel.id(u"border");
@@ -526,8 +530,10 @@ void tst_PropertyEdits::autoSaveWaitsForTheEditsEnd()
         panel.panel->beginEdit(border);
         panel.panel->liveEdit(border, u"border"_qs, u"3px dashed re"_qs);
     }
-    // Well past the second an edit waits before it is saved.
-    QTest::qWait(1600);
+    // Once the edit counts as a change, any auto-save it started has come
+    // due (and been held): the disk still holds the text before the edit.
+    QTRY_VERIFY(panel.file->hasUnsavedChanges());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.file->isAutoSavePending(), 5000);
     QCOMPARE(readDisk(), onDisk);
     QVERIFY(panel.file->hasUnsavedChanges());
 
@@ -543,14 +549,14 @@ void tst_PropertyEdits::autoSaveWaitsForTheEditsEnd()
         panel.panel->commitPickerChange(border, u"3px dashed red"_qs, velorin::properties::PickerKind::BoxShadow);
     }
     if (saved == onDisk) {
-        QTRY_VERIFY(!panel.file->hasUnsavedChanges());
-        QTest::qWait(1600);
+        // Nothing left queued and no auto-save waiting: none can come.
+        QTRY_VERIFY(!panel.file->hasPendingChanges());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.file->isAutoSavePending(), 5000);
         QCOMPARE(readDisk(), onDisk);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(readDisk(), saved, 5000);
         QTRY_VERIFY(!panel.file->hasUnsavedChanges());
     }
-    AppPreferences::shared().setAutoSave(false);
 }
 
 QTEST_GUILESS_MAIN(tst_PropertyEdits)

@@ -247,7 +247,6 @@ void tst_PropertyPanelView::typeTabEscapeAndClickElsewhere()
     QCOMPARE(panel.rules(), ".a{color:blue;margin:0;padding:2px}");
     QTRY_VERIFY(!panel.row(u"padding")->isEditing());
     QVERIFY(!panel.controller()->isAddingProperty());
-    QVERIFY(QTest::qWaitFor([] { return true; }, 0));
     QVERIFY(letOneTurnPass());
 
     // Two steps, undone one by one.

@@ -52,12 +52,12 @@ inline QString describe(const model::CSSRulesetList &rulesets)
     return out.join(u' ');
 }
 
-class VariablesBench
+class VariablesFixture
 {
 public:
     enum class Undo { Available, Absent };
 
-    explicit VariablesBench(const QString &css, Undo undo = Undo::Available)
+    explicit VariablesFixture(const QString &css, Undo undo = Undo::Available)
         : file(model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/velorin-test/site.css")), css))
         , controller(&workspace, undo == Undo::Available ? &undoManager : nullptr)
         , variables(&controller)

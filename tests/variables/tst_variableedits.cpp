@@ -8,7 +8,7 @@
 #include <QTest>
 
 using namespace velorin;
-using test::VariablesBench;
+using test::VariablesFixture;
 using variables::EditResult;
 
 class tst_VariableEdits : public QObject
@@ -71,17 +71,17 @@ void tst_VariableEdits::renameRewritesReferences()
     // The rewrite itself, and through a rename of the file.
     QCOMPARE(variables::renameReferences(value, u"--a", u"--b").value_or(value), expected);
 
-    VariablesBench bench(u":root{--a:red} .x{color:x}"_qs);
-    const auto x = bench.ruleset(u".x");
+    VariablesFixture fixture(u":root{--a:red} .x{color:x}"_qs);
+    const auto x = fixture.ruleset(u".x");
     x->modifyProperties([&value](QList<model::CSSProperty> &properties) { properties[0].value = value; });
-    const auto a = bench.declaration(u"--a");
-    QCOMPARE(bench.editor().renameVariable(a.id, a.rulesetId, u"--b"_qs), EditResult::Accepted);
-    QCOMPARE(bench.text(), u":root{--b:red;} .x{color:"_qs + expected + u";}"_qs);
+    const auto a = fixture.declaration(u"--a");
+    QCOMPARE(fixture.editor().renameVariable(a.id, a.rulesetId, u"--b"_qs), EditResult::Accepted);
+    QCOMPARE(fixture.text(), u":root{--b:red;} .x{color:"_qs + expected + u";}"_qs);
 
     QVERIFY(test::letOneTurnPass());
-    bench.undoManager.undo();
-    QCOMPARE(bench.text(), u":root{--a:red;} .x{color:"_qs + value + u";}"_qs);
-    QVERIFY(!bench.undoManager.canRedo());
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.text(), u":root{--a:red;} .x{color:"_qs + value + u";}"_qs);
+    QVERIFY(!fixture.undoManager.canRedo());
 }
 
 void tst_VariableEdits::renameReachesEveryDeclarationAndRawBlock()
@@ -90,38 +90,38 @@ void tst_VariableEdits::renameReachesEveryDeclarationAndRawBlock()
     // restores all of it.
     const QString css = u":root{--a:red;--c:var(--a)} @media (min-width: 10px){:root{--a:blue}} "
                         u".x{color:var(--a);--ab:1} @keyframes pulse{from{color:var(--a)}to{color:\"var(--a)\"}}"_qs;
-    VariablesBench bench(css);
-    const QString before = bench.text();
-    const QString generated = bench.file->generateCSS();
+    VariablesFixture fixture(css);
+    const QString before = fixture.text();
+    const QString generated = fixture.file->generateCSS();
     QVERIFY2(before.contains(u"@keyframes pulse"), qPrintable(before));
 
-    const auto a = bench.declaration(u"--a");
-    QCOMPARE(bench.editor().renameVariable(a.id, a.rulesetId, u"--brand"_qs), EditResult::Accepted);
-    const QString after = bench.text();
+    const auto a = fixture.declaration(u"--a");
+    QCOMPARE(fixture.editor().renameVariable(a.id, a.rulesetId, u"--brand"_qs), EditResult::Accepted);
+    const QString after = fixture.text();
     QVERIFY2(after.startsWith(u":root{--brand:red;--c:var(--brand);} :root{--brand:blue;} "
                               u".x{color:var(--brand);--ab:1;} @keyframes pulse"),
              qPrintable(after));
     QVERIFY2(after.contains(u"from{color:var(--brand)}") || after.contains(u"from {color: var(--brand)"),
              qPrintable(after));
     QVERIFY2(after.contains(u"\"var(--a)\""), qPrintable(after));
-    QCOMPARE(bench.undoManager.undoActionName(), u"Rename Variable"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Rename Variable"_qs);
 
     QVERIFY(test::letOneTurnPass());
-    bench.undoManager.undo();
-    QCOMPARE(bench.text(), before);
-    QCOMPARE(bench.file->generateCSS(), generated);
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.text(), before);
+    QCOMPARE(fixture.file->generateCSS(), generated);
 }
 
 void tst_VariableEdits::renameKeepsCommentsAndOtherNames()
 {
-    VariablesBench bench(u":root{/* lead */ --a:1; /* trail */ --b:var(--a)}"_qs);
-    const auto a = bench.declaration(u"--a");
-    bench.editor().renameVariable(a.id, a.rulesetId, u"--z"_qs);
-    const model::CSSProperty renamed = bench.ruleset(u":root")->propertyAt(0);
+    VariablesFixture fixture(u":root{/* lead */ --a:1; /* trail */ --b:var(--a)}"_qs);
+    const auto a = fixture.declaration(u"--a");
+    fixture.editor().renameVariable(a.id, a.rulesetId, u"--z"_qs);
+    const model::CSSProperty renamed = fixture.ruleset(u":root")->propertyAt(0);
     QCOMPARE(renamed.name, u"--z"_qs);
     QCOMPARE(renamed.id, a.id);
     QCOMPARE(renamed.leadingComments, QStringList{u"/* lead */"_qs});
-    QCOMPARE(bench.ruleset(u":root")->properties().at(1).name, u"--b"_qs);
+    QCOMPARE(fixture.ruleset(u":root")->properties().at(1).name, u"--b"_qs);
 }
 
 void tst_VariableEdits::invalidNamesAreRefused_data()
@@ -151,128 +151,128 @@ void tst_VariableEdits::invalidNamesAreRefused()
     QFETCH(QString, name);
     QVERIFY(!variables::isValidVariableName(name));
 
-    VariablesBench bench(u":root{--a:1} .x{color:var(--a)}"_qs);
-    const QString before = bench.text();
-    const auto a = bench.declaration(u"--a");
-    QCOMPARE(bench.editor().renameVariable(a.id, a.rulesetId, name), EditResult::Refused);
-    QCOMPARE(bench.text(), before);
-    QVERIFY(!bench.undoManager.canUndo());
+    VariablesFixture fixture(u":root{--a:1} .x{color:var(--a)}"_qs);
+    const QString before = fixture.text();
+    const auto a = fixture.declaration(u"--a");
+    QCOMPARE(fixture.editor().renameVariable(a.id, a.rulesetId, name), EditResult::Refused);
+    QCOMPARE(fixture.text(), before);
+    QVERIFY(!fixture.undoManager.canUndo());
     QVERIFY(test::letOneTurnPass());
-    QVERIFY(!bench.file->hasUnsavedChanges());
+    QVERIFY(!fixture.file->hasUnsavedChanges());
 }
 
 void tst_VariableEdits::unchangedNameChangesNothing()
 {
-    VariablesBench bench(u":root{--a:1;--b:2}"_qs);
-    const auto a = bench.declaration(u"--a");
-    QCOMPARE(bench.editor().renameVariable(a.id, a.rulesetId, u"--a"_qs), EditResult::Accepted);
-    QVERIFY(!bench.undoManager.canUndo());
+    VariablesFixture fixture(u":root{--a:1;--b:2}"_qs);
+    const auto a = fixture.declaration(u"--a");
+    QCOMPARE(fixture.editor().renameVariable(a.id, a.rulesetId, u"--a"_qs), EditResult::Accepted);
+    QVERIFY(!fixture.undoManager.canUndo());
     // Another variable's name is accepted: both then bear it.
-    QCOMPARE(bench.editor().renameVariable(a.id, a.rulesetId, u"--b"_qs), EditResult::Accepted);
-    QCOMPARE(bench.text(), u":root{--b:1;--b:2;}"_qs);
+    QCOMPARE(fixture.editor().renameVariable(a.id, a.rulesetId, u"--b"_qs), EditResult::Accepted);
+    QCOMPARE(fixture.text(), u":root{--b:1;--b:2;}"_qs);
 }
 
 void tst_VariableEdits::updateValue()
 {
-    VariablesBench bench(u":root{--a:1px}"_qs);
-    const auto a = bench.declaration(u"--a");
-    bench.editor().updateVariable(a.id, a.rulesetId, u"1px"_qs);
-    QVERIFY(!bench.undoManager.canUndo());
+    VariablesFixture fixture(u":root{--a:1px}"_qs);
+    const auto a = fixture.declaration(u"--a");
+    fixture.editor().updateVariable(a.id, a.rulesetId, u"1px"_qs);
+    QVERIFY(!fixture.undoManager.canUndo());
 
-    bench.editor().updateVariable(a.id, a.rulesetId, u"2px"_qs);
+    fixture.editor().updateVariable(a.id, a.rulesetId, u"2px"_qs);
     QVERIFY(test::letOneTurnPass());
-    bench.editor().updateVariable(a.id, a.rulesetId, u"3px"_qs);
+    fixture.editor().updateVariable(a.id, a.rulesetId, u"3px"_qs);
     QVERIFY(test::letOneTurnPass());
-    QCOMPARE(bench.text(), u":root{--a:3px;}"_qs);
-    bench.undoManager.undo();
-    bench.undoManager.undo();
-    QCOMPARE(bench.text(), u":root{--a:1px;}"_qs);
-    QVERIFY(!bench.undoManager.canRedo());
+    QCOMPARE(fixture.text(), u":root{--a:3px;}"_qs);
+    fixture.undoManager.undo();
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.text(), u":root{--a:1px;}"_qs);
+    QVERIFY(!fixture.undoManager.canRedo());
 }
 
 void tst_VariableEdits::updateRefusesStructure()
 {
-    VariablesBench bench(u":root{--a:1px}"_qs);
-    const auto a = bench.declaration(u"--a");
-    QCOMPARE(bench.editor().updateVariable(a.id, a.rulesetId, u"1px; color: red"_qs), EditResult::Refused);
-    QCOMPARE(bench.editor().updateVariable(a.id, a.rulesetId, u"}"_qs), EditResult::Refused);
-    QCOMPARE(bench.editor().updateVariable(a.id, a.rulesetId, u"\"open"_qs), EditResult::Refused);
-    QCOMPARE(bench.text(), u":root{--a:1px;}"_qs);
-    QVERIFY(!bench.undoManager.canUndo());
+    VariablesFixture fixture(u":root{--a:1px}"_qs);
+    const auto a = fixture.declaration(u"--a");
+    QCOMPARE(fixture.editor().updateVariable(a.id, a.rulesetId, u"1px; color: red"_qs), EditResult::Refused);
+    QCOMPARE(fixture.editor().updateVariable(a.id, a.rulesetId, u"}"_qs), EditResult::Refused);
+    QCOMPARE(fixture.editor().updateVariable(a.id, a.rulesetId, u"\"open"_qs), EditResult::Refused);
+    QCOMPARE(fixture.text(), u":root{--a:1px;}"_qs);
+    QVERIFY(!fixture.undoManager.canUndo());
 }
 
 void tst_VariableEdits::duplicateAndUndo()
 {
-    VariablesBench bench(u":root{/* c */ --x:1;--y:2}"_qs);
-    const auto x = bench.declaration(u"--x");
-    const std::optional<canvas::DeclarationId> copy = bench.editor().duplicateVariable(x.id, x.rulesetId);
+    VariablesFixture fixture(u":root{/* c */ --x:1;--y:2}"_qs);
+    const auto x = fixture.declaration(u"--x");
+    const std::optional<canvas::DeclarationId> copy = fixture.editor().duplicateVariable(x.id, x.rulesetId);
     QVERIFY(copy && *copy != x.id);
-    const model::CSSProperty made = bench.ruleset(u":root")->propertyAt(1);
+    const model::CSSProperty made = fixture.ruleset(u":root")->propertyAt(1);
     QCOMPARE(made.id, *copy);
     QCOMPARE(made.name, u"--x-copy"_qs);
     QVERIFY(made.leadingComments.isEmpty());
     QVERIFY(test::letOneTurnPass());
     // A second copy lands right after the source too, with the same name.
-    bench.editor().duplicateVariable(x.id, x.rulesetId);
-    QCOMPARE(bench.text(), u":root{--x:1;--x-copy:1;--x-copy:1;--y:2;}"_qs);
+    fixture.editor().duplicateVariable(x.id, x.rulesetId);
+    QCOMPARE(fixture.text(), u":root{--x:1;--x-copy:1;--x-copy:1;--y:2;}"_qs);
     QVERIFY(test::letOneTurnPass());
-    bench.undoManager.undo();
-    QCOMPARE(bench.ruleset(u":root")->properties().at(1).id, *copy);
-    bench.undoManager.undo();
-    QCOMPARE(bench.text(), u":root{--x:1;--y:2;}"_qs);
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.ruleset(u":root")->properties().at(1).id, *copy);
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.text(), u":root{--x:1;--y:2;}"_qs);
 }
 
 void tst_VariableEdits::deleteAndUndo()
 {
-    VariablesBench bench(u":root{--a:1;/* keep */ --b:2 /* tail */;--c:3} .x{--d:4}"_qs);
-    const auto b = bench.declaration(u"--b");
-    const auto d = bench.declaration(u"--d");
-    const model::CSSProperty original = bench.ruleset(u":root")->properties().at(1);
-    bench.workspace.setSelectedVariablePropertyId(b.id);
-    bench.workspace.setSelectedVariableRulesetId(b.rulesetId);
+    VariablesFixture fixture(u":root{--a:1;/* keep */ --b:2 /* tail */;--c:3} .x{--d:4}"_qs);
+    const auto b = fixture.declaration(u"--b");
+    const auto d = fixture.declaration(u"--d");
+    const model::CSSProperty original = fixture.ruleset(u":root")->properties().at(1);
+    fixture.workspace.setSelectedVariablePropertyId(b.id);
+    fixture.workspace.setSelectedVariableRulesetId(b.rulesetId);
 
     // Deleting another variable leaves the selection.
-    bench.editor().deleteVariable(d.id, d.rulesetId);
-    QCOMPARE(bench.workspace.selectedVariablePropertyId(), std::optional(b.id));
+    fixture.editor().deleteVariable(d.id, d.rulesetId);
+    QCOMPARE(fixture.workspace.selectedVariablePropertyId(), std::optional(b.id));
     QVERIFY(test::letOneTurnPass());
 
-    bench.editor().deleteVariable(b.id, b.rulesetId);
-    QCOMPARE(bench.text(), u":root{--a:1;--c:3;} .x{}"_qs);
-    QVERIFY(!bench.workspace.selectedVariablePropertyId());
-    QVERIFY(!bench.workspace.selectedVariableRulesetId());
+    fixture.editor().deleteVariable(b.id, b.rulesetId);
+    QCOMPARE(fixture.text(), u":root{--a:1;--c:3;} .x{}"_qs);
+    QVERIFY(!fixture.workspace.selectedVariablePropertyId());
+    QVERIFY(!fixture.workspace.selectedVariableRulesetId());
     QVERIFY(test::letOneTurnPass());
 
     // Undo puts it back with its id and comments; at the end when the
     // ruleset has become shorter.
-    const auto a = bench.declaration(u"--a");
-    const auto c = bench.declaration(u"--c");
-    bench.editor().deleteVariable(a.id, a.rulesetId);
-    bench.editor().deleteVariable(c.id, c.rulesetId);
+    const auto a = fixture.declaration(u"--a");
+    const auto c = fixture.declaration(u"--c");
+    fixture.editor().deleteVariable(a.id, a.rulesetId);
+    fixture.editor().deleteVariable(c.id, c.rulesetId);
     QVERIFY(test::letOneTurnPass());
-    bench.undoManager.undo(); // both of the last turn
-    QCOMPARE(bench.text(), u":root{--a:1;--c:3;} .x{}"_qs);
+    fixture.undoManager.undo(); // both of the last turn
+    QCOMPARE(fixture.text(), u":root{--a:1;--c:3;} .x{}"_qs);
     QVERIFY(test::letOneTurnPass());
-    bench.editor().deleteVariable(a.id, a.rulesetId);
+    fixture.editor().deleteVariable(a.id, a.rulesetId);
     QVERIFY(test::letOneTurnPass());
-    bench.undoManager.undo(); // --a
-    bench.undoManager.undo(); // --b, at index 1
-    QCOMPARE(bench.ruleset(u":root")->properties().at(1), original);
-    QVERIFY(!bench.workspace.selectedVariablePropertyId());
+    fixture.undoManager.undo(); // --a
+    fixture.undoManager.undo(); // --b, at index 1
+    QCOMPARE(fixture.ruleset(u":root")->properties().at(1), original);
+    QVERIFY(!fixture.workspace.selectedVariablePropertyId());
 }
 
 void tst_VariableEdits::withoutUndoManager()
 {
-    VariablesBench bench(u":root{--a:1;--b:2}"_qs, VariablesBench::Undo::Absent);
-    const auto a = bench.declaration(u"--a");
-    bench.editor().updateVariable(a.id, a.rulesetId, u"5"_qs);
-    bench.editor().renameVariable(a.id, a.rulesetId, u"--z"_qs);
-    bench.editor().duplicateVariable(a.id, a.rulesetId);
-    QCOMPARE(bench.text(), u":root{--z:5;--z-copy:5;--b:2;}"_qs);
+    VariablesFixture fixture(u":root{--a:1;--b:2}"_qs, VariablesFixture::Undo::Absent);
+    const auto a = fixture.declaration(u"--a");
+    fixture.editor().updateVariable(a.id, a.rulesetId, u"5"_qs);
+    fixture.editor().renameVariable(a.id, a.rulesetId, u"--z"_qs);
+    fixture.editor().duplicateVariable(a.id, a.rulesetId);
+    QCOMPARE(fixture.text(), u":root{--z:5;--z-copy:5;--b:2;}"_qs);
     // Moves need the undo manager.
-    bench.editor().moveVariable(a.id, std::nullopt);
-    QCOMPARE(bench.text(), u":root{--z:5;--z-copy:5;--b:2;}"_qs);
+    fixture.editor().moveVariable(a.id, std::nullopt);
+    QCOMPARE(fixture.text(), u":root{--z:5;--z-copy:5;--b:2;}"_qs);
     QVERIFY(test::letOneTurnPass());
-    QVERIFY(bench.file->hasUnsavedChanges());
+    QVERIFY(fixture.file->hasUnsavedChanges());
 }
 
 void tst_VariableEdits::move_data()
@@ -308,59 +308,59 @@ void tst_VariableEdits::move()
     QFETCH(QString, moved);
     QFETCH(bool, registered);
 
-    VariablesBench bench(css);
-    const QString original = bench.text();
-    const canvas::DeclarationId sourceId = bench.declaration(source).id;
+    VariablesFixture fixture(css);
+    const QString original = fixture.text();
+    const canvas::DeclarationId sourceId = fixture.declaration(source).id;
     std::optional<canvas::DeclarationId> beforeId;
     if (!before.isEmpty())
-        beforeId = bench.declaration(before).id;
-    bench.editor().moveVariable(sourceId, beforeId);
-    QCOMPARE(bench.text(), moved);
-    QCOMPARE(bench.undoManager.canUndo(), registered);
+        beforeId = fixture.declaration(before).id;
+    fixture.editor().moveVariable(sourceId, beforeId);
+    QCOMPARE(fixture.text(), moved);
+    QCOMPARE(fixture.undoManager.canUndo(), registered);
     if (!registered)
         return;
-    QCOMPARE(bench.undoManager.undoActionName(), u"Move Variable"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Move Variable"_qs);
     QVERIFY(test::letOneTurnPass());
     // Undo puts it back where it came from, redo where the move put it.
-    bench.undoManager.undo();
-    QCOMPARE(bench.text(), original);
-    QCOMPARE(bench.undoManager.redoActionName(), u"Move Variable"_qs);
-    bench.undoManager.redo();
-    QCOMPARE(bench.text(), moved);
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.text(), original);
+    QCOMPARE(fixture.undoManager.redoActionName(), u"Move Variable"_qs);
+    fixture.undoManager.redo();
+    QCOMPARE(fixture.text(), moved);
     // The id survives.
-    QCOMPARE(bench.declaration(source).id, sourceId);
+    QCOMPARE(fixture.declaration(source).id, sourceId);
 }
 
 void tst_VariableEdits::moveUndoRedoAlternate()
 {
     // --a leaves :root for .x; its next variable was the first one of .x,
     // yet undo brings it back into :root at its old place.
-    VariablesBench bench(u":root{--a:1;color:red} .x{--b:2;--c:3}"_qs);
-    const QString original = bench.text();
-    bench.editor().moveVariable(bench.declaration(u"--a").id, bench.declaration(u"--c").id);
+    VariablesFixture fixture(u":root{--a:1;color:red} .x{--b:2;--c:3}"_qs);
+    const QString original = fixture.text();
+    fixture.editor().moveVariable(fixture.declaration(u"--a").id, fixture.declaration(u"--c").id);
     const QString moved = u":root{color:red;} .x{--b:2;--a:1;--c:3;}"_qs;
-    QCOMPARE(bench.text(), moved);
+    QCOMPARE(fixture.text(), moved);
     QVERIFY(test::letOneTurnPass());
     for (int round = 0; round < 3; ++round) {
-        bench.undoManager.undo();
-        QCOMPARE(bench.text(), original);
-        bench.undoManager.redo();
-        QCOMPARE(bench.text(), moved);
+        fixture.undoManager.undo();
+        QCOMPARE(fixture.text(), original);
+        fixture.undoManager.redo();
+        QCOMPARE(fixture.text(), moved);
     }
 }
 
 void tst_VariableEdits::moveStepOfVanishedDeclarationEndsChain()
 {
-    VariablesBench bench(u":root{--a:1;--b:2;--c:3}"_qs);
-    const auto a = bench.declaration(u"--a");
-    bench.editor().moveVariable(a.id, std::nullopt);
+    VariablesFixture fixture(u":root{--a:1;--b:2;--c:3}"_qs);
+    const auto a = fixture.declaration(u"--a");
+    fixture.editor().moveVariable(a.id, std::nullopt);
     QVERIFY(test::letOneTurnPass());
     // Gone without a step of its own (as through the code tab).
-    bench.ruleset(u":root")->modifyProperties([](QList<model::CSSProperty> &properties) { properties.removeLast(); });
-    const QString before = bench.text();
-    bench.undoManager.undo();
-    QCOMPARE(bench.text(), before);
-    QVERIFY(!bench.undoManager.canRedo());
+    fixture.ruleset(u":root")->modifyProperties([](QList<model::CSSProperty> &properties) { properties.removeLast(); });
+    const QString before = fixture.text();
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.text(), before);
+    QVERIFY(!fixture.undoManager.canRedo());
 }
 
 void tst_VariableEdits::stepNames_data()
@@ -377,9 +377,9 @@ void tst_VariableEdits::stepNames_data()
 void tst_VariableEdits::stepNames()
 {
     QFETCH(int, operation);
-    VariablesBench bench(u":root{--a:1;--b:2}"_qs);
-    const auto a = bench.declaration(u"--a");
-    variables::VariableEdits editor = bench.editor();
+    VariablesFixture fixture(u":root{--a:1;--b:2}"_qs);
+    const auto a = fixture.declaration(u"--a");
+    variables::VariableEdits editor = fixture.editor();
     switch (operation) {
     case 0:
         editor.updateVariable(a.id, a.rulesetId, u"2"_qs);
@@ -397,7 +397,7 @@ void tst_VariableEdits::stepNames()
         editor.moveVariable(a.id, std::nullopt);
         break;
     }
-    QTEST(bench.undoManager.undoActionName(), "name");
+    QTEST(fixture.undoManager.undoActionName(), "name");
 }
 
 QTEST_GUILESS_MAIN(tst_VariableEdits)

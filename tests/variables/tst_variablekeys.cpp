@@ -25,7 +25,7 @@
 #include <memory>
 
 using namespace velorin;
-using test::VariablesBench;
+using test::VariablesFixture;
 using variables::VariableRow;
 
 namespace {
@@ -33,10 +33,10 @@ namespace {
 // The tab between a stand-in for the sidebar's file tree (first in the
 // window's focus chain, where Qt sends the focus of a hidden field) and a
 // field after it.
-struct KeysBench : VariablesBench
+struct KeysFixture : VariablesFixture
 {
-    explicit KeysBench(const QString &css)
-        : VariablesBench(css)
+    explicit KeysFixture(const QString &css)
+        : VariablesFixture(css)
     {
         auto *layout = new QHBoxLayout(&window);
         tree = new QTreeView(&window);
@@ -170,50 +170,50 @@ void tst_VariableKeys::closingAFieldKeepsFocusInList()
     QFETCH(int, key);
     QFETCH(bool, valueFieldFollows);
 
-    KeysBench bench(u":root{--a:1px;--b:2px;--c:3px}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    const canvas::DeclarationId b = bench.id(u"--b");
+    KeysFixture fixture(u":root{--a:1px;--b:2px;--c:3px}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    const canvas::DeclarationId b = fixture.id(u"--b");
     if (rename)
-        bench.clickName(u"--b");
+        fixture.clickName(u"--b");
     else
-        bench.clickValue(u"--b");
-    VariableRow *row = bench.list()->rowWidget(b);
+        fixture.clickValue(u"--b");
+    VariableRow *row = fixture.list()->rowWidget(b);
     QVERIFY(row);
     QLineEdit *field = rename ? row->nameField() : row->valueField();
     QTRY_VERIFY(field->hasFocus());
     field->selectAll();
     QTest::keyClicks(field, typed);
-    KeysBench::key(Qt::Key(key));
+    KeysFixture::key(Qt::Key(key));
 
-    QTEST(bench.text(), "text");
-    QCOMPARE(QApplication::focusWidget(), bench.list());
-    QCOMPARE(bench.list()->currentVariable(), std::optional(b));
+    QTEST(fixture.text(), "text");
+    QCOMPARE(QApplication::focusWidget(), fixture.list());
+    QCOMPARE(fixture.list()->currentVariable(), std::optional(b));
     if (valueFieldFollows) {
         QTRY_VERIFY(row->valueField()->hasFocus());
-        KeysBench::key(Qt::Key_Escape);
-        QCOMPARE(QApplication::focusWidget(), bench.list());
+        KeysFixture::key(Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), fixture.list());
     }
     // The next key moves in the list, not in the file tree.
-    KeysBench::key(Qt::Key_Down);
-    QCOMPARE(bench.selectedName(), u"--c"_qs);
-    QCOMPARE(bench.tree->currentIndex().row(), 0);
+    KeysFixture::key(Qt::Key_Down);
+    QCOMPARE(fixture.selectedName(), u"--c"_qs);
+    QCOMPARE(fixture.tree->currentIndex().row(), 0);
 }
 
 void tst_VariableKeys::keysThatAFieldLeavesStayInTheField()
 {
     // Down on a value without a number is the text field's; the list under
     // the field neither moves nor selects.
-    KeysBench bench(u":root{--a:red;--b:blue}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.clickValue(u"--a");
-    VariableRow *row = bench.row(u"--a");
+    KeysFixture fixture(u":root{--a:red;--b:blue}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.clickValue(u"--a");
+    VariableRow *row = fixture.row(u"--a");
     QTRY_VERIFY(row->valueField()->hasFocus());
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
-        KeysBench::key(key);
+        KeysFixture::key(key);
         QVERIFY(row->valueField()->hasFocus());
         QVERIFY(row->isEditingValue());
-        QCOMPARE(bench.selectedName(), u"--a"_qs);
-        QCOMPARE(bench.list()->currentVariable(), std::optional(bench.id(u"--a")));
+        QCOMPARE(fixture.selectedName(), u"--a"_qs);
+        QCOMPARE(fixture.list()->currentVariable(), std::optional(fixture.id(u"--a")));
     }
 }
 
@@ -239,28 +239,28 @@ void tst_VariableKeys::arrowKeysMoveBetweenVariables()
     QFETCH(QList<int>, keys);
     QFETCH(QString, current);
 
-    KeysBench bench(u":root{--a:1;--b:2} .x{color:red} .c{--c:3;--d:4}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.tabIntoList();
+    KeysFixture fixture(u":root{--a:1;--b:2} .x{color:red} .c{--c:3;--d:4}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.tabIntoList();
     for (int key : std::as_const(keys))
-        KeysBench::key(Qt::Key(key));
-    QCOMPARE(bench.list()->currentVariable(), std::optional(bench.id(current)));
-    QTEST(bench.selectedName(), "selected");
-    QCOMPARE(QApplication::focusWidget(), bench.list());
+        KeysFixture::key(Qt::Key(key));
+    QCOMPARE(fixture.list()->currentVariable(), std::optional(fixture.id(current)));
+    QTEST(fixture.selectedName(), "selected");
+    QCOMPARE(QApplication::focusWidget(), fixture.list());
 }
 
 void tst_VariableKeys::tabArrivesOnTheSelectedVariable()
 {
-    KeysBench bench(u":root{--a:1;--b:2;--c:3}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    const auto b = bench.declaration(u"--b");
+    KeysFixture fixture(u":root{--a:1;--b:2;--c:3}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    const auto b = fixture.declaration(u"--b");
     // As the canvas does after adding a variable.
-    bench.workspace.setSelectedVariablePropertyId(b.id);
-    bench.workspace.setSelectedVariableRulesetId(b.rulesetId);
-    bench.tabIntoList();
-    QCOMPARE(bench.list()->currentVariable(), std::optional(b.id));
-    KeysBench::key(Qt::Key_Down);
-    QCOMPARE(bench.selectedName(), u"--c"_qs);
+    fixture.workspace.setSelectedVariablePropertyId(b.id);
+    fixture.workspace.setSelectedVariableRulesetId(b.rulesetId);
+    fixture.tabIntoList();
+    QCOMPARE(fixture.list()->currentVariable(), std::optional(b.id));
+    KeysFixture::key(Qt::Key_Down);
+    QCOMPARE(fixture.selectedName(), u"--c"_qs);
 }
 
 void tst_VariableKeys::movingScrollsToTheVariable()
@@ -268,21 +268,21 @@ void tst_VariableKeys::movingScrollsToTheVariable()
     QString css = u":root{"_qs;
     for (int i = 0; i < 60; ++i)
         css += u"--v"_qs + QString::number(i) + u":1px;"_qs;
-    KeysBench bench(css + u'}');
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.tabIntoList();
-    const auto visible = [&bench](QStringView name) {
-        return bench.viewport()->rect().contains(bench.list()->variableRect(bench.id(name)));
+    KeysFixture fixture(css + u'}');
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.tabIntoList();
+    const auto visible = [&fixture](QStringView name) {
+        return fixture.viewport()->rect().contains(fixture.list()->variableRect(fixture.id(name)));
     };
-    KeysBench::key(Qt::Key_End);
+    KeysFixture::key(Qt::Key_End);
     QTRY_VERIFY(visible(u"--v59"));
-    QVERIFY(bench.list()->verticalScrollBar()->value() > 0);
-    KeysBench::key(Qt::Key_Home);
+    QVERIFY(fixture.list()->verticalScrollBar()->value() > 0);
+    KeysFixture::key(Qt::Key_Home);
     QTRY_VERIFY(visible(u"--v0"));
     // Down step by step keeps the variable reached in view.
     for (int i = 0; i < 20; ++i)
-        KeysBench::key(Qt::Key_Down);
-    QCOMPARE(bench.selectedName(), u"--v20"_qs);
+        KeysFixture::key(Qt::Key_Down);
+    QCOMPARE(fixture.selectedName(), u"--v20"_qs);
     QTRY_VERIFY(visible(u"--v20"));
 }
 
@@ -290,29 +290,29 @@ void tst_VariableKeys::focusMarkOnlyFromTheKeyboard()
 {
     // A click selects without marking a row; the keyboard marks the
     // variable it stands on.
-    KeysBench bench(u":root{--a:red;--b:blue}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    const canvas::DeclarationId a = bench.id(u"--a");
-    bench.clickValue(u"--a");
-    VariableRow *row = bench.row(u"--a");
+    KeysFixture fixture(u":root{--a:red;--b:blue}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    const canvas::DeclarationId a = fixture.id(u"--a");
+    fixture.clickValue(u"--a");
+    VariableRow *row = fixture.row(u"--a");
     QTRY_VERIFY(row->valueField()->hasFocus());
-    QTest::mouseClick(bench.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      bench.list()->variableRect(bench.id(u"--b")).topLeft() + QPoint(200, 2 * 43));
-    QTRY_COMPARE(QApplication::focusWidget(), bench.list());
-    QVERIFY(!bench.list()->focusFrameId());
+    QTest::mouseClick(fixture.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      fixture.list()->variableRect(fixture.id(u"--b")).topLeft() + QPoint(200, 2 * 43));
+    QTRY_COMPARE(QApplication::focusWidget(), fixture.list());
+    QVERIFY(!fixture.list()->focusFrameId());
     QVERIFY(!row->showsFocusFrame());
 
-    bench.clickValue(u"--a");
+    fixture.clickValue(u"--a");
     QTRY_VERIFY(row->valueField()->hasFocus());
-    KeysBench::key(Qt::Key_Escape);
-    QCOMPARE(bench.list()->focusFrameId(), std::optional(a));
+    KeysFixture::key(Qt::Key_Escape);
+    QCOMPARE(fixture.list()->focusFrameId(), std::optional(a));
     // The row widget kept over the painted row carries the mark.
     QVERIFY(row->showsFocusFrame());
-    KeysBench::key(Qt::Key_Down);
-    QCOMPARE(bench.list()->focusFrameId(), std::optional(bench.id(u"--b")));
+    KeysFixture::key(Qt::Key_Down);
+    QCOMPARE(fixture.list()->focusFrameId(), std::optional(fixture.id(u"--b")));
     QVERIFY(!row->showsFocusFrame());
-    bench.tree->setFocus(Qt::TabFocusReason);
-    QVERIFY(!bench.list()->focusFrameId());
+    fixture.tree->setFocus(Qt::TabFocusReason);
+    QVERIFY(!fixture.list()->focusFrameId());
 }
 
 void tst_VariableKeys::renameKeys_data()
@@ -326,21 +326,21 @@ void tst_VariableKeys::renameKeys_data()
 void tst_VariableKeys::renameKeys()
 {
     QFETCH(int, key);
-    KeysBench bench(u":root{--a:1;--b:2} .c{width:var(--b)}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.tabIntoList();
-    KeysBench::key(Qt::Key_Down);
-    KeysBench::key(Qt::Key(key));
-    VariableRow *row = bench.row(u"--b");
+    KeysFixture fixture(u":root{--a:1;--b:2} .c{width:var(--b)}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.tabIntoList();
+    KeysFixture::key(Qt::Key_Down);
+    KeysFixture::key(Qt::Key(key));
+    VariableRow *row = fixture.row(u"--b");
     QVERIFY(row && row->isRenamingName());
-    QCOMPARE(bench.list()->renamingId(), std::optional(bench.id(u"--b")));
+    QCOMPARE(fixture.list()->renamingId(), std::optional(fixture.id(u"--b")));
     QTRY_VERIFY(row->nameField()->hasFocus());
-    QCOMPARE(bench.selectedName(), u"--b"_qs);
+    QCOMPARE(fixture.selectedName(), u"--b"_qs);
 
     row->nameField()->selectAll();
     QTest::keyClicks(row->nameField(), u"gap"_qs);
-    KeysBench::key(Qt::Key_Return);
-    QCOMPARE(bench.text(), u":root{--a:1;--gap:2;} .c{width:var(--gap);}"_qs);
+    KeysFixture::key(Qt::Key_Return);
+    QCOMPARE(fixture.text(), u":root{--a:1;--gap:2;} .c{width:var(--gap);}"_qs);
     QTRY_VERIFY(row->valueField()->hasFocus());
 }
 
@@ -348,25 +348,25 @@ void tst_VariableKeys::shiftTabLeavesARenameOpen()
 {
     // As any loss of the focus, Shift+Tab leaves the rename as typed; F2
     // goes back into it.
-    KeysBench bench(u":root{--a:1;--b:2}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.tabIntoList();
-    KeysBench::key(Qt::Key_F2);
-    VariableRow *row = bench.row(u"--a");
+    KeysFixture fixture(u":root{--a:1;--b:2}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.tabIntoList();
+    KeysFixture::key(Qt::Key_F2);
+    VariableRow *row = fixture.row(u"--a");
     QTRY_VERIFY(row->nameField()->hasFocus());
     row->nameField()->selectAll();
     QTest::keyClicks(row->nameField(), u"--half"_qs);
-    KeysBench::key(Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), bench.list());
+    KeysFixture::key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), fixture.list());
     QVERIFY(row->isRenamingName());
-    QCOMPARE(bench.list()->currentVariable(), std::optional(bench.id(u"--a")));
+    QCOMPARE(fixture.list()->currentVariable(), std::optional(fixture.id(u"--a")));
 
-    KeysBench::key(Qt::Key_F2);
+    KeysFixture::key(Qt::Key_F2);
     QCOMPARE(QApplication::focusWidget(), row->nameField());
     QCOMPARE(row->nameField()->text(), u"--half"_qs);
-    KeysBench::key(Qt::Key_Escape);
-    QCOMPARE(QApplication::focusWidget(), bench.list());
-    QCOMPARE(bench.text(), u":root{--a:1;--b:2;}"_qs);
+    KeysFixture::key(Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), fixture.list());
+    QCOMPARE(fixture.text(), u":root{--a:1;--b:2;}"_qs);
 }
 
 void tst_VariableKeys::tabThroughTheValueField_data()
@@ -379,12 +379,12 @@ void tst_VariableKeys::tabThroughTheValueField_data()
 void tst_VariableKeys::tabThroughTheValueField()
 {
     QFETCH(bool, backwards);
-    KeysBench bench(u":root{--a:1px;--b:2px;--c:3px}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.tabIntoList();
-    KeysBench::key(Qt::Key_Down);
-    KeysBench::key(Qt::Key_Tab);
-    VariableRow *row = bench.row(u"--b");
+    KeysFixture fixture(u":root{--a:1px;--b:2px;--c:3px}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.tabIntoList();
+    KeysFixture::key(Qt::Key_Down);
+    KeysFixture::key(Qt::Key_Tab);
+    VariableRow *row = fixture.row(u"--b");
     QVERIFY(row && row->isEditingValue());
     // At once, not a moment later as after a click.
     QCOMPARE(QApplication::focusWidget(), row->valueField());
@@ -393,17 +393,17 @@ void tst_VariableKeys::tabThroughTheValueField()
     row->valueField()->selectAll();
     QTest::keyClicks(row->valueField(), u"5px"_qs);
     if (backwards)
-        KeysBench::key(Qt::Key_Backtab, Qt::ShiftModifier);
+        KeysFixture::key(Qt::Key_Backtab, Qt::ShiftModifier);
     else
-        KeysBench::key(Qt::Key_Tab);
+        KeysFixture::key(Qt::Key_Tab);
     // Leaving the field commits it, either way.
-    QCOMPARE(bench.text(), u":root{--a:1px;--b:5px;--c:3px;}"_qs);
+    QCOMPARE(fixture.text(), u":root{--a:1px;--b:5px;--c:3px;}"_qs);
     QVERIFY(!row->isEditingValue());
     if (backwards) {
-        QCOMPARE(QApplication::focusWidget(), bench.list());
-        QCOMPARE(bench.list()->currentVariable(), std::optional(bench.id(u"--b")));
+        QCOMPARE(QApplication::focusWidget(), fixture.list());
+        QCOMPARE(fixture.list()->currentVariable(), std::optional(fixture.id(u"--b")));
     } else {
-        QCOMPARE(QApplication::focusWidget(), bench.after);
+        QCOMPARE(QApplication::focusWidget(), fixture.after);
     }
 }
 
@@ -411,57 +411,57 @@ void tst_VariableKeys::shiftTabFromListGoesBack()
 {
     // Shift+Tab from the field after the list lands on the list, Shift+Tab
     // again on the tree before it.
-    KeysBench bench(u":root{--a:1px}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.after->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(bench.after->hasFocus());
-    KeysBench::key(Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), bench.list());
-    KeysBench::key(Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), bench.tree);
+    KeysFixture fixture(u":root{--a:1px}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.after->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(fixture.after->hasFocus());
+    KeysFixture::key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), fixture.list());
+    KeysFixture::key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), fixture.tree);
 }
 
 void tst_VariableKeys::tabNeverStopsOnARowsSwatch()
 {
     // The widget of the row last edited stays over its row, swatch and all,
     // at the end of the window's chain.
-    KeysBench bench(u":root{--brand:#336699}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    const QRect rect = bench.list()->variableRect(bench.id(u"--brand"));
-    QTest::mouseClick(bench.viewport(), Qt::LeftButton, Qt::NoModifier,
+    KeysFixture fixture(u":root{--brand:#336699}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    const QRect rect = fixture.list()->variableRect(fixture.id(u"--brand"));
+    QTest::mouseClick(fixture.viewport(), Qt::LeftButton, Qt::NoModifier,
                       variables::look::rowGeometry(rect, true).valueText.center());
-    VariableRow *row = bench.row(u"--brand");
+    VariableRow *row = fixture.row(u"--brand");
     QTRY_VERIFY(row->valueField()->hasFocus());
-    KeysBench::key(Qt::Key_Escape);
+    KeysFixture::key(Qt::Key_Escape);
     QVERIFY(row->swatch() && row->swatch()->isVisible());
 
-    bench.after->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(bench.after->hasFocus());
-    KeysBench::key(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), bench.tree);
-    KeysBench::key(Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), bench.after);
+    fixture.after->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(fixture.after->hasFocus());
+    KeysFixture::key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), fixture.tree);
+    KeysFixture::key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), fixture.after);
 }
 
 void tst_VariableKeys::currentStaysInPlaceWhenItsVariableGoes()
 {
-    KeysBench bench(u":root{--a:1;--b:2;--c:3}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.tabIntoList();
-    KeysBench::key(Qt::Key_Down);
-    const auto b = bench.declaration(u"--b");
-    bench.editor().deleteVariable(b.id, b.rulesetId);
-    QTRY_COMPARE(bench.list()->listModel()->rowCount(), 3);
-    QCOMPARE(bench.list()->currentVariable(), std::optional(bench.id(u"--c")));
-    KeysBench::key(Qt::Key_Up);
-    QCOMPARE(bench.selectedName(), u"--a"_qs);
+    KeysFixture fixture(u":root{--a:1;--b:2;--c:3}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.tabIntoList();
+    KeysFixture::key(Qt::Key_Down);
+    const auto b = fixture.declaration(u"--b");
+    fixture.editor().deleteVariable(b.id, b.rulesetId);
+    QTRY_COMPARE(fixture.list()->listModel()->rowCount(), 3);
+    QCOMPARE(fixture.list()->currentVariable(), std::optional(fixture.id(u"--c")));
+    KeysFixture::key(Qt::Key_Up);
+    QCOMPARE(fixture.selectedName(), u"--a"_qs);
 }
 
 void tst_VariableKeys::accessibleNames()
 {
-    KeysBench bench(u":root{--brand:#336699;--gap:4px}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(bench.list());
+    KeysFixture fixture(u":root{--brand:#336699;--gap:4px}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(fixture.list());
     QVERIFY(list);
     QCOMPARE(list->text(QAccessible::Name), u"Variables"_qs);
     QStringList items;
@@ -469,15 +469,15 @@ void tst_VariableKeys::accessibleNames()
         items.append(list->child(i)->text(QAccessible::Name));
     QCOMPARE(items, (QStringList{u":root"_qs, u"--brand: #336699"_qs, u"--gap: 4px"_qs}));
 
-    bench.clickName(u"--gap");
-    VariableRow *row = bench.row(u"--gap");
+    fixture.clickName(u"--gap");
+    VariableRow *row = fixture.row(u"--gap");
     QVERIFY(row);
     QCOMPARE(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), u"--gap: 4px"_qs);
     QCOMPARE(QAccessible::queryAccessibleInterface(row->nameField())->text(QAccessible::Name), u"Variable name"_qs);
     QCOMPARE(QAccessible::queryAccessibleInterface(row->valueField())->text(QAccessible::Name), u"Variable value"_qs);
     // A stored change is read at once.
-    const auto gap = bench.declaration(u"--gap");
-    bench.editor().updateVariable(gap.id, gap.rulesetId, u"6px"_qs);
+    const auto gap = fixture.declaration(u"--gap");
+    fixture.editor().updateVariable(gap.id, gap.rulesetId, u"6px"_qs);
     QTRY_COMPARE(list->child(2)->text(QAccessible::Name), u"--gap: 6px"_qs);
     QTRY_COMPARE(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), u"--gap: 6px"_qs);
 }
@@ -487,9 +487,9 @@ void tst_VariableKeys::accessibleNames()
 // node, and the list's own focus and selection events count its rows.
 void tst_VariableKeys::accessibleRoles()
 {
-    KeysBench bench(u":root{--brand:#336699;--gap:4px} .a{--x:1px}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(bench.list());
+    KeysFixture fixture(u":root{--brand:#336699;--gap:4px} .a{--x:1px}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(fixture.list());
     QVERIFY(list);
     QCOMPARE(list->role(), QAccessible::List);
     QList<QAccessible::Role> roles;
@@ -506,9 +506,9 @@ void tst_VariableKeys::accessibleRoles()
     QVERIFY(header->state().expanded);
     QVERIFY(!header->state().focusable);
 
-    bench.tabIntoList();
-    KeysBench::key(Qt::Key_Down);
-    const int current = bench.list()->currentIndex().row();
+    fixture.tabIntoList();
+    KeysFixture::key(Qt::Key_Down);
+    const int current = fixture.list()->currentIndex().row();
     QVERIFY(current > 0);
     QAccessibleInterface *focused = list->child(current);
     QVERIFY(focused->state().focused);
@@ -521,7 +521,7 @@ void tst_VariableKeys::accessibleRoles()
     QCOMPARE(saying, 1);
 
     // A collapsed group's header says so, and its variables leave the list.
-    QVERIFY(bench.variables.toggleGroup(bench.declaration(u"--brand").rulesetId));
+    QVERIFY(fixture.variables.toggleGroup(fixture.declaration(u"--brand").rulesetId));
     QTRY_COMPARE(list->childCount(), 3);
     QVERIFY(!list->child(0)->state().expanded);
     QCOMPARE(list->child(0)->text(QAccessible::Name), u":root"_qs);

@@ -107,14 +107,14 @@ void tst_VariableLists::derive()
     QFETCH(QString, search);
     QFETCH(QStringList, collapsed);
 
-    test::VariablesBench bench(css);
+    test::VariablesFixture fixture(css);
     QSet<canvas::RulesetId> collapsedIds;
     for (const QString &group : std::as_const(collapsed)) {
         const qsizetype hash = group.indexOf(u'#');
-        collapsedIds.insert(hash < 0 ? bench.ruleset(group)->id()
-                                     : bench.ruleset(group.first(hash), group.sliced(hash + 1).toInt())->id());
+        collapsedIds.insert(hash < 0 ? fixture.ruleset(group)->id()
+                                     : fixture.ruleset(group.first(hash), group.sliced(hash + 1).toInt())->id());
     }
-    const VariableLists lists = deriveVariableLists(bench.file->rulesets(), search, collapsedIds);
+    const VariableLists lists = deriveVariableLists(fixture.file->rulesets(), search, collapsedIds);
     QTEST(lists.entryCount, "entryCount");
     QTEST(describeGroups(lists), "groups");
     QTEST(describeEntries(lists), "entries");
@@ -123,8 +123,9 @@ void tst_VariableLists::derive()
 void tst_VariableLists::groupsMatchEntries()
 {
     // Every shown item is the entry at its flat index.
-    test::VariablesBench bench(u":root{--a:1;--b:2} .x{--c:3} .y{--d:4;--e:5;--f:6}"_qs);
-    const VariableLists lists = deriveVariableLists(bench.file->rulesets(), QString(), {bench.ruleset(u".x")->id()});
+    test::VariablesFixture fixture(u":root{--a:1;--b:2} .x{--c:3} .y{--d:4;--e:5;--f:6}"_qs);
+    const VariableLists lists =
+        deriveVariableLists(fixture.file->rulesets(), QString(), {fixture.ruleset(u".x")->id()});
     qsizetype next = 0;
     for (const VarGroup &group : lists.filteredGroups) {
         for (const VarGroup::Item &item : group.items) {
@@ -137,10 +138,10 @@ void tst_VariableLists::groupsMatchEntries()
 
 void tst_VariableLists::entriesCarryIds()
 {
-    test::VariablesBench bench(u".a{color:red;--x:1} .b{--y:var(--x)}"_qs);
-    const QList<variables::VariableEntry> entries = variables::variableEntries(bench.file->rulesets());
+    test::VariablesFixture fixture(u".a{color:red;--x:1} .b{--y:var(--x)}"_qs);
+    const QList<variables::VariableEntry> entries = variables::variableEntries(fixture.file->rulesets());
     QCOMPARE(entries.size(), 2);
-    const auto y = bench.declaration(u"--y");
+    const auto y = fixture.declaration(u"--y");
     QCOMPARE(entries[1].propertyId, y.id);
     QCOMPARE(entries[1].rulesetId, y.rulesetId);
     QCOMPARE(entries[1].value, u"var(--x)"_qs);

@@ -26,9 +26,9 @@ namespace {
 // the list does: rename mode follows onBeginRename, onRename (when
 // accepted) and onCancelRename; names are refused as the edits refuse
 // them; values are refused when they hold a ";".
-struct RowBench
+struct RowFixture
 {
-    explicit RowBench(const QString &value, const QString &name = u"--space"_qs)
+    explicit RowFixture(const QString &value, const QString &name = u"--space"_qs)
     {
         const model::CSSProperty property(name, value);
         const model::CSSRuleset ruleset(u".x"_qs, {property});
@@ -135,53 +135,53 @@ void tst_VariableRow::renameKeys()
     QFETCH(bool, renameOpen);
     QFETCH(bool, valueOpen);
 
-    RowBench bench(u"12px"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.row->tapName();
-    QVERIFY(bench.row->isRenamingName());
-    QTRY_VERIFY(bench.row->nameField()->hasFocus());
-    QCOMPARE(bench.row->nameField()->text(), u"--space"_qs);
-    bench.row->nameField()->clear();
-    QTest::keyClicks(bench.row->nameField(), typed);
-    QTest::keyClick(bench.row->nameField(), Qt::Key(key));
+    RowFixture fixture(u"12px"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.row->tapName();
+    QVERIFY(fixture.row->isRenamingName());
+    QTRY_VERIFY(fixture.row->nameField()->hasFocus());
+    QCOMPARE(fixture.row->nameField()->text(), u"--space"_qs);
+    fixture.row->nameField()->clear();
+    QTest::keyClicks(fixture.row->nameField(), typed);
+    QTest::keyClick(fixture.row->nameField(), Qt::Key(key));
 
-    QTEST(bench.log, "log");
-    QCOMPARE(bench.row->isRenamingName(), renameOpen);
-    QCOMPARE(bench.row->isEditingValue(), valueOpen);
+    QTEST(fixture.log, "log");
+    QCOMPARE(fixture.row->isRenamingName(), renameOpen);
+    QCOMPARE(fixture.row->isEditingValue(), valueOpen);
     if (renameOpen) {
-        QCOMPARE(bench.row->nameField()->text(), typed);
-        QVERIFY(bench.row->nameField()->hasFocus());
+        QCOMPARE(fixture.row->nameField()->text(), typed);
+        QVERIFY(fixture.row->nameField()->hasFocus());
     }
     if (valueOpen) {
         // The stored value, focused a moment later.
-        QCOMPARE(bench.row->valueField()->text(), u"12px"_qs);
-        QTRY_VERIFY(bench.row->valueField()->hasFocus());
+        QCOMPARE(fixture.row->valueField()->text(), u"12px"_qs);
+        QTRY_VERIFY(fixture.row->valueField()->hasFocus());
     }
 }
 
 void tst_VariableRow::renameFocusLossDoesNothing()
 {
-    RowBench bench(u"1"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.row->tapName();
-    QTRY_VERIFY(bench.row->nameField()->hasFocus());
-    QTest::keyClicks(bench.row->nameField(), u"x"_qs);
-    bench.elsewhere->setFocus();
-    QTRY_VERIFY(bench.elsewhere->hasFocus());
-    QCOMPARE(bench.log, (QStringList{u"select"_qs, u"beginRename"_qs}));
-    QVERIFY(bench.row->isRenamingName());
+    RowFixture fixture(u"1"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.row->tapName();
+    QTRY_VERIFY(fixture.row->nameField()->hasFocus());
+    QTest::keyClicks(fixture.row->nameField(), u"x"_qs);
+    fixture.elsewhere->setFocus();
+    QTRY_VERIFY(fixture.elsewhere->hasFocus());
+    QCOMPARE(fixture.log, (QStringList{u"select"_qs, u"beginRename"_qs}));
+    QVERIFY(fixture.row->isRenamingName());
 }
 
 void tst_VariableRow::abandonedRenameStartsFromStoredName()
 {
-    RowBench bench(u"1"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.row->tapName();
-    QTest::keyClicks(bench.row->nameField(), u"abandoned"_qs);
-    QTest::keyClick(bench.row->nameField(), Qt::Key_Escape);
-    QCOMPARE(bench.row->localName(), u"abandoned"_qs);
-    bench.row->tapName();
-    QCOMPARE(bench.row->nameField()->text(), u"--space"_qs);
+    RowFixture fixture(u"1"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.row->tapName();
+    QTest::keyClicks(fixture.row->nameField(), u"abandoned"_qs);
+    QTest::keyClick(fixture.row->nameField(), Qt::Key_Escape);
+    QCOMPARE(fixture.row->localName(), u"abandoned"_qs);
+    fixture.row->tapName();
+    QCOMPARE(fixture.row->nameField()->text(), u"--space"_qs);
 }
 
 void tst_VariableRow::valueKeys_data()
@@ -225,38 +225,38 @@ void tst_VariableRow::valueKeys()
     QFETCH(QStringList, log);
     QFETCH(bool, open);
 
-    RowBench bench(stored);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.row->tapValue();
-    QVERIFY(bench.row->isEditingValue());
-    QTRY_VERIFY(bench.row->valueField()->hasFocus());
+    RowFixture fixture(stored);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.row->tapValue();
+    QVERIFY(fixture.row->isEditingValue());
+    QTRY_VERIFY(fixture.row->valueField()->hasFocus());
     if (!typed.isNull()) {
-        bench.row->valueField()->selectAll();
-        QTest::keyClicks(bench.row->valueField(), typed);
+        fixture.row->valueField()->selectAll();
+        QTest::keyClicks(fixture.row->valueField(), typed);
     }
-    QTest::keyClick(bench.row->valueField(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(fixture.row->valueField(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-    QCOMPARE(bench.log, QStringList{u"select"_qs} + log);
-    QTEST(bench.row->localValue(), "text");
-    QCOMPARE(bench.row->isEditingValue(), open);
+    QCOMPARE(fixture.log, QStringList{u"select"_qs} + log);
+    QTEST(fixture.row->localValue(), "text");
+    QCOMPARE(fixture.row->isEditingValue(), open);
     if (open)
-        QCOMPARE(bench.row->valueField()->text(), bench.row->localValue());
+        QCOMPARE(fixture.row->valueField()->text(), fixture.row->localValue());
 }
 
 void tst_VariableRow::valueFocusLossCommits()
 {
-    RowBench bench(u"1px"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.row->tapValue();
-    QTRY_VERIFY(bench.row->valueField()->hasFocus());
-    bench.row->valueField()->selectAll();
-    QTest::keyClicks(bench.row->valueField(), u"5px"_qs);
+    RowFixture fixture(u"1px"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.row->tapValue();
+    QTRY_VERIFY(fixture.row->valueField()->hasFocus());
+    fixture.row->valueField()->selectAll();
+    QTest::keyClicks(fixture.row->valueField(), u"5px"_qs);
     // Held keys repeat the step, each reported.
-    QTest::keyClick(bench.row->valueField(), Qt::Key_Up);
-    QTest::keyClick(bench.row->valueField(), Qt::Key_Up);
-    bench.elsewhere->setFocus();
-    QTRY_VERIFY(!bench.row->isEditingValue());
-    QCOMPARE(bench.log, (QStringList{u"select"_qs, u"change:6px"_qs, u"change:7px"_qs, u"change:7px"_qs}));
+    QTest::keyClick(fixture.row->valueField(), Qt::Key_Up);
+    QTest::keyClick(fixture.row->valueField(), Qt::Key_Up);
+    fixture.elsewhere->setFocus();
+    QTRY_VERIFY(!fixture.row->isEditingValue());
+    QCOMPARE(fixture.log, (QStringList{u"select"_qs, u"change:6px"_qs, u"change:7px"_qs, u"change:7px"_qs}));
 }
 
 void tst_VariableRow::leavingAFocusedField_data()
@@ -292,21 +292,22 @@ void tst_VariableRow::leavingAFocusedField()
     QFETCH(bool, taker);
     QFETCH(int, exit);
 
-    RowBench bench(u"1px"_qs);
-    auto *home = new QLineEdit(&bench.window);
+    RowFixture fixture(u"1px"_qs);
+    auto *home = new QLineEdit(&fixture.window);
     home->setObjectName(u"home"_qs);
-    bench.elsewhere->setObjectName(u"elsewhere"_qs);
+    fixture.elsewhere->setObjectName(u"elsewhere"_qs);
     home->show();
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    QSignalSpy exits(bench.row, &VariableRow::focusLeaving);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    QSignalSpy exits(fixture.row, &VariableRow::focusLeaving);
     if (taker) {
-        QObject::connect(bench.row, &VariableRow::focusLeaving, home, [home] { home->setFocus(Qt::OtherFocusReason); });
+        QObject::connect(fixture.row, &VariableRow::focusLeaving, home,
+                         [home] { home->setFocus(Qt::OtherFocusReason); });
     }
     if (rename)
-        bench.row->tapName();
+        fixture.row->tapName();
     else
-        bench.row->tapValue();
-    QLineEdit *field = rename ? bench.row->nameField() : bench.row->valueField();
+        fixture.row->tapValue();
+    QLineEdit *field = rename ? fixture.row->nameField() : fixture.row->valueField();
     QTRY_VERIFY(field->hasFocus());
     QTest::keyClick(field, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
 
@@ -319,52 +320,52 @@ void tst_VariableRow::leavingAFocusedField()
 
 void tst_VariableRow::storedValueChangeKeepsTypedText()
 {
-    RowBench bench(u"1px"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    bench.row->tapValue();
-    QTRY_VERIFY(bench.row->valueField()->hasFocus());
-    bench.row->valueField()->selectAll();
-    QTest::keyClicks(bench.row->valueField(), u"9px"_qs);
+    RowFixture fixture(u"1px"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.row->tapValue();
+    QTRY_VERIFY(fixture.row->valueField()->hasFocus());
+    fixture.row->valueField()->selectAll();
+    QTest::keyClicks(fixture.row->valueField(), u"9px"_qs);
 
-    VariableEntry changed = bench.entry;
+    VariableEntry changed = fixture.entry;
     changed.value = u"3px"_qs;
-    bench.row->setEntry(changed);
-    QCOMPARE(bench.row->valueField()->text(), u"9px"_qs);
-    QTest::keyClick(bench.row->valueField(), Qt::Key_Escape);
-    QCOMPARE(bench.row->localValue(), u"3px"_qs);
+    fixture.row->setEntry(changed);
+    QCOMPARE(fixture.row->valueField()->text(), u"9px"_qs);
+    QTest::keyClick(fixture.row->valueField(), Qt::Key_Escape);
+    QCOMPARE(fixture.row->localValue(), u"3px"_qs);
 
     // A closed field shows the stored value at once.
     changed.value = u"4px"_qs;
-    bench.row->setEntry(changed);
-    QCOMPARE(bench.row->localValue(), u"4px"_qs);
+    fixture.row->setEntry(changed);
+    QCOMPARE(fixture.row->localValue(), u"4px"_qs);
 }
 
 void tst_VariableRow::swatchFollowsTypedText()
 {
-    RowBench bench(u"red"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(&bench.window));
-    QVERIFY(bench.row->swatch());
-    bench.row->tapValue();
-    QTRY_VERIFY(bench.row->valueField()->hasFocus());
-    bench.row->valueField()->selectAll();
-    QTest::keyClicks(bench.row->valueField(), u"var(--x)"_qs);
-    QVERIFY(!bench.row->swatch());
-    bench.row->valueField()->selectAll();
-    QTest::keyClicks(bench.row->valueField(), u"#fff"_qs);
-    QVERIFY(bench.row->swatch());
-    QCOMPARE(bench.row->swatch()->value(), u"#fff"_qs);
-    QCOMPARE(bench.log, QStringList{u"select"_qs});
+    RowFixture fixture(u"red"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    QVERIFY(fixture.row->swatch());
+    fixture.row->tapValue();
+    QTRY_VERIFY(fixture.row->valueField()->hasFocus());
+    fixture.row->valueField()->selectAll();
+    QTest::keyClicks(fixture.row->valueField(), u"var(--x)"_qs);
+    QVERIFY(!fixture.row->swatch());
+    fixture.row->valueField()->selectAll();
+    QTest::keyClicks(fixture.row->valueField(), u"#fff"_qs);
+    QVERIFY(fixture.row->swatch());
+    QCOMPARE(fixture.row->swatch()->value(), u"#fff"_qs);
+    QCOMPARE(fixture.log, QStringList{u"select"_qs});
 
     for (const QString &value : {u"inherit"_qs, u"currentColor"_qs, u"transparent"_qs}) {
-        RowBench other(value);
+        RowFixture other(value);
         QCOMPARE(other.row->swatch() != nullptr, value == u"transparent");
     }
 }
 
 void tst_VariableRow::contextMenu()
 {
-    RowBench bench(u"1"_qs);
-    std::unique_ptr<QMenu> menu(bench.row->makeContextMenu(nullptr));
+    RowFixture fixture(u"1"_qs);
+    std::unique_ptr<QMenu> menu(fixture.row->makeContextMenu(nullptr));
     QStringList titles;
     for (QAction *action : menu->actions())
         titles.append(action->isSeparator() ? u"|"_qs : action->text());
@@ -372,8 +373,8 @@ void tst_VariableRow::contextMenu()
     menu->actions().at(0)->trigger();
     menu->actions().at(1)->trigger();
     menu->actions().at(3)->trigger();
-    QCOMPARE(bench.log, (QStringList{u"select"_qs, u"beginRename"_qs, u"duplicate"_qs, u"delete"_qs}));
-    QVERIFY(bench.row->isRenamingName());
+    QCOMPARE(fixture.log, (QStringList{u"select"_qs, u"beginRename"_qs, u"duplicate"_qs, u"delete"_qs}));
+    QVERIFY(fixture.row->isRenamingName());
 }
 
 QTEST_MAIN(tst_VariableRow)

@@ -10,14 +10,14 @@
 #include <QTest>
 
 using namespace velorin;
-using test::VariablesBench;
+using test::VariablesFixture;
 
 namespace {
 
-// The variables the list would show for the bench's file, unfiltered.
-QList<variables::VariableEntry> shownEntries(const VariablesBench &bench)
+// The variables the list would show for the fixture's file, unfiltered.
+QList<variables::VariableEntry> shownEntries(const VariablesFixture &fixture)
 {
-    return variables::variableEntries(bench.file->rulesets());
+    return variables::variableEntries(fixture.file->rulesets());
 }
 
 } // namespace
@@ -44,10 +44,10 @@ private Q_SLOTS:
 
 void tst_VariablesController::renameOneAtATime()
 {
-    VariablesBench bench(u":root{--a:1;--b:2;}"_qs);
-    variables::VariablesController &controller = bench.variables;
-    const canvas::DeclarationId a = bench.declaration(u"--a").id;
-    const canvas::DeclarationId b = bench.declaration(u"--b").id;
+    VariablesFixture fixture(u":root{--a:1;--b:2;}"_qs);
+    variables::VariablesController &controller = fixture.variables;
+    const canvas::DeclarationId a = fixture.declaration(u"--a").id;
+    const canvas::DeclarationId b = fixture.declaration(u"--b").id;
 
     QCOMPARE(controller.beginRename(a), std::nullopt);
     // Opening it again on the same row hands over nothing.
@@ -60,7 +60,7 @@ void tst_VariablesController::renameOneAtATime()
     QCOMPARE(controller.renamingId(), std::optional(b));
     controller.endRename(b);
     QVERIFY(!controller.renamingId());
-    QCOMPARE(bench.text(), u":root{--a:1;--b:2;}"_qs);
+    QCOMPARE(fixture.text(), u":root{--a:1;--b:2;}"_qs);
 }
 
 void tst_VariablesController::renameCommit_data()
@@ -79,29 +79,29 @@ void tst_VariablesController::renameCommit()
 {
     QFETCH(QString, name);
     QFETCH(bool, accepted);
-    VariablesBench bench(u":root{--a:1;} a{color:var(--a);}"_qs);
-    variables::VariablesController &controller = bench.variables;
-    const VariablesBench::Declaration a = bench.declaration(u"--a");
+    VariablesFixture fixture(u":root{--a:1;} a{color:var(--a);}"_qs);
+    variables::VariablesController &controller = fixture.variables;
+    const VariablesFixture::Declaration a = fixture.declaration(u"--a");
 
     controller.beginRename(a.id);
-    QCOMPARE(controller.commitRename(bench.file, a.id, a.rulesetId, name), accepted);
+    QCOMPARE(controller.commitRename(fixture.file, a.id, a.rulesetId, name), accepted);
     // A refused name keeps the field open for correction.
     QCOMPARE(controller.renamingId().has_value(), !accepted);
-    QTEST(bench.text(), "expected");
+    QTEST(fixture.text(), "expected");
 }
 
 void tst_VariablesController::renameOfAVariableNoLongerShownCloses()
 {
-    VariablesBench bench(u":root{--a:1;--b:2;}"_qs);
-    variables::VariablesController &controller = bench.variables;
-    const VariablesBench::Declaration a = bench.declaration(u"--a");
+    VariablesFixture fixture(u":root{--a:1;--b:2;}"_qs);
+    variables::VariablesController &controller = fixture.variables;
+    const VariablesFixture::Declaration a = fixture.declaration(u"--a");
     controller.beginRename(a.id);
 
-    controller.listChanged(shownEntries(bench));
+    controller.listChanged(shownEntries(fixture));
     QCOMPARE(controller.renamingId(), std::optional(a.id));
 
-    bench.editor().deleteVariable(a.id, a.rulesetId);
-    controller.listChanged(shownEntries(bench));
+    fixture.editor().deleteVariable(a.id, a.rulesetId);
+    controller.listChanged(shownEntries(fixture));
     QVERIFY(!controller.renamingId());
 }
 
@@ -123,9 +123,9 @@ void tst_VariablesController::dragDropsWhereThePointerPoints()
 {
     QFETCH(QString, dragged);
     QFETCH(int, rows);
-    VariablesBench bench(u":root{--a:1;--b:2;} .x{--c:3;--d:4;}"_qs);
-    variables::VariablesController &controller = bench.variables;
-    const QList<variables::VariableEntry> shown = shownEntries(bench);
+    VariablesFixture fixture(u":root{--a:1;--b:2;} .x{--c:3;--d:4;}"_qs);
+    variables::VariablesController &controller = fixture.variables;
+    const QList<variables::VariableEntry> shown = shownEntries(fixture);
     qsizetype flatIndex = 0;
     while (shown[flatIndex].name != dragged)
         ++flatIndex;
@@ -139,34 +139,34 @@ void tst_VariablesController::dragDropsWhereThePointerPoints()
                                     rows * variables::look::rowPitch, shown.size()));
     QCOMPARE(controller.draggingId(), std::optional(id));
     controller.endDrag(shown);
-    QTEST(bench.text(), "expected");
+    QTEST(fixture.text(), "expected");
     QVERIFY(!controller.draggingId());
     QVERIFY(!controller.dropTargetIndex());
 }
 
 void tst_VariablesController::dragNeedsABlankFilter()
 {
-    VariablesBench bench(u":root{--a:1;--b:2;}"_qs);
-    variables::VariablesController &controller = bench.variables;
-    const QList<variables::VariableEntry> shown = shownEntries(bench);
+    VariablesFixture fixture(u":root{--a:1;--b:2;}"_qs);
+    variables::VariablesController &controller = fixture.variables;
+    const QList<variables::VariableEntry> shown = shownEntries(fixture);
 
-    bench.controller.modifyState([](canvas::CanvasState &state) { state.variableSearchText = u"a"_qs; });
+    fixture.controller.modifyState([](canvas::CanvasState &state) { state.variableSearchText = u"a"_qs; });
     QVERIFY(!controller.dragVariable(shown[0].propertyId, 0, 3 * variables::look::rowPitch, shown.size()));
     QVERIFY(!controller.draggingId());
     controller.endDrag(shown);
-    QCOMPARE(bench.text(), u":root{--a:1;--b:2;}"_qs);
+    QCOMPARE(fixture.text(), u":root{--a:1;--b:2;}"_qs);
 
     // Spaces and tabs alone filter nothing.
-    bench.controller.modifyState([](canvas::CanvasState &state) { state.variableSearchText = u" \t"_qs; });
+    fixture.controller.modifyState([](canvas::CanvasState &state) { state.variableSearchText = u" \t"_qs; });
     QVERIFY(controller.dragVariable(shown[0].propertyId, 0, 3 * variables::look::rowPitch, shown.size()));
     QCOMPARE(controller.dropTargetIndex(), std::optional(qsizetype(2)));
 }
 
 void tst_VariablesController::dragOverAShrunkListEndsWithoutAMove()
 {
-    VariablesBench bench(u":root{--a:1;--b:2;--c:3;}"_qs);
-    variables::VariablesController &controller = bench.variables;
-    QList<variables::VariableEntry> shown = shownEntries(bench);
+    VariablesFixture fixture(u":root{--a:1;--b:2;--c:3;}"_qs);
+    variables::VariablesController &controller = fixture.variables;
+    QList<variables::VariableEntry> shown = shownEntries(fixture);
     const canvas::DeclarationId a = shown[0].propertyId;
     QVERIFY(controller.dragVariable(a, 0, 3 * variables::look::rowPitch, shown.size()));
     QCOMPARE(controller.dropTargetIndex(), std::optional(qsizetype(3)));
@@ -175,23 +175,23 @@ void tst_VariablesController::dragOverAShrunkListEndsWithoutAMove()
     controller.listChanged(shown);
     QCOMPARE(controller.draggingId(), std::optional(a));
 
-    const VariablesBench::Declaration c = bench.declaration(u"--c");
-    bench.editor().deleteVariable(c.id, c.rulesetId);
-    shown = shownEntries(bench);
+    const VariablesFixture::Declaration c = fixture.declaration(u"--c");
+    fixture.editor().deleteVariable(c.id, c.rulesetId);
+    shown = shownEntries(fixture);
     controller.listChanged(shown);
     QVERIFY(!controller.draggingId());
     QVERIFY(!controller.dropTargetIndex());
-    QCOMPARE(bench.text(), u":root{--a:1;--b:2;}"_qs);
+    QCOMPARE(fixture.text(), u":root{--a:1;--b:2;}"_qs);
     // Releasing the button afterwards moves nothing either.
     controller.endDrag(shown);
-    QCOMPARE(bench.text(), u":root{--a:1;--b:2;}"_qs);
+    QCOMPARE(fixture.text(), u":root{--a:1;--b:2;}"_qs);
 }
 
 void tst_VariablesController::newListForgetsRenameAndDrag()
 {
-    VariablesBench bench(u":root{--a:1;--b:2;}"_qs);
-    variables::VariablesController &controller = bench.variables;
-    const QList<variables::VariableEntry> shown = shownEntries(bench);
+    VariablesFixture fixture(u":root{--a:1;--b:2;}"_qs);
+    variables::VariablesController &controller = fixture.variables;
+    const QList<variables::VariableEntry> shown = shownEntries(fixture);
     controller.beginRename(shown[1].propertyId);
     QVERIFY(controller.dragVariable(shown[0].propertyId, 0, variables::look::rowPitch, shown.size()));
 
@@ -200,24 +200,24 @@ void tst_VariablesController::newListForgetsRenameAndDrag()
     QVERIFY(!controller.draggingId());
     // A release after it moves nothing.
     controller.endDrag(shown);
-    QCOMPARE(bench.text(), u":root{--a:1;--b:2;}"_qs);
+    QCOMPARE(fixture.text(), u":root{--a:1;--b:2;}"_qs);
 }
 
 void tst_VariablesController::editsStayWithTheirFile()
 {
-    VariablesBench bench(u":root{--a:1;}"_qs);
-    variables::VariablesController &controller = bench.variables;
-    const VariablesBench::Declaration a = bench.declaration(u"--a");
-    std::weak_ptr<model::CSSFile> rowFile = bench.file;
+    VariablesFixture fixture(u":root{--a:1;}"_qs);
+    variables::VariablesController &controller = fixture.variables;
+    const VariablesFixture::Declaration a = fixture.declaration(u"--a");
+    std::weak_ptr<model::CSSFile> rowFile = fixture.file;
 
     // Another file is shown: the edits of a row made for the first still go
     // there, never into the file shown now.
     const model::CSSFilePtr other =
         model::CSSFile::load(QUrl::fromLocalFile(u"/velorin-test/other.css"_qs), u":root{--a:1;}"_qs);
-    bench.workspace.setSelectedFile(other);
+    fixture.workspace.setSelectedFile(other);
     QVERIFY(controller.changeValue(rowFile, a.id, a.rulesetId, u"2"_qs));
     controller.duplicateVariable(rowFile, a.id, a.rulesetId);
-    QCOMPARE(bench.text(), u":root{--a:2;--a-copy:2;}"_qs);
+    QCOMPARE(fixture.text(), u":root{--a:2;--a-copy:2;}"_qs);
     QCOMPARE(test::describe(other->rulesets()), u":root{--a:1;}"_qs);
 
     // Once that file is gone, they are taken as done and change nothing.
@@ -234,16 +234,16 @@ void tst_VariablesController::editsStayWithTheirFile()
     QVERIFY(!controller.renamingId());
     controller.deleteVariable(goneFile, a.id, a.rulesetId);
     QCOMPARE(test::describe(other->rulesets()), before);
-    QCOMPARE(bench.text(), u":root{--a:2;--a-copy:2;}"_qs);
+    QCOMPARE(fixture.text(), u":root{--a:2;--a-copy:2;}"_qs);
 }
 
 void tst_VariablesController::valueThatBreaksStructureIsRefused()
 {
-    VariablesBench bench(u":root{--a:1;}"_qs);
-    const VariablesBench::Declaration a = bench.declaration(u"--a");
-    QVERIFY(!bench.variables.changeValue(bench.file, a.id, a.rulesetId, u"1;} b{x:y"_qs));
-    QCOMPARE(bench.text(), u":root{--a:1;}"_qs);
-    QVERIFY(!bench.undoManager.canUndo());
+    VariablesFixture fixture(u":root{--a:1;}"_qs);
+    const VariablesFixture::Declaration a = fixture.declaration(u"--a");
+    QVERIFY(!fixture.variables.changeValue(fixture.file, a.id, a.rulesetId, u"1;} b{x:y"_qs));
+    QCOMPARE(fixture.text(), u":root{--a:1;}"_qs);
+    QVERIFY(!fixture.undoManager.canUndo());
 }
 
 QTEST_MAIN(tst_VariablesController)

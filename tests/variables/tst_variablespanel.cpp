@@ -28,16 +28,16 @@
 #include <memory>
 
 using namespace velorin;
-using test::VariablesBench;
+using test::VariablesFixture;
 using variables::VariablesListModel;
 using variables::VariablesPanel;
 
 namespace {
 
-struct PanelBench : VariablesBench
+struct VariablesPanelFixture : VariablesFixture
 {
-    explicit PanelBench(const QString &css)
-        : VariablesBench(css)
+    explicit VariablesPanelFixture(const QString &css)
+        : VariablesFixture(css)
         , panel(std::make_unique<VariablesPanel>(&variables, nullptr))
     {
         tester = std::make_unique<QAbstractItemModelTester>(list()->listModel());
@@ -145,45 +145,45 @@ void tst_VariablesPanel::emptyState()
 {
     QFETCH(QString, css);
     QFETCH(bool, offersRulesets);
-    PanelBench bench(css);
-    QVERIFY(bench.panel->isShowingEmptyState());
-    QTEST(bench.panel->findChild<QLabel *>(u"variablesEmptySubtitle"_qs)->text(), "subtitle");
-    QCOMPARE(bench.panel->findChild<QLabel *>(u"variablesEmptyName"_qs)->text(), u"site.css"_qs);
-    QCOMPARE(bench.panel->emptyState()->newRulesetButton()->isVisible(), offersRulesets);
-    QCOMPARE(bench.panel->findChild<QWidget *>(u"rulesetsFeature"_qs)->isVisible(), offersRulesets);
-    QVERIFY(bench.panel->emptyState()->newVariableButton()->isVisible());
+    VariablesPanelFixture fixture(css);
+    QVERIFY(fixture.panel->isShowingEmptyState());
+    QTEST(fixture.panel->findChild<QLabel *>(u"variablesEmptySubtitle"_qs)->text(), "subtitle");
+    QCOMPARE(fixture.panel->findChild<QLabel *>(u"variablesEmptyName"_qs)->text(), u"site.css"_qs);
+    QCOMPARE(fixture.panel->emptyState()->newRulesetButton()->isVisible(), offersRulesets);
+    QCOMPARE(fixture.panel->findChild<QWidget *>(u"rulesetsFeature"_qs)->isVisible(), offersRulesets);
+    QVERIFY(fixture.panel->emptyState()->newVariableButton()->isVisible());
 }
 
 void tst_VariablesPanel::emptyStateButtons()
 {
-    PanelBench bench{QString()};
-    QTest::mouseClick(bench.panel->emptyState()->newRulesetButton(), Qt::LeftButton);
+    VariablesPanelFixture fixture{QString()};
+    QTest::mouseClick(fixture.panel->emptyState()->newRulesetButton(), Qt::LeftButton);
     // The canvas answers the request with its sheet and lowers the flag.
-    QTRY_VERIFY(bench.controller.state().showNewRulesetSheet);
-    QVERIFY(!bench.workspace.shouldShowNewRulesetSheet());
-    QVERIFY(bench.file->rulesets().isEmpty());
+    QTRY_VERIFY(fixture.controller.state().showNewRulesetSheet);
+    QVERIFY(!fixture.workspace.shouldShowNewRulesetSheet());
+    QVERIFY(fixture.file->rulesets().isEmpty());
 
-    QTest::mouseClick(bench.panel->emptyState()->newVariableButton(), Qt::LeftButton);
-    QVERIFY(bench.controller.state().showNewVariableSheet);
-    QCOMPARE(bench.controller.state().newVariableSelector, u":root"_qs);
+    QTest::mouseClick(fixture.panel->emptyState()->newVariableButton(), Qt::LeftButton);
+    QVERIFY(fixture.controller.state().showNewVariableSheet);
+    QCOMPARE(fixture.controller.state().newVariableSelector, u":root"_qs);
 }
 
 void tst_VariablesPanel::emptyStateFollowsTheFile()
 {
-    PanelBench bench(u".a{color:red}"_qs);
-    QVERIFY(bench.panel->isShowingEmptyState());
-    bench.controller.modifyState([](canvas::CanvasState &state) { state.newVariableSelector = u".a"_qs; });
-    QCOMPARE(bench.controller.addVariable(u"--x"_qs, u"1"_qs), canvas::EditResult::Accepted);
-    QTRY_VERIFY(!bench.panel->isShowingEmptyState());
-    QCOMPARE(bench.rows(), (QStringList{u"#.a (1 var)"_qs, u"--x: 1"_qs}));
+    VariablesPanelFixture fixture(u".a{color:red}"_qs);
+    QVERIFY(fixture.panel->isShowingEmptyState());
+    fixture.controller.modifyState([](canvas::CanvasState &state) { state.newVariableSelector = u".a"_qs; });
+    QCOMPARE(fixture.controller.addVariable(u"--x"_qs, u"1"_qs), canvas::EditResult::Accepted);
+    QTRY_VERIFY(!fixture.panel->isShowingEmptyState());
+    QCOMPARE(fixture.rows(), (QStringList{u"#.a (1 var)"_qs, u"--x: 1"_qs}));
 
     // Searching or collapsing everything keeps the list.
-    bench.setSearch(u"nothing like it"_qs);
-    QVERIFY(!bench.panel->isShowingEmptyState());
+    fixture.setSearch(u"nothing like it"_qs);
+    QVERIFY(!fixture.panel->isShowingEmptyState());
 
-    const auto x = bench.declaration(u"--x");
-    bench.editor().deleteVariable(x.id, x.rulesetId);
-    QTRY_VERIFY(bench.panel->isShowingEmptyState());
+    const auto x = fixture.declaration(u"--x");
+    fixture.editor().deleteVariable(x.id, x.rulesetId);
+    QTRY_VERIFY(fixture.panel->isShowingEmptyState());
 }
 
 void tst_VariablesPanel::groupedList_data()
@@ -210,153 +210,153 @@ void tst_VariablesPanel::groupedList()
 {
     QFETCH(QString, search);
     QFETCH(bool, collapseRoot);
-    PanelBench bench(u":root{--brand:#2f7cf6;--gap:4px} .card{--radius:8px;color:red} .x{color:blue}"_qs);
+    VariablesPanelFixture fixture(u":root{--brand:#2f7cf6;--gap:4px} .card{--radius:8px;color:red} .x{color:blue}"_qs);
     if (collapseRoot) {
-        const canvas::RulesetId root = bench.ruleset(u":root")->id();
-        bench.controller.modifyState([&root](canvas::CanvasState &state) { state.collapsedGroups.insert(root); });
+        const canvas::RulesetId root = fixture.ruleset(u":root")->id();
+        fixture.controller.modifyState([&root](canvas::CanvasState &state) { state.collapsedGroups.insert(root); });
     }
-    bench.setSearch(search);
-    QTEST(bench.rows(), "rows");
+    fixture.setSearch(search);
+    QTEST(fixture.rows(), "rows");
 }
 
 void tst_VariablesPanel::headerTogglesGroup()
 {
-    PanelBench bench(u":root{--a:1;--b:2} .c{--c:3}"_qs);
-    QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
-    const canvas::RulesetId root = bench.ruleset(u":root")->id();
-    QCOMPARE(bench.list()->chevronAngle(root), 90.0);
+    VariablesPanelFixture fixture(u":root{--a:1;--b:2} .c{--c:3}"_qs);
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.panel.get()));
+    const canvas::RulesetId root = fixture.ruleset(u":root")->id();
+    QCOMPARE(fixture.list()->chevronAngle(root), 90.0);
     // Anywhere in the header, the space between selector and count too.
-    bench.click(bench.list()->headerRect(root).center());
-    QVERIFY(bench.controller.state().collapsedGroups.contains(root));
-    QTRY_COMPARE(bench.rows(), (QStringList{u"#:root (2 vars)"_qs, u"#.c (1 var)"_qs, u"--c: 3"_qs}));
-    QTRY_COMPARE(bench.list()->chevronAngle(root), 0.0);
+    fixture.click(fixture.list()->headerRect(root).center());
+    QVERIFY(fixture.controller.state().collapsedGroups.contains(root));
+    QTRY_COMPARE(fixture.rows(), (QStringList{u"#:root (2 vars)"_qs, u"#.c (1 var)"_qs, u"--c: 3"_qs}));
+    QTRY_COMPARE(fixture.list()->chevronAngle(root), 0.0);
 
-    bench.click(bench.list()->headerRect(root).center());
-    QTRY_COMPARE(bench.rows().size(), 5);
-    QVERIFY(bench.controller.state().collapsedGroups.isEmpty());
+    fixture.click(fixture.list()->headerRect(root).center());
+    QTRY_COMPARE(fixture.rows().size(), 5);
+    QVERIFY(fixture.controller.state().collapsedGroups.isEmpty());
 }
 
 void tst_VariablesPanel::selectingAVariable()
 {
-    PanelBench bench(u":root{--a:1} .c{--c:3}"_qs);
-    QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
-    const model::CSSRulesetPtr focused = bench.ruleset(u".c");
-    bench.workspace.setSelectedRuleset(focused);
-    bench.click(bench.valueAt(u"--c"));
-    const auto c = bench.declaration(u"--c");
-    QCOMPARE(bench.workspace.selectedVariablePropertyId(), std::optional(c.id));
-    QCOMPARE(bench.workspace.selectedVariableRulesetId(), std::optional(c.rulesetId));
-    QCOMPARE(bench.workspace.selectedRuleset(), focused);
+    VariablesPanelFixture fixture(u":root{--a:1} .c{--c:3}"_qs);
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.panel.get()));
+    const model::CSSRulesetPtr focused = fixture.ruleset(u".c");
+    fixture.workspace.setSelectedRuleset(focused);
+    fixture.click(fixture.valueAt(u"--c"));
+    const auto c = fixture.declaration(u"--c");
+    QCOMPARE(fixture.workspace.selectedVariablePropertyId(), std::optional(c.id));
+    QCOMPARE(fixture.workspace.selectedVariableRulesetId(), std::optional(c.rulesetId));
+    QCOMPARE(fixture.workspace.selectedRuleset(), focused);
 }
 
 void tst_VariablesPanel::renameThroughTheRow()
 {
-    PanelBench bench(u":root{--a:red} .c{color:var(--a)} .d{--a:blue}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(bench.panel.get()));
-    const auto a = bench.declaration(u"--a");
-    bench.click(bench.nameAt(u"--a"));
-    variables::VariableRow *row = bench.list()->rowWidget(a.id);
+    VariablesPanelFixture fixture(u":root{--a:red} .c{color:var(--a)} .d{--a:blue}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(fixture.panel.get()));
+    const auto a = fixture.declaration(u"--a");
+    fixture.click(fixture.nameAt(u"--a"));
+    variables::VariableRow *row = fixture.list()->rowWidget(a.id);
     QVERIFY(row && row->isRenamingName());
-    QCOMPARE(bench.list()->renamingId(), std::optional(a.id));
+    QCOMPARE(fixture.list()->renamingId(), std::optional(a.id));
     QTRY_VERIFY(row->nameField()->hasFocus());
 
     // A rename begun on another row ends this one without a commit.
-    bench.click(bench.nameAt(u"--a", 1));
+    fixture.click(fixture.nameAt(u"--a", 1));
     QVERIFY(!row->isRenamingName());
-    QCOMPARE(bench.file->rulesets().at(0)->properties().at(0).name, u"--a"_qs);
+    QCOMPARE(fixture.file->rulesets().at(0)->properties().at(0).name, u"--a"_qs);
 
-    bench.click(bench.nameAt(u"--a"));
-    row = bench.list()->rowWidget(a.id);
+    fixture.click(fixture.nameAt(u"--a"));
+    row = fixture.list()->rowWidget(a.id);
     QTRY_VERIFY(row->nameField()->hasFocus());
     row->nameField()->selectAll();
     QTest::keyClicks(row->nameField(), u"brand"_qs);
     QTest::keyClick(row->nameField(), Qt::Key_Return);
-    QCOMPARE(bench.text(), u":root{--brand:red;} .c{color:var(--brand);} .d{--brand:blue;}"_qs);
-    QVERIFY(!bench.list()->renamingId());
+    QCOMPARE(fixture.text(), u":root{--brand:red;} .c{color:var(--brand);} .d{--brand:blue;}"_qs);
+    QVERIFY(!fixture.list()->renamingId());
     QTRY_VERIFY(row->valueField()->hasFocus());
-    QTRY_COMPARE(bench.rows().at(1), u"--brand: red"_qs);
+    QTRY_COMPARE(fixture.rows().at(1), u"--brand: red"_qs);
 
     QTest::keyClick(row->valueField(), Qt::Key_Escape);
     QVERIFY(test::letOneTurnPass());
-    QCOMPARE(bench.undoManager.undoActionName(), u"Rename Variable"_qs);
-    bench.undoManager.undo();
-    QCOMPARE(bench.text(), u":root{--a:red;} .c{color:var(--a);} .d{--a:blue;}"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Rename Variable"_qs);
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.text(), u":root{--a:red;} .c{color:var(--a);} .d{--a:blue;}"_qs);
 }
 
 void tst_VariablesPanel::refusedRenameKeepsFieldOpen()
 {
-    PanelBench bench(u":root{--a:red}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(bench.panel.get()));
-    const auto a = bench.declaration(u"--a");
-    bench.click(bench.nameAt(u"--a"));
-    variables::VariableRow *row = bench.list()->rowWidget(a.id);
+    VariablesPanelFixture fixture(u":root{--a:red}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(fixture.panel.get()));
+    const auto a = fixture.declaration(u"--a");
+    fixture.click(fixture.nameAt(u"--a"));
+    variables::VariableRow *row = fixture.list()->rowWidget(a.id);
     QTRY_VERIFY(row->nameField()->hasFocus());
     row->nameField()->selectAll();
     QTest::keyClicks(row->nameField(), u"--a{b"_qs);
     QTest::keyClick(row->nameField(), Qt::Key_Return);
     QVERIFY(row->isRenamingName());
     QCOMPARE(row->nameField()->text(), u"--a{b"_qs);
-    QCOMPARE(bench.list()->renamingId(), std::optional(a.id));
-    QCOMPARE(bench.text(), u":root{--a:red;}"_qs);
-    QVERIFY(!bench.undoManager.canUndo());
+    QCOMPARE(fixture.list()->renamingId(), std::optional(a.id));
+    QCOMPARE(fixture.text(), u":root{--a:red;}"_qs);
+    QVERIFY(!fixture.undoManager.canUndo());
 }
 
 void tst_VariablesPanel::valueEditThroughTheRow()
 {
-    PanelBench bench(u":root{--gap:4px;--b:1}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(bench.panel.get()));
-    const auto gap = bench.declaration(u"--gap");
-    bench.click(bench.valueAt(u"--gap"));
-    variables::VariableRow *row = bench.list()->rowWidget(gap.id);
+    VariablesPanelFixture fixture(u":root{--gap:4px;--b:1}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(fixture.panel.get()));
+    const auto gap = fixture.declaration(u"--gap");
+    fixture.click(fixture.valueAt(u"--gap"));
+    variables::VariableRow *row = fixture.list()->rowWidget(gap.id);
     QVERIFY(row && row->isEditingValue());
     QTRY_VERIFY(row->valueField()->hasFocus());
     QTest::keyClick(row->valueField(), Qt::Key_Up, Qt::ShiftModifier);
-    QCOMPARE(bench.text(), u":root{--gap:14px;--b:1;}"_qs);
+    QCOMPARE(fixture.text(), u":root{--gap:14px;--b:1;}"_qs);
     QVERIFY(test::letOneTurnPass());
     row->valueField()->selectAll();
     QTest::keyClicks(row->valueField(), u" 2rem "_qs);
     QTest::keyClick(row->valueField(), Qt::Key_Return);
-    QCOMPARE(bench.text(), u":root{--gap:2rem;--b:1;}"_qs);
-    QTRY_COMPARE(bench.rows().at(1), u"--gap: 2rem"_qs);
+    QCOMPARE(fixture.text(), u":root{--gap:2rem;--b:1;}"_qs);
+    QTRY_COMPARE(fixture.rows().at(1), u"--gap: 2rem"_qs);
     QVERIFY(test::letOneTurnPass());
-    QCOMPARE(bench.undoManager.undoActionName(), u"Edit Variable"_qs);
-    bench.undoManager.undo();
-    bench.undoManager.undo();
-    QCOMPARE(bench.text(), u":root{--gap:4px;--b:1;}"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Edit Variable"_qs);
+    fixture.undoManager.undo();
+    fixture.undoManager.undo();
+    QCOMPARE(fixture.text(), u":root{--gap:4px;--b:1;}"_qs);
     // The row follows the model.
     QTRY_COMPARE(row->localValue(), u"4px"_qs);
 }
 
 void tst_VariablesPanel::typedValueSurvivesLeavingTheTab()
 {
-    PanelBench bench(u":root{--gap:4px}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(bench.panel.get()));
-    const auto gap = bench.declaration(u"--gap");
-    bench.click(bench.valueAt(u"--gap"));
-    variables::VariableRow *row = bench.list()->rowWidget(gap.id);
+    VariablesPanelFixture fixture(u":root{--gap:4px}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(fixture.panel.get()));
+    const auto gap = fixture.declaration(u"--gap");
+    fixture.click(fixture.valueAt(u"--gap"));
+    variables::VariableRow *row = fixture.list()->rowWidget(gap.id);
     QTRY_VERIFY(row->valueField()->hasFocus());
     row->valueField()->selectAll();
     QTest::keyClicks(row->valueField(), u"6px"_qs);
     // The frame drops the panel when another tab is chosen.
-    bench.tester.reset();
-    bench.panel.reset();
-    QCOMPARE(bench.text(), u":root{--gap:6px;}"_qs);
-    QCOMPARE(bench.undoManager.undoActionName(), u"Edit Variable"_qs);
+    fixture.tester.reset();
+    fixture.panel.reset();
+    QCOMPARE(fixture.text(), u":root{--gap:6px;}"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Edit Variable"_qs);
 }
 
 void tst_VariablesPanel::swatchOpensColorPicker()
 {
-    PanelBench bench(u":root{--brand:#2f7cf6;--gap:4px}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(bench.panel.get()));
-    const auto brand = bench.declaration(u"--brand");
-    const QRect rect = bench.list()->variableRect(brand.id);
-    bench.click(variables::look::rowGeometry(rect, true).swatch.center());
-    variables::VariableRow *row = bench.list()->rowWidget(brand.id);
+    VariablesPanelFixture fixture(u":root{--brand:#2f7cf6;--gap:4px}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(fixture.panel.get()));
+    const auto brand = fixture.declaration(u"--brand");
+    const QRect rect = fixture.list()->variableRect(brand.id);
+    fixture.click(variables::look::rowGeometry(rect, true).swatch.center());
+    variables::VariableRow *row = fixture.list()->rowWidget(brand.id);
     QVERIFY(row && row->swatch());
     QTRY_VERIFY(row->swatch()->holder()->popover);
     QTRY_VERIFY(row->swatch()->holder()->popover->isVisible());
     // A click on the swatch selects nothing and opens no field.
-    QVERIFY(!bench.workspace.selectedVariablePropertyId());
+    QVERIFY(!fixture.workspace.selectedVariablePropertyId());
     QVERIFY(!row->isEditing());
     row->swatch()->holder()->popover->close();
 }
@@ -366,12 +366,13 @@ void tst_VariablesPanel::scrollRequest()
     QString css = u":root{"_qs;
     for (int i = 0; i < 200; ++i)
         css += u"--v"_qs + QString::number(i) + u":1px;"_qs;
-    PanelBench bench(css + u'}');
-    QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
-    const canvas::DeclarationId target = bench.declaration(u"--v150").id;
-    bench.controller.modifyState([&target](canvas::CanvasState &state) { state.variableScrollToPropertyId = target; });
-    QTRY_VERIFY(!bench.controller.state().variableScrollToPropertyId);
-    QTRY_VERIFY(qAbs(bench.list()->variableRect(target).center().y() - bench.viewport()->height() / 2)
+    VariablesPanelFixture fixture(css + u'}');
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.panel.get()));
+    const canvas::DeclarationId target = fixture.declaration(u"--v150").id;
+    fixture.controller.modifyState(
+        [&target](canvas::CanvasState &state) { state.variableScrollToPropertyId = target; });
+    QTRY_VERIFY(!fixture.controller.state().variableScrollToPropertyId);
+    QTRY_VERIFY(qAbs(fixture.list()->variableRect(target).center().y() - fixture.viewport()->height() / 2)
                 <= variables::look::rowPitch);
 }
 
@@ -380,81 +381,81 @@ void tst_VariablesPanel::scrollRequestForCollapsedVariable()
     QString css = u":root{"_qs;
     for (int i = 0; i < 100; ++i)
         css += u"--v"_qs + QString::number(i) + u":1px;"_qs;
-    PanelBench bench(css + u"} .z{--z:1}"_qs);
-    QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
-    const canvas::RulesetId z = bench.ruleset(u".z")->id();
-    const canvas::DeclarationId target = bench.declaration(u"--z").id;
-    bench.controller.modifyState([&](canvas::CanvasState &state) {
+    VariablesPanelFixture fixture(css + u"} .z{--z:1}"_qs);
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.panel.get()));
+    const canvas::RulesetId z = fixture.ruleset(u".z")->id();
+    const canvas::DeclarationId target = fixture.declaration(u"--z").id;
+    fixture.controller.modifyState([&](canvas::CanvasState &state) {
         state.collapsedGroups.insert(z);
         state.variableScrollToPropertyId = target;
     });
-    QTRY_VERIFY(!bench.controller.state().variableScrollToPropertyId);
+    QTRY_VERIFY(!fixture.controller.state().variableScrollToPropertyId);
     // Past the moment the scroll would come, 50 ms after the request was
     // taken: a timer started now fires after it.
     bool past = false;
     QObject context;
     QTimer::singleShot(51, &context, [&past] { past = true; });
     QTRY_VERIFY(past);
-    QCOMPARE(bench.list()->verticalScrollBar()->value(), 0);
-    QVERIFY(bench.controller.state().collapsedGroups.contains(z));
+    QCOMPARE(fixture.list()->verticalScrollBar()->value(), 0);
+    QVERIFY(fixture.controller.state().collapsedGroups.contains(z));
 }
 
 void tst_VariablesPanel::dragReorders()
 {
-    PanelBench bench(u":root{--a:1;--b:2;--c:3}"_qs);
-    QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
-    const auto a = bench.declaration(u"--a");
-    const QPoint start = bench.list()->variableRect(a.id).center();
-    bench.sendMouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
-    bench.sendMouse(QEvent::MouseMove, start + QPoint(0, 5), Qt::LeftButton);
-    QVERIFY(!bench.list()->draggingId());
+    VariablesPanelFixture fixture(u":root{--a:1;--b:2;--c:3}"_qs);
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.panel.get()));
+    const auto a = fixture.declaration(u"--a");
+    const QPoint start = fixture.list()->variableRect(a.id).center();
+    fixture.sendMouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    fixture.sendMouse(QEvent::MouseMove, start + QPoint(0, 5), Qt::LeftButton);
+    QVERIFY(!fixture.list()->draggingId());
     // Two rows and a bit down: before the third.
-    bench.sendMouse(QEvent::MouseMove, start + QPoint(0, 2 * variables::look::rowPitch + 10), Qt::LeftButton);
-    QCOMPARE(bench.list()->draggingId(), std::optional(a.id));
-    QCOMPARE(bench.list()->dropTargetIndex(), std::optional(qsizetype(2)));
-    bench.sendMouse(QEvent::MouseButtonRelease, start + QPoint(0, 2 * variables::look::rowPitch + 10), Qt::NoButton);
-    QVERIFY(!bench.list()->draggingId());
-    QVERIFY(!bench.list()->dropTargetIndex());
-    QCOMPARE(bench.text(), u":root{--b:2;--a:1;--c:3;}"_qs);
-    QCOMPARE(bench.undoManager.undoActionName(), u"Move Variable"_qs);
-    QTRY_COMPARE(bench.rows().at(2), u"--a: 1"_qs);
+    fixture.sendMouse(QEvent::MouseMove, start + QPoint(0, 2 * variables::look::rowPitch + 10), Qt::LeftButton);
+    QCOMPARE(fixture.list()->draggingId(), std::optional(a.id));
+    QCOMPARE(fixture.list()->dropTargetIndex(), std::optional(qsizetype(2)));
+    fixture.sendMouse(QEvent::MouseButtonRelease, start + QPoint(0, 2 * variables::look::rowPitch + 10), Qt::NoButton);
+    QVERIFY(!fixture.list()->draggingId());
+    QVERIFY(!fixture.list()->dropTargetIndex());
+    QCOMPARE(fixture.text(), u":root{--b:2;--a:1;--c:3;}"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), u"Move Variable"_qs);
+    QTRY_COMPARE(fixture.rows().at(2), u"--a: 1"_qs);
 }
 
 void tst_VariablesPanel::dragNeedsBlankSearch()
 {
-    PanelBench bench(u":root{--a:1;--b:2;--c:3}"_qs);
-    QVERIFY(QTest::qWaitForWindowExposed(bench.panel.get()));
-    bench.setSearch(u"-"_qs);
-    const QPoint start = bench.list()->variableRect(bench.declaration(u"--a").id).center();
-    bench.sendMouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
-    bench.sendMouse(QEvent::MouseMove, start + QPoint(0, 100), Qt::LeftButton);
-    QVERIFY(!bench.list()->draggingId());
-    bench.sendMouse(QEvent::MouseButtonRelease, start + QPoint(0, 100), Qt::NoButton);
-    QCOMPARE(bench.text(), u":root{--a:1;--b:2;--c:3;}"_qs);
+    VariablesPanelFixture fixture(u":root{--a:1;--b:2;--c:3}"_qs);
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.panel.get()));
+    fixture.setSearch(u"-"_qs);
+    const QPoint start = fixture.list()->variableRect(fixture.declaration(u"--a").id).center();
+    fixture.sendMouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    fixture.sendMouse(QEvent::MouseMove, start + QPoint(0, 100), Qt::LeftButton);
+    QVERIFY(!fixture.list()->draggingId());
+    fixture.sendMouse(QEvent::MouseButtonRelease, start + QPoint(0, 100), Qt::NoButton);
+    QCOMPARE(fixture.text(), u":root{--a:1;--b:2;--c:3;}"_qs);
 }
 
 void tst_VariablesPanel::dragStartsOnAnEditedRow()
 {
     // The row last edited keeps its widget; a press on it, outside its
     // fields, still starts a drag of the list.
-    PanelBench bench(u":root{--a:1;--b:2;--c:3}"_qs);
-    QVERIFY(QTest::qWaitForWindowActive(bench.panel.get()));
-    const auto c = bench.declaration(u"--c");
-    bench.click(bench.valueAt(u"--c"));
-    variables::VariableRow *row = bench.list()->rowWidget(c.id);
+    VariablesPanelFixture fixture(u":root{--a:1;--b:2;--c:3}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(fixture.panel.get()));
+    const auto c = fixture.declaration(u"--c");
+    fixture.click(fixture.valueAt(u"--c"));
+    variables::VariableRow *row = fixture.list()->rowWidget(c.id);
     QTRY_VERIFY(row->valueField()->hasFocus());
     QTest::keyClick(row->valueField(), Qt::Key_Escape);
     QVERIFY(!row->isEditing());
-    QVERIFY(bench.list()->rowWidget(c.id));
+    QVERIFY(fixture.list()->rowWidget(c.id));
 
-    const QPoint start = bench.nameAt(u"--c");
-    QCOMPARE(bench.viewport()->childAt(start), row);
-    QTest::mousePress(bench.viewport(), Qt::LeftButton, Qt::NoModifier, start);
-    QTest::mouseMove(bench.viewport(), start - QPoint(0, 2 * variables::look::rowPitch));
-    QCOMPARE(bench.list()->draggingId(), std::optional(c.id));
-    QTest::mouseRelease(bench.viewport(), Qt::LeftButton, Qt::NoModifier,
+    const QPoint start = fixture.nameAt(u"--c");
+    QCOMPARE(fixture.viewport()->childAt(start), row);
+    QTest::mousePress(fixture.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(fixture.viewport(), start - QPoint(0, 2 * variables::look::rowPitch));
+    QCOMPARE(fixture.list()->draggingId(), std::optional(c.id));
+    QTest::mouseRelease(fixture.viewport(), Qt::LeftButton, Qt::NoModifier,
                         start - QPoint(0, 2 * variables::look::rowPitch));
-    QCOMPARE(bench.text(), u":root{--c:3;--a:1;--b:2;}"_qs);
+    QCOMPARE(fixture.text(), u":root{--c:3;--a:1;--b:2;}"_qs);
 }
 
 void tst_VariablesPanel::dropSlots_data()

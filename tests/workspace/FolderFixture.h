@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventLoop.h"
+#include "FileContents.h"
 
 #include "model/CSSFile.h"
 #include "platform/UserDefaults.h"
@@ -19,23 +20,6 @@
 
 // Small helpers for tests that build folders on disk.
 namespace velorin::test {
-
-// Writes bytes to path, creating the folders on the way.
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 // The paths of the workspace's files relative to root, in list order.
 inline QStringList relativePaths(const workspace::Workspace &workspace, const QString &root)

@@ -7,12 +7,12 @@ namespace velorin::look {
 // A one-line plain-text title that, when its column is too narrow, is drawn
 // ending with an ellipsis and shows its whole text in a tooltip. text() is
 // always the whole text, which assistive technology reads too.
-class ElidingLabel : public QLabel
+class ElidedTitle : public QLabel
 {
     Q_OBJECT
 
 public:
-    explicit ElidingLabel(QWidget *parent = nullptr);
+    explicit ElidedTitle(QWidget *parent = nullptr);
 
     // Whether the text is drawn cut short at the label's width.
     bool isElided() const;

@@ -1,4 +1,4 @@
-#include "ElidingLabel.h"
+#include "ElidedTitle.h"
 
 #include <QHelpEvent>
 #include <QPainter>
@@ -6,24 +6,24 @@
 
 namespace velorin::look {
 
-ElidingLabel::ElidingLabel(QWidget *parent)
+ElidedTitle::ElidedTitle(QWidget *parent)
     : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-bool ElidingLabel::isElided() const
+bool ElidedTitle::isElided() const
 {
     return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
 }
 
-QSize ElidingLabel::minimumSizeHint() const
+QSize ElidedTitle::minimumSizeHint() const
 {
     return {0, QLabel::minimumSizeHint().height()};
 }
 
-bool ElidingLabel::event(QEvent *event)
+bool ElidedTitle::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         if (isElided())
@@ -35,7 +35,7 @@ bool ElidingLabel::event(QEvent *event)
     return QLabel::event(event);
 }
 
-void ElidingLabel::paintEvent(QPaintEvent *)
+void ElidedTitle::paintEvent(QPaintEvent *)
 {
     // Cut at the width the label has when it is drawn, so that a new text
     // is never shown cut to the width of the one before.

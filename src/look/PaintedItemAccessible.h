@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QHash>
+#include <QPointer>
+
+namespace velorin::look::accessibility {
+
+// One painted item of a scroll area (a card, a list row) that has no widget
+// of its own: a leaf whose parent is the area's interface. Subclasses find
+// the item again through the area at every question, and say whether it is
+// still shown, what it reads and where it lies in the viewport.
+class PaintedItemAccessible : public QAccessibleInterface
+{
+public:
+    explicit PaintedItemAccessible(QAbstractScrollArea *area);
+
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override;
+    QAccessibleInterface *parent() const override;
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString &) override { }
+    // The viewport area in screen coordinates; empty once the item is gone.
+    QRect rect() const override;
+
+protected:
+    // Where the item's readable area lies in the viewport; called only
+    // while isValid().
+    virtual QRect viewportRect() const = 0;
+    // For a gone item, invalid and nothing else; else invisible while the
+    // area is hidden and offscreen while shownArea (in the viewport) is not
+    // in view. Subclasses add the item's own states.
+    QAccessible::State shownState(const QRect &shownArea) const;
+
+    QAbstractScrollArea *area() const { return m_area; }
+
+private:
+    QPointer<QAbstractScrollArea> m_area;
+};
+
+// The registered interfaces of a view's painted items, by key: made on
+// demand and registered with QAccessible, so that an id stays valid while its
+// item is shown; all of them are deleted with the registry.
+template<typename Key>
+class PaintedItemRegistry
+{
+public:
+    PaintedItemRegistry() = default;
+    ~PaintedItemRegistry()
+    {
+        for (const QAccessible::Id id : std::as_const(m_ids))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    PaintedItemRegistry(const PaintedItemRegistry &) = delete;
+    PaintedItemRegistry &operator=(const PaintedItemRegistry &) = delete;
+
+    // The interface registered for key, else the one make() returns, which
+    // the registry registers and keeps.
+    template<typename Make>
+    QAccessibleInterface *find(const Key &key, Make make)
+    {
+        if (const auto found = m_ids.constFind(key); found != m_ids.cend()) {
+            if (QAccessibleInterface *item = QAccessible::accessibleInterface(found.value()))
+                return item;
+        }
+        QAccessibleInterface *item = make();
+        m_ids.insert(key, QAccessible::registerAccessibleInterface(item));
+        return item;
+    }
+
+    // Deletes the interfaces of the keys for which gone(key) is true.
+    template<typename Gone>
+    void dropIf(Gone gone)
+    {
+        for (auto it = m_ids.begin(); it != m_ids.end();) {
+            if (gone(it.key())) {
+                QAccessible::deleteAccessibleInterface(it.value());
+                it = m_ids.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    qsizetype size() const { return m_ids.size(); }
+
+private:
+    QHash<Key, QAccessible::Id> m_ids;
+};
+
+} // namespace velorin::look::accessibility
