@@ -9,8 +9,8 @@
 #include "platform/UndoManager.h"
 #include "workspace/Workspace.h"
 
-#include <QApplication>
-#include <QWidget>
+#include <QCoreApplication>
+#include <QPointer>
 
 #include <utility>
 
@@ -218,10 +218,11 @@ std::optional<QList<qsizetype>> placesOfWritten(const QList<CSSProperty> &proper
 }
 
 // Tells the user, once the step that could not run has ended, that nothing
-// was changed.
-void reportRefusedUndo(const QString &actionName)
+// was changed. window: the one whose undo it was, for placing the alert; may
+// be null.
+void reportRefusedUndo(const QString &actionName, QObject *window)
 {
-    platform::postToMain(qApp, [actionName] {
+    platform::postToMain(qApp, [actionName, window = QPointer<QObject>(window)] {
         platform::Alerts *alerts = platform::Alerts::current();
         if (!alerts)
             return;
@@ -232,9 +233,168 @@ void reportRefusedUndo(const QString &actionName)
             "Declarations it changed have been edited since. Nothing was changed, and the earlier steps of "
             "this file can no longer be undone either.");
         request.buttons = {{VariableEdits::tr("OK"), platform::AlertButton::Role::Default}};
-        request.window = QApplication::activeWindow();
+        request.window = window;
         alerts->runAlert(request);
     });
+}
+
+QString renameVariableName()
+{
+    return VariableEdits::tr("Rename Variable");
+}
+
+// What a rename writes into one ruleset.
+struct RenameChange
+{
+    CSSRulesetPtr ruleset;
+    QList<std::pair<qsizetype, CSSProperty>> declarations; // index, new texts
+    std::optional<QString> rawBlock;
+};
+
+// A rename worked out in one pass over the file, before anything changes:
+// what it writes, and per changed ruleset what its undo needs.
+struct RenamePlan
+{
+    QList<RenameChange> changes;
+    QList<RenamedRuleset> undoRecords;
+};
+
+// Adds to plan what renaming oldName to newName changes in ruleset: the
+// declarations named oldName, the values and the raw block that refer to it.
+void planRulesetRename(RenamePlan &plan, const CSSRulesetPtr &ruleset, const QString &oldName,
+                       const QString &newName)
+{
+    RenameChange change{ruleset, {}, std::nullopt};
+    RenamedRuleset record{ruleset, {}, std::nullopt, std::nullopt};
+    // A declaration that holds no copy of the name neither is the variable
+    // nor refers to it.
+    const bool mentioned = ruleset->anyDeclaration(
+        [&oldName](auto name, auto value) { return name.contains(oldName) || value.contains(oldName); });
+    const QList<CSSProperty> properties = mentioned ? ruleset->properties() : QList<CSSProperty>();
+    for (qsizetype i = 0; i < properties.size(); ++i) {
+        const CSSProperty &property = properties[i];
+        const bool renames = property.name == oldName;
+        std::optional<QString> value = renameReferences(property.value, oldName, newName);
+        if (!renames && !value)
+            continue;
+        CSSProperty updated = property;
+        RenamedDeclaration renamed{property.id, {}, {}, std::nullopt, std::nullopt};
+        if (renames) {
+            updated.name = newName;
+            renamed.oldName = property.name;
+        }
+        if (value) {
+            updated.value = std::move(*value);
+            renamed.oldValue = property.value;
+        }
+        renamed.writtenName = updated.name;
+        renamed.writtenValue = updated.value;
+        change.declarations.append({i, std::move(updated)});
+        record.declarations.append(std::move(renamed));
+    }
+    if (const std::optional<QString> &raw = ruleset->rawBlock()) {
+        change.rawBlock = renameReferences(*raw, oldName, newName);
+        if (change.rawBlock) {
+            record.oldRawBlock = *raw;
+            record.writtenRawBlock = change.rawBlock;
+        }
+    }
+    if (!change.declarations.isEmpty() || change.rawBlock) {
+        plan.changes.append(std::move(change));
+        plan.undoRecords.append(std::move(record));
+    }
+}
+
+RenamePlan planRename(const CSSFile &file, const QString &oldName, const QString &newName)
+{
+    RenamePlan plan;
+    for (const CSSRulesetPtr &ruleset : file.rulesets())
+        planRulesetRename(plan, ruleset, oldName, newName);
+    return plan;
+}
+
+void applyRename(QList<RenameChange> &changes)
+{
+    for (RenameChange &change : changes) {
+        if (!change.declarations.isEmpty()) {
+            change.ruleset->modifyProperties([&change](QList<CSSProperty> &properties) {
+                for (auto &[index, updated] : change.declarations)
+                    properties[index] = std::move(updated);
+            });
+        }
+        if (change.rawBlock)
+            change.ruleset->setRawBlock(std::move(change.rawBlock));
+    }
+}
+
+// Each ruleset a rename changed, with the places of the declarations it
+// wrote (see placesOfWritten()), in the order of records; nullopt when any
+// ruleset is gone from file or holds something else than the rename wrote.
+using RenameTargets = QList<std::pair<CSSRulesetPtr, QList<qsizetype>>>;
+std::optional<RenameTargets> renameTargets(const CSSFile &file, const QList<RenamedRuleset> &records)
+{
+    RenameTargets targets;
+    for (const RenamedRuleset &record : records) {
+        const CSSRulesetPtr ruleset = record.ruleset.lock();
+        if (!ruleset || !file.rulesets().contains(ruleset)
+            || (record.writtenRawBlock && ruleset->rawBlock() != record.writtenRawBlock))
+            return std::nullopt;
+        std::optional<QList<qsizetype>> places = record.declarations.isEmpty()
+            ? QList<qsizetype>()
+            : placesOfWritten(ruleset->properties(), record.declarations);
+        if (!places)
+            return std::nullopt;
+        targets.append({ruleset, std::move(*places)});
+    }
+    return targets;
+}
+
+// Gives every declaration and raw block a rename wrote its old text back.
+void restoreRenamed(const QList<RenamedRuleset> &records, const RenameTargets &targets)
+{
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        const RenamedRuleset &record = records[r];
+        const auto &[ruleset, places] = targets[r];
+        if (!record.declarations.isEmpty()) {
+            ruleset->modifyProperties([&record, &places = places](QList<CSSProperty> &properties) {
+                for (qsizetype d = 0; d < record.declarations.size(); ++d) {
+                    const RenamedDeclaration &renamed = record.declarations[d];
+                    CSSProperty &property = properties[places[d]];
+                    if (renamed.oldName)
+                        property.name = *renamed.oldName;
+                    if (renamed.oldValue)
+                        property.value = *renamed.oldValue;
+                }
+            });
+        }
+        if (record.oldRawBlock)
+            ruleset->setRawBlock(record.oldRawBlock);
+    }
+}
+
+// The rename's step, taken back by what it wrote, whole or not at all: a
+// declaration it renamed that holds something else now refuses the step,
+// and with it the file's older steps, which would build on it.
+void registerRenameUndo(platform::UndoManager *manager, const WeakFile &weakFile, QList<RenamedRuleset> records,
+                        const QPointer<workspace::Workspace> &workspace)
+{
+    const CSSFilePtr file = weakFile.lock();
+    if (!file)
+        return;
+    manager->registerUndo(file.get(), [manager, weakFile, records = std::move(records), workspace] {
+        const CSSFilePtr target = weakFile.lock();
+        if (!target)
+            return;
+        const std::optional<RenameTargets> targets = renameTargets(*target, records);
+        if (!targets) {
+            manager->removeAllActions(target.get());
+            reportRefusedUndo(renameVariableName(), workspace ? workspace->window() : nullptr);
+            return;
+        }
+        restoreRenamed(records, *targets);
+        target->markChanged();
+    });
+    manager->setActionName(renameVariableName());
 }
 
 } // namespace
@@ -294,122 +454,10 @@ EditResult VariableEdits::renameVariable(const DeclarationId &propertyId, const 
     if (!isValidVariableName(newName))
         return EditResult::Refused;
 
-    // One pass over the file: what changes, and the new texts.
-    struct Change
-    {
-        CSSRulesetPtr ruleset;
-        QList<std::pair<qsizetype, CSSProperty>> declarations; // index, new texts
-        std::optional<QString> rawBlock;
-    };
-    QList<Change> changes;
-    QList<RenamedRuleset> undoRecords;
-    for (const CSSRulesetPtr &ruleset : m_file->rulesets()) {
-        Change change{ruleset, {}, std::nullopt};
-        RenamedRuleset record{ruleset, {}, std::nullopt, std::nullopt};
-        // A declaration that holds no copy of the name neither is the
-        // variable nor refers to it.
-        const bool mentioned = ruleset->anyDeclaration(
-            [&oldName](auto name, auto value) { return name.contains(oldName) || value.contains(oldName); });
-        const QList<CSSProperty> properties = mentioned ? ruleset->properties() : QList<CSSProperty>();
-        for (qsizetype i = 0; i < properties.size(); ++i) {
-            const CSSProperty &property = properties[i];
-            const bool renames = property.name == oldName;
-            std::optional<QString> value = renameReferences(property.value, oldName, newName);
-            if (!renames && !value)
-                continue;
-            CSSProperty updated = property;
-            RenamedDeclaration renamed{property.id, {}, {}, std::nullopt, std::nullopt};
-            if (renames) {
-                updated.name = newName;
-                renamed.oldName = property.name;
-            }
-            if (value) {
-                updated.value = std::move(*value);
-                renamed.oldValue = property.value;
-            }
-            renamed.writtenName = updated.name;
-            renamed.writtenValue = updated.value;
-            change.declarations.append({i, std::move(updated)});
-            record.declarations.append(std::move(renamed));
-        }
-        if (const std::optional<QString> &raw = ruleset->rawBlock()) {
-            change.rawBlock = renameReferences(*raw, oldName, newName);
-            if (change.rawBlock) {
-                record.oldRawBlock = *raw;
-                record.writtenRawBlock = change.rawBlock;
-            }
-        }
-        if (!change.declarations.isEmpty() || change.rawBlock) {
-            changes.append(std::move(change));
-            undoRecords.append(std::move(record));
-        }
-    }
-
-    if (platform::UndoManager *manager = m_undoManager) {
-        const WeakFile weakFile = m_file;
-        // Taken back by what it wrote, whole or not at all: a declaration it
-        // renamed that holds something else now refuses the step, and with
-        // it the file's older steps, which would build on it.
-        manager->registerUndo(m_file.get(), [manager, weakFile, undoRecords] {
-            const CSSFilePtr file = weakFile.lock();
-            if (!file)
-                return;
-            QList<std::pair<CSSRulesetPtr, QList<qsizetype>>> targets;
-            bool whole = true;
-            for (const RenamedRuleset &record : undoRecords) {
-                const CSSRulesetPtr ruleset = record.ruleset.lock();
-                if (!ruleset || !file->rulesets().contains(ruleset)
-                    || (record.writtenRawBlock && ruleset->rawBlock() != record.writtenRawBlock)) {
-                    whole = false;
-                    break;
-                }
-                std::optional<QList<qsizetype>> places = record.declarations.isEmpty()
-                    ? QList<qsizetype>()
-                    : placesOfWritten(ruleset->properties(), record.declarations);
-                if (!places) {
-                    whole = false;
-                    break;
-                }
-                targets.append({ruleset, std::move(*places)});
-            }
-            if (!whole) {
-                manager->removeAllActions(file.get());
-                reportRefusedUndo(tr("Rename Variable"));
-                return;
-            }
-            for (qsizetype r = 0; r < undoRecords.size(); ++r) {
-                const RenamedRuleset &record = undoRecords[r];
-                const auto &[ruleset, places] = targets[r];
-                if (!record.declarations.isEmpty()) {
-                    ruleset->modifyProperties([&record, &places = places](QList<CSSProperty> &properties) {
-                        for (qsizetype d = 0; d < record.declarations.size(); ++d) {
-                            const RenamedDeclaration &renamed = record.declarations[d];
-                            CSSProperty &property = properties[places[d]];
-                            if (renamed.oldName)
-                                property.name = *renamed.oldName;
-                            if (renamed.oldValue)
-                                property.value = *renamed.oldValue;
-                        }
-                    });
-                }
-                if (record.oldRawBlock)
-                    ruleset->setRawBlock(record.oldRawBlock);
-            }
-            file->markChanged();
-        });
-        manager->setActionName(tr("Rename Variable"));
-    }
-
-    for (Change &change : changes) {
-        if (!change.declarations.isEmpty()) {
-            change.ruleset->modifyProperties([&change](QList<CSSProperty> &properties) {
-                for (auto &[index, updated] : change.declarations)
-                    properties[index] = std::move(updated);
-            });
-        }
-        if (change.rawBlock)
-            change.ruleset->setRawBlock(std::move(change.rawBlock));
-    }
+    RenamePlan plan = planRename(*m_file, oldName, newName);
+    if (platform::UndoManager *manager = m_undoManager)
+        registerRenameUndo(manager, m_file, std::move(plan.undoRecords), m_workspace);
+    applyRename(plan.changes);
     m_file->markChanged();
     return EditResult::Accepted;
 }

@@ -2,7 +2,6 @@
 
 #include "VariableEdits.h"
 #include "VariableList.h"
-#include "VariableRowLook.h"
 
 #include "canvas/CanvasController.h"
 #include "canvas/CanvasState.h"
@@ -297,13 +296,14 @@ void VariablesController::endRename(const DeclarationId &id)
 
 // Dragging
 
-bool VariablesController::dragVariable(const DeclarationId &id, qsizetype flatIndex, double dy, qsizetype count)
+bool VariablesController::dragVariable(const DeclarationId &id, qsizetype flatIndex, double dy, double rowPitch,
+                                       qsizetype count)
 {
     if (!isSearchBlank())
         return false;
     if (!m_draggingId)
         m_draggingId = id;
-    m_dropTargetIndex = velorin::look::dropSlot(flatIndex, dy, look::rowPitch, count);
+    m_dropTargetIndex = velorin::look::dropSlot(flatIndex, dy, rowPitch, count);
     return true;
 }
 

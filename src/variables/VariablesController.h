@@ -129,11 +129,12 @@ public:
     void endRename(const canvas::DeclarationId &id);
 
     // Dragging a row at flatIndex dy pixels down among count shown
-    // variables: the first variable dragged claims the drag, and the drop
-    // slot follows the pointer at one slot per row (see look::dropSlot()).
-    // Nothing happens, and false comes back, while the filter text is not
-    // blank.
-    bool dragVariable(const canvas::DeclarationId &id, qsizetype flatIndex, double dy, qsizetype count);
+    // variables, rows rowPitch pixels apart (the view's pitch): the first
+    // variable dragged claims the drag, and the drop slot follows the
+    // pointer at one slot per row (see look::dropSlot()). Nothing happens,
+    // and false comes back, while the filter text is not blank.
+    bool dragVariable(const canvas::DeclarationId &id, qsizetype flatIndex, double dy, double rowPitch,
+                      qsizetype count);
     const std::optional<canvas::DeclarationId> &draggingId() const { return m_draggingId; }
     const std::optional<qsizetype> &dropTargetIndex() const { return m_dropTargetIndex; }
     // Releasing the drag over shown (the shown variables, as dragged over):

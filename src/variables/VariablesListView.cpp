@@ -460,7 +460,8 @@ void VariablesListView::mouseMoveEvent(QMouseEvent *event)
     if (!m_controller->draggingId() && std::hypot(delta.x(), delta.y()) < dragThreshold)
         return;
     const qsizetype flatIndex = m_model->item(m_pressRow).flatIndex;
-    if (m_controller->dragVariable(entry->propertyId, flatIndex, delta.y(), m_model->lists().filteredEntries.size()))
+    if (m_controller->dragVariable(entry->propertyId, flatIndex, delta.y(), look::rowPitch,
+                                   m_model->lists().filteredEntries.size()))
         viewport()->update();
 }
 

@@ -1,6 +1,7 @@
 // The edits of the variables tab on the model, with their undo steps:
 // values, renames with their references, duplicates, deletions and moves.
 
+#include "ScriptedAlerts.h"
 #include "VariablesFixture.h"
 
 #include "variables/VariableNames.h"
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void renameRewritesReferences();
     void renameReachesEveryDeclarationAndRawBlock();
     void renameKeepsCommentsAndOtherNames();
+    void refusedRenameUndoAlertsOverItsWindow();
     void invalidNamesAreRefused_data();
     void invalidNamesAreRefused();
     void unchangedNameChangesNothing();
@@ -122,6 +124,32 @@ void tst_VariableEdits::renameKeepsCommentsAndOtherNames()
     QCOMPARE(renamed.id, a.id);
     QCOMPARE(renamed.leadingComments, QStringList{u"/* lead */"_qs});
     QCOMPARE(fixture.ruleset(u":root")->properties().at(1).name, u"--b"_qs);
+}
+
+// A rename whose declarations were edited since cannot be undone; the alert
+// that says so stands over the window whose undo it was, whichever window
+// is active when it shows.
+void tst_VariableEdits::refusedRenameUndoAlertsOverItsWindow()
+{
+    test::ScriptedAlerts alerts;
+    VariablesBench bench(u":root{--a:1;} .x{color:var(--a);}"_qs);
+    QObject window;
+    bench.workspace.setWindow(&window);
+    const auto a = bench.declaration(u"--a");
+    QCOMPARE(bench.editor().renameVariable(a.id, a.rulesetId, u"--z"_qs), EditResult::Accepted);
+    QVERIFY(test::letOneTurnPass());
+    bench.ruleset(u".x")->modifyProperties([](QList<model::CSSProperty> &properties) {
+        properties[0].value = u"red"_qs;
+    });
+    bench.file->markChanged();
+    const QString edited = bench.text();
+
+    bench.undoManager.undo();
+    QTRY_COMPARE(alerts.alertRequests.size(), 1);
+    QCOMPARE(alerts.alertRequests.first().window.data(), &window);
+    QVERIFY(alerts.alertRequests.first().message.contains(u"Rename Variable"_qs));
+    QCOMPARE(bench.text(), edited);
+    QVERIFY(!bench.undoManager.canUndo());
 }
 
 void tst_VariableEdits::invalidNamesAreRefused_data()

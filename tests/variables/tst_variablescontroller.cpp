@@ -5,7 +5,6 @@
 #include "VariablesFixture.h"
 
 #include "variables/VariableList.h"
-#include "variables/VariableRowLook.h"
 
 #include <QTest>
 
@@ -13,6 +12,9 @@ using namespace velorin;
 using test::VariablesFixture;
 
 namespace {
+
+// The distance between rows as a view reports it with each drag.
+constexpr double rowPitch = 24;
 
 // The variables the list would show for the fixture's file, unfiltered.
 QList<variables::VariableEntry> shownEntries(const VariablesFixture &fixture)
@@ -133,10 +135,10 @@ void tst_VariablesController::dragDropsWhereThePointerPoints()
 
     // A first move of less than half a row, then the distance: the slot
     // follows the pointer, and the row that began the drag keeps it.
-    QVERIFY(controller.dragVariable(id, flatIndex, 0.4 * variables::look::rowPitch, shown.size()));
-    QVERIFY(controller.dragVariable(id, flatIndex, rows * variables::look::rowPitch, shown.size()));
+    QVERIFY(controller.dragVariable(id, flatIndex, 0.4 * rowPitch, rowPitch, shown.size()));
+    QVERIFY(controller.dragVariable(id, flatIndex, rows * rowPitch, rowPitch, shown.size()));
     QVERIFY(controller.dragVariable(shown[0].propertyId == id ? shown[1].propertyId : shown[0].propertyId, flatIndex,
-                                    rows * variables::look::rowPitch, shown.size()));
+                                    rows * rowPitch, rowPitch, shown.size()));
     QCOMPARE(controller.draggingId(), std::optional(id));
     controller.endDrag(shown);
     QTEST(fixture.text(), "expected");
@@ -151,14 +153,14 @@ void tst_VariablesController::dragNeedsABlankFilter()
     const QList<variables::VariableEntry> shown = shownEntries(fixture);
 
     fixture.controller.modifyState([](canvas::CanvasState &state) { state.variableSearchText = u"a"_qs; });
-    QVERIFY(!controller.dragVariable(shown[0].propertyId, 0, 3 * variables::look::rowPitch, shown.size()));
+    QVERIFY(!controller.dragVariable(shown[0].propertyId, 0, 3 * rowPitch, rowPitch, shown.size()));
     QVERIFY(!controller.draggingId());
     controller.endDrag(shown);
     QCOMPARE(fixture.text(), u":root{--a:1;--b:2;}"_qs);
 
     // Spaces and tabs alone filter nothing.
     fixture.controller.modifyState([](canvas::CanvasState &state) { state.variableSearchText = u" \t"_qs; });
-    QVERIFY(controller.dragVariable(shown[0].propertyId, 0, 3 * variables::look::rowPitch, shown.size()));
+    QVERIFY(controller.dragVariable(shown[0].propertyId, 0, 3 * rowPitch, rowPitch, shown.size()));
     QCOMPARE(controller.dropTargetIndex(), std::optional(qsizetype(2)));
 }
 
@@ -168,7 +170,7 @@ void tst_VariablesController::dragOverAShrunkListEndsWithoutAMove()
     variables::VariablesController &controller = fixture.variables;
     QList<variables::VariableEntry> shown = shownEntries(fixture);
     const canvas::DeclarationId a = shown[0].propertyId;
-    QVERIFY(controller.dragVariable(a, 0, 3 * variables::look::rowPitch, shown.size()));
+    QVERIFY(controller.dragVariable(a, 0, 3 * rowPitch, rowPitch, shown.size()));
     QCOMPARE(controller.dropTargetIndex(), std::optional(qsizetype(3)));
 
     // A list as long as before keeps the drag.
@@ -193,7 +195,7 @@ void tst_VariablesController::newListForgetsRenameAndDrag()
     variables::VariablesController &controller = fixture.variables;
     const QList<variables::VariableEntry> shown = shownEntries(fixture);
     controller.beginRename(shown[1].propertyId);
-    QVERIFY(controller.dragVariable(shown[0].propertyId, 0, variables::look::rowPitch, shown.size()));
+    QVERIFY(controller.dragVariable(shown[0].propertyId, 0, rowPitch, rowPitch, shown.size()));
 
     controller.resetListState();
     QVERIFY(!controller.renamingId());
