@@ -132,24 +132,24 @@ void tst_VariableEdits::renameKeepsCommentsAndOtherNames()
 void tst_VariableEdits::refusedRenameUndoAlertsOverItsWindow()
 {
     test::ScriptedAlerts alerts;
-    VariablesBench bench(u":root{--a:1;} .x{color:var(--a);}"_qs);
+    VariablesFixture fixture(u":root{--a:1;} .x{color:var(--a);}"_qs);
     QObject window;
-    bench.workspace.setWindow(&window);
-    const auto a = bench.declaration(u"--a");
-    QCOMPARE(bench.editor().renameVariable(a.id, a.rulesetId, u"--z"_qs), EditResult::Accepted);
+    fixture.workspace.setWindow(&window);
+    const auto a = fixture.declaration(u"--a");
+    QCOMPARE(fixture.editor().renameVariable(a.id, a.rulesetId, u"--z"_qs), EditResult::Accepted);
     QVERIFY(test::letOneTurnPass());
-    bench.ruleset(u".x")->modifyProperties([](QList<model::CSSProperty> &properties) {
+    fixture.ruleset(u".x")->modifyProperties([](QList<model::CSSProperty> &properties) {
         properties[0].value = u"red"_qs;
     });
-    bench.file->markChanged();
-    const QString edited = bench.text();
+    fixture.file->markChanged();
+    const QString edited = fixture.text();
 
-    bench.undoManager.undo();
+    fixture.undoManager.undo();
     QTRY_COMPARE(alerts.alertRequests.size(), 1);
     QCOMPARE(alerts.alertRequests.first().window.data(), &window);
     QVERIFY(alerts.alertRequests.first().message.contains(u"Rename Variable"_qs));
-    QCOMPARE(bench.text(), edited);
-    QVERIFY(!bench.undoManager.canUndo());
+    QCOMPARE(fixture.text(), edited);
+    QVERIFY(!fixture.undoManager.canUndo());
 }
 
 void tst_VariableEdits::invalidNamesAreRefused_data()
