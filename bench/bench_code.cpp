@@ -506,7 +506,6 @@ void BM_LineColorsMiddle50MB(benchmark::State &state)
     }
 }
 
-
 // Typing through a large text, then moving and leaving: on about 50 MB
 // shown on the code tab (all of it in, the rulesets' places known), 100
 // keystrokes spread evenly through the text, each but the last merged into

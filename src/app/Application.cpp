@@ -422,8 +422,7 @@ void Application::listenForTerminationSignals()
     if (m_terminationSignals)
         return;
     m_terminationSignals = new platform::TerminationSignals(this);
-    connect(m_terminationSignals, &platform::TerminationSignals::received, this,
-            &Application::quitWithoutQuestions);
+    connect(m_terminationSignals, &platform::TerminationSignals::received, this, &Application::quitWithoutQuestions);
 }
 
 void Application::terminate()

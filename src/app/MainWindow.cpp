@@ -182,8 +182,8 @@ void MainWindow::fitToScreen()
     const QSize contentRoom = (room - bars).expandedTo(QSize(1, 1));
     // The property panel comes and goes with the selection; its room is
     // kept for it.
-    const QSize needed = m_contentView->layout()->minimumSize().expandedTo(
-        QSize(m_contentView->columnsMinimumWidth(), 0));
+    const QSize needed =
+        m_contentView->layout()->minimumSize().expandedTo(QSize(m_contentView->columnsMinimumWidth(), 0));
     // Where the room cannot hold the designed minimum, the window can
     // still be made as small as its content allows.
     const QSize designed = minimumWindowSize - bars;

@@ -106,13 +106,13 @@ private:
 
     workspace::WorkspacePtr m_workspace; // owned (shared with the registry and deferred work)
     WindowConfig m_config;
-    ContentView *m_contentView = nullptr;                   // owned (child)
-    QToolBar *m_toolBar = nullptr;                          // owned (child)
-    QAction *m_toggleSidebarAction = nullptr;               // owned (child)
-    platform::UndoManager *m_undoManager = nullptr;         // owned (child)
-    canvas::CanvasController *m_canvasController = nullptr; // owned (child)
+    ContentView *m_contentView = nullptr;                            // owned (child)
+    QToolBar *m_toolBar = nullptr;                                   // owned (child)
+    QAction *m_toggleSidebarAction = nullptr;                        // owned (child)
+    platform::UndoManager *m_undoManager = nullptr;                  // owned (child)
+    canvas::CanvasController *m_canvasController = nullptr;          // owned (child)
     variables::VariablesController *m_variablesController = nullptr; // owned (child)
-    WindowCommands *m_commands = nullptr;                   // owned (child)
+    WindowCommands *m_commands = nullptr;                            // owned (child)
     QList<QMetaObject::Connection> m_fileConnections;
     QMetaObject::Connection m_screenConnection;
     QSize m_fittedFrame; // the frame fitToScreen() last counted with

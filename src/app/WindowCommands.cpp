@@ -52,14 +52,8 @@ struct FocusedTextField
     }
 
     bool isField() const { return lineEdit || codeView; }
-    bool canUndo() const
-    {
-        return lineEdit ? lineEdit->isUndoAvailable() : codeView && codeView->isUndoAvailable();
-    }
-    bool canRedo() const
-    {
-        return lineEdit ? lineEdit->isRedoAvailable() : codeView && codeView->isRedoAvailable();
-    }
+    bool canUndo() const { return lineEdit ? lineEdit->isUndoAvailable() : codeView && codeView->isUndoAvailable(); }
+    bool canRedo() const { return lineEdit ? lineEdit->isRedoAvailable() : codeView && codeView->isRedoAvailable(); }
     void undo() const
     {
         if (lineEdit)

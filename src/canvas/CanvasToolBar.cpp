@@ -128,7 +128,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const auto weight = QFont::Weight(qRound(int(QFont::Normal) + int(QFont::DemiBold - QFont::Normal) * m_selected));
+        const auto weight =
+            QFont::Weight(qRound(int(QFont::Normal) + int(QFont::DemiBold - QFont::Normal) * m_selected));
         painter.setFont(look::systemFont(12, weight));
         painter.setPen(velorin::look::blended(palette().color(QPalette::WindowText),
                                               look::secondaryTextColor(palette()), m_selected));
@@ -179,10 +180,7 @@ public:
         return state;
     }
 
-    QStringList actionNames() const override
-    {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
 
     void doAction(const QString &action) override
     {

@@ -160,10 +160,10 @@ void AsTypedCheck::checkPiece(const TextSource &text, const StatementTable &stat
     // and end.
     const Statements checked = statementsAround(statements, text.length(), from, to);
     const QString typed = text.text(checked.start, checked.end - checked.start);
-    const QString written = model::CSSWriter::generate(
-        rulesets.mid(checked.firstRuleset, checked.rulesetEnd - checked.firstRuleset),
-        checked.start == 0 ? file.headerComments() : QStringList(),
-        checked.end == text.length() ? file.trailerComments() : QStringList(), typed.size());
+    const QString written =
+        model::CSSWriter::generate(rulesets.mid(checked.firstRuleset, checked.rulesetEnd - checked.firstRuleset),
+                                   checked.start == 0 ? file.headerComments() : QStringList(),
+                                   checked.end == text.length() ? file.trailerComments() : QStringList(), typed.size());
     std::optional<Range> differing;
     if (joinsMediaBlocks(rulesets, checked.firstRuleset) || joinsMediaBlocks(rulesets, checked.rulesetEnd)) {
         differing = Range{checked.start, checked.end};

@@ -240,7 +240,7 @@ private:
     std::optional<TextChange> m_pendingTextChange;
     AsTypedCheck m_asTyped;
     std::optional<model::AutoSaveHold> m_autoSaveHold; // while the text does not read back as typed
-    quint64 m_mergedTextRevision = 0; // of the text the model last matched
+    quint64 m_mergedTextRevision = 0;                  // of the text the model last matched
     bool m_refreshPending = false;
     quint64 m_ownModelRevision = 0; // the model's revision when this controller last looked
     quint64 m_modelChanges = 0;     // writes of the model seen since the controller was made

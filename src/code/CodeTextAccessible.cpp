@@ -57,8 +57,7 @@ Span itemAround(const TextStore &store, QTextBoundaryFinder::BoundaryType type, 
 
     QTextBoundaryFinder finder(type, characters);
     const auto atItemEdge = [&finder] {
-        return finder.boundaryReasons().testAnyFlags(QTextBoundaryFinder::StartOfItem
-                                                      | QTextBoundaryFinder::EndOfItem);
+        return finder.boundaryReasons().testAnyFlags(QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
     };
 
     const qsizetype at = offset - windowStart;
@@ -66,8 +65,7 @@ Span itemAround(const TextStore &store, QTextBoundaryFinder::BoundaryType type, 
     finder.setPosition(at);
     if (!finder.isAtBoundary() || !atItemEdge()) {
         qsizetype previous = 0;
-        while ((previous = finder.toPreviousBoundary()) > 0 && !atItemEdge()) {
-        }
+        while ((previous = finder.toPreviousBoundary()) > 0 && !atItemEdge()) { }
         start = std::max<qsizetype>(previous, 0);
     }
 
@@ -264,8 +262,7 @@ void CodeTextAccessible::setSelection(int selectionIndex, int startOffset, int e
         return;
     CodeTextView *textView = view();
     const qsizetype length = textView->store().length();
-    textView->setSelection(std::clamp<qsizetype>(startOffset, 0, length),
-                           std::clamp<qsizetype>(endOffset, 0, length));
+    textView->setSelection(std::clamp<qsizetype>(startOffset, 0, length), std::clamp<qsizetype>(endOffset, 0, length));
     textView->ensureCaretVisible();
 }
 
@@ -298,8 +295,8 @@ QString CodeTextAccessible::textOfSpan(qsizetype start, qsizetype end, int *star
     return end > start ? view()->store().text(start, end - start) : QString();
 }
 
-QString CodeTextAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                             int *startOffset, int *endOffset) const
+QString CodeTextAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                             int *endOffset) const
 {
     *startOffset = *endOffset = -1;
     const TextStore &store = view()->store();
@@ -311,8 +308,8 @@ QString CodeTextAccessible::textBeforeOffset(int offset, QAccessible::TextBounda
     return item ? textOfSpan(item->start, item->end, startOffset, endOffset) : QString();
 }
 
-QString CodeTextAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                            int *startOffset, int *endOffset) const
+QString CodeTextAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                            int *endOffset) const
 {
     *startOffset = *endOffset = -1;
     const TextStore &store = view()->store();
@@ -323,8 +320,8 @@ QString CodeTextAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
     return item ? textOfSpan(item->start, item->end, startOffset, endOffset) : QString();
 }
 
-QString CodeTextAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                         int *startOffset, int *endOffset) const
+QString CodeTextAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                         int *endOffset) const
 {
     *startOffset = *endOffset = -1;
     const TextStore &store = view()->store();

@@ -443,7 +443,7 @@ qsizetype CodeTextView::target(Move move, qsizetype from)
 // --- Changes -------------------------------------------------------------------
 
 QString CodeTextView::applyChange(qsizetype position, qsizetype removed, QStringView text, qsizetype anchor,
-                             qsizetype caret)
+                                  qsizetype caret)
 {
     const QString removedText = m_store.text(position, removed);
     const qsizetype firstLine = m_store.lineAt(position);

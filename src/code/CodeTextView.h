@@ -261,7 +261,7 @@ private:
     TextStore &m_store;                           // the document's
     LineColors m_colors;
     TypingHistory &m_history; // the document's
-    Gutter *m_gutter; // owned (child)
+    Gutter *m_gutter;         // owned (child)
     qsizetype m_anchor = 0;
     qsizetype m_position = 0;
     bool m_filling = false;

@@ -127,7 +127,8 @@ std::optional<qsizetype> RulesetLocator::rulesetStart(const canvas::RulesetId &r
     return m_sources[i].selectorStart;
 }
 
-std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextSource &text, const canvas::RulesetId &rulesetId,
+std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextSource &text,
+                                                              const canvas::RulesetId &rulesetId,
                                                               const canvas::DeclarationId &propertyId) const
 {
     const qsizetype i = indexOf(rulesetId);

@@ -84,7 +84,10 @@ public:
     // that begins on the offset's line; each absent when there is none, and
     // both for an offset outside the text.
     canvas::CodeCaretPlace placeAt(const TextSource &text, qsizetype offset) const;
-    canvas::CodeCaretPlace placeAt(QStringView text, qsizetype offset) const { return placeAt(StringSource(text), offset); }
+    canvas::CodeCaretPlace placeAt(QStringView text, qsizetype offset) const
+    {
+        return placeAt(StringSource(text), offset);
+    }
 
     const model::CSSRulesetList &rulesets() const { return m_rulesets; }
 

@@ -44,8 +44,8 @@ enum class OpenConstruct : quint8 {
 struct LineContext
 {
     OpenConstruct open = OpenConstruct::None; // at the line's start
-    bool firstLine = false; // no line before it
-    bool lastLine = false;  // no line break after it
+    bool firstLine = false;                   // no line before it
+    bool lastLine = false;                    // no line break after it
     // The text after the line reaches a "{" before any ";" or "}": a line
     // without either of those is then part of a selector (a selector list
     // written over several lines, or a brace on a line of its own).

@@ -106,7 +106,8 @@ TextStore::LineRun TextStore::runOf(qsizetype line) const
         return {};
     const qsizetype index = chunkOfLine(line);
     const Chunk &chunk = m_chunks[size_t(index)];
-    return {chunk.view(), chunk.firstLine, std::span<const quint32>(chunk.breaks.constData(), size_t(chunk.breaks.size())),
+    return {chunk.view(), chunk.firstLine,
+            std::span<const quint32>(chunk.breaks.constData(), size_t(chunk.breaks.size())),
             size_t(index) + 1 == m_chunks.size()};
 }
 

@@ -77,10 +77,10 @@ public:
 private:
     struct Chunk
     {
-        QString owner;          // holds the characters (shared or own)
-        qsizetype offset = 0;   // where this chunk's characters start in owner
-        qsizetype size = 0;     // characters
-        QList<quint32> breaks;  // offsets (in the chunk) after each "\n"
+        QString owner;         // holds the characters (shared or own)
+        qsizetype offset = 0;  // where this chunk's characters start in owner
+        qsizetype size = 0;    // characters
+        QList<quint32> breaks; // offsets (in the chunk) after each "\n"
         qsizetype firstPosition = 0;
         qsizetype firstLine = 0;
 

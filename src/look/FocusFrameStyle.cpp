@@ -23,8 +23,8 @@ void FocusFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
     if (!(option->state & State_KeyboardFocusChange))
         return;
     const auto *focus = qstyleoption_cast<const QStyleOptionFocusRect *>(option);
-    const QColor background = focus && focus->backgroundColor.isValid() ? focus->backgroundColor
-                                                                        : option->palette.color(QPalette::Window);
+    const QColor background =
+        focus && focus->backgroundColor.isValid() ? focus->backgroundColor : option->palette.color(QPalette::Window);
     const QColor ring = readableOn(option->palette.color(QPalette::Highlight), background, glyphContrast);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

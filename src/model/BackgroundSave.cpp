@@ -13,21 +13,20 @@ std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject *context, WrittenP
                                                       platform::TextFile::ExpectedVersion replacing, Written written)
 {
     auto job = std::make_shared<BackgroundSave>();
-    QThreadPool::globalInstance()->start(
-        [job, pieces = std::move(pieces), path, replacing, context, written = std::move(written)] {
-            KeptText text(pieces.text());
-            platform::TextFile::WriteResult result =
-                platform::TextFile::writeAtomically(path, text.toUtf8(), replacing);
-            QMutexLocker lock(&job->m_mutex);
-            job->m_result = std::move(result);
-            job->m_text = std::move(text);
-            // Posted before done is set: the context waits for done before
-            // it is destroyed, and its destruction drops what was posted to it.
-            QMetaObject::invokeMethod(
-                context, [written, job] { written(job); }, Qt::QueuedConnection);
-            job->m_done = true;
-            job->m_ended.wakeAll();
-        });
+    QThreadPool::globalInstance()->start([job, pieces = std::move(pieces), path, replacing, context,
+                                          written = std::move(written)] {
+        KeptText text(pieces.text());
+        platform::TextFile::WriteResult result = platform::TextFile::writeAtomically(path, text.toUtf8(), replacing);
+        QMutexLocker lock(&job->m_mutex);
+        job->m_result = std::move(result);
+        job->m_text = std::move(text);
+        // Posted before done is set: the context waits for done before
+        // it is destroyed, and its destruction drops what was posted to it.
+        QMetaObject::invokeMethod(
+            context, [written, job] { written(job); }, Qt::QueuedConnection);
+        job->m_done = true;
+        job->m_ended.wakeAll();
+    });
     return job;
 }
 

@@ -30,8 +30,7 @@ CSSFile::~CSSFile()
     // another program's write made meanwhile is not replaced.
     const platform::TextFile::WriteResult &running = m_runningSave->result();
     const platform::TextFile::ExpectedVersion replacing =
-        running.error ? expectedVersion(Replacing::KnownVersion)
-                      : platform::TextFile::ExpectedVersion{running.stamp};
+        running.error ? expectedVersion(Replacing::KnownVersion) : platform::TextFile::ExpectedVersion{running.stamp};
     (void)platform::TextFile::writeAtomically(m_url.toLocalFile(), KeptText(diskText()).toUtf8(), replacing);
 }
 

@@ -154,10 +154,7 @@ public:
     // Modified, so that a save asks before it overwrites the other version.
     // Cleared when the file is saved, reverted or read anew, or goes
     // missing.
-    const std::optional<platform::TextFile::ReadFailure> &unreadableVersionOnDisk() const
-    {
-        return m_unreadableOnDisk;
-    }
+    const std::optional<platform::TextFile::ReadFailure> &unreadableVersionOnDisk() const { return m_unreadableOnDisk; }
 
     // Set by the workspace while the file, with its unsaved changes, is kept
     // although it vanished from disk; a successful save clears it.

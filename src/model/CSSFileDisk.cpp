@@ -18,8 +18,9 @@ namespace {
 
 QString otherVersionKept()
 {
-    return QCoreApplication::translate("velorin::model::CSSFile", "Another application changed the file. Auto-save "
-                                                                  "does not overwrite that version.");
+    return QCoreApplication::translate("velorin::model::CSSFile",
+                                       "Another application changed the file. Auto-save "
+                                       "does not overwrite that version.");
 }
 
 // Anything at path, a link that leads nowhere excepted.

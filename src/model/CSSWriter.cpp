@@ -99,10 +99,10 @@ std::optional<QString> generateBlock(const CSSRulesetList &rulesets, const Writt
                                      const QStringList &trailer)
 {
     TextBuffer out(QString(), 256);
-    const qsizetype next = DocumentWriter(out, rulesets)
-                               .writeBlockAlone(block.firstRuleset, block.level, block.takeChildren,
-                                                trailer.isEmpty() ? DocumentWriter::Trailer::None
-                                                                  : DocumentWriter::Trailer::Follows);
+    const qsizetype next =
+        DocumentWriter(out, rulesets)
+            .writeBlockAlone(block.firstRuleset, block.level, block.takeChildren,
+                             trailer.isEmpty() ? DocumentWriter::Trailer::None : DocumentWriter::Trailer::Follows);
     if (next != block.firstRuleset + block.rulesetCount)
         return std::nullopt;
     return out.take();

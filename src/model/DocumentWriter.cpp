@@ -387,7 +387,7 @@ AfterStatement DocumentWriter::afterRawBlock(qsizetype index)
     const std::optional<QString> &media = m_rulesets[index]->mediaQuery();
     if (orEmpty(media).isEmpty()) {
         return next == m_rulesets.size() && m_trailer == Trailer::None ? AfterStatement::EndOfItsBlock
-                                                                        : AfterStatement::MoreOfItsBlock;
+                                                                       : AfterStatement::MoreOfItsBlock;
     }
     const bool runGoesOn = next < m_rulesets.size() && m_rulesets[next]->mediaQuery() == media && !isWrapped(next);
     return runGoesOn ? AfterStatement::MoreOfItsBlock : AfterStatement::EndOfItsBlock;
@@ -472,8 +472,8 @@ void DocumentWriter::writeHeldDeclarations(const CSSRuleset &ruleset, int level,
             finishStatement(m_out, declarationStart);
             // Text kept as written that its block's end ended when it was
             // read stays as it was, where that end still follows it.
-            const bool endsBlock = property.isKeptText() && !property.trailingComment
-                && &property == &properties.back() && afterLast == AfterStatement::EndOfItsBlock;
+            const bool endsBlock = property.isKeptText() && !property.trailingComment && &property == &properties.back()
+                && afterLast == AfterStatement::EndOfItsBlock;
             if (!endsBlock)
                 m_out += u';';
         }

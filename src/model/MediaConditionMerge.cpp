@@ -152,8 +152,8 @@ std::optional<QString> combineMediaConditions(const std::optional<QString> &oute
     // Every query of one list is joined with every query of the other, so
     // lists nested in lists multiply: a condition longer than a selector may
     // be is not made (the block then encloses its rules as written).
-    const qsizetype joinedLength =
-        outer->size() * innerParts.size() + inner.size() * outerParts.size() + 7 * innerParts.size() * outerParts.size();
+    const qsizetype joinedLength = outer->size() * innerParts.size() + inner.size() * outerParts.size()
+        + 7 * innerParts.size() * outerParts.size();
     if (joinedLength > MaxResolvedSelectorLength)
         return std::nullopt;
     QStringList combined;

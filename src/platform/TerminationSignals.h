@@ -42,7 +42,7 @@ Q_SIGNALS:
 private:
     void readPipe();
 
-    std::array<int, 2> m_pipe{-1, -1}; // read end, write end; owned
+    std::array<int, 2> m_pipe{-1, -1};     // read end, write end; owned
     QSocketNotifier *m_notifier = nullptr; // owned (child)
 };
 

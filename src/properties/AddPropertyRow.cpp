@@ -378,7 +378,8 @@ void AddPropertyRow::fitNameField()
         return; // still being built
     // The inset before the name is the layout's left margin.
     const QMargins margins = layout()->contentsMargins();
-    const int room = width() - margins.right() - m_separator->sizeHint().width() - 8 - m_toolsLayout->sizeHint().width();
+    const int room =
+        width() - margins.right() - m_separator->sizeHint().width() - 8 - m_toolsLayout->sizeHint().width();
     int wanted = valueTextWidth(m_valueField->text(), true);
     if (!m_swatchPlace->isEmpty())
         wanted += m_swatchPlace->sizeHint().width() + 4;

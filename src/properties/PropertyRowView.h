@@ -181,7 +181,7 @@ private:
     bool m_bound = false;
 
     QHBoxLayout *m_toolsLayout = nullptr; // owned by the row's layout
-    bool m_takesReturn = false; // the focus came in an earlier turn
+    bool m_takesReturn = false;           // the focus came in an earlier turn
     bool m_editing = false;
     bool m_canceling = false;
     QString m_localName;

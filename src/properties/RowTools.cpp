@@ -24,8 +24,8 @@ int nameColumnWidth(int room, int valueWidth)
 {
     const int widest = rowNameInset + rowNameWidth;
     const QFontMetricsF metrics(PanelLook::monospaceFont());
-    const int narrowest =
-        std::min(widest, rowNameInset + int(std::ceil(metrics.horizontalAdvance(QString(rowNameMinimumCharacters, u'm')))));
+    const int narrowest = std::min(
+        widest, rowNameInset + int(std::ceil(metrics.horizontalAdvance(QString(rowNameMinimumCharacters, u'm')))));
     return std::clamp(room - valueWidth, narrowest, widest);
 }
 

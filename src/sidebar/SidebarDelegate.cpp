@@ -196,9 +196,9 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         // A file whose version on disk cannot be read says so in place of
         // the counts, which are those of the version read before.
         const QString changedOnDisk = isFile ? index.data(SidebarModel::ChangedOnDiskRole).toString() : QString();
-        const QString secondLine = unreadable                ? unreadableReason
-            : !changedOnDisk.isEmpty()                       ? changedOnDisk
-                                                             : index.data(SidebarModel::StatisticsRole).toString();
+        const QString secondLine = unreadable ? unreadableReason
+            : !changedOnDisk.isEmpty()        ? changedOnDisk
+                                              : index.data(SidebarModel::StatisticsRole).toString();
         painter->setFont(statisticsFont);
         painter->setPen(secondary);
         painter->drawText(statisticsLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

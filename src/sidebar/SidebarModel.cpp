@@ -272,9 +272,9 @@ void SidebarModel::fileChanged(const model::CSSFile *file)
         item->statisticsRevision = revision;
     }
     const QModelIndex index = createIndex(item->row, 0, item);
-    Q_EMIT dataChanged(index, index,
-                       {StatisticsRole, UnsavedRole, MissingRole, ChangedOnDiskRole, Qt::ToolTipRole,
-                        Qt::AccessibleDescriptionRole});
+    Q_EMIT dataChanged(
+        index, index,
+        {StatisticsRole, UnsavedRole, MissingRole, ChangedOnDiskRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
 // Item model

@@ -261,8 +261,7 @@ struct RenamePlan
 
 // Adds to plan what renaming oldName to newName changes in ruleset: the
 // declarations named oldName, the values and the raw block that refer to it.
-void planRulesetRename(RenamePlan &plan, const CSSRulesetPtr &ruleset, const QString &oldName,
-                       const QString &newName)
+void planRulesetRename(RenamePlan &plan, const CSSRulesetPtr &ruleset, const QString &oldName, const QString &newName)
 {
     RenameChange change{ruleset, {}, std::nullopt};
     RenamedRuleset record{ruleset, {}, std::nullopt, std::nullopt};

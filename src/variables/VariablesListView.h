@@ -142,7 +142,7 @@ private:
     void endDrag();
 
     VariablesController *m_controller; // not owned
-    VariablesListModel *m_model;            // owned (child)
+    VariablesListModel *m_model;       // owned (child)
 
     QHash<canvas::DeclarationId, VariableRow *> m_rows; // owned (viewport children)
     std::optional<canvas::DeclarationId> m_idleRowId;   // the row kept without an open field

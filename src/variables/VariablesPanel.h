@@ -51,7 +51,7 @@ private:
     void serveScrollRequest();
 
     VariablesController *m_controller; // not owned
-    QStackedWidget *m_stack;                // owned (child), as are the pages
+    QStackedWidget *m_stack;           // owned (child), as are the pages
     VariablesEmptyState *m_emptyState;
     VariablesListView *m_list;
 

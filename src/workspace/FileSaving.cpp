@@ -124,8 +124,7 @@ constexpr int unaskedRetryLimit = 3;
 // another program wrote the file while it was being written (nothing was
 // replaced then), starts over, so that the change is looked at and asked
 // about as one made before the save.
-void saveLarge(const model::CSSFilePtr &file, const QPointer<QObject> &asking, const SaveDone &done,
-               int unaskedRetries)
+void saveLarge(const model::CSSFilePtr &file, const QPointer<QObject> &asking, const SaveDone &done, int unaskedRetries)
 {
     const std::weak_ptr<model::CSSFile> weak = file;
     file->checkDiskInBackground([weak, asking, done, unaskedRetries](model::CSSFile::DiskChange change) {

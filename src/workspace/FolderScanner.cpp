@@ -150,10 +150,8 @@ model::CSSFilePtr makeFile(ScannedStylesheet &&stylesheet)
 QList<model::CSSFilePtr> load(const QStringList &paths)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    QList<ReadOutcome> parsed =
-        QtConcurrent::blockingMapped<QList<ReadOutcome>>(paths, [](const QString &path) {
-            return readAndParse(path, ScanPriority::Awaited);
-        });
+    QList<ReadOutcome> parsed = QtConcurrent::blockingMapped<QList<ReadOutcome>>(
+        paths, [](const QString &path) { return readAndParse(path, ScanPriority::Awaited); });
 
     QList<model::CSSFilePtr> files;
     files.reserve(parsed.size());

@@ -123,8 +123,8 @@ void tst_CommandLine::pathsForTheRunningInstance_data()
     QTest::addColumn<int>("status");
 
     QTest::newRow("a folder that is there") << QStringList{"site"} << QStringList{} << 0;
-    QTest::newRow("a path that names nothing") << QStringList{"missing-path"} << QStringList{"missing-path"}
-                                               << int(CommandLine::MissingPath);
+    QTest::newRow("a path that names nothing")
+        << QStringList{"missing-path"} << QStringList{"missing-path"} << int(CommandLine::MissingPath);
     QTest::newRow("one of two missing") << QStringList{"site", "gone.css"} << QStringList{"gone.css"}
                                         << int(CommandLine::MissingPath);
 }
@@ -139,8 +139,8 @@ void tst_CommandLine::pathsForTheRunningInstance()
     // looks for in its runtime folder.
     QTemporaryDir runtime;
     QVERIFY(runtime.isValid());
-    QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                      | QFileDevice::ExeOwner));
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QVERIFY(QDir(runtime.path()).mkdir(QStringLiteral("site")));
     velorin::app::InstanceChannel running(QDir(runtime.path()).filePath(QStringLiteral("velorin.socket")));
     QCOMPARE(running.start({}), velorin::app::InstanceChannel::Role::Running);

@@ -465,7 +465,8 @@ void tst_Keyboard::closingTheLastWindowAsksAboutClosing()
     workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
     QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
     const model::CSSFilePtr file = workspace().selectedFile();
-    file->rulesets().at(1)->modifyProperties([](QList<model::CSSProperty> &properties) { properties[1].value = u"9px"_qs; });
+    file->rulesets().at(1)->modifyProperties(
+        [](QList<model::CSSProperty> &properties) { properties[1].value = u"9px"_qs; });
     file->markChanged();
     QTRY_VERIFY(file->hasUnsavedChanges());
 

@@ -75,8 +75,8 @@ void tst_ScreenFit::windowFitsTheScreen_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<ContentView::Content>("content");
-    QTest::addColumn<int>("fontGrowth"); // points added to the platform's font
-    QTest::addColumn<bool>("openedLater");  // the folder opens once the window is up
+    QTest::addColumn<int>("fontGrowth");   // points added to the platform's font
+    QTest::addColumn<bool>("openedLater"); // the folder opens once the window is up
 
     for (const int growth : {0, 4}) {
         const QByteArray font = growth ? " in a larger font" : "";

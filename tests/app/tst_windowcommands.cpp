@@ -520,7 +520,7 @@ void tst_WindowCommands::focusedTextFieldUndoesFirst()
 void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo_data()
 {
     QTest::addColumn<bool>("fieldKnowsCtrlY"); // false: a field of the X11 key scheme
-    QTest::addColumn<QString>("typed"); // into the field first
+    QTest::addColumn<QString>("typed");        // into the field first
     QTest::addColumn<QKeyCombination>("key");
     QTest::addColumn<QString>("fieldAfter");
     QTest::addColumn<QStringList>("log"); // of the window's steps
@@ -530,8 +530,8 @@ void tst_WindowCommands::undoKeysPassAFieldWithNothingToUndo_data()
     const QKeyCombination redoY(Qt::ControlModifier, Qt::Key_Y);
     QTest::newRow("undo, empty field") << true << QString() << undo << QString() << QStringList{u"undone"_qs};
     QTest::newRow("undo, field with typing") << true << u"ab"_qs << undo << QString() << QStringList();
-    QTest::newRow("redo, empty field")
-        << true << QString() << redo << QString() << QStringList{u"undone"_qs, u"redone"_qs};
+    QTest::newRow("redo, empty field") << true << QString() << redo << QString()
+                                       << QStringList{u"undone"_qs, u"redone"_qs};
     QTest::newRow("redo by Ctrl+Y, empty field")
         << true << QString() << redoY << QString() << QStringList{u"undone"_qs, u"redone"_qs};
     QTest::newRow("redo by Ctrl+Y, field with typing") << true << u"ab"_qs << redoY << u"ab"_qs << QStringList();

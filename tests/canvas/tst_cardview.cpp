@@ -581,9 +581,9 @@ void tst_CardView::hoverButtonsHideNothing()
     const CardPainter::Geometry g = painter.layout(appearance, row, shown);
     const QRectF buttons = g.mediaButton.isEmpty() ? g.addButton : g.addButton.united(g.mediaButton);
     QVERIFY(g.body.contains(buttons));
-    for (const auto &[part, area] : {std::pair("name", g.name), std::pair("swatch", g.swatch),
-                                     std::pair("badge", g.badge), std::pair("strip", g.strip),
-                                     std::pair("rule", g.rule)})
+    for (const auto &[part, area] :
+         {std::pair("name", g.name), std::pair("swatch", g.swatch), std::pair("badge", g.badge),
+          std::pair("strip", g.strip), std::pair("rule", g.rule)})
         QVERIFY2(!area.intersects(buttons), part);
     // The name is cut before the buttons, and only while they show.
     QVERIFY(!painter.cutText(appearance, row, shown).isEmpty());

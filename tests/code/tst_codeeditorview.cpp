@@ -93,10 +93,7 @@ struct Fixture
         view.textView()->setFocus();
     }
 
-    void moveCaret(qsizetype offset)
-    {
-        view.textView()->setSelection(offset, offset);
-    }
+    void moveCaret(qsizetype offset) { view.textView()->setSelection(offset, offset); }
 
     void type(const QString &text) { test::typeInto(view.textView(), text); }
 
@@ -640,9 +637,8 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
     QVERIFY(!f.view.textView()->isUndoAvailable());
     QVERIFY(!f.file->hasUnsavedChanges());
     // The gutter was as wide as the whole text needs from the start.
-    QCOMPARE(
-        f.view.textView()->gutterWidth(),
-        CodeTextView::gutterWidthFor(expected.count(u'\n') + 1, QFontMetrics(f.view.textView()->numberFont())));
+    QCOMPARE(f.view.textView()->gutterWidth(),
+             CodeTextView::gutterWidthFor(expected.count(u'\n') + 1, QFontMetrics(f.view.textView()->numberFont())));
 }
 
 void tst_CodeEditorView::aFiftyMegabyteFileOpensWhileTheEventLoopTurns()

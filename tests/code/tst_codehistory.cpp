@@ -64,10 +64,7 @@ struct Bench
         view.reset();
         QApplication::processEvents();
     }
-    void moveCaret(qsizetype offset)
-    {
-        view->textView()->setSelection(offset, offset);
-    }
+    void moveCaret(qsizetype offset) { view->textView()->setSelection(offset, offset); }
     void type(const QString &text) { test::typeInto(view->textView(), text); }
     // Types text where `at` first stands in the code.
     void typeAt(const QString &at, const QString &text)

@@ -99,14 +99,14 @@ struct Fixture
 
 // What is on disk once auto-save had its pause: expected at once when it
 // differs from what was there, else after waiting it out.
-#define COMPARE_AFTER_AUTO_SAVE(f, before, expected)                                                             \
-    do {                                                                                                         \
-        if ((expected) != (before)) {                                                                            \
-            QTRY_COMPARE_WITH_TIMEOUT((f).disk(), expected, 10000);                                              \
-        } else {                                                                                                 \
-            QVERIFY((f).autoSaveWaitedOut());                                                                    \
-            QCOMPARE((f).disk(), expected);                                                                      \
-        }                                                                                                        \
+#define COMPARE_AFTER_AUTO_SAVE(f, before, expected)                                                                   \
+    do {                                                                                                               \
+        if ((expected) != (before)) {                                                                                  \
+            QTRY_COMPARE_WITH_TIMEOUT((f).disk(), expected, 10000);                                                    \
+        } else {                                                                                                       \
+            QVERIFY((f).autoSaveWaitedOut());                                                                          \
+            QCOMPARE((f).disk(), expected);                                                                            \
+        }                                                                                                              \
     } while (false)
 
 } // namespace
@@ -137,13 +137,11 @@ void tst_CodeTabAutoSave::autoSaveWritesOnlyTextThatReadsBackAsTyped_data()
     const QString withX = TwoRules + QStringLiteral("\n.x\n");
     const QString withRuleX = TwoRules + QStringLiteral("\n.x {\n    color: red;\n}\n");
     QTest::newRow("a rule typed a piece at a time at the end")
-        << TwoRules << QString()
-        << QStringList{QStringLiteral(".x"), QStringLiteral(" {"), QStringLiteral(" color"), QStringLiteral(":"),
-                       QStringLiteral(" red;"), QStringLiteral(" }")}
+        << TwoRules << QString() << QStringList{QStringLiteral(".x"), QStringLiteral(" {"),    QStringLiteral(" color"),
+                                                QStringLiteral(":"),  QStringLiteral(" red;"), QStringLiteral(" }")}
         << QStringList{withX, withX, withX, withX, withX, withRuleX} << withRuleX;
-    QTest::newRow("a block opened at the end")
-        << TwoRules << QString() << QStringList{QStringLiteral(".zz {")} << QStringList{TwoRules}
-        << TwoRules + QStringLiteral("\n.zz {\n}\n");
+    QTest::newRow("a block opened at the end") << TwoRules << QString() << QStringList{QStringLiteral(".zz {")}
+                                               << QStringList{TwoRules} << TwoRules + QStringLiteral("\n.zz {\n}\n");
     QTest::newRow("a word on its own line at the end")
         << TwoRules << QString() << QStringList{QStringLiteral("zzz")}
         << QStringList{TwoRules + QStringLiteral("\nzzz\n")} << TwoRules + QStringLiteral("\nzzz\n");
@@ -154,7 +152,8 @@ void tst_CodeTabAutoSave::autoSaveWritesOnlyTextThatReadsBackAsTyped_data()
     const QString body = QStringLiteral("body {\n    margin: 0;\n    padding: 0;\n}\n\n.b {\n    z: w;\n}\n");
     QTest::newRow("a brace at the start of a line inside a rule")
         << body << QStringLiteral("padding") << QStringList{QStringLiteral("{")} << QStringList{body}
-        << QStringLiteral("body {\n    margin: 0;\n    & {\n        padding: 0;\n    }\n    .b {\n        z: w;\n    }\n}\n");
+        << QStringLiteral(
+               "body {\n    margin: 0;\n    & {\n        padding: 0;\n    }\n    .b {\n        z: w;\n    }\n}\n");
 
     const auto inA = [](const QString &declarations) {
         return QStringLiteral(".a {\n    x: y;\n%1}\n\n.b {\n    z: w;\n}\n").arg(declarations);
@@ -171,7 +170,8 @@ void tst_CodeTabAutoSave::autoSaveWritesOnlyTextThatReadsBackAsTyped_data()
         << inA(QStringLiteral("    color: red;\n"));
     QTest::newRow("a second @media block of the same condition")
         << QStringLiteral("@media p {\n    .a {\n    }\n}\n") << QString()
-        << QStringList{QStringLiteral("@media p { .b {} }")} << QStringList{QStringLiteral("@media p {\n    .a {\n    }\n}\n")}
+        << QStringList{QStringLiteral("@media p { .b {} }")}
+        << QStringList{QStringLiteral("@media p {\n    .a {\n    }\n}\n")}
         << QStringLiteral("@media p {\n    .a {\n    }\n\n    .b {\n    }\n}\n");
     QTest::newRow("a comment typed into a selector")
         << TwoRules << QStringLiteral(" {\n    z") << QStringList{QStringLiteral(" /* c */")} << QStringList{TwoRules}
@@ -250,8 +250,8 @@ void tst_CodeTabAutoSave::anotherFileShownLetsTheFirstSave()
 
     const QString otherPath = f.dir.filePath(QStringLiteral("other.css"));
     QVERIFY(writeFile(otherPath, TwoRules.toUtf8()));
-    f.view->setInputs({CSSFile::load(QUrl::fromLocalFile(otherPath), TwoRules), nullptr, std::nullopt,
-                       std::nullopt, &f.bridge});
+    f.view->setInputs(
+        {CSSFile::load(QUrl::fromLocalFile(otherPath), TwoRules), nullptr, std::nullopt, std::nullopt, &f.bridge});
     QTRY_COMPARE_WITH_TIMEOUT(f.disk(), TwoRules + QStringLiteral("\n.zz {\n}\n"), 10000);
 }
 

@@ -247,8 +247,7 @@ void tst_CodeTextAccessible::readsTheTextByItems_data()
     QTest::newRow("no line before the first") << lines << line << -1 << 2 << QString() << -1 << -1;
     QTest::newRow("line after") << lines << line << 1 << 7 << u"\n"_qs << 9 << 10;
     QTest::newRow("no line after the last") << lines << line << 1 << 11 << QString() << -1 << -1;
-    QTest::newRow("paragraph is the line")
-        << lines << QAccessible::ParagraphBoundary << 0 << 7 << u"ef\n"_qs << 6 << 9;
+    QTest::newRow("paragraph is the line") << lines << QAccessible::ParagraphBoundary << 0 << 7 << u"ef\n"_qs << 6 << 9;
     QTest::newRow("empty last line") << u"a\n"_qs << line << 0 << 2 << QString() << 2 << 2;
     QTest::newRow("line after into the empty last line") << u"a\n"_qs << line << 1 << 0 << QString() << 2 << 2;
 
@@ -263,8 +262,7 @@ void tst_CodeTextAccessible::readsTheTextByItems_data()
     QTest::newRow("word after") << lines << word << 1 << 0 << u" "_qs << 2 << 3;
     QTest::newRow("word after a line's last") << lines << word << 1 << 4 << u"\n"_qs << 5 << 6;
     QTest::newRow("no word after the last") << lines << word << 1 << 10 << QString() << -1 << -1;
-    QTest::newRow("punctuation between words")
-        << u"color: red;"_qs << word << 0 << 5 << u": "_qs << 5 << 7;
+    QTest::newRow("punctuation between words") << u"color: red;"_qs << word << 0 << 5 << u": "_qs << 5 << 7;
     QTest::newRow("an identifier with hyphens is one word")
         << u"justify: space-between;"_qs << word << 0 << 12 << u"space-between"_qs << 9 << 22;
     QTest::newRow("a custom property is one word")
@@ -282,8 +280,7 @@ void tst_CodeTextAccessible::readsTheTextByItems_data()
     QTest::newRow("character after") << lines << character << 1 << 4 << u"\n"_qs << 5 << 6;
     QTest::newRow("combining accent with its letter")
         << u"e\u0301x"_qs << character << 0 << 1 << u"e\u0301"_qs << 0 << 2;
-    QTest::newRow("character after a combined one")
-        << u"e\u0301x"_qs << character << 1 << 0 << u"x"_qs << 2 << 3;
+    QTest::newRow("character after a combined one") << u"e\u0301x"_qs << character << 1 << 0 << u"x"_qs << 2 << 3;
     QTest::newRow("surrogate pair") << u"a\U0001F600b"_qs << character << 0 << 2 << u"\U0001F600"_qs << 1 << 3;
     QTest::newRow("flag") << u"a\U0001F1EB\U0001F1F7b"_qs << character << 0 << 2 << u"\U0001F1EB\U0001F1F7"_qs << 1
                           << 5;
@@ -423,7 +420,8 @@ void tst_CodeTextAccessible::editsGoThroughTheView_data()
     QTest::newRow("replace") << u"replace"_qs << 0 << 1 << u"p.q"_qs << u"p.q {\n}\n"_qs << 1 << 3;
     QTest::newRow("append") << u"insert"_qs << 6 << 6 << u"x"_qs << u"a {\n}\nx"_qs << 0 << 1;
     QTest::newRow("insert past the end is refused") << u"insert"_qs << 7 << 7 << u"x"_qs << u"a {\n}\n"_qs << -1 << -1;
-    QTest::newRow("delete past the end is refused") << u"delete"_qs << 4 << 9 << QString() << u"a {\n}\n"_qs << -1 << -1;
+    QTest::newRow("delete past the end is refused")
+        << u"delete"_qs << 4 << 9 << QString() << u"a {\n}\n"_qs << -1 << -1;
     QTest::newRow("reversed range is refused") << u"replace"_qs << 3 << 1 << u"x"_qs << u"a {\n}\n"_qs << -1 << -1;
     // The store knows the line feed alone, as a pasted text's line breaks.
     QTest::newRow("insert lines ending in CR LF")

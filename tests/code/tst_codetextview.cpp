@@ -204,14 +204,22 @@ void tst_CodeTextView::typingIsUndoneInSteps_data()
     QTest::addColumn<int>("undoneAnchor");
     QTest::addColumn<int>("undonePosition");
 
-    QTest::newRow("a typed run is one step") << "" << 0 << 0 << "abc" << "abc" << 1 << "" << 0 << 0;
-    QTest::newRow("a caret move ends the run") << "" << 0 << 0 << "ab<x" << "axb" << 1 << "ab" << 1 << 1;
-    QTest::newRow("a line break is a step of its own") << "" << 0 << 0 << "ab\nc" << "ab\nc" << 2 << "ab" << 2 << 2;
-    QTest::newRow("backspaces are one step") << "abcd" << 4 << 4 << "###" << "a" << 1 << "abcd" << 4 << 4;
-    QTest::newRow("deletes are one step") << "abcd" << 0 << 0 << "~~" << "cd" << 1 << "abcd" << 0 << 0;
-    QTest::newRow("typing over a selection restores it") << "abcd" << 0 << 4 << "xy" << "xy" << 1 << "abcd" << 0 << 4;
-    QTest::newRow("typing after a backspace is another step") << "abcd" << 4 << 4 << "#x" << "abcx" << 1 << "abc" << 3 << 3;
-    QTest::newRow("backspace over a selection") << "abcd" << 1 << 3 << "#" << "ad" << 1 << "abcd" << 1 << 3;
+    QTest::newRow("a typed run is one step") << "" << 0 << 0 << "abc"
+                                             << "abc" << 1 << "" << 0 << 0;
+    QTest::newRow("a caret move ends the run") << "" << 0 << 0 << "ab<x"
+                                               << "axb" << 1 << "ab" << 1 << 1;
+    QTest::newRow("a line break is a step of its own") << "" << 0 << 0 << "ab\nc"
+                                                       << "ab\nc" << 2 << "ab" << 2 << 2;
+    QTest::newRow("backspaces are one step") << "abcd" << 4 << 4 << "###"
+                                             << "a" << 1 << "abcd" << 4 << 4;
+    QTest::newRow("deletes are one step") << "abcd" << 0 << 0 << "~~"
+                                          << "cd" << 1 << "abcd" << 0 << 0;
+    QTest::newRow("typing over a selection restores it") << "abcd" << 0 << 4 << "xy"
+                                                         << "xy" << 1 << "abcd" << 0 << 4;
+    QTest::newRow("typing after a backspace is another step") << "abcd" << 4 << 4 << "#x"
+                                                              << "abcx" << 1 << "abc" << 3 << 3;
+    QTest::newRow("backspace over a selection") << "abcd" << 1 << 3 << "#"
+                                                << "ad" << 1 << "abcd" << 1 << 3;
 }
 
 void tst_CodeTextView::typingIsUndoneInSteps()
@@ -277,14 +285,14 @@ void tst_CodeTextView::keysMoveAndSelect_data()
     QTest::newRow("shift+end") << 1 << 1 << QList{key(Qt::Key_End, Qt::ShiftModifier)} << 1 << 7;
     QTest::newRow("down keeps the column over shorter lines")
         << 6 << 6 << QList{key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Down)} << 19 << 19;
-    QTest::newRow("up keeps the column") << 19 << 19 << QList{key(Qt::Key_Up), key(Qt::Key_Up), key(Qt::Key_Up)}
-                                         << 6 << 6;
+    QTest::newRow("up keeps the column") << 19 << 19 << QList{key(Qt::Key_Up), key(Qt::Key_Up), key(Qt::Key_Up)} << 6
+                                         << 6;
     QTest::newRow("up on the first line goes to the start") << 2 << 2 << QList{key(Qt::Key_Up)} << 0 << 0;
     QTest::newRow("down on the last line goes to the end") << 14 << 14 << QList{key(Qt::Key_Down)} << 20 << 20;
     QTest::newRow("shift+down") << 1 << 1 << QList{key(Qt::Key_Down, Qt::ShiftModifier)} << 1 << 9;
     QTest::newRow("ctrl+end") << 5 << 5 << QList{key(Qt::Key_End, Qt::ControlModifier)} << 20 << 20;
-    QTest::newRow("ctrl+shift+home") << 5 << 5 << QList{key(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier)}
-                                     << 5 << 0;
+    QTest::newRow("ctrl+shift+home") << 5 << 5 << QList{key(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier)} << 5
+                                     << 0;
     QTest::newRow("ctrl+a") << 3 << 3 << QList{key(Qt::Key_A, Qt::ControlModifier)} << 0 << 20;
     QTest::newRow("escape does nothing") << 1 << 3 << QList{key(Qt::Key_Escape)} << 1 << 3;
 }
@@ -689,7 +697,8 @@ void tst_CodeTextView::twoMillionLinesScrollAndType()
     QVERIFY(middle > Lines / 2 - 100 && middle < Lines / 2 + 100);
     QTRY_VERIFY(w.view->shownColors(middle));
 
-    QTest::mouseClick(w.view->viewport(), Qt::LeftButton, {}, QPoint(0, w.view->caretRect(w.view->store().lineStart(middle + 2)).center().y()));
+    QTest::mouseClick(w.view->viewport(), Qt::LeftButton, {},
+                      QPoint(0, w.view->caretRect(w.view->store().lineStart(middle + 2)).center().y()));
     QCOMPARE(w.view->store().lineAt(w.view->position()), middle + 2);
     QTest::keyClicks(w.view, QStringLiteral("xy"));
     QTest::keyClick(w.view, Qt::Key_Return);
@@ -779,8 +788,7 @@ void tst_CodeTextView::inputMethodCommitAndPreedit()
     QApplication::sendEvent(w.view, &commit);
     QCOMPARE(w.text(), QStringLiteral("a你b\ncd"));
     QCOMPARE(selectionOf(w.view), Selection(2, 2));
-    QCOMPARE(w.query(Qt::ImCursorRectangle).toRect().left(), w.view->caretRect(2).left()
-                 + w.view->viewport()->x());
+    QCOMPARE(w.query(Qt::ImCursorRectangle).toRect().left(), w.view->caretRect(2).left() + w.view->viewport()->x());
 
     // A commit over a selection replaces it, in one step.
     w.view->setSelection(3, 6);
@@ -836,11 +844,13 @@ void tst_CodeTextView::contextMenuOffersWhatApplies()
         if (action->isEnabled())
             enabled.append(action->objectName());
     }
-    QCOMPARE(all, QStringList({"undoAction", "redoAction", "cutAction", "copyAction", "pasteAction", "deleteAction",
-                               "selectAllAction"}));
-    QCOMPARE(enabled, QStringList({"undoAction", "cutAction", "copyAction", "pasteAction", "deleteAction",
-                                   "selectAllAction"}));
-    QVERIFY(menu->actions().first()->text().contains(QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText)));
+    QCOMPARE(all,
+             QStringList({"undoAction", "redoAction", "cutAction", "copyAction", "pasteAction", "deleteAction",
+                          "selectAllAction"}));
+    QCOMPARE(enabled,
+             QStringList({"undoAction", "cutAction", "copyAction", "pasteAction", "deleteAction", "selectAllAction"}));
+    QVERIFY(
+        menu->actions().first()->text().contains(QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText)));
 
     menu->findChild<QAction *>(QStringLiteral("deleteAction"))->trigger();
     QCOMPARE(w.text(), QStringLiteral("bc"));
@@ -922,8 +932,7 @@ void tst_CodeTextView::editsRecolourTheLinesTheyAffect_data()
 
     // Inside a comment, what no later rule colours takes the comment colour.
     const QString rules = QStringLiteral(".a {\n    x: y;\n}\nloose words\n");
-    QTest::newRow("comment opened above")
-        << rules << 0 << 0 << 0 << "/*" << 3 << 0 << int(CodeColorRole::Comment);
+    QTest::newRow("comment opened above") << rules << 0 << 0 << 0 << "/*" << 3 << 0 << int(CodeColorRole::Comment);
     QTest::newRow("comment closed above")
         << QStringLiteral("/*\n.a {\n}\n") << 0 << 2 << 0 << " */" << 1 << 0 << int(CodeColorRole::Selector);
     QTest::newRow("next line begins the block")

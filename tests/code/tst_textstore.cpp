@@ -85,8 +85,12 @@ void tst_TextStore::randomEditsReadAsTheSameEditsOfAString()
     QString expected = linesOf(4000, 20);
     TextStore store;
     store.append(expected, 0, expected.size());
-    const QStringList inserts = {QString(),         QStringLiteral("x"),  QStringLiteral("\n"),
-                                 QStringLiteral("a\nb"), QStringLiteral("}\n\n.c {"), linesOf(5000, 17)};
+    const QStringList inserts = {QString(),
+                                 QStringLiteral("x"),
+                                 QStringLiteral("\n"),
+                                 QStringLiteral("a\nb"),
+                                 QStringLiteral("}\n\n.c {"),
+                                 linesOf(5000, 17)};
     for (int step = 0; step < 400; ++step) {
         const qsizetype position = random.bounded(expected.size() + 1);
         const int kind = random.bounded(10);

@@ -61,23 +61,22 @@ void tst_TypingHistory::changesMergeIntoSteps_data()
         << QStringList{"0 - +abc"};
     QTest::newRow("typing over a selection, then on")
         << QList<Change>{{Kind::Typing, 3, "xyz", "a"}, {Kind::Typing, 4, {}, "b"}} << QStringList{"3 -xyz +ab"};
-    QTest::newRow("typing elsewhere")
-        << QList<Change>{{Kind::Typing, 0, {}, "a"}, {Kind::Typing, 5, {}, "b"}}
-        << QStringList{"5 - +b", "0 - +a"};
+    QTest::newRow("typing elsewhere") << QList<Change>{{Kind::Typing, 0, {}, "a"}, {Kind::Typing, 5, {}, "b"}}
+                                      << QStringList{"5 - +b", "0 - +a"};
     QTest::newRow("a line break is a step of its own")
         << QList<Change>{{Kind::Typing, 0, {}, "a"}, {Kind::Typing, 1, {}, "\n"}, {Kind::Typing, 2, {}, "b"}}
         << QStringList{"2 - +b", "1 - +\n", "0 - +a"};
     QTest::newRow("a caret move ends the run")
         << QList<Change>{{Kind::Typing, 0, {}, "a"}, {Kind::Typing, 1, {}, "b", true}}
         << QStringList{"1 - +b", "0 - +a"};
-    QTest::newRow("backspaces")
-        << QList<Change>{{Kind::Backspace, 4, "d", {}}, {Kind::Backspace, 3, "c", {}}, {Kind::Backspace, 2, "b", {}}}
-        << QStringList{"2 -bcd +"};
-    QTest::newRow("deletes")
-        << QList<Change>{{Kind::Delete, 2, "c", {}}, {Kind::Delete, 2, "d", {}}} << QStringList{"2 -cd +"};
+    QTest::newRow("backspaces") << QList<Change>{{Kind::Backspace, 4, "d", {}},
+                                                 {Kind::Backspace, 3, "c", {}},
+                                                 {Kind::Backspace, 2, "b", {}}}
+                                << QStringList{"2 -bcd +"};
+    QTest::newRow("deletes") << QList<Change>{{Kind::Delete, 2, "c", {}}, {Kind::Delete, 2, "d", {}}}
+                             << QStringList{"2 -cd +"};
     QTest::newRow("a delete after backspaces")
-        << QList<Change>{{Kind::Backspace, 4, "d", {}}, {Kind::Delete, 4, "e", {}}}
-        << QStringList{"4 -e +", "4 -d +"};
+        << QList<Change>{{Kind::Backspace, 4, "d", {}}, {Kind::Delete, 4, "e", {}}} << QStringList{"4 -e +", "4 -d +"};
     QTest::newRow("a backspace after typing")
         << QList<Change>{{Kind::Typing, 0, {}, "ab"}, {Kind::Backspace, 1, "b", {}}}
         << QStringList{"1 -b +", "0 - +ab"};

@@ -597,27 +597,25 @@ void tst_CSSFileLifecycle::editsAtTheEndsWriteWhatAWholeWriteGives_data()
     const QString media = QStringLiteral("@media print { .m { a: b } }\n");
     const QString parent = QStringLiteral(".p { a: b; }\n");
     for (const bool crLf : {false, true}) {
-        const auto row = [crLf](const char *name) {
-            return &QTest::addRow("%s%s", name, crLf ? ", CR LF" : "");
-        };
-        *row("a rule typed after the last one") << QStringLiteral("end") << fontFace << int(fontFace.size())
-                                                << QStringLiteral("x{color:red}") << crLf;
-        *row("stray text typed after the last rule") << QStringLiteral("end") << fontFace << int(fontFace.size())
-                                                     << QStringLiteral("x;y") << crLf;
-        *row("a rule typed after a trailing comment") << QStringLiteral("end") << trailing << int(trailing.size())
-                                                      << QStringLiteral(".z { c: d }") << crLf;
-        *row("a comment typed after the last rule") << QStringLiteral("end") << fontFace << int(fontFace.size())
-                                                    << QStringLiteral("/* t */") << crLf;
+        const auto row = [crLf](const char *name) { return &QTest::addRow("%s%s", name, crLf ? ", CR LF" : ""); };
+        *row("a rule typed after the last one")
+            << QStringLiteral("end") << fontFace << int(fontFace.size()) << QStringLiteral("x{color:red}") << crLf;
+        *row("stray text typed after the last rule")
+            << QStringLiteral("end") << fontFace << int(fontFace.size()) << QStringLiteral("x;y") << crLf;
+        *row("a rule typed after a trailing comment")
+            << QStringLiteral("end") << trailing << int(trailing.size()) << QStringLiteral(".z { c: d }") << crLf;
+        *row("a comment typed after the last rule")
+            << QStringLiteral("end") << fontFace << int(fontFace.size()) << QStringLiteral("/* t */") << crLf;
         *row("a rule typed in the last @media block")
             << QStringLiteral("end") << media << int(media.size() - 2) << QStringLiteral(" .n { c: d }") << crLf;
         *row("a nested rule typed in the last rule")
             << QStringLiteral("end") << parent << int(parent.size() - 2) << QStringLiteral("&:hover { c: d }") << crLf;
-        *row("the last rule's selector typed") << QStringLiteral("end") << parent << 2 << QStringLiteral(", .q")
-                                               << crLf;
-        *row("typed in the header comment") << QStringLiteral("header") << QString() << 3 << QStringLiteral("Site ")
-                                            << crLf;
-        *row("typed on the @charset line") << QStringLiteral("charset") << QString() << 13 << QStringLiteral("x-")
-                                           << crLf;
+        *row("the last rule's selector typed")
+            << QStringLiteral("end") << parent << 2 << QStringLiteral(", .q") << crLf;
+        *row("typed in the header comment")
+            << QStringLiteral("header") << QString() << 3 << QStringLiteral("Site ") << crLf;
+        *row("typed on the @charset line")
+            << QStringLiteral("charset") << QString() << 13 << QStringLiteral("x-") << crLf;
     }
 }
 

@@ -433,18 +433,16 @@ void tst_CSSWriter::keptTextIsWrittenAsRead_data()
 
     // Text that no ";" ended: the end of its block or of the file ends it as
     // well when it is written back, so it goes back character for character.
-    QTest::newRow("word on its own line at the end") << QStringLiteral(".a{}\nzzz")
-                                                     << QStringLiteral(".a {\n}\n\nzzz\n");
-    QTest::newRow("word and a bracket closing nothing") << QStringLiteral("stray ]")
-                                                        << QStringLiteral("stray ]\n");
-    QTest::newRow("word with a comment at the end")
-        << QStringLiteral("zzz /* c */") << QStringLiteral("zzz /* c */\n");
+    QTest::newRow("word on its own line at the end")
+        << QStringLiteral(".a{}\nzzz") << QStringLiteral(".a {\n}\n\nzzz\n");
+    QTest::newRow("word and a bracket closing nothing") << QStringLiteral("stray ]") << QStringLiteral("stray ]\n");
+    QTest::newRow("word with a comment at the end") << QStringLiteral("zzz /* c */") << QStringLiteral("zzz /* c */\n");
     QTest::newRow("word at the end of an @media block followed by another block")
         << QStringLiteral("@media p { zzz }\n.b{}") << QStringLiteral("@media p {\n    zzz\n}\n\n.b {\n}\n");
     QTest::newRow("word last in a body") << QStringLiteral(".a { color: red; zzz }")
                                          << QStringLiteral(".a {\n    color: red;\n    zzz\n}\n");
-    QTest::newRow("name and colon last in a body") << QStringLiteral(".x {\n    color:\n}")
-                                                   << QStringLiteral(".x {\n    color:\n}\n");
+    QTest::newRow("name and colon last in a body")
+        << QStringLiteral(".x {\n    color:\n}") << QStringLiteral(".x {\n    color:\n}\n");
     QTest::newRow("word last in a nested body")
         << QStringLiteral(".a { &:hover { zzz } }") << QStringLiteral(".a {\n    &:hover {\n        zzz\n    }\n}\n");
     // Where it had a ";", or more of the block follows it, it keeps one.
@@ -768,12 +766,14 @@ void tst_CSSWriter::repeatedGenerationsFollowEveryEdit()
             file->setRulesets(rulesets);
             break;
         case 9: {
-            const QList<QStringList> comments{{}, {QStringLiteral("/* h */")}, {QStringLiteral("/* h */"), QStringLiteral("/* i")}};
+            const QList<QStringList> comments{
+                {}, {QStringLiteral("/* h */")}, {QStringLiteral("/* h */"), QStringLiteral("/* i")}};
             file->setHeaderComments(pick(comments));
             break;
         }
         case 10: {
-            const QList<QStringList> comments{{}, {QStringLiteral("/* t */")}, {QStringLiteral("/* t */"), QStringLiteral("/* u")}};
+            const QList<QStringList> comments{
+                {}, {QStringLiteral("/* t */")}, {QStringLiteral("/* t */"), QStringLiteral("/* u")}};
             file->setTrailerComments(pick(comments));
             break;
         }

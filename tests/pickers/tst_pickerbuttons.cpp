@@ -260,8 +260,9 @@ void tst_PickerButtons::buttonPressedFromTheKeyboard()
     QTest::keyClick(button, Qt::Key(key));
     QPointer<Popover> popover = button->holder()->popover;
     QVERIFY(isActive(popover));
-    QWidget *expected = flex ? static_cast<QWidget *>(cellOf(popover, QStringLiteral("wrap")))
-                             : static_cast<QWidget *>(qobject_cast<BoxShadowPopover *>(popover->content())->addButton());
+    QWidget *expected = flex
+        ? static_cast<QWidget *>(cellOf(popover, QStringLiteral("wrap")))
+        : static_cast<QWidget *>(qobject_cast<BoxShadowPopover *>(popover->content())->addButton());
     QTRY_COMPARE(QApplication::focusWidget(), expected);
     QVERIFY(popover->geometry().top() >= button->mapToGlobal(QPoint(0, button->height())).y());
 
@@ -284,8 +285,8 @@ void tst_PickerButtons::flexGridKeys_data()
     QTest::newRow("Down") << Keys{Qt::Key_Down} << u"space-around"_qs << QString();
     QTest::newRow("Up at the top stays") << Keys{Qt::Key_Up} << u"center"_qs << QString();
     QTest::newRow("Right at the edge stays") << Keys{Qt::Key_Right, Qt::Key_Right} << u"flex-end"_qs << QString();
-    QTest::newRow("no wrap to the next line") << Keys{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left}
-                                              << u"space-around"_qs << QString();
+    QTest::newRow("no wrap to the next line")
+        << Keys{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left} << u"space-around"_qs << QString();
     QTest::newRow("Down, Return picks") << Keys{Qt::Key_Down, Qt::Key_Return} << QString() << u"space-around"_qs;
     QTest::newRow("Enter picks") << Keys{Qt::Key_Left, Qt::Key_Enter} << QString() << u"flex-start"_qs;
     QTest::newRow("Space picks") << Keys{Qt::Key_Space} << QString() << u"center"_qs;

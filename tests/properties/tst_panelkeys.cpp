@@ -152,8 +152,8 @@ void tst_PanelKeys::tabVisitsTheListInOrder()
 {
     KeyPanel panel;
     QVERIFY(panel.show());
-    const QStringList order{u"media"_qs,      u"row color"_qs,   u"× color"_qs, u"row margin"_qs,
-                            u"× margin"_qs,   u"row padding"_qs, u"× padding"_qs};
+    const QStringList order{u"media"_qs,    u"row color"_qs,   u"× color"_qs,  u"row margin"_qs,
+                            u"× margin"_qs, u"row padding"_qs, u"× padding"_qs};
 
     for (const bool forward : {true, false}) {
         panel.enterList(forward);
@@ -180,10 +180,10 @@ void tst_PanelKeys::deleteFromTheKeyboard_data()
 
     QTest::newRow("Delete on a row") << u"margin"_qs << false << int(Qt::Key_Delete) << u"color:red padding:2px"_qs
                                      << u"row padding"_qs;
-    QTest::newRow("Backspace on a row") << u"color"_qs << false << int(Qt::Key_Backspace)
-                                        << u"margin:0 padding:2px"_qs << u"row margin"_qs;
-    QTest::newRow("Delete on the last row") << u"padding"_qs << false << int(Qt::Key_Delete)
-                                            << u"color:red margin:0"_qs << u"row margin"_qs;
+    QTest::newRow("Backspace on a row") << u"color"_qs << false << int(Qt::Key_Backspace) << u"margin:0 padding:2px"_qs
+                                        << u"row margin"_qs;
+    QTest::newRow("Delete on the last row")
+        << u"padding"_qs << false << int(Qt::Key_Delete) << u"color:red margin:0"_qs << u"row margin"_qs;
     QTest::newRow("Space on ×") << u"margin"_qs << true << int(Qt::Key_Space) << u"color:red padding:2px"_qs
                                 << u"row padding"_qs;
     QTest::newRow("Return on ×") << u"color"_qs << true << int(Qt::Key_Return) << u"margin:0 padding:2px"_qs
@@ -215,16 +215,16 @@ void tst_PanelKeys::deleteFromTheKeyboard()
 
 void tst_PanelKeys::shiftTabGoesBackAField_data()
 {
-    QTest::addColumn<QString>("editing");  // the row whose name field has the keyboard
-    QTest::addColumn<QString>("typed");    // typed into its name field first
+    QTest::addColumn<QString>("editing"); // the row whose name field has the keyboard
+    QTest::addColumn<QString>("typed");   // typed into its name field first
     QTest::addColumn<QString>("focusAfter");
     QTest::addColumn<QString>("stillEditing"); // the row in edit afterwards, or empty
     QTest::addColumn<QString>("declarations");
 
     QTest::newRow("into the row before") << u"padding"_qs << QString() << u"value margin"_qs << u"margin"_qs
                                          << u"color:red margin:0 padding:2px"_qs;
-    QTest::newRow("the edit left is committed") << u"margin"_qs << u"gap"_qs << u"value color"_qs << u"color"_qs
-                                                << u"color:red gap:0 padding:2px"_qs;
+    QTest::newRow("the edit left is committed")
+        << u"margin"_qs << u"gap"_qs << u"value color"_qs << u"color"_qs << u"color:red gap:0 padding:2px"_qs;
     QTest::newRow("from the first row to the media row")
         << u"color"_qs << QString() << u"media"_qs << QString() << u"color:red margin:0 padding:2px"_qs;
 }

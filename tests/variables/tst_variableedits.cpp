@@ -138,9 +138,8 @@ void tst_VariableEdits::refusedRenameUndoAlertsOverItsWindow()
     const auto a = fixture.declaration(u"--a");
     QCOMPARE(fixture.editor().renameVariable(a.id, a.rulesetId, u"--z"_qs), EditResult::Accepted);
     QVERIFY(test::letOneTurnPass());
-    fixture.ruleset(u".x")->modifyProperties([](QList<model::CSSProperty> &properties) {
-        properties[0].value = u"red"_qs;
-    });
+    fixture.ruleset(u".x")->modifyProperties(
+        [](QList<model::CSSProperty> &properties) { properties[0].value = u"red"_qs; });
     fixture.file->markChanged();
     const QString edited = fixture.text();
 

@@ -499,8 +499,9 @@ void tst_VariableKeys::accessibleRoles()
         QCOMPARE(list->indexOfChild(item), i);
         roles.append(item->role());
     }
-    QCOMPARE(roles, (QList<QAccessible::Role>{QAccessible::Heading, QAccessible::ListItem, QAccessible::ListItem,
-                                               QAccessible::Heading, QAccessible::ListItem}));
+    QCOMPARE(roles,
+             (QList<QAccessible::Role>{QAccessible::Heading, QAccessible::ListItem, QAccessible::ListItem,
+                                       QAccessible::Heading, QAccessible::ListItem}));
     QAccessibleInterface *header = list->child(0);
     QVERIFY(header->state().expandable);
     QVERIFY(header->state().expanded);

@@ -41,8 +41,8 @@ using velorin::test::relativePaths;
 using velorin::test::ScratchMount;
 using velorin::test::ScriptedAlerts;
 using velorin::test::selectedPath;
-using velorin::test::writeFile;
 using velorin::test::WriteDuringSave;
+using velorin::test::writeFile;
 
 using Write = std::function<void(Workspace &)>;
 using Check = std::function<bool(const Workspace &)>;
