@@ -1,0 +1,155 @@
+#include "WindowCommandsFixture.h"
+
+class tst_ApplicationCommands : public WindowCommandsFixture
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void helpOpensTheConfiguredHost();
+    void helpWithoutAHostOpensTheManualOrIsDisabled();
+    void helpSaysWhenNoProgramOpensThePage_data();
+    void helpSaysWhenNoProgramOpensThePage();
+    void preferencesOpenOnce();
+    void about();
+    void checkForUpdatesFollowsTheUpdater();
+};
+
+void tst_ApplicationCommands::helpOpensTheConfiguredHost()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openedUrl");
+    MainWindow *window = windowOn(QString());
+    platform::UserDefaults::standard().setString(u"helpHost", QStringLiteral("docs.internal.example"));
+    // The menu takes a host configured while the application runs when it opens.
+    QMetaObject::invokeMethod(window->menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu")), "aboutToShow");
+    window->commands()->helpAction()->trigger();
+    platform::UserDefaults::standard().remove(u"helpHost"_qs);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+    QCOMPARE(m_openedUrls, (QList<QUrl>{QUrl(u"https://docs.internal.example/plom/docs/index.html"_qs)}));
+}
+
+void tst_ApplicationCommands::helpWithoutAHostOpensTheManualOrIsDisabled()
+{
+    // No placeholder address: without a configured host, the manual shipped
+    // with the program, and without that, nothing to open.
+    platform::UserDefaults::standard().remove(u"helpHost"_qs);
+    QTemporaryDir shipped;
+    const QString manual = QDir(shipped.path()).filePath(QStringLiteral("README.md"));
+    const QString absent = QDir(shipped.path()).filePath(QStringLiteral("absent/README.md"));
+    QVERIFY(test::writeFile(manual, "# Velorin\n"));
+    QCOMPARE(WindowCommands::helpUrl({absent, manual}), std::optional<QUrl>(QUrl::fromLocalFile(manual)));
+    QCOMPARE(WindowCommands::helpUrl({absent}), std::nullopt);
+
+    // The test program has no manual beside it: the command is disabled,
+    // and enabled again as soon as a host is configured.
+    MainWindow *window = windowOn(QString());
+    QMenu *help = window->menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu"));
+    QVERIFY(help);
+    QMetaObject::invokeMethod(help, "aboutToShow");
+    QVERIFY(!window->commands()->helpAction()->isEnabled());
+    platform::UserDefaults::standard().setString(u"helpHost", QStringLiteral("docs.internal.example"));
+    QMetaObject::invokeMethod(help, "aboutToShow");
+    QVERIFY(window->commands()->helpAction()->isEnabled());
+    platform::UserDefaults::standard().remove(u"helpHost"_qs);
+}
+
+void tst_ApplicationCommands::helpSaysWhenNoProgramOpensThePage_data()
+{
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a program takes the page") << true;
+    QTest::newRow("no program opens it") << false;
+}
+
+void tst_ApplicationCommands::helpSaysWhenNoProgramOpensThePage()
+{
+    QFETCH(bool, opens);
+
+    test::ScriptedAlerts alerts;
+    MainWindow *window = windowOn(QString());
+    QList<QUrl> handed;
+    window->commands()->setUrlOpener([&handed, opens](const QUrl &url) {
+        handed.append(url);
+        return opens;
+    });
+    platform::UserDefaults::standard().setString(u"helpHost", QStringLiteral("docs.internal.example"));
+    QMetaObject::invokeMethod(window->menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu")), "aboutToShow");
+    window->commands()->helpAction()->trigger();
+    platform::UserDefaults::standard().remove(u"helpHost"_qs);
+
+    const QUrl page(u"https://docs.internal.example/plom/docs/index.html"_qs);
+    QCOMPARE(handed, QList<QUrl>{page});
+    if (opens) {
+        QVERIFY(alerts.alertRequests.isEmpty());
+        return;
+    }
+    QCOMPARE(alerts.alertRequests.size(), 1);
+    const platform::AlertRequest &alert = alerts.alertRequests.first();
+    QCOMPARE(alert.message, u"Velorin Help cannot be opened."_qs);
+    QVERIFY2(alert.informativeText.contains(page.toString()), qPrintable(alert.informativeText));
+    QCOMPARE(test::ScriptedAlerts::buttonTitles(alert), QStringList{u"OK"_qs});
+    QCOMPARE(alert.window.data(), window);
+}
+
+void tst_ApplicationCommands::preferencesOpenOnce()
+{
+    MainWindow *first = windowOn(QStringLiteral("site"));
+    MainWindow *second = windowOn(QString());
+    first->commands()->preferencesAction()->trigger();
+    second->commands()->preferencesAction()->trigger();
+    const QList<app::PreferencesWindow *> shown = [] {
+        QList<app::PreferencesWindow *> found;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *preferences = qobject_cast<app::PreferencesWindow *>(widget);
+                preferences && preferences->isVisible())
+                found.append(preferences);
+        }
+        return found;
+    }();
+    QCOMPARE(shown.size(), 1);
+}
+
+void tst_ApplicationCommands::about()
+{
+    test::ScriptedAlerts alerts;
+    MainWindow *window = windowOn(QString());
+    window->commands()->aboutAction()->trigger();
+    QCOMPARE(alerts.alertRequests.size(), 1);
+    QCOMPARE(alerts.alertRequests.first().style, platform::AlertRequest::Style::Informational);
+    QCOMPARE(alerts.alertRequests.first().message, u"Velorin"_qs);
+}
+
+void tst_ApplicationCommands::checkForUpdatesFollowsTheUpdater()
+{
+    quint16 port = 0;
+    {
+        QTcpServer closed; // nothing listens on its port afterwards
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        port = closed.serverPort();
+    }
+    test::ScriptedAlerts alerts;
+    MainWindow *window = windowOn(QString());
+    QAction *check = window->commands()->checkForUpdatesAction();
+    QCOMPARE(check->text(), u"Check for &Updates\u2026"_qs);
+    // No feed is configured by default: there is nothing to check against.
+    platform::UserDefaults::standard().remove(u"updateFeedURL");
+    QMenu *helpMenu = window->findChild<QMenu *>(QStringLiteral("helpMenu"));
+    QVERIFY(helpMenu);
+    Q_EMIT helpMenu->aboutToShow();
+    QVERIFY(!check->isEnabled());
+    check->trigger();
+    QVERIFY(alerts.alertRequests.isEmpty());
+
+    platform::UserDefaults::standard().setString(u"updateFeedURL",
+                                                 QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(port));
+    Q_EMIT helpMenu->aboutToShow();
+    QVERIFY(check->isEnabled());
+
+    check->trigger();
+    QVERIFY(!check->isEnabled());
+    QTRY_VERIFY(check->isEnabled());
+    QCOMPARE(alerts.alertRequests.size(), 1);
+    platform::UserDefaults::standard().remove(u"updateFeedURL");
+}
+
+QTEST_MAIN(tst_ApplicationCommands)
+#include "tst_applicationcommands.moc"
