@@ -4,6 +4,8 @@
 #include "ProminentButton.h"
 #include "ScreenHeading.h"
 #include "workspace/Workspace.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -22,7 +24,7 @@ EmptyFolderView::EmptyFolderView(workspace::Workspace *workspace, QWidget *paren
     parts.title->setObjectName(QStringLiteral("title"));
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("message"));
-    m_message->setFont(look::font(15));
+    m_message->setFont(velorin::look::systemFont(15));
     m_message->setTextFormat(Qt::PlainText); // the folder name is never markup
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setWordWrap(true);
@@ -40,7 +42,7 @@ EmptyFolderView::EmptyFolderView(workspace::Workspace *workspace, QWidget *paren
     m_openDifferentFolderButton->setObjectName(QStringLiteral("openDifferentFolderButton"));
     m_openDifferentFolderButton->setFlat(true);
     m_openDifferentFolderButton->setCursor(Qt::PointingHandCursor);
-    m_openDifferentFolderButton->setFont(look::font(13));
+    m_openDifferentFolderButton->setFont(velorin::look::systemFont(13));
     connect(m_openDifferentFolderButton, &QPushButton::clicked, this, [this] { m_workspace->openFolderPanel(); });
     buttons->addWidget(m_openDifferentFolderButton, 0, Qt::AlignHCenter);
     column->addLayout(buttons);
@@ -64,10 +66,10 @@ void EmptyFolderView::updateMessage()
 void EmptyFolderView::applyLook()
 {
     QPixmap mark = look::icon(u"doc-badge-plus", Qt::black, 48, devicePixelRatioF());
-    look::applyMarkGradient(mark, look::accentColor(palette()));
+    look::applyMarkGradient(mark, velorin::look::accentColor(palette()));
     m_mark->setPixmap(mark);
 
-    const QColor secondary = look::secondaryTextColor(palette());
+    const QColor secondary = velorin::look::secondaryTextColor(palette());
     look::setColor(m_message, QPalette::WindowText, secondary);
     // A flat button draws its text in ButtonText.
     look::setColor(m_openDifferentFolderButton, QPalette::ButtonText, secondary);

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "look/Fonts.h"
-#include "look/Palette.h"
-
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
@@ -13,18 +10,6 @@
 // The application's colours, fonts and icons, taken from the system palette
 // so that light and dark desktops both look right. Sizes are logical pixels.
 namespace velorin::app::look {
-
-// The colours and fonts every view shares.
-using velorin::look::accentColor;
-using velorin::look::isDark;
-using velorin::look::onAccentColor;
-using velorin::look::secondaryTextColor;
-
-// The system font at pixelSize with weight.
-inline QFont font(int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    return velorin::look::systemFont(pixelSize, weight);
-}
 
 // The icon of the application's set named name (the file name under
 // :/icons without ".svg"), drawn in color, logicalSize pixels square, sharp

@@ -13,6 +13,8 @@
 #include "properties/PropertyEditorView.h"
 #include "variables/VariablesPanel.h"
 #include "workspace/Workspace.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -93,11 +95,11 @@ public:
         // A long file name ends with an ellipsis rather than widen the column.
         m_title = new velorin::look::ElidedTitle(header);
         m_title->setObjectName(QStringLiteral("fileTitle"));
-        m_title->setFont(look::font(13, QFont::DemiBold));
+        m_title->setFont(velorin::look::systemFont(13, QFont::DemiBold));
         headerLayout->addWidget(m_title);
         m_edited = new QLabel(header);
         m_edited->setObjectName(QStringLiteral("editedLabel"));
-        m_edited->setFont(look::font(12));
+        m_edited->setFont(velorin::look::systemFont(12));
         headerLayout->addWidget(m_edited);
         headerLayout->addStretch(1);
         editorLayout->addWidget(header);
@@ -118,7 +120,10 @@ public:
     canvas::CanvasFrame *canvasFrame() const { return m_canvas; }
 
 private:
-    void applyLook() override { look::setColor(m_edited, QPalette::WindowText, look::secondaryTextColor(palette())); }
+    void applyLook() override
+    {
+        look::setColor(m_edited, QPalette::WindowText, velorin::look::secondaryTextColor(palette()));
+    }
 
     void refresh()
     {
@@ -172,10 +177,10 @@ public:
         m_icon = new QLabel(m_placeholder);
         placeholderLayout->addWidget(m_icon, 0, Qt::AlignHCenter);
         m_headline = new QLabel(tr("Select a Node"), m_placeholder);
-        m_headline->setFont(look::font(13, QFont::Bold));
+        m_headline->setFont(velorin::look::systemFont(13, QFont::Bold));
         placeholderLayout->addWidget(m_headline, 0, Qt::AlignHCenter);
         m_caption = new QLabel(tr("Click any node on the\ncanvas to edit its properties."), m_placeholder);
-        m_caption->setFont(look::font(11));
+        m_caption->setFont(velorin::look::systemFont(11));
         m_caption->setAlignment(Qt::AlignHCenter);
         placeholderLayout->addWidget(m_caption, 0, Qt::AlignHCenter);
         placeholderLayout->addStretch(1);
@@ -197,7 +202,7 @@ public:
 private:
     void applyLook() override
     {
-        const QColor secondary = look::secondaryTextColor(palette());
+        const QColor secondary = velorin::look::secondaryTextColor(palette());
         m_icon->setPixmap(look::icon(u"cursorarrow-click", secondary, 32, devicePixelRatioF()));
         look::setColor(m_headline, QPalette::WindowText, secondary);
         look::setColor(m_caption, QPalette::WindowText, secondary);

@@ -16,6 +16,7 @@
 #include "platform/UndoManager.h"
 #include "variables/VariablesController.h"
 #include "workspace/WorkspaceRegistry.h"
+#include "look/Palette.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,7 +87,7 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     m_toggleSidebarAction = new QAction(this);
     m_toggleSidebarAction->setObjectName(QStringLiteral("toggleSidebarAction"));
     m_toggleSidebarAction->setIcon(
-        QIcon(look::icon(u"sidebar-left", look::secondaryTextColor(palette()), 18, devicePixelRatioF())));
+        QIcon(look::icon(u"sidebar-left", velorin::look::secondaryTextColor(palette()), 18, devicePixelRatioF())));
     connect(m_toggleSidebarAction, &QAction::triggered, m_contentView, &ContentView::toggleSidebar);
     m_toolBar->addAction(m_toggleSidebarAction);
     m_toolBar->widgetForAction(m_toggleSidebarAction)->setAccessibleName(tr("Toggle Sidebar"));

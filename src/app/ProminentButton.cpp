@@ -1,6 +1,8 @@
 #include "ProminentButton.h"
 
 #include "Look.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QEvent>
 
@@ -10,7 +12,7 @@ ProminentButton::ProminentButton(QString iconName, const QString &text, QWidget 
     : QPushButton(text, parent)
     , m_iconName(std::move(iconName))
 {
-    setFont(look::font(14, QFont::Medium));
+    setFont(velorin::look::systemFont(14, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(18, 18));
     applyLook();
@@ -25,8 +27,8 @@ void ProminentButton::changeEvent(QEvent *event)
 
 void ProminentButton::applyLook()
 {
-    const QColor accent = look::accentColor(palette());
-    const QColor text = look::onAccentColor(palette());
+    const QColor accent = velorin::look::accentColor(palette());
+    const QColor text = velorin::look::onAccentColor(palette());
     setIcon(look::icon(m_iconName, text, 18, devicePixelRatioF()));
     // A style sheet is the one way to fill a push button with a colour on
     // every widget style. Setting it sends StyleChange, so guard the echo.

@@ -1,6 +1,7 @@
 #include "ScreenHeading.h"
 
 #include "Look.h"
+#include "look/Fonts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,7 +25,7 @@ ScreenHeading makeScreenHeading(QWidget *screen, const QString &title)
     parts.mark->setAlignment(Qt::AlignCenter);
     parts.heading->addWidget(parts.mark, 0, Qt::AlignHCenter);
     parts.title = new QLabel(title, screen);
-    parts.title->setFont(look::font(28, QFont::DemiBold));
+    parts.title->setFont(velorin::look::systemFont(28, QFont::DemiBold));
     parts.heading->addWidget(parts.title, 0, Qt::AlignHCenter);
     return parts;
 }

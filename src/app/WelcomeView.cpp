@@ -6,6 +6,8 @@
 #include "platform/Alerts.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -57,7 +59,7 @@ WelcomeView::WelcomeView(workspace::Workspace *workspace, QWidget *parent)
     parts.title->setObjectName(QStringLiteral("productName"));
     auto *tagline = new QLabel(tr("A visual workspace for your stylesheets."), this);
     tagline->setObjectName(QStringLiteral("tagline"));
-    tagline->setFont(look::font(15));
+    tagline->setFont(velorin::look::systemFont(15));
     m_secondaryLabels.append(tagline);
     heading->addWidget(tagline, 0, Qt::AlignHCenter);
     column->addLayout(heading);
@@ -84,11 +86,11 @@ WelcomeView::WelcomeView(workspace::Workspace *workspace, QWidget *parent)
         texts->setSpacing(2);
         auto *title = new QLabel(tr(feature.title), featureList);
         title->setObjectName(QStringLiteral("featureTitle"));
-        title->setFont(look::font(13, QFont::DemiBold));
+        title->setFont(velorin::look::systemFont(13, QFont::DemiBold));
         texts->addWidget(title);
         auto *detail = new QLabel(tr(feature.detail), featureList);
         detail->setObjectName(QStringLiteral("featureDetail"));
-        detail->setFont(look::font(12));
+        detail->setFont(velorin::look::systemFont(12));
         detail->setWordWrap(true);
         m_secondaryLabels.append(detail);
         texts->addWidget(detail);
@@ -116,11 +118,11 @@ WelcomeView::WelcomeView(workspace::Workspace *workspace, QWidget *parent)
 
 void WelcomeView::applyLook()
 {
-    const QColor accent = look::accentColor(palette());
+    const QColor accent = velorin::look::accentColor(palette());
     const qreal ratio = devicePixelRatioF();
 
     // The mark is text filled with a gradient, drawn once into a pixmap.
-    QFont markFont = look::font(56, QFont::Thin);
+    QFont markFont = velorin::look::systemFont(56, QFont::Thin);
     markFont.setFamilies({QStringLiteral("monospace")});
     markFont.setStyleHint(QFont::Monospace);
     const QString markText = QStringLiteral("{}");
@@ -142,7 +144,7 @@ void WelcomeView::applyLook()
     for (QLabel *icon : std::as_const(m_featureIcons))
         icon->setPixmap(look::icon(icon->property("iconName").toString(), accent, 18, ratio));
 
-    const QColor secondary = look::secondaryTextColor(palette());
+    const QColor secondary = velorin::look::secondaryTextColor(palette());
     for (QLabel *label : std::as_const(m_secondaryLabels))
         look::setColor(label, QPalette::WindowText, secondary);
 }

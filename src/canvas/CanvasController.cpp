@@ -238,7 +238,7 @@ void CanvasController::reverseCodeJump(CanvasTab to)
     const CSSFilePtr file = this->file();
     if (!file || !place.rulesetId)
         return;
-    const qsizetype index = RulesetEdits::indexOf(file->rulesets(), *place.rulesetId);
+    const qsizetype index = model::indexOfRuleset(file->rulesets(), *place.rulesetId);
     if (index < 0)
         return;
     const CSSRulesetPtr ruleset = file->rulesets()[index];
@@ -292,7 +292,7 @@ void CanvasController::repairSelection()
     const auto isPresent = [&](const RulesetId &id) {
         if (m_pendingRuleset && m_pendingRuleset->id() == id)
             return true;
-        return lookups > 8 ? present.contains(id) : RulesetEdits::indexOf(rulesets, id) >= 0;
+        return lookups > 8 ? present.contains(id) : model::indexOfRuleset(rulesets, id) >= 0;
     };
 
     const CSSRulesetPtr focused = m_workspace->selectedRuleset();
@@ -390,7 +390,7 @@ CSSRulesetPtr CanvasController::ruleset(const RulesetId &id) const
     const CSSFilePtr &file = this->file();
     if (!file)
         return nullptr;
-    const qsizetype index = RulesetEdits::indexOf(file->rulesets(), id);
+    const qsizetype index = model::indexOfRuleset(file->rulesets(), id);
     return index < 0 ? nullptr : file->rulesets()[index];
 }
 

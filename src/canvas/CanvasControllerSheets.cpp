@@ -104,7 +104,7 @@ bool CanvasController::isMediaQuerySheetEditing() const
     const CSSFilePtr &file = this->file();
     if (!file || !m_state.mediaQueryTargetId)
         return false;
-    const qsizetype index = RulesetEdits::indexOf(file->rulesets(), *m_state.mediaQueryTargetId);
+    const qsizetype index = model::indexOfRuleset(file->rulesets(), *m_state.mediaQueryTargetId);
     if (index < 0)
         return false;
     const std::optional<QString> &media = file->rulesets()[index]->mediaQuery();
@@ -115,7 +115,7 @@ EditResult CanvasController::commitMediaQuerySheet()
 {
     const CSSFilePtr file = this->file();
     const qsizetype index =
-        file && m_state.mediaQueryTargetId ? RulesetEdits::indexOf(file->rulesets(), *m_state.mediaQueryTargetId) : -1;
+        file && m_state.mediaQueryTargetId ? model::indexOfRuleset(file->rulesets(), *m_state.mediaQueryTargetId) : -1;
     if (index >= 0) {
         const RulesetId id = *m_state.mediaQueryTargetId;
         const QString text = platform::trimmedSpaces(m_state.mediaQueryText).toString();
@@ -138,7 +138,7 @@ EditResult CanvasController::setMediaQuery(const QString &mediaQuery, const Rule
     if (model::changesStructureWhenWritten(mediaQuery, model::TextRole::MediaCondition))
         return EditResult::Refused;
     const CSSFilePtr file = this->file();
-    const qsizetype index = file ? RulesetEdits::indexOf(file->rulesets(), id) : -1;
+    const qsizetype index = file ? model::indexOfRuleset(file->rulesets(), id) : -1;
     if (index >= 0)
         RulesetEdits(file, m_undoManager).setMediaQuery(file->rulesets()[index], mediaQuery);
     return EditResult::Accepted;
@@ -147,7 +147,7 @@ EditResult CanvasController::setMediaQuery(const QString &mediaQuery, const Rule
 void CanvasController::removeMediaQuery(const RulesetId &id)
 {
     const CSSFilePtr file = this->file();
-    const qsizetype index = file ? RulesetEdits::indexOf(file->rulesets(), id) : -1;
+    const qsizetype index = file ? model::indexOfRuleset(file->rulesets(), id) : -1;
     if (index >= 0)
         RulesetEdits(file, m_undoManager).removeMediaQuery(file->rulesets()[index]);
 }

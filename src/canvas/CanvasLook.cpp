@@ -1,4 +1,6 @@
 #include "CanvasLook.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -27,7 +29,7 @@ void BracesMark::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor start = accentColor(palette());
+    const QColor start = velorin::look::accentColor(palette());
     QColor faded = start;
     faded.setAlphaF(0.6);
     QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));

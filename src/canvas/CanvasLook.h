@@ -1,8 +1,5 @@
 #pragma once
 
-#include "look/Fonts.h"
-#include "look/Palette.h"
-
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -11,11 +8,6 @@
 // The fonts, colours and marks the editor area's views share: the tool bar,
 // the empty-file screen and the variables tab.
 namespace velorin::canvas::look {
-
-// The colours and fonts every view shares.
-using velorin::look::accentColor;
-using velorin::look::secondaryTextColor;
-using velorin::look::systemFont;
 
 // The "{}" mark of the empty screens, in the accent fading to 60 % towards
 // its lower right.

@@ -7,6 +7,8 @@
 
 #include "look/Accessibility.h"
 #include "workspace/Workspace.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -120,7 +122,7 @@ public:
     QSize sizeHint() const override
     {
         // As wide as the semibold title, so the row does not shift.
-        const QFontMetrics metrics(look::systemFont(12, QFont::DemiBold));
+        const QFontMetrics metrics(velorin::look::systemFont(12, QFont::DemiBold));
         return QSize(metrics.horizontalAdvance(text()) + 20, metrics.height() + 8);
     }
 
@@ -130,9 +132,9 @@ protected:
         QPainter painter(this);
         const auto weight =
             QFont::Weight(qRound(int(QFont::Normal) + int(QFont::DemiBold - QFont::Normal) * m_selected));
-        painter.setFont(look::systemFont(12, weight));
+        painter.setFont(velorin::look::systemFont(12, weight));
         painter.setPen(velorin::look::blended(palette().color(QPalette::WindowText),
-                                              look::secondaryTextColor(palette()), m_selected));
+                                              velorin::look::secondaryTextColor(palette()), m_selected));
         painter.drawText(rect(), Qt::AlignCenter, text());
         if (hasFocus()) {
             QStyleOptionFocusRect focus;
@@ -381,7 +383,7 @@ void CanvasToolBar::changeEvent(QEvent *event)
 
 void CanvasToolBar::applyLook()
 {
-    const QColor secondary = look::secondaryTextColor(palette());
+    const QColor secondary = velorin::look::secondaryTextColor(palette());
     const qreal ratio = devicePixelRatioF();
     for (QWidget *icon : std::as_const(m_icons))
         static_cast<QLabel *>(icon)->setPixmap(glyph(Glyph::MagnifyingGlass, secondary, symbolSize, ratio));

@@ -12,6 +12,7 @@
 #include "model/AppPreferences.h"
 #include "model/ModelRevision.h"
 #include "workspace/Workspace.h"
+#include "look/Palette.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -300,7 +301,7 @@ void CardColumnView::paintEvent(QPaintEvent *event)
 
 void CardColumnView::paintNoMatch(QPainter &painter)
 {
-    const QColor secondary = look::secondaryTextColor(palette());
+    const QColor secondary = velorin::look::secondaryTextColor(palette());
     const qreal width = viewport()->width();
     const QRectF symbol(width / 2 - noMatchSymbol / 2, noMatchTop, noMatchSymbol, noMatchSymbol);
     paintSymbol(painter, CardSymbol::MagnifyingGlass, symbol, secondary, 1.4);

@@ -16,8 +16,6 @@ namespace velorin::canvas {
 
 namespace {
 
-using velorin::look::withAlpha;
-
 constexpr qreal indentStep = 20;
 constexpr qreal horizontalPadding = 16;
 constexpr qreal previewPadding = 14;
@@ -52,11 +50,6 @@ QRectF badgeTextRect(const QRectF &badge)
 {
     const qreal left = badgeSymbolRect(badge).right() + badgeSpacing;
     return {left, badge.top(), badge.right() - badgeHorizontalPadding - left, badge.height()};
-}
-
-QFont monospaceFont(qreal pixelSize, QFont::Weight weight)
-{
-    return look::monospaceFont(qRound(pixelSize), weight);
 }
 
 // Widths for the name and the badge when both want more than there is:
@@ -121,8 +114,8 @@ void paintStripImage(QPainter &painter, const QRectF &strip, const ImageCache::H
         painter.drawImage(strip, image->image, source);
         return;
     }
-    const QColor secondary = withAlpha(primary, 0.5);
-    painter.fillRect(strip, withAlpha(secondary, 0.08));
+    const QColor secondary = velorin::look::withAlpha(primary, 0.5);
+    painter.fillRect(strip, velorin::look::withAlpha(secondary, 0.08));
     if (!image || image->status == ImageCache::Status::Failed) {
         const QRectF symbol(strip.center() - QPointF(9, 8), QSizeF(18, 16));
         paintSymbol(painter, CardSymbol::Photo, symbol, secondary, 1.2);
@@ -213,9 +206,9 @@ CardAppearance cardAppearance(const model::CSSRuleset &ruleset, const model::CSS
 }
 
 CardPainter::CardPainter()
-    : m_monospace(monospaceFont(14, QFont::Normal))
-    , m_markerFont(monospaceFont(11, QFont::Medium))
-    , m_badgeFont(monospaceFont(11, QFont::Normal))
+    : m_monospace(velorin::look::monospaceFont(14, QFont::Normal))
+    , m_markerFont(velorin::look::monospaceFont(11, QFont::Medium))
+    , m_badgeFont(velorin::look::monospaceFont(11, QFont::Normal))
 {
     const qreal nameHeight = QFontMetricsF(m_monospace).height();
     const qreal badgeHeight = std::max(QFontMetricsF(m_badgeFont).height(), badgeSymbolSize) + 2 * badgeVerticalPadding;
@@ -363,7 +356,7 @@ void CardPainter::paintStrip(const Painting &card, const QPainterPath &body) con
     const QRectF &strip = card.geometry.strip;
     painter.save();
     painter.setClipPath(body, Qt::IntersectClip);
-    painter.fillRect(card.geometry.rule, withAlpha(card.appearance.primary, 0.07));
+    painter.fillRect(card.geometry.rule, velorin::look::withAlpha(card.appearance.primary, 0.07));
     const BackgroundPreview &preview = card.appearance.background;
     switch (preview.kind) {
     case BackgroundPreview::Kind::Nothing:
@@ -385,7 +378,7 @@ void CardPainter::paintMarkerAndName(const Painting &card) const
     const Geometry &g = card.geometry;
     const CardAppearance &appearance = card.appearance;
     const CardStyle &style = appearance.style;
-    const QColor faded = withAlpha(style.textColor, 0.5);
+    const QColor faded = velorin::look::withAlpha(style.textColor, 0.5);
     if (appearance.prefixSymbol) {
         const QRectF symbol(g.marker.left(), g.marker.center().y() - 5, 10, 10);
         paintSymbol(painter, *appearance.prefixSymbol, symbol, faded, 1.3);
@@ -407,10 +400,10 @@ void CardPainter::paintMediaBadge(const Painting &card) const
     const QRectF &badge = card.geometry.badge;
     const QColor &textColor = card.appearance.style.textColor;
     const qreal radius = badge.height() / 2;
-    painter.setBrush(withAlpha(textColor, 0.08));
-    painter.setPen(QPen(withAlpha(textColor, 0.15), 0.5));
+    painter.setBrush(velorin::look::withAlpha(textColor, 0.08));
+    painter.setPen(QPen(velorin::look::withAlpha(textColor, 0.15), 0.5));
     painter.drawRoundedRect(badge.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
-    const QColor ink = withAlpha(textColor, 0.7);
+    const QColor ink = velorin::look::withAlpha(textColor, 0.7);
     paintSymbol(painter, CardSymbol::SplitRectangle, badgeSymbolRect(badge), ink, 1.1);
     const QRectF text = badgeTextRect(badge);
     painter.setFont(m_badgeFont);
@@ -481,7 +474,7 @@ void CardPainter::paintOutline(QPainter &painter, const QRectF &body, qreal radi
         for (int step = 1; step <= int(selectionShadowBlur); ++step) {
             const qreal spread = step - 0.5;
             const qreal alpha = 0.12 * (1.0 - step / (selectionShadowBlur + 1));
-            painter.setPen(QPen(withAlpha(outline.color, alpha), 1));
+            painter.setPen(QPen(velorin::look::withAlpha(outline.color, alpha), 1));
             painter.drawPath(roundedPath(body.adjusted(-spread, -spread, spread, spread), radius + spread));
         }
     }
@@ -501,12 +494,12 @@ void CardPainter::paintOutline(QPainter &painter, const QRectF &body, qreal radi
 void CardPainter::paintHoverButton(QPainter &painter, const QRectF &face, CardSymbol symbol, const QColor &color,
                                    bool pressed) const
 {
-    painter.setBrush(withAlpha(color, pressed ? 0.16 : 0.08));
-    painter.setPen(QPen(withAlpha(color, 0.15), 0.5));
+    painter.setBrush(velorin::look::withAlpha(color, pressed ? 0.16 : 0.08));
+    painter.setPen(QPen(velorin::look::withAlpha(color, 0.15), 0.5));
     painter.drawEllipse(face.adjusted(0.25, 0.25, -0.25, -0.25));
     const QRectF box(face.center() - QPointF(buttonSymbolSize / 2, buttonSymbolSize / 2),
                      QSizeF(buttonSymbolSize, buttonSymbolSize));
-    paintSymbol(painter, symbol, box, withAlpha(color, 0.7), 1.4);
+    paintSymbol(painter, symbol, box, velorin::look::withAlpha(color, 0.7), 1.4);
 }
 
 } // namespace velorin::canvas

@@ -74,7 +74,7 @@ void CardRenameField::place(const QRect &rect, const QColor &textColor)
     QPalette colors = m_editor->palette();
     colors.setColor(QPalette::Base, Qt::transparent);
     colors.setColor(QPalette::Text, textColor);
-    colors.setColor(QPalette::PlaceholderText, look::withAlpha(textColor, 0.45));
+    colors.setColor(QPalette::PlaceholderText, velorin::look::withAlpha(textColor, 0.45));
     m_editor->setPalette(colors);
 }
 

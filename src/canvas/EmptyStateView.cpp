@@ -2,6 +2,8 @@
 
 #include "CanvasLook.h"
 #include "CardSymbols.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -63,7 +65,7 @@ public:
         , m_kind(kind)
     {
         setText(title);
-        setFont(look::systemFont(14, QFont::Medium));
+        setFont(velorin::look::systemFont(14, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -138,10 +140,10 @@ EmptyStateView::EmptyStateView(Leading leading, QWidget *parent)
     heading->addWidget(new look::BracesMark(this), 0, Qt::AlignHCenter);
     m_name = new QLabel(this);
     m_name->setTextFormat(Qt::PlainText);
-    m_name->setFont(look::systemFont(22, QFont::DemiBold));
+    m_name->setFont(velorin::look::systemFont(22, QFont::DemiBold));
     heading->addWidget(m_name, 0, Qt::AlignHCenter);
     m_subtitle = new QLabel(this);
-    m_subtitle->setFont(look::systemFont(15));
+    m_subtitle->setFont(velorin::look::systemFont(15));
     heading->addWidget(m_subtitle, 0, Qt::AlignHCenter);
     layout->addLayout(heading);
     layout->addSpacing(48);
@@ -161,10 +163,10 @@ EmptyStateView::EmptyStateView(Leading leading, QWidget *parent)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *titleLabel = new QLabel(title, row);
-        titleLabel->setFont(look::systemFont(13, QFont::DemiBold));
+        titleLabel->setFont(velorin::look::systemFont(13, QFont::DemiBold));
         texts->addWidget(titleLabel);
         auto *detailLabel = new QLabel(detail, row);
-        detailLabel->setFont(look::systemFont(12));
+        detailLabel->setFont(velorin::look::systemFont(12));
         detailLabel->setWordWrap(true);
         m_details.append(detailLabel);
         texts->addWidget(detailLabel);
@@ -225,7 +227,7 @@ void EmptyStateView::changeEvent(QEvent *event)
 
 void EmptyStateView::applyLook()
 {
-    const QColor secondary = look::secondaryTextColor(palette());
+    const QColor secondary = velorin::look::secondaryTextColor(palette());
     setTextColor(m_subtitle, secondary);
     for (QLabel *detail : std::as_const(m_details))
         setTextColor(detail, secondary);

@@ -11,18 +11,17 @@ namespace velorin::canvas {
 
 using model::CSSFile;
 using model::CSSFilePtr;
+using model::CSSFileWeakPtr;
 using model::CSSRuleset;
 using model::CSSRulesetList;
 using model::CSSRulesetPtr;
+using model::CSSRulesetWeakPtr;
 
 namespace {
 
-using WeakFile = std::weak_ptr<CSSFile>;
-using WeakRuleset = std::weak_ptr<CSSRuleset>;
-
 bool holds(const CSSRulesetList &rulesets, const RulesetId &id)
 {
-    return RulesetEdits::indexOf(rulesets, id) >= 0;
+    return model::indexOfRuleset(rulesets, id) >= 0;
 }
 
 // Inserts ruleset at index clamped to the end (none: the end), unless the
@@ -92,10 +91,10 @@ std::optional<Moved> placeBefore(CSSFile &file, const RulesetId &source, const s
 {
     const CSSRulesetList &rulesets = file.rulesets();
     const qsizetype count = rulesets.size();
-    const qsizetype s = RulesetEdits::indexOf(rulesets, source);
+    const qsizetype s = model::indexOfRuleset(rulesets, source);
     if (s < 0)
         return std::nullopt;
-    qsizetype t = before ? RulesetEdits::indexOf(rulesets, *before) : -1;
+    qsizetype t = before ? model::indexOfRuleset(rulesets, *before) : -1;
     if (t < 0)
         t = count;
     if (t == s || t == s + 1)
@@ -124,7 +123,7 @@ QString newRulesetName()
 
 // The single-move step: moves source before `before` again, and registers
 // the same step for the way back.
-void registerMove(platform::UndoManager *manager, const WeakFile &weakFile, const RulesetId &source,
+void registerMove(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, const RulesetId &source,
                   const std::optional<RulesetId> &before)
 {
     const CSSFilePtr file = weakFile.lock();
@@ -155,7 +154,7 @@ QList<RulesetId> idsOf(const CSSRulesetList &rulesets)
 // The block-move step: sets the order restore, then registers the step
 // that sets thenRestore. Rulesets that restore does not name (added since,
 // by an edit whose own step is gone) stay, after the restored ones.
-void registerSwap(platform::UndoManager *manager, const WeakFile &weakFile, QList<RulesetId> restore,
+void registerSwap(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, QList<RulesetId> restore,
                   QList<RulesetId> thenRestore, RulesetEdits::MoveName name)
 {
     const CSSFilePtr file = weakFile.lock();
@@ -196,8 +195,8 @@ void registerSwap(platform::UndoManager *manager, const WeakFile &weakFile, QLis
 // once more, so the two alternate. Either finding nothing to do (the ruleset
 // already gone, or already back, say through the code tab) changes nothing
 // and registers nothing, which ends the chain.
-void registerNewRulesetUndo(platform::UndoManager *manager, const WeakFile &weakFile, const CSSRulesetPtr &ruleset,
-                            std::optional<qsizetype> index)
+void registerNewRulesetUndo(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile,
+                            const CSSRulesetPtr &ruleset, std::optional<qsizetype> index)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
@@ -234,7 +233,7 @@ struct TakenVariable
     qsizetype rulesetIndex = 0; // where the ruleset stood
 };
 
-void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &weakFile, const RulesetId &rulesetId,
+void registerAddVariableRedo(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, const RulesetId &rulesetId,
                              const CSSRulesetPtr &created, const TakenVariable &taken);
 
 // The undo of "Add Variable": takes the declaration out of ruleset
@@ -243,7 +242,7 @@ void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &wea
 // declarations since, which must not go with it; then registers the redo.
 // When the ruleset is no longer in the file or no longer holds the
 // declaration, it changes nothing and registers nothing.
-void registerAddVariableUndo(platform::UndoManager *manager, const WeakFile &weakFile, const RulesetId &rulesetId,
+void registerAddVariableUndo(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, const RulesetId &rulesetId,
                              const DeclarationId &propertyId, const CSSRulesetPtr &created)
 {
     const CSSFilePtr file = weakFile.lock();
@@ -253,7 +252,7 @@ void registerAddVariableUndo(platform::UndoManager *manager, const WeakFile &wea
         const CSSFilePtr target = weakFile.lock();
         if (!target)
             return;
-        const qsizetype rulesetIndex = RulesetEdits::indexOf(target->rulesets(), rulesetId);
+        const qsizetype rulesetIndex = model::indexOfRuleset(target->rulesets(), rulesetId);
         if (rulesetIndex < 0)
             return;
         const CSSRulesetPtr ruleset = target->rulesets()[rulesetIndex];
@@ -278,7 +277,7 @@ void registerAddVariableUndo(platform::UndoManager *manager, const WeakFile &wea
 // undo again. A ruleset that the undo left in place but that has left the
 // file since, one it took out that is back already, or a declaration that
 // is there again: nothing changes and nothing is registered.
-void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &weakFile, const RulesetId &rulesetId,
+void registerAddVariableRedo(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, const RulesetId &rulesetId,
                              const CSSRulesetPtr &created, const TakenVariable &taken)
 {
     const CSSFilePtr file = weakFile.lock();
@@ -291,7 +290,7 @@ void registerAddVariableRedo(platform::UndoManager *manager, const WeakFile &wea
         const CSSRulesetPtr ruleset = [&]() -> CSSRulesetPtr {
             if (taken.rulesetTaken)
                 return holds(target->rulesets(), rulesetId) ? nullptr : created;
-            const qsizetype i = RulesetEdits::indexOf(target->rulesets(), rulesetId);
+            const qsizetype i = model::indexOfRuleset(target->rulesets(), rulesetId);
             return i < 0 ? nullptr : target->rulesets()[i];
         }();
         if (!ruleset || ruleset->indexOfProperty(taken.declaration.id) >= 0)
@@ -316,20 +315,11 @@ RulesetEdits::RulesetEdits(CSSFilePtr file, platform::UndoManager *undoManager)
     Q_ASSERT(m_file);
 }
 
-qsizetype RulesetEdits::indexOf(const CSSRulesetList &rulesets, const RulesetId &id)
-{
-    for (qsizetype i = 0; i < rulesets.size(); ++i) {
-        if (rulesets[i]->id() == id)
-            return i;
-    }
-    return -1;
-}
-
 qsizetype RulesetEdits::insertionIndex(const CSSRulesetList &rulesets, const std::optional<RulesetId> &source,
                                        const std::optional<QString> &mediaQuery)
 {
     const qsizetype count = rulesets.size();
-    const qsizetype s = source ? indexOf(rulesets, *source) : -1;
+    const qsizetype s = source ? model::indexOfRuleset(rulesets, *source) : -1;
     if (s < 0)
         return count;
     qsizetype i = s + 1;
@@ -351,8 +341,8 @@ void RulesetEdits::insertNewRuleset(const CSSRulesetPtr &ruleset, std::optional<
 void RulesetEdits::renameRuleset(const CSSRulesetPtr &ruleset, const QString &selector)
 {
     if (platform::UndoManager *manager = m_undoManager) {
-        const WeakFile weakFile = m_file;
-        const WeakRuleset weakRuleset = ruleset;
+        const CSSFileWeakPtr weakFile = m_file;
+        const CSSRulesetWeakPtr weakRuleset = ruleset;
         manager->registerUndo(m_file.get(), [weakFile, weakRuleset, old = ruleset->selector()] {
             if (const CSSRulesetPtr target = weakRuleset.lock())
                 target->setSelector(old);
@@ -367,7 +357,7 @@ void RulesetEdits::renameRuleset(const CSSRulesetPtr &ruleset, const QString &se
 
 CSSRulesetPtr RulesetEdits::duplicateRuleset(const RulesetId &id)
 {
-    const qsizetype i = indexOf(m_file->rulesets(), id);
+    const qsizetype i = model::indexOfRuleset(m_file->rulesets(), id);
     if (i < 0)
         return nullptr;
     const CSSRulesetPtr &source = m_file->rulesets()[i];
@@ -378,8 +368,8 @@ CSSRulesetPtr RulesetEdits::duplicateRuleset(const RulesetId &id)
     const CSSRulesetPtr copy = std::make_shared<CSSRuleset>(source->selector(), std::move(properties));
 
     if (platform::UndoManager *manager = m_undoManager) {
-        const WeakFile weakFile = m_file;
-        const WeakRuleset weakCopy = copy;
+        const CSSFileWeakPtr weakFile = m_file;
+        const CSSRulesetWeakPtr weakCopy = copy;
         manager->registerUndo(m_file.get(), [weakFile, weakCopy] {
             const CSSRulesetPtr target = weakCopy.lock();
             const CSSFilePtr file = weakFile.lock();
@@ -395,12 +385,12 @@ CSSRulesetPtr RulesetEdits::duplicateRuleset(const RulesetId &id)
 
 std::optional<qsizetype> RulesetEdits::deleteRuleset(const RulesetId &id)
 {
-    const qsizetype i = indexOf(m_file->rulesets(), id);
+    const qsizetype i = model::indexOfRuleset(m_file->rulesets(), id);
     if (i < 0)
         return std::nullopt;
     const CSSRulesetPtr ruleset = m_file->rulesets()[i];
     if (platform::UndoManager *manager = m_undoManager) {
-        const WeakFile weakFile = m_file;
+        const CSSFileWeakPtr weakFile = m_file;
         manager->registerUndo(m_file.get(), [weakFile, ruleset, i] {
             if (const CSSFilePtr file = weakFile.lock()) {
                 insertOnce(*file, ruleset, i);
@@ -426,7 +416,7 @@ std::optional<qsizetype> RulesetEdits::deleteRulesets(const QSet<RulesetId> &ids
         return std::nullopt;
 
     if (platform::UndoManager *manager = m_undoManager) {
-        const WeakFile weakFile = m_file;
+        const CSSFileWeakPtr weakFile = m_file;
         manager->registerUndo(m_file.get(), [weakFile, removed] {
             if (const CSSFilePtr file = weakFile.lock()) {
                 reinsert(*file, removed);
@@ -471,7 +461,7 @@ bool RulesetEdits::moveRulesets(const QSet<RulesetId> &ids, const std::optional<
     rest.reserve(current.size());
     for (const CSSRulesetPtr &ruleset : current)
         (ids.contains(ruleset->id()) ? block : rest).append(ruleset);
-    const qsizetype at = before ? indexOf(rest, *before) : -1;
+    const qsizetype at = before ? model::indexOfRuleset(rest, *before) : -1;
     CSSRulesetList reordered;
     reordered.reserve(current.size());
     const qsizetype split = at < 0 ? rest.size() : at;
@@ -494,8 +484,8 @@ void RulesetEdits::registerMediaQueryUndo(const CSSRulesetPtr &ruleset, const st
     platform::UndoManager *manager = m_undoManager;
     if (!manager)
         return;
-    const WeakFile weakFile = m_file;
-    const WeakRuleset weakRuleset = ruleset;
+    const CSSFileWeakPtr weakFile = m_file;
+    const CSSRulesetWeakPtr weakRuleset = ruleset;
     manager->registerUndo(m_file.get(), [weakFile, weakRuleset, old] {
         const CSSRulesetPtr target = weakRuleset.lock();
         if (!target)

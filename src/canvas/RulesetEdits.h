@@ -42,9 +42,6 @@ public:
 
     const model::CSSFilePtr &file() const { return m_file; }
 
-    // The position of ruleset id in rulesets, or -1.
-    static qsizetype indexOf(const model::CSSRulesetList &rulesets, const RulesetId &id);
-
     // Where a ruleset with mediaQuery goes when it is added after source:
     // the end when source is none or names no ruleset; directly after the
     // source when mediaQuery is none; otherwise after the run of rulesets

@@ -4,6 +4,7 @@
 
 #include "look/Fonts.h"
 #include "platform/MainQueue.h"
+#include "look/Palette.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -18,9 +19,6 @@
 namespace velorin::canvas::sheet {
 
 namespace {
-
-using look::secondaryTextColor;
-using look::systemFont;
 
 // Waits for its field's next focus and then moves the caret to the end,
 // after the field's own focus handling has selected its text.
@@ -88,7 +86,7 @@ QLabel *title(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("sheetTitle"));
     label->setTextFormat(Qt::PlainText);
-    label->setFont(systemFont(13, QFont::Bold));
+    label->setFont(velorin::look::systemFont(13, QFont::Bold));
     return label;
 }
 
@@ -97,9 +95,9 @@ QLabel *caption(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(systemFont(10));
+    label->setFont(velorin::look::systemFont(10));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(parent->palette()));
+    palette.setColor(QPalette::WindowText, velorin::look::secondaryTextColor(parent->palette()));
     label->setPalette(palette);
     return label;
 }

@@ -12,6 +12,7 @@ namespace velorin::code {
 
 using model::CSSFile;
 using model::CSSFilePtr;
+using model::CSSFileWeakPtr;
 using model::CSSRuleset;
 using model::CSSRulesetList;
 using model::CSSRulesetPtr;
@@ -53,12 +54,11 @@ QString editCodeName()
     return QCoreApplication::translate("velorin::code::CodeEditHistory", "Edit Code");
 }
 
-void registerSwap(platform::UndoManager *manager, const std::weak_ptr<CSSFile> &weakFile, FileState state);
+void registerSwap(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, FileState state);
 
 // The step's run: puts state into the file and registers the step that
 // puts back what was there, under the same name.
-void swapIn(const QPointer<platform::UndoManager> &manager, const std::weak_ptr<CSSFile> &weakFile,
-            const FileState &state)
+void swapIn(const QPointer<platform::UndoManager> &manager, const CSSFileWeakPtr &weakFile, const FileState &state)
 {
     const CSSFilePtr target = weakFile.lock();
     if (!target || !manager)
@@ -68,7 +68,7 @@ void swapIn(const QPointer<platform::UndoManager> &manager, const std::weak_ptr<
     registerSwap(manager, weakFile, std::move(current));
 }
 
-void registerSwap(platform::UndoManager *manager, const std::weak_ptr<CSSFile> &weakFile, FileState state)
+void registerSwap(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, FileState state)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
@@ -85,7 +85,7 @@ void registerSwap(platform::UndoManager *manager, const std::weak_ptr<CSSFile> &
 // content of each kept ruleset taken just before a merge first wrote it.
 struct CodeEditHistory::Visit
 {
-    std::weak_ptr<CSSFile> file;
+    CSSFileWeakPtr file;
     FileState before;
     bool open = true;
     // Where each ruleset of before.rulesets stands in it; made when a merge
@@ -122,7 +122,7 @@ BeforeChange CodeEditHistory::beforeMerge(const CSSFilePtr &file)
         auto visit = std::make_shared<Visit>();
         visit->file = file;
         visit->before = FileState{file->rulesets(), file->headerComments(), file->trailerComments(), {}};
-        const std::weak_ptr<CSSFile> weakFile = file;
+        const CSSFileWeakPtr weakFile = file;
         // The step reads the visit when it runs: the merges after this one
         // add what they change to it meanwhile.
         manager->registerUndo(file.get(), [manager = QPointer(manager), weakFile, visit] {

@@ -34,7 +34,7 @@ int CodeTextView::gutterWidthFor(qsizetype lineCount, const QFontMetrics &number
 
 QFont CodeTextView::numberFont() const
 {
-    return look::monospaceFont(11);
+    return velorin::look::monospaceFont(11);
 }
 
 CodeAppearance CodeTextView::appearanceOf(const QPalette &palette)

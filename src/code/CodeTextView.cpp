@@ -63,7 +63,7 @@ CodeTextView::CodeTextView(std::shared_ptr<CodeTextDocument> document, QWidget *
 {
     CodeTextAccessible::install();
     m_gutter->setObjectName(QStringLiteral("lineNumbers"));
-    setFont(look::monospaceFont(12));
+    setFont(velorin::look::monospaceFont(12));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);

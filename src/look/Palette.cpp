@@ -29,6 +29,21 @@ QColor separatorColor(const QPalette &palette)
                    palette.color(QPalette::Active, QPalette::Window), isDark(palette) ? 0.28 : 0.22);
 }
 
+QColor controlBackgroundColor(const QPalette &palette)
+{
+    return palette.color(QPalette::Base);
+}
+
+QColor textBackgroundColor(const QPalette &palette)
+{
+    return palette.color(QPalette::Base);
+}
+
+QColor windowBackgroundColor(const QPalette &palette)
+{
+    return palette.color(QPalette::Window);
+}
+
 QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(float(color.alphaF() * alpha));

@@ -20,6 +20,12 @@ QColor secondaryTextColor(const QPalette &palette);
 // Hairlines and dividers, blended alike.
 QColor separatorColor(const QPalette &palette);
 
+// The fill of fields and small controls.
+QColor controlBackgroundColor(const QPalette &palette);
+// The fill behind content such as a preview band or option boxes.
+QColor textBackgroundColor(const QPalette &palette);
+QColor windowBackgroundColor(const QPalette &palette);
+
 // color with its opacity multiplied by alpha.
 QColor withAlpha(QColor color, qreal alpha);
 // share of top over bottom, opaque.

@@ -516,5 +516,8 @@ private:
 };
 
 using CSSFilePtr = std::shared_ptr<CSSFile>;
+// What an undo step holds its file by, so that the step keeps no closed file
+// alive.
+using CSSFileWeakPtr = std::weak_ptr<CSSFile>;
 
 } // namespace velorin::model

@@ -688,4 +688,19 @@ std::optional<double> CSSRuleset::cssLength(QStringView text)
     return value;
 }
 
+qsizetype indexOfRuleset(const CSSRulesetList &rulesets, const ItemId &id)
+{
+    for (qsizetype i = 0; i < rulesets.size(); ++i) {
+        if (rulesets[i]->id() == id)
+            return i;
+    }
+    return -1;
+}
+
+CSSRulesetPtr rulesetWithId(const CSSRulesetList &rulesets, const ItemId &id)
+{
+    const qsizetype index = indexOfRuleset(rulesets, id);
+    return index < 0 ? nullptr : rulesets[index];
+}
+
 } // namespace velorin::model

@@ -460,6 +460,14 @@ private:
 };
 
 using CSSRulesetPtr = std::shared_ptr<CSSRuleset>;
+// What an undo step holds a ruleset by, so that the step keeps no ruleset
+// alive that its file has dropped.
+using CSSRulesetWeakPtr = std::weak_ptr<CSSRuleset>;
 using CSSRulesetList = QList<CSSRulesetPtr>;
+
+// The index of the first ruleset with id in rulesets, or -1.
+qsizetype indexOfRuleset(const CSSRulesetList &rulesets, const ItemId &id);
+// The first ruleset with id in rulesets, or null.
+CSSRulesetPtr rulesetWithId(const CSSRulesetList &rulesets, const ItemId &id);
 
 } // namespace velorin::model

@@ -8,6 +8,8 @@
 #include "ShadowPreview.h"
 #include "ShadowRow.h"
 #include "look/Contrast.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,7 +87,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), look::separatorColor(palette()));
+        painter.fillRect(rect(), velorin::look::separatorColor(palette()));
     }
 };
 
@@ -111,15 +113,17 @@ protected:
         QPainter painter(this);
         const QPalette &colors = palette();
         const bool active = isDown() || hasFocus();
-        look::paintField(painter, QRectF(rect()), 5, look::controlBackgroundColor(colors),
-                         active ? look::accentColor(colors) : look::separatorColor(colors), active ? 1.0 : 0.5);
+        look::paintField(painter, QRectF(rect()), 5, velorin::look::controlBackgroundColor(colors),
+                         active ? velorin::look::accentColor(colors) : velorin::look::separatorColor(colors),
+                         active ? 1.0 : 0.5);
         painter.setPen(colors.color(QPalette::ButtonText));
         painter.setFont(font());
         const QRect textArea = rect().adjusted(6, 0, -14, 0);
         painter.drawText(textArea, Qt::AlignCenter, text());
         // The menu's chevron.
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(look::secondaryTextColor(colors), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(
+            QPen(velorin::look::secondaryTextColor(colors), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF centre(width() - 10.5, height() / 2.0);
         painter.drawPolyline(
             QPolygonF{centre + QPointF(-3, -1.5), centre + QPointF(0, 1.5), centre + QPointF(3, -1.5)});
@@ -163,9 +167,9 @@ BoxShadowPopover::BoxShadowPopover(const QString &propertyName, const QString &i
     header->setContentsMargins(12, 10, 12, 8);
     auto *title = new QLabel(propertyName, this);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(look::monospaceFont(11, QFont::DemiBold));
+    title->setFont(velorin::look::monospaceFont(11, QFont::DemiBold));
     QPalette titleColors = title->palette();
-    titleColors.setColor(QPalette::WindowText, look::secondaryTextColor(titleColors));
+    titleColors.setColor(QPalette::WindowText, velorin::look::secondaryTextColor(titleColors));
     title->setPalette(titleColors);
     header->addWidget(title, 1);
 
@@ -208,9 +212,9 @@ void BoxShadowPopover::rebuildBody()
         note->setTextFormat(Qt::PlainText);
         note->setObjectName(QStringLiteral("unreadableNote"));
         note->setWordWrap(true);
-        note->setFont(look::systemFont(11));
+        note->setFont(velorin::look::systemFont(11));
         QPalette noteColors = note->palette();
-        noteColors.setColor(QPalette::WindowText, look::secondaryTextColor(noteColors));
+        noteColors.setColor(QPalette::WindowText, velorin::look::secondaryTextColor(noteColors));
         note->setPalette(noteColors);
         layout->addWidget(note);
     } else if (m_shadows.isEmpty()) {
@@ -218,7 +222,7 @@ void BoxShadowPopover::rebuildBody()
         m_presetButton = new MenuField(m_body);
         m_presetButton->setObjectName(QStringLiteral("addShadowMenu"));
         m_presetButton->setText(tr("Add Shadow"));
-        m_presetButton->setFont(look::systemFont(12));
+        m_presetButton->setFont(velorin::look::systemFont(12));
         m_presetButton->setPopupMode(QToolButton::InstantPopup);
         m_presetButton->setFixedSize(110, 22);
         auto *menu = new QMenu(m_presetButton);

@@ -6,6 +6,8 @@
 #include "PickerLook.h"
 
 #include "look/ElidedTitle.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,7 +49,7 @@ ColorPaletteGrid::ColorPaletteGrid(ColorPickerModel *model, const QList<ColorLis
         auto *header = new QHBoxLayout(m_header);
         header->setContentsMargins(0, 0, 0, 0);
         header->setSpacing(4);
-        const QColor secondary = look::secondaryTextColor(palette());
+        const QColor secondary = velorin::look::secondaryTextColor(palette());
         const auto chevron = [this, header, &secondary](PickerIcon icon, const QString &name) {
             auto *button = new QToolButton(m_header);
             button->setAutoRaise(true);
@@ -61,7 +63,7 @@ ColorPaletteGrid::ColorPaletteGrid(ColorPickerModel *model, const QList<ColorLis
         m_previous = chevron(PickerIcon::ChevronLeft, tr("Previous palette"));
         m_title = new velorin::look::ElidedTitle(m_header);
         m_title->setAlignment(Qt::AlignCenter);
-        m_title->setFont(look::systemFont(11));
+        m_title->setFont(velorin::look::systemFont(11));
         m_title->setMinimumWidth(10);
         m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QPalette titleColors = m_title->palette();

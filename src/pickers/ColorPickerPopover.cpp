@@ -10,6 +10,8 @@
 #include "model/Color.h"
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -62,7 +64,7 @@ public:
     {
         setText(keyword);
         setCheckable(false);
-        setFont(look::monospaceFont(10));
+        setFont(velorin::look::monospaceFont(10));
         setFocusPolicy(Qt::TabFocus);
     }
 
@@ -86,10 +88,11 @@ protected:
     {
         QPainter painter(this);
         const QPalette &colors = palette();
-        const QColor fill =
-            m_highlighted ? look::withAlpha(look::accentColor(colors), 0.15) : look::controlBackgroundColor(colors);
+        const QColor fill = m_highlighted ? velorin::look::withAlpha(velorin::look::accentColor(colors), 0.15)
+                                          : velorin::look::controlBackgroundColor(colors);
         look::paintField(painter, QRectF(rect()), 4, fill,
-                         hasFocus() ? look::accentColor(colors) : look::separatorColor(colors), hasFocus() ? 1.0 : 0.5);
+                         hasFocus() ? velorin::look::accentColor(colors) : velorin::look::separatorColor(colors),
+                         hasFocus() ? 1.0 : 0.5);
         painter.setPen(colors.color(QPalette::Text));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
@@ -119,10 +122,11 @@ protected:
     {
         QPainter painter(this);
         const QPalette &colors = palette();
-        look::paintField(painter, QRectF(rect()), 5, look::controlBackgroundColor(colors),
-                         hasFocus() ? look::accentColor(colors) : look::separatorColor(colors), hasFocus() ? 1.0 : 0.5);
+        look::paintField(painter, QRectF(rect()), 5, velorin::look::controlBackgroundColor(colors),
+                         hasFocus() ? velorin::look::accentColor(colors) : velorin::look::separatorColor(colors),
+                         hasFocus() ? 1.0 : 0.5);
         paintIcon(painter, PickerIcon::Palette, QRectF(rect()).adjusted(4, 4, -4, -4),
-                  look::secondaryTextColor(colors));
+                  velorin::look::secondaryTextColor(colors));
     }
 };
 
@@ -132,7 +136,7 @@ QWidget *divider(QWidget *parent)
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette colors = line->palette();
-    colors.setColor(QPalette::Window, look::separatorColor(colors));
+    colors.setColor(QPalette::Window, velorin::look::separatorColor(colors));
     line->setPalette(colors);
     return line;
 }
@@ -160,15 +164,15 @@ ColorPickerPopover::ColorPickerPopover(ColorPickerModel *model, bool autoFocusHe
     auto *fieldColumn = new QVBoxLayout;
     fieldColumn->setSpacing(2);
     auto *caption = new QLabel(tr("Hex / CSS value"), this);
-    caption->setFont(look::systemFont(10));
+    caption->setFont(velorin::look::systemFont(10));
     QPalette captionColors = caption->palette();
-    captionColors.setColor(QPalette::WindowText, look::secondaryTextColor(captionColors));
+    captionColors.setColor(QPalette::WindowText, velorin::look::secondaryTextColor(captionColors));
     caption->setPalette(captionColors);
     fieldColumn->addWidget(caption);
     m_field = new QLineEdit(this);
     m_field->setAccessibleName(caption->text());
     m_field->setPlaceholderText(tr("e.g. #3b82f6"));
-    m_field->setFont(look::monospaceFont(12));
+    m_field->setFont(velorin::look::monospaceFont(12));
     fieldColumn->addWidget(m_field);
     top->addLayout(fieldColumn, 1);
 

@@ -1,6 +1,7 @@
 #include "FlexDiagrams.h"
 
 #include "PickerLook.h"
+#include "look/Palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -12,7 +13,7 @@ namespace velorin::pickers {
 
 QColor itemColor(bool selected, const QPalette &palette)
 {
-    return selected ? look::accentColor(palette) : look::secondaryTextColor(palette);
+    return selected ? velorin::look::accentColor(palette) : velorin::look::secondaryTextColor(palette);
 }
 
 QList<qreal> FlexDiagram::justifyXPositions(QStringView value, qreal width, qreal barWidth, qreal margin)

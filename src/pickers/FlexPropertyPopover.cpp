@@ -2,6 +2,8 @@
 
 #include "FlexOptionGrid.h"
 #include "PickerLook.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -21,10 +23,10 @@ FlexPropertyPopover::FlexPropertyPopover(const QString &propertyName, const QStr
 
     auto *title = new QLabel(propertyName, this);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(look::monospaceFont(11, QFont::DemiBold));
+    title->setFont(velorin::look::monospaceFont(11, QFont::DemiBold));
     title->setContentsMargins(12, 10, 12, 8);
     QPalette titleColors = title->palette();
-    titleColors.setColor(QPalette::WindowText, look::secondaryTextColor(titleColors));
+    titleColors.setColor(QPalette::WindowText, velorin::look::secondaryTextColor(titleColors));
     title->setPalette(titleColors);
     layout->addWidget(title);
 
@@ -32,7 +34,7 @@ FlexPropertyPopover::FlexPropertyPopover(const QString &propertyName, const QStr
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette lineColors = line->palette();
-    lineColors.setColor(QPalette::Window, look::separatorColor(lineColors));
+    lineColors.setColor(QPalette::Window, velorin::look::separatorColor(lineColors));
     line->setPalette(lineColors);
     layout->addWidget(line);
 

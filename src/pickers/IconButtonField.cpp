@@ -1,6 +1,7 @@
 #include "IconButtonField.h"
 
 #include "PickerLook.h"
+#include "look/Palette.h"
 
 #include <QPainter>
 
@@ -30,14 +31,14 @@ void IconButtonField::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QPalette &colors = palette();
-    look::paintField(painter, QRectF(rect()), fieldCornerRadius, look::controlBackgroundColor(colors),
-                     look::separatorColor(colors), 0.5);
+    look::paintField(painter, QRectF(rect()), fieldCornerRadius, velorin::look::controlBackgroundColor(colors),
+                     velorin::look::separatorColor(colors), 0.5);
     const QRectF glyph(QPointF(0, 0), QSizeF(11, 11));
     paintIcon(painter, m_icon, glyph.translated(QRectF(rect()).center() - glyph.center()),
-              look::secondaryTextColor(colors));
+              velorin::look::secondaryTextColor(colors));
     if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(look::withAlpha(look::accentColor(colors), 0.7), 1.5));
+        painter.setPen(QPen(velorin::look::withAlpha(velorin::look::accentColor(colors), 0.7), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), fieldCornerRadius,
                                 fieldCornerRadius);

@@ -4,6 +4,8 @@
 #include "PickerLook.h"
 
 #include "model/DecimalNumber.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,14 +26,14 @@ NumberField::NumberField(QWidget *parent)
     m_label = new QLabel(this);
     m_label->setFixedWidth(16);
     m_label->setAlignment(Qt::AlignCenter);
-    m_label->setFont(look::monospaceFont(10));
+    m_label->setFont(velorin::look::monospaceFont(10));
     QPalette labelColors = m_label->palette();
-    labelColors.setColor(QPalette::WindowText, look::secondaryTextColor(labelColors));
+    labelColors.setColor(QPalette::WindowText, velorin::look::secondaryTextColor(labelColors));
     m_label->setPalette(labelColors);
     layout->addWidget(m_label);
 
     m_edit = new QLineEdit(this);
-    m_edit->setFont(look::monospaceFont(11));
+    m_edit->setFont(velorin::look::monospaceFont(11));
     m_edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_edit->setTextMargins(0, 0, 0, 0);
     // Wide enough for "-100.5" in the row's columns; the
@@ -55,7 +57,8 @@ NumberField::NumberField(const QString &label, QWidget *parent)
 NumberField::NumberField(PickerIcon icon, const QString &help, QWidget *parent)
     : NumberField(parent)
 {
-    m_label->setPixmap(iconPixmap(icon, look::secondaryTextColor(m_label->palette()), 10, devicePixelRatioF()));
+    m_label->setPixmap(
+        iconPixmap(icon, velorin::look::secondaryTextColor(m_label->palette()), 10, devicePixelRatioF()));
     m_label->setToolTip(help);
     m_edit->setAccessibleName(help);
 }

@@ -1,6 +1,8 @@
 #include "OptionCell.h"
 
 #include "PickerLook.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QPainter>
 
@@ -13,7 +15,7 @@ constexpr int labelGap = 5;
 
 QFont labelFont()
 {
-    return look::monospaceFont(9);
+    return velorin::look::monospaceFont(9);
 }
 
 } // namespace
@@ -52,13 +54,13 @@ void OptionCell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QPalette &colors = palette();
-    const QColor accent = look::accentColor(colors);
+    const QColor accent = velorin::look::accentColor(colors);
     const QRectF box = boxRect();
     if (m_selected)
-        look::paintField(painter, box, 5, look::withAlpha(accent, 0.1), accent, 1.5);
+        look::paintField(painter, box, 5, velorin::look::withAlpha(accent, 0.1), accent, 1.5);
     else
-        look::paintField(painter, box, 5, look::withAlpha(look::textBackgroundColor(colors), 0.5),
-                         look::separatorColor(colors), 0.5);
+        look::paintField(painter, box, 5, velorin::look::withAlpha(velorin::look::textBackgroundColor(colors), 0.5),
+                         velorin::look::separatorColor(colors), 0.5);
     if (hasFocus()) {
         // Dashed, so the keyboard's place never reads as the selection.
         painter.save();
@@ -86,7 +88,7 @@ void OptionCell::paintEvent(QPaintEvent *)
             break;
     }
     painter.setFont(labelFont);
-    painter.setPen(m_selected ? accent : look::secondaryTextColor(colors));
+    painter.setPen(m_selected ? accent : velorin::look::secondaryTextColor(colors));
     const QRect labelArea(0, boxHeight + labelGap, width(), height() - boxHeight - labelGap);
     painter.drawText(labelArea, Qt::AlignHCenter | Qt::AlignTop,
                      QFontMetrics(labelFont).elidedText(m_label, Qt::ElideMiddle, width()));

@@ -4,6 +4,7 @@
 
 #include "model/Color.h"
 #include "model/NamedColors.h"
+#include "look/Palette.h"
 
 #include <QPainter>
 
@@ -115,7 +116,7 @@ void PaletteSwatch::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(area.adjusted(0.25, 0.25, -0.25, -0.25), 2.75, 2.75);
     if (hasFocus()) {
-        painter.setPen(QPen(look::accentColor(palette()), 1.5));
+        painter.setPen(QPen(velorin::look::accentColor(palette()), 1.5));
         painter.drawRoundedRect(area.adjusted(0.75, 0.75, -0.75, -0.75), 2.5, 2.5);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "PickerLook.h"
 #include "PopoverHost.h"
+#include "look/Palette.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -46,7 +47,7 @@ void PickerButton::changeEvent(QEvent *event)
 
 void PickerButton::updateIcon()
 {
-    setIcon(makeIcon(m_icon, look::secondaryTextColor(palette()), 12));
+    setIcon(makeIcon(m_icon, velorin::look::secondaryTextColor(palette()), 12));
 }
 
 } // namespace velorin::pickers

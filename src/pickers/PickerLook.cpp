@@ -5,21 +5,6 @@
 
 namespace velorin::pickers::look {
 
-QColor controlBackgroundColor(const QPalette &palette)
-{
-    return palette.color(QPalette::Base);
-}
-
-QColor textBackgroundColor(const QPalette &palette)
-{
-    return palette.color(QPalette::Base);
-}
-
-QColor windowBackgroundColor(const QPalette &palette)
-{
-    return palette.color(QPalette::Window);
-}
-
 void paintField(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &border,
                 qreal borderWidth)
 {

@@ -1,6 +1,8 @@
 #include "PillToggle.h"
 
 #include "PickerLook.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QPainter>
 
@@ -13,7 +15,7 @@ PillToggle::PillToggle(const QString &label, QWidget *parent)
 {
     setText(label);
     setCheckable(true);
-    setFont(look::monospaceFont(10));
+    setFont(velorin::look::monospaceFont(10));
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -33,15 +35,16 @@ void PillToggle::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QPalette &colors = palette();
     const bool on = isChecked();
-    const QColor accent = look::accentColor(colors);
-    look::paintField(painter, QRectF(rect()), fieldCornerRadius, on ? accent : look::controlBackgroundColor(colors),
-                     on ? accent : look::separatorColor(colors), 0.5);
-    painter.setPen(on ? look::onAccentColor(colors) : look::secondaryTextColor(colors));
+    const QColor accent = velorin::look::accentColor(colors);
+    look::paintField(painter, QRectF(rect()), fieldCornerRadius,
+                     on ? accent : velorin::look::controlBackgroundColor(colors),
+                     on ? accent : velorin::look::separatorColor(colors), 0.5);
+    painter.setPen(on ? velorin::look::onAccentColor(colors) : velorin::look::secondaryTextColor(colors));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
     if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(look::withAlpha(accent, 0.7), 1.5));
+        painter.setPen(QPen(velorin::look::withAlpha(accent, 0.7), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), fieldCornerRadius,
                                 fieldCornerRadius);

@@ -2,6 +2,8 @@
 
 #include "PickerLook.h"
 #include "ShadowRenderer.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -34,14 +36,15 @@ void ShadowPreview::paintEvent(QPaintEvent *)
     const qreal scale = devicePixelRatioF();
     if (m_drawing.isNull() || m_drawing.devicePixelRatio() != scale) {
         const QPalette &colors = palette();
-        const ShadowRenderer::Style style{look::windowBackgroundColor(colors), look::separatorColor(colors),
-                                          colors.color(QPalette::WindowText), look::systemFont(44, QFont::DemiBold)};
+        const ShadowRenderer::Style style{velorin::look::windowBackgroundColor(colors),
+                                          velorin::look::separatorColor(colors), colors.color(QPalette::WindowText),
+                                          velorin::look::systemFont(44, QFont::DemiBold)};
         m_drawing = ShadowRenderer::render(m_shadows, m_supportsInset,
                                            m_isText ? ShadowRenderer::Form::Text : ShadowRenderer::Form::Box, size(),
                                            scale, style);
     }
     QPainter painter(this);
-    painter.fillRect(rect(), look::withAlpha(look::textBackgroundColor(palette()), 0.5));
+    painter.fillRect(rect(), velorin::look::withAlpha(velorin::look::textBackgroundColor(palette()), 0.5));
     painter.drawImage(QPointF(0, 0), m_drawing);
 }
 

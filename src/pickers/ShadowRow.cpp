@@ -4,6 +4,7 @@
 #include "NumberField.h"
 #include "PickerLook.h"
 #include "PillToggle.h"
+#include "look/Palette.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -114,12 +115,14 @@ void ShadowRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QPalette &colors = palette();
-    const QColor accent = look::accentColor(colors);
+    const QColor accent = velorin::look::accentColor(colors);
     if (m_selected)
-        look::paintField(painter, QRectF(rect()), 5, look::withAlpha(accent, 0.08), look::withAlpha(accent, 0.6), 1.0);
+        look::paintField(painter, QRectF(rect()), 5, velorin::look::withAlpha(accent, 0.08),
+                         velorin::look::withAlpha(accent, 0.6), 1.0);
     else
-        look::paintField(painter, QRectF(rect()), 5, look::withAlpha(look::textBackgroundColor(colors), 0.4),
-                         look::separatorColor(colors), 0.5);
+        look::paintField(painter, QRectF(rect()), 5,
+                         velorin::look::withAlpha(velorin::look::textBackgroundColor(colors), 0.4),
+                         velorin::look::separatorColor(colors), 0.5);
 }
 
 void ShadowRow::mousePressEvent(QMouseEvent *event)

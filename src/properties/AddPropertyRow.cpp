@@ -12,6 +12,8 @@
 #include "look/Contrast.h"
 #include "model/CSSPropertyDatabase.h"
 #include "platform/Text.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -40,7 +42,7 @@ AddPropertyRow::AddPropertyRow(QWidget *parent)
     layout->addWidget(m_nameField);
 
     auto *separator = new ElidedLabel(this);
-    separator->setFont(PanelLook::monospaceFont());
+    separator->setFont(velorin::look::monospaceFont());
     separator->setText(QStringLiteral(":"));
     separator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_separator = separator;
@@ -272,7 +274,7 @@ void AddPropertyRow::refreshTools()
 {
     m_variableButton->setVisible(hasCompatibleVariables(name(), m_variables));
     m_variableButton->setGlyphColor(activeVarName() ? look::accentInk(palette(), QPalette::Window, look::glyphContrast)
-                                                    : PanelLook::secondaryTextColor(palette()));
+                                                    : velorin::look::secondaryTextColor(palette()));
     syncEditorControls();
     fitNameField();
 }
@@ -333,7 +335,7 @@ void AddPropertyRow::syncEditorControls()
 
 void AddPropertyRow::applyLook()
 {
-    const QColor secondary = PanelLook::secondaryTextColor(palette());
+    const QColor secondary = velorin::look::secondaryTextColor(palette());
     m_separator->setTextColor(secondary);
     m_commitButton->setGlyphColor(PanelLook::confirmColor(palette()));
     m_cancelButton->setGlyphColor(secondary);
@@ -391,7 +393,7 @@ void AddPropertyRow::fitNameField()
 void AddPropertyRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), PanelLook::withAlpha(PanelLook::accentColor(palette()), 0.06));
+    painter.fillRect(rect(), velorin::look::withAlpha(velorin::look::accentColor(palette()), 0.06));
 }
 
 } // namespace velorin::properties

@@ -1,4 +1,5 @@
 #include "GlyphButton.h"
+#include "look/Palette.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -52,15 +53,15 @@ void GlyphButton::paintEvent(QPaintEvent *)
         // The keyboard's place, in the accent colour, round the glyph.
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(PanelLook::accentColor(palette()), 1.5));
+        painter.setPen(QPen(velorin::look::accentColor(palette()), 1.5));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
         painter.restore();
     }
     QColor color = m_color.isValid() ? m_color : palette().color(QPalette::ButtonText);
     if (!isEnabled())
-        color = PanelLook::withAlpha(color, 0.4);
+        color = velorin::look::withAlpha(color, 0.4);
     else if (isDown())
-        color = PanelLook::withAlpha(color, 0.6);
+        color = velorin::look::withAlpha(color, 0.6);
     const QRectF box(QPointF(2, 2), QSizeF(m_glyphSize, m_glyphSize));
     PanelLook::paintGlyph(painter, m_glyph, box, color, m_weight);
 }

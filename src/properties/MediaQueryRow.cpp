@@ -6,6 +6,8 @@
 
 #include "model/CSSRulesetNotifier.h"
 #include "model/MediaQueryText.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -34,7 +36,7 @@ protected:
     {
         QPainter painter(this);
         PanelLook::paintGlyph(painter, PanelLook::Glyph::SplitRectangle, rect(),
-                              PanelLook::secondaryTextColor(palette()), 1.1);
+                              velorin::look::secondaryTextColor(palette()), 1.1);
     }
 };
 
@@ -63,13 +65,13 @@ MediaQueryRow::MediaQueryRow(QWidget *parent)
     m_glyph = new SplitGlyph(labelGroup);
     labelLayout->addWidget(m_glyph);
     m_label = new ElidedLabel(labelGroup);
-    m_label->setFont(PanelLook::monospaceFont());
+    m_label->setFont(velorin::look::monospaceFont());
     m_label->setText(QStringLiteral("media"));
     labelLayout->addWidget(m_label, 1);
     layout->addWidget(labelGroup);
 
     m_colon = new ElidedLabel(this);
-    m_colon->setFont(PanelLook::monospaceFont());
+    m_colon->setFont(velorin::look::monospaceFont());
     m_colon->setText(QStringLiteral(":"));
     m_colon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_colon->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +80,7 @@ MediaQueryRow::MediaQueryRow(QWidget *parent)
     layout->addSpacing(4);
 
     m_query = new ElidedLabel(this);
-    m_query->setFont(PanelLook::monospaceFont());
+    m_query->setFont(velorin::look::monospaceFont());
     m_query->setElideMode(Qt::ElideMiddle);
     layout->addWidget(m_query, 1);
     layout->addSpacing(12);
@@ -118,12 +120,12 @@ void MediaQueryRow::refresh()
 
 void MediaQueryRow::applyLook()
 {
-    const QColor secondary = PanelLook::secondaryTextColor(palette());
+    const QColor secondary = velorin::look::secondaryTextColor(palette());
     m_label->setTextColor(secondary);
     m_colon->setTextColor(secondary);
     const model::CSSRulesetPtr ruleset = m_ruleset.lock();
     const bool hasQuery = ruleset && ruleset->mediaQuery() && !ruleset->mediaQuery()->isEmpty();
-    m_query->setTextColor(hasQuery ? palette().color(QPalette::WindowText) : PanelLook::withAlpha(secondary, 0.6));
+    m_query->setTextColor(hasQuery ? palette().color(QPalette::WindowText) : velorin::look::withAlpha(secondary, 0.6));
     m_glyph->update();
 }
 
@@ -197,11 +199,11 @@ void MediaQueryRow::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     if (m_hovered)
-        painter.fillRect(rect(), PanelLook::withAlpha(palette().color(QPalette::WindowText), 0.04));
+        painter.fillRect(rect(), velorin::look::withAlpha(palette().color(QPalette::WindowText), 0.04));
     if (hasFocus()) {
         // Where the keyboard is, drawn as the declaration rows draw theirs.
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(PanelLook::accentColor(palette()), 2));
+        painter.setPen(QPen(velorin::look::accentColor(palette()), 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
     }
 }

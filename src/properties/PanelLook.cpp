@@ -1,4 +1,5 @@
 #include "PanelLook.h"
+#include "look/Palette.h"
 
 #include <QPainter>
 #include <QPainterPath>

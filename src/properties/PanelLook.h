@@ -1,8 +1,5 @@
 #pragma once
 
-#include "look/Fonts.h"
-#include "look/Palette.h"
-
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -15,13 +12,6 @@ class QPainter;
 // system palette so that light and dark desktops both look right. Sizes are
 // logical pixels.
 namespace velorin::properties::PanelLook {
-
-// The colours and fonts every view shares.
-using velorin::look::accentColor;
-using velorin::look::monospaceFont;
-using velorin::look::secondaryTextColor;
-using velorin::look::systemFont;
-using velorin::look::withAlpha;
 
 // The green of the add row's commit mark.
 QColor confirmColor(const QPalette &palette);

@@ -8,6 +8,8 @@
 #include "model/CSSRulesetNotifier.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -121,7 +123,7 @@ PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform
     auto *headerLayout = new QVBoxLayout(m_header);
     headerLayout->setContentsMargins(16, 12, 16, 12);
     headerLayout->setSpacing(4);
-    const QFont titleFont = PanelLook::monospaceFont(titlePixelSize, QFont::DemiBold);
+    const QFont titleFont = velorin::look::monospaceFont(titlePixelSize, QFont::DemiBold);
     // At most three lines of a long selector.
     m_title = new WrappedTitle(3, m_header);
     m_title->setObjectName(QStringLiteral("panelTitle"));
@@ -137,7 +139,7 @@ PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform
     headerLayout->addWidget(m_selectorField);
     m_count = new QLabel(m_header);
     m_count->setObjectName(QStringLiteral("declarationCount"));
-    m_count->setFont(PanelLook::systemFont(11));
+    m_count->setFont(velorin::look::systemFont(11));
     headerLayout->addWidget(m_count);
     layout->addWidget(m_header);
     layout->addWidget(divider(this));
@@ -156,7 +158,7 @@ PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform
     m_addButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_addButton->setAutoRaise(true);
     m_addButton->setFocusPolicy(Qt::NoFocus);
-    m_addButton->setFont(PanelLook::systemFont(13));
+    m_addButton->setFont(velorin::look::systemFont(13));
     m_addButton->setIconSize(QSize(12, 12));
     barLayout->addWidget(m_addButton);
     barLayout->addStretch(1);
@@ -220,7 +222,8 @@ void PropertyEditorView::refresh()
     else
         m_title->setText(ruleset ? ruleset->selector() : QString());
     m_title->setCursor(multi ? Qt::ArrowCursor : Qt::IBeamCursor);
-    const QColor titleColor = multi ? PanelLook::secondaryTextColor(palette()) : palette().color(QPalette::WindowText);
+    const QColor titleColor =
+        multi ? velorin::look::secondaryTextColor(palette()) : palette().color(QPalette::WindowText);
     if (m_title->palette().color(QPalette::WindowText) != titleColor) {
         QPalette titlePalette = m_title->palette();
         titlePalette.setColor(QPalette::WindowText, titleColor);
@@ -274,21 +277,21 @@ void PropertyEditorView::applyLook()
     const QPalette &palette = this->palette();
     // Text and glyphs in the accent colour, readable on the panel.
     const QColor accent = look::accentInk(palette);
-    const QColor secondary = PanelLook::secondaryTextColor(palette);
+    const QColor secondary = velorin::look::secondaryTextColor(palette);
     QPalette countPalette = m_count->palette();
     countPalette.setColor(QPalette::WindowText, secondary);
     m_count->setPalette(countPalette);
     QPalette buttonPalette = m_addButton->palette();
     buttonPalette.setColor(QPalette::Active, QPalette::ButtonText, accent);
     buttonPalette.setColor(QPalette::Inactive, QPalette::ButtonText, accent);
-    buttonPalette.setColor(QPalette::Disabled, QPalette::ButtonText, PanelLook::withAlpha(secondary, 0.7));
+    buttonPalette.setColor(QPalette::Disabled, QPalette::ButtonText, velorin::look::withAlpha(secondary, 0.7));
     m_addButton->setPalette(buttonPalette);
     const QColor glyph = look::accentInk(palette, QPalette::Window, look::glyphContrast);
     m_addButton->setIcon(PanelLook::glyphIcon(PanelLook::Glyph::Plus, glyph, 12, 1.1));
     m_sortButton->setIcon(PanelLook::glyphIcon(PanelLook::Glyph::SortArrows, glyph, 13, 1.0));
     for (QFrame *line : findChildren<QFrame *>(QStringLiteral("panelDivider"))) {
         QPalette linePalette = line->palette();
-        linePalette.setColor(QPalette::WindowText, PanelLook::withAlpha(palette.color(QPalette::WindowText), 0.15));
+        linePalette.setColor(QPalette::WindowText, velorin::look::withAlpha(palette.color(QPalette::WindowText), 0.15));
         line->setPalette(linePalette);
     }
 }

@@ -11,6 +11,7 @@
 #include "model/CSSRulesetNotifier.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
+#include "look/Palette.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -43,7 +44,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(PanelLook::accentColor(palette()));
+        painter.setBrush(velorin::look::accentColor(palette()));
         painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     }
 };
@@ -68,7 +69,7 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
-        painter.setPen(PanelLook::withAlpha(palette().color(QPalette::WindowText), 0.1));
+        painter.setPen(velorin::look::withAlpha(palette().color(QPalette::WindowText), 0.1));
         const QRect exposed = event->rect();
         const auto divider = [&](int y) {
             if (y >= exposed.top() && y <= exposed.bottom())

@@ -15,6 +15,8 @@
 #include "model/Color.h"
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -64,12 +66,12 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     nameLayout->setContentsMargins(rowNameInset, 0, 0, 0);
     nameLayout->setSpacing(0);
     m_nameLabel = new ElidedLabel(m_nameColumn);
-    m_nameLabel->setFont(PanelLook::monospaceFont());
+    m_nameLabel->setFont(velorin::look::monospaceFont());
     nameLayout->addWidget(m_nameLabel);
     layout->addWidget(m_nameColumn);
 
     m_separator = new ElidedLabel(this);
-    m_separator->setFont(PanelLook::monospaceFont());
+    m_separator->setFont(velorin::look::monospaceFont());
     m_separator->setText(QStringLiteral(":"));
     m_separator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     layout->addSpacing(separatorSpacing);
@@ -85,7 +87,7 @@ PropertyRowView::PropertyRowView(QWidget *parent)
     m_swatchPlace->setContentsMargins(0, 0, 0, 0);
     valueLayout->addLayout(m_swatchPlace);
     m_valueLabel = new ElidedLabel(m_valueArea);
-    m_valueLabel->setFont(PanelLook::monospaceFont());
+    m_valueLabel->setFont(velorin::look::monospaceFont());
     valueLayout->addWidget(m_valueLabel, 1);
     layout->addWidget(m_valueArea, 1);
 
@@ -426,7 +428,7 @@ void PropertyRowView::refreshDisplay()
     if (accessibleName() != spoken)
         setAccessibleName(spoken);
     m_valueLabel->setItalic(m_mixed);
-    const QColor secondary = PanelLook::secondaryTextColor(palette());
+    const QColor secondary = velorin::look::secondaryTextColor(palette());
     m_valueLabel->setTextColor(m_mixed ? secondary : palette().color(QPalette::WindowText));
     if (m_valueField)
         m_valueField->setSuggestions(model::CSSPropertyDatabase::values(m_localName));
@@ -543,7 +545,7 @@ std::optional<PickerKind> PropertyRowView::editorButtonKind() const
 
 void PropertyRowView::applyLook()
 {
-    const QColor secondary = PanelLook::secondaryTextColor(palette());
+    const QColor secondary = velorin::look::secondaryTextColor(palette());
     m_nameLabel->setTextColor(secondary);
     m_separator->setTextColor(secondary);
     m_deleteButton->setGlyphColor(secondary);
@@ -645,9 +647,9 @@ void PropertyRowView::paintEvent(QPaintEvent *)
     if (!m_editing && !focused)
         return;
     QPainter painter(this);
-    const QColor accent = PanelLook::accentColor(palette());
+    const QColor accent = velorin::look::accentColor(palette());
     if (m_editing)
-        painter.fillRect(rect(), PanelLook::withAlpha(accent, 0.06));
+        painter.fillRect(rect(), velorin::look::withAlpha(accent, 0.06));
     if (focused) {
         // Where the keyboard is, drawn as the cards draw theirs.
         painter.setRenderHint(QPainter::Antialiasing);

@@ -3,6 +3,7 @@
 #include "AutocompleteField.h"
 #include "GlyphButton.h"
 #include "PanelLook.h"
+#include "look/Fonts.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -23,7 +24,7 @@ constexpr int fieldTextMargin = 12;
 int nameColumnWidth(int room, int valueWidth)
 {
     const int widest = rowNameInset + rowNameWidth;
-    const QFontMetricsF metrics(PanelLook::monospaceFont());
+    const QFontMetricsF metrics(velorin::look::monospaceFont());
     const int narrowest = std::min(
         widest, rowNameInset + int(std::ceil(metrics.horizontalAdvance(QString(rowNameMinimumCharacters, u'm')))));
     return std::clamp(room - valueWidth, narrowest, widest);
@@ -31,7 +32,7 @@ int nameColumnWidth(int room, int valueWidth)
 
 int valueTextWidth(const QString &value, bool inField)
 {
-    return int(std::ceil(QFontMetricsF(PanelLook::monospaceFont()).horizontalAdvance(value))) + 1
+    return int(std::ceil(QFontMetricsF(velorin::look::monospaceFont()).horizontalAdvance(value))) + 1
         + (inField ? fieldTextMargin : 0);
 }
 
@@ -41,7 +42,7 @@ AutocompleteField *makeRowField(const QString &placeholder, const QString &name,
     field->setFrame(false);
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(name);
-    field->setFont(PanelLook::monospaceFont());
+    field->setFont(velorin::look::monospaceFont());
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     return field;
 }

@@ -2,6 +2,8 @@
 
 #include "AutocompleteField.h"
 #include "PanelLook.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -37,7 +39,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        const QFontMetrics metrics(PanelLook::monospaceFont());
+        const QFontMetrics metrics(velorin::look::monospaceFont());
         return {minimumMenuWidth, metrics.height() + 2 * rowVerticalInset};
     }
 
@@ -49,20 +51,20 @@ public:
         QRect rect = option.rect;
         painter->save();
         if (selected)
-            painter->fillRect(rect, PanelLook::accentColor(palette));
+            painter->fillRect(rect, velorin::look::accentColor(palette));
         // A divider under every row but the last.
         if (index.row() + 1 < index.model()->rowCount()) {
-            painter->setPen(PanelLook::withAlpha(palette.color(QPalette::WindowText), 0.12));
+            painter->setPen(velorin::look::withAlpha(palette.color(QPalette::WindowText), 0.12));
             painter->drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
         }
         rect.adjust(rowHorizontalInset, 0, -rowHorizontalInset, 0);
         if (typed) {
-            const QColor glyphColor = selected ? Qt::white : PanelLook::secondaryTextColor(palette);
+            const QColor glyphColor = selected ? Qt::white : velorin::look::secondaryTextColor(palette);
             PanelLook::paintGlyph(*painter, PanelLook::Glyph::TextCursor,
                                   QRectF(rect.left(), rect.center().y() - 5, 10, 10), glyphColor);
             rect.setLeft(rect.left() + 10 + 6);
         }
-        painter->setFont(PanelLook::monospaceFont());
+        painter->setFont(velorin::look::monospaceFont());
         painter->setPen(selected ? QColor(Qt::white) : palette.color(QPalette::Text));
         const QString text = index.data(Qt::DisplayRole).toString();
         painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -101,7 +103,7 @@ SuggestionMenu::SuggestionMenu(AutocompleteField *field)
                      [field](const QModelIndex &index) { field->takeRow(index.row()); });
 
     m_empty = new QLabel(AutocompleteField::tr("No suggestions"), this);
-    m_empty->setFont(PanelLook::systemFont(11));
+    m_empty->setFont(velorin::look::systemFont(11));
     m_empty->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_empty);
 }
@@ -156,7 +158,7 @@ void SuggestionMenu::followPalette()
 {
     setPalette(m_field->palette());
     QPalette emptyPalette = palette();
-    emptyPalette.setColor(QPalette::WindowText, PanelLook::secondaryTextColor(emptyPalette));
+    emptyPalette.setColor(QPalette::WindowText, velorin::look::secondaryTextColor(emptyPalette));
     m_empty->setPalette(emptyPalette);
 }
 

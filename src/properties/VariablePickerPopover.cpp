@@ -5,6 +5,8 @@
 
 #include "model/Color.h"
 #include "platform/Text.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -48,8 +50,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        const QFontMetrics name(PanelLook::monospaceFont(12));
-        const QFontMetrics value(PanelLook::monospaceFont(10));
+        const QFontMetrics name(velorin::look::monospaceFont(12));
+        const QFontMetrics value(velorin::look::monospaceFont(10));
         return {pickerWidth, 7 + name.height() + 1 + value.height() + 7};
     }
 
@@ -61,9 +63,9 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         const bool active = index.data(ActiveRole).toBool();
         if (active)
-            painter->fillRect(rect, PanelLook::withAlpha(PanelLook::accentColor(palette), 0.08));
+            painter->fillRect(rect, velorin::look::withAlpha(velorin::look::accentColor(palette), 0.08));
         // The divider under the row, indented like the row's content.
-        painter->setPen(PanelLook::withAlpha(palette.color(QPalette::WindowText), 0.12));
+        painter->setPen(velorin::look::withAlpha(palette.color(QPalette::WindowText), 0.12));
         painter->drawLine(QPointF(rect.left() + 12, rect.bottom() + 0.5), QPointF(rect.right(), rect.bottom() + 0.5));
 
         rect.adjust(12, 7, -12, -7);
@@ -84,11 +86,11 @@ public:
         }
         if (active) {
             const QRectF check(rect.right() - 10, rect.center().y() - 5, 10, 10);
-            PanelLook::paintGlyph(*painter, PanelLook::Glyph::Check, check, PanelLook::accentColor(palette), 1.3);
+            PanelLook::paintGlyph(*painter, PanelLook::Glyph::Check, check, velorin::look::accentColor(palette), 1.3);
             rect.setRight(check.left() - 8);
         }
-        const QFont nameFont = PanelLook::monospaceFont(12);
-        const QFont valueFont = PanelLook::monospaceFont(10);
+        const QFont nameFont = velorin::look::monospaceFont(12);
+        const QFont valueFont = velorin::look::monospaceFont(10);
         const QFontMetrics nameMetrics(nameFont);
         const QFontMetrics valueMetrics(valueFont);
         const QRectF nameRect(rect.left(), rect.top(), rect.width(), nameMetrics.height());
@@ -99,7 +101,7 @@ public:
             nameRect, Qt::AlignLeft | Qt::AlignVCenter,
             nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(nameRect.width())));
         painter->setFont(valueFont);
-        painter->setPen(PanelLook::secondaryTextColor(palette));
+        painter->setPen(velorin::look::secondaryTextColor(palette));
         painter->drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter,
                           valueMetrics.elidedText(value, Qt::ElideRight, int(valueRect.width())));
         painter->restore();
@@ -118,8 +120,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-        painter.setBrush(PanelLook::withAlpha(palette().color(QPalette::Base), 0.7));
-        painter.setPen(QPen(PanelLook::withAlpha(palette().color(QPalette::WindowText), 0.2), 0.5));
+        painter.setBrush(velorin::look::withAlpha(palette().color(QPalette::Base), 0.7));
+        painter.setPen(QPen(velorin::look::withAlpha(palette().color(QPalette::WindowText), 0.2), 0.5));
         painter.drawRoundedRect(box, 5, 5);
     }
 };
@@ -140,7 +142,7 @@ protected:
     {
         QPainter painter(this);
         PanelLook::paintGlyph(painter, PanelLook::Glyph::MagnifyingGlass, QRectF(2, 2, 10, 10),
-                              PanelLook::secondaryTextColor(palette()));
+                              velorin::look::secondaryTextColor(palette()));
     }
 };
 
@@ -151,7 +153,7 @@ QFrame *divider(QWidget *parent)
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, PanelLook::withAlpha(palette.color(QPalette::WindowText), 0.12));
+    palette.setColor(QPalette::WindowText, velorin::look::withAlpha(palette.color(QPalette::WindowText), 0.12));
     line->setPalette(palette);
     return line;
 }
@@ -174,9 +176,9 @@ VariablePickerPopover::VariablePickerPopover(QList<VariableChoice> variables, st
     headerLayout->setContentsMargins(12, 10, 12, 8);
     headerLayout->setSpacing(6);
     auto *title = new QLabel(tr("Variables"), header);
-    title->setFont(PanelLook::systemFont(11, QFont::DemiBold));
+    title->setFont(velorin::look::systemFont(11, QFont::DemiBold));
     QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, PanelLook::secondaryTextColor(palette()));
+    titlePalette.setColor(QPalette::WindowText, velorin::look::secondaryTextColor(palette()));
     title->setPalette(titlePalette);
     headerLayout->addWidget(title);
 
@@ -189,14 +191,14 @@ VariablePickerPopover::VariablePickerPopover(QList<VariableChoice> variables, st
     m_search->setFrame(false);
     m_search->setPlaceholderText(tr("Filter"));
     m_search->setAccessibleName(tr("Filter Variables"));
-    m_search->setFont(PanelLook::systemFont(12));
+    m_search->setFont(velorin::look::systemFont(12));
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette searchPalette = m_search->palette();
     searchPalette.setColor(QPalette::Base, Qt::transparent);
     m_search->setPalette(searchPalette);
     searchLayout->addWidget(m_search, 1);
     m_clear = new GlyphButton(PanelLook::Glyph::FilledCircledCross, 10, searchBox);
-    m_clear->setGlyphColor(PanelLook::secondaryTextColor(palette()));
+    m_clear->setGlyphColor(velorin::look::secondaryTextColor(palette()));
     m_clear->setAccessibleName(tr("Clear Filter"));
     m_clear->hide();
     searchLayout->addWidget(m_clear);
@@ -219,10 +221,10 @@ VariablePickerPopover::VariablePickerPopover(QList<VariableChoice> variables, st
 
     m_empty = new QLabel(this);
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setFont(PanelLook::systemFont(12));
+    m_empty->setFont(velorin::look::systemFont(12));
     m_empty->setContentsMargins(0, 20, 0, 20);
     QPalette emptyPalette = m_empty->palette();
-    emptyPalette.setColor(QPalette::WindowText, PanelLook::secondaryTextColor(palette()));
+    emptyPalette.setColor(QPalette::WindowText, velorin::look::secondaryTextColor(palette()));
     m_empty->setPalette(emptyPalette);
     layout->addWidget(m_empty);
 
@@ -231,14 +233,14 @@ VariablePickerPopover::VariablePickerPopover(QList<VariableChoice> variables, st
         auto *rawValue = new QToolButton(this);
         rawValue->setText(tr("Use raw value"));
         rawValue->setIcon(
-            PanelLook::glyphIcon(PanelLook::Glyph::CircledCross, PanelLook::secondaryTextColor(palette()), 11));
+            PanelLook::glyphIcon(PanelLook::Glyph::CircledCross, velorin::look::secondaryTextColor(palette()), 11));
         rawValue->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         rawValue->setAutoRaise(true);
         rawValue->setFocusPolicy(Qt::NoFocus);
-        rawValue->setFont(PanelLook::systemFont(11));
+        rawValue->setFont(velorin::look::systemFont(11));
         rawValue->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         QPalette rawPalette = rawValue->palette();
-        rawPalette.setColor(QPalette::ButtonText, PanelLook::secondaryTextColor(palette()));
+        rawPalette.setColor(QPalette::ButtonText, velorin::look::secondaryTextColor(palette()));
         rawValue->setPalette(rawPalette);
         // The insets of the list's rows above it.
         rawValue->setStyleSheet(QStringLiteral("QToolButton { padding: 7px 12px; text-align: left; }"));

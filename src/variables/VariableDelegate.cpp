@@ -6,6 +6,8 @@
 
 #include "model/Color.h"
 #include "pickers/ColorSwatchView.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -21,17 +23,17 @@ constexpr int noMatchesTop = 40;
 
 QFont selectorFont()
 {
-    return look::systemFont(11, QFont::DemiBold);
+    return velorin::look::systemFont(11, QFont::DemiBold);
 }
 
 QFont countFont()
 {
-    return look::systemFont(10);
+    return velorin::look::systemFont(10);
 }
 
 QFont noMatchesFont()
 {
-    return look::systemFont(13);
+    return velorin::look::systemFont(13);
 }
 
 // A chevron pointing right, turned by angle degrees clockwise about the
@@ -115,7 +117,7 @@ void VariableDelegate::paintHeader(QPainter &painter, const QRect &rect, int row
 {
     const VarGroup &group = m_view->listModel()->group(row);
     const QPalette &palette = m_view->palette();
-    const QColor secondary = look::secondaryTextColor(palette);
+    const QColor secondary = velorin::look::secondaryTextColor(palette);
     const QRect content = rect.adjusted(look::sidePadding, headerTop, -look::sidePadding, -headerBottom);
 
     const qreal chevronSize = 9;
@@ -155,7 +157,7 @@ void VariableDelegate::paintVariable(QPainter &painter, const QRect &rect, int r
     const look::RowGeometry geometry = look::rowGeometry(rect, color.has_value());
     const QFont body = look::monospacedBody();
     const QFontMetrics metrics(body);
-    const QColor secondary = look::secondaryTextColor(palette);
+    const QColor secondary = velorin::look::secondaryTextColor(palette);
 
     painter.setFont(body);
     painter.setPen(secondary);
@@ -178,7 +180,7 @@ void VariableDelegate::paintVariable(QPainter &painter, const QRect &rect, int r
 void VariableDelegate::paintNoMatches(QPainter &painter, const QRect &rect) const
 {
     painter.setFont(noMatchesFont());
-    painter.setPen(look::secondaryTextColor(m_view->palette()));
+    painter.setPen(velorin::look::secondaryTextColor(m_view->palette()));
     painter.drawText(rect.adjusted(look::sidePadding, noMatchesTop, -look::sidePadding, 0),
                      Qt::AlignHCenter | Qt::AlignTop, m_view->listModel()->noMatchesText());
 }

@@ -20,31 +20,21 @@ using canvas::DeclarationId;
 using canvas::RulesetId;
 using model::CSSFile;
 using model::CSSFilePtr;
+using model::CSSFileWeakPtr;
 using model::CSSProperty;
 using model::CSSRuleset;
 using model::CSSRulesetPtr;
+using model::CSSRulesetWeakPtr;
 
 namespace {
 
-using WeakFile = std::weak_ptr<CSSFile>;
-using WeakRuleset = std::weak_ptr<CSSRuleset>;
-
-CSSRulesetPtr rulesetWithId(const CSSFile &file, const RulesetId &id)
-{
-    for (const CSSRulesetPtr &ruleset : file.rulesets()) {
-        if (ruleset->id() == id)
-            return ruleset;
-    }
-    return nullptr;
-}
-
 // A ruleset the step held weakly, as long as it is still part of the file.
-CSSRulesetPtr stillInFile(const CSSFile &file, const WeakRuleset &weak)
+CSSRulesetPtr stillInFile(const CSSFile &file, const CSSRulesetWeakPtr &weak)
 {
     const CSSRulesetPtr ruleset = weak.lock();
     if (!ruleset)
         return nullptr;
-    return rulesetWithId(file, ruleset->id()) == ruleset ? ruleset : nullptr;
+    return model::rulesetWithId(file.rulesets(), ruleset->id()) == ruleset ? ruleset : nullptr;
 }
 
 struct Found
@@ -56,7 +46,7 @@ struct Found
 // The declaration with id in ruleset rulesetId.
 std::optional<Found> lookUp(const CSSFile &file, const RulesetId &rulesetId, const DeclarationId &id)
 {
-    CSSRulesetPtr ruleset = rulesetWithId(file, rulesetId);
+    CSSRulesetPtr ruleset = model::rulesetWithId(file.rulesets(), rulesetId);
     if (!ruleset)
         return std::nullopt;
     const qsizetype index = ruleset->indexOfProperty(id);
@@ -120,7 +110,7 @@ void insertProperty(CSSRuleset &ruleset, qsizetype index, const CSSProperty &pro
 // there (of any kind), and its index.
 struct Place
 {
-    WeakRuleset ruleset;
+    CSSRulesetWeakPtr ruleset;
     std::optional<DeclarationId> follower;
     qsizetype index = 0;
 };
@@ -143,7 +133,8 @@ QString moveVariableName()
 // when that is still in the ruleset, else at its index) and registers the
 // opposite move. When the declaration or the ruleset is gone it does
 // nothing, and the chain ends.
-void registerMoveBack(platform::UndoManager *manager, const WeakFile &weakFile, const DeclarationId &id, Place place)
+void registerMoveBack(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, const DeclarationId &id,
+                      Place place)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
@@ -181,7 +172,7 @@ struct RenamedDeclaration
 
 struct RenamedRuleset
 {
-    WeakRuleset ruleset;
+    CSSRulesetWeakPtr ruleset;
     QList<RenamedDeclaration> declarations;
     std::optional<QString> writtenRawBlock;
     std::optional<QString> oldRawBlock; // when the raw block changed
@@ -374,7 +365,7 @@ void restoreRenamed(const QList<RenamedRuleset> &records, const RenameTargets &t
 // The rename's step, taken back by what it wrote, whole or not at all: a
 // declaration it renamed that holds something else now refuses the step,
 // and with it the file's older steps, which would build on it.
-void registerRenameUndo(platform::UndoManager *manager, const WeakFile &weakFile, QList<RenamedRuleset> records,
+void registerRenameUndo(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, QList<RenamedRuleset> records,
                         const QPointer<workspace::Workspace> &workspace)
 {
     const CSSFilePtr file = weakFile.lock();
@@ -419,8 +410,8 @@ EditResult VariableEdits::updateVariable(const DeclarationId &propertyId, const 
         return EditResult::Refused;
 
     if (platform::UndoManager *manager = m_undoManager) {
-        const WeakFile weakFile = m_file;
-        const WeakRuleset weakRuleset = found->ruleset;
+        const CSSFileWeakPtr weakFile = m_file;
+        const CSSRulesetWeakPtr weakRuleset = found->ruleset;
         manager->registerUndo(m_file.get(), [weakFile, weakRuleset, propertyId, old] {
             const CSSRulesetPtr ruleset = weakRuleset.lock();
             const CSSFilePtr file = weakFile.lock();
@@ -472,8 +463,8 @@ std::optional<DeclarationId> VariableEdits::duplicateVariable(const DeclarationI
     const DeclarationId copyId = copy.id;
 
     if (platform::UndoManager *manager = m_undoManager) {
-        const WeakFile weakFile = m_file;
-        const WeakRuleset weakRuleset = found->ruleset;
+        const CSSFileWeakPtr weakFile = m_file;
+        const CSSRulesetWeakPtr weakRuleset = found->ruleset;
         manager->registerUndo(m_file.get(), [weakFile, weakRuleset, copyId] {
             if (const CSSRulesetPtr ruleset = weakRuleset.lock(); ruleset && ruleset->indexOfProperty(copyId) >= 0) {
                 ruleset->modifyProperties([&copyId](QList<CSSProperty> &properties) {
@@ -499,8 +490,8 @@ void VariableEdits::deleteVariable(const DeclarationId &propertyId, const Rulese
     const qsizetype index = found->index;
 
     if (platform::UndoManager *manager = m_undoManager) {
-        const WeakFile weakFile = m_file;
-        const WeakRuleset weakRuleset = found->ruleset;
+        const CSSFileWeakPtr weakFile = m_file;
+        const CSSRulesetWeakPtr weakRuleset = found->ruleset;
         manager->registerUndo(m_file.get(), [weakFile, weakRuleset, removed, index] {
             const CSSRulesetPtr ruleset = weakRuleset.lock();
             const CSSFilePtr file = weakFile.lock();

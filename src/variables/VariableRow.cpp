@@ -7,6 +7,7 @@
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
 #include "properties/AutocompleteField.h"
+#include "look/Palette.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -333,7 +334,7 @@ void VariableRow::paintEvent(QPaintEvent *)
         look::paintFocusFrame(painter, rect(), palette());
     const look::RowGeometry geometry = look::rowGeometry(rect(), m_swatch != nullptr);
     const QFont body = look::monospacedBody();
-    const QColor secondary = look::secondaryTextColor(palette());
+    const QColor secondary = velorin::look::secondaryTextColor(palette());
     if (!m_renaming) {
         painter.setFont(body);
         painter.setPen(secondary);

@@ -1,4 +1,6 @@
 #include "VariableRowLook.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -9,7 +11,7 @@ namespace velorin::variables::look {
 
 QFont separatorFont()
 {
-    return systemFont(13);
+    return velorin::look::systemFont(13);
 }
 
 RowGeometry rowGeometry(const QRect &rect, bool hasSwatch)
@@ -33,7 +35,7 @@ void paintRowBackground(QPainter &painter, const QRect &rect, const QPalette &pa
 {
     painter.fillRect(rect, palette.color(QPalette::Active, QPalette::Window));
     if (editing) {
-        QColor tint = accentColor(palette);
+        QColor tint = velorin::look::accentColor(palette);
         tint.setAlphaF(0.06);
         painter.fillRect(QRect(rect.x(), rect.y(), rect.width(), rowHeight), tint);
     }
@@ -48,7 +50,7 @@ void paintFocusFrame(QPainter &painter, const QRect &rect, const QPalette &palet
     constexpr qreal width = 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(accentColor(palette), width));
+    painter.setPen(QPen(velorin::look::accentColor(palette), width));
     painter.setBrush(Qt::NoBrush);
     const QRectF line(rect.x(), rect.y(), rect.width(), rowHeight);
     painter.drawRoundedRect(line.adjusted(3, 2, -3, -2), 4, 4);

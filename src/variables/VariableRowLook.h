@@ -2,7 +2,6 @@
 
 #include "canvas/CanvasLook.h"
 #include "look/Fonts.h"
-#include "look/Palette.h"
 
 #include <QColor>
 #include <QFont>
@@ -36,10 +35,6 @@ inline QFont monospacedBody()
 }
 // The separator's font: the default one.
 QFont separatorFont();
-// The colours and fonts every view shares.
-using velorin::look::accentColor;
-using velorin::look::secondaryTextColor;
-using velorin::look::systemFont;
 
 // Where the parts of a variable row of the given rect lie: the name and
 // the value areas share the width beside the separator equally.

@@ -10,6 +10,7 @@
 #include "pickers/CSSColorPicker.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
+#include "look/Palette.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -701,7 +702,7 @@ void VariablesListView::paintEvent(QPaintEvent *event)
     if (!dropTargetIndex)
         return;
     QPainter painter(viewport());
-    const QColor color = look::accentColor(palette());
+    const QColor color = velorin::look::accentColor(palette());
     const qsizetype count = m_model->lists().filteredEntries.size();
     if (*dropTargetIndex < count) {
         const int row = m_model->rowOfFlatIndex(*dropTargetIndex);

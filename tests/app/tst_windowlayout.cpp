@@ -27,6 +27,7 @@
 #include "properties/PropertyEditorView.h"
 #include "sidebar/SidebarView.h"
 #include "variables/VariablesPanel.h"
+#include "look/Palette.h"
 
 #include <QAction>
 #include <QLabel>
@@ -405,8 +406,8 @@ void tst_WindowLayout::secondaryTextFollowsAPaletteChange()
     dark.setColor(QPalette::Window, QColor(30, 30, 30));
     dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
     window->setPalette(dark);
-    QTRY_COMPARE(message->palette().color(QPalette::WindowText), app::look::secondaryTextColor(dark));
-    QVERIFY(message->palette().color(QPalette::WindowText) != app::look::secondaryTextColor(QPalette()));
+    QTRY_COMPARE(message->palette().color(QPalette::WindowText), velorin::look::secondaryTextColor(dark));
+    QVERIFY(message->palette().color(QPalette::WindowText) != velorin::look::secondaryTextColor(QPalette()));
 }
 
 void tst_WindowLayout::propertyPanelFollowsTabAndFile_data()

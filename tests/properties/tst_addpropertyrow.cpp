@@ -6,6 +6,8 @@
 #include "properties/PanelLook.h"
 #include "properties/VariablePickerPopover.h"
 #include "properties/VariablePickerPopup.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QApplication>
 #include <QListView>
@@ -218,8 +220,7 @@ void tst_AddPropertyRow::swatchAndSuggestionsFollowTheName()
     QCOMPARE(test.row->compatibleVariables().size(), 2);
     QVERIFY(test.row->variableButton()->isVisible());
     test.row->valueField()->setText(u"var(--gap)"_qs);
-    QCOMPARE(test.row->variableButton()->glyphColor(),
-             velorin::properties::PanelLook::accentColor(test.row->palette()));
+    QCOMPARE(test.row->variableButton()->glyphColor(), velorin::look::accentColor(test.row->palette()));
 }
 
 // Tab (+) and Shift+Tab (-) on a blank value: the picks opened in turn.
@@ -329,7 +330,7 @@ void tst_AddPropertyRow::aNarrowRowKeepsTheValueInSight()
     QVERIFY(test.show());
     const int fullName = test.row->nameField()->width();
     test.type(u"padding"_qs, u"1.5rem 2rem"_qs);
-    const QFontMetrics metrics(velorin::properties::PanelLook::monospaceFont());
+    const QFontMetrics metrics(velorin::look::monospaceFont());
     QTRY_VERIFY(test.row->valueField()->width() > metrics.horizontalAdvance(u"1.5rem 2rem"_qs));
     QVERIFY(test.row->nameField()->width() < fullName);
     QVERIFY(test.row->nameField()->width() >= metrics.horizontalAdvance(u"paddi"_qs));

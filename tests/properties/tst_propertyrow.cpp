@@ -9,6 +9,8 @@
 #include "properties/RowTools.h"
 #include "properties/VariablePickerPopover.h"
 #include "properties/VariablePickerPopup.h"
+#include "look/Palette.h"
+#include "look/Fonts.h"
 
 #include <QApplication>
 #include <QListView>
@@ -311,8 +313,8 @@ void tst_PropertyRow::variableButton()
         names.append(choice.name);
     QCOMPARE(names, offered);
     // The glyph's colour marks a value that is one reference.
-    const QColor expected =
-        accent ? PanelLook::accentColor(test.row->palette()) : PanelLook::secondaryTextColor(test.row->palette());
+    const QColor expected = accent ? velorin::look::accentColor(test.row->palette())
+                                   : velorin::look::secondaryTextColor(test.row->palette());
     QCOMPARE(test.row->variableButton()->glyphColor(), expected);
 }
 
@@ -452,7 +454,7 @@ void tst_PropertyRow::valueKeepsItsRoomBeforeTheName()
     QTRY_COMPARE(test.row->nameArea().width() == fullName, nameAtFullWidth);
     QTRY_COMPARE(!label(value)->isElided(), valueWhole);
     // A name that yields keeps its first letters.
-    const int letters = int(std::ceil(QFontMetricsF(PanelLook::monospaceFont()).horizontalAdvance(u"backg"_qs)));
+    const int letters = int(std::ceil(QFontMetricsF(velorin::look::monospaceFont()).horizontalAdvance(u"backg"_qs)));
     QVERIFY(label(u"background-color"_qs)->width() >= letters);
     if (!valueWhole)
         QCOMPARE(label(u"background-color"_qs)->width(), letters);
