@@ -105,19 +105,16 @@ struct Statements
 
 Statements statementsAround(const StatementTable &statements, qsizetype textSize, qsizetype from, qsizetype to)
 {
-    const QList<model::CSSParser::StatementEnd> &ends = statements.ends();
-    const auto byOffset = [](const model::CSSParser::StatementEnd &end, qsizetype offset) {
-        return end.offset < offset;
-    };
     Statements around{0, textSize, 0, statements.rulesetCount()};
-    if (const auto after = std::lower_bound(ends.cbegin(), ends.cend(), from + 1, byOffset); after != ends.cbegin()) {
-        around.start = std::prev(after)->offset;
-        around.firstRuleset = std::prev(after)->rulesetCount;
+    if (const qsizetype after = statements.firstEndFrom(from + 1); after > 0) {
+        const model::CSSParser::StatementEnd end = statements.endAt(after - 1);
+        around.start = end.offset;
+        around.firstRuleset = end.rulesetCount;
     }
-    if (const auto last = std::lower_bound(ends.cbegin(), ends.cend(), qMax(to, from + 1), byOffset);
-        last != ends.cend()) {
-        around.end = last->offset;
-        around.rulesetEnd = last->rulesetCount;
+    if (const qsizetype last = statements.firstEndFrom(qMax(to, from + 1)); last < statements.endCount()) {
+        const model::CSSParser::StatementEnd end = statements.endAt(last);
+        around.end = end.offset;
+        around.rulesetEnd = end.rulesetCount;
     }
     return around;
 }

@@ -326,6 +326,8 @@ bool CodeSyncController::mergePiece(const TextChange &edit, const BeforeChange &
         return false;
     const bool locatorFollows =
         m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges;
+    if (locatorFollows)
+        m_locator->letGoOfRulesets();
     {
         QScopedValueRollback merging(m_merging, true);
         code::mergePiece(*m_file, *piece, beforeChange);

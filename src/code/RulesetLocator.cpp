@@ -99,15 +99,29 @@ void shifted(CSSRulesetSource &source, qsizetype shift)
 void RulesetLocator::takePiece(model::CSSRulesetList rulesets, qsizetype from, qsizetype oldTo,
                                QList<CSSRulesetSource> pieceSources, qsizetype textStart, qsizetype shift)
 {
-    for (qsizetype i = oldTo; i < m_sources.size(); ++i)
-        shifted(m_sources[i], shift);
+    m_owed.startAt(oldTo, m_sources.size(), [this](qsizetype first, qsizetype end, qsizetype by) {
+        for (qsizetype i = first; i < end; ++i)
+            shifted(m_sources[i], by);
+    });
     for (CSSRulesetSource &source : pieceSources)
         shifted(source, textStart);
-    m_sources.remove(from, oldTo - from);
-    m_sources.insert(from, pieceSources.size(), CSSRulesetSource());
+    // An edit that leaves the count of rulesets as it was (most keystrokes)
+    // moves nothing after the piece.
+    const qsizetype count = pieceSources.size();
+    if (count != oldTo - from) {
+        m_sources.remove(from, oldTo - from);
+        m_sources.insert(from, count, CSSRulesetSource());
+    }
     std::move(pieceSources.begin(), pieceSources.end(), m_sources.begin() + from);
+    m_owed.moveStart(count - (oldTo - from));
+    m_owed.add(shift);
     m_rulesets = std::move(rulesets);
     m_sources.resize(m_rulesets.size());
+}
+
+qsizetype RulesetLocator::placeOf(qsizetype stored, qsizetype index) const
+{
+    return stored < 0 ? stored : stored + m_owed.at(index);
 }
 
 qsizetype RulesetLocator::indexOf(const canvas::RulesetId &rulesetId) const
@@ -124,7 +138,7 @@ std::optional<qsizetype> RulesetLocator::rulesetStart(const canvas::RulesetId &r
     const qsizetype i = indexOf(rulesetId);
     if (i < 0 || !m_sources[i].isBlock())
         return std::nullopt;
-    return m_sources[i].selectorStart;
+    return placeOf(m_sources[i].selectorStart, i);
 }
 
 std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextSource &text,
@@ -139,7 +153,7 @@ std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextSource &
     for (qsizetype k = 0; k < properties.size() && k < starts.size(); ++k) {
         if (properties[k].id != propertyId)
             continue;
-        const qsizetype start = starts[k];
+        const qsizetype start = placeOf(starts[k], i);
         if (start < 0 || start > text.length())
             return std::nullopt;
         return text.lineAround(start).start;
@@ -154,12 +168,16 @@ canvas::CodeCaretPlace RulesetLocator::placeAt(const TextSource &text, qsizetype
     // Blocks nest or stand apart, so of those that hold the offset the one
     // that begins last is the innermost.
     qsizetype best = -1;
+    qsizetype bestStart = -1;
     for (qsizetype i = 0; i < m_sources.size(); ++i) {
         const CSSRulesetSource &source = m_sources[i];
-        if (!source.isBlock() || source.selectorStart > offset || offset > source.bodyEnd)
+        const qsizetype stored = offset - m_owed.at(i);
+        if (!source.isBlock() || source.selectorStart > stored || stored > source.bodyEnd)
             continue;
-        if (best < 0 || source.selectorStart > m_sources[best].selectorStart)
+        if (const qsizetype start = placeOf(source.selectorStart, i); best < 0 || start > bestStart) {
             best = i;
+            bestStart = start;
+        }
     }
     if (best < 0)
         return {};
@@ -170,7 +188,7 @@ canvas::CodeCaretPlace RulesetLocator::placeAt(const TextSource &text, qsizetype
     const auto &properties = m_rulesets[best]->properties();
     const auto &starts = m_sources[best].declarationStarts;
     for (qsizetype k = 0; k < properties.size() && k < starts.size(); ++k) {
-        if (starts[k] >= lineStart && starts[k] <= lineEnd) {
+        if (const qsizetype start = placeOf(starts[k], best); start >= lineStart && start <= lineEnd) {
             place.propertyId = properties[k].id;
             break;
         }

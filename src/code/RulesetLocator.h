@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TailShift.h"
 #include "TextSource.h"
 
 #include "canvas/CodeCursorBridge.h"
@@ -96,14 +97,24 @@ public:
     // pieceSources.size()) came from the piece, in place of [from, oldTo) of
     // the list this locator knew; pieceSources are offsets from textStart;
     // what stood after the piece moved by shift.
+    //
+    // Before the merge, letGoOfRulesets() leaves the file the only holder
+    // of its list, which the merge then edits in place instead of copying
+    // it whole; until takePiece() the locator answers nothing.
+    void letGoOfRulesets() { m_rulesets.clear(); }
     void takePiece(model::CSSRulesetList rulesets, qsizetype from, qsizetype oldTo,
                    QList<model::CSSRulesetSource> pieceSources, qsizetype textStart, qsizetype shift);
 
 private:
     qsizetype indexOf(const canvas::RulesetId &rulesetId) const;
+    // The place a stored offset of the source at index stands for (one
+    // below zero stands for none).
+    qsizetype placeOf(qsizetype stored, qsizetype index) const;
 
     model::CSSRulesetList m_rulesets;
     QList<model::CSSRulesetSource> m_sources;
+    // What the edits read in pieces moved the sources after them by.
+    TailShift<qsizetype> m_owed;
 };
 
 } // namespace velorin::code

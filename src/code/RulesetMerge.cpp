@@ -6,7 +6,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace velorin::code {
@@ -199,15 +198,8 @@ void mergeRulesets(model::CSSFile &file, qsizetype from, qsizetype to, CSSRulese
 {
     const CSSRulesetList existing = file.rulesets().sliced(from, to - from);
     const CSSRulesetList result = merged(existing, parsed, beforeChange);
-    if (result == existing)
-        return;
-    CSSRulesetList all;
-    const CSSRulesetList &before = file.rulesets();
-    all.reserve(before.size() - existing.size() + result.size());
-    std::copy(before.cbegin(), before.cbegin() + from, std::back_inserter(all));
-    all.append(result);
-    std::copy(before.cbegin() + to, before.cend(), std::back_inserter(all));
-    file.setRulesets(std::move(all));
+    if (result != existing)
+        file.replaceRulesets(from, to, result);
 }
 
 } // namespace velorin::code

@@ -5,7 +5,6 @@
 #include "model/CSSFile.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace velorin::code {
@@ -25,7 +24,33 @@ void StatementTable::reset(qsizetype textSize, qsizetype rulesetCount, QList<Sta
     m_textSize = textSize;
     m_rulesetCount = rulesetCount;
     m_ends = std::move(ends);
+    m_owed.reset(m_ends.size());
     m_valid = true;
+}
+
+StatementEnd StatementTable::endAt(qsizetype index) const
+{
+    const EndShift owed = m_owed.at(index);
+    return {m_ends[index].offset + owed.offset, m_ends[index].rulesetCount + owed.rulesetCount};
+}
+
+qsizetype StatementTable::firstEndFrom(qsizetype offset) const
+{
+    // The stored offsets rise on both sides of where the owed shift starts.
+    const auto byOffset = [](const StatementEnd &end, qsizetype offset) { return end.offset < offset; };
+    const auto owedFrom = m_ends.cbegin() + qMin(m_owed.from(), m_ends.size());
+    if (const auto found = std::lower_bound(m_ends.cbegin(), owedFrom, offset, byOffset); found != owedFrom)
+        return found - m_ends.cbegin();
+    return std::lower_bound(owedFrom, m_ends.cend(), offset - m_owed.shift().offset, byOffset) - m_ends.cbegin();
+}
+
+QList<StatementEnd> StatementTable::ends() const
+{
+    QList<StatementEnd> ends;
+    ends.reserve(m_ends.size());
+    for (qsizetype i = 0; i < m_ends.size(); ++i)
+        ends.append(endAt(i));
+    return ends;
 }
 
 std::optional<StatementTable::Piece> StatementTable::read(const TextSource &text, const TextChange &edit) const
@@ -35,29 +60,28 @@ std::optional<StatementTable::Piece> StatementTable::read(const TextSource &text
         || m_textSize + delta != text.length()) {
         return std::nullopt;
     }
-    const auto byOffset = [](const StatementEnd &end, qsizetype offset) { return end.offset < offset; };
     const qsizetype count = m_ends.size();
     // The last end at or before the edit (-1: the start of the text), and
     // the first end after that at or after the edit's end (count: the end of
     // the text). Text typed right after an end leaves that end in place.
-    const qsizetype first =
-        std::lower_bound(m_ends.cbegin(), m_ends.cend(), edit.start + 1, byOffset) - m_ends.cbegin() - 1;
-    const qsizetype pieceStart = first < 0 ? 0 : m_ends[first].offset;
-    qsizetype next = std::lower_bound(m_ends.cbegin(), m_ends.cend(), std::max(edit.oldEnd, pieceStart + 1), byOffset)
-        - m_ends.cbegin();
+    const qsizetype first = firstEndFrom(edit.start + 1) - 1;
+    const StatementEnd firstEnd = first < 0 ? StatementEnd{} : endAt(first);
+    const qsizetype pieceStart = firstEnd.offset;
+    qsizetype next = firstEndFrom(std::max(edit.oldEnd, pieceStart + 1));
 
     for (int growths = 0;; ++growths, ++next) {
         if (growths == MostGrowths)
             next = count;
         const bool toTextEnd = next >= count;
-        const qsizetype newEnd = toTextEnd ? text.length() : m_ends[next].offset + delta;
+        const StatementEnd nextEnd = toTextEnd ? StatementEnd{m_textSize, m_rulesetCount} : endAt(next);
+        const qsizetype newEnd = nextEnd.offset + delta;
         const QString span = text.text(pieceStart, newEnd - pieceStart);
         Piece piece;
         piece.textStart = pieceStart;
-        piece.oldTextEnd = toTextEnd ? m_textSize : m_ends[next].offset;
+        piece.oldTextEnd = nextEnd.offset;
         piece.newTextEnd = newEnd;
-        piece.firstRuleset = first < 0 ? 0 : m_ends[first].rulesetCount;
-        piece.oldRulesetEnd = toTextEnd ? m_rulesetCount : m_ends[next].rulesetCount;
+        piece.firstRuleset = firstEnd.rulesetCount;
+        piece.oldRulesetEnd = nextEnd.rulesetCount;
         piece.givesHeader = first < 0;
         piece.givesTrailer = toTextEnd;
         piece.m_firstEnd = first + 1;
@@ -98,15 +122,24 @@ void StatementTable::take(const Piece &piece)
     const qsizetype textDelta = piece.newTextEnd - piece.oldTextEnd;
     const qsizetype pieceRulesets = piece.parsed.result.rulesets.size();
     const qsizetype rulesetDelta = pieceRulesets - (piece.oldRulesetEnd - piece.firstRuleset);
-    QList<StatementEnd> ends;
+    m_owed.startAt(piece.m_nextEnd, m_ends.size(), [this](qsizetype first, qsizetype end, const EndShift &by) {
+        for (qsizetype i = first; i < end; ++i) {
+            m_ends[i].offset += by.offset;
+            m_ends[i].rulesetCount += by.rulesetCount;
+        }
+    });
+    // Most keystrokes leave as many statements as there were: then nothing
+    // after the piece moves.
     const QList<StatementEnd> &own = piece.parsed.statementEnds;
-    ends.reserve(m_ends.size() - (piece.m_nextEnd - piece.m_firstEnd) + own.size());
-    std::copy(m_ends.cbegin(), m_ends.cbegin() + piece.m_firstEnd, std::back_inserter(ends));
-    for (const StatementEnd &end : own)
-        ends.append({end.offset + piece.textStart, end.rulesetCount + piece.firstRuleset});
-    for (qsizetype i = piece.m_nextEnd; i < m_ends.size(); ++i)
-        ends.append({m_ends[i].offset + textDelta, m_ends[i].rulesetCount + rulesetDelta});
-    m_ends = std::move(ends);
+    const qsizetype oldCount = piece.m_nextEnd - piece.m_firstEnd;
+    if (own.size() != oldCount) {
+        m_ends.remove(piece.m_firstEnd, oldCount);
+        m_ends.insert(piece.m_firstEnd, own.size(), StatementEnd());
+    }
+    for (qsizetype i = 0; i < own.size(); ++i)
+        m_ends[piece.m_firstEnd + i] = {own[i].offset + piece.textStart, own[i].rulesetCount + piece.firstRuleset};
+    m_owed.moveStart(own.size() - oldCount);
+    m_owed.add({textDelta, rulesetDelta});
     m_textSize += textDelta;
     m_rulesetCount += rulesetDelta;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RulesetMerge.h"
+#include "TailShift.h"
 #include "TextChange.h"
 #include "TextSource.h"
 
@@ -43,7 +44,13 @@ public:
 
     qsizetype textSize() const { return m_textSize; }
     qsizetype rulesetCount() const { return m_rulesetCount; }
-    const QList<model::CSSParser::StatementEnd> &ends() const { return m_ends; }
+    // The ends in order: how many, the one at index, and the index of the
+    // first at or after offset (endCount() when none is).
+    qsizetype endCount() const { return m_ends.size(); }
+    model::CSSParser::StatementEnd endAt(qsizetype index) const;
+    qsizetype firstEndFrom(qsizetype offset) const;
+    // All of them, as a copy.
+    QList<model::CSSParser::StatementEnd> ends() const;
 
     struct Piece
     {
@@ -83,7 +90,23 @@ public:
     void take(const Piece &piece);
 
 private:
+    struct EndShift
+    {
+        qsizetype offset = 0;
+        qsizetype rulesetCount = 0;
+
+        friend bool operator==(const EndShift &, const EndShift &) = default;
+        EndShift &operator+=(const EndShift &other)
+        {
+            offset += other.offset;
+            rulesetCount += other.rulesetCount;
+            return *this;
+        }
+    };
+
     QList<model::CSSParser::StatementEnd> m_ends;
+    // What the pieces taken so far moved the ends after them by.
+    TailShift<EndShift> m_owed;
     qsizetype m_textSize = 0;
     qsizetype m_rulesetCount = 0;
     bool m_valid = false;

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace velorin::model {
 
 namespace {
@@ -81,6 +83,25 @@ void CSSFile::setRulesets(CSSRulesetList rulesets)
         ++kept;
     m_keptRulesets = kept;
     m_rulesets = std::move(rulesets);
+    advanceModelRevision();
+    advanceOutlineRevision();
+    Q_EMIT changed();
+}
+
+void CSSFile::replaceRulesets(qsizetype from, qsizetype to, const CSSRulesetList &replacement)
+{
+    // Only the replaced rulesets can differ from those written.
+    if (m_keptRulesets > from) {
+        qsizetype kept = from;
+        while (kept < to && kept - from < replacement.size() && m_rulesets[kept] == replacement[kept - from])
+            ++kept;
+        m_keptRulesets = qMin(m_keptRulesets, kept);
+    }
+    if (replacement.size() != to - from) {
+        m_rulesets.remove(from, to - from);
+        m_rulesets.insert(from, replacement.size(), CSSRulesetPtr());
+    }
+    std::copy(replacement.cbegin(), replacement.cend(), m_rulesets.begin() + from);
     advanceModelRevision();
     advanceOutlineRevision();
     Q_EMIT changed();

@@ -73,6 +73,9 @@ public:
     // Document order; a rule written nested inside another follows it.
     const CSSRulesetList &rulesets() const { return m_rulesets; }
     void setRulesets(CSSRulesetList rulesets);
+    // Puts replacement in place of the rulesets [from, to), editing the list
+    // in place where nothing else holds it.
+    void replaceRulesets(qsizetype from, qsizetype to, const CSSRulesetList &replacement);
     // Changes the list in place and announces once.
     template<typename Modify>
     void modifyRulesets(Modify &&modify)

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void positionsNameWhatTheyPointAt();
     void rawBlocksAndMissingRulesetsAreNotLocated();
     void textEditedSinceItWasWritten();
+    void writtenTextReadsAsTheModel_data();
+    void writtenTextReadsAsTheModel();
 };
 
 namespace {
@@ -210,6 +212,32 @@ void tst_RulesetLocator::textEditedSinceItWasWritten()
     QCOMPARE(*locator.rulesetStart(file->rulesets()[1]->id()), text.indexOf(u".b"));
     QCOMPARE(describe(*file, locator.placeAt(text, text.indexOf(u'q'))), QStringLiteral("1 .b decl z"));
     QCOMPARE(describe(*file, locator.placeAt(text, 2)), QStringLiteral("0 .a decl x"));
+}
+
+void tst_RulesetLocator::writtenTextReadsAsTheModel_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("plain rules") << ".a { x: y }\n.b { z: w }\n";
+    QTest::newRow("an @media block") << "@media (min-width: 1px) { .a { x: y } .b { z: w } }\n";
+    QTest::newRow("a nested rule") << ".a { x: y; &:hover { z: w } }\n";
+    QTest::newRow("a rule's own @media") << ".a { x: y; @media (min-width: 1px) { x: z; } }\n";
+    QTest::newRow("a rule's own @media, its declarations after") << ".a { @media (min-width: 1px) { x: z; } q: r; }\n";
+    QTest::newRow("a nested rule's own @media") << ".a { x: y; & b { z: w; @media print { z: v; } } }\n";
+    QTest::newRow("a rule's own @media inside an @media")
+        << "@media screen { .a { x: y; @media (min-width: 1px) { x: z; } } }\n";
+}
+
+// The text the model writes reads back into the model's very rulesets, in
+// order and with the same declarations: what lets the first keystroke in it
+// be read in its piece instead of the whole text.
+void tst_RulesetLocator::writtenTextReadsAsTheModel()
+{
+    QFETCH(QString, text);
+    const auto file = fileOf(text);
+    const QString written = file->keptCSS();
+    const RulesetLocator::Reading reading = RulesetLocator::read(written, RulesetLocator::shapesOf(file->rulesets()));
+    QVERIFY2(reading.readsAsShapes, qPrintable(written));
 }
 
 QTEST_GUILESS_MAIN(tst_RulesetLocator)

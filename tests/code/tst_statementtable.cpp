@@ -66,6 +66,7 @@ struct Reader
         if (!piece)
             return false;
         pieceLength = piece->newTextEnd - piece->textStart;
+        locator.letGoOfRulesets();
         code::mergePiece(*file, *piece);
         locator.takePiece(file->rulesets(), piece->firstRuleset, piece->oldRulesetEnd, std::move(piece->parsed.sources),
                           piece->textStart, piece->newTextEnd - piece->oldTextEnd);
