@@ -351,6 +351,7 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange)
     // changed elsewhere, or for the first edit of a text the controller
     // wrote before it was known to read back as the model.
     const QString current = shownText().all();
+
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
     {
         QScopedValueRollback merging(m_merging, true);
@@ -545,9 +546,11 @@ void CodeSyncController::readInBackground(quint64 generation, quint64 textRevisi
 void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets)
 {
     // The text was generated from the model and not edited since, so where
-    // it reads back into the model's very rulesets the first edit can be
-    // read in its piece too, instead of the whole text.
-    if (!m_statements.isValid() && !m_editPending && reading.readsAsShapes
+    // it reads back into the model's rulesets, in order, the first edit can
+    // be read in its piece too, instead of the whole text. Rules it reads
+    // that the model does not hold come into the model only with an edit of
+    // their piece, as the whole reading would bring them all.
+    if (!m_statements.isValid() && !m_editPending && reading.alignsWithShapes
         && model::modelRevision() == m_ownModelRevision) {
         m_statements.reset(shownText().length(), rulesets.size(), std::move(reading.statementEnds));
     }

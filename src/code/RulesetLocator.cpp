@@ -3,6 +3,7 @@
 #include "RulesetMerge.h"
 
 #include "model/CSSParser.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <utility>
@@ -59,9 +60,7 @@ RulesetLocator::Reading RulesetLocator::read(QStringView text, const QList<Shape
     const QList<qsizetype> pairing = pairRulesets(selectors, parsed.result.rulesets);
     Reading reading;
     reading.sources.resize(shapes.size());
-    reading.readsAsShapes = pairing.size() == shapes.size();
     for (qsizetype i = 0; i < pairing.size(); ++i) {
-        reading.readsAsShapes = reading.readsAsShapes && pairing[i] == i;
         if (pairing[i] < 0)
             continue;
         CSSRulesetSource &source = reading.sources[pairing[i]];
@@ -71,12 +70,27 @@ RulesetLocator::Reading RulesetLocator::read(QStringView text, const QList<Shape
         bool sameNames = own.size() == read.size() && source.declarationStarts.size() == own.size();
         for (qsizetype k = 0; sameNames && k < own.size(); ++k)
             sameNames = own[k] == read[k].name;
-        if (!sameNames) {
+        if (!sameNames)
             source.declarationStarts.clear();
-            reading.readsAsShapes = false;
-        }
     }
-    reading.statementEnds = std::move(parsed.statementEnds);
+    // The shapes matched in order, each by the first rule read after the
+    // last one matched that has its selector; the counts of the ends are
+    // then those of the shapes read before them.
+    const model::CSSRulesetList &rulesets = parsed.result.rulesets;
+    QList<qsizetype> matchedBefore(rulesets.size() + 1, 0);
+    qsizetype matched = 0;
+    for (qsizetype i = 0; i < rulesets.size(); ++i) {
+        matchedBefore[i] = matched;
+        if (matched < shapes.size() && platform::canonicallyEqual(rulesets[i]->selector(), shapes[matched].selector))
+            ++matched;
+    }
+    matchedBefore[rulesets.size()] = matched;
+    reading.alignsWithShapes = matched == shapes.size();
+    if (reading.alignsWithShapes) {
+        reading.statementEnds = std::move(parsed.statementEnds);
+        for (model::CSSParser::StatementEnd &end : reading.statementEnds)
+            end.rulesetCount = matchedBefore[end.rulesetCount];
+    }
     return reading;
 }
 

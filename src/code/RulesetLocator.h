@@ -55,12 +55,15 @@ public:
     struct Reading
     {
         QList<model::CSSRulesetSource> sources; // as sourcesFor() gives them
-        // Where the text's statements end (CSSParser::StatementEnd).
+        // Where the text's statements end (CSSParser::StatementEnd), each
+        // with the number of the shapes' rulesets read before it; empty
+        // unless alignsWithShapes.
         QList<model::CSSParser::StatementEnd> statementEnds;
-        // The text reads into exactly as many rulesets as there are shapes,
-        // each paired with the shape at its own place and giving it the
-        // same declaration names in the same order.
-        bool readsAsShapes = false;
+        // The text reads into the shapes' selectors in their order, with
+        // at most some rules more among them: rules the model does not
+        // hold as such (an empty rule the writer opens around a rule's own
+        // @media block, where its parent's block was closed before it).
+        bool alignsWithShapes = false;
     };
     static Reading read(QStringView text, const QList<Shape> &shapes);
 

@@ -350,10 +350,7 @@ qsizetype DocumentWriter::writeBlock(qsizetype index, int level, qsizetype depth
                           !held.isEmpty() && held.back().isKeptText() ? afterDeclarations(index, depth, takeChildren)
                                                                       : AfterStatement::MoreOfItsBlock);
 
-    qsizetype next = index + 1;
-    // Deeper than the parser follows nesting, children are written flat.
-    if (takeChildren && depth < CSSNesting::MaxNestingDepth)
-        next = writeChildren(ruleset, next, level + 1, depth + 1);
+    const qsizetype next = writeChildren(ruleset, index + 1, level + 1, depth, takeChildren);
 
     forEachComment(ruleset, ruleset.heldFooterComments(), DeclarationBlock::RuleFooterIndex, [&](auto write) {
         m_out += u'\n';
@@ -398,10 +395,25 @@ AfterStatement DocumentWriter::afterDeclarations(qsizetype index, qsizetype dept
     const CSSRuleset &ruleset = *m_rulesets[index];
     if (!ruleset.heldFooterComments().isEmpty() || !ruleset.readComments(DeclarationBlock::RuleFooterIndex).empty())
         return AfterStatement::MoreOfItsBlock;
-    const qsizetype next = index + 1;
-    const bool childFollows = takeChildren && depth < CSSNesting::MaxNestingDepth && next < m_rulesets.size()
-        && nestedHeader(*m_rulesets[next], ruleset).has_value();
-    return childFollows ? AfterStatement::MoreOfItsBlock : AfterStatement::EndOfItsBlock;
+    return childHeader(ruleset, index + 1, depth, takeChildren) ? AfterStatement::MoreOfItsBlock
+                                                                : AfterStatement::EndOfItsBlock;
+}
+
+std::optional<QString> DocumentWriter::childHeader(const CSSRuleset &parent, qsizetype next, qsizetype depth,
+                                                   bool takeChildren) const
+{
+    // Deeper than the parser follows nesting, children are written flat.
+    if (next >= m_rulesets.size() || depth >= CSSNesting::MaxNestingDepth || (!takeChildren && depth > 0))
+        return std::nullopt;
+    const CSSRuleset &child = *m_rulesets[next];
+    std::optional<QString> header = nestedHeader(child, parent);
+    // A rule the walk reaches away from its parent leaves the rules nested
+    // in it to the walk, all but its own blocks under a further condition
+    // ("@media print { … }" inside it): written apart, in a block of their
+    // selector, those would read back after an empty rule of it.
+    if (header && !takeChildren && !(header->startsWith(u'@') && parent.selectorEquals(child.selector())))
+        return std::nullopt;
+    return header;
 }
 
 void DocumentWriter::writeHeader(const CSSRuleset &ruleset, const std::optional<QString> &header)
@@ -484,19 +496,17 @@ void DocumentWriter::writeHeldDeclarations(const CSSRuleset &ruleset, int level,
     }
 }
 
-qsizetype DocumentWriter::writeChildren(const CSSRuleset &parent, qsizetype next, int level, qsizetype depth)
+qsizetype DocumentWriter::writeChildren(const CSSRuleset &parent, qsizetype next, int level, qsizetype depth,
+                                        bool takeChildren)
 {
-    while (next < m_rulesets.size()) {
-        const std::optional<QString> childHeader = nestedHeader(*m_rulesets[next], parent);
-        if (!childHeader)
-            break;
+    while (const std::optional<QString> header = childHeader(parent, next, depth, takeChildren)) {
         m_out += u'\n';
         // A rule of the parent's own selector ("& { … }", as for
         // declarations that follow a nested rule) leaves the rules after
         // it to the parent: read back, a rule nested in either is the same
         // rule, and this keeps them in their order.
-        const bool ownSelector = *childHeader == u"&";
-        next = writeBlock(next, level, depth, childHeader, !ownSelector);
+        const bool ownSelector = *header == u"&";
+        next = writeBlock(next, level, depth + 1, header, !ownSelector);
     }
     return next;
 }

@@ -196,7 +196,9 @@ private:
     enum class LeadingComments { Write, Written };
 
     // Writes the ruleset at index with its leading comments, and, when
-    // takeChildren is set, the rules nested in it that read back the same.
+    // takeChildren is set, the rules nested in it that read back the same;
+    // when it is not, at the top of the walk, only its own blocks under a
+    // further condition (see childHeader()).
     // Returns the index of the first ruleset it did not write.
     // level counts indents; depth counts the rules around this one, which
     // the parser limits.
@@ -211,7 +213,12 @@ private:
     void writeHeader(const CSSRuleset &ruleset, const std::optional<QString> &header);
     void writeReadDeclarations(const DeclarationBlock &block, int level);
     void writeHeldDeclarations(const CSSRuleset &ruleset, int level, AfterStatement afterLast);
-    qsizetype writeChildren(const CSSRuleset &parent, qsizetype next, int level, qsizetype depth);
+    qsizetype writeChildren(const CSSRuleset &parent, qsizetype next, int level, qsizetype depth, bool takeChildren);
+    // The header under which the ruleset at next is written inside the
+    // block of parent, written with takeChildren at depth, or nothing when
+    // it is not written there.
+    std::optional<QString> childHeader(const CSSRuleset &parent, qsizetype next, qsizetype depth,
+                                       bool takeChildren) const;
 
     // Most rules of a file as read: the ruleset at index with its selector,
     // declarations and comments still as they stand in the source, in ASCII

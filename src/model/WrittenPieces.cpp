@@ -95,6 +95,22 @@ void WrittenPieces::replace(qsizetype index, QString text)
 void WrittenPieces::replaceFrom(qsizetype index, const QString &text, const std::vector<qsizetype> &ends)
 {
     Q_ASSERT(index >= 0 && index <= pieceCount());
+    // The pieces just before index may be views of the same text as those
+    // from index on (an end written again before): they get copies of their
+    // own, so that the text is let go of with the pieces replaced instead
+    // of being kept whole for a few of them.
+    if (index < pieceCount() && !m_pieces[size_t(index)].own.isNull()) {
+        const QChar *const dropped = m_pieces[size_t(index)].own.constData();
+        for (qsizetype i = index - 1; i >= 0; --i) {
+            Piece &piece = m_pieces[size_t(i)];
+            if (piece.length == 0)
+                continue;
+            if (piece.own.constData() != dropped)
+                break;
+            piece.own = QStringView(piece.own).sliced(piece.offset, piece.length).toString();
+            piece.offset = 0;
+        }
+    }
     m_size = offsetOf(index);
     m_pieces.resize(size_t(index));
     // A node of the tree sums pieces up to its own: those before index keep

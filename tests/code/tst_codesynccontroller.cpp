@@ -24,6 +24,8 @@ private Q_SLOTS:
     void editsGoIntoTheFileTheyWereTypedIn_data();
     void editsGoIntoTheFileTheyWereTypedIn();
     void theCaretIsReadAfterThePendingEditIsMerged();
+    void aKeystrokeChangesOnlyWhatItTyped_data();
+    void aKeystrokeChangesOnlyWhatItTyped();
     void aChangeOfTheModelReplacesOnlyWhatDiffers_data();
     void aChangeOfTheModelReplacesOnlyWhatDiffers();
     void theTextFollowsTheModelOnlyOnceTypingEnded();
@@ -123,6 +125,37 @@ void tst_CodeSyncController::theCaretIsReadAfterThePendingEditIsMerged()
     const canvas::CodeCaretPlace place = f.controller.caretPlace();
     QCOMPARE(f.file->rulesets()[1]->properties()[0].name, QStringLiteral("qz"));
     QCOMPARE(place, (canvas::CodeCaretPlace{f.file->rulesets()[1]->id(), f.file->rulesets()[1]->properties()[0].id}));
+}
+
+void tst_CodeSyncController::aKeystrokeChangesOnlyWhatItTyped_data()
+{
+    QTest::addColumn<QString>("text");
+    // ".dark &" has no nested form under a list of selectors, so the rules
+    // after it are written apart from their parent, the last with an @media
+    // block of its own inside it.
+    QTest::newRow("a rule's own @media, the rule written apart")
+        << "@media screen, print { .p, .q { a: b; .dark & { k: l; } & > li { e: f; @media print { g: h; } } } }\n";
+    // The @media block's rule is written apart from its parent, in a block
+    // of the parent's selector opened again, which reads back after an
+    // empty rule of that selector.
+    QTest::newRow("a rule's own @media, its parent's block opened again")
+        << "@media screen, print { .p { a: b; & c { .dark & { k: l; } @media print { x: y; } } } }\n";
+}
+
+void tst_CodeSyncController::aKeystrokeChangesOnlyWhatItTyped()
+{
+    QFETCH(QString, text);
+    Fixture f(QStringLiteral(".first { a: b; }\n\n") + text);
+    const model::CSSRulesetList before = f.file->rulesets();
+    const QStringList rest = test::dump(before.mid(1));
+    // Once the text was read for its places, its first keystroke is read in
+    // its piece: nothing else of the model changes.
+    QTRY_VERIFY(f.controller.knowsPlaces());
+    f.typeAfter(u"a: b", QStringLiteral("!"));
+    f.controller.applyPendingEdit();
+    QCOMPARE(f.file->rulesets(), before);
+    QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("b!"));
+    QCOMPARE(test::dump(f.file->rulesets().mid(1)), rest);
 }
 
 void tst_CodeSyncController::aChangeOfTheModelReplacesOnlyWhatDiffers_data()

@@ -8,6 +8,7 @@
 using namespace velorin;
 using velorin::code::RulesetLocator;
 using velorin::model::CSSFile;
+using velorin::model::CSSParser::StatementEnd;
 
 class tst_RulesetLocator : public QObject
 {
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void textEditedSinceItWasWritten();
     void writtenTextReadsAsTheModel_data();
     void writtenTextReadsAsTheModel();
+    void endsCountTheModelsRulesets();
 };
 
 namespace {
@@ -226,18 +228,46 @@ void tst_RulesetLocator::writtenTextReadsAsTheModel_data()
     QTest::newRow("a nested rule's own @media") << ".a { x: y; & b { z: w; @media print { z: v; } } }\n";
     QTest::newRow("a rule's own @media inside an @media")
         << "@media screen { .a { x: y; @media (min-width: 1px) { x: z; } } }\n";
+    // The parent's selector list has no nested form for ".dark &", which
+    // is written apart, and the rule after it with it, away from their
+    // parent: that rule's own @media block goes with it.
+    QTest::newRow("the own @media of a rule written apart from its parent")
+        << "@media screen, print { .p, .q { a: b; .dark & { k: l; } & > li { e: f; @media print { g: h; } } } }\n";
 }
 
-// The text the model writes reads back into the model's very rulesets, in
-// order and with the same declarations: what lets the first keystroke in it
-// be read in its piece instead of the whole text.
+// The text the model writes reads back into the model's rulesets, in
+// order, and into no others: what lets the first keystroke in it be read in
+// its piece instead of the whole text, without bringing rules the user did
+// not type into the model.
 void tst_RulesetLocator::writtenTextReadsAsTheModel()
 {
     QFETCH(QString, text);
     const auto file = fileOf(text);
     const QString written = file->keptCSS();
     const RulesetLocator::Reading reading = RulesetLocator::read(written, RulesetLocator::shapesOf(file->rulesets()));
-    QVERIFY2(reading.readsAsShapes, qPrintable(written));
+    QVERIFY2(reading.alignsWithShapes, qPrintable(written));
+    QCOMPARE(fileOf(written)->rulesets().size(), file->rulesets().size());
+    QCOMPARE(reading.statementEnds.last().rulesetCount, file->rulesets().size());
+}
+
+void tst_RulesetLocator::endsCountTheModelsRulesets()
+{
+    const auto file = fileOf(QStringLiteral(".a { x: y }\n.c { z: w }\n"));
+    const QList<RulesetLocator::Shape> shapes = RulesetLocator::shapesOf(file->rulesets());
+    // A rule the model does not hold, between two it holds.
+    const QString text = QStringLiteral(".a { x: y }\n.b { }\n.c { z: w }\n");
+    const RulesetLocator::Reading reading = RulesetLocator::read(text, shapes);
+    QVERIFY(reading.alignsWithShapes);
+    // After each "}", as many of the model's rulesets as stand before it.
+    const qsizetype afterA = text.indexOf(u'}') + 1;
+    const qsizetype afterB = text.indexOf(u'}', afterA) + 1;
+    const qsizetype afterC = text.indexOf(u'}', afterB) + 1;
+    QCOMPARE(reading.statementEnds, (QList<StatementEnd>{{afterA, 1}, {afterB, 1}, {afterC, 2}}));
+
+    // A rule the model holds that the text lacks: no ends to go by.
+    const RulesetLocator::Reading lacking = RulesetLocator::read(QStringLiteral(".a { x: y }\n"), shapes);
+    QVERIFY(!lacking.alignsWithShapes);
+    QVERIFY(lacking.statementEnds.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_RulesetLocator)

@@ -1,0 +1,69 @@
+#include "model/WrittenPieces.h"
+
+#include <QTest>
+
+#include <vector>
+
+using velorin::model::WrittenPieces;
+
+class tst_WrittenPieces : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void editsGiveTheWholeText();
+    void anEndWrittenAgainLaterLetsGoOfTheEarlierOne();
+};
+
+namespace {
+
+// Pieces of one letter each of text ("abcd" → a|b|c|d).
+std::vector<qsizetype> eachLetter(const QString &text)
+{
+    std::vector<qsizetype> ends;
+    for (qsizetype i = 1; i <= text.size(); ++i)
+        ends.push_back(i);
+    return ends;
+}
+
+} // namespace
+
+void tst_WrittenPieces::editsGiveTheWholeText()
+{
+    WrittenPieces pieces;
+    pieces.reset(QStringLiteral("abcdef"), eachLetter(QStringLiteral("abcdef")));
+    pieces.replace(1, QStringLiteral("BB"));
+    QCOMPARE(pieces.text(), QStringLiteral("aBBcdef"));
+    pieces.replaceFrom(3, QStringLiteral("DEF"), eachLetter(QStringLiteral("DEF")));
+    QCOMPARE(pieces.text(), QStringLiteral("aBBcDEF"));
+    // From a piece of the end written before: the pieces before it keep
+    // their text.
+    pieces.replaceFrom(5, QStringLiteral("ff"), {2});
+    QCOMPARE(pieces.text(), QStringLiteral("aBBcDEff"));
+    QCOMPARE(pieces.pieceCount(), qsizetype(6));
+    QCOMPARE(pieces.offsetOf(5), qsizetype(6));
+    QCOMPARE(pieces.pieceAt(7), qsizetype(5));
+    pieces.compact();
+    QCOMPARE(pieces.text(), QStringLiteral("aBBcDEff"));
+}
+
+void tst_WrittenPieces::anEndWrittenAgainLaterLetsGoOfTheEarlierOne()
+{
+    // An edit that changes where blocks stand writes the text again from
+    // the block before it to the end; edits further down the text one
+    // after the other would otherwise each keep the end written before
+    // for the few pieces between them.
+    WrittenPieces pieces;
+    pieces.reset(QStringLiteral("abcdefgh"), eachLetter(QStringLiteral("abcdefgh")));
+    // Not static data, which counts no holders.
+    QString firstEnd = QString::fromLatin1("CDEFGH");
+    pieces.replaceFrom(2, firstEnd, eachLetter(firstEnd));
+    QVERIFY(!firstEnd.isDetached());
+    const QString secondEnd = QStringLiteral("fgh!");
+    pieces.replaceFrom(5, secondEnd, eachLetter(secondEnd));
+    QCOMPARE(pieces.text(), QStringLiteral("abCDEfgh!"));
+    QVERIFY(firstEnd.isDetached());
+}
+
+QTEST_GUILESS_MAIN(tst_WrittenPieces)
+#include "tst_writtenpieces.moc"
