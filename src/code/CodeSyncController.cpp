@@ -351,7 +351,6 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange)
     // changed elsewhere, or for the first edit of a text the controller
     // wrote before it was known to read back as the model.
     const QString current = shownText().all();
-
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
     {
         QScopedValueRollback merging(m_merging, true);
