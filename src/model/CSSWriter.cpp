@@ -27,7 +27,7 @@ void writeRecorded(const CSSRulesetList &rulesets, const QStringList &header, co
 {
     TextBuffer out(QString(), sizeHint + sizeHint / 4);
     DocumentWriter(out, rulesets, previous, next).writeDocument(header, trailer);
-    next.text = out.take();
+    next.text = out.takeFitted();
 }
 
 // The blocks next recorded.
@@ -91,7 +91,7 @@ BlockwiseText generateTail(const CSSRulesetList &rulesets, qsizetype index, cons
     WrittenRules next;
     TextBuffer out(QString(), sizeHint);
     DocumentWriter(out, rulesets, none, next).writeRulesetsFrom(index, DocumentWriter::Separator::None, trailer);
-    next.text = out.take();
+    next.text = out.takeFitted();
     return BlockwiseText{next.text, blocksOf(next)};
 }
 

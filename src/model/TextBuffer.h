@@ -190,6 +190,16 @@ public:
         m_begin = m_cursor = m_end = nullptr;
         return std::move(m_text);
     }
+    // The same, for a text that is kept: the room left after it (up to half
+    // of it, after a guess of its size or a doubling) is given back, which
+    // for a large text shrinks the allocation where it stands.
+    QString takeFitted()
+    {
+        QString text = take();
+        if (text.capacity() - text.size() > text.size() / 16)
+            text.squeeze();
+        return text;
+    }
 
 private:
     void reserve(qsizetype count)

@@ -9,6 +9,7 @@ void WrittenPieces::reset(QString text, const std::vector<qsizetype> &ends)
     m_base = std::move(text);
     m_size = m_base.size();
     m_replaced = false;
+    forgetEnd();
     m_pieces.clear();
     m_pieces.reserve(ends.size());
     qsizetype start = 0;
@@ -35,6 +36,7 @@ void WrittenPieces::clear()
     m_tree.clear();
     m_size = 0;
     m_replaced = false;
+    forgetEnd();
 }
 
 qsizetype WrittenPieces::offsetOf(qsizetype index) const
@@ -95,22 +97,19 @@ void WrittenPieces::replace(qsizetype index, QString text)
 void WrittenPieces::replaceFrom(qsizetype index, const QString &text, const std::vector<qsizetype> &ends)
 {
     Q_ASSERT(index >= 0 && index <= pieceCount());
-    // The pieces just before index may be views of the same text as those
-    // from index on (an end written again before): they get copies of their
-    // own, so that the text is let go of with the pieces replaced instead
-    // of being kept whole for a few of them.
-    if (index < pieceCount() && !m_pieces[size_t(index)].own.isNull()) {
-        const QChar *const dropped = m_pieces[size_t(index)].own.constData();
-        for (qsizetype i = index - 1; i >= 0; --i) {
-            Piece &piece = m_pieces[size_t(i)];
-            if (piece.length == 0)
-                continue;
-            if (piece.own.constData() != dropped)
-                break;
+    // The pieces of the end written again before that stay (those before
+    // index) get copies of their own, so that the text of that end is let
+    // go of with the pieces replaced instead of being kept whole for a few
+    // of them. So only the end written last is shared by pieces.
+    for (qsizetype i = m_endFrom; i < index && i < pieceCount(); ++i) {
+        Piece &piece = m_pieces[size_t(i)];
+        if (piece.length > 0 && piece.own.constData() == m_endText) {
             piece.own = QStringView(piece.own).sliced(piece.offset, piece.length).toString();
             piece.offset = 0;
         }
     }
+    m_endFrom = index;
+    m_endText = text.constData();
     m_size = offsetOf(index);
     m_pieces.resize(size_t(index));
     // A node of the tree sums pieces up to its own: those before index keep
@@ -137,6 +136,7 @@ void WrittenPieces::compact()
     if (!m_replaced)
         return;
     m_base = slice(0, m_size);
+    forgetEnd();
     qsizetype offset = 0;
     for (Piece &piece : m_pieces) {
         piece.own = QString();

@@ -62,10 +62,19 @@ private:
         qsizetype length = 0;
     };
     void add(qsizetype index, qsizetype delta);
+    void forgetEnd()
+    {
+        m_endFrom = 0;
+        m_endText = nullptr;
+    }
 
     QString m_base;
     std::vector<Piece> m_pieces;
     bool m_replaced = false; // a piece has text of its own
+    // The text the last replaceFrom() shared among the pieces from
+    // m_endFrom on (only compared, never read through).
+    qsizetype m_endFrom = 0;
+    const QChar *m_endText = nullptr;
     // A Fenwick tree of the pieces' lengths: offsetOf() and pieceAt() in
     // logarithmic time while lengths change.
     std::vector<qsizetype> m_tree;
