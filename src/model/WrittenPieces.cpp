@@ -20,11 +20,11 @@ void WrittenPieces::reset(QString text, const std::vector<qsizetype> &ends)
     }
     Q_ASSERT(start == m_size);
     // Built in linear time: each node adds itself to its parent.
-    m_tree.assign(m_pieces.size() + 1, 0);
-    for (size_t i = 1; i < m_tree.size(); ++i) {
+    m_tree.fill(0, m_pieces.size() + 1);
+    for (size_t i = 1; i < treeSize(); ++i) {
         m_tree[i] += m_pieces[i - 1].length;
         const size_t parent = i + (i & (~i + 1));
-        if (parent < m_tree.size())
+        if (parent < treeSize())
             m_tree[parent] += m_tree[i];
     }
 }
@@ -53,9 +53,9 @@ qsizetype WrittenPieces::pieceAt(qsizetype offset) const
     // The largest index whose prefix sum is at most offset.
     size_t position = 0;
     qsizetype left = offset;
-    for (size_t step = std::bit_floor(m_tree.size() - 1); step > 0; step >>= 1) {
+    for (size_t step = std::bit_floor(treeSize() - 1); step > 0; step >>= 1) {
         const size_t next = position + step;
-        if (next < m_tree.size() && m_tree[next] <= left) {
+        if (next < treeSize() && m_tree[next] <= left) {
             position = next;
             left -= m_tree[next];
         }
@@ -75,7 +75,7 @@ QChar WrittenPieces::at(qsizetype offset) const
 
 void WrittenPieces::add(qsizetype index, qsizetype delta)
 {
-    for (size_t i = size_t(index) + 1; i < m_tree.size(); i += i & (~i + 1))
+    for (size_t i = size_t(index) + 1; i < treeSize(); i += i & (~i + 1))
         m_tree[i] += delta;
 }
 
@@ -121,7 +121,7 @@ void WrittenPieces::replaceFrom(qsizetype index, const QString &text, const std:
         const qsizetype length = end - start;
         // A piece of no length stays a view, so that it is never null text.
         m_pieces.push_back(length > 0 ? Piece{text, start, length} : Piece{QString(), 0, 0});
-        const size_t node = m_pieces.size();
+        const size_t node = size_t(m_pieces.size());
         // The node covers the pieces after node minus its lowest bit.
         m_tree.push_back(length + m_size - offsetOf(qsizetype(node & (node - 1))));
         m_size += length;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -62,6 +63,7 @@ private:
         qsizetype length = 0;
     };
     void add(qsizetype index, qsizetype delta);
+    size_t treeSize() const { return size_t(m_tree.size()); }
     void forgetEnd()
     {
         m_endFrom = 0;
@@ -69,7 +71,10 @@ private:
     }
 
     QString m_base;
-    std::vector<Piece> m_pieces;
+    // Shared by copies until one of them is edited: a save takes a copy to
+    // write from on another thread, which then costs nothing here unless
+    // an edit comes while it writes.
+    QList<Piece> m_pieces;
     bool m_replaced = false; // a piece has text of its own
     // The text the last replaceFrom() shared among the pieces from
     // m_endFrom on (only compared, never read through).
@@ -77,7 +82,7 @@ private:
     const QChar *m_endText = nullptr;
     // A Fenwick tree of the pieces' lengths: offsetOf() and pieceAt() in
     // logarithmic time while lengths change.
-    std::vector<qsizetype> m_tree;
+    QList<qsizetype> m_tree;
     qsizetype m_size = 0;
 };
 

@@ -13,6 +13,7 @@ class tst_WrittenPieces : public QObject
 private Q_SLOTS:
     void editsGiveTheWholeText();
     void anEndWrittenAgainLaterLetsGoOfTheEarlierOne();
+    void aCopyKeepsItsTextWhileTheOriginalIsEdited();
 };
 
 namespace {
@@ -63,6 +64,21 @@ void tst_WrittenPieces::anEndWrittenAgainLaterLetsGoOfTheEarlierOne()
     pieces.replaceFrom(5, secondEnd, eachLetter(secondEnd));
     QCOMPARE(pieces.text(), QStringLiteral("abCDEfgh!"));
     QVERIFY(firstEnd.isDetached());
+}
+
+void tst_WrittenPieces::aCopyKeepsItsTextWhileTheOriginalIsEdited()
+{
+    // A save writes from a copy on another thread while edits go on here.
+    WrittenPieces pieces;
+    pieces.reset(QStringLiteral("abcdef"), eachLetter(QStringLiteral("abcdef")));
+    pieces.replace(2, QStringLiteral("C"));
+    const WrittenPieces saving = pieces;
+    pieces.replace(0, QStringLiteral("A"));
+    pieces.replaceFrom(4, QStringLiteral("EF!"), {1, 3});
+    QCOMPARE(saving.text(), QStringLiteral("abCdef"));
+    QCOMPARE(saving.pieceCount(), qsizetype(6));
+    QCOMPARE(pieces.text(), QStringLiteral("AbCdEF!"));
+    QCOMPARE(pieces.pieceAt(5), qsizetype(5));
 }
 
 QTEST_GUILESS_MAIN(tst_WrittenPieces)
