@@ -224,9 +224,9 @@ void BM_CodeOpen50MB(benchmark::State &state)
     openLargeFile(state, file);
 }
 
-void BM_CodeOpen1MB(benchmark::State &state)
+// Each run opens a tab on file until its text is painted and the view idle.
+void openUntilPainted(benchmark::State &state, const std::shared_ptr<CSSFile> &file)
 {
-    const auto file = megabyteFile();
     file->keptCSS(); // as the folder loader makes it
     canvas::CodeCursorBridge bridge;
     for (auto _ : state) {
@@ -243,6 +243,12 @@ void BM_CodeOpen1MB(benchmark::State &state)
         view.hide();
         state.ResumeTiming();
     }
+}
+
+void BM_CodeOpen1MB(benchmark::State &state)
+{
+    const auto file = megabyteFile();
+    openUntilPainted(state, file);
     state.counters["chars"] = double(file->generateCSS().size());
 }
 
@@ -603,22 +609,7 @@ std::shared_ptr<CSSFile> longLineFile()
 
 void BM_CodeLongLine1MB(benchmark::State &state)
 {
-    const auto file = longLineFile();
-    file->keptCSS();
-    canvas::CodeCursorBridge bridge;
-    for (auto _ : state) {
-        code::CodeEditorView view;
-        view.resize(1000, 800);
-        view.show();
-        view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
-        if (!waitUntilPaintedAndIdle(view)) {
-            state.SkipWithError("the text was never painted");
-            break;
-        }
-        state.PauseTiming();
-        view.hide();
-        state.ResumeTiming();
-    }
+    openUntilPainted(state, longLineFile());
 }
 
 void BM_CodeLongLineKeystroke1MB(benchmark::State &state)

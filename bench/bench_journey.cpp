@@ -128,6 +128,19 @@ void drain()
     }
 }
 
+// Closes every workspace left open and waits until their files are freed,
+// and their memory handed back, on another thread: not during the next
+// run's timing.
+void closeWorkspaces()
+{
+    while (const workspace::WorkspacePtr open = workspace::WorkspaceRegistry::shared().any())
+        workspace::WorkspaceRegistry::shared().unregisterWorkspace(open.get());
+    drain();
+    while (!workspace::FileDisposal::isIdle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    workspace::FileDisposal::waitForDone();
+}
+
 struct Journey
 {
     app::MainWindow *window = nullptr;
@@ -431,14 +444,7 @@ void BM_Journey10000(benchmark::State &state)
             if (widget && !widget->parentWidget())
                 delete widget.data();
         }
-        while (const workspace::WorkspacePtr open = workspace::WorkspaceRegistry::shared().any())
-            workspace::WorkspaceRegistry::shared().unregisterWorkspace(open.get());
-        drain();
-        // The files of this run are freed, and their memory handed back, on
-        // another thread: not during the next run's timing.
-        while (!workspace::FileDisposal::isIdle())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        workspace::FileDisposal::waitForDone();
+        closeWorkspaces();
         state.ResumeTiming();
     }
     platform::Alerts::setCurrent(nullptr);
@@ -625,12 +631,7 @@ void BM_FilterKeystrokeInWindow100k(benchmark::State &state)
     state.counters["rulesets"] = double(journey.file().rulesets().size());
     state.counters["x_server_keys"] = serverKeys.isAvailable() ? 1 : 0;
     delete journey.window;
-    while (const workspace::WorkspacePtr open = workspace::WorkspaceRegistry::shared().any())
-        workspace::WorkspaceRegistry::shared().unregisterWorkspace(open.get());
-    drain();
-    while (!workspace::FileDisposal::isIdle())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    workspace::FileDisposal::waitForDone();
+    closeWorkspaces();
 }
 
 } // namespace

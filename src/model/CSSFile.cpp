@@ -83,9 +83,7 @@ void CSSFile::setRulesets(CSSRulesetList rulesets)
         ++kept;
     m_keptRulesets = kept;
     m_rulesets = std::move(rulesets);
-    advanceModelRevision();
-    advanceOutlineRevision();
-    Q_EMIT changed();
+    announceNewRulesetList();
 }
 
 void CSSFile::replaceRulesets(qsizetype from, qsizetype to, const CSSRulesetList &replacement)
@@ -102,6 +100,11 @@ void CSSFile::replaceRulesets(qsizetype from, qsizetype to, const CSSRulesetList
         m_rulesets.insert(from, replacement.size(), CSSRulesetPtr());
     }
     std::copy(replacement.cbegin(), replacement.cend(), m_rulesets.begin() + from);
+    announceNewRulesetList();
+}
+
+void CSSFile::announceNewRulesetList()
+{
     advanceModelRevision();
     advanceOutlineRevision();
     Q_EMIT changed();

@@ -82,9 +82,7 @@ public:
     {
         modify(m_rulesets);
         m_keptRulesets = 0; // who knows what changed
-        advanceModelRevision();
-        advanceOutlineRevision();
-        Q_EMIT changed();
+        announceNewRulesetList();
     }
 
     // Whether the text the writer would produce differs both from
@@ -353,6 +351,10 @@ Q_SIGNALS:
     void reverted();
 
 private:
+    // After the list of rulesets was set or edited: the model's and the
+    // outline's revisions move on, and changed() is sent.
+    void announceNewRulesetList();
+
     enum class LineEnds { Lf, CrLf };
 
     // From this size (UTF-16 units, about as many bytes) a save runs on

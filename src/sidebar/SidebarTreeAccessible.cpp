@@ -2,6 +2,8 @@
 
 #include "SidebarTreeView.h"
 
+#include "look/PaintedItemAccessible.h"
+
 #include <QHeaderView>
 #include <QWindow>
 
@@ -67,28 +69,18 @@ private:
 
 // One row of the tree, found by its model index, so it follows the row
 // when rows come or go above it and turns invalid when it goes itself.
-class RowAccessible : public QAccessibleInterface
+class RowAccessible : public look::accessibility::PaintedItemAccessible
 {
 public:
     RowAccessible(SidebarTreeView *tree, const QModelIndex &index)
-        : m_tree(tree)
+        : PaintedItemAccessible(tree)
         , m_index(index)
     {
     }
 
     const QPersistentModelIndex &index() const { return m_index; }
 
-    bool isValid() const override { return m_tree && m_index.isValid() && m_index.model() == m_tree->model(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_tree ? m_tree->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return m_tree ? QAccessible::queryAccessibleInterface(m_tree) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    bool isValid() const override { return tree() && m_index.isValid() && m_index.model() == tree()->model(); }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -105,46 +97,36 @@ public:
             return {};
         }
     }
-    void setText(QAccessible::Text, const QString &) override { }
-
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect shown = m_tree->visualRect(m_index);
-        return QRect(m_tree->viewport()->mapToGlobal(shown.topLeft()), shown.size());
-    }
     QAccessible::Role role() const override { return QAccessible::TreeItem; }
 
     QAccessible::State state() const override
     {
-        QAccessible::State state;
-        if (!isValid()) {
-            state.invalid = true;
-            return state;
-        }
+        if (!isValid())
+            return shownState({});
+        const SidebarTreeView *view = tree();
+        QAccessible::State state = shownState(view->visualRect(m_index));
         if (m_index.flags() & Qt::ItemIsSelectable) {
             state.selectable = true;
             state.focusable = true;
         }
-        if (const QItemSelectionModel *selection = m_tree->selectionModel())
+        if (const QItemSelectionModel *selection = view->selectionModel())
             state.selected = selection->isSelected(m_index);
         // Where the keyboard is, only while the tree has it.
-        state.focused = m_tree->hasFocus() && m_tree->currentIndex() == m_index;
+        state.focused = view->hasFocus() && view->currentIndex() == m_index;
         if (m_index.model()->hasChildren(m_index)) {
             state.expandable = true;
-            state.expanded = m_tree->isExpanded(m_index);
+            state.expanded = view->isExpanded(m_index);
             state.collapsed = !state.expanded;
         }
-        if (!m_tree->isVisible())
-            state.invisible = true;
-        if (!m_tree->isVisible() || !m_tree->viewport()->rect().intersects(m_tree->visualRect(m_index)))
-            state.offscreen = true;
         return state;
     }
 
+protected:
+    QRect viewportRect() const override { return tree()->visualRect(m_index); }
+
 private:
-    QPointer<SidebarTreeView> m_tree;
+    SidebarTreeView *tree() const { return static_cast<SidebarTreeView *>(area()); }
+
     QPersistentModelIndex m_index;
 };
 
