@@ -526,7 +526,11 @@ void BM_CodeTypedThrough50MB(benchmark::State &state)
 {
     static const auto file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/typed.css")),
                                            bench::generateStylesheet(50 * OneMegabyte, 50));
-    file->keptCSS(); // as the folder loader makes it
+    // As the folder loader makes it: with the writer's text, and the
+    // writer's text of the file as read, which the first edit needs.
+    file->keptCSS();
+    file->markChanged();
+    QApplication::processEvents();
     const double fileMegabytes = double(file->keptCSS().toUtf8().size()) / OneMegabyte;
     canvas::CodeCursorBridge bridge;
     double typedMemory = 0;

@@ -82,6 +82,11 @@ void CSSFile::setRulesets(CSSRulesetList rulesets)
     while (kept < common && m_rulesets[kept] == rulesets[kept])
         ++kept;
     m_keptRulesets = kept;
+    const qsizetype tailRoom = qMin(m_keptTail, qMin(m_rulesets.size(), rulesets.size()));
+    qsizetype tail = 0;
+    while (tail < tailRoom && m_rulesets[m_rulesets.size() - 1 - tail] == rulesets[rulesets.size() - 1 - tail])
+        ++tail;
+    m_keptTail = tail;
     m_rulesets = std::move(rulesets);
     announceNewRulesetList();
 }
@@ -94,6 +99,16 @@ void CSSFile::replaceRulesets(qsizetype from, qsizetype to, const CSSRulesetList
         while (kept < to && kept - from < replacement.size() && m_rulesets[kept] == replacement[kept - from])
             ++kept;
         m_keptRulesets = qMin(m_keptRulesets, kept);
+    }
+    // And only they, counted from the end.
+    const qsizetype after = m_rulesets.size() - to;
+    if (m_keptTail > after) {
+        qsizetype tail = 0;
+        while (tail < to - from && tail < replacement.size()
+               && m_rulesets[to - 1 - tail] == replacement[replacement.size() - 1 - tail]) {
+            ++tail;
+        }
+        m_keptTail = qMin(m_keptTail, after + tail);
     }
     if (replacement.size() != to - from) {
         m_rulesets.remove(from, to - from);

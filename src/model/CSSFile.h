@@ -81,7 +81,7 @@ public:
     void modifyRulesets(Modify &&modify)
     {
         modify(m_rulesets);
-        m_keptRulesets = 0; // who knows what changed
+        m_keptRulesets = m_keptTail = 0; // who knows what changed
         announceNewRulesetList();
     }
 
@@ -390,13 +390,25 @@ private:
     // After a change of the outline: writes the text again from the last
     // block the writer began a part of the text with before the first
     // ruleset that changed or was written since (or that the blocks
-    // writtenBlocks hold), when that is a short end of the text. False,
-    // having changed nothing, when it is not.
-    bool rewriteEnd(Written &written, const std::vector<qsizetype> &writtenBlocks) const;
-    // Notes blocks (of rulesets, the first from its ruleset at from on) after
-    // those written holds, and which block holds each ruleset.
-    static void noteBlocks(Written &written, const CSSRulesetList &rulesets, qsizetype from,
-                           std::vector<WrittenBlock> blocks);
+    // writtenBlocks hold), up to the first such block after them all that
+    // stands as it was, or to the end, when that is a short stretch of the
+    // text. False, having changed nothing, when it is not.
+    bool rewriteStretch(Written &written, const std::vector<qsizetype> &writtenBlocks) const;
+    // Puts blocks, written from the rulesets [from, end), in place of the
+    // blocks [firstBlock, lastBlock) written from those [from, oldEnd), and
+    // notes which block holds each ruleset. The blocks after them move by
+    // offsetShift units in the text.
+    struct Splice
+    {
+        qsizetype from = 0;
+        qsizetype end = 0;
+        qsizetype oldEnd = 0;
+        qsizetype firstBlock = 0;
+        qsizetype lastBlock = 0;
+        qsizetype offsetShift = 0;
+    };
+    static void spliceBlocks(Written &written, const CSSRulesetList &rulesets, const Splice &splice,
+                             std::vector<WrittenBlock> blocks);
     // Whether the writer's text, with the file's line ends, is reference
     // as Unicode text, tracked by agreement.
     bool writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const;
@@ -455,6 +467,8 @@ private:
     // so none is a new one at an old one's address): only those after them
     // can have changed places.
     mutable qsizetype m_keptRulesets = 0;
+    // And how many at its end are.
+    mutable qsizetype m_keptTail = 0;
     std::optional<platform::FileStamp> m_diskStamp;
     quint64 m_diskVersion = 0; // counts the versions read or written
     bool m_missingOnDisk = false;

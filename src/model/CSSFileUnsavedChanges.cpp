@@ -129,8 +129,8 @@ CSSFile::Written &CSSFile::updateWritten() const
     written.logPosition = rulesetWriteLogEnd();
     written.offMainThreadWrites = rulesetWritesOffMainThread();
     if (incremental && written.outline != outlineRevision()) {
-        // The blocks written since are written again with the end.
-        incremental = rewriteEnd(written, blocks);
+        // The blocks written since are written again with the stretch.
+        incremental = rewriteStretch(written, blocks);
         blocks.clear();
     }
     // The comments before the first block and after the last are written
@@ -207,16 +207,26 @@ CSSFile::Written &CSSFile::updateWritten() const
     return written;
 }
 
-bool CSSFile::rewriteEnd(Written &written, const std::vector<qsizetype> &writtenBlocks) const
+bool CSSFile::rewriteStretch(Written &written, const std::vector<qsizetype> &writtenBlocks) const
 {
     // The first ruleset that is not the one written at its place, or that
-    // was written since, as far as the blocks tell.
+    // was written since, as far as the blocks tell; and the last block
+    // written since.
     qsizetype changed = m_keptRulesets;
-    for (const qsizetype block : writtenBlocks)
+    qsizetype lastWritten = -1;
+    for (const qsizetype block : writtenBlocks) {
         changed = qMin(changed, written.blocks[size_t(block)].firstRuleset);
+        lastWritten = qMax(lastWritten, block);
+    }
+    const qsizetype oldCount = qsizetype(written.rulesetIds.size());
+    if (changed == oldCount && m_rulesets.size() == oldCount && written.trailer == m_trailerComments) {
+        // The outline changed in another file (the count is the process's).
+        written.outline = outlineRevision();
+        return true;
+    }
     // What the writer wrote before a block it began a part of the text with
     // depends on no ruleset after that block's first: the last such block
-    // that begins before the change is written again, with all after it.
+    // that begins before the change is written again, with what follows.
     qsizetype restart = qsizetype(written.blocks.size()) - 1;
     while (restart >= 0
            && (written.blocks[size_t(restart)].level != 0 || written.blocks[size_t(restart)].firstRuleset >= changed)) {
@@ -225,16 +235,50 @@ bool CSSFile::rewriteEnd(Written &written, const std::vector<qsizetype> &written
     if (restart < 0)
         return false;
     const qsizetype firstPiece = 2 * restart + 1;
-    const qsizetype endStart = written.lf.offsetOf(firstPiece);
-    // Writing again all of the text copies the blocks that did not change,
-    // which costs less than writing a long end anew.
-    const qsizetype oldEndLength = written.lf.size() - endStart;
-    if (oldEndLength > written.lf.size() / 2)
-        return false;
+    const qsizetype stretchStart = written.lf.offsetOf(firstPiece);
     const qsizetype from = written.blocks[size_t(restart)].firstRuleset;
-    BlockwiseText made = CSSWriter::generateTail(m_rulesets, from, m_trailerComments, oldEndLength + oldEndLength / 4);
+
+    // And what it writes from such a block on depends on no ruleset before
+    // it, when its first is a rule of no parent (the search for a parent
+    // stops there): the stretch ends at the first such block after every
+    // change that holds the very rulesets written there, unchanged since.
+    const qsizetype shift = m_rulesets.size() - oldCount; // of the rulesets after the change
+    const qsizetype keptFrom = m_rulesets.size() - qMin(m_keptTail, qMin(oldCount, m_rulesets.size()));
+    // The last block's text depends on the trailer comments: with new ones
+    // the stretch runs to the end.
+    const bool sameTrailer = written.trailer == m_trailerComments;
+    // Writing again all of the text copies the blocks that did not change,
+    // which costs less than writing a long stretch anew.
+    const qsizetype longest = written.lf.size() / 2;
+    qsizetype meets = -1; // the block the stretch ends before
+    const auto step = [&](qsizetype index, qsizetype size) {
+        if (size > longest)
+            return CSSWriter::StretchStep::GiveUp;
+        if (!sameTrailer || index < keptFrom || m_rulesets[index]->nestedParent())
+            return CSSWriter::StretchStep::GoOn;
+        const ItemId id = m_rulesets[index]->id();
+        const auto found = written.blockOfRuleset.constFind(id);
+        if (found == written.blockOfRuleset.cend() || *found <= qMax(restart, lastWritten))
+            return CSSWriter::StretchStep::GoOn;
+        const WrittenBlock &block = written.blocks[size_t(*found)];
+        if (block.level != 0 || block.firstRuleset != index - shift || written.blockFirstIds[size_t(*found)] != id
+            || !written.lf.piece(2 * *found).endsWith(u"\n\n")) {
+            return CSSWriter::StretchStep::GoOn;
+        }
+        meets = *found;
+        return CSSWriter::StretchStep::EndHere;
+    };
+    std::optional<CSSWriter::WrittenStretch> stretch =
+        CSSWriter::generateStretch(m_rulesets, from, m_trailerComments, 64 * 1024, step);
+    if (!stretch)
+        return false;
+    BlockwiseText &made = stretch->written;
     if (made.blocks.empty() || made.blocks.front().offset != 0 || made.blocks.front().firstRuleset != from)
         return false; // not expected: the walk began elsewhere
+    const bool toTheEnd = meets < 0;
+    if (toTheEnd ? made.text.size() > longest : !made.text.endsWith(u"\n\n"))
+        return false;
+    const qsizetype lastPiece = toTheEnd ? written.lf.pieceCount() : 2 * meets + 1;
 
     std::vector<qsizetype> ends; // of the new pieces, the block at restart first
     ends.reserve(2 * made.blocks.size());
@@ -246,14 +290,15 @@ bool CSSFile::rewriteEnd(Written &written, const std::vector<qsizetype> &written
     ends.push_back(made.text.size());
     const qsizetype pieceCount = qsizetype(ends.size());
     for (TextAgreement *agreement : {&written.original, &written.asRead, &written.saving})
-        agreement->piecesReplacingFrom(written.text(), firstPiece, pieceCount);
+        agreement->piecesReplacing(written.text(), firstPiece, lastPiece, pieceCount);
+    const qsizetype offsetShift = made.text.size() - (written.lf.offsetOf(lastPiece) - stretchStart);
     if (written.lineEnds == LineEnds::CrLf) {
         QString disk;
         disk.reserve(made.text.size() + made.text.size() / 16);
         std::vector<qsizetype> diskEnds;
         diskEnds.reserve(ends.size());
         qsizetype start = 0;
-        bool afterCr = endStart > 0 && written.lf.at(endStart - 1) == u'\r';
+        bool afterCr = stretchStart > 0 && written.lf.at(stretchStart - 1) == u'\r';
         for (const qsizetype end : ends) {
             const QStringView piece = QStringView(made.text).sliced(start, end - start);
             disk += withCrLf(piece, afterCr);
@@ -262,48 +307,75 @@ bool CSSFile::rewriteEnd(Written &written, const std::vector<qsizetype> &written
                 afterCr = piece.back() == u'\r';
             start = end;
         }
-        written.disk.replaceFrom(firstPiece, disk, diskEnds);
+        written.disk.replaceRange(firstPiece, lastPiece, disk, diskEnds);
     }
-    written.lf.replaceFrom(firstPiece, made.text, ends);
+    written.lf.replaceRange(firstPiece, lastPiece, made.text, ends);
 
-    for (size_t i = size_t(from); i < written.rulesetIds.size(); ++i)
-        written.blockOfRuleset.remove(written.rulesetIds[i]);
-    written.rulesetIds.resize(size_t(from));
-    written.blocks.resize(size_t(restart));
-    written.blockFirstIds.resize(size_t(restart));
     for (WrittenBlock &block : made.blocks)
-        block.offset += endStart;
-    noteBlocks(written, m_rulesets, from, std::move(made.blocks));
+        block.offset += stretchStart;
+    const qsizetype lastBlock = toTheEnd ? qsizetype(written.blocks.size()) : meets;
+    spliceBlocks(written, m_rulesets,
+                 {from, stretch->end, toTheEnd ? oldCount : written.blocks[size_t(meets)].firstRuleset, restart,
+                  lastBlock, offsetShift},
+                 std::move(made.blocks));
     written.outline = outlineRevision();
-    written.trailer = m_trailerComments;
-    m_keptRulesets = m_rulesets.size();
+    if (toTheEnd)
+        written.trailer = m_trailerComments;
+    m_keptRulesets = m_keptTail = m_rulesets.size();
     return true;
 }
 
-void CSSFile::noteBlocks(Written &written, const CSSRulesetList &rulesets, qsizetype from,
-                         std::vector<WrittenBlock> blocks)
+void CSSFile::spliceBlocks(Written &written, const CSSRulesetList &rulesets, const Splice &splice,
+                           std::vector<WrittenBlock> blocks)
 {
-    written.blockOfRuleset.reserve(rulesets.size());
-    written.rulesetIds.reserve(size_t(rulesets.size()));
-    written.blockFirstIds.reserve(written.blockFirstIds.size() + blocks.size());
-    written.blocks.reserve(written.blocks.size() + blocks.size());
+    const auto [from, end, oldEnd, firstBlock, lastBlock, offsetShift] = splice;
+    for (qsizetype i = from; i < oldEnd; ++i)
+        written.blockOfRuleset.remove(written.rulesetIds[size_t(i)]);
+    // The blocks after the stretch move in the lists and in the text.
+    if (const qsizetype blockShift = qsizetype(blocks.size()) - (lastBlock - firstBlock); blockShift != 0) {
+        for (size_t i = size_t(oldEnd); i < written.rulesetIds.size(); ++i) {
+            const auto found = written.blockOfRuleset.find(written.rulesetIds[i]);
+            if (found != written.blockOfRuleset.end() && *found >= 0)
+                *found += blockShift;
+        }
+    }
+    const qsizetype rulesetShift = end - oldEnd;
+    for (size_t b = size_t(lastBlock); b < written.blocks.size(); ++b) {
+        written.blocks[b].firstRuleset += rulesetShift;
+        written.blocks[b].offset += offsetShift;
+    }
+
+    written.blockOfRuleset.reserve(written.blockOfRuleset.size() + (end - from));
+    std::vector<ItemId> ids;
+    ids.reserve(size_t(end - from));
+    std::vector<ItemId> firstIds;
+    firstIds.reserve(blocks.size());
     const auto note = [&](qsizetype index, qsizetype block) {
         const ItemId id = rulesets[index]->id();
         written.blockOfRuleset.insert(id, block);
-        written.rulesetIds.push_back(id);
+        ids.push_back(id);
     };
     qsizetype next = from;
-    for (WrittenBlock &where : blocks) {
-        const qsizetype block = qsizetype(written.blocks.size());
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const WrittenBlock &where = blocks[k];
+        const qsizetype block = firstBlock + qsizetype(k);
         for (; next < where.firstRuleset; ++next)
             note(next, -1);
         for (; next < where.firstRuleset + where.rulesetCount; ++next)
             note(next, block);
-        written.blockFirstIds.push_back(rulesets[where.firstRuleset]->id());
-        written.blocks.push_back(std::move(where));
+        firstIds.push_back(rulesets[where.firstRuleset]->id());
     }
-    for (; next < rulesets.size(); ++next)
+    for (; next < end; ++next)
         note(next, -1);
+
+    const auto put = [](auto &list, qsizetype first, qsizetype last, auto &&items) {
+        const auto at = list.begin() + first;
+        list.erase(at, list.begin() + last);
+        list.insert(list.begin() + first, std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    };
+    put(written.rulesetIds, from, oldEnd, ids);
+    put(written.blockFirstIds, firstBlock, lastBlock, firstIds);
+    put(written.blocks, firstBlock, lastBlock, blocks);
 }
 
 void CSSFile::takePieces(Written &written, BlockwiseText made, const CSSRulesetList &rulesets, LineEnds lineEnds)
@@ -338,14 +410,14 @@ void CSSFile::takePieces(Written &written, BlockwiseText made, const CSSRulesetL
     written.rulesetIds.clear();
     written.blockFirstIds.clear();
     written.blocks.clear();
-    noteBlocks(written, rulesets, 0, std::move(made.blocks));
+    spliceBlocks(written, rulesets, {0, rulesets.size(), 0, 0, 0, 0}, std::move(made.blocks));
 }
 
 void CSSFile::writeAllAgain() const
 {
     Written &written = *m_written;
     takePieces(written, generateBlockwise(), m_rulesets, m_lineEnds);
-    m_keptRulesets = m_rulesets.size();
+    m_keptRulesets = m_keptTail = m_rulesets.size();
     written.outline = outlineRevision();
     written.header = m_headerComments;
     written.trailer = m_trailerComments;
@@ -401,7 +473,7 @@ void CSSFile::adoptWrittenText(std::shared_ptr<PreparedText> prepared)
     written.outline = outlineRevision();
     written.logPosition = rulesetWriteLogEnd();
     written.offMainThreadWrites = rulesetWritesOffMainThread();
-    m_keptRulesets = m_rulesets.size();
+    m_keptRulesets = m_keptTail = m_rulesets.size();
     m_writtenAsRead = std::move(prepared->writtenAsRead);
     m_writtenAsReadIsOriginal = prepared->writtenAsReadIsOriginal;
 }
@@ -444,7 +516,10 @@ QString CSSFile::diskText() const
 QString CSSFile::keptCSS() const
 {
     WrittenPieces &text = updateWritten().lf;
-    text.compact();
+    // The writer keeps the text of its last generation to copy from, which
+    // now would be a second copy of the file's text.
+    if (text.compact())
+        CSSWriter::forgetGeneration(this);
     return text.text();
 }
 

@@ -24,9 +24,10 @@ namespace velorin::model {
 // else that could change the text (the outline of the model, which decides
 // where blocks begin and end and what stands between them; the comments
 // around the rules; the line ends; a ruleset written outside every block; a
-// log that lost track) writes it all again, unless it changed only near the
-// end: then the text is written again from the last block before the first
-// ruleset that changed (see rewriteEnd()).
+// log that lost track) writes it all again, unless the outline changed in a
+// short stretch: then the text is written again from the last block before
+// the first ruleset that changed to the first block after the last change
+// that stands as it was, or to the end (see rewriteStretch()).
 struct CSSFile::Written
 {
     bool made = false;

@@ -50,21 +50,32 @@ QString generate(const CSSRulesetList &rulesets, const QStringList &header, cons
     return out.take();
 }
 
+namespace {
+
+// What the last generation of the two files generated last wrote. The file
+// is told by its address, only to choose the slot: a slot of another file
+// copies nothing, as no rule belongs to two files.
+struct Slot
+{
+    const CSSFile *file = nullptr;
+    WrittenRules last;
+};
+
+std::array<Slot, 2> &slots()
+{
+    static std::array<Slot, 2> slots;
+    return slots;
+}
+
+} // namespace
+
 BlockwiseText generateBlockwise(const CSSFile *file, const CSSRulesetList &rulesets, const QStringList &header,
                                 const QStringList &trailer, qsizetype sizeHint)
 {
-    // What the last generation of the two files generated last wrote. The
-    // file is told by its address, only to choose the slot: a slot of
-    // another file copies nothing, as no rule belongs to two files.
-    struct Slot
-    {
-        const CSSFile *file = nullptr;
-        WrittenRules last;
-    };
-    static std::array<Slot, 2> slots;
-    if (slots[0].file != file)
-        std::swap(slots[0], slots[1]); // the file's own slot, or the older one
-    Slot &slot = slots[0];
+    std::array<Slot, 2> &all = slots();
+    if (all[0].file != file)
+        std::swap(all[0], all[1]); // the file's own slot, or the older one
+    Slot &slot = all[0];
     if (slot.file != file)
         slot.last.clear();
     slot.file = file;
@@ -73,6 +84,14 @@ BlockwiseText generateBlockwise(const CSSFile *file, const CSSRulesetList &rules
     BlockwiseText result{next.text, blocksOf(next)};
     slot.last = std::move(next);
     return result;
+}
+
+void forgetGeneration(const CSSFile *file)
+{
+    for (Slot &slot : slots()) {
+        if (slot.file == file)
+            slot = Slot();
+    }
 }
 
 BlockwiseText generateBlockwise(const CSSRulesetList &rulesets, const QStringList &header, const QStringList &trailer,
@@ -84,15 +103,19 @@ BlockwiseText generateBlockwise(const CSSRulesetList &rulesets, const QStringLis
     return BlockwiseText{next.text, blocksOf(next)};
 }
 
-BlockwiseText generateTail(const CSSRulesetList &rulesets, qsizetype index, const QStringList &trailer,
-                           qsizetype sizeHint)
+std::optional<WrittenStretch> generateStretch(const CSSRulesetList &rulesets, qsizetype index,
+                                              const QStringList &trailer, qsizetype sizeHint,
+                                              const std::function<StretchStep(qsizetype, qsizetype)> &step)
 {
     const WrittenRules none;
     WrittenRules next;
     TextBuffer out(QString(), sizeHint);
-    DocumentWriter(out, rulesets, none, next).writeRulesetsFrom(index, DocumentWriter::Separator::None, trailer);
+    const qsizetype end = DocumentWriter(out, rulesets, none, next)
+                              .writeRulesetsFrom(index, DocumentWriter::Separator::None, trailer, &step);
+    if (end < 0)
+        return std::nullopt;
     next.text = out.takeFitted();
-    return BlockwiseText{next.text, blocksOf(next)};
+    return WrittenStretch{BlockwiseText{next.text, blocksOf(next)}, end};
 }
 
 std::optional<QString> generateBlock(const CSSRulesetList &rulesets, const WrittenBlock &block,

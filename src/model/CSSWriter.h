@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,19 +55,40 @@ QString generate(const CSSRulesetList &rulesets, const QStringList &header, cons
 // keep copying). file only tells whose rulesets these are.
 BlockwiseText generateBlockwise(const CSSFile *file, const CSSRulesetList &rulesets, const QStringList &header,
                                 const QStringList &trailer, qsizetype sizeHint);
+// Lets go of what generateBlockwise() keeps of file's last generation (its
+// text among it), for a file that no longer holds that text.
+void forgetGeneration(const CSSFile *file);
 // The same of rules no file holds yet, on any thread: nothing is copied.
 BlockwiseText generateBlockwise(const CSSRulesetList &rulesets, const QStringList &header, const QStringList &trailer,
                                 qsizetype sizeHint);
 
-// The end of the text generateBlockwise() writes, from the block that starts
-// with the ruleset at index, when that block stands outside any @media block
-// (level 0): that block, the rest and the trailer comments, with the blocks
+// How a stretch of the text written again goes on where the walk begins a
+// part of the text (see generateStretch()).
+enum class StretchStep { GoOn, EndHere, GiveUp };
+
+struct WrittenStretch
+{
+    BlockwiseText written;
+    // The ruleset the stretch ends before, with the blank line that comes
+    // before it written; the number of rulesets when it runs to the end.
+    qsizetype end = 0;
+};
+
+// A stretch of the text generateBlockwise() writes, from the block that
+// starts with the ruleset at index, when that block stands outside any
+// @media block (level 0): that block and what follows, with the blocks
 // written in it (offsets into that text). What the writer writes before
 // that block depends on no rule after the one at index, so the text before
-// it followed by this is the whole text. Nothing is copied from an earlier
-// generation: for a short end of the text.
-BlockwiseText generateTail(const CSSRulesetList &rulesets, qsizetype index, const QStringList &trailer,
-                           qsizetype sizeHint);
+// it followed by this is the text up to where this ends.
+//
+// Each later ruleset the walk begins a part of the text with is offered to
+// step(its index, units written so far): EndHere ends the stretch before
+// it, GiveUp gives nothing. Run to the end, the stretch ends with the
+// trailer comments and the last line break. Nothing is copied from an
+// earlier generation: for a short stretch of the text.
+std::optional<WrittenStretch> generateStretch(const CSSRulesetList &rulesets, qsizetype index,
+                                              const QStringList &trailer, qsizetype sizeHint,
+                                              const std::function<StretchStep(qsizetype, qsizetype)> &step);
 
 // The text of block (as generateBlockwise() told it) as the writer writes it
 // now from rulesets followed by the trailer comments, or nothing when they

@@ -83,7 +83,8 @@ void DocumentWriter::writeDocument(const QStringList &header, const QStringList 
     writeRulesetsFrom(0, header.isEmpty() ? Separator::None : Separator::Before, trailer);
 }
 
-void DocumentWriter::writeRulesetsFrom(qsizetype index, Separator separator, const QStringList &trailer)
+qsizetype DocumentWriter::writeRulesetsFrom(qsizetype index, Separator separator, const QStringList &trailer,
+                                            const Step *step)
 {
     m_trailer = trailer.isEmpty() ? Trailer::None : Trailer::Follows;
     bool first = separator == Separator::None;
@@ -97,6 +98,15 @@ void DocumentWriter::writeRulesetsFrom(qsizetype index, Separator separator, con
     qsizetype i = index;
     while (i < count) {
         const CSSRuleset &ruleset = *m_rulesets[i];
+        if (step && i > index) {
+            const StretchStep next = (*step)(i, m_out.size());
+            if (next == StretchStep::GiveUp)
+                return -1;
+            if (next == StretchStep::EndHere) {
+                beginPart();
+                return i;
+            }
+        }
         beginPart();
         const std::optional<EnclosedForm> enclosed = isEnclosed(i) ? enclosedForm(i) : std::nullopt;
         if (enclosed && enclosed->kind == EnclosedForm::Kind::Wrapped) {
@@ -139,6 +149,7 @@ void DocumentWriter::writeRulesetsFrom(qsizetype index, Separator separator, con
         writeCommentLines(trailer, 0);
     }
     m_out += u'\n';
+    return count;
 }
 
 void DocumentWriter::writeDeclarationComments(const QStringList &comments, int level)
@@ -260,6 +271,7 @@ qsizetype DocumentWriter::copyBlock(qsizetype index, int level, bool takeChildre
             return -1;
     }
     m_out += QStringView(m_previous->text).sliced(block.offset, block.length);
+    noteWriting(index); // the others are nested in it
     return index + block.count;
 }
 
@@ -311,8 +323,12 @@ qsizetype DocumentWriter::writeWrapped(qsizetype index)
 
 bool DocumentWriter::parentStandsBefore(qsizetype index, const QString &parent)
 {
-    if (m_lastParentIndex >= 0 && m_lastParentIndex < index && m_lastParent == parent)
+    // The parent found last still stands before it while no rule outside
+    // every other has been written since (the search stops at one).
+    if (m_lastParentIndex >= 0 && m_lastParentIndex >= m_lastOutermost && m_lastParentIndex < index
+        && m_lastParent == parent) {
         return true;
+    }
     for (qsizetype i = index - 1; i >= 0; --i) {
         const CSSRuleset &ruleset = *m_rulesets[i];
         if (!ruleset.hasRawBlock() && ruleset.selectorEquals(parent)) {
@@ -331,6 +347,7 @@ qsizetype DocumentWriter::writeBlock(qsizetype index, int level, qsizetype depth
 {
     const CSSRuleset &ruleset = *m_rulesets[index];
     prefetch(index);
+    noteWriting(index);
     if (!header && leadingComments == LeadingComments::Write && writeAsRead(index, level))
         return index + 1;
     if (leadingComments == LeadingComments::Write)

@@ -6,6 +6,7 @@
 // Used through CSSWriter.h.
 
 #include "CSSRuleset.h"
+#include "CSSWriter.h"
 #include "DeclarationBlock.h"
 #include "KeptTextWriter.h"
 #include "TextBuffer.h"
@@ -67,8 +68,16 @@ public:
     // outside any @media block): the rest of the rules, then the trailer
     // comments and the last line break. Separator::Before writes the blank
     // line that comes before the part when something precedes it.
+    //
+    // step, when given, is asked at each later part (see generateStretch())
+    // and may end the walk before it, having written the blank line that
+    // comes before it, or give up. Returns the index of the ruleset the
+    // walk ended before (the count of rulesets at the end), or -1 when it
+    // gave up.
     enum class Separator { None, Before };
-    void writeRulesetsFrom(qsizetype index, Separator separator, const QStringList &trailer);
+    using Step = std::function<StretchStep(qsizetype, qsizetype)>;
+    qsizetype writeRulesetsFrom(qsizetype index, Separator separator, const QStringList &trailer,
+                                const Step *step = nullptr);
 
 private:
     void indent(int level) { writeIndent(m_out, level); }
@@ -188,6 +197,11 @@ private:
     // looked for further up). The last answer is kept: rules that are not
     // written in their parent's block follow each other.
     bool parentStandsBefore(qsizetype index, const QString &parent);
+    void noteWriting(qsizetype index)
+    {
+        if (!m_rulesets[index]->nestedParent())
+            m_lastOutermost = index;
+    }
 
     // A selector or at-rule prelude outside any rule, with what would end
     // it early escaped and what it leaves open closed.
@@ -247,6 +261,7 @@ private:
     Trailer m_trailer = Trailer::None;
     QString m_lastParent;
     qsizetype m_lastParentIndex = -1;
+    qsizetype m_lastOutermost = -1; // the last rule written with no parent
 };
 
 } // namespace velorin::model::CSSWriter::detail

@@ -25,24 +25,30 @@ void TextAgreement::pieceReplacing(qsizetype index, qsizetype oldLength)
         m_replaced.emplace(index, oldLength); // the first length counts
 }
 
-void TextAgreement::piecesReplacingFrom(const WrittenPieces &text, qsizetype index, qsizetype newCount)
+void TextAgreement::piecesReplacing(const WrittenPieces &text, qsizetype first, qsizetype last, qsizetype newCount)
 {
-    Q_ASSERT(newCount > 0);
+    Q_ASSERT(newCount > 0 && first < last);
     if (!m_known)
         return;
-    // What the pieces from index on were when the agreement was worked
-    // out (those replaced since with their length then). The first new
-    // piece stands for them all and the others for nothing, so that the
-    // pieces before index are where they were, counted from either end,
-    // exactly when they are in the text.
-    qsizetype oldLength = text.size() - text.offsetOf(index);
-    for (auto replaced = m_replaced.lower_bound(index); replaced != m_replaced.end();) {
+    // What the pieces [first, last) were when the agreement was worked out
+    // (those replaced since with their length then). The first new piece
+    // stands for them all and the others for nothing, so that the pieces
+    // outside them are where they were, counted from either end, exactly
+    // when they are in the text.
+    qsizetype oldLength = text.offsetOf(last) - text.offsetOf(first);
+    auto replaced = m_replaced.lower_bound(first);
+    for (; replaced != m_replaced.end() && replaced->first < last; replaced = m_replaced.erase(replaced))
         oldLength += replaced->second - text.pieceLength(replaced->first);
-        replaced = m_replaced.erase(replaced);
+    // Those after them move with their indexes.
+    if (const qsizetype shift = newCount - (last - first); shift != 0) {
+        std::map<qsizetype, qsizetype> after;
+        after.merge(m_replaced); // all of it; those before are put back as they were
+        for (auto &[index, length] : after)
+            m_replaced.emplace(index < last ? index : index + shift, length);
     }
-    m_replaced.emplace(index, oldLength);
+    m_replaced.emplace(first, oldLength);
     for (qsizetype added = 1; added < newCount; ++added)
-        m_replaced.emplace(index + added, 0);
+        m_replaced.emplace(first + added, 0);
 }
 
 namespace {

@@ -24,7 +24,7 @@ class WrittenPieces;
 // not known is compared, up to the first difference. Nothing is guessed:
 // what is not known is compared.
 //
-// Tell it of every replacement (pieceReplacing() or piecesReplacingFrom(),
+// Tell it of every replacement (pieceReplacing() or piecesReplacing(),
 // before the pieces are replaced) and about the reference (forget() when it changes, or
 // matchAll() when it is known to be the text as it stands).
 class TextAgreement
@@ -36,9 +36,9 @@ public:
     void matchAll(const WrittenPieces &text);
     // The piece at index, oldLength units long, is about to be replaced.
     void pieceReplacing(qsizetype index, qsizetype oldLength);
-    // The pieces of text from index to the end are about to be replaced by
-    // newCount pieces (at least one).
-    void piecesReplacingFrom(const WrittenPieces &text, qsizetype index, qsizetype newCount);
+    // The pieces [first, last) of text are about to be replaced by newCount
+    // pieces (at least one).
+    void piecesReplacing(const WrittenPieces &text, qsizetype first, qsizetype last, qsizetype newCount);
 
     // Whether text and reference are the same Unicode text (canonically
     // equivalent texts are), as KeptText::sameUnicodeText() tells of the

@@ -9,7 +9,7 @@ void WrittenPieces::reset(QString text, const std::vector<qsizetype> &ends)
     m_base = std::move(text);
     m_size = m_base.size();
     m_replaced = false;
-    forgetEnd();
+    forgetSharedText();
     m_pieces.clear();
     m_pieces.reserve(ends.size());
     qsizetype start = 0;
@@ -19,7 +19,12 @@ void WrittenPieces::reset(QString text, const std::vector<qsizetype> &ends)
         start = end;
     }
     Q_ASSERT(start == m_size);
-    // Built in linear time: each node adds itself to its parent.
+    buildTree();
+}
+
+void WrittenPieces::buildTree()
+{
+    // In linear time: each node adds itself to its parent.
     m_tree.fill(0, m_pieces.size() + 1);
     for (size_t i = 1; i < treeSize(); ++i) {
         m_tree[i] += m_pieces[i - 1].length;
@@ -36,7 +41,7 @@ void WrittenPieces::clear()
     m_tree.clear();
     m_size = 0;
     m_replaced = false;
-    forgetEnd();
+    forgetSharedText();
 }
 
 qsizetype WrittenPieces::offsetOf(qsizetype index) const
@@ -94,49 +99,69 @@ void WrittenPieces::replace(qsizetype index, QString text)
     }
 }
 
-void WrittenPieces::replaceFrom(qsizetype index, const QString &text, const std::vector<qsizetype> &ends)
+void WrittenPieces::letGoOfSharedText(qsizetype first, qsizetype last)
 {
-    Q_ASSERT(index >= 0 && index <= pieceCount());
-    // The pieces of the end written again before that stay (those before
-    // index) get copies of their own, so that the text of that end is let
-    // go of with the pieces replaced instead of being kept whole for a few
-    // of them. So only the end written last is shared by pieces.
-    for (qsizetype i = m_endFrom; i < index && i < pieceCount(); ++i) {
+    const SharedText &shared = m_shared;
+    if (!shared.text || last <= shared.from || first >= shared.to)
+        return; // none of that text is dropped
+    const auto viewsIt = [&](const Piece &piece) { return piece.length > 0 && piece.own.constData() == shared.text; };
+    qsizetype staying = 0;
+    for (qsizetype i = shared.from; i < shared.to; ++i) {
+        if ((i < first || i >= last) && viewsIt(m_pieces[size_t(i)]))
+            staying += m_pieces[size_t(i)].length;
+    }
+    // Copying what stays of a text mostly kept would cost more than the
+    // part of it that is dropped.
+    if (staying > shared.size / 2)
+        return;
+    for (qsizetype i = shared.from; i < shared.to; ++i) {
+        if (i >= first && i < last)
+            continue;
         Piece &piece = m_pieces[size_t(i)];
-        if (piece.length > 0 && piece.own.constData() == m_endText) {
+        if (viewsIt(piece)) {
             piece.own = QStringView(piece.own).sliced(piece.offset, piece.length).toString();
             piece.offset = 0;
         }
     }
-    m_endFrom = index;
-    m_endText = text.constData();
-    m_size = offsetOf(index);
-    m_pieces.resize(size_t(index));
-    // A node of the tree sums pieces up to its own: those before index keep
-    // theirs.
-    m_tree.resize(size_t(index) + 1);
+}
+
+void WrittenPieces::replaceRange(qsizetype first, qsizetype last, const QString &text,
+                                 const std::vector<qsizetype> &ends)
+{
+    Q_ASSERT(first >= 0 && first <= last && last <= pieceCount());
+    // The pieces of the text written again before that stay get copies of
+    // their own, so that that text is let go of with the pieces replaced
+    // instead of being kept whole for a few of them: what typing further
+    // down the text writes again one stretch after another.
+    letGoOfSharedText(first, last);
+    const qsizetype count = qsizetype(ends.size());
+    const qsizetype oldLength = offsetOf(last) - offsetOf(first);
+    if (count != last - first) {
+        m_pieces.remove(first, last - first);
+        m_pieces.insert(first, count, Piece());
+    }
     qsizetype start = 0;
-    for (const qsizetype end : ends) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype end = ends[size_t(i)];
         Q_ASSERT(end >= start && end <= text.size());
         const qsizetype length = end - start;
         // A piece of no length stays a view, so that it is never null text.
-        m_pieces.push_back(length > 0 ? Piece{text, start, length} : Piece{QString(), 0, 0});
-        const size_t node = size_t(m_pieces.size());
-        // The node covers the pieces after node minus its lowest bit.
-        m_tree.push_back(length + m_size - offsetOf(qsizetype(node & (node - 1))));
-        m_size += length;
+        m_pieces[first + i] = length > 0 ? Piece{text, start, length} : Piece{QString(), 0, 0};
         start = end;
     }
     Q_ASSERT(start == text.size());
+    m_size += text.size() - oldLength;
+    m_shared = SharedText{first, first + count, text.constData(), text.size()};
     m_replaced = true;
+    buildTree();
 }
 
-void WrittenPieces::compact()
+bool WrittenPieces::compact()
 {
     if (!m_replaced)
-        return;
+        return false;
     m_base = slice(0, m_size);
-    forgetEnd();
+    forgetSharedText();
     qsizetype offset = 0;
     for (Piece &piece : m_pieces) {
         piece.own = QString();
@@ -144,6 +169,7 @@ void WrittenPieces::compact()
         offset += piece.length;
     }
     m_replaced = false;
+    return true;
 }
 
 QString WrittenPieces::slice(qsizetype from, qsizetype to) const

@@ -41,10 +41,15 @@ public:
     QChar at(qsizetype offset) const;
 
     void replace(qsizetype index, QString text);
-    // Replaces the pieces from index to the end with those of text, cut
-    // before each of ends (ascending, the first at least 0, the last
-    // text.size()), which they share.
-    void replaceFrom(qsizetype index, const QString &text, const std::vector<qsizetype> &ends);
+    // Replaces the pieces [first, last) with those of text, cut before
+    // each of ends (ascending, the first at least 0, the last text.size()),
+    // which they share.
+    void replaceRange(qsizetype first, qsizetype last, const QString &text, const std::vector<qsizetype> &ends);
+    // replaceRange() from index to the end.
+    void replaceFrom(qsizetype index, const QString &text, const std::vector<qsizetype> &ends)
+    {
+        replaceRange(index, pieceCount(), text, ends);
+    }
 
     // The units [from, to).
     QString slice(qsizetype from, qsizetype to) const;
@@ -53,7 +58,8 @@ public:
     QString text() const { return m_replaced ? slice(0, m_size) : m_base; }
     // Makes the pieces views into one text again, their number and lengths
     // unchanged, so that text() costs nothing until a piece is replaced.
-    void compact();
+    // Whether that made a new text.
+    bool compact();
 
 private:
     struct Piece
@@ -63,12 +69,13 @@ private:
         qsizetype length = 0;
     };
     void add(qsizetype index, qsizetype delta);
+    void buildTree();
     size_t treeSize() const { return size_t(m_tree.size()); }
-    void forgetEnd()
-    {
-        m_endFrom = 0;
-        m_endText = nullptr;
-    }
+    // Gives the pieces [from, to) outside [first, last) that view the text
+    // the last replaceRange() shared copies of their own, when the
+    // replacement of [first, last) drops most of that text.
+    void letGoOfSharedText(qsizetype first, qsizetype last);
+    void forgetSharedText() { m_shared = SharedText(); }
 
     QString m_base;
     // Shared by copies until one of them is edited: a save takes a copy to
@@ -76,10 +83,16 @@ private:
     // an edit comes while it writes.
     QList<Piece> m_pieces;
     bool m_replaced = false; // a piece has text of its own
-    // The text the last replaceFrom() shared among the pieces from
-    // m_endFrom on (only compared, never read through).
-    qsizetype m_endFrom = 0;
-    const QChar *m_endText = nullptr;
+    // The text the last replaceRange() shared among the pieces [from, to)
+    // (only compared, never read through), and its size.
+    struct SharedText
+    {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        const QChar *text = nullptr;
+        qsizetype size = 0;
+    };
+    SharedText m_shared;
     // A Fenwick tree of the pieces' lengths: offsetOf() and pieceAt() in
     // logarithmic time while lengths change.
     QList<qsizetype> m_tree;

@@ -15,6 +15,10 @@ private Q_SLOTS:
     void flagIsExactAfterRandomEdits();
     void editsAtTheEndsWriteWhatAWholeWriteGives_data();
     void editsAtTheEndsWriteWhatAWholeWriteGives();
+    void editsInTheMiddleWriteWhatAWholeWriteGives_data();
+    void editsInTheMiddleWriteWhatAWholeWriteGives();
+    void aRuleApartFromItsParentIsWrittenAsInTheWholeText();
+    void theWrittenTextIsKeptOnce();
     void oppositeEditClearsTheFlag();
     void callsInOneTurnShareOneComparison();
     void everyComparisonWritesTheFlag();
@@ -469,6 +473,155 @@ void tst_CSSFileUnsavedFlag::editsAtTheEndsWriteWhatAWholeWriteGives()
     }
     QVERIFY(!file->save());
     QCOMPARE(readFile(target), diskForm(file->generateCSS()).toUtf8());
+}
+
+void tst_CSSFileUnsavedFlag::editsInTheMiddleWriteWhatAWholeWriteGives_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("crLf");
+
+    QTest::newRow("LF") << 11u << false;
+    QTest::newRow("LF, another seed") << 12u << false;
+    QTest::newRow("CR LF") << 13u << true;
+}
+
+// Edits that change where blocks stand (rules typed in or deleted as the
+// code tab merges them, selectors, conditions and parents changed) write
+// the kept text again only from the block before them to the first block
+// after them that stands as it was: after each turn of edits, what a save
+// writes and the flag are what writing the whole file gives.
+void tst_CSSFileUnsavedFlag::editsInTheMiddleWriteWhatAWholeWriteGives()
+{
+    QFETCH(quint32, seed);
+    QFETCH(bool, crLf);
+
+    const auto diskForm = [crLf](const QString &written) { return crLf ? withCrLf(written) : written; };
+    const QString text = diskForm(writerLayout(randomEditsStylesheet(120)));
+    const QString target = path(QStringLiteral("middle.css"));
+    QVERIFY(writeFile(target, text.toUtf8()));
+    const auto file = loadAt(target, text);
+    QCOMPARE(file->keptCSS(), file->generateCSS());
+
+    QRandomGenerator random(seed);
+    const auto pick = [&random](qsizetype size) { return qsizetype(random.bounded(int(size))); };
+    // Away from both ends, which have a test of their own.
+    const auto place = [&] {
+        const qsizetype size = file->rulesets().size();
+        return size / 8 + pick(size - size / 4);
+    };
+    const auto parsed = [](const QString &css) { return CSSParser::parseFull(css).rulesets; };
+    const auto edit = [&](int step) -> QString {
+        const qsizetype at = place();
+        const CSSRulesetPtr ruleset = file->rulesets().at(at);
+        switch (random.bounded(8)) {
+        case 0:
+            file->replaceRulesets(at, at, parsed(QStringLiteral(".t%1 { a: b; &:hover { c: d; } }").arg(step)));
+            return QStringLiteral("rule typed in");
+        case 1:
+            file->replaceRulesets(at, at + 1, {});
+            return QStringLiteral("rule deleted");
+        case 2:
+            file->replaceRulesets(at, at + 1, parsed(ruleset->selector() + QStringLiteral(" { color: teal; }")));
+            return QStringLiteral("rule read again");
+        case 3:
+            if (!ruleset->hasRawBlock())
+                ruleset->setSelector(ruleset->selector() + QStringLiteral(".s"));
+            return QStringLiteral("selector");
+        case 4:
+            ruleset->setMediaQuery(ruleset->mediaQuery() ? std::nullopt : std::optional(QStringLiteral("print")));
+            return QStringLiteral("condition");
+        case 5: {
+            // Nested in the rule before it, or in none.
+            const CSSRulesetPtr &before = file->rulesets().at(at - 1);
+            ruleset->setNestedParent(ruleset->nestedParent() ? std::nullopt : std::optional(before->selector()));
+            return QStringLiteral("parent");
+        }
+        case 6:
+            ruleset->setEnclosingAtRules(ruleset->enclosingAtRules().isEmpty()
+                                             ? QStringList{QStringLiteral("@media (hover: hover)")}
+                                             : QStringList());
+            return QStringLiteral("at-rules");
+        default:
+            ruleset->modifyProperties([](QList<CSSProperty> &properties) {
+                if (!properties.isEmpty())
+                    properties.last().value += u'x';
+            });
+            return QStringLiteral("value");
+        }
+    };
+    for (int step = 0; step < 150; ++step) {
+        QString what = edit(step);
+        if (random.bounded(4) == 0)
+            what += QStringLiteral(", ") + edit(step);
+        file->markChanged();
+        QVERIFY(letOneTurnPass());
+        const QString written = diskForm(file->generateCSS());
+        if (file->hasUnsavedChanges() == sameUnicodeText(written, file->originalContent()))
+            QFAIL(qPrintable(QStringLiteral("step %1 (%2): the flag is wrong").arg(step).arg(what)));
+        QVERIFY(!file->save());
+        if (readFile(target) != written.toUtf8())
+            QFAIL(qPrintable(QStringLiteral("step %1 (%2): the save wrote another text").arg(step).arg(what)));
+    }
+    QCOMPARE(file->keptCSS(), file->generateCSS());
+}
+
+// How a rule in an at-rule block, written apart from its parent, is written
+// depends on whether its parent stands before it among the rules since the
+// last rule of no parent; not on a parent found for a rule before that one.
+// Otherwise the text written again from a block after that rule would
+// differ from the whole text.
+void tst_CSSFileUnsavedFlag::aRuleApartFromItsParentIsWrittenAsInTheWholeText()
+{
+    const auto rule = [](const char *selector, std::optional<QString> parent = std::nullopt, QStringList atRules = {}) {
+        auto ruleset = std::make_shared<CSSRuleset>(
+            QString::fromLatin1(selector), QList<CSSProperty>{{QStringLiteral("color"), QStringLiteral("red")}});
+        ruleset->setNestedParent(std::move(parent));
+        ruleset->setEnclosingAtRules(std::move(atRules));
+        return ruleset;
+    };
+    const QString a = QStringLiteral(".a");
+    const CSSRulesetPtr renamed = rule(".c");
+    const QString target = path(QStringLiteral("apart.css"));
+    QVERIFY(writeFile(target, QByteArray()));
+    const auto file = loadAt(target, QString());
+    file->setRulesets({rule(".a"),
+                       // Not written in .a's block, which ends before it.
+                       rule(".zzz", a),
+                       // .a stands before it: its block is opened again.
+                       rule(".a", a, {QStringLiteral("@supports (display: grid)")}), rule(".b"),
+                       // .a stands before .b only: written wrapped.
+                       rule(".a", a, {QStringLiteral("@supports (display: flex)")}), renamed});
+    QCOMPARE(file->keptCSS(), file->generateCSS());
+    renamed->setSelector(QStringLiteral(".c2"));
+    file->markChanged();
+    QVERIFY(letOneTurnPass());
+    QVERIFY(!file->save());
+    QCOMPARE(QString::fromUtf8(readFile(target)), file->generateCSS());
+    QVERIFY(file->generateCSS().contains(QStringLiteral("@supports (display: flex) {\n    .a {")));
+}
+
+// The code tab shows the file's kept text, sharing it. An edit of another
+// file leaves it as it is; one that makes a new text lets go of the old
+// one, so that only the tab still holds it, and lets go of it with the tab.
+void tst_CSSFileUnsavedFlag::theWrittenTextIsKeptOnce()
+{
+    const auto file = loadAt(path(QStringLiteral("kept.css")), writerLayout(randomEditsStylesheet(60)));
+    const auto other = loadAt(path(QStringLiteral("other.css")), writerLayout(QStringLiteral("a{color:red}")));
+    QString shown = file->keptCSS();
+
+    other->setRulesets({});
+    file->markChanged();
+    QVERIFY(letOneTurnPass());
+    QCOMPARE(file->keptCSS().constData(), shown.constData());
+
+    const qsizetype middle = file->rulesets().size() / 2;
+    file->replaceRulesets(middle, middle + 1, {});
+    file->markChanged();
+    QVERIFY(letOneTurnPass());
+    const QString written = file->keptCSS();
+    QCOMPARE(written, file->generateCSS());
+    QVERIFY(written.constData() != shown.constData());
+    QVERIFY(shown.isDetached());
 }
 
 void tst_CSSFileUnsavedFlag::oppositeEditClearsTheFlag()

@@ -14,6 +14,7 @@ private Q_SLOTS:
     void editsGiveTheWholeText();
     void anEndWrittenAgainLaterLetsGoOfTheEarlierOne();
     void aCopyKeepsItsTextWhileTheOriginalIsEdited();
+    void aStretchInTheMiddleReplacesOnlyItsPieces();
 };
 
 namespace {
@@ -79,6 +80,33 @@ void tst_WrittenPieces::aCopyKeepsItsTextWhileTheOriginalIsEdited()
     QCOMPARE(saving.pieceCount(), qsizetype(6));
     QCOMPARE(pieces.text(), QStringLiteral("AbCdEF!"));
     QCOMPARE(pieces.pieceAt(5), qsizetype(5));
+}
+
+void tst_WrittenPieces::aStretchInTheMiddleReplacesOnlyItsPieces()
+{
+    WrittenPieces pieces;
+    pieces.reset(QStringLiteral("abcdefgh"), eachLetter(QStringLiteral("abcdefgh")));
+    QString stretch = QString::fromLatin1("XYZW"); // not static data, which counts no holders
+    pieces.replaceRange(2, 5, stretch, {1, 4});
+    QCOMPARE(pieces.text(), QStringLiteral("abXYZWfgh"));
+    QCOMPARE(pieces.pieceCount(), qsizetype(7));
+    QCOMPARE(pieces.offsetOf(4), qsizetype(6));
+    QCOMPARE(pieces.pieceAt(6), qsizetype(4));
+    QCOMPARE(pieces.piece(3), QStringView(u"YZW"));
+    QCOMPARE(pieces.at(8), QChar(u'h'));
+
+    // Most of that stretch stays: it is kept, shared.
+    pieces.replaceRange(1, 3, QStringLiteral("B"), {1});
+    QCOMPARE(pieces.text(), QStringLiteral("aBYZWfgh"));
+    QVERIFY(!stretch.isDetached());
+    // Most of the next one goes: what stays of it gets its own copy.
+    QString next = QString::fromLatin1("12345");
+    pieces.replaceRange(3, 5, next, {4, 5});
+    pieces.replaceRange(3, 4, QStringLiteral("!"), {1});
+    QCOMPARE(pieces.text(), QStringLiteral("aBYZW!5h"));
+    QVERIFY(next.isDetached());
+    QCOMPARE(pieces.pieceAt(6), qsizetype(4));
+    QCOMPARE(pieces.size(), qsizetype(8));
 }
 
 QTEST_GUILESS_MAIN(tst_WrittenPieces)
