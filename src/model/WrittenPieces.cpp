@@ -22,6 +22,26 @@ void WrittenPieces::reset(QString text, const std::vector<qsizetype> &ends)
     buildTree();
 }
 
+void WrittenPieces::buildTreeFrom(qsizetype index)
+{
+    // The nodes up to index sum pieces before it, which stay. Each later one
+    // is found from the prefix sums before it, in logarithmic time: less
+    // than building the whole tree when few pieces follow.
+    const qsizetype count = pieceCount();
+    if ((count - index) * qsizetype(std::bit_width(size_t(count))) >= count) {
+        buildTree();
+        return;
+    }
+    m_tree.resize(index + 1);
+    qsizetype sum = offsetOf(index);
+    for (qsizetype piece = index; piece < count; ++piece) {
+        const size_t node = size_t(piece) + 1;
+        // The node covers the pieces after node minus its lowest bit.
+        m_tree.push_back(m_pieces[piece].length + sum - offsetOf(qsizetype(node & (node - 1))));
+        sum += m_pieces[piece].length;
+    }
+}
+
 void WrittenPieces::buildTree()
 {
     // In linear time: each node adds itself to its parent.
@@ -153,7 +173,7 @@ void WrittenPieces::replaceRange(qsizetype first, qsizetype last, const QString 
     m_size += text.size() - oldLength;
     m_shared = SharedText{first, first + count, text.constData(), text.size()};
     m_replaced = true;
-    buildTree();
+    buildTreeFrom(first);
 }
 
 bool WrittenPieces::compact()

@@ -70,6 +70,8 @@ private:
     };
     void add(qsizetype index, qsizetype delta);
     void buildTree();
+    // The nodes after index again, those before it as they stand.
+    void buildTreeFrom(qsizetype index);
     size_t treeSize() const { return size_t(m_tree.size()); }
     // Gives the pieces [from, to) outside [first, last) that view the text
     // the last replaceRange() shared copies of their own, when the

@@ -107,6 +107,22 @@ void tst_WrittenPieces::aStretchInTheMiddleReplacesOnlyItsPieces()
     QVERIFY(next.isDetached());
     QCOMPARE(pieces.pieceAt(6), qsizetype(4));
     QCOMPARE(pieces.size(), qsizetype(8));
+
+    // Many pieces, a few of them replaced near the end or the start: every
+    // piece is found where it stands.
+    const QString letters = QString(1000, u'a');
+    pieces.reset(letters, eachLetter(letters));
+    pieces.replaceRange(990, 995, QStringLiteral("bbbbbbbbbb"), {2, 4, 10});
+    pieces.replaceRange(3, 900, QStringLiteral("cc"), {1, 2});
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < pieces.pieceCount(); ++i) {
+        QCOMPARE(pieces.offsetOf(i), offset);
+        QCOMPARE(pieces.pieceAt(offset), i);
+        offset += pieces.pieceLength(i);
+    }
+    QCOMPARE(pieces.size(), offset);
+    QCOMPARE(pieces.text(),
+             QString(3, u'a') + QStringLiteral("cc") + QString(90, u'a') + QString(10, u'b') + QString(5, u'a'));
 }
 
 QTEST_GUILESS_MAIN(tst_WrittenPieces)
