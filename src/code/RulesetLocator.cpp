@@ -3,6 +3,7 @@
 #include "RulesetMerge.h"
 
 #include "model/CSSParser.h"
+#include "platform/Lists.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -122,11 +123,7 @@ void RulesetLocator::takePiece(model::CSSRulesetList rulesets, qsizetype from, q
     // An edit that leaves the count of rulesets as it was (most keystrokes)
     // moves nothing after the piece.
     const qsizetype count = pieceSources.size();
-    if (count != oldTo - from) {
-        m_sources.remove(from, oldTo - from);
-        m_sources.insert(from, count, CSSRulesetSource());
-    }
-    std::move(pieceSources.begin(), pieceSources.end(), m_sources.begin() + from);
+    platform::replaceStretch(m_sources, from, oldTo - from, std::move(pieceSources));
     m_owed.moveStart(count - (oldTo - from));
     m_owed.add(shift);
     m_rulesets = std::move(rulesets);

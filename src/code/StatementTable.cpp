@@ -3,6 +3,7 @@
 #include "RulesetMerge.h"
 
 #include "model/CSSFile.h"
+#include "platform/Lists.h"
 
 #include <algorithm>
 #include <utility>
@@ -132,10 +133,7 @@ void StatementTable::take(const Piece &piece)
     // after the piece moves.
     const QList<StatementEnd> &own = piece.parsed.statementEnds;
     const qsizetype oldCount = piece.m_nextEnd - piece.m_firstEnd;
-    if (own.size() != oldCount) {
-        m_ends.remove(piece.m_firstEnd, oldCount);
-        m_ends.insert(piece.m_firstEnd, own.size(), StatementEnd());
-    }
+    platform::resizeStretch(m_ends, piece.m_firstEnd, oldCount, own.size());
     for (qsizetype i = 0; i < own.size(); ++i)
         m_ends[piece.m_firstEnd + i] = {own[i].offset + piece.textStart, own[i].rulesetCount + piece.firstRuleset};
     m_owed.moveStart(own.size() - oldCount);

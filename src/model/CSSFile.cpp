@@ -4,6 +4,7 @@
 #include "CSSFileWritten.h"
 #include "CSSNesting.h"
 #include "CSSParser.h"
+#include "platform/Lists.h"
 #include "platform/TextFile.h"
 #include "platform/Uuid.h"
 
@@ -110,10 +111,7 @@ void CSSFile::replaceRulesets(qsizetype from, qsizetype to, const CSSRulesetList
         }
         m_keptTail = qMin(m_keptTail, after + tail);
     }
-    if (replacement.size() != to - from) {
-        m_rulesets.remove(from, to - from);
-        m_rulesets.insert(from, replacement.size(), CSSRulesetPtr());
-    }
+    platform::resizeStretch(m_rulesets, from, to - from, replacement.size());
     std::copy(replacement.cbegin(), replacement.cend(), m_rulesets.begin() + from);
     announceNewRulesetList();
 }

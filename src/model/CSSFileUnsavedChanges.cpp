@@ -3,6 +3,7 @@
 #include "AppPreferences.h"
 #include "CSSFileWritten.h"
 #include "CSSWriter.h"
+#include "platform/Lists.h"
 #include "platform/Text.h"
 
 #include <QPointer>
@@ -34,6 +35,41 @@ QString withCrLf(QStringView text, bool afterCr = false)
     }
     result.append(text.sliced(start));
     return result;
+}
+
+// The ends of the pieces a text written in blocks is cut into: the text
+// before each block (before the first only with gapBeforeFirst), the block,
+// and at last the text after the last block.
+std::vector<qsizetype> pieceEnds(const CSSWriter::BlockwiseText &made, bool gapBeforeFirst)
+{
+    std::vector<qsizetype> ends;
+    ends.reserve(2 * made.blocks.size() + 1);
+    for (const CSSWriter::WrittenBlock &block : made.blocks) {
+        if (gapBeforeFirst || &block != &made.blocks.front())
+            ends.push_back(block.offset);
+        ends.push_back(block.offset + block.length);
+    }
+    ends.push_back(made.text.size());
+    return ends;
+}
+
+// The pieces of text cut before each of ends, with CR LF line ends (see
+// withCrLf()): the text and the ends of its pieces. afterCr: the text
+// follows a CR.
+std::pair<QString, std::vector<qsizetype>> piecesWithCrLf(QStringView text, const std::vector<qsizetype> &ends,
+                                                          bool afterCr)
+{
+    QString disk;
+    disk.reserve(text.size() + text.size() / 16);
+    std::vector<qsizetype> diskEnds;
+    diskEnds.reserve(ends.size());
+    qsizetype start = 0;
+    for (const qsizetype end : ends) {
+        disk += withCrLf(text.sliced(start, end - start), start > 0 ? text[start - 1] == u'\r' : afterCr);
+        diskEnds.push_back(disk.size());
+        start = end;
+    }
+    return {std::move(disk), std::move(diskEnds)};
 }
 
 } // namespace
@@ -280,33 +316,15 @@ bool CSSFile::rewriteStretch(Written &written, const std::vector<qsizetype> &wri
         return false;
     const qsizetype lastPiece = toTheEnd ? written.lf.pieceCount() : 2 * meets + 1;
 
-    std::vector<qsizetype> ends; // of the new pieces, the block at restart first
-    ends.reserve(2 * made.blocks.size());
-    for (const WrittenBlock &block : made.blocks) {
-        if (block.offset > 0)
-            ends.push_back(block.offset);
-        ends.push_back(block.offset + block.length);
-    }
-    ends.push_back(made.text.size());
+    // The new pieces, the block at restart first: the text before it stays.
+    const std::vector<qsizetype> ends = pieceEnds(made, false);
     const qsizetype pieceCount = qsizetype(ends.size());
     for (TextAgreement *agreement : {&written.original, &written.asRead, &written.saving})
         agreement->piecesReplacing(written.text(), firstPiece, lastPiece, pieceCount);
     const qsizetype offsetShift = made.text.size() - (written.lf.offsetOf(lastPiece) - stretchStart);
     if (written.lineEnds == LineEnds::CrLf) {
-        QString disk;
-        disk.reserve(made.text.size() + made.text.size() / 16);
-        std::vector<qsizetype> diskEnds;
-        diskEnds.reserve(ends.size());
-        qsizetype start = 0;
-        bool afterCr = stretchStart > 0 && written.lf.at(stretchStart - 1) == u'\r';
-        for (const qsizetype end : ends) {
-            const QStringView piece = QStringView(made.text).sliced(start, end - start);
-            disk += withCrLf(piece, afterCr);
-            diskEnds.push_back(disk.size());
-            if (!piece.isEmpty())
-                afterCr = piece.back() == u'\r';
-            start = end;
-        }
+        const auto [disk, diskEnds] =
+            piecesWithCrLf(made.text, ends, stretchStart > 0 && written.lf.at(stretchStart - 1) == u'\r');
         written.disk.replaceRange(firstPiece, lastPiece, disk, diskEnds);
     }
     written.lf.replaceRange(firstPiece, lastPiece, made.text, ends);
@@ -368,38 +386,17 @@ void CSSFile::spliceBlocks(Written &written, const CSSRulesetList &rulesets, con
     for (; next < end; ++next)
         note(next, -1);
 
-    const auto put = [](auto &list, qsizetype first, qsizetype last, auto &&items) {
-        const auto at = list.begin() + first;
-        list.erase(at, list.begin() + last);
-        list.insert(list.begin() + first, std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-    };
-    put(written.rulesetIds, from, oldEnd, ids);
-    put(written.blockFirstIds, firstBlock, lastBlock, firstIds);
-    put(written.blocks, firstBlock, lastBlock, blocks);
+    platform::replaceStretch(written.rulesetIds, from, oldEnd - from, std::move(ids));
+    platform::replaceStretch(written.blockFirstIds, firstBlock, lastBlock - firstBlock, std::move(firstIds));
+    platform::replaceStretch(written.blocks, firstBlock, lastBlock - firstBlock, std::move(blocks));
 }
 
 void CSSFile::takePieces(Written &written, BlockwiseText made, const CSSRulesetList &rulesets, LineEnds lineEnds)
 {
-    std::vector<qsizetype> ends;
-    ends.reserve(2 * made.blocks.size() + 1);
-    for (const WrittenBlock &block : made.blocks) {
-        ends.push_back(block.offset);
-        ends.push_back(block.offset + block.length);
-    }
-    ends.push_back(made.text.size());
+    const std::vector<qsizetype> ends = pieceEnds(made, true);
     written.lineEnds = lineEnds;
     if (lineEnds == LineEnds::CrLf) {
-        QString disk;
-        disk.reserve(made.text.size() + made.text.size() / 16);
-        std::vector<qsizetype> diskEnds;
-        diskEnds.reserve(ends.size());
-        qsizetype start = 0;
-        for (const qsizetype end : ends) {
-            const QStringView piece = QStringView(made.text).sliced(start, end - start);
-            disk += withCrLf(piece, start > 0 && made.text[start - 1] == u'\r');
-            diskEnds.push_back(disk.size());
-            start = end;
-        }
+        auto [disk, diskEnds] = piecesWithCrLf(made.text, ends, false);
         written.disk.reset(std::move(disk), diskEnds);
     } else {
         written.disk.clear();

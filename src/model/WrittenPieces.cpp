@@ -1,5 +1,7 @@
 #include "WrittenPieces.h"
 
+#include "platform/Lists.h"
+
 #include <bit>
 
 namespace velorin::model {
@@ -156,10 +158,7 @@ void WrittenPieces::replaceRange(qsizetype first, qsizetype last, const QString 
     letGoOfSharedText(first, last);
     const qsizetype count = qsizetype(ends.size());
     const qsizetype oldLength = offsetOf(last) - offsetOf(first);
-    if (count != last - first) {
-        m_pieces.remove(first, last - first);
-        m_pieces.insert(first, count, Piece());
-    }
+    platform::resizeStretch(m_pieces, first, last - first, count);
     qsizetype start = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype end = ends[size_t(i)];
