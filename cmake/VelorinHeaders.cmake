@@ -11,7 +11,11 @@
 # SEES names libraries of the same folder that <target> links: their headers
 # are linked into this root too, since a header reached through the root
 # includes its neighbours by bare name ("Header.h"), which the compiler looks
-# up beside the link, not beside the source file.
+# up beside the link, not beside the source file. The root's folder is also a
+# PRIVATE include directory, so the library's own sources find those headers
+# by bare name wherever in the folder they lie: a folder's widget-free
+# library keeps its files in the folder's core/, where no widgets header lies
+# beside them, and its widgets include them as neighbours all the same.
 function(velorin_library_headers target)
     cmake_parse_arguments(ARG "" "" "SEES" ${ARGN})
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -32,5 +36,50 @@ function(velorin_library_headers target)
         get_filename_component(name ${header} NAME)
         file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${root}/${folder}/${name} SYMBOLIC)
     endforeach()
-    target_include_directories(${target} PUBLIC ${root})
+    target_include_directories(${target} PUBLIC ${root} PRIVATE ${root}/${folder})
+endfunction()
+
+# velorin_keep_widgets_out(<directories>...)
+#
+# The libraries defined in <directories> that do not link Qt6::Widgets,
+# directly or through what they link, may not include a QtWidgets header
+# either: Qt's include root is on every Qt target's path, so
+# <QtWidgets/QWidget> would be found there. Each such library gets, first on
+# its own path, a directory whose QtWidgets/qtwidgetsglobal.h stops the build;
+# every QtWidgets header that declares a widget includes that one.
+function(velorin_keep_widgets_out)
+    foreach(directory IN LISTS ARGN)
+        get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            if(NOT type STREQUAL "STATIC_LIBRARY")
+                continue()
+            endif()
+            _velorin_links_widgets(${target} links)
+            if(NOT links)
+                target_include_directories(${target} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/cmake/no-widgets)
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+# Sets <result> to TRUE when <target> links Qt6::Widgets, itself or through
+# the Velorin libraries it links.
+function(_velorin_links_widgets target result)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    set(found FALSE)
+    foreach(link IN LISTS links)
+        if(link STREQUAL "Qt6::Widgets" OR link STREQUAL "Qt::Widgets")
+            set(found TRUE)
+        elseif(link MATCHES "^velorin_" AND TARGET ${link})
+            _velorin_links_widgets(${link} below)
+            if(below)
+                set(found TRUE)
+            endif()
+        endif()
+        if(found)
+            break()
+        endif()
+    endforeach()
+    set(${result} ${found} PARENT_SCOPE)
 endfunction()
