@@ -159,6 +159,7 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
     m_history.close();
     disconnect(m_fileChanged);
     disconnect(m_fileReverted);
+    disconnect(m_inputWanted);
     // What was typed into the file shown until now is all it will get.
     m_autoSaveHold.reset();
     m_file = file;
@@ -172,6 +173,8 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
         return;
     m_fileChanged = connect(m_file.get(), &model::CSSFile::changed, this, &CodeSyncController::onFileChanged);
     m_fileReverted = connect(m_file.get(), &model::CSSFile::reverted, this, &CodeSyncController::onFileReverted);
+    m_inputWanted =
+        connect(m_file.get(), &model::CSSFile::inputCommitRequested, this, &CodeSyncController::applyPendingEdit);
 }
 
 void CodeSyncController::fillDocument(const QString &generated)
@@ -261,6 +264,7 @@ void CodeSyncController::documentChanged(qsizetype position, qsizetype removed, 
     if (!m_editPending) {
         m_editPending = true;
         m_pendingSince.start();
+        m_pendingInput = model::InputHold(m_file);
     }
     // Each keystroke of a burst moves the merge on, but not for ever.
     if (m_parseTimer->isActive() && m_pendingSince.elapsed() >= LongestWaitMs)
@@ -281,6 +285,9 @@ void CodeSyncController::applyPendingEdit()
     m_editPending = false;
     m_parseTimer->stop();
     const std::optional<TextChange> edit = std::exchange(m_pendingTextChange, std::nullopt);
+    // Let go once the merge has marked the file changed: until then the
+    // typing is what the file must not be read over.
+    model::InputHold typed = std::move(m_pendingInput);
     if (!m_file)
         return;
     const BeforeChange beforeChange = m_history.beforeMerge(m_file);

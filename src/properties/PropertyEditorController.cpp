@@ -75,6 +75,7 @@ PropertyEditorController::PropertyEditorController(workspace::Workspace *workspa
     m_lastShouldAddProperty = workspace->shouldAddProperty();
     m_lastShouldFocusPanel = workspace->shouldFocusPropertyPanel();
     connect(workspace, &workspace::Workspace::changed, this, &PropertyEditorController::workspaceChanged);
+    connect(this, &PropertyEditorController::changed, this, &PropertyEditorController::followOpenInput);
 }
 
 PropertyEditorController::~PropertyEditorController() = default;
@@ -222,6 +223,15 @@ void PropertyEditorController::workspaceChanged()
     if (shouldFocusPanel && !m_lastShouldFocusPanel)
         platform::postToMain(this, [this] { serveFocusPanelRequest(); });
     m_lastShouldFocusPanel = shouldFocusPanel;
+}
+
+void PropertyEditorController::followOpenInput()
+{
+    const bool open = m_file && (m_edit || m_isAddingProperty || m_isEditingSelector || m_showsMediaQuerySheet);
+    if (!open)
+        m_openInput.release();
+    else if (!m_openInput.holds(m_file))
+        m_openInput = model::InputHold(m_file);
 }
 
 void PropertyEditorController::serveAddPropertyRequest()
