@@ -133,8 +133,8 @@ void writeWhatAutoSaveWould(const workspace::WorkspaceRegistry &registry)
                                                      "another application changed it; its version was kept");
                 break;
             case model::CSSFile::DiskChange::Removed:
-                reason = QCoreApplication::translate("velorin::app::Application",
-                                                     "another application deleted or moved it");
+                reason =
+                    QCoreApplication::translate("velorin::app::Application", "another application deleted or moved it");
                 break;
             case model::CSSFile::DiskChange::None:
                 if (std::optional<QString> error = file->save())

@@ -22,11 +22,6 @@ namespace velorin::code {
 namespace {
 
 constexpr int JumpDelayMs = 50;
-// After a merge that took longer than this, the next waits for a pause in
-// typing.
-constexpr qint64 CheapMergeNs = 4'000'000;
-constexpr int PauseMs = 120;
-constexpr qint64 LongestWaitMs = 1000;
 
 // What a controller was left holding is given back to the system this long
 // after it went: its document is gone by then.
@@ -35,6 +30,7 @@ constexpr int ReturnMemoryDelayMs = 100;
 constexpr int MostShapingRestarts = 2;
 
 CodeSyncController::FillPacing fillPacing;
+CodeSyncController::MergePacing mergePacing;
 
 // Where a piece of text that starts at from and holds about size characters
 // ends: after the last line break within it, else after the first one past
@@ -96,6 +92,11 @@ CodeSyncController::ShownText CodeSyncController::shownText() const
 void CodeSyncController::setFillPacing(const FillPacing &pacing)
 {
     fillPacing = pacing;
+}
+
+void CodeSyncController::setMergePacing(const MergePacing &pacing)
+{
+    mergePacing = pacing;
 }
 
 CodeSyncController::CodeSyncController(CodeDocument *document, QObject *parent)
@@ -267,10 +268,10 @@ void CodeSyncController::documentChanged(qsizetype position, qsizetype removed, 
         m_pendingInput = model::InputHold(m_file);
     }
     // Each keystroke of a burst moves the merge on, but not for ever.
-    if (m_parseTimer->isActive() && m_pendingSince.elapsed() >= LongestWaitMs)
+    if (m_parseTimer->isActive() && m_pendingSince.elapsed() >= mergePacing.longestWaitMs)
         return;
     const qint64 expectedNs = m_statements.isValid() ? m_lastPieceNs : m_lastWholeNs;
-    m_parseTimer->start(expectedNs > CheapMergeNs ? PauseMs : 0);
+    m_parseTimer->start(expectedNs > mergePacing.cheapMergeNs ? mergePacing.pauseMs : 0);
 }
 
 void CodeSyncController::endEditing()

@@ -109,6 +109,18 @@ public:
     // For every fill and search started afterwards; tests make pieces small.
     static void setFillPacing(const FillPacing &pacing);
 
+    // When an edit is merged: on the next turn after a merge that took at
+    // most cheapMergeNs, else once typing pauses for pauseMs, at most
+    // longestWaitMs after the first edit of the burst. Tests make merges
+    // wait, to look at the time in between.
+    struct MergePacing
+    {
+        qint64 cheapMergeNs = 4'000'000;
+        int pauseMs = 120;
+        qint64 longestWaitMs = 1000;
+    };
+    static void setMergePacing(const MergePacing &pacing);
+
     // document: not owned; outlives every call into this controller, though
     // not necessarily the controller itself (its destructor does not touch
     // it).
@@ -234,8 +246,8 @@ private:
     bool m_merging = false; // the controller itself writes the model
     bool m_editPending = false;
     model::InputHold m_pendingInput; // while an edit is pending
-    QTimer *m_parseTimer;         // owned (child); single-shot
-    QElapsedTimer m_pendingSince; // since the first edit not merged yet
+    QTimer *m_parseTimer;            // owned (child); single-shot
+    QElapsedTimer m_pendingSince;    // since the first edit not merged yet
     // What the last merge took, of an edit read in its piece and of the
     // whole text.
     qint64 m_lastPieceNs = 0;

@@ -122,6 +122,11 @@ bool CSSFile::reloadIfChangedOnDisk()
         setOtherVersionOnDisk(false, std::nullopt);
         return false;
     }
+    // Unsaved work keeps the file as it is whatever the text: the version
+    // last read or written by its stamp, though the stamp is too recent to
+    // be sure, is not read to find out (a save reads it before it writes).
+    if (hasPendingChanges() && !isChangedOnDisk() && current && m_diskStamp && current->sameVersion(*m_diskStamp))
+        return false;
     // The other version found before, untouched since: not read again.
     const auto foundBefore = [&current](const std::optional<platform::FileStamp> &stamp) {
         return current && stamp && current->sameVersion(*stamp) && !stamp->recent;

@@ -227,7 +227,10 @@ void PropertyEditorController::workspaceChanged()
 
 void PropertyEditorController::followOpenInput()
 {
-    const bool open = m_file && (m_edit || m_isAddingProperty || m_isEditingSelector || m_showsMediaQuerySheet);
+    // An add row holds input once something is typed into it; the empty
+    // one that opens after each added declaration holds none.
+    const bool adding = m_isAddingProperty && (!m_newPropertyName.isEmpty() || !m_newPropertyValue.isEmpty());
+    const bool open = m_file && (m_edit || adding || m_isEditingSelector || m_showsMediaQuerySheet);
     if (!open)
         m_openInput.release();
     else if (!m_openInput.holds(m_file))

@@ -73,8 +73,8 @@ enum class EditCommit {
 // before its first live write and committed as a step that can be undone
 // and redone.
 //
-// While a row is being edited, the add row, the selector field or the
-// media-query sheet is open, the shown file has unfinished input
+// While a row is being edited, the add row holds text, or the selector
+// field or the media-query sheet is open, the shown file has unfinished input
 // (InputHold): another program's version of it is not read meanwhile.
 //
 // The one-shot workspace requests shouldAddProperty and
