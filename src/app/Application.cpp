@@ -17,6 +17,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace velorin::app {
 
@@ -101,6 +102,20 @@ private:
 // changes while auto-save is on, or whose auto-save is pending, unless the
 // file on disk was changed or removed by another program since it was read
 // or saved. Failed writes leave the file as it is; nobody can be told.
+// Typing not yet in a model (the code tab merges after a pause) goes in.
+void commitPendingInput(const workspace::WorkspaceRegistry &registry)
+{
+    const QList<workspace::WorkspacePtr> workspaces = registry.all();
+    for (const workspace::WorkspacePtr &workspace : workspaces) {
+        const QList<model::CSSFilePtr> files = workspace->files();
+        for (const model::CSSFilePtr &file : files)
+            file->commitPendingInput();
+    }
+}
+
+// Writes what auto-save would, and says on standard error which files with
+// unsaved changes it could not write and why: nobody is left to ask, and
+// the edits end with the process.
 void writeWhatAutoSaveWould(const workspace::WorkspaceRegistry &registry)
 {
     const bool autoSave = model::AppPreferences::shared().autoSave();
@@ -111,11 +126,30 @@ void writeWhatAutoSaveWould(const workspace::WorkspaceRegistry &registry)
         for (const model::CSSFilePtr &file : files) {
             if (!file->hasUnsavedChanges() || !(autoSave || file->isAutoSavePending()))
                 continue;
-            if (file->diskChange() != model::CSSFile::DiskChange::None)
+            QString reason;
+            switch (file->diskChange()) {
+            case model::CSSFile::DiskChange::Modified:
+                reason = QCoreApplication::translate("velorin::app::Application",
+                                                     "another application changed it; its version was kept");
+                break;
+            case model::CSSFile::DiskChange::Removed:
+                reason =
+                    QCoreApplication::translate("velorin::app::Application", "another application deleted or moved it");
+                break;
+            case model::CSSFile::DiskChange::None:
+                if (std::optional<QString> error = file->save())
+                    reason = std::move(*error);
+                break;
+            }
+            if (reason.isEmpty())
                 continue;
-            (void)file->save();
+            const QString line = QCoreApplication::translate("velorin::app::Application",
+                                                             "Velorin: the changes to %1 could not be saved: %2")
+                                     .arg(file->url().toLocalFile(), reason);
+            std::fputs(qPrintable(line + u'\n'), stderr);
         }
     }
+    std::fflush(stderr);
 }
 
 QUrl folderOf(const QUrl &file)
@@ -407,6 +441,7 @@ void Application::quitWithoutQuestions()
     terminate();
     workspace::WorkspaceRegistry &registry = workspace::WorkspaceRegistry::shared();
     SavesUnderWay::waitFor();
+    commitPendingInput(registry);
     registry.settleAllFiles();
     writeWhatAutoSaveWould(registry);
     // What was written of the session since.

@@ -358,9 +358,9 @@ void MainWindow::updateTitle()
     QString title = file ? file->name() : tr("Velorin");
     // A name that holds the mark's placeholder shows it as written.
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    // What the window shows is not what is on disk, and cannot be read from
-    // there (see the sidebar row's tooltip).
-    if (file && file->unreadableVersionOnDisk())
+    // What the window shows is not what is on disk, which another program
+    // wrote (see the sidebar row's tooltip).
+    if (file && file->isChangedOnDisk())
         title = tr("%1 (Changed on Disk)").arg(title);
     title += QStringLiteral("[*]");
     if (windowTitle() != title)

@@ -301,9 +301,17 @@ void WindowCommands::followState(QMenu *fileMenu, QMenu *editMenu)
     // undo or redo key arrives (eventFilter()).
     connect(qApp, &QApplication::focusChanged, this, &WindowCommands::updateEditItems);
     connect(editMenu, &QMenu::aboutToShow, this, &WindowCommands::updateEditItems);
-    connect(fileMenu, &QMenu::aboutToShow, this, &WindowCommands::update);
+    connect(fileMenu, &QMenu::aboutToShow, this, &WindowCommands::takePendingInput);
     connect(&workspace::RecentFoldersStore::shared(), &workspace::RecentFoldersStore::changed, this,
             &WindowCommands::rebuildOpenRecentMenu);
+}
+
+void WindowCommands::takePendingInput()
+{
+    const QList<model::CSSFilePtr> files = m_workspace->files();
+    for (const model::CSSFilePtr &file : files)
+        file->commitPendingInput();
+    update();
 }
 
 void WindowCommands::save()
@@ -313,6 +321,9 @@ void WindowCommands::save()
     // A large file is written on another thread and reported when written.
     const QPointer<WindowCommands> self(this);
     const model::CSSFilePtr file = m_workspace->selectedFile();
+    // What the window shows is what is written.
+    if (file)
+        file->commitPendingInput();
     if (file && file->savesInBackground()) {
         // Closing and quitting wait for it before they ask about unsaved files.
         SavesUnderWay::started(file);
@@ -333,6 +344,14 @@ void WindowCommands::save()
 void WindowCommands::saveAll()
 {
     const QPointer<WindowCommands> self(this);
+    // Save All writes the files found unsaved: an edit's comparison still
+    // to run is run now.
+    const QList<model::CSSFilePtr> files = m_workspace->files();
+    for (const model::CSSFilePtr &file : files) {
+        file->commitPendingInput();
+        if (file->hasPendingChanges())
+            file->settle();
+    }
     const QList<workspace::FileSaveFailure> failures = m_workspace->saveAllFiles();
     if (self)
         workspace::FileSaving::report(failures, m_window);
@@ -357,10 +376,16 @@ void WindowCommands::update()
     const bool hasFolder = m_workspace->folderUrl().has_value();
     const model::CSSFilePtr &file = m_workspace->selectedFile();
     const bool selectedDirty = file && file->hasUnsavedChanges();
+    // An edit whose comparison has not run yet (it runs on a later turn)
+    // may leave the file unsaved: Save is offered for it already, so that
+    // the key pressed right after the edit is not lost.
+    const bool selectedMayBeDirty = file && (selectedDirty || file->hasPendingChanges());
+    const bool anyMayBeDirty = std::any_of(m_workspace->files().cbegin(), m_workspace->files().cend(),
+                                           [](const model::CSSFilePtr &each) { return each->hasPendingChanges(); });
     m_newFile->setEnabled(hasFolder);
     m_closeProject->setEnabled(hasFolder);
-    m_save->setEnabled(selectedDirty);
-    m_saveAll->setEnabled(m_workspace->hasAnyUnsavedChanges());
+    m_save->setEnabled(selectedMayBeDirty);
+    m_saveAll->setEnabled(anyMayBeDirty);
     m_revert->setEnabled(selectedDirty);
     m_newRuleset->setEnabled(file != nullptr);
     m_newProperty->setEnabled(m_workspace->selectedRuleset() != nullptr);
@@ -515,8 +540,15 @@ bool WindowCommands::eventFilter(QObject *watched, QEvent *event)
         || static_cast<QWidget *>(watched)->window() != m_window)
         return QObject::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    const bool isUndo = key->matches(QKeySequence::Undo);
     const QKeySequence typed(key->keyCombination());
+    // The save keys find the actions enabled for typing that has not reached
+    // the model yet, or whose comparison runs on a later turn: they save
+    // what the window shows.
+    if (m_save->shortcuts().contains(typed) || m_saveAll->shortcuts().contains(typed)) {
+        takePendingInput();
+        return QObject::eventFilter(watched, event);
+    }
+    const bool isUndo = key->matches(QKeySequence::Undo);
     if (!isUndo && !m_redo->shortcuts().contains(typed))
         return QObject::eventFilter(watched, event);
     // A key the field leaves to the window (Ctrl+Y in a line edit where the

@@ -107,6 +107,9 @@ private:
     // changes.
     void followState(QMenu *fileMenu, QMenu *editMenu);
 
+    // Puts what is typed and not in the model yet (the code tab's pending
+    // edit) into every file of the window, and brings the items up to date.
+    void takePendingInput();
     void save();
     void saveAll();
     void openFolder();

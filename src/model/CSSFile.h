@@ -25,8 +25,8 @@ class BackgroundSave;
 // One stylesheet of the open folder. Held by std::shared_ptr.
 //
 // changed() is emitted once for every write of rulesets or
-// hasUnsavedChanges and for every change of isMissingOnDisk or
-// unreadableVersionOnDisk, after the value is stored. url, originalContent and the comment lists are plain fields and
+// hasUnsavedChanges and for every change of isMissingOnDisk,
+// unreadableVersionOnDisk or hasOtherVersionOnDisk, after the value is stored. url, originalContent and the comment lists are plain fields and
 // announce nothing; changes inside a ruleset are announced by the ruleset
 // only. Writes of the rulesets and the comment lists advance modelRevision().
 //
@@ -104,10 +104,23 @@ public:
     // must not be thrown away, nor raced, by reading the disk again. Also
     // true until the turn a step was queued for has come when settle() ran
     // it early: the event loop still holds a call for the file until then.
+    // Input typed into an editor of the file and not in the model yet
+    // (hasUnfinishedInput()) counts as well.
     bool hasPendingChanges() const
     {
-        return m_hasUnsavedChanges || !m_queuedSteps.isEmpty() || m_settledSteps > 0 || m_runningSave;
+        return m_hasUnsavedChanges || !m_queuedSteps.isEmpty() || m_settledSteps > 0 || m_runningSave
+            || m_inputHolds > 0;
     }
+
+    // Whether an editor holds input for the file that is not in the model
+    // yet (see InputHold, which calls holdInput() and releaseInput()).
+    bool hasUnfinishedInput() const { return m_inputHolds > 0; }
+    void holdInput();
+    void releaseInput();
+    // Asks the editors whose unfinished input can go into the model at once
+    // (the code tab's typing not merged yet) to put it there now, before
+    // this returns: for a save of what the window shows.
+    void commitPendingInput();
 
     // Waits for a running save to end, then runs now, in order, the queued
     // steps that would run on the next turns of the main event loop (an
@@ -138,7 +151,9 @@ public:
     // When the file at url is another version that can be read and the file
     // has no pending changes, takes that text as originalContent and its
     // rules and comments as the model's (new objects; the dirty flag stays
-    // false) and returns true. When it is another version that cannot be
+    // false) and returns true. When it has pending changes (unsaved edits,
+    // unfinished input), they are kept and the file is marked
+    // (hasOtherVersionOnDisk()). When it is another version that cannot be
     // read as text and the file has no pending changes, reads nothing into
     // the model and marks the file (unreadableVersionOnDisk()); a file
     // already marked is looked at again whatever its changes, and loses the
@@ -156,6 +171,17 @@ public:
     // Cleared when the file is saved, reverted or read anew, or goes
     // missing.
     const std::optional<platform::TextFile::ReadFailure> &unreadableVersionOnDisk() const { return m_unreadableOnDisk; }
+
+    // Whether the file on disk is another version, readable, than the one
+    // last read or written, which reloadIfChangedOnDisk() did not read
+    // because the file has pending changes: the model keeps them, and a save
+    // asks before it overwrites the other version. Cleared when the file is
+    // saved, reverted or read anew, when the disk holds the version last
+    // read again, and when the file goes missing.
+    bool hasOtherVersionOnDisk() const { return m_otherVersionOnDisk; }
+    // Either kind of other version: what the window marks as changed on
+    // disk.
+    bool isChangedOnDisk() const { return m_otherVersionOnDisk || m_unreadableOnDisk.has_value(); }
 
     // Set by the workspace while the file, with its unsaved changes, is kept
     // although it vanished from disk; a successful save clears it.
@@ -349,6 +375,11 @@ Q_SIGNALS:
     // disk's rulesets in place: undo steps made for the rulesets it replaced
     // can no longer apply.
     void reverted();
+    // The last hold on unfinished input went: the input was committed (then
+    // an edit's markChanged() has been called) or abandoned.
+    void inputFinished();
+    // See commitPendingInput().
+    void inputCommitRequested();
 
 private:
     // After the list of rulesets was set or edited: the model's and the
@@ -416,6 +447,9 @@ private:
     void setHasUnsavedChanges(bool hasUnsavedChanges);
     void setUnreadableOnDisk(std::optional<platform::TextFile::ReadFailure> failure,
                              std::optional<platform::FileStamp> stamp);
+    // Marks (stamp: of the other version, when known) or clears
+    // hasOtherVersionOnDisk(), announcing a flip.
+    void setOtherVersionOnDisk(bool other, std::optional<platform::FileStamp> stamp);
     // After a successful write: the file on disk is the version written, so
     // neither missing nor unreadable. A slot may drop the file.
     void noteWrittenOnDisk();
@@ -474,6 +508,9 @@ private:
     bool m_missingOnDisk = false;
     std::optional<platform::TextFile::ReadFailure> m_unreadableOnDisk;
     std::optional<platform::FileStamp> m_unreadableStamp; // of that version, when known
+    bool m_otherVersionOnDisk = false;
+    std::optional<platform::FileStamp> m_otherVersionStamp; // of that version, when known
+    int m_inputHolds = 0;
     std::optional<QString> m_vanishedFolder;
     bool m_autoSaveFailureReported = false;
     QStringList m_headerComments;

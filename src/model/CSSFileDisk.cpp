@@ -35,6 +35,8 @@ void CSSFile::takeDiskVersion(platform::TextFile::Contents contents, const QByte
 {
     m_unreadableOnDisk.reset();
     m_unreadableStamp.reset();
+    m_otherVersionOnDisk = false;
+    m_otherVersionStamp.reset();
     m_originalContent = utf8.isNull() ? KeptText(contents.text) : KeptText(contents.text, utf8);
     ++m_diskVersion;
     m_written->original.forget();
@@ -109,45 +111,59 @@ void CSSFile::checkDiskInBackground(std::function<void(DiskChange)> done)
 
 bool CSSFile::reloadIfChangedOnDisk()
 {
-    // A running save's end tells what is on disk; unsaved work is not
-    // thrown away for another program's version.
-    if (m_runningSave || (hasPendingChanges() && !m_unreadableOnDisk))
+    // A running save's end tells what is on disk.
+    if (m_runningSave)
         return false;
     const QString path = m_url.toLocalFile();
     const std::optional<platform::FileStamp> current = platform::TextFile::stamp(path);
     if (!mayDifferOnDisk(current)) {
         // The version last read or written is back.
         setUnreadableOnDisk(std::nullopt, std::nullopt);
+        setOtherVersionOnDisk(false, std::nullopt);
         return false;
     }
-    // The unreadable version found before, untouched since: not read again.
-    if (m_unreadableOnDisk && current && m_unreadableStamp && current->sameVersion(*m_unreadableStamp)
-        && !m_unreadableStamp->recent)
+    // Unsaved work keeps the file as it is whatever the text: the version
+    // last read or written by its stamp, though the stamp is too recent to
+    // be sure, is not read to find out (a save reads it before it writes).
+    if (hasPendingChanges() && !isChangedOnDisk() && current && m_diskStamp && current->sameVersion(*m_diskStamp))
         return false;
+    // The other version found before, untouched since: not read again.
+    const auto foundBefore = [&current](const std::optional<platform::FileStamp> &stamp) {
+        return current && stamp && current->sameVersion(*stamp) && !stamp->recent;
+    };
+    if ((m_unreadableOnDisk && foundBefore(m_unreadableStamp))
+        || (m_otherVersionOnDisk && hasPendingChanges() && foundBefore(m_otherVersionStamp)))
+        return false;
+    // Unsaved work is not thrown away for another program's version; it is
+    // only read to tell whether it is another version.
     platform::TextFile::ReadResult read = platform::TextFile::readText(path);
     if (!read.contents) {
         // Gone, or no file any more: the workspace's own concern. Text that
         // cannot be read is shown as the version last read, marked, so that
         // nobody takes it for what is on disk.
         if (read.failure == platform::TextFile::ReadFailure::NotText
-            || read.failure == platform::TextFile::ReadFailure::CannotRead)
+            || read.failure == platform::TextFile::ReadFailure::CannotRead) {
+            setOtherVersionOnDisk(false, std::nullopt);
             setUnreadableOnDisk(read.failure, current);
+        }
         return false;
     }
     platform::TextFile::Contents &contents = *read.contents;
     if (m_originalContent.equals(contents.text)) {
         m_diskStamp = contents.stamp;
         setUnreadableOnDisk(std::nullopt, std::nullopt);
+        setOtherVersionOnDisk(false, std::nullopt);
         return false;
     }
     if (hasPendingChanges()) {
-        // Readable again, though another version: the edits stay, and a
-        // save asks before it overwrites it, as for any other change.
+        // The edits, and what is being typed, stay; the file is marked at
+        // once, and a save asks before it overwrites the other version.
         setUnreadableOnDisk(std::nullopt, std::nullopt);
+        setOtherVersionOnDisk(true, contents.stamp);
         return false;
     }
     CSSParseResult parsed = CSSParser::parseFull(contents.text);
-    const bool wasUnreadable = m_unreadableOnDisk.has_value();
+    const bool wasMarked = isChangedOnDisk();
     takeDiskVersion(std::move(contents), parsed.utf8);
     const QPointer<CSSFile> alive(this);
     setRulesets(std::move(parsed.rulesets));
@@ -157,7 +173,7 @@ bool CSSFile::reloadIfChangedOnDisk()
     if (!alive)
         return true;
     setTrailerComments(std::move(parsed.trailerComments));
-    if (alive && wasUnreadable)
+    if (alive && wasMarked)
         Q_EMIT changed();
     if (alive)
         Q_EMIT reverted();
@@ -174,11 +190,23 @@ void CSSFile::setUnreadableOnDisk(std::optional<platform::TextFile::ReadFailure>
     Q_EMIT changed();
 }
 
+void CSSFile::setOtherVersionOnDisk(bool other, std::optional<platform::FileStamp> stamp)
+{
+    m_otherVersionStamp = other ? stamp : std::nullopt;
+    if (m_otherVersionOnDisk == other)
+        return;
+    m_otherVersionOnDisk = other;
+    Q_EMIT changed();
+}
+
 void CSSFile::noteWrittenOnDisk()
 {
-    const bool wasUnreadable = std::exchange(m_unreadableOnDisk, std::nullopt).has_value();
+    const bool wasMarked = isChangedOnDisk();
+    m_unreadableOnDisk.reset();
     m_unreadableStamp.reset();
-    if (m_missingOnDisk || !wasUnreadable) {
+    m_otherVersionOnDisk = false;
+    m_otherVersionStamp.reset();
+    if (m_missingOnDisk || !wasMarked) {
         setMissingOnDisk(false);
         return;
     }
@@ -197,6 +225,8 @@ void CSSFile::setMissingOnDisk(bool missing)
     if (missing) {
         m_unreadableOnDisk.reset();
         m_unreadableStamp.reset();
+        m_otherVersionOnDisk = false;
+        m_otherVersionStamp.reset();
     }
     Q_EMIT changed();
 }
@@ -323,6 +353,23 @@ void CSSFile::releaseAutoSave()
         return;
     // What the edit left decides: taken back, there is nothing to save.
     markChanged();
+}
+
+void CSSFile::holdInput()
+{
+    ++m_inputHolds;
+}
+
+void CSSFile::releaseInput()
+{
+    if (m_inputHolds == 0 || --m_inputHolds > 0)
+        return;
+    Q_EMIT inputFinished();
+}
+
+void CSSFile::commitPendingInput()
+{
+    Q_EMIT inputCommitRequested();
 }
 
 void CSSFile::autoSave()

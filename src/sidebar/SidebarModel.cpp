@@ -349,18 +349,18 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
     case UnreadableReasonRole:
         return isUnreadable ? unreadableReason(item->failure) : QString();
     case ChangedOnDiskRole:
-        return isFile && item->file->unreadableVersionOnDisk() ? tr("Changed on disk") : QString();
+        return isFile && item->file->isChangedOnDisk() ? tr("Changed on disk") : QString();
     case Qt::ToolTipRole:
         if (isFile && item->file->isMissingOnDisk())
             return tr("This file is no longer on disk. Save writes it again; Revert to Saved lets it go.");
-        if (isFile && item->file->unreadableVersionOnDisk())
-            return changedOnDiskExplanation(*item->file->unreadableVersionOnDisk());
+        if (isFile && item->file->isChangedOnDisk())
+            return changedOnDiskExplanation(*item->file);
         if (isUnreadable)
             return unreadableReason(item->failure);
         return {};
     case Qt::AccessibleDescriptionRole:
-        if (isFile && item->file->unreadableVersionOnDisk())
-            return changedOnDiskExplanation(*item->file->unreadableVersionOnDisk());
+        if (isFile && item->file->isChangedOnDisk())
+            return changedOnDiskExplanation(*item->file);
         if (isUnreadable)
             return unreadableReason(item->failure);
         return {};
@@ -527,11 +527,15 @@ QString SidebarModel::unreadableReason(platform::TextFile::ReadFailure failure)
     return tr("Cannot be read");
 }
 
-QString SidebarModel::changedOnDiskExplanation(platform::TextFile::ReadFailure failure)
+QString SidebarModel::changedOnDiskExplanation(const model::CSSFile &file)
 {
-    return tr("Another application changed this file, and its new version cannot be read (%1). Shown is the "
-              "version read before; Save asks before it replaces the new one.")
-        .arg(unreadableReason(failure));
+    if (const std::optional<platform::TextFile::ReadFailure> &failure = file.unreadableVersionOnDisk()) {
+        return tr("Another application changed this file, and its new version cannot be read (%1). Shown is the "
+                  "version read before; Save asks before it replaces the new one.")
+            .arg(unreadableReason(*failure));
+    }
+    return tr("Another application changed this file. Your unsaved changes are kept; Save asks before it "
+              "replaces the new version, and Revert to Saved reads it.");
 }
 
 QModelIndex SidebarModel::indexOfFile(const model::CSSFile *file) const

@@ -53,8 +53,9 @@ public:
         MissingRole,                 // bool, file rows: gone from disk, kept for its edits
         UnreadableReasonRole,        // QString, unreadable rows: why ("Not UTF-8 text"); else empty
         // QString, file rows whose version on disk, written by another
-        // program, cannot be read (CSSFile::unreadableVersionOnDisk()): the
-        // short mark ("Changed on disk"); else empty.
+        // program, was not read, because it cannot be or because the file
+        // keeps unsaved edits (CSSFile::isChangedOnDisk()): the short mark
+        // ("Changed on disk"); else empty.
         ChangedOnDiskRole,
     };
 
@@ -97,9 +98,9 @@ public:
     QModelIndex indexOfFile(const model::CSSFile *file) const;
     // What an unreadable row shows for failure.
     static QString unreadableReason(platform::TextFile::ReadFailure failure);
-    // The tooltip of a file row whose version on disk cannot be read, for
-    // failure.
-    static QString changedOnDiskExplanation(platform::TextFile::ReadFailure failure);
+    // The tooltip of a file row whose version on disk, written by another
+    // program, was not read (CSSFile::isChangedOnDisk()).
+    static QString changedOnDiskExplanation(const model::CSSFile &file);
     // The row of the folder whose path (FilePaths::path of its URL) is path.
     QModelIndex indexOfFolder(const QString &path) const;
 

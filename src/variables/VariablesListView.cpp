@@ -328,7 +328,11 @@ VariableRow *VariablesListView::openRow(const VariableEntry &entry)
     if (!row) {
         row = new VariableRow(entry, callbacksFor(entry), viewport());
         m_rows.insert(entry.propertyId, row);
-        connect(row, &VariableRow::editingChanged, this, [this, row] { rowEditingChanged(row); });
+        const std::weak_ptr<model::CSSFile> file = m_controller->file();
+        connect(row, &VariableRow::editingChanged, this, [this, row, file] {
+            followRowInput(row, file.lock());
+            rowEditingChanged(row);
+        });
         connect(row, &VariableRow::focusLeaving, this,
                 [this, row](VariableRow::FocusExit exit) { takeFocusFrom(row, exit); });
         row->setShowsFocusFrame(focusFrameId() == entry.propertyId);
@@ -340,6 +344,15 @@ VariableRow *VariablesListView::openRow(const VariableEntry &entry)
     m_idleRowId = entry.propertyId;
     placeRows();
     return row;
+}
+
+void VariablesListView::followRowInput(const VariableRow *row, const model::CSSFilePtr &file)
+{
+    const DeclarationId id = row->entry().propertyId;
+    if (!row->isEditing() || !file)
+        m_openInputs.remove(id);
+    else if (!m_openInputs.contains(id))
+        m_openInputs.insert(id, std::make_shared<model::InputHold>(file));
 }
 
 void VariablesListView::rowEditingChanged(VariableRow *row)
@@ -380,6 +393,7 @@ void VariablesListView::dropRow(const DeclarationId &id)
     // What is typed in its value field is stored as on a loss of the focus;
     // the widget goes on the next turn, away from whatever event is running.
     row->finish();
+    m_openInputs.remove(id);
     platform::postToMain(row, [row] {
         row->hide();
         row->deleteLater();

@@ -4,6 +4,7 @@
 #include "VariableRow.h"
 
 #include "model/CSSFile.h"
+#include "model/InputHold.h"
 
 #include <QHash>
 #include <QListView>
@@ -133,6 +134,10 @@ private:
     // kept without an open field, and the previous such row goes.
     VariableRow *openRow(const VariableEntry &entry);
     void rowEditingChanged(VariableRow *row);
+    // While a field of row is open, the file the row was made for has
+    // unfinished input (InputHold): another program's version of it is not
+    // read meanwhile.
+    void followRowInput(const VariableRow *row, const model::CSSFilePtr &file);
     void placeRows();
     // Takes a row widget away on the next turn (its field commits on the
     // way out, as on any loss of focus).
@@ -146,6 +151,8 @@ private:
 
     QHash<canvas::DeclarationId, VariableRow *> m_rows; // owned (viewport children)
     std::optional<canvas::DeclarationId> m_idleRowId;   // the row kept without an open field
+    // One per row with an open field; shared only to be held in a QHash.
+    QHash<canvas::DeclarationId, std::shared_ptr<model::InputHold>> m_openInputs;
 
     // The current variable as it was last set, kept across model resets,
     // and its flat index, where the focus stays when the variable goes.

@@ -490,12 +490,19 @@ void Workspace::followFile(const CSSFilePtr &file)
         if (const CSSFilePtr failed = weak.lock())
             reportAutoSaveFailure(failed, reason);
     }));
-    // A file kept only for its unsaved edits goes once they are thrown away.
-    connections.append(connect(file.get(), &model::CSSFile::dirtyChanged, this, [this, weak](bool dirty) {
+    // A file kept only for its unsaved edits goes once they are thrown away;
+    // one kept over another program's version is read again once nothing
+    // is left to keep (the input abandoned, the edits taken back).
+    const auto lookAgain = [this, weak] {
         const CSSFilePtr changed = weak.lock();
-        if (!dirty && changed && changed->isMissingOnDisk())
+        if (changed && (changed->isMissingOnDisk() || changed->hasOtherVersionOnDisk()))
             m_rescan->scheduleRescanOf(FilePaths::removingLastComponent(FilePaths::path(changed->url())));
+    };
+    connections.append(connect(file.get(), &model::CSSFile::dirtyChanged, this, [lookAgain](bool dirty) {
+        if (!dirty)
+            lookAgain();
     }));
+    connections.append(connect(file.get(), &model::CSSFile::inputFinished, this, lookAgain));
     const model::CSSFile *followed = file.get();
     connections.append(
         connect(followed, &model::CSSFile::reverted, this, [this, followed] { Q_EMIT fileEditsDiscarded(followed); }));

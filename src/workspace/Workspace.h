@@ -66,8 +66,12 @@ class FolderWatch;
 // the folder's path as their vanishedFolder(), so that saving one asks
 // before it makes the folder again (see FileSaving).
 // A file changed on disk by another program is read again when it has no
-// unsaved edits; one that has them keeps them, and saving it asks before it
-// overwrites the other version (see FileSaving). One rewritten as something
+// unsaved edits; one that has them keeps them, marked at once
+// (CSSFile::hasOtherVersionOnDisk()), and saving it asks before it
+// overwrites the other version (see FileSaving). Input typed into an editor
+// and not in the model yet (CSSFile::hasUnfinishedInput()) counts as unsaved
+// edits; once it is committed or abandoned, the file is looked at again: it
+// is read anew if nothing is left unsaved, else stays marked. One rewritten as something
 // that cannot be read as text keeps the version read before, marked
 // (CSSFile::unreadableVersionOnDisk()), and saving it asks the same. An auto-save that fails or
 // leaves another program's change alone is reported once in an alert.

@@ -1,5 +1,6 @@
 #include "ScanWaiting.h"
 #include "AppFixture.h"
+#include "ScratchMount.h"
 #include "ScriptedAlerts.h"
 #include "TemporarySettings.h"
 
@@ -9,9 +10,13 @@
 #include "sidebar/SidebarView.h"
 
 #include <QEventLoop>
+#include <QTemporaryFile>
 #include <QThreadPool>
 
 #include <csignal>
+#include <cstring>
+
+#include <unistd.h>
 
 using namespace velorin;
 using app::Application;
@@ -120,6 +125,7 @@ private Q_SLOTS:
     void signalQuitsWithoutQuestions_data();
     void signalQuitsWithoutQuestions();
     void signalCancelsTheOpenQuestion();
+    void signalQuitNamesTheFilesNotWritten();
 
 private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
@@ -135,6 +141,7 @@ private:
 
 void tst_Application::initTestCase()
 {
+    test::ScratchMount::isolateMounts();
     QVERIFY(m_settings.isValid());
 }
 
@@ -748,6 +755,83 @@ void tst_Application::signalCancelsTheOpenQuestion()
     QCOMPARE(m_quitRequests, 1);
     QVERIFY(workspace::Workspace::isTerminating());
     QCOMPARE(test::readFile(path(QStringLiteral("other/c.css"))), QByteArray("a{color:red}"));
+}
+
+namespace {
+
+// What the process writes to its standard error while it lives, read from
+// a file put in its place.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        if (m_file.open() && m_saved >= 0)
+            ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
+
+// Ended by a signal with auto-save on and the disk full: what could not be
+// written is named on standard error with the reason, and the file on disk
+// is the one it was.
+void tst_Application::signalQuitNamesTheFilesNotWritten()
+{
+    test::ScratchMount disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    const QString root = disk.filePath(QStringLiteral("site"));
+    QVERIFY(test::makeEntries(root, {QStringLiteral("a.css"), QStringLiteral("b.css")}));
+    test::ScriptedAlerts alerts;
+    model::AppPreferences::shared().setAutoSave(true);
+    m_application->listenForTerminationSignals();
+    MainWindow *window = m_application->openWindow(QUrl::fromLocalFile(root), std::nullopt);
+    QVERIFY(test::waitForScans(*window->workspace()));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    const model::CSSFilePtr a = workspace->files().at(0);
+    const model::CSSFilePtr b = workspace->files().at(1);
+    editFirstValue(*b, QStringLiteral("lime"));
+    QTRY_VERIFY(b->hasUnsavedChanges());
+    QVERIFY(disk.fill());
+
+    StandardErrorCapture standardError;
+    QCOMPARE(std::raise(SIGTERM), 0);
+    QTRY_COMPARE(m_quitRequests, 1);
+    const QString said = standardError.text();
+
+    QCOMPARE(alerts.alertRequests.size(), 0);
+    const QString bPath = QDir(root).filePath(QStringLiteral("b.css"));
+    QVERIFY2(said.contains(QStringLiteral("Velorin: the changes to %1 could not be saved: %2")
+                               .arg(bPath, QString::fromLocal8Bit(std::strerror(ENOSPC)))),
+             qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("a.css")), qPrintable(said));
+    QCOMPARE(test::readFile(bPath), QByteArray("a{color:red}"));
+    QVERIFY(b->hasUnsavedChanges());
+    QVERIFY(!a->hasUnsavedChanges());
 }
 
 QTEST_MAIN(tst_Application)

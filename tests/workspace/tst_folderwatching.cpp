@@ -451,6 +451,9 @@ void tst_FolderWatching::changedFileIsReadAgain()
     QTRY_COMPARE(a->originalContent(), QStringLiteral("z{margin:2}"));
 }
 
+// Another program rewrites a file with unsaved edits: the edits stay, and
+// the file is marked as changed on disk at once, until the disk holds the
+// version read before again.
 void tst_FolderWatching::changedFileWithEditsKeepsThem()
 {
     open({QStringLiteral("a.css")});
@@ -458,15 +461,25 @@ void tst_FolderWatching::changedFileWithEditsKeepsThem()
     editFirstValue(*a, QStringLiteral("blue"));
     QTRY_VERIFY(a->hasUnsavedChanges());
     const QString edited = a->generateCSS();
+    QSignalSpy changed(m_workspace.get(), &Workspace::changed);
 
     write(QStringLiteral("a.css"), "x{margin:0}");
     write(QStringLiteral("marker.css"));
     QTRY_COMPARE(relativePaths(*m_workspace, m_root).size(), 2);
 
+    QVERIFY(a->hasOtherVersionOnDisk());
+    QVERIFY(a->isChangedOnDisk());
+    QVERIFY(!a->unreadableVersionOnDisk());
+    QVERIFY(!changed.isEmpty()); // the window follows the selected file
     QCOMPARE(a->generateCSS(), edited);
     QCOMPARE(a->originalContent(), QStringLiteral("a{color:red}"));
     QVERIFY(a->hasUnsavedChanges());
     QCOMPARE(a->diskChange(), velorin::model::CSSFile::DiskChange::Modified);
+
+    write(QStringLiteral("a.css"), "a{color:red}");
+    QTRY_VERIFY(!a->hasOtherVersionOnDisk());
+    QCOMPARE(a->generateCSS(), edited);
+    QCOMPARE(a->diskChange(), velorin::model::CSSFile::DiskChange::None);
 }
 
 void tst_FolderWatching::cleanFileRewrittenAsOtherTextIsMarked_data()
@@ -558,9 +571,11 @@ void tst_FolderWatching::markGoesWhenTheDiskCanBeReadAgain()
         QCOMPARE(a->diskChange(), velorin::model::CSSFile::DiskChange::None);
         break;
     case ReadableAgain::RewrittenAsUtf8WithEdits:
-        // The edits stay; a save asks before it overwrites the new version.
+        // The edits stay, marked; a save asks before it overwrites the new
+        // version.
         QCOMPARE(a->generateCSS(), edited);
         QVERIFY(a->hasUnsavedChanges());
+        QVERIFY(a->hasOtherVersionOnDisk());
         QCOMPARE(a->diskChange(), velorin::model::CSSFile::DiskChange::Modified);
         break;
     }

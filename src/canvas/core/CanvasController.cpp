@@ -44,7 +44,21 @@ CanvasController::CanvasController(workspace::Workspace *workspace, platform::Un
     connect(m_workspace, &workspace::Workspace::selectedRulesetChanged, this, &CanvasController::focusDidChange);
     connect(m_workspace, &workspace::Workspace::changed, this, &CanvasController::requestsDidChange);
     connect(this, &CanvasController::stateChanged, this, &CanvasController::searchFocusDidChange);
+    connect(this, &CanvasController::stateChanged, this, &CanvasController::followOpenInput);
+    connect(m_workspace, &workspace::Workspace::selectedFileChanged, this, &CanvasController::followOpenInput);
     selectedFileDidChange();
+}
+
+void CanvasController::followOpenInput()
+{
+    const CSSFilePtr &shown = file();
+    const bool open = shown
+        && (m_state.editingRulesetId || m_state.showNewRulesetSheet || m_state.showMediaQuerySheet
+            || m_state.showNewVariableSheet);
+    if (!open)
+        m_openInput.release();
+    else if (!m_openInput.holds(shown))
+        m_openInput = model::InputHold(shown);
 }
 
 CanvasController::~CanvasController() = default;

@@ -9,6 +9,7 @@
 #include "VariableCommands.h"
 
 #include "model/CSSFile.h"
+#include "model/InputHold.h"
 #include "workspace/CanvasTab.h"
 
 #include <QHash>
@@ -63,6 +64,10 @@ constexpr double cardDropPitch = 54.0;
 //
 // Undo steps target the file they change, not "the file shown now"; see
 // RulesetEdits.
+//
+// While an inline selector edit or a sheet is open, the shown file has
+// unfinished input (InputHold): another program's version of it is not
+// read meanwhile.
 //
 // The definitions are split by concern: CanvasController.cpp (the reactions
 // that keep the invariants, tabs, the derived lists), CanvasControllerSheets
@@ -259,6 +264,8 @@ private:
     void requestsDidChange();
     void tabDidChange(workspace::CanvasTab previous, workspace::CanvasTab current);
     void searchFocusDidChange();
+    // Holds the shown file's input while an inline edit or a sheet is open.
+    void followOpenInput();
     void lowerRaisedRequests();
     // Restores the invariants above after the shown file's ruleset list
     // changed; held off while a command of ours runs, which ends with it.
@@ -280,6 +287,9 @@ private:
     mutable ShownRulesetCache m_shownCache;
     CodeCursorBridge m_codeCursorBridge;
     VariableCommands *m_variableCommands = nullptr; // not owned; may be null
+
+    // The shown file's input while an inline edit or a sheet is open.
+    model::InputHold m_openInput;
 
     model::CSSRulesetPtr m_pendingRuleset; // not in any file
     std::weak_ptr<model::CSSFile> m_pendingFile;

@@ -22,11 +22,6 @@ namespace velorin::code {
 namespace {
 
 constexpr int JumpDelayMs = 50;
-// After a merge that took longer than this, the next waits for a pause in
-// typing.
-constexpr qint64 CheapMergeNs = 4'000'000;
-constexpr int PauseMs = 120;
-constexpr qint64 LongestWaitMs = 1000;
 
 // What a controller was left holding is given back to the system this long
 // after it went: its document is gone by then.
@@ -35,6 +30,7 @@ constexpr int ReturnMemoryDelayMs = 100;
 constexpr int MostShapingRestarts = 2;
 
 CodeSyncController::FillPacing fillPacing;
+CodeSyncController::MergePacing mergePacing;
 
 // Where a piece of text that starts at from and holds about size characters
 // ends: after the last line break within it, else after the first one past
@@ -98,6 +94,11 @@ void CodeSyncController::setFillPacing(const FillPacing &pacing)
     fillPacing = pacing;
 }
 
+void CodeSyncController::setMergePacing(const MergePacing &pacing)
+{
+    mergePacing = pacing;
+}
+
 CodeSyncController::CodeSyncController(CodeDocument *document, QObject *parent)
     : QObject(parent)
     , m_document(document)
@@ -159,6 +160,7 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
     m_history.close();
     disconnect(m_fileChanged);
     disconnect(m_fileReverted);
+    disconnect(m_inputWanted);
     // What was typed into the file shown until now is all it will get.
     m_autoSaveHold.reset();
     m_file = file;
@@ -172,6 +174,8 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
         return;
     m_fileChanged = connect(m_file.get(), &model::CSSFile::changed, this, &CodeSyncController::onFileChanged);
     m_fileReverted = connect(m_file.get(), &model::CSSFile::reverted, this, &CodeSyncController::onFileReverted);
+    m_inputWanted =
+        connect(m_file.get(), &model::CSSFile::inputCommitRequested, this, &CodeSyncController::applyPendingEdit);
 }
 
 void CodeSyncController::fillDocument(const QString &generated)
@@ -261,12 +265,13 @@ void CodeSyncController::documentChanged(qsizetype position, qsizetype removed, 
     if (!m_editPending) {
         m_editPending = true;
         m_pendingSince.start();
+        m_pendingInput = model::InputHold(m_file);
     }
     // Each keystroke of a burst moves the merge on, but not for ever.
-    if (m_parseTimer->isActive() && m_pendingSince.elapsed() >= LongestWaitMs)
+    if (m_parseTimer->isActive() && m_pendingSince.elapsed() >= mergePacing.longestWaitMs)
         return;
     const qint64 expectedNs = m_statements.isValid() ? m_lastPieceNs : m_lastWholeNs;
-    m_parseTimer->start(expectedNs > CheapMergeNs ? PauseMs : 0);
+    m_parseTimer->start(expectedNs > mergePacing.cheapMergeNs ? mergePacing.pauseMs : 0);
 }
 
 void CodeSyncController::endEditing()
@@ -281,6 +286,9 @@ void CodeSyncController::applyPendingEdit()
     m_editPending = false;
     m_parseTimer->stop();
     const std::optional<TextChange> edit = std::exchange(m_pendingTextChange, std::nullopt);
+    // Let go once the merge has marked the file changed: until then the
+    // typing is what the file must not be read over.
+    model::InputHold typed = std::move(m_pendingInput);
     if (!m_file)
         return;
     const BeforeChange beforeChange = m_history.beforeMerge(m_file);

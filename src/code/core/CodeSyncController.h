@@ -10,6 +10,7 @@
 #include "canvas/RulesetId.h"
 #include "model/AutoSaveHold.h"
 #include "model/CSSFile.h"
+#include "model/InputHold.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -55,8 +56,11 @@ namespace velorin::code {
 //   read it: before another file is shown, before the caret is read, and
 //   whenever the view calls applyPendingEdit() (the text view loses the
 //   focus, a key with Ctrl, Alt or Meta is pressed, the window closes, the
-//   view goes away). Edits go into the file that was shown when they were
-//   typed.
+//   view goes away), and when the file asks for its pending input
+//   (CSSFile::commitPendingInput(), as a save does). Edits go into the file
+//   that was shown when they were typed. Until it is merged, a pending edit
+//   is unfinished input of the file (InputHold): a new version another
+//   program writes meanwhile is not read over it.
 // - The text is read as typed: no character is replaced (no-break spaces
 //   and the other Unicode spaces stay).
 // - Auto-save writes only text the user wrote: while the file's text as
@@ -104,6 +108,18 @@ public:
     };
     // For every fill and search started afterwards; tests make pieces small.
     static void setFillPacing(const FillPacing &pacing);
+
+    // When an edit is merged: on the next turn after a merge that took at
+    // most cheapMergeNs, else once typing pauses for pauseMs, at most
+    // longestWaitMs after the first edit of the burst. Tests make merges
+    // wait, to look at the time in between.
+    struct MergePacing
+    {
+        qint64 cheapMergeNs = 4'000'000;
+        int pauseMs = 120;
+        qint64 longestWaitMs = 1000;
+    };
+    static void setMergePacing(const MergePacing &pacing);
 
     // document: not owned; outlives every call into this controller, though
     // not necessarily the controller itself (its destructor does not touch
@@ -218,6 +234,7 @@ private:
     CodeEditHistory m_history; // the visit's step on the window's undo history
     QMetaObject::Connection m_fileChanged;
     QMetaObject::Connection m_fileReverted;
+    QMetaObject::Connection m_inputWanted;
     model::CSSRulesetPtr m_selectedRuleset;
     std::optional<canvas::RulesetId> m_jumpRulesetId;
     std::optional<canvas::DeclarationId> m_jumpPropertyId;
@@ -228,8 +245,9 @@ private:
     bool m_userIsEditing = false;
     bool m_merging = false; // the controller itself writes the model
     bool m_editPending = false;
-    QTimer *m_parseTimer;         // owned (child); single-shot
-    QElapsedTimer m_pendingSince; // since the first edit not merged yet
+    model::InputHold m_pendingInput; // while an edit is pending
+    QTimer *m_parseTimer;            // owned (child); single-shot
+    QElapsedTimer m_pendingSince;    // since the first edit not merged yet
     // What the last merge took, of an edit read in its piece and of the
     // whole text.
     qint64 m_lastPieceNs = 0;

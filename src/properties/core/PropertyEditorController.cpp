@@ -75,6 +75,7 @@ PropertyEditorController::PropertyEditorController(workspace::Workspace *workspa
     m_lastShouldAddProperty = workspace->shouldAddProperty();
     m_lastShouldFocusPanel = workspace->shouldFocusPropertyPanel();
     connect(workspace, &workspace::Workspace::changed, this, &PropertyEditorController::workspaceChanged);
+    connect(this, &PropertyEditorController::changed, this, &PropertyEditorController::followOpenInput);
 }
 
 PropertyEditorController::~PropertyEditorController() = default;
@@ -222,6 +223,18 @@ void PropertyEditorController::workspaceChanged()
     if (shouldFocusPanel && !m_lastShouldFocusPanel)
         platform::postToMain(this, [this] { serveFocusPanelRequest(); });
     m_lastShouldFocusPanel = shouldFocusPanel;
+}
+
+void PropertyEditorController::followOpenInput()
+{
+    // An add row holds input once something is typed into it; the empty
+    // one that opens after each added declaration holds none.
+    const bool adding = m_isAddingProperty && (!m_newPropertyName.isEmpty() || !m_newPropertyValue.isEmpty());
+    const bool open = m_file && (m_edit || adding || m_isEditingSelector || m_showsMediaQuerySheet);
+    if (!open)
+        m_openInput.release();
+    else if (!m_openInput.holds(m_file))
+        m_openInput = model::InputHold(m_file);
 }
 
 void PropertyEditorController::serveAddPropertyRequest()

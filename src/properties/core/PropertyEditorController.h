@@ -6,6 +6,7 @@
 
 #include "model/AutoSaveHold.h"
 #include "model/CSSFile.h"
+#include "model/InputHold.h"
 
 #include <QObject>
 #include <QPointer>
@@ -71,6 +72,10 @@ enum class EditCommit {
 // A picker's change outside a text edit is a session of its own, captured
 // before its first live write and committed as a step that can be undone
 // and redone.
+//
+// While a row is being edited, the add row holds text, or the selector
+// field or the media-query sheet is open, the shown file has unfinished input
+// (InputHold): another program's version of it is not read meanwhile.
 //
 // The one-shot workspace requests shouldAddProperty and
 // shouldFocusPropertyPanel are served on the next turn of the event loop
@@ -280,6 +285,9 @@ private:
     enum class EditEnd { ReturnOrTab, Elsewhere };
 
     void workspaceChanged();
+    // Holds the shown file's input while an edit, the add row, the selector
+    // field or the sheet is open, and lets it go once none is.
+    void followOpenInput();
     void serveAddPropertyRequest();
     void serveFocusPanelRequest();
 
@@ -323,6 +331,8 @@ private:
 
     bool m_showsMediaQuerySheet = false;
     QString m_mediaQueryText;
+
+    model::InputHold m_openInput;
 };
 
 } // namespace velorin::properties
