@@ -410,11 +410,12 @@ void checkNothingLost(const Texts &texts, const CSSFile &input, const CSSFile &f
     const QHash<QString, int> before = contentsOf(input);
     const QHash<QString, int> after = contentsOf(firstSave);
     // What the writer wrapped in at-rule blocks at the top level reads back
-    // verbatim inside a raw block.
+    // verbatim inside a raw block; compared as the keys are, since the
+    // writer may have closed groups before a brace there too.
     QString rawText;
     for (const CSSRulesetPtr &ruleset : firstSave.rulesets()) {
         if (ruleset->rawBlock())
-            rawText += withoutWhitespace(*ruleset->rawBlock());
+            rawText += compactKey(*ruleset->rawBlock());
     }
     for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
         const int found = after.value(it.key());

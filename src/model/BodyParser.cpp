@@ -36,6 +36,7 @@ void BodyParser::begin(const QString &selector, QStringView read, const std::opt
     m_frames.clear();
     m_nested.clear();
     m_keptRuleDepth = 0;
+    m_writtenDepthsKnown = true;
     m_outerMedia = media;
     m_frames.emplace_back(selector, std::nullopt, QStringList(), nullptr, scratchFor(0));
     if (selector.isEmpty())
@@ -276,6 +277,12 @@ void BodyParser::addProperty(Frame &frame, CSSProperty &&property, qsizetype sta
         return;
     }
     if (!frame.laterDeclarations) {
+        // Written "& { … }" in the block of the frame's rule, unless its
+        // selector has no such form.
+        if (m_writtenDepthsKnown) {
+            const std::optional<QString> form = CSSNesting::exactNestedForm(selectorOf(frame), selectorOf(frame));
+            m_writtenDepthsKnown = form && *form == u"&";
+        }
         CSSRulesetPtr ruleset = makeRule(selectorOf(frame), QList<CSSProperty>());
         ruleset->setNestedParent(frame.selector);
         ruleset->setMediaQuery(sharedMedia(mediaOf(frame)));
@@ -314,6 +321,17 @@ void BodyParser::openFrame(const CSSToken &brace)
     // whole, a rule and everything nested in it are only counted: a text
     // of braces alone costs no rule for each.
     if (!hasSelector(m_frames.front())) {
+        keepRule(start);
+        return;
+    }
+    // Deeper than the writer nests, a rule and everything nested in it stay
+    // in the body as written, as one too long does: written flat, each such
+    // rule would carry its whole resolved selector, and a save would make a
+    // deeply nested file grow with the square of its depth. The depth is
+    // the one the writer will write the rule at, so that the saved text
+    // reads back with the same rules kept.
+    const int writtenDepth = m_writtenDepthsKnown ? parent.childDepth : -1;
+    if (writtenDepth > CSSNesting::MaxNestingDepth) {
         keepRule(start);
         return;
     }
@@ -377,6 +395,16 @@ void BodyParser::openFrame(const CSSToken &brace)
     }
     m_frames.emplace_back(std::move(*selector), std::move(media), std::move(enclosing), std::move(ruleset),
                           scratchFor(m_frames.size()));
+    // The writer nests the rule under this header; one of the parent's own
+    // selector ("&") leaves the rules nested in it to the parent's block.
+    // Under any other header, or none (the rule written flat ends the blocks
+    // around it, and the rules after it are written flat too), the depths
+    // the writer gives the rest of this rule are not followed here, and no
+    // rule is kept for its depth.
+    if (m_writtenDepthsKnown && !atRule && !nestedForm.isNull() && !nestedForm.startsWith(u'@'))
+        m_frames.back().childDepth = nestedForm == u"&" ? writtenDepth : writtenDepth + 1;
+    else
+        m_writtenDepthsKnown = false;
 }
 
 bool BodyParser::mayEnclose(const QStringList &enclosing, QStringView header)

@@ -245,6 +245,10 @@ private:
         QList<qsizetype> declarationStarts; // of properties; recorded only with sources
         // The selector as the rules nested in it read it: once for all of them.
         std::optional<CSSNesting::ParentSelector> asParent;
+        // How many rules deep the writer writes the rules nested in this one
+        // (the outer body's rule stands at depth 0), while
+        // m_writtenDepthsKnown.
+        int childDepth = 1;
     };
 
     // Begins the declaration (or nested rule's selector) of frame that
@@ -395,6 +399,9 @@ private:
     // innermost reads.
     int m_keptRuleDepth = 0;
     CSSBodyScanner m_keptRule;
+    // Whether each rule of the outer body read so far is written nested as
+    // it was read, so that the frames' childDepth are the writer's depths.
+    bool m_writtenDepthsKnown = true;
     qsizetype m_keptRuleStart = -1;
 };
 

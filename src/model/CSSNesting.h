@@ -13,13 +13,14 @@
 namespace velorin::model::CSSNesting {
 
 // A nested rule whose resolved selector would be longer than
-// MaxResolvedSelectorLength stays in its parent's body as written, with all
-// that is nested in it. Resolved selectors grow with each level (and double
-// with each "& &"), so this bounds time and memory on hostile input; however
-// deep, a rule keeps its full selector. The writer nests no deeper than
-// MaxNestingDepth rules: a rule deeper than that is written flat, with its
-// full selector, and no longer than the limit, so what it writes reads back
-// the same.
+// MaxResolvedSelectorLength, or that stands more than MaxNestingDepth rules
+// deep, stays in its parent's body as written, with all that is nested in
+// it. Resolved selectors grow with each level (and double with each "& &"),
+// so this bounds time and memory on hostile input; a rule read keeps its
+// full selector. The writer nests MaxNestingDepth rules deep, as deep as
+// the parser reads rules; a rule deeper than that in a model (none is read
+// so) would be written flat, with its full selector, so that what it writes
+// reads back the same.
 constexpr qsizetype MaxNestingDepth = 128;
 constexpr qsizetype MaxResolvedSelectorLength = 8192;
 

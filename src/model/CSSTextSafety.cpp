@@ -3,7 +3,8 @@
 #include "CSSBodyScanner.h"
 #include "CSSTokenizer.h"
 
-#include <array>
+#include <QVarLengthArray>
+
 #include <optional>
 
 namespace velorin::model {
@@ -97,11 +98,9 @@ bool changesStructureWhenWritten(QStringView text, TextRole role)
 
 bool closesEverything(QStringView text)
 {
-    // The closer of each parenthesis and bracket open; deeper nesting is
-    // left to the full look.
-    constexpr int MaxGroups = 64;
-    std::array<char16_t, MaxGroups> groups;
-    int depth = 0;
+    // The closer of each parenthesis and bracket open, however deep: the
+    // writer checks with this that what it writes as read closes.
+    QVarLengthArray<char16_t, 64> groups;
     const qsizetype size = text.size();
     const QChar *chars = text.data();
     for (qsizetype i = 0;; ++i) {
@@ -145,26 +144,22 @@ bool closesEverything(QStringView text)
                 i = url->end - 1;
                 break;
             }
-            if (depth == MaxGroups)
-                return false;
-            groups[depth++] = u')';
+            groups.append(u')');
             break;
         case u'[':
-            if (depth == MaxGroups)
-                return false;
-            groups[depth++] = u']';
+            groups.append(u']');
             break;
         case u')':
         case u']':
             // A closer of another group, or of none, is text.
-            if (depth > 0 && groups[depth - 1] == c)
-                --depth;
+            if (!groups.isEmpty() && groups.back() == c)
+                groups.removeLast();
             break;
         default:
             break;
         }
     }
-    return depth == 0;
+    return groups.isEmpty();
 }
 
 bool leavesOpen(QStringView text)

@@ -467,7 +467,7 @@ void DocumentWriter::writeReadDeclarations(const DeclarationBlock &block, int le
         m_out.appendUtf8(block.nameAt(i), ascii);
         m_out += u": ";
         m_out.appendUtf8(block.valueAt(i), ascii);
-        // The quick look gives up on deep nesting, where the full one decides.
+        // What was read as closing everything still does as written.
         Q_ASSERT(!block.closesEverything() || closesEverything(m_out.sliced(declarationStart))
                  || (closersOf(m_out.sliced(declarationStart), OpenBraces::Close).isEmpty()
                      && statementStructure(m_out.sliced(declarationStart)).isEmpty()));

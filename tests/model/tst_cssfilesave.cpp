@@ -1,5 +1,9 @@
 #include "CSSFileFixture.h"
 
+#include "model/CSSNesting.h"
+
+using namespace Qt::StringLiterals;
+
 class tst_CSSFileSave : public CSSFileFixture
 {
     Q_OBJECT
@@ -14,6 +18,8 @@ private Q_SLOTS:
     void saveOnAFullDiskKeepsTheOldText();
     void lineEndsAreKept_data();
     void lineEndsAreKept();
+    void deepNestingKeepsItsSize_data();
+    void deepNestingKeepsItsSize();
 
     void backgroundSaveWritesAndClearsTheFlag();
     void editDuringBackgroundSaveStaysUnsaved();
@@ -213,6 +219,46 @@ struct SaveOutcome
         };
     }
 };
+
+void tst_CSSFileSave::deepNestingKeepsItsSize_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("10,000 deep") << 10000 << 1;
+    QTest::newRow("20 blocks 3,000 deep") << 3000 << 20;
+}
+
+void tst_CSSFileSave::deepNestingKeepsItsSize()
+{
+    // A save after a one-rule edit adds that rule and the writer's layout
+    // (line breaks, and indents for as deep as it nests) and nothing else:
+    // rules deeper than that are not written out flat, each with the whole
+    // selector of the rules around it.
+    QFETCH(int, depth);
+    QFETCH(int, blocks);
+    QString text;
+    for (int block = 0; block < blocks; ++block)
+        text += QString(u".a{"_s).repeated(depth) + u"color:red;"_s + QString(depth, u'}') + u'\n';
+    const QString target = path(u"deep.css"_s);
+    QVERIFY(writeFile(target, text.toUtf8()));
+    const auto file = loadAt(target, text);
+
+    const auto added = std::make_shared<CSSRuleset>(u".new"_s, QList<CSSProperty>{CSSProperty(u"margin"_s, u"0"_s)});
+    file->modifyRulesets([&](CSSRulesetList &rulesets) { rulesets.prepend(added); });
+    file->markChanged();
+    QCOMPARE(file->save(), std::nullopt);
+
+    const QByteArray saved = readFile(target);
+    const qsizetype levels = CSSNesting::MaxNestingDepth + 1;
+    // Per level nested: its indent twice (the selector's line and the "}"
+    // line), a line break and " {" or "}"; per block, its declaration's line.
+    const qsizetype layout = levels * (levels - 1) / 2 * 2 * 4 + levels * 8 + 2 * levels * 4;
+    const qsizetype rule = u".new {\n    margin: 0;\n}\n\n"_s.size();
+    QVERIFY2(saved.size() <= text.size() + blocks * layout + rule,
+             qPrintable(u"%1 bytes saved of %2"_s.arg(saved.size()).arg(text.size())));
+    // Read back, the saved text is the model that was saved.
+    QCOMPARE(dump(*loadAt(target, QString::fromUtf8(saved))), dump(*file));
+}
 
 void tst_CSSFileSave::backgroundSaveWritesAndClearsTheFlag()
 {

@@ -557,18 +557,16 @@ void tst_CSSParser::deepNestingStaysBounded()
 {
     // Hostile input: thousands of nested blocks neither overflow the stack
     // nor build selectors without bound. Every level keeps its full
-    // selector, however deep (a rule with only its own selector would match
-    // more elements), until the resolved selector reaches the length limit;
-    // that level stays in its parent's body as written, with everything
-    // nested in it.
+    // selector (a rule with only its own selector would match more
+    // elements) as deep as the writer nests; the level past that stays in
+    // its parent's body as written, with everything nested in it.
     const int depth = 20000;
     QString text = QStringLiteral(".a ");
     for (int i = 0; i < depth; ++i)
         text += QStringLiteral(".b { ");
     text += QStringLiteral("x: y");
     const CSSParseResult deep = CSSParser::parseFull(text);
-    QVERIFY(deep.rulesets.size() > 200);
-    QVERIFY(deep.rulesets.size() < depth);
+    QCOMPARE(deep.rulesets.size(), CSSNesting::MaxNestingDepth + 1);
     QCOMPARE(deep.rulesets.first()->selector(), QStringLiteral(".a .b"));
     for (qsizetype i = 1; i < deep.rulesets.size(); ++i) {
         const CSSRuleset &ruleset = *deep.rulesets[i];
@@ -581,6 +579,15 @@ void tst_CSSParser::deepNestingStaysBounded()
     QVERIFY(rest.first().isKeptText());
     QVERIFY(rest.first().value.startsWith(QStringLiteral(".b { .b {")));
     QVERIFY(rest.first().value.endsWith(QStringLiteral("x: y")));
+
+    // A rule of its parent's own selector is written beside the rules
+    // nested in it, not around them: a chain of them is read whole, however
+    // deep, and the rule under it counts from the outermost.
+    const CSSParseResult own =
+        CSSParser::parseFull(u".a { "_s + QString(u"& { "_s).repeated(300) + u".b { .c { x: y } }"_s);
+    QCOMPARE(own.rulesets.size(), 303);
+    QCOMPARE(own.rulesets.last()->selector(), u".a .b .c"_s);
+    QVERIFY(!own.rulesets.last()->properties().first().isKeptText());
 
     // Braces alone open blocks without a selector: the outermost is kept as
     // written, and what is inside it is only counted, never read as rules.

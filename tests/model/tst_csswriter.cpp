@@ -7,6 +7,7 @@
 #include <QTest>
 
 using namespace velorin::model;
+using namespace Qt::StringLiterals;
 using velorin::test::dump;
 using velorin::test::roundTrip;
 
@@ -560,6 +561,15 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
         << QStringLiteral("@import foo(x;") << QStringLiteral("@import foo(x;)\n");
     QTest::newRow("kept statement cut off")
         << QStringLiteral(".a { @apply \"x") << QStringLiteral(".a {\n    @apply \"x\"\n}\n");
+    // Written again as read, the selector is known to close, however deep
+    // its brackets nest.
+    QTest::newRow("brackets nested deep in a selector outside ASCII") << u"\uFFFD"_s + QString(65, u'[')
+            + u"{ x:i"_s << u"\uFFFD"_s + QString(65, u'[') + QString(65, u']') + u" {\n    x: i;\n}\n"_s;
+    // The rule in a layer inside a rule of empty selectors is written in
+    // its layer at the top level, the statement it holds closed there.
+    QTest::newRow("string left open in a rule of a layer in a rule")
+        << u",{@layer{x{\")}:"_s
+        << u", {\n    @layer {\n    }\n}\n\n@layer {\n    x, x {\n        \")}:\"\n    }\n}\n"_s;
 }
 
 void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent_data()
@@ -798,7 +808,7 @@ void tst_CSSWriter::repeatedGenerationsFollowEveryEdit()
 void tst_CSSWriter::aRuleWrittenAgainKeepsAValueNestingDeeply_data()
 {
     QTest::addColumn<QString>("text");
-    // Deeper than the writer's quick look at a value follows.
+    // Groups nested deeper than a small fixed stack holds.
     QTest::newRow("brackets left open") << QStringLiteral("O{d:") + QString(70, u'[');
     QTest::newRow("brackets closed") << QStringLiteral("O{d:") + QString(70, u'[') + QString(70, u']') + u'}';
     QTest::newRow("parentheses closed") << QStringLiteral("O{d:") + QString(70, u'(') + QString(70, u')') + u'}';
