@@ -153,6 +153,63 @@ int toInt(qsizetype value)
     return int(std::min<qsizetype>(value, std::numeric_limits<int>::max()));
 }
 
+// Offsets at the interface are code points, as AT-SPI clients count
+// characters; the store's are UTF-16 units. These two convert at the
+// boundary, each a binary search (nothing in a text without characters
+// outside the Basic Multilingual Plane).
+int toOffset(const TextStore &store, qsizetype position)
+{
+    return toInt(store.codePointsBefore(std::clamp<qsizetype>(position, 0, store.length())));
+}
+
+qsizetype toPosition(const TextStore &store, qsizetype offset)
+{
+    return store.positionOfCodePoint(std::clamp<qsizetype>(offset, 0, store.codePointCount()));
+}
+
+// A combining mark, which an edit may take from the end of a character (as
+// Backspace takes an accent alone) or add to it.
+bool isMark(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether an edit of [start, end) leaves every character the reader sees
+// whole: both ends between characters, but for a start before marks that
+// end their character (an accent removed or replaced alone).
+bool keepsCharactersWhole(const TextStore &store, qsizetype start, qsizetype end)
+{
+    if (characterStartAt(store, end) != end)
+        return false;
+    const qsizetype characterStart = characterStartAt(store, start);
+    if (characterStart == start)
+        return true;
+    const qsizetype characterEnd = nextCharacter(store, characterStart);
+    if (end < characterEnd)
+        return false;
+    const QString tail = store.text(start, characterEnd - start);
+    const QList<uint> codePoints = tail.toUcs4();
+    return std::all_of(codePoints.cbegin(), codePoints.cend(), [](uint c) { return isMark(c); });
+}
+
+// The position of an offset asked about (-1 stands for the length); none
+// for one outside the text.
+std::optional<qsizetype> positionOfOffset(const TextStore &store, int offset)
+{
+    if (offset == -1)
+        return store.length();
+    if (offset < 0 || offset > store.codePointCount())
+        return std::nullopt;
+    return toPosition(store, offset);
+}
+
 QAccessibleInterface *makeInterface(const QString &, QObject *object)
 {
     if (auto *view = qobject_cast<CodeTextView *>(object))
@@ -234,8 +291,9 @@ void CodeTextAccessible::selection(int selectionIndex, int *startOffset, int *en
     const CodeTextView *textView = view();
     if (selectionIndex != 0 || !textView->hasSelection())
         return;
-    *startOffset = toInt(std::min(textView->anchor(), textView->position()));
-    *endOffset = toInt(std::max(textView->anchor(), textView->position()));
+    const TextStore &store = textView->store();
+    *startOffset = toOffset(store, std::min(textView->anchor(), textView->position()));
+    *endOffset = toOffset(store, std::max(textView->anchor(), textView->position()));
 }
 
 int CodeTextAccessible::selectionCount() const
@@ -261,20 +319,22 @@ void CodeTextAccessible::setSelection(int selectionIndex, int startOffset, int e
     if (selectionIndex != 0)
         return;
     CodeTextView *textView = view();
-    const qsizetype length = textView->store().length();
-    textView->setSelection(std::clamp<qsizetype>(startOffset, 0, length), std::clamp<qsizetype>(endOffset, 0, length));
+    const TextStore &store = textView->store();
+    // The ends go to the start of the characters they fall in.
+    textView->setSelection(characterStartAt(store, toPosition(store, startOffset)),
+                           characterStartAt(store, toPosition(store, endOffset)));
     textView->ensureCaretVisible();
 }
 
 int CodeTextAccessible::cursorPosition() const
 {
-    return toInt(view()->position());
+    return toOffset(view()->store(), view()->position());
 }
 
 void CodeTextAccessible::setCursorPosition(int position)
 {
     CodeTextView *textView = view();
-    const qsizetype at = std::clamp<qsizetype>(position, 0, textView->store().length());
+    const qsizetype at = characterStartAt(textView->store(), toPosition(textView->store(), position));
     textView->setSelection(at, at);
     textView->ensureCaretVisible();
 }
@@ -282,17 +342,18 @@ void CodeTextAccessible::setCursorPosition(int position)
 QString CodeTextAccessible::text(int startOffset, int endOffset) const
 {
     const TextStore &store = view()->store();
-    const qsizetype start = std::clamp<qsizetype>(startOffset, 0, store.length());
+    const qsizetype start = toPosition(store, startOffset);
     // An end of -1 stands for the end of the text.
-    const qsizetype end = endOffset < 0 ? store.length() : std::clamp<qsizetype>(endOffset, 0, store.length());
+    const qsizetype end = endOffset < 0 ? store.length() : toPosition(store, endOffset);
     return end > start ? store.text(start, end - start) : QString();
 }
 
 QString CodeTextAccessible::textOfSpan(qsizetype start, qsizetype end, int *startOffset, int *endOffset) const
 {
-    *startOffset = toInt(start);
-    *endOffset = toInt(end);
-    return end > start ? view()->store().text(start, end - start) : QString();
+    const TextStore &store = view()->store();
+    *startOffset = toOffset(store, start);
+    *endOffset = toOffset(store, end);
+    return end > start ? store.text(start, end - start) : QString();
 }
 
 QString CodeTextAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
@@ -300,11 +361,10 @@ QString CodeTextAccessible::textBeforeOffset(int offset, QAccessible::TextBounda
 {
     *startOffset = *endOffset = -1;
     const TextStore &store = view()->store();
-    // An offset of -1 stands for the length.
-    const qsizetype at = offset == -1 ? store.length() : offset;
-    if (at < 0 || at > store.length())
+    const std::optional<qsizetype> at = positionOfOffset(store, offset);
+    if (!at)
         return {};
-    const std::optional<Span> item = itemBefore(store, boundaryType, at);
+    const std::optional<Span> item = itemBefore(store, boundaryType, *at);
     return item ? textOfSpan(item->start, item->end, startOffset, endOffset) : QString();
 }
 
@@ -313,10 +373,10 @@ QString CodeTextAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
 {
     *startOffset = *endOffset = -1;
     const TextStore &store = view()->store();
-    const qsizetype at = offset == -1 ? store.length() : offset;
-    if (at < 0 || at > store.length())
+    const std::optional<qsizetype> at = positionOfOffset(store, offset);
+    if (!at)
         return {};
-    const std::optional<Span> item = itemAfter(store, boundaryType, at);
+    const std::optional<Span> item = itemAfter(store, boundaryType, *at);
     return item ? textOfSpan(item->start, item->end, startOffset, endOffset) : QString();
 }
 
@@ -325,35 +385,38 @@ QString CodeTextAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
 {
     *startOffset = *endOffset = -1;
     const TextStore &store = view()->store();
-    const qsizetype at = offset == -1 ? store.length() : offset;
-    if (at < 0 || at > store.length())
+    const std::optional<qsizetype> at = positionOfOffset(store, offset);
+    if (!at)
         return {};
-    const std::optional<Span> item = itemAt(store, boundaryType, at);
+    const std::optional<Span> item = itemAt(store, boundaryType, *at);
     return item ? textOfSpan(item->start, item->end, startOffset, endOffset) : QString();
 }
 
 int CodeTextAccessible::characterCount() const
 {
-    return toInt(view()->store().length());
+    return toInt(view()->store().codePointCount());
 }
 
 QRect CodeTextAccessible::characterRect(int offset) const
 {
     const CodeTextView *textView = view();
     const TextStore &store = textView->store();
-    if (offset < 0 || offset > store.length())
+    if (offset < 0 || offset > store.codePointCount())
         return {};
-    QRect rect = textView->caretRect(offset);
+    const qsizetype position = toPosition(store, offset);
+    QRect rect = textView->caretRect(position);
     if (rect.isNull())
         return {};
     // The character reaches to where the caret after it stands, when that is
     // on the same screen line; a line break keeps the caret's own width.
-    if (offset < store.length() && store.at(offset) != u'\n') {
-        const QRect next = textView->caretRect(offset + 1);
+    if (position < store.length() && store.at(position) != u'\n') {
+        const QRect next = textView->caretRect(nextCharacter(store, position));
         if (next.top() == rect.top() && next.left() > rect.left())
             rect.setRight(next.left() - 1);
         else
-            rect.setWidth(std::max(rect.width(), textView->fontMetrics().horizontalAdvance(store.at(offset))));
+            rect.setWidth(std::max(rect.width(),
+                                   textView->fontMetrics().horizontalAdvance(
+                                       store.text(position, nextCharacter(store, position) - position))));
     }
     return QRect(textView->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
@@ -364,7 +427,7 @@ int CodeTextAccessible::offsetAtPoint(const QPoint &point) const
     const QPoint local = viewport->mapFromGlobal(point);
     if (!viewport->rect().contains(local))
         return -1;
-    return toInt(view()->positionAt(local));
+    return toOffset(view()->store(), view()->positionAt(local));
 }
 
 void CodeTextAccessible::scrollToSubstring(int startIndex, int endIndex)
@@ -372,13 +435,9 @@ void CodeTextAccessible::scrollToSubstring(int startIndex, int endIndex)
     Q_UNUSED(endIndex);
     CodeTextView *textView = view();
     const TextStore &store = textView->store();
-    if (startIndex < 0 || startIndex > store.length())
+    if (startIndex < 0 || startIndex > store.codePointCount())
         return;
-    // The scroll bar counts lines: a line out of view goes to the top.
-    const qsizetype line = store.lineAt(startIndex);
-    const auto [first, last] = textView->visibleLines();
-    if (line < first || line > last)
-        textView->verticalScrollBar()->setValue(toInt(line));
+    textView->scrollToShow(toPosition(store, startIndex));
 }
 
 QString CodeTextAccessible::attributes(int offset, int *startOffset, int *endOffset) const
@@ -405,14 +464,21 @@ void CodeTextAccessible::replaceText(int startOffset, int endOffset, const QStri
     CodeTextView *textView = view();
     if (textView->isFilling())
         return;
-    if (startOffset < 0 || endOffset < startOffset || endOffset > textView->store().length())
+    const TextStore &store = textView->store();
+    if (startOffset < 0 || endOffset < startOffset || endOffset > store.codePointCount())
+        return;
+    const qsizetype start = toPosition(store, startOffset);
+    const qsizetype end = toPosition(store, endOffset);
+    // An edit that would cut a character the reader sees as one (half an
+    // emoji, a flag, a letter from its accent) is refused.
+    if (!keepsCharactersWhole(store, start, end))
         return;
     // The store knows the line feed alone as a line break: the text's own
     // line breaks become that, as a paste's do.
     const QString inserted = documentTextOf(text).text;
-    if (startOffset == endOffset && inserted.isEmpty())
+    if (start == end && inserted.isEmpty())
         return;
-    textView->replaceText(startOffset, endOffset - startOffset, inserted);
+    textView->replaceText(start, end - start, inserted);
 }
 
 } // namespace velorin::code

@@ -12,8 +12,15 @@ class CodeTextView;
 // which it can edit; every edit goes through the view's replaceText(), so
 // it is one step of the view's undo history and emits contentsChange like
 // typing, and its text takes the line breaks a paste takes. Words are those
-// the caret moves by (TextMotion.h). Offsets are the store's UTF-16
-// positions.
+// the caret moves by (TextMotion.h).
+//
+// Offsets are code points, as AT-SPI clients count characters (a character
+// outside the Basic Multilingual Plane is one, not two UTF-16 units), and
+// are converted to the store's positions here, at the boundary, and nowhere
+// else; so are the offsets the notifications carry. A caret or selection
+// set inside a character the reader sees as one goes to its start; an edit
+// that would cut one (half a flag, a letter from its accent) is refused,
+// though an edit may take or replace the marks that end a character.
 //
 // Nothing here walks the whole text: a line comes from the store's line
 // index, and a character, word or sentence is looked for within its line,

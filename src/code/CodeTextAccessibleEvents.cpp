@@ -7,6 +7,7 @@
 #include <QAccessible>
 
 #include <algorithm>
+#include <limits>
 
 namespace velorin::code::accessibility {
 
@@ -24,6 +25,14 @@ CodeTextAccessible *interfaceOf(CodeTextView *view)
     return dynamic_cast<CodeTextAccessible *>(QAccessible::queryAccessibleInterface(view));
 }
 
+// The interface's offset for a position of the store: code points, as the
+// interface counts (CodeTextAccessible.h).
+int offsetOf(const TextStore &store, qsizetype position)
+{
+    return int(std::min<qsizetype>(store.codePointsBefore(std::clamp<qsizetype>(position, 0, store.length())),
+                                   std::numeric_limits<int>::max()));
+}
+
 } // namespace
 
 void textReplaced(CodeTextView *view, qsizetype position, const QString &removed, qsizetype added)
@@ -38,14 +47,19 @@ void textReplaced(CodeTextView *view, qsizetype position, const QString &removed
     const QString inserted = store.text(at, std::clamp<qsizetype>(added, 0, store.length() - at));
     // The events' own caret positions (after the inserted text, or where
     // the removed text was) are those of typing.
+    // The text before the change is as it was, so its offset is too.
+    const int offset = offsetOf(store, at);
+    const int after = offsetOf(store, at + inserted.size());
     if (removed.isEmpty()) {
-        QAccessibleTextInsertEvent event(view, int(at), inserted);
+        QAccessibleTextInsertEvent event(view, offset, inserted);
+        event.setCursorPosition(after);
         CodeTextAccessible::send(&event);
     } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(view, int(at), removed);
+        QAccessibleTextRemoveEvent event(view, offset, removed);
         CodeTextAccessible::send(&event);
     } else {
-        QAccessibleTextUpdateEvent event(view, int(at), removed, inserted);
+        QAccessibleTextUpdateEvent event(view, offset, removed, inserted);
+        event.setCursorPosition(after);
         CodeTextAccessible::send(&event);
     }
 }
@@ -61,7 +75,7 @@ void textReset(CodeTextView *view)
     const TextStore &store = view->store();
     const QString inserted = store.length() <= resetTextLimit ? store.text() : QString();
     QAccessibleTextUpdateEvent event(view, 0, QString(), inserted);
-    event.setCursorPosition(int(view->position()));
+    event.setCursorPosition(offsetOf(store, view->position()));
     CodeTextAccessible::send(&event);
 
     // A fill puts the caret at the start without a caretMoved(): whatever
@@ -86,15 +100,16 @@ void caretMoved(CodeTextView *view)
         told = accessible->told();
 
     if (!accessible || told.position != position) {
-        QAccessibleTextCursorEvent event(view, int(position));
+        QAccessibleTextCursorEvent event(view, offsetOf(view->store(), position));
         CodeTextAccessible::send(&event);
     }
     // A selection is told when it changed, and when it went away.
     const bool hadSelection = told.selectionEnd > told.selectionStart;
     const bool selectionMoved = told.selectionStart != selectionStart || told.selectionEnd != selectionEnd;
     if (view->hasSelection() ? (!accessible || selectionMoved) : hadSelection) {
-        QAccessibleTextSelectionEvent event(view, int(selectionStart), int(selectionEnd));
-        event.setCursorPosition(int(position));
+        const TextStore &store = view->store();
+        QAccessibleTextSelectionEvent event(view, offsetOf(store, selectionStart), offsetOf(store, selectionEnd));
+        event.setCursorPosition(offsetOf(store, position));
         CodeTextAccessible::send(&event);
     }
 

@@ -33,6 +33,36 @@ constexpr int AutoScrollInterval = 50; // ms
 
 bool clipboardStandsInForSelection = false;
 
+bool hasLoneSurrogate(QStringView text)
+{
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+            ++at;
+        else
+            return true;
+    }
+    return false;
+}
+
+QString withoutLoneSurrogates(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            result.append(c);
+            result.append(text[++at]);
+        } else {
+            result.append(c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c);
+        }
+    }
+    return result;
+}
+
 // The clipboard a selection is published to and a middle click pastes
 // from: the platform's selection clipboard, where it has one.
 std::optional<QClipboard::Mode> selectionClipboard()
@@ -148,6 +178,7 @@ void CodeTextView::setTop(ScreenLine top)
     }
     viewport()->update();
     m_gutter->update();
+    tellInputMethod();
 }
 
 void CodeTextView::scrollByScreenLines(qsizetype count)
@@ -199,6 +230,7 @@ void CodeTextView::scrollContentsBy(int dx, int dy)
     m_topSubLine = top.sub;
     viewport()->update();
     m_gutter->update();
+    tellInputMethod();
 }
 
 std::pair<qsizetype, qsizetype> CodeTextView::visibleLines() const
@@ -216,6 +248,13 @@ void CodeTextView::ensureCaretVisible()
     const qsizetype page = pageScreenLines();
     if (m_screen.distance(top(), caret, page) >= page)
         setTop(backward(caret, page - 1));
+}
+
+void CodeTextView::scrollToShow(qsizetype position)
+{
+    const ScreenLine at = m_screen.screenLineOf(qBound<qsizetype>(0, position, m_store.length()));
+    if (at < top() || m_screen.distance(top(), at, pageScreenLines()) >= pageScreenLines())
+        setTop(at);
 }
 
 // --- Painting ----------------------------------------------------------------
@@ -355,6 +394,7 @@ void CodeTextView::setSelectionInternal(qsizetype anchor, qsizetype position)
     syncPreedit();
     restartBlink();
     viewport()->update();
+    tellInputMethod();
     Q_EMIT selectionChanged();
     accessibility::caretMoved(this);
 }
@@ -478,11 +518,13 @@ QString CodeTextView::applyChange(qsizetype position, qsizetype removed, QString
         updateScrollRange();
     setTop({m_topLine, m_topSubLine});
     {
+        // The bar counts rows: lines above the top may have changed theirs.
         const QScopedValueRollback guard(m_settingScroll, true);
-        verticalScrollBar()->setValue(int(qMin<qsizetype>(m_topLine, std::numeric_limits<int>::max())));
+        verticalScrollBar()->setValue(int(qMin<qsizetype>(m_screen.rowOf(top()), std::numeric_limits<int>::max())));
     }
     viewport()->update();
     m_gutter->update();
+    tellInputMethod();
 
     Q_EMIT contentsChange(position, removed, text.size());
     accessibility::textReplaced(this, position, removedText, text.size());
@@ -497,6 +539,28 @@ void CodeTextView::replaceText(qsizetype position, qsizetype removed, QStringVie
 {
     position = qBound<qsizetype>(0, position, m_store.length());
     removed = qBound<qsizetype>(0, removed, m_store.length() - position);
+    // The store never holds half a surrogate pair: a lone half in the text
+    // becomes U+FFFD, as decoding a file makes it, and an edge that falls
+    // inside a pair takes the pair's other half along, kept as it was.
+    QString widened;
+    if (m_store.splitsPair(position) || m_store.splitsPair(position + removed)) {
+        const bool startSplits = m_store.splitsPair(position);
+        const bool endSplits = m_store.splitsPair(position + removed);
+        QString whole;
+        if (startSplits)
+            whole.append(m_store.at(position - 1));
+        whole.append(text);
+        if (endSplits)
+            whole.append(m_store.at(position + removed));
+        widened = std::move(whole);
+        position -= startSplits ? 1 : 0;
+        removed += (startSplits ? 1 : 0) + (endSplits ? 1 : 0);
+        text = widened;
+    }
+    if (hasLoneSurrogate(text)) {
+        widened = withoutLoneSurrogates(text);
+        text = widened;
+    }
     const qsizetype added = text.size();
     // As a text cursor moves: after the change with the text, within the
     // removed range to its start, at position after the inserted text.
@@ -631,6 +695,7 @@ void CodeTextView::beginFill(qsizetype lineCount)
     updateUndoState();
     viewport()->update();
     m_gutter->update();
+    tellInputMethod();
     Q_EMIT contentsChange(0, oldLength, 0);
     if (moved)
         Q_EMIT selectionChanged();

@@ -98,6 +98,8 @@ public:
     QString selectedText() const;
     // Scrolls the least that shows the caret's screen line.
     void ensureCaretVisible();
+    // Scrolls position's screen line to the top unless it is in view.
+    void scrollToShow(qsizetype position);
 
     // The gutter's width for a text of lineCount lines, with numbers drawn
     // in numberMetrics' font: 8 pixels on either side of the widest number,
@@ -207,6 +209,12 @@ private:
     };
     enum class Anchor { Move, Keep };
 
+    // The part of the caret's line an input method is told of, as
+    // [start, end): a bounded stretch around the caret.
+    std::pair<qsizetype, qsizetype> surroundingStretch() const;
+    // Tells the input method that the caret, the text or the scroll
+    // position changed, so that it asks again where the caret is.
+    void tellInputMethod();
     QString preeditOn(qsizetype line) const;
     // Tells the layouts where the preedit is (after it or the caret moved).
     void syncPreedit();

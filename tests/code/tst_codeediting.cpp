@@ -1,5 +1,10 @@
 #include "CodeTextViewFixture.h"
 
+#include "code/TextMotion.h"
+
+#include <QInputMethod>
+#include <QWheelEvent>
+
 class tst_CodeEditing : public QObject
 {
     Q_OBJECT
@@ -15,6 +20,12 @@ private Q_SLOTS:
     void ownKeysAreNotTheWindowsShortcuts();
     void losingTheFocusEndsEditing();
     void inputMethodCommitAndPreedit();
+    void theInputMethodIsToldOfEveryMove_data();
+    void theInputMethodIsToldOfEveryMove();
+    void theInputMethodReadsAStretchAroundTheCaret_data();
+    void theInputMethodReadsAStretchAroundTheCaret();
+    void inputMethodCommitsAreTyping_data();
+    void inputMethodCommitsAreTyping();
     void tabTypesAndBacktabLeaves();
     void contextMenuOffersWhatApplies();
     void typingWhileATextArrivesIsUndone_data();
@@ -291,6 +302,154 @@ void tst_CodeEditing::inputMethodCommitAndPreedit()
     QVERIFY(hints & Qt::ImhMultiLine);
     QVERIFY(w.query(Qt::ImEnabled).toBool());
     QVERIFY(!w.query(Qt::ImReadOnly).toBool());
+}
+
+void tst_CodeEditing::theInputMethodIsToldOfEveryMove_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("an arrow key") << "Right";
+    QTest::newRow("a typed letter") << "type";
+    QTest::newRow("Backspace") << "Backspace";
+    QTest::newRow("a click") << "click";
+    QTest::newRow("a program's change before the caret") << "replace";
+    QTest::newRow("a program's caret") << "setSelection";
+    QTest::newRow("undo") << "undo";
+    QTest::newRow("the wheel") << "wheel";
+    QTest::newRow("the scroll bar") << "scroll bar";
+    QTest::newRow("a commit") << "commit";
+}
+
+// An input method's candidate window follows the caret: whatever moves it
+// on the screen (a key, the mouse, a change, scrolling) tells the input
+// method, which asks again where it is.
+void tst_CodeEditing::theInputMethodIsToldOfEveryMove()
+{
+    QFETCH(QString, change);
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral(".r%1 { x: y; }\n").arg(i);
+    Window w(text);
+    QTRY_COMPARE(QGuiApplication::focusObject(), w.view);
+    w.view->setSelection(20, 20);
+    QTest::keyClicks(w.view, u"q"_qs);
+    QSignalSpy told(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged);
+    const QRect before = w.query(Qt::ImCursorRectangle).toRect();
+
+    if (change == u"Right") {
+        QTest::keyClick(w.view, Qt::Key_Right);
+    } else if (change == u"type") {
+        QTest::keyClicks(w.view, u"z"_qs);
+    } else if (change == u"Backspace") {
+        QTest::keyClick(w.view, Qt::Key_Backspace);
+    } else if (change == u"click") {
+        QTest::mouseClick(w.view->viewport(), Qt::LeftButton, {}, w.view->caretRect(40).center());
+    } else if (change == u"replace") {
+        w.view->replaceText(w.view->store().lineStart(1), 0, u"abc"_qs);
+    } else if (change == u"setSelection") {
+        w.view->setSelection(30, 30);
+    } else if (change == u"undo") {
+        w.view->undo();
+    } else if (change == u"wheel") {
+        QWheelEvent wheel(QPointF(50, 50), w.view->viewport()->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.view->viewport(), &wheel);
+    } else if (change == u"scroll bar") {
+        w.view->verticalScrollBar()->setValue(5);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(u"你"_qs);
+        QApplication::sendEvent(w.view, &commit);
+    }
+    QVERIFY(w.query(Qt::ImCursorRectangle).toRect() != before);
+    QVERIFY(!told.isEmpty());
+}
+
+void tst_CodeEditing::theInputMethodReadsAStretchAroundTheCaret_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("anchor");
+
+    QString letters;
+    for (int i = 0; i < 2'000'000; ++i)
+        letters.append(QChar(u'a' + i % 26));
+    QString emoji;
+    for (int i = 0; i < 20'000; ++i)
+        emoji += i % 2 ? QStringLiteral("\U0001F600") : QStringLiteral("e\u0301");
+    QTest::newRow("the middle of a line of megabytes") << letters << 1'000'000 << 1'000'000;
+    QTest::newRow("a selection reaching far") << letters << 1'000'000 << 10;
+    QTest::newRow("near the line's start") << letters << 3 << 3;
+    QTest::newRow("a short line") << u"ab"_qs << 1 << 1;
+    QTest::newRow("among emoji and accents") << emoji << 20'003 << 20'003;
+}
+
+// What an input method reads of the text is a stretch of the caret's line
+// around it, the same on a line of megabytes as on a short one, with the
+// caret and the anchor counted from the stretch's start; its ends fall
+// between characters.
+void tst_CodeEditing::theInputMethodReadsAStretchAroundTheCaret()
+{
+    QFETCH(QString, line);
+    QFETCH(int, caret);
+    QFETCH(int, anchor);
+    Window w(u"above\n"_qs + line + u"\nbelow"_qs);
+    const qsizetype lineStart = 6;
+    w.view->setSelection(lineStart + anchor, lineStart + caret);
+    const qsizetype position = w.view->position();
+
+    const QString surrounding = w.query(Qt::ImSurroundingText).toString();
+    const int cursor = w.query(Qt::ImCursorPosition).toInt();
+    const int anchorAt = w.query(Qt::ImAnchorPosition).toInt();
+    QVERIFY2(surrounding.size() <= 2048, qPrintable(QString::number(surrounding.size())));
+    QVERIFY(!surrounding.contains(u'\n'));
+    QVERIFY(cursor >= 0 && cursor <= surrounding.size());
+    const qsizetype start = position - cursor;
+    QVERIFY(start >= lineStart);
+    QCOMPARE(surrounding, w.view->store().text(start, surrounding.size()));
+    QCOMPARE(characterStartAt(w.view->store(), start), start);
+    QCOMPARE(characterStartAt(w.view->store(), start + surrounding.size()), start + surrounding.size());
+    // Either side of the caret holds what is there, up to the line's ends.
+    QCOMPARE(qMin<qsizetype>(cursor, 100), qMin<qsizetype>(position - lineStart, 100));
+    QCOMPARE(qMin<qsizetype>(surrounding.size() - cursor, 100),
+             qMin<qsizetype>(lineStart + line.size() - position, 100));
+    QCOMPARE(w.query(Qt::ImTextBeforeCursor).toString(), surrounding.first(cursor));
+    QCOMPARE(w.query(Qt::ImTextAfterCursor).toString(), surrounding.sliced(cursor));
+    // The anchor, where the stretch holds it, else at its edge.
+    QCOMPARE(anchorAt, int(qBound<qsizetype>(0, w.view->anchor() - start, surrounding.size())));
+}
+
+void tst_CodeEditing::inputMethodCommitsAreTyping_data()
+{
+    QTest::addColumn<QString>("keys"); // typed before the commits
+    QTest::addColumn<QStringList>("commits");
+    QTest::addColumn<QString>("afterOneUndo");
+
+    QTest::newRow("commits in a row") << QString() << QStringList{u"你"_qs, u"好"_qs, u"!"_qs} << u"ab"_qs;
+    QTest::newRow("keys, then commits") << u"xy"_qs << QStringList{u"你"_qs, u"好"_qs} << u"ab"_qs;
+    QTest::newRow("a line break begins a step of its own")
+        << QString() << QStringList{u"你"_qs, u"\n"_qs, u"好"_qs} << u"a你\nb"_qs;
+}
+
+// What an input method commits is typing: it merges with typed keys and
+// commits before it into one step to undo.
+void tst_CodeEditing::inputMethodCommitsAreTyping()
+{
+    QFETCH(QString, keys);
+    QFETCH(QStringList, commits);
+    QFETCH(QString, afterOneUndo);
+    Window w(u"ab"_qs);
+    w.view->setSelection(1, 1);
+    QTest::keyClicks(w.view, keys);
+    for (const QString &text : std::as_const(commits)) {
+        QInputMethodEvent preedit(text, {});
+        QApplication::sendEvent(w.view, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(w.view, &commit);
+    }
+    QCOMPARE(w.text(), u"a"_qs + keys + commits.join(QString()) + u"b"_qs);
+    w.view->undo();
+    QCOMPARE(w.text(), afterOneUndo);
 }
 
 void tst_CodeEditing::tabTypesAndBacktabLeaves()

@@ -6,6 +6,7 @@
 #include "code/CodeTextView.h"
 #include "code/DocumentText.h"
 #include "code/RulesetLocator.h"
+#include "code/TextMotion.h"
 #include "model/CSSFile.h"
 
 #include <QAccessible>
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void typedCharactersReachTheFileWhole();
     void assistiveTechnologyWritesLineFeeds_data();
     void assistiveTechnologyWritesLineFeeds();
+    void aChangeOfTheModelKeepsCharactersWhole_data();
+    void aChangeOfTheModelKeepsCharactersWhole();
 };
 
 namespace {
@@ -836,6 +839,69 @@ void tst_CodeEditorView::assistiveTechnologyWritesLineFeeds()
     accessible->editableTextInterface()->insertText(int(text.indexOf(u"note") + 4), inserted);
     QCOMPARE(f.view.text(), QStringLiteral("/* note\nsecond line */\n\n.a {\n    x: y;\n}\n"));
     QCOMPARE(f.saveAndRead(), f.view.text());
+}
+
+void tst_CodeEditorView::aChangeOfTheModelKeepsCharactersWhole_data()
+{
+    QTest::addColumn<QString>("before"); // the string in the rule
+    QTest::addColumn<int>("caret");      // in the string, before the change
+    QTest::addColumn<QString>("after");  // the string as another pane writes it
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected"); // the string in the file, after
+
+    const QString grinning = QStringLiteral("\U0001F600");
+    const QString beaming = QStringLiteral("\U0001F601");
+    const QString france = QStringLiteral("\U0001F1EB\U0001F1F7");
+    const QString finland = QStringLiteral("\U0001F1EB\U0001F1EE");
+    // A change that reaches into the character before the caret takes the
+    // caret to the change's start, before that whole character.
+    QTest::newRow("an emoji after the caret's first half changes") << grinning + "x" << 2 << beaming + "y"
+                                                                   << "z"
+                                                                   << "z" + beaming + "y";
+    QTest::newRow("an emoji that stays, the letter after it changes") << grinning + "x" << 2 << grinning + "y"
+                                                                      << "z" << grinning + "yz";
+    QTest::newRow("a flag's second half changes") << france + "x" << 4 << finland + "y"
+                                                  << "z"
+                                                  << "z" + finland + "y";
+    QTest::newRow("an accent changes") << QStringLiteral("e\u0301x") << 2 << QStringLiteral("e\u0302y") << "z"
+                                       << QStringLiteral("ze\u0302y");
+    // A caret at the change's end stays after it, at its start goes after
+    // what came.
+    QTest::newRow("an accent is added to the letter before the caret")
+        << "ex" << 1 << QStringLiteral("e\u0301x") << "z" << QStringLiteral("e\u0301zx");
+    QTest::newRow("an emoji's first half changes after the caret")
+        << "x" + grinning << 1 << "x" + QStringLiteral("\U0001F900") << "z"
+        << "x" + QStringLiteral("\U0001F900") + "z";
+}
+
+// Another pane changes the model while the code tab shows it, beside a
+// character of two UTF-16 units or with an accent: the text's change falls
+// between characters, the caret never inside one, and what is typed next
+// reaches the file whole.
+void tst_CodeEditorView::aChangeOfTheModelKeepsCharactersWhole()
+{
+    QFETCH(QString, before);
+    QFETCH(int, caret);
+    QFETCH(QString, after);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+
+    const auto rule = [](const QString &string) {
+        return QStringLiteral(".a {\n    content: \"%1\";\n}\n").arg(string);
+    };
+    DiskFixture f(rule(before));
+    CodeTextView *textView = f.view.textView();
+    const qsizetype start = f.view.text().indexOf(u'"') + 1;
+    textView->setSelection(start + caret, start + caret);
+    f.file->rulesets()[0]->modifyProperties(
+        [&](auto &properties) { properties[0].value = QStringLiteral("\"%1\"").arg(after); });
+    f.file->markChanged();
+    QTRY_COMPARE(f.view.text(), rule(after));
+    QCOMPARE(code::characterStartAt(textView->store(), textView->position()), textView->position());
+    test::typeInto(textView, typed);
+    const QString saved = f.saveAndRead();
+    QCOMPARE(saved, rule(expected));
+    QVERIFY(!saved.contains(u'?'));
 }
 
 QTEST_MAIN(tst_CodeEditorView)

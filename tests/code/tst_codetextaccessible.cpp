@@ -1,5 +1,7 @@
 #include "code/CodeTextAccessible.h"
 #include "code/CodeTextView.h"
+#include "code/TextMotion.h"
+#include "code/TextStore.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -11,6 +13,7 @@
 
 using velorin::code::CodeTextAccessible;
 using velorin::code::CodeTextView;
+using velorin::code::TextStore;
 
 namespace {
 
@@ -153,12 +156,17 @@ private Q_SLOTS:
     void editsGoThroughTheView();
     void characterGeometryMatchesTheView();
     void scrollsALineIntoView();
+    void speaksInCodePoints_data();
+    void speaksInCodePoints();
+    void editsCountCodePointsAndKeepCharactersWhole_data();
+    void editsCountCodePointsAndKeepCharactersWhole();
 
     void typingIsHeard();
     void editsThroughTheInterfaceAreHeard();
     void caretAndSelectionMovesAreHeard();
     void aNewTextIsHeardWithoutItsMegabytes();
     void nothingIsSentWhileNobodyListens();
+    void eventsCountCodePoints();
 
 private:
     QAccessibleInterface *accessible() const { return QAccessible::queryAccessibleInterface(m_view.get()); }
@@ -281,9 +289,13 @@ void tst_CodeTextAccessible::readsTheTextByItems_data()
     QTest::newRow("combining accent with its letter")
         << u"e\u0301x"_qs << character << 0 << 1 << u"e\u0301"_qs << 0 << 2;
     QTest::newRow("character after a combined one") << u"e\u0301x"_qs << character << 1 << 0 << u"x"_qs << 2 << 3;
-    QTest::newRow("surrogate pair") << u"a\U0001F600b"_qs << character << 0 << 2 << u"\U0001F600"_qs << 1 << 3;
+    // Offsets count code points: an emoji is one, a flag two.
+    QTest::newRow("surrogate pair") << u"a\U0001F600b"_qs << character << 0 << 1 << u"\U0001F600"_qs << 1 << 2;
+    QTest::newRow("letter after a surrogate pair") << u"a\U0001F600b"_qs << character << 0 << 2 << u"b"_qs << 2 << 3;
     QTest::newRow("flag") << u"a\U0001F1EB\U0001F1F7b"_qs << character << 0 << 2 << u"\U0001F1EB\U0001F1F7"_qs << 1
-                          << 5;
+                          << 3;
+    QTest::newRow("character before a flag's end")
+        << u"a\U0001F1EB\U0001F1F7b"_qs << character << -1 << 3 << u"\U0001F1EB\U0001F1F7"_qs << 1 << 3;
 
     QTest::newRow("sentence within its line")
         << u"One two. Three\nfour"_qs << QAccessible::SentenceBoundary << 0 << 10 << u"Three\n"_qs << 9 << 15;
@@ -509,6 +521,120 @@ void tst_CodeTextAccessible::scrollsALineIntoView()
     QVERIFY(m_view->visibleLines().second >= 290);
 }
 
+namespace {
+
+const QString Grinning = QStringLiteral("\U0001F600");
+const QString France = QStringLiteral("\U0001F1EB\U0001F1F7");
+const QString Accented = QStringLiteral("e\u0301");
+
+} // namespace
+
+void tst_CodeTextAccessible::speaksInCodePoints_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("an emoji in a value") << QStringLiteral(".a { content: \"%1B\"; }\n").arg(Grinning);
+    QTest::newRow("a flag and an accent") << QStringLiteral(".b {\n  content: \"%1 %2\";\n}\n").arg(France, Accented);
+    QTest::newRow("emoji on both sides of a line break") << Grinning + u'\n' + Grinning + Grinning + u'x';
+    QTest::newRow("no characters outside the BMP") << QStringLiteral(".c { x: y; }\n");
+}
+
+// Assistive technology counts characters as code points: the count, every
+// offset read and set, and the text between offsets agree with the text
+// read as code points.
+void tst_CodeTextAccessible::speaksInCodePoints()
+{
+    QFETCH(QString, text);
+    fill(*m_view, text);
+    QAccessibleTextInterface *interface = textOf();
+    const QList<uint> codePoints = text.toUcs4();
+    QCOMPARE(interface->characterCount(), codePoints.size());
+    QCOMPARE(interface->text(0, int(codePoints.size())), text);
+
+    const TextStore &store = m_view->store();
+    qsizetype position = 0;
+    for (int offset = 0; offset < codePoints.size(); ++offset) {
+        const QString character = QString::fromUcs4(reinterpret_cast<const char32_t *>(&codePoints[offset]), 1);
+        QCOMPARE(interface->text(offset, offset + 1), character);
+        // The caret goes there, or to the start of the character it is in.
+        interface->setCursorPosition(offset);
+        QCOMPARE(m_view->position(), velorin::code::characterStartAt(store, position));
+        QCOMPARE(interface->text(0, interface->cursorPosition()), store.text(0, m_view->position()));
+        // The character at the offset is the one the reader sees, with its
+        // offsets in code points.
+        int start = -1;
+        int end = -1;
+        const QString seen = interface->textAtOffset(offset, QAccessible::CharBoundary, &start, &end);
+        QVERIFY(start <= offset && offset < end);
+        QCOMPARE(seen, interface->text(start, end));
+        position += character.size();
+    }
+
+    // A selection reads and sets in code points too.
+    const int last = int(codePoints.size());
+    interface->setSelection(0, 1, last);
+    QCOMPARE(m_view->selectedText(), store.text(m_view->anchor(), store.length() - m_view->anchor()));
+    int start = -1;
+    int end = -1;
+    interface->selection(0, &start, &end);
+    QCOMPARE(end, last);
+    QCOMPARE(interface->text(start, end), m_view->selectedText());
+    QVERIFY(interface->characterRect(last - 1).isValid());
+}
+
+void tst_CodeTextAccessible::editsCountCodePointsAndKeepCharactersWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("expected"); // the text unchanged when the edit is refused
+
+    const QString value = u"\""_qs + Grinning + u"B\""_qs;
+    QTest::newRow("delete the letter after an emoji")
+        << value << "delete" << 2 << 3 << QString() << "\"" + Grinning + "\"";
+    QTest::newRow("delete the emoji") << value << "delete" << 1 << 2 << QString() << u"\"B\""_qs;
+    QTest::newRow("insert after the emoji") << value << "insert" << 2 << 2 << u"x"_qs << "\"" + Grinning + "xB\"";
+    QTest::newRow("replace the emoji by another")
+        << value << "replace" << 1 << 2 << QStringLiteral("\U0001F601") << QStringLiteral("\"\U0001F601B\"");
+    QTest::newRow("half a flag is refused") << France + "x"
+                                            << "delete" << 0 << 1 << QString() << France + "x";
+    QTest::newRow("the whole flag") << France + "x"
+                                    << "delete" << 0 << 2 << QString() << u"x"_qs;
+    QTest::newRow("inserting inside a flag is refused") << France << "insert" << 1 << 1 << u"x"_qs << France;
+    QTest::newRow("an accent alone") << Accented + "x"
+                                     << "delete" << 1 << 2 << QString() << u"ex"_qs;
+    QTest::newRow("an accent replaced") << Accented + "x"
+                                        << "replace" << 1 << 2 << u"\u0302"_qs << QStringLiteral("e\u0302x");
+    QTest::newRow("a letter without its accent is refused") << Accented + "x"
+                                                            << "delete" << 0 << 1 << QString() << Accented + "x";
+    QTest::newRow("a lone half of a pair inserted becomes U+FFFD")
+        << u"ab"_qs << "insert" << 1 << 1 << QString(QChar(0xD83D)) << u"a\uFFFDb"_qs;
+}
+
+// Edits through the interface count in code points, and never leave a
+// character cut in two (the store never holds half a pair).
+void tst_CodeTextAccessible::editsCountCodePointsAndKeepCharactersWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, edit);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, inserted);
+    QFETCH(QString, expected);
+
+    fill(*m_view, text);
+    QAccessibleEditableTextInterface *interface = accessible()->editableTextInterface();
+    if (edit == u"insert")
+        interface->insertText(start, inserted);
+    else if (edit == u"delete")
+        interface->deleteText(start, end);
+    else
+        interface->replaceText(start, end, inserted);
+    QCOMPARE(m_view->store().text(), expected);
+    QCOMPARE(m_view->isUndoAvailable(), expected != text);
+}
+
 void tst_CodeTextAccessible::typingIsHeard()
 {
     fill(*m_view, QStringLiteral("a {\n}\n"));
@@ -548,6 +674,24 @@ void tst_CodeTextAccessible::editsThroughTheInterfaceAreHeard()
     heardEvents.clear();
     interface->deleteText(5, 6);
     QVERIFY2(heardEvents.contains(removed(5, u"\n"_qs)), qPrintable(describe(heardEvents)));
+}
+
+// What the events tell counts in code points, as the interface does.
+void tst_CodeTextAccessible::eventsCountCodePoints()
+{
+    fill(*m_view, Grinning + u"a {\n}\n"_qs);
+    m_view->setSelection(2, 2);
+    listen();
+
+    QTest::keyClicks(m_view.get(), u"x"_qs);
+    QCOMPARE(heardEvents, (QList<Heard>{inserted(1, u"x"_qs), caret(2)}));
+    heardEvents.clear();
+    QTest::keyClick(m_view.get(), Qt::Key_Left);
+    QTest::keyClick(m_view.get(), Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(heardEvents, (QList<Heard>{caret(1), caret(0), selection(0, 0, 1)}));
+    heardEvents.clear();
+    accessible()->editableTextInterface()->deleteText(0, 1);
+    QVERIFY2(heardEvents.contains(removed(0, Grinning)), qPrintable(describe(heardEvents)));
 }
 
 void tst_CodeTextAccessible::caretAndSelectionMovesAreHeard()

@@ -15,6 +15,8 @@
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QScrollBar>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QTest>
 #include <QTextLayout>
 
@@ -41,6 +43,8 @@ private Q_SLOTS:
     void thePreeditShowsAtAPiecesEdge();
     void theScrollBarReachesThroughALongLine_data();
     void theScrollBarReachesThroughALongLine();
+    void theScrollBarStaysOnItsRowBelowALongLine_data();
+    void theScrollBarStaysOnItsRowBelowALongLine();
 };
 
 namespace {
@@ -511,6 +515,62 @@ void tst_LongLines::theScrollBarReachesThroughALongLine()
     QCOMPARE(v.view.firstVisibleLine(), 0);
     v.showPosition(end);
     QCOMPARE(bar->value(), bar->maximum());
+}
+
+void tst_LongLines::theScrollBarStaysOnItsRowBelowALongLine_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a typed letter") << "type";
+    QTest::newRow("a line break typed") << "Return";
+    QTest::newRow("a program's change above the caret") << "replace";
+    QTest::newRow("assistive technology scrolls a line into view") << "scrollToSubstring";
+}
+
+// Below a line of many rows the bar's value is the row of the top screen
+// line, not its line's number: after a change, and when assistive
+// technology asks for a line to be shown; the bar's arrow then moves one
+// row from there.
+void tst_LongLines::theScrollBarStaysOnItsRowBelowALongLine()
+{
+    QFETCH(QString, change);
+    QString text = u".a {\n"_qs + letters(30'000) + u"\n}\n"_qs;
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral(".r%1 { x: y; }\n").arg(i);
+    View v(text);
+    QScrollBar *bar = v.view.verticalScrollBar();
+    const TextStore &store = v.view.store();
+    const qsizetype target = store.lineStart(300);
+    v.showPosition(target);
+    QVERIFY(v.view.firstVisibleLine() > 200);
+    const qsizetype top = v.view.firstVisibleLine();
+    const int row = bar->value();
+    QVERIFY2(row > top + 100, qPrintable(QStringLiteral("row %1, line %2").arg(row).arg(top)));
+    // The caret in the middle of the page: the change scrolls nothing.
+    const qsizetype caret = store.lineStart(top + 2);
+    v.view.setSelection(caret, caret);
+
+    qsizetype expectedTop = top;
+    int expectedRow = row;
+    if (change == u"type") {
+        QTest::keyClicks(&v.view, u"z"_qs);
+    } else if (change == u"Return") {
+        QTest::keyClick(&v.view, Qt::Key_Return);
+    } else if (change == u"replace") {
+        v.view.replaceText(store.lineStart(top + 1), 0, u"q"_qs);
+    } else {
+        bar->setValue(0);
+        QCOMPARE(v.view.firstVisibleLine(), 0);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&v.view);
+        accessible->textInterface()->scrollToSubstring(int(target), int(target) + 3);
+        // Each line below the long one is a row.
+        expectedTop = 300;
+        expectedRow = int(row + (300 - top));
+    }
+    QCOMPARE(v.view.firstVisibleLine(), expectedTop);
+    QCOMPARE(bar->value(), expectedRow);
+    // One step of the bar moves one screen line down, not into the long line.
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(v.view.firstVisibleLine(), expectedTop + 1);
 }
 
 QTEST_MAIN(tst_LongLines)

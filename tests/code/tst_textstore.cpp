@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+
 using velorin::code::CodeColorRole;
 using velorin::code::LineColors;
 using velorin::code::OpenConstruct;
@@ -26,6 +28,29 @@ void compareWith(const TextStore &store, const QString &expected)
         QCOMPARE(store.lineAt(start + lines[i].size()), i);
         start += lines[i].size() + 1;
     }
+    // Code points, with a pair's position inside it counted as its start.
+    if (!std::any_of(expected.cbegin(), expected.cend(), [](QChar c) { return c.isSurrogate(); })) {
+        QCOMPARE(store.codePointCount(), expected.size());
+        for (const qsizetype position : {qsizetype(0), expected.size() / 2, expected.size()}) {
+            QCOMPARE(store.codePointsBefore(position), position);
+            QCOMPARE(store.positionOfCodePoint(position), position);
+        }
+        return;
+    }
+    qsizetype codePoint = 0;
+    for (qsizetype position = 0; position <= expected.size(); ++position) {
+        const bool inside = position > 0 && position < expected.size() && expected[position - 1].isHighSurrogate()
+            && expected[position].isLowSurrogate();
+        QCOMPARE(store.splitsPair(position), inside);
+        if (inside) {
+            QCOMPARE(store.codePointsBefore(position), codePoint - 1);
+            continue;
+        }
+        QCOMPARE(store.codePointsBefore(position), codePoint);
+        QCOMPARE(store.positionOfCodePoint(codePoint), position);
+        ++codePoint;
+    }
+    QCOMPARE(store.codePointCount(), codePoint - 1);
 }
 
 QString linesOf(int count, int width)
@@ -46,6 +71,7 @@ private Q_SLOTS:
     void readsAsAString_data();
     void readsAsAString();
     void randomEditsReadAsTheSameEditsOfAString();
+    void randomEditsOfCharactersOutsideTheBmpCountCodePoints();
     void aFillSharesTheTextsCharacters();
     void piecesThatEndWithinALineStillMakeWholeLines();
     void colorsKnowAnOpenCommentFarAbove();
@@ -106,6 +132,37 @@ void tst_TextStore::randomEditsReadAsTheSameEditsOfAString()
     compareWith(store, expected);
     store.replace(0, store.length(), {});
     compareWith(store, QString());
+}
+
+void tst_TextStore::randomEditsOfCharactersOutsideTheBmpCountCodePoints()
+{
+    // Pairs in many chunks, at their edges and on long lines; edits at
+    // code point boundaries add and remove them.
+    QRandomGenerator random(11);
+    QString expected;
+    for (int i = 0; i < 3000; ++i)
+        expected += (i % 7 == 0 ? QStringLiteral("\U0001F600") : QString()) + QString(i % 40, u'a')
+            + (i % 3 == 0 ? QStringLiteral("\U0001F1EB\U0001F1F7") : QString()) + u'\n';
+    expected += QString(100'000, u'b') + QStringLiteral("\U0001F601") + QString(100'000, u'c');
+    TextStore store;
+    store.append(expected, 0, expected.size());
+    compareWith(store, expected);
+    const QStringList inserts = {QString(), QStringLiteral("x"), QStringLiteral("\U0001F602\n"),
+                                 QStringLiteral("\U0001F603\U0001F604"), QStringLiteral("e\u0301\n\n")};
+    const auto boundary = [&](qsizetype position) {
+        return position > 0 && position < expected.size() && expected[position].isLowSurrogate() ? position - 1
+                                                                                                 : position;
+    };
+    for (int step = 0; step < 200; ++step) {
+        const qsizetype position = boundary(random.bounded(expected.size() + 1));
+        const qsizetype end = boundary(qMin(expected.size(), position + random.bounded(step % 20 == 0 ? 70'000 : 30)));
+        const QString &inserted = inserts[random.bounded(inserts.size())];
+        store.replace(position, end - position, inserted);
+        expected.replace(position, end - position, inserted);
+        if (step % 40 == 0)
+            compareWith(store, expected);
+    }
+    compareWith(store, expected);
 }
 
 void tst_TextStore::aFillSharesTheTextsCharacters()

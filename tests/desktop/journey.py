@@ -133,6 +133,36 @@ def text_of(node):
         return None
 
 
+WIDE_SAVED = 'content: "\U0001F600 ex"'
+
+
+def edit_by_code_points(node):
+    """Edits the code as a screen reader or an on-screen keyboard does, beside
+    a character outside the Basic Multilingual Plane and an accent: offsets
+    count code points, as Python's strings do."""
+    try:
+        text = node.queryText()
+        editable = node.queryEditableText()
+    except Exception as error:
+        checks.check("the code's text is editable through the accessibility bus", False, str(error))
+        return
+    added = '\n.wide { content: "\U0001F600B e\u0301x"; }\n'
+    editable.insertText(text.characterCount, added, len(added))
+    whole = d.wait_until(lambda: (lambda t: t if added in t else None)(text_of(node) or ""), 5) or ""
+    checks.check("the code's character count is in code points", text.characterCount == len(whole),
+                 "%d for %d" % (text.characterCount, len(whole)))
+    letter = whole.find("\U0001F600B") + 1
+    checks.check("the text at an offset is the character there", text.getText(letter, letter + 1) == "B",
+                 repr(text.getText(letter, letter + 1)))
+    editable.deleteText(letter, letter + 1)
+    whole = text_of(node) or ""
+    accent = whole.find("e\u0301x") + 1
+    editable.deleteText(accent, accent + 1)
+    whole = text_of(node) or ""
+    checks.check("deleting by code points takes the letter after an emoji and an accent alone",
+                 WIDE_SAVED in whole, repr(whole[-60:]))
+
+
 def focus_count_check(app, where):
     marked = app.focused_nodes()
     checks.check("one node marked focused (%s)" % where, len(marked) == 1,
@@ -273,6 +303,7 @@ def run(session, folder, site):
     key("Return")
     text = text_of(node) or ""
     checks.check("what is typed is in the code's text", ".extra { color: blue; }" in text)
+    edit_by_code_points(node)
     d.screenshot("journey-06-code")
 
     d.print_counts(checks, app, "code tab")
@@ -281,6 +312,8 @@ def run(session, folder, site):
     key("ctrl+s")
     saved = d.wait_until(lambda: ".extra" in read(site), 5)
     checks.check("Ctrl+S writes the file", saved)
+    checks.check("edits through the accessible text reach the file whole", WIDE_SAVED in read(site),
+                 read(site)[-120:])
 
     # One more edit, then close the window through its prompt: Save.
     type_text("/* last */")

@@ -2,6 +2,7 @@
 
 #include "DocumentText.h"
 #include "RulesetMerge.h"
+#include "TextMotion.h"
 
 #include "model/CSSParser.h"
 #include "model/ModelRevision.h"
@@ -442,10 +443,30 @@ void CodeSyncController::replaceText(const QString &current, const QString &text
     const qsizetype shorter = qMin(current.size(), replacement.size());
     while (prefix < shorter && current[prefix] == replacement[prefix])
         ++prefix;
+    // The change begins and ends between characters as the reader sees
+    // them, in the old text and in the new: a common first half of a
+    // surrogate pair, or a common letter whose accent changes, goes with
+    // the change, so that neither the edit nor the caret it moves ever
+    // stands inside a character.
+    for (;;) {
+        const qsizetype start = qMin(characterStartAt(current, prefix), characterStartAt(replacement, prefix));
+        if (start == prefix)
+            break;
+        prefix = start;
+    }
     qsizetype suffix = 0;
     while (suffix < shorter - prefix
            && current[current.size() - 1 - suffix] == replacement[replacement.size() - 1 - suffix]) {
         ++suffix;
+    }
+    for (;;) {
+        const qsizetype currentEnd = current.size() - suffix;
+        const qsizetype replacementEnd = replacement.size() - suffix;
+        const qsizetype lengthen = qMax(characterEndAt(current, currentEnd) - currentEnd,
+                                        characterEndAt(replacement, replacementEnd) - replacementEnd);
+        if (lengthen == 0)
+            break;
+        suffix -= qMin(lengthen, suffix);
     }
     QScopedValueRollback applying(m_applyingContent, true);
     m_document->replace(prefix, current.size() - suffix - prefix,

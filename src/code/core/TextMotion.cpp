@@ -344,15 +344,16 @@ qsizetype backspaceStart(const TextStore &store, qsizetype position)
     return position - (QChar::requiresSurrogates(codePoints.last()) ? 2 : 1);
 }
 
-qsizetype characterStartAt(const TextStore &store, qsizetype position)
+namespace {
+
+qsizetype characterStartIn(const Stretch &line)
 {
-    position = qBound<qsizetype>(0, position, store.length());
-    const Stretch line = lineOf(store, position);
     const QStringView text = line.text;
     const qsizetype column = line.column;
+    const qsizetype position = line.start + column;
     if (column == 0 || column >= text.size())
         return position;
-    if (isAscii(text[column]) && isAscii(text[column - 1]))
+    if (isAscii(text[column]) && isAscii(text[column - 1]) && text[column - 1] != u'\r')
         return position;
     const Stretch near = clusterStretch(line);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, near.text);
@@ -360,6 +361,39 @@ qsizetype characterStartAt(const TextStore &store, qsizetype position)
     if (finder.isAtBoundary())
         return position;
     return near.start + qMax<qsizetype>(0, finder.toPreviousBoundary());
+}
+
+qsizetype characterEndIn(const Stretch &line)
+{
+    const qsizetype start = characterStartIn(line);
+    const qsizetype position = line.start + line.column;
+    if (start == position)
+        return position;
+    const Stretch near = clusterStretch(line);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, near.text);
+    finder.setPosition(near.column);
+    const qsizetype next = finder.toNextBoundary();
+    return near.start + (next < 0 ? near.text.size() : next);
+}
+
+} // namespace
+
+qsizetype characterStartAt(const TextStore &store, qsizetype position)
+{
+    position = qBound<qsizetype>(0, position, store.length());
+    return characterStartIn(lineOf(store, position));
+}
+
+qsizetype characterStartAt(QStringView text, qsizetype position)
+{
+    position = qBound<qsizetype>(0, position, text.size());
+    return characterStartIn(Stretch{text, 0, position});
+}
+
+qsizetype characterEndAt(QStringView text, qsizetype position)
+{
+    position = qBound<qsizetype>(0, position, text.size());
+    return characterEndIn(Stretch{text, 0, position});
 }
 
 qsizetype nextWordStart(const TextStore &store, qsizetype position)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QStringView>
 
 #include <utility>
 
@@ -39,6 +39,11 @@ qsizetype backspaceStart(const TextStore &store, qsizetype position);
 // The start of the character that holds position, or position itself when
 // a character starts there (for a click or a line's goal column).
 qsizetype characterStartAt(const TextStore &store, qsizetype position);
+// The same within a text of its own (which may hold line breaks).
+qsizetype characterStartAt(QStringView text, qsizetype position);
+// The end of the character that holds position in text, or position itself
+// when a character starts there.
+qsizetype characterEndAt(QStringView text, qsizetype position);
 
 // The start of the next word on the line: past the rest of this word and
 // the spaces after it; at the line's end, the next line's start.

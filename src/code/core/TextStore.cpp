@@ -99,6 +99,53 @@ qsizetype TextStore::lineAt(qsizetype position) const
     return chunk.firstLine + (after - chunk.breaks.cbegin());
 }
 
+qsizetype TextStore::codePointsBefore(qsizetype position) const
+{
+    Q_ASSERT(position >= 0 && position <= m_length);
+    if (m_pairCount == 0 || m_chunks.empty())
+        return position;
+    const Chunk &chunk = m_chunks[size_t(chunkOfPosition(position))];
+    // Every second half before the position is no code point of its own; so
+    // is one at the position, so that a position inside a pair counts as the
+    // pair's start.
+    const auto offset = quint32(position - chunk.firstPosition);
+    const auto after = std::upper_bound(chunk.pairs.cbegin(), chunk.pairs.cend(), offset);
+    return position - chunk.pairsBefore - (after - chunk.pairs.cbegin());
+}
+
+qsizetype TextStore::positionOfCodePoint(qsizetype codePoint) const
+{
+    Q_ASSERT(codePoint >= 0 && codePoint <= codePointCount());
+    if (m_pairCount == 0 || m_chunks.empty())
+        return codePoint;
+    // The chunk whose first code point is the last at or before codePoint.
+    const auto after =
+        std::upper_bound(m_chunks.cbegin(), m_chunks.cend(), codePoint,
+                         [](qsizetype c, const Chunk &chunk) { return c < chunk.firstPosition - chunk.pairsBefore; });
+    const Chunk &chunk = *(after == m_chunks.cbegin() ? after : after - 1);
+    const qsizetype local = codePoint - (chunk.firstPosition - chunk.pairsBefore);
+    // The pair whose second half is at pairs[i] begins at code point
+    // pairs[i] - 1 - i of the chunk: the position is local plus the pairs
+    // that begin before it.
+    qsizetype low = 0;
+    qsizetype high = chunk.pairs.size();
+    while (low < high) {
+        const qsizetype middle = (low + high) / 2;
+        if (qsizetype(chunk.pairs[middle]) - 1 - middle < local)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return chunk.firstPosition + local + low;
+}
+
+bool TextStore::splitsPair(qsizetype position) const
+{
+    if (m_pairCount == 0 || position <= 0 || position >= m_length)
+        return false;
+    return at(position - 1).isHighSurrogate() && at(position).isLowSurrogate();
+}
+
 TextStore::LineRun TextStore::runOf(qsizetype line) const
 {
     Q_ASSERT(line >= 0 && line < m_lineCount);
@@ -116,6 +163,7 @@ void TextStore::clear()
     m_chunks.clear();
     m_length = 0;
     m_lineCount = 1;
+    m_pairCount = 0;
 }
 
 void TextStore::append(QStringView text)
@@ -200,7 +248,7 @@ qsizetype TextStore::ownBytes() const
 {
     qsizetype bytes = qsizetype(m_chunks.capacity() * sizeof(Chunk));
     for (const Chunk &chunk : m_chunks) {
-        bytes += chunk.breaks.capacity() * qsizetype(sizeof(quint32));
+        bytes += (chunk.breaks.capacity() + chunk.pairs.capacity()) * qsizetype(sizeof(quint32));
         if (chunk.owner.isDetached())
             bytes += chunk.owner.capacity() * qsizetype(sizeof(QChar));
     }
@@ -228,6 +276,15 @@ void TextStore::indexBreaks(Chunk &chunk)
     for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
         chunk.breaks.append(quint32(at + 1));
     chunk.breaks.squeeze();
+
+    chunk.pairs.clear();
+    const auto *units = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype size = text.size();
+    for (qsizetype at = 1; at < size; ++at) {
+        if ((units[at] & 0xFC00) == 0xDC00 && (units[at - 1] & 0xFC00) == 0xD800)
+            chunk.pairs.append(quint32(at));
+    }
+    chunk.pairs.squeeze();
 }
 
 void TextStore::makeOwn(Chunk &chunk)
@@ -270,21 +327,26 @@ void TextStore::renumberFrom(qsizetype index)
 {
     qsizetype position = 0;
     qsizetype line = 0;
+    qsizetype pairs = 0;
     if (index > 0 && size_t(index) <= m_chunks.size()) {
         const Chunk &before = m_chunks[size_t(index) - 1];
         position = before.firstPosition + before.size;
         line = before.firstLine + before.breaks.size();
+        pairs = before.pairsBefore + before.pairs.size();
     } else {
         index = 0;
     }
     for (auto chunk = m_chunks.begin() + index; chunk != m_chunks.end(); ++chunk) {
         chunk->firstPosition = position;
         chunk->firstLine = line;
+        chunk->pairsBefore = pairs;
         position += chunk->size;
         line += chunk->breaks.size();
+        pairs += chunk->pairs.size();
     }
     m_length = position;
     m_lineCount = line + 1;
+    m_pairCount = pairs;
 }
 
 } // namespace velorin::code

@@ -34,6 +34,21 @@ public:
     QString text(qsizetype position, qsizetype count) const;
     QChar at(qsizetype position) const;
 
+    // Code points, as assistive technology counts characters: a character
+    // outside the Basic Multilingual Plane is two UTF-16 units but one code
+    // point. The store indexes where its surrogate pairs are, so both
+    // conversions cost a binary search, and nothing at all in a text
+    // without any.
+    qsizetype codePointCount() const { return m_length - m_pairCount; }
+    // The number of code points before position; a position inside a pair
+    // counts as the pair's start.
+    qsizetype codePointsBefore(qsizetype position) const;
+    // The position before the code point numbered codePoint (0 to
+    // codePointCount()).
+    qsizetype positionOfCodePoint(qsizetype codePoint) const;
+    // Whether position falls between the two halves of a surrogate pair.
+    bool splitsPair(qsizetype position) const;
+
     // The line's characters without its line break; valid until the next
     // change of the store.
     QStringView line(qsizetype line) const;
@@ -81,14 +96,17 @@ private:
         qsizetype offset = 0;  // where this chunk's characters start in owner
         qsizetype size = 0;    // characters
         QList<quint32> breaks; // offsets (in the chunk) after each "\n"
+        QList<quint32> pairs;  // offsets (in the chunk) of each surrogate pair's second half
         qsizetype firstPosition = 0;
         qsizetype firstLine = 0;
+        qsizetype pairsBefore = 0; // surrogate pairs in the chunks before this one
 
         QStringView view() const { return QStringView(owner).sliced(offset, size); }
     };
 
     qsizetype chunkOfPosition(qsizetype position) const;
     qsizetype chunkOfLine(qsizetype line) const;
+    // Indexes the chunk's line breaks and surrogate pairs.
     static void indexBreaks(Chunk &chunk);
     void makeOwn(Chunk &chunk);
     // Splits a chunk that grew too large at line breaks, and recomputes the
@@ -99,6 +117,7 @@ private:
     std::vector<Chunk> m_chunks;
     qsizetype m_length = 0;
     qsizetype m_lineCount = 1;
+    qsizetype m_pairCount = 0;
 };
 
 } // namespace velorin::code
