@@ -556,7 +556,7 @@ void CardColumnView::dragPressed(const QPointF &position)
         m_press->dragging = true;
     }
     if (m_press->dragging)
-        m_controller->dragCard(*m_press->id, m_press->shown, moved.y());
+        m_controller->dragCard(*m_press->id, m_press->shown, moved.y(), columnLayout().pitch());
 }
 
 void CardColumnView::mouseReleaseEvent(QMouseEvent *event)

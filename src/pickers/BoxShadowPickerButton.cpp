@@ -22,7 +22,7 @@ void BoxShadowPickerButton::openPopover(bool fromKeyboard)
     if (fromKeyboard)
         openBelowButton(*holder(), *this, make);
     else
-        openAtMouse(*holder(), window(), make);
+        openAtMouse(*holder(), *this, make);
 }
 
 void openBoxShadowPopoverFromKeyboard(const QString &propertyName, const QString &currentValue, PopoverHolder &holder,

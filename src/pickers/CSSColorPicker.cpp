@@ -146,6 +146,10 @@ void CSSColorPicker::openPopover(Route route)
     };
     auto *content = new ColorPickerPopover(m_model, route == Route::Keyboard, std::move(callbacks), m_lists);
     popover->setContent(content);
+    // A click leaves the keyboard where it was; the swatch takes it when the
+    // popover closes. From the keyboard it goes back where it was.
+    if (route == Route::Mouse)
+        popover->setOpener(this);
     popover->showAt(anchor, route == Route::Mouse ? Popover::Edge::Leading : Popover::Edge::Below,
                     Popover::Focus::Frame);
     // From the keyboard, what is typed next is a colour: the field has the

@@ -10,6 +10,7 @@
 #include "look/Fonts.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -134,6 +135,7 @@ void ColorPaletteGrid::rebuild()
                 if (m_onPick)
                     m_onPick(swatch->hex());
             });
+            swatch->installEventFilter(this);
             const int position = int(m_swatches.size());
             m_grid->addWidget(swatch, position / perRow, position % perRow);
             m_swatches.append(swatch);
@@ -146,6 +148,46 @@ void ColorPaletteGrid::rebuild()
         m_previous->setEnabled(index > 0);
         m_next->setEnabled(index < m_lists.size() - 1);
     }
+}
+
+int ColorPaletteGrid::swatchAfterArrow(int index, int key) const
+{
+    const int count = int(m_swatches.size());
+    switch (key) {
+    case Qt::Key_Left:
+        return index % perRow > 0 ? index - 1 : -1;
+    case Qt::Key_Right:
+        return index % perRow < perRow - 1 && index + 1 < count ? index + 1 : -1;
+    case Qt::Key_Up:
+        return index >= perRow ? index - perRow : -1;
+    case Qt::Key_Down:
+        // A shorter last row: its last swatch is the one below.
+        if ((index / perRow + 1) * perRow >= count)
+            return -1;
+        return std::min(index + perRow, count - 1);
+    default:
+        return -1;
+    }
+}
+
+bool ColorPaletteGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up
+        || key->key() == Qt::Key_Down;
+    if (!arrow || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    const int index = int(m_swatches.indexOf(qobject_cast<PaletteSwatch *>(watched)));
+    if (index < 0)
+        return QWidget::eventFilter(watched, event);
+    int target = swatchAfterArrow(index, key->key());
+    if (layoutDirection() == Qt::RightToLeft && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right))
+        target = swatchAfterArrow(index, key->key() == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left);
+    if (target >= 0)
+        m_swatches[target]->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 } // namespace velorin::pickers

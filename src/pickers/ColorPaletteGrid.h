@@ -21,7 +21,10 @@ class ColorPickerModel;
 // first 60), ten to a row, under a header that steps from list to list when
 // there is more than one. The list shown is the model's palette index, so it
 // stays chosen from one popover of a picker to the next. A click reports the
-// colour's hex text through onPick and changes nothing.
+// colour's hex text through onPick and changes nothing. The arrow keys move
+// the keyboard through the swatches as they stand, as in the flexbox grids:
+// Left and Right along the row, Up and Down to the swatch above and below
+// (the last one of a shorter row below); at the grid's edges they stay.
 class ColorPaletteGrid : public QWidget
 {
     Q_OBJECT
@@ -40,8 +43,13 @@ public:
     // The list's name, or "Palette N" (counting from 1) for a list without one.
     static QString titleOf(const QList<ColorList> &lists, int index);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
+    // The swatch an arrow key leads to from the one at index, else -1.
+    int swatchAfterArrow(int index, int key) const;
 
     QPointer<ColorPickerModel> m_model; // not owned: the picker's
     QList<ColorList> m_lists;

@@ -39,8 +39,8 @@ void FlexPickerButton::openPopover(bool fromKeyboard)
     };
     if (fromKeyboard)
         openBelowButton(*holder(), *this, make);
-    else
-        openAtMouse(*holder(), window(), make);
+    else // the options answer the arrows and Return at once, as from the keyboard
+        openAtMouse(*holder(), *this, make, Popover::Edge::Below, Popover::Focus::FirstControl);
 }
 
 void openFlexPopoverFromKeyboard(const QString &propertyName, const QString &currentValue, PopoverHolder &holder,

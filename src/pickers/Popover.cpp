@@ -137,6 +137,8 @@ void Popover::showAt(const QRect &anchor, Edge edge, Focus focus)
     adjustSize();
     place();
     m_shown = true;
+    if (!m_opener)
+        m_opener = QApplication::focusWidget();
     const QWidget *below = QApplication::activePopupWidget();
     show();
     // Qt gives the keyboard grab to the first popup only: one shown over
@@ -185,8 +187,24 @@ void Popover::hideEvent(QHideEvent *event)
         if (top && top != this && top->windowHandle())
             top->windowHandle()->setKeyboardGrabEnabled(true);
     }
+    returnKeyboardToOpener();
     reportClosed();
     deleteLater();
+}
+
+void Popover::returnKeyboardToOpener()
+{
+    // Qt has given the keyboard back to the widget that had it in the window
+    // below; the opener takes it from there. A click outside that closed the
+    // popover is delivered after this, so a control it lands on still takes
+    // the keyboard. An opener gone, hidden or disabled meanwhile (its row
+    // went away) is left alone.
+    QWidget *opener = m_opener;
+    if (!opener || opener == this || isAncestorOf(opener) || !opener->isVisible() || !opener->isEnabled())
+        return;
+    if (opener->hasFocus())
+        return;
+    opener->setFocus(Qt::PopupFocusReason);
 }
 
 void Popover::resizeEvent(QResizeEvent *event)

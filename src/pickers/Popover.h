@@ -52,6 +52,13 @@ public:
     // middle of a field.
     void showAt(const QRect &anchor, Edge edge, Focus focus = Focus::FirstControl);
 
+    // The control the keyboard goes back to when the popover closes: the
+    // button clicked to open it (a click does not focus it), else the widget
+    // that had the keyboard when the popover was shown. Without it the
+    // keyboard would fall back to wherever the window had it before, such as
+    // the cards, where Delete deletes rulesets. Call before showAt().
+    void setOpener(QWidget *opener) { m_opener = opener; }
+
     bool hasClosed() const { return m_closeReported; }
 
 Q_SIGNALS:
@@ -63,9 +70,11 @@ protected:
 
 private:
     void reportClosed();
+    void returnKeyboardToOpener();
     void place();
 
     QPointer<QWidget> m_content; // owned (child)
+    QPointer<QWidget> m_opener;  // not owned
     QRect m_anchor;
     QSize m_placedSize; // the size place() last placed the popover at
     Edge m_edge = Edge::Below;

@@ -85,16 +85,15 @@ Popover *openFromKeyboard(PopoverHolder &holder, const PopoverContentFactory &ma
     return popover;
 }
 
-Popover *openAtMouse(PopoverHolder &holder, QWidget *window, const PopoverContentFactory &makeContent,
-                     Popover::Edge edge)
+Popover *openAtMouse(PopoverHolder &holder, QWidget &button, const PopoverContentFactory &makeContent,
+                     Popover::Edge edge, Popover::Focus focus)
 {
-    if (!window)
-        return nullptr;
     const QRect anchor = anchorAtMouse();
     if (holder.popover)
         holder.popover->close();
-    Popover *popover = newPopover(window, makeContent);
-    popover->showAt(anchor, edge, Popover::Focus::Frame);
+    Popover *popover = newPopover(button.window(), makeContent);
+    popover->setOpener(&button);
+    popover->showAt(anchor, edge, focus);
     holder.popover = popover;
     return popover;
 }
@@ -104,6 +103,7 @@ Popover *openBelowButton(PopoverHolder &holder, QWidget &button, const PopoverCo
     if (holder.popover)
         holder.popover->close();
     Popover *popover = newPopover(button.window(), makeContent);
+    popover->setOpener(&button);
     popover->showAt(anchorBelow(button), Popover::Edge::Below, Popover::Focus::FirstControl);
     holder.popover = popover;
     return popover;

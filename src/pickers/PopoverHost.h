@@ -57,13 +57,15 @@ QRect anchorBelow(const QWidget &view);
 Popover *openFromKeyboard(PopoverHolder &holder, const PopoverContentFactory &makeContent,
                           std::function<void()> onDismiss);
 
-// The mouse route, from a button in `window`: closes the holder's previous
-// popover, then opens the content at the mouse on `edge`. No dismissal is
-// reported. Returns the popover, or null when window is null.
-Popover *openAtMouse(PopoverHolder &holder, QWidget *window, const PopoverContentFactory &makeContent,
-                     Popover::Edge edge = Popover::Edge::Below);
+// The mouse route, from a button clicked: closes the holder's previous
+// popover, then opens the content at the mouse on `edge`, in the button's
+// window, with the keyboard where focus says. When it closes the keyboard
+// goes back to the button. No dismissal is reported. Returns the popover.
+Popover *openAtMouse(PopoverHolder &holder, QWidget &button, const PopoverContentFactory &makeContent,
+                     Popover::Edge edge = Popover::Edge::Below, Popover::Focus focus = Popover::Focus::Frame);
 // The same from the keyboard, for a button pressed with Space or Return:
-// the popover opens below the button, with the keyboard in its content.
+// the popover opens below the button, with the keyboard in its content, and
+// gives the keyboard back to the button when it closes.
 Popover *openBelowButton(PopoverHolder &holder, QWidget &button, const PopoverContentFactory &makeContent);
 
 } // namespace velorin::pickers

@@ -128,6 +128,12 @@ PropertyListView::PropertyListView(PropertyEditorController *controller, workspa
     connect(m_controller, &PropertyEditorController::changed, this, &PropertyListView::syncState);
     connect(m_controller, &PropertyEditorController::rowCommitted, this, &PropertyListView::keepKeyboardOnRow);
     connect(m_controller, &PropertyEditorController::addRowFocusRequested, this, &PropertyListView::focusAddRow);
+    connect(m_controller, &PropertyEditorController::firstRowFocusRequested, this, [this] {
+        // The rows of a selection made this turn are not bound yet.
+        refreshNow();
+        if (!focusFirstStop(true))
+            keepKeyboardInList();
+    });
     connect(m_controller, &PropertyEditorController::firstRowLeftBackwards, this, &PropertyListView::focusBeforeRows);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PropertyListView::bindRows);
     qApp->installEventFilter(this);

@@ -348,9 +348,13 @@ void PropertyRowView::openVariablePicker()
     connect(content, &VariablePickerPopover::variableChosen, this, &PropertyRowView::chooseVariable);
     connect(content, &VariablePickerPopover::rawValueRequested, this, &PropertyRowView::useRawValue);
     connect(popup, &VariablePickerPopup::closed, this, [this] {
-        // The keyboard goes back to the value being edited.
+        // The keyboard goes back to the value being edited, else to the
+        // button that opened the picker (a click does not focus it), rather
+        // than to wherever the window had it before, such as the cards.
         if (m_editing && m_valueField)
             m_valueField->setFocus(Qt::PopupFocusReason);
+        else if (m_variableButton && m_variableButton->isVisible() && m_variableButton->isEnabled())
+            m_variableButton->setFocus(Qt::PopupFocusReason);
     });
     popup->showAt(QRect(m_variableButton->mapToGlobal(QPoint(0, 0)), m_variableButton->size()),
                   VariablePickerPopup::Side::Trailing);

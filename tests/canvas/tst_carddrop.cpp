@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace velorin::canvas;
@@ -112,6 +113,8 @@ private Q_SLOTS:
 
     void dropLandsAtTheLine_data();
     void dropLandsAtTheLine();
+    void dropFollowsThePointerDownALongList_data();
+    void dropFollowsThePointerDownALongList();
     void deleteFocusesTheNextCardOnScreen_data();
     void deleteFocusesTheNextCardOnScreen();
 
@@ -258,6 +261,67 @@ void tst_CardDrop::dropLandsAtTheLine()
            && after[next].section(u'@', 0, 0) == card.section(u'@', 0, 0))
         ++next;
     QCOMPARE(next < after.size() ? after[next] : u"end"_qs, lineAbove);
+}
+
+void tst_CardDrop::dropFollowsThePointerDownALongList_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+
+    QTest::newRow("down thirty cards") << 1 << 31;
+    QTest::newRow("down to the last card") << 0 << 39;
+    QTest::newRow("up thirty-five cards") << 38 << 3;
+}
+
+// The pointer, on the upper half of a card far along the list, puts the
+// line above that card and the card dragged lands right before it: the gap
+// follows the cards as they are laid out with the fonts in use, however
+// many cards the drag crosses.
+void tst_CardDrop::dropFollowsThePointerDownALongList()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+
+    QByteArray css;
+    QStringList order;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = u".r"_qs + QString::number(i);
+        css += name.toUtf8() + " { color: red; }\n";
+        order.append(name);
+    }
+    CanvasFixture fixture(css);
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
+    QVERIFY(screen.ready());
+    const QString dragged = order[from];
+    const QString target = order[to];
+
+    const QPoint start = screen.centerOf(dragged);
+    QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    screen.dragTo(start + QPoint(0, to > from ? 20 : -20));
+    QVERIFY(fixture.controller->state().draggingRulesetId);
+    // The column scrolls the target into sight under the held pointer, as
+    // the wheel does in the middle of a drag.
+    QScrollBar *scrollBar = screen.column()->verticalScrollBar();
+    scrollBar->setValue(to > from ? scrollBar->maximum() : scrollBar->minimum());
+    QVERIFY(letOneTurnPass());
+    const QPoint onTarget = screen.centerOf(target) - QPoint(0, 8);
+    QVERIFY(screen.viewport()->rect().contains(onTarget));
+    QCOMPARE(screen.cardAt(onTarget), target);
+    screen.dragTo(onTarget);
+
+    const QRect line = screen.column()->dropLineRect();
+    QVERIFY(!line.isEmpty());
+    QCOMPARE(screen.cardAt(line.center() + QPoint(0, 5)), target);
+    QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, onTarget);
+    QVERIFY(letOneTurnPass());
+
+    order.move(from, to > from ? to - 1 : to);
+    QStringList written;
+    for (const QString &name : std::as_const(order))
+        written.append(name + u" { color: red; }"_qs);
+    QCOMPARE(fixture.file()->generateCSS().simplified(), written.join(u' '));
+    QCOMPARE(screen.shown(), order);
 }
 
 void tst_CardDrop::deleteFocusesTheNextCardOnScreen_data()

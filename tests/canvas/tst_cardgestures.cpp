@@ -14,6 +14,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The distance between two cards' tops that the drags here are measured in;
+// the column's own follows its fonts (tst_CardDrop drags at that one).
+constexpr double rowPitch = 54.0;
+
 // The rulesets of the fixture with these selectors, in this order.
 CSSRulesetList cards(const CanvasFixture &fixture, const QStringList &selectors)
 {
@@ -177,7 +181,7 @@ void tst_CardGestures::dropSlot()
 {
     QFETCH(int, position);
     QFETCH(double, dy);
-    QTEST(int(velorin::look::dropSlot(position, dy, velorin::canvas::cardDropPitch, 5)), "slot");
+    QTEST(int(velorin::look::dropSlot(position, dy, rowPitch, 5)), "slot");
 }
 
 void tst_CardGestures::drags_data()
@@ -230,8 +234,8 @@ void tst_CardGestures::drags()
 
     // The pointer moves in steps, as it does.
     for (double step = 0; std::abs(step) < std::abs(dy); step += dy / 4)
-        canvas.dragCard(fixture.idOf(card), shown, step);
-    canvas.dragCard(fixture.idOf(card), shown, dy);
+        canvas.dragCard(fixture.idOf(card), shown, step, rowPitch);
+    canvas.dragCard(fixture.idOf(card), shown, dy, rowPitch);
     canvas.endCardDrag(fixture.idOf(card), shown);
 
     QTEST(fixture.describe(), "order");
@@ -252,13 +256,13 @@ void tst_CardGestures::dragStateFollowsThePointer()
     CanvasController &canvas = *fixture.controller;
     const DisplayOrder shown = canvas.shownRulesets();
 
-    canvas.dragCard(fixture.idOf(u"C"), shown, 10);
+    canvas.dragCard(fixture.idOf(u"C"), shown, 10, rowPitch);
     QCOMPARE(canvas.state().draggingRulesetId, fixture.idOf(u"C"));
     QCOMPARE(canvas.state().dropTargetIndex, qsizetype(2));
-    canvas.dragCard(fixture.idOf(u"C"), shown, 120);
+    canvas.dragCard(fixture.idOf(u"C"), shown, 120, rowPitch);
     QCOMPARE(canvas.state().dropTargetIndex, qsizetype(4));
     // Another card's movements leave the drag alone.
-    canvas.dragCard(fixture.idOf(u"A"), shown, 0);
+    canvas.dragCard(fixture.idOf(u"A"), shown, 0, rowPitch);
     QCOMPARE(canvas.state().draggingRulesetId, fixture.idOf(u"C"));
     QCOMPARE(canvas.state().dropTargetIndex, qsizetype(4));
     // Another card's release only ends it.
@@ -278,7 +282,7 @@ void tst_CardGestures::dragUndoesAsOneStep()
     fixture.focus(u"B");
     fixture.select({u"B"_qs, u"D"_qs});
     const DisplayOrder shown = canvas.shownRulesets();
-    canvas.dragCard(fixture.idOf(u"D"), shown, 200);
+    canvas.dragCard(fixture.idOf(u"D"), shown, 200, rowPitch);
     canvas.endCardDrag(fixture.idOf(u"D"), shown);
     QCOMPARE(fixture.describe(), u"A C E B D"_qs);
     QVERIFY(letOneTurnPass());

@@ -417,9 +417,11 @@ def cards_and_panel(app):
     focus_count_check(app, "cards")
 
     # Edit the value both share: margin reads "Mixed". With several cards
-    # chosen Tab stays in the cards; Ctrl+Tab goes on to the panel.
-    press_until(app, lambda n: inside(n, node_name="Properties") or name(n) == "Properties",
-                keys=("ctrl+Tab",), limit=5)
+    # chosen Tab goes on to the panel's first row, the one they share.
+    key("Tab")
+    node = say_focus(app, "Tab from several cards", lambda n: name(n).startswith("margin: "))
+    checks.check("Tab from several cards reaches the panel's first row", name(node).startswith("margin: "),
+                 describe(node))
     node = press_until(app, lambda n: name(n).startswith("margin: "))
     if not app.alive():
         return None

@@ -179,6 +179,8 @@ private Q_SLOTS:
     void typedRightAfterOpeningArrives();
     void keysOnAFocusedChoice_data();
     void keysOnAFocusedChoice();
+    void arrowsFollowThePaletteGrid_data();
+    void arrowsFollowThePaletteGrid();
     void valueChangesReachTheField();
 
     void panelSession();
@@ -704,6 +706,53 @@ void tst_ColorPicker::typedRightAfterOpeningArrives()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(popover.isNull());
     QVERIFY2(shown.events.contains(u"commit #00ff00"_qs), qPrintable(shown.events.join(u", "_qs)));
+}
+
+void tst_ColorPicker::arrowsFollowThePaletteGrid_data()
+{
+    QTest::addColumn<int>("from"); // swatch indexes of 23: rows of 10, 10 and 3
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("to");
+
+    QTest::newRow("Down: the swatch below") << 4 << QList<int>{Qt::Key_Down} << 14;
+    QTest::newRow("Down twice: into a shorter row, its last") << 7 << QList<int>{Qt::Key_Down, Qt::Key_Down} << 22;
+    QTest::newRow("Down on the last row stays") << 21 << QList<int>{Qt::Key_Down} << 21;
+    QTest::newRow("Down above a missing swatch of the last row") << 15 << QList<int>{Qt::Key_Down} << 22;
+    QTest::newRow("Up: the swatch above") << 22 << QList<int>{Qt::Key_Up} << 12;
+    QTest::newRow("Up on the first row stays") << 3 << QList<int>{Qt::Key_Up} << 3;
+    QTest::newRow("Right along the row") << 4 << QList<int>{Qt::Key_Right, Qt::Key_Right} << 6;
+    QTest::newRow("Right at a row's end stays") << 9 << QList<int>{Qt::Key_Right} << 9;
+    QTest::newRow("Left at a row's start stays") << 10 << QList<int>{Qt::Key_Left} << 10;
+    QTest::newRow("Right at the last stays") << 22 << QList<int>{Qt::Key_Right} << 22;
+    QTest::newRow("around the grid") << 0 << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left} << 20;
+}
+
+// The arrow keys go where the swatches stand, and Return picks the one
+// they reached.
+void tst_ColorPicker::arrowsFollowThePaletteGrid()
+{
+    QFETCH(int, from);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, to);
+    PickerWindow shown(QStringLiteral("#000000"));
+    QVERIFY(shown.show());
+    shown.picker->setColorLists(lists({{QStringLiteral("L"), 23}}));
+    shown.picker->requestOpenFromKeyboard();
+    ColorPickerPopover *content = shown.shown();
+    QVERIFY(content);
+    const QList<PaletteSwatch *> &swatches = content->paletteGrid()->swatches();
+    QCOMPARE(swatches.size(), 23);
+    swatches[from]->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(swatches[from]->hasFocus());
+
+    for (const int key : std::as_const(keys))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), swatches[to]);
+    const QString hex = swatches[to]->hex();
+    QPointer<Popover> popover = shown.popover();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(popover.isNull());
+    QVERIFY2(shown.events.contains(u"commit "_qs + hex), qPrintable(shown.events.join(u", "_qs)));
 }
 
 void tst_ColorPicker::keysOnAFocusedChoice_data()

@@ -85,6 +85,8 @@ private Q_SLOTS:
     void keyboardReportsAfterTheHolderIsGone();
     void keyboardWithoutDismissObservesNothing();
     void mouseClosesThePreviousPopover();
+    void keyboardGoesBackToTheOpener_data();
+    void keyboardGoesBackToTheOpener();
 };
 
 void tst_Popover::position_data()
@@ -304,10 +306,10 @@ void tst_Popover::mouseClosesThePreviousPopover()
     Window window;
     QVERIFY(window.show());
     PopoverHolder holder;
-    QPointer<Popover> first = openAtMouse(holder, window.window.get(), makeFixedContent());
+    QPointer<Popover> first = openAtMouse(holder, *window.second, makeFixedContent());
     QVERIFY(isActive(first));
     QSignalSpy firstClosed(first.data(), &Popover::closed);
-    QPointer<Popover> second = openAtMouse(holder, window.window.get(), makeFixedContent());
+    QPointer<Popover> second = openAtMouse(holder, *window.second, makeFixedContent());
     QVERIFY(second);
     QCOMPARE(firstClosed.size(), 1);
     QVERIFY(isActive(second));
@@ -316,8 +318,43 @@ void tst_Popover::mouseClosesThePreviousPopover()
     QVERIFY(!holder.closeObserver);
     second->close();
     QTRY_VERIFY(second.isNull());
+}
 
-    QCOMPARE(openAtMouse(holder, nullptr, makeFixedContent()), nullptr);
+void tst_Popover::keyboardGoesBackToTheOpener_data()
+{
+    QTest::addColumn<bool>("fromMouse");
+    QTest::addColumn<bool>("byEscape"); // else closed by its editor (a pick)
+
+    QTest::newRow("clicked open, Escape") << true << true;
+    QTest::newRow("clicked open, picked") << true << false;
+    QTest::newRow("opened from the keyboard, Escape") << false << true;
+    QTest::newRow("opened from the keyboard, picked") << false << false;
+}
+
+// A click on a button does not give it the keyboard; the popover it opens
+// does when it closes, and not the widget that had it before (the cards,
+// where Delete deletes rulesets). Opened from the keyboard, the popover
+// gives it back to the widget that had it.
+void tst_Popover::keyboardGoesBackToTheOpener()
+{
+    QFETCH(bool, fromMouse);
+    QFETCH(bool, byEscape);
+
+    Window window;
+    QVERIFY(window.show());
+    QWidget *before = fromMouse ? window.first : window.second;
+    before->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(before->hasFocus());
+    PopoverHolder holder;
+    QPointer<Popover> popover = fromMouse ? openAtMouse(holder, *window.second, makeFixedContent())
+                                          : openFromKeyboard(holder, makeFixedContent(), nullptr);
+    QVERIFY(isActive(popover));
+    if (byEscape)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else
+        popover->close();
+    QTRY_VERIFY(popover.isNull());
+    QTRY_COMPARE(QApplication::focusWidget(), window.second);
 }
 
 QTEST_MAIN(tst_Popover)

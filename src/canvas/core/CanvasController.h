@@ -30,9 +30,6 @@ class Workspace;
 
 namespace velorin::canvas {
 
-// The drag distance from one card's slot to the next (see look::dropSlot()).
-constexpr double cardDropPitch = 54.0;
-
 // The canvas without its pixels: the view state of a window's editor area,
 // the lists it shows, and every ruleset command with its undo step, for the
 // card view, the toolbar, the sheets and the menus to call. Main thread only.
@@ -196,10 +193,12 @@ public:
     // where the drag began, in the cards shown: the first card moved claims
     // the drag, and the gap it would land in follows the pointer: of the
     // gaps the drop can reach (see placeForDrop()), the one nearest to
-    // look::dropTarget() at cardDropPitch (ties as look::dropSlot() rounds),
-    // else the card's own. Nothing happens while the filter field holds any
-    // text.
-    void dragCard(const RulesetId &id, const DisplayOrder &shown, double dy);
+    // look::dropTarget() at pitch (ties as look::dropSlot() rounds), else
+    // the card's own. pitch is the distance from one card's top to the
+    // next as the column lays them out (it follows the fonts), so the gap
+    // stays under the pointer however long the list. Nothing happens while
+    // the filter field holds any text.
+    void dragCard(const RulesetId &id, const DisplayOrder &shown, double dy, double pitch);
     // Releasing that card: moves it, or the whole selection as one block
     // when it is part of a selection of two or more, with the cards shown
     // under them, to where they show in the gap the drag reached. The drag

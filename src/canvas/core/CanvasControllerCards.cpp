@@ -120,7 +120,7 @@ std::optional<DropPlace> CanvasController::dropPlace(const RulesetId &id, const 
     return place;
 }
 
-void CanvasController::dragCard(const RulesetId &id, const DisplayOrder &shown, double dy)
+void CanvasController::dragCard(const RulesetId &id, const DisplayOrder &shown, double dy, double pitch)
 {
     if (!m_state.searchText.isEmpty())
         return;
@@ -135,7 +135,7 @@ void CanvasController::dragCard(const RulesetId &id, const DisplayOrder &shown, 
         // The gap nearest to where the pointer points that the drop can
         // reach; the card's own gap always can (nothing moves).
         const qsizetype count = shown.list.size();
-        const double target = look::dropTarget(position, dy, cardDropPitch, count);
+        const double target = look::dropTarget(position, dy, pitch, count);
         slot = position;
         qsizetype below = qsizetype(std::floor(target));
         qsizetype above = below + 1;

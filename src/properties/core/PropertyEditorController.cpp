@@ -251,7 +251,11 @@ void PropertyEditorController::serveFocusPanelRequest()
     if (!m_workspace || !m_workspace->shouldFocusPropertyPanel())
         return;
     m_workspace->setShouldFocusPropertyPanel(false);
-    if (isShown() && !isMultiSelect())
+    if (!isShown())
+        return;
+    if (isMultiSelect())
+        Q_EMIT firstRowFocusRequested();
+    else
         beginEditingSelector();
 }
 

@@ -243,6 +243,9 @@ Q_SIGNALS:
     void changed();
     // The selector field has just opened and should take the keyboard focus.
     void selectorFocusRequested();
+    // The keyboard is asked into a panel that shows several rulesets, which
+    // has no selector field: it goes to the panel's first row.
+    void firstRowFocusRequested();
     // An edit ended by Escape or a click elsewhere: no text field of the
     // panel should keep the keyboard focus.
     void focusReleaseRequested();
