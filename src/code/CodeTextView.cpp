@@ -4,6 +4,7 @@
 #include "CodeTextAccessibleEvents.h"
 #include "CodeTextGutter.h"
 #include "DocumentText.h"
+#include "SelectionMimeData.h"
 #include "TextMotion.h"
 #include "look/Fonts.h"
 
@@ -82,7 +83,10 @@ CodeTextView::CodeTextView(std::shared_ptr<CodeTextDocument> document, QWidget *
     updateGutterWidth();
 }
 
-CodeTextView::~CodeTextView() = default;
+CodeTextView::~CodeTextView()
+{
+    keepSelectionOffer();
+}
 
 // --- Layout ------------------------------------------------------------------
 
@@ -379,8 +383,22 @@ void CodeTextView::setClipboardStandsInForSelection(bool standsIn)
 void CodeTextView::publishSelection()
 {
     const std::optional<QClipboard::Mode> mode = selectionClipboard();
-    if (hasSelection() && mode)
-        QGuiApplication::clipboard()->setText(selectedText(), *mode);
+    if (!hasSelection() || !mode)
+        return;
+    // Offered, not copied: a selection grown key by key over megabytes
+    // would otherwise be copied whole at every key. The clipboard deletes
+    // the offer this one replaces.
+    const qsizetype start = qMin(m_anchor, m_position);
+    auto *offer = new SelectionMimeData(&m_store, start, qAbs(m_position - m_anchor));
+    m_selectionOffer = offer;
+    QGuiApplication::clipboard()->setMimeData(offer, *mode);
+}
+
+void CodeTextView::keepSelectionOffer()
+{
+    if (m_selectionOffer)
+        m_selectionOffer->keep();
+    m_selectionOffer = nullptr;
 }
 
 QRect CodeTextView::caretRect(qsizetype position) const
@@ -445,6 +463,7 @@ qsizetype CodeTextView::target(Move move, qsizetype from)
 QString CodeTextView::applyChange(qsizetype position, qsizetype removed, QStringView text, qsizetype anchor,
                                   qsizetype caret)
 {
+    keepSelectionOffer();
     const QString removedText = m_store.text(position, removed);
     const qsizetype firstLine = m_store.lineAt(position);
     const qsizetype lastOldLine = m_store.lineAt(position + removed);
@@ -613,6 +632,7 @@ void CodeTextView::redo()
 void CodeTextView::beginFill(qsizetype lineCount)
 {
     const qsizetype oldLength = m_store.length();
+    keepSelectionOffer();
     m_store.clear();
     m_colors.textChangedFrom(0);
     m_layouts.clear();
@@ -643,6 +663,7 @@ void CodeTextView::appendText(const QString &text, qsizetype from, qsizetype cou
         return;
     const qsizetype position = m_store.length();
     const qsizetype lastLine = m_store.lineCount() - 1;
+    keepSelectionOffer();
     m_store.append(text, from, count);
     m_colors.textChangedFrom(lastLine);
     m_layouts.linesChanged(lastLine, lastLine, 0);

@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "properties/AutocompleteField.h"
 #include "look/Palette.h"
+#include "look/ShownText.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -113,7 +114,7 @@ void VariableRow::setEntry(const VariableEntry &entry)
 
 void VariableRow::updateAccessibleName()
 {
-    setAccessibleName(m_entry.name + u": "_qs + m_entry.value);
+    setAccessibleName(m_entry.name + u": "_qs + velorin::look::shownLine(m_entry.value));
 }
 
 void VariableRow::setShowsFocusFrame(bool shows)
@@ -348,7 +349,8 @@ void VariableRow::paintEvent(QPaintEvent *)
         painter.setFont(body);
         painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
         painter.drawText(geometry.valueText, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(body).elidedText(m_localValue, Qt::ElideRight, geometry.valueText.width()));
+                         QFontMetrics(body).elidedText(velorin::look::shownLine(m_localValue), Qt::ElideRight,
+                                                       geometry.valueText.width()));
     }
 }
 
