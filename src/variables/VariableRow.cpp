@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <limits>
 #include <utility>
 
 namespace velorin::variables {
@@ -28,6 +29,9 @@ constexpr int focusDelayMs = 50;
 QLineEdit *makeField(const QString &placeholder, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
+    // Not cut at a line edit's default 32,767 characters: a value can be
+    // megabytes long.
+    field->setMaxLength(std::numeric_limits<int>::max());
     field->setFrame(false);
     field->setPlaceholderText(placeholder);
     field->setFont(look::monospacedBody());

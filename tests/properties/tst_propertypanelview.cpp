@@ -274,7 +274,7 @@ void tst_PropertyPanelView::aLongValueIsShownCutAndKeptWhole()
     // value whole.
     QVERIFY(panel.clickValue(u"color"));
     panel.type("blue");
-    panel.key(Qt::Key_Return);
+    panel.clickEmptyArea();
     QTRY_VERIFY(!panel.row(u"color")->isEditing());
     QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, value);
     QTemporaryDir dir;
