@@ -9,6 +9,10 @@
 
 namespace velorin::bench {
 
+// The object name of the measuring timer below, so that a count of the
+// program's own work can leave its events out.
+inline constexpr char StallTickerName[] = "velorin-bench-stall-ticker";
+
 // Turns the event loop until done() holds, with a timer firing every
 // millisecond, and returns the longest time between two turns in
 // milliseconds: how long the window would have stood still. With since, the
@@ -23,6 +27,7 @@ inline double longestStallUntil(const std::function<bool()> &done, const QElapse
     qint64 last = clock.nsecsElapsed();
     QEventLoop loop;
     QTimer ticker;
+    ticker.setObjectName(QLatin1String(StallTickerName));
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
         const qint64 now = clock.nsecsElapsed();

@@ -20,6 +20,11 @@
 // - a value of a megabyte, one line of the text: opening the tab on it and a
 //   key typed in its middle, each until painted (BM_CodeLongLine1MB,
 //   BM_CodeLongLineKeystroke1MB);
+// - a selection of about 10 MB in the code tab's own text view grown and
+//   shrunk by Shift+Down and Shift+Up, where every key offers the selection
+//   to the selection clipboard: the key handled (budget 1 ms a key; the
+//   paint that follows is the screen's, whatever the selection's size)
+//   (BM_CodeSelectionExtend10MB);
 // - leaving it on a file of 10,000 rulesets: the ruleset and declaration at
 //   the caret, once the places of the rulesets in the shown text are known
 //   (found in the background when the text is shown, and by every parse of
@@ -45,6 +50,7 @@
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
@@ -469,6 +475,40 @@ void BM_TextViewTypeIn2MLines(benchmark::State &state)
     state.counters["lines"] = double(Lines);
 }
 
+void BM_CodeSelectionExtend10MB(benchmark::State &state)
+{
+    static const QString text = bench::generateStylesheet(10 * OneMegabyte, 10);
+    // The offscreen platform has no selection clipboard: the regular one
+    // takes its place, as it would on a platform that has one.
+    code::CodeTextView::setClipboardStandsInForSelection(true);
+    code::CodeTextView view;
+    view.resize(800, 600);
+    view.show();
+    view.beginFill(text.count(u'\n') + 1);
+    view.appendText(text, 0, text.size());
+    view.endFill();
+    const qsizetype end = view.store().length();
+    view.setSelection(0, view.store().lineStart(view.store().lineCount() - 10));
+    view.setFocus();
+    view.viewport()->repaint();
+    bool down = true;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, down ? Qt::Key_Down : Qt::Key_Up, Qt::ShiftModifier);
+        QApplication::sendEvent(&view, &press);
+        QKeyEvent release(QEvent::KeyRelease, down ? Qt::Key_Down : Qt::Key_Up, Qt::ShiftModifier);
+        QApplication::sendEvent(&view, &release);
+        down = !down;
+    }
+    const qsizetype selected = view.selectedText().size();
+    if (selected < 8 * OneMegabyte)
+        state.SkipWithError("the selection is not megabytes long");
+    if (QGuiApplication::clipboard()->text().size() != selected)
+        state.SkipWithError("the selection clipboard does not hold the selection");
+    code::CodeTextView::setClipboardStandsInForSelection(false);
+    state.counters["selected_MB"] = double(selected) / OneMegabyte;
+    state.counters["text_MB"] = double(end) / OneMegabyte;
+}
+
 // The code tab's text store on about 50 MB: filling it from the text the
 // file holds (its line index made, no character copied), one keystroke in
 // its middle, and the first colours of a line in its middle (the comment
@@ -703,6 +743,7 @@ BENCHMARK(BM_CodeKeystrokeOutsideRulesets100MB)
 BENCHMARK(BM_CodeCaretLookup10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CodeCaretLookupCold10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextViewTypeIn2MLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeSelectionExtend10MB)->Unit(benchmark::kMicrosecond);
 // One run: the file keeps what was typed into it.
 BENCHMARK(BM_CodeTypedThrough50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CodeLongLine1MB)->Unit(benchmark::kMillisecond);

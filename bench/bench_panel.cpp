@@ -1,6 +1,11 @@
 // The property panel showing a ruleset of 500 declarations: from the
 // selection of the ruleset on the canvas to the panel painted. Two such
 // rulesets are selected in turn, so every iteration lists a new ruleset.
+//
+// The panel showing a ruleset whose one value is 2 MB (an inlined font or
+// image), then its small neighbour again: both selections until painted, per
+// iteration. Budget: 16 ms.
+//
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "model/AppPreferences.h"
@@ -45,17 +50,29 @@ QString rulesetOf500(const QString &selector)
     return css + u'}';
 }
 
+// Every selection makes the workspace write its session to the user
+// defaults; on a busy disk that write alone takes tens of milliseconds,
+// which are not the panel's. The defaults live in memory where the system
+// offers it, for as long as this lives.
+struct SettingsInMemory
+{
+    SettingsInMemory()
+        : dir(folder() + QStringLiteral("/velorin-bench-XXXXXX"))
+    {
+        platform::UserDefaults::setStandardFile(dir.filePath(QStringLiteral("settings.conf")));
+        model::AppPreferences::shared().setAutoSave(false);
+    }
+    static QString folder()
+    {
+        const QFileInfo memory(QStringLiteral("/dev/shm"));
+        return memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+    }
+    QTemporaryDir dir;
+};
+
 void BM_PanelShow500(benchmark::State &state)
 {
-    // Every selection makes the workspace write its session to the user
-    // defaults; on a busy disk that write alone takes tens of milliseconds,
-    // which are not the panel's. The defaults live in memory where the
-    // system offers it.
-    const QFileInfo memory(QStringLiteral("/dev/shm"));
-    const QString folder = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
-    QTemporaryDir settings(folder + QStringLiteral("/velorin-bench-XXXXXX"));
-    platform::UserDefaults::setStandardFile(settings.filePath(QStringLiteral("settings.conf")));
-    model::AppPreferences::shared().setAutoSave(false);
+    const SettingsInMemory settings;
 
     const QString css = QStringLiteral(":root{--space-1:4px;--brand:#2f7cf6}") + rulesetOf500(QStringLiteral(".first"))
         + rulesetOf500(QStringLiteral(".second"));
@@ -83,6 +100,42 @@ void BM_PanelShow500(benchmark::State &state)
     state.counters["rows"] = double(shown[0]->properties().size());
 }
 BENCHMARK(BM_PanelShow500)->Unit(benchmark::kMillisecond);
+
+void BM_PanelLongValue2MB(benchmark::State &state)
+{
+    const SettingsInMemory settings;
+    // A base64 image as one data: URI, without a line break.
+    QString image;
+    image.reserve(2 * 1024 * 1024);
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    for (qsizetype i = 0; image.size() < 2 * 1024 * 1024; ++i)
+        image += alphabet[(i * 7 + i / 64) % alphabet.size()];
+    const QString css = QStringLiteral(".small{color:red;margin:0}.icon{background-image:url(data:image/png;base64,")
+        + image + QStringLiteral(")}");
+    const model::CSSFilePtr file = model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/font.css")), css);
+    workspace::Workspace workspace;
+    platform::UndoManager undo;
+    workspace.setSelectedFile(file);
+    const model::CSSRulesetPtr small = file->rulesets().at(0);
+    const model::CSSRulesetPtr large = file->rulesets().at(1);
+    workspace.setSelectedRuleset(small);
+
+    properties::PropertyEditorView panel(&workspace, &undo);
+    panel.resize(320, 800);
+    panel.show();
+    QCoreApplication::processEvents();
+
+    for (auto _ : state) {
+        for (const model::CSSRulesetPtr &ruleset : {large, small}) {
+            workspace.setSelectedRulesetIds({ruleset->id()});
+            workspace.setSelectedRuleset(ruleset);
+            QCoreApplication::processEvents();
+            panel.repaint();
+        }
+    }
+    state.counters["value_MB"] = double(large->properties().value(0).value.size()) / (1024 * 1024);
+}
+BENCHMARK(BM_PanelLongValue2MB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,12 +5,20 @@
 // - opening the tab: from making the panel to its first screen painted;
 // - one keystroke in its filter field: the lists derived again and the
 //   screen painted.
+// And on the generated 50 MB stylesheet (hundreds of thousands of custom
+// properties): the tab opened until its first screen is painted (budget
+// 150 ms), the longest stall of the event loop meanwhile (budget 50 ms), the
+// memory the open tab holds, and what the process still holds a second
+// after the tab was left, beside what it held before (given back).
 
 #include "BenchMain.h"
+#include "Stall.h"
+#include "StylesheetGenerator.h"
 
 #include "canvas/CanvasController.h"
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
+#include "platform/Memory.h"
 #include "platform/UndoManager.h"
 #include "variables/VariablesController.h"
 #include "variables/VariablesListView.h"
@@ -20,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QUrl>
 
@@ -148,10 +157,57 @@ void BM_VariablesFilter5000(benchmark::State &state)
     state.counters["rows"] = panel.listView()->model()->rowCount();
 }
 
+void BM_VariablesTab50MB(benchmark::State &state)
+{
+    static const model::CSSFilePtr file = model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/large.css")),
+                                                               bench::generateStylesheet(50 * 1024 * 1024, 50));
+    Window window;
+    window.workspace.setSelectedFile(file);
+    QCoreApplication::processEvents();
+    double openStall = 0;
+    double tabMemory = 0;
+    double leaveStall = 0;
+    double leftMemory = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        QCoreApplication::processEvents();
+        platform::returnFreedMemory();
+        const double before = platform::residentMegabytes();
+        QElapsedTimer opening;
+        opening.start();
+        auto panel = std::make_unique<variables::VariablesPanel>(&window.variables);
+        panel->resize(panelSize);
+        panel->show();
+        // Until the list has rows to show (it may fill them in on later
+        // turns), then painted.
+        openStall = std::max(
+            openStall, bench::longestStallUntil([&] { return panel->listView()->model()->rowCount() > 0; }, &opening));
+        const QImage image = paint(*panel);
+        benchmark::DoNotOptimize(image.constBits());
+        state.PauseTiming();
+        rows = panel->listView()->model()->rowCount();
+        tabMemory = std::max(tabMemory, platform::residentMegabytes() - before);
+        QElapsedTimer leaving;
+        leaving.start();
+        panel.reset();
+        leaveStall =
+            std::max(leaveStall, bench::longestStallUntil([&] { return leaving.elapsed() >= 1000; }, &leaving));
+        leftMemory = std::max(leftMemory, platform::residentMegabytes() - before);
+        state.ResumeTiming();
+    }
+    state.counters["variables"] = file->customPropertyCount();
+    state.counters["rows"] = rows;
+    state.counters["longest_stall_ms"] = openStall;
+    state.counters["tab_MB"] = tabMemory;
+    state.counters["leave_stall_ms"] = leaveStall;
+    state.counters["left_MB"] = leftMemory;
+}
+
 } // namespace
 
 BENCHMARK(BM_VariablesTab5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VariablesFilter5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VariablesTab50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)
 {

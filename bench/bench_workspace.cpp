@@ -79,19 +79,64 @@ double threadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// The main thread's CPU seconds per second of bench::longestStallUntil() with
-// nothing else to do: the cost of the measuring timer itself.
-double tickingCostPerSecond()
+// The application of this program: it counts the main thread's CPU time
+// spent delivering events (queued calls, timers, file-system notices), less
+// those to the measuring timer of bench::longestStallUntil(), which is no
+// work of the program's. Each delivery's time is measured alone and is never
+// negative, so neither is their sum, however busy the machine.
+class WorkCountingApplication : public QCoreApplication
 {
-    static const double cost = [] {
-        QElapsedTimer clock;
-        clock.start();
+public:
+    WorkCountingApplication(int &argc, char **argv)
+        : QCoreApplication(argc, argv)
+    {
+    }
+
+    // The main thread's CPU seconds in delivered events so far.
+    static double workSeconds() { return s_workSeconds; }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (s_depth > 0 || QThread::currentThread() != thread()
+            || receiver->objectName() == QLatin1String(bench::StallTickerName))
+            return QCoreApplication::notify(receiver, event);
+        ++s_depth;
         const double start = threadSeconds();
-        bench::longestStallUntil([&clock] { return clock.elapsed() >= 500; });
-        return (threadSeconds() - start) / (double(clock.nsecsElapsed()) / 1e9);
-    }();
-    return cost;
-}
+        const bool result = QCoreApplication::notify(receiver, event);
+        s_workSeconds += threadSeconds() - start;
+        --s_depth;
+        return result;
+    }
+
+private:
+    static inline double s_workSeconds = 0;
+    static inline int s_depth = 0;
+};
+
+// The main thread's own work from here until the returned function is
+// called: what the calls made meanwhile take (measured around them) and
+// what the events they leave take.
+class MainThreadWork
+{
+public:
+    MainThreadWork()
+        : m_eventsAtStart(WorkCountingApplication::workSeconds())
+    {
+    }
+    // Counts a direct call's CPU time as work.
+    template<typename Call>
+    void call(Call &&call)
+    {
+        const double start = threadSeconds();
+        call();
+        m_direct += threadSeconds() - start;
+    }
+    double seconds() const { return m_direct + WorkCountingApplication::workSeconds() - m_eventsAtStart; }
+
+private:
+    double m_eventsAtStart;
+    double m_direct = 0;
+};
 
 void waitForScans(const Workspace &workspace)
 {
@@ -205,13 +250,13 @@ void BM_OpenLargeFileResponsiveness(benchmark::State &state)
         auto workspace = std::make_unique<Workspace>();
         QElapsedTimer opening;
         opening.start();
-        const double cpuStart = threadSeconds();
+        MainThreadWork work;
         // The open call itself and every turn until the file is selected.
-        workspace->openFolder(url);
+        work.call([&] { workspace->openFolder(url); });
         const double openCall = double(opening.nsecsElapsed()) / 1e6;
         const double loading = bench::longestStallUntil([&workspace] { return !workspace->hasScanPending(); });
         longestStall = std::max({longestStall, openCall, loading});
-        mainThread += threadSeconds() - cpuStart - tickingCostPerSecond() * double(opening.nsecsElapsed()) / 1e9;
+        mainThread += work.seconds();
         state.PauseTiming();
         if (workspace->files().size() != 1)
             state.SkipWithError("the stylesheet was not loaded");
@@ -232,8 +277,8 @@ void BM_OpenLargeFileResponsiveness(benchmark::State &state)
     // is freed, and how long that took.
     state.counters["close_stall_ms"] = closing;
     state.counters["freed_after_ms"] = freed;
-    // The main thread's CPU time for the whole load, less what the measuring
-    // timer alone costs.
+    // The main thread's CPU time for the whole load: the open call and the
+    // events it left, not the measuring timer's.
     state.counters["main_thread_ms"] = 1000 * mainThread / double(state.iterations());
     state.counters["MB"] = double(large->bytes) / (1024 * 1024);
 }
@@ -356,13 +401,11 @@ void BM_RescanLargeTree(benchmark::State &state)
     double mainThread = 0;
     double longestStall = 0;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const double start = threadSeconds();
+        MainThreadWork work;
         writeFile(added, "b { color: blue; }\n");
         longestStall =
             std::max(longestStall, bench::longestStallUntil([&] { return workspace.files().size() == before + 1; }));
-        mainThread += threadSeconds() - start - tickingCostPerSecond() * double(clock.nsecsElapsed()) / 1e9;
+        mainThread += work.seconds();
 
         state.PauseTiming();
         QFile::remove(added);
@@ -389,5 +432,5 @@ BENCHMARK(BM_RescanLargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char **argv)
 {
-    return velorin::bench::runBenchmarks<QCoreApplication>(argc, argv);
+    return velorin::bench::runBenchmarks<WorkCountingApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "CodeTextAccessibleEvents.h"
 #include "CodeTextGutter.h"
 #include "DocumentText.h"
+#include "SelectionMimeData.h"
 #include "TextMotion.h"
 #include "look/Fonts.h"
 
@@ -112,7 +113,10 @@ CodeTextView::CodeTextView(std::shared_ptr<CodeTextDocument> document, QWidget *
     updateGutterWidth();
 }
 
-CodeTextView::~CodeTextView() = default;
+CodeTextView::~CodeTextView()
+{
+    keepSelectionOffer();
+}
 
 // --- Layout ------------------------------------------------------------------
 
@@ -419,8 +423,22 @@ void CodeTextView::setClipboardStandsInForSelection(bool standsIn)
 void CodeTextView::publishSelection()
 {
     const std::optional<QClipboard::Mode> mode = selectionClipboard();
-    if (hasSelection() && mode)
-        QGuiApplication::clipboard()->setText(selectedText(), *mode);
+    if (!hasSelection() || !mode)
+        return;
+    // Offered, not copied: a selection grown key by key over megabytes
+    // would otherwise be copied whole at every key. The clipboard deletes
+    // the offer this one replaces.
+    const qsizetype start = qMin(m_anchor, m_position);
+    auto *offer = new SelectionMimeData(&m_store, start, qAbs(m_position - m_anchor));
+    m_selectionOffer = offer;
+    QGuiApplication::clipboard()->setMimeData(offer, *mode);
+}
+
+void CodeTextView::keepSelectionOffer()
+{
+    if (m_selectionOffer)
+        m_selectionOffer->keep();
+    m_selectionOffer = nullptr;
 }
 
 QRect CodeTextView::caretRect(qsizetype position) const
@@ -485,6 +503,7 @@ qsizetype CodeTextView::target(Move move, qsizetype from)
 QString CodeTextView::applyChange(qsizetype position, qsizetype removed, QStringView text, qsizetype anchor,
                                   qsizetype caret)
 {
+    keepSelectionOffer();
     const QString removedText = m_store.text(position, removed);
     const qsizetype firstLine = m_store.lineAt(position);
     const qsizetype lastOldLine = m_store.lineAt(position + removed);
@@ -677,6 +696,7 @@ void CodeTextView::redo()
 void CodeTextView::beginFill(qsizetype lineCount)
 {
     const qsizetype oldLength = m_store.length();
+    keepSelectionOffer();
     m_store.clear();
     m_colors.textChangedFrom(0);
     m_layouts.clear();
@@ -708,6 +728,7 @@ void CodeTextView::appendText(const QString &text, qsizetype from, qsizetype cou
         return;
     const qsizetype position = m_store.length();
     const qsizetype lastLine = m_store.lineCount() - 1;
+    keepSelectionOffer();
     m_store.append(text, from, count);
     m_colors.textChangedFrom(lastLine);
     m_layouts.linesChanged(lastLine, lastLine, 0);

@@ -12,6 +12,7 @@
 #include <QBasicTimer>
 #include <QClipboard>
 #include <QPoint>
+#include <QPointer>
 #include <QTextLayout>
 
 #include <memory>
@@ -23,6 +24,8 @@ class QMenu;
 class QPalette;
 
 namespace velorin::code {
+
+class SelectionMimeData;
 
 // The code tab's text view: plain, monospaced, editable text of a
 // CodeTextDocument (its TextStore and its typing history), wrapping at its width, with a gutter at its left edge that
@@ -249,6 +252,9 @@ private:
     void moveCaret(qsizetype position, Anchor anchor);
     void setSelectionInternal(qsizetype anchor, qsizetype position);
     void publishSelection();
+    // Lets the selection clipboard's offer, if it still reads this view's
+    // text, copy what it offers: the text is about to change or go.
+    void keepSelectionOffer();
     qsizetype target(Move move, qsizetype from);
     // Moves the selection's moving end to point while the mouse drags.
     void dragTo(QPoint point);
@@ -270,6 +276,9 @@ private:
     LineColors m_colors;
     TypingHistory &m_history; // the document's
     Gutter *m_gutter;         // owned (child)
+    // The selection clipboard's offer while it reads the store; owned by the
+    // clipboard, which deletes it when another offer takes its place.
+    QPointer<SelectionMimeData> m_selectionOffer;
     qsizetype m_anchor = 0;
     qsizetype m_position = 0;
     bool m_filling = false;

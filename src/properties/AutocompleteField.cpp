@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QListWidget>
 
+#include <limits>
+
 namespace velorin::properties {
 
 namespace {
@@ -20,6 +22,10 @@ constexpr int maximumSuggestions = 12;
 AutocompleteField::AutocompleteField(QWidget *parent)
     : QLineEdit(parent)
 {
+    // A line edit cuts its text at 32,767 characters unless told otherwise,
+    // and a value (an inlined font or image) can be megabytes: editing it
+    // must not shorten it.
+    setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textChanged, this, &AutocompleteField::textDidChange);
 }
 

@@ -1,5 +1,7 @@
 #include "ElidedLabel.h"
 
+#include "look/ShownText.h"
+
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -18,6 +20,7 @@ void ElidedLabel::setText(const QString &text)
     if (m_text == text)
         return;
     m_text = text;
+    m_shown = velorin::look::shownLine(text);
     updateGeometry();
     update();
 }
@@ -47,7 +50,7 @@ void ElidedLabel::setItalic(bool italic)
 
 QSize ElidedLabel::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+    return {fontMetrics().horizontalAdvance(m_shown), fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -57,9 +60,7 @@ QSize ElidedLabel::minimumSizeHint() const
 
 bool ElidedLabel::isElided() const
 {
-    QString line = m_text;
-    line.replace(u'\n', u' ');
-    return fontMetrics().horizontalAdvance(line) > width();
+    return velorin::look::isCutForShowing(m_text) || fontMetrics().horizontalAdvance(m_shown) > width();
 }
 
 bool ElidedLabel::showCutText(QWidget *container, QHelpEvent *event)
@@ -69,7 +70,7 @@ bool ElidedLabel::showCutText(QWidget *container, QHelpEvent *event)
             continue;
         const QRect area(label->mapTo(container, QPoint(0, 0)), label->size());
         if (area.contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), label->text(), container, area);
+            QToolTip::showText(event->globalPos(), label->shownText(), container, area);
             return true;
         }
     }
@@ -82,11 +83,8 @@ void ElidedLabel::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
-    // A line break would show as nothing on one line; it shows as a space.
-    QString line = m_text;
-    line.replace(u'\n', u' ');
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     fontMetrics().elidedText(line, m_elideMode, width()));
+                     fontMetrics().elidedText(m_shown, m_elideMode, width()));
 }
 
 } // namespace velorin::properties

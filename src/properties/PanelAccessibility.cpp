@@ -153,9 +153,10 @@ private:
 };
 
 // A text the panel shows ("color", ":", "red"): a label that reads its
-// whole text, also when it is cut short on screen. A cut label describes
-// itself by that whole text, as the tooltip over it shows it to the mouse;
-// one shown whole has no description.
+// text, also when it is cut short at its width. A cut label describes itself
+// by that text, as the tooltip over it shows it to the mouse; one shown
+// whole has no description. Both are as much of the text as a line shows
+// (a value of megabytes is read by its start, as the tooltip shows it).
 class LabelAccessible : public QAccessibleWidget
 {
 public:
@@ -169,9 +170,9 @@ public:
         const QString own = QAccessibleWidget::text(kind);
         const auto *label = static_cast<ElidedLabel *>(widget());
         if (kind == QAccessible::Name && own.isEmpty())
-            return label->text();
+            return label->shownText();
         if (kind == QAccessible::Description && own.isEmpty() && label->isElided())
-            return label->text();
+            return label->shownText();
         return own;
     }
 };

@@ -427,8 +427,8 @@ void PropertyRowView::refreshDisplay()
     const QString shownValue = m_mixed ? tr("Mixed") : m_property.value;
     m_nameLabel->setText(m_property.name);
     m_valueLabel->setText(shownValue);
-    // Read as the row shows it, e.g. "color: red".
-    const QString spoken = m_property.name + QStringLiteral(": ") + shownValue;
+    // Read as the row shows it, e.g. "color: red", a long value by its start.
+    const QString spoken = m_property.name + QStringLiteral(": ") + m_valueLabel->shownText();
     if (accessibleName() != spoken)
         setAccessibleName(spoken);
     m_valueLabel->setItalic(m_mixed);

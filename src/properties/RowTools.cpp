@@ -4,6 +4,7 @@
 #include "GlyphButton.h"
 #include "PanelLook.h"
 #include "look/Fonts.h"
+#include "look/ShownText.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -30,9 +31,11 @@ int nameColumnWidth(int room, int valueWidth)
     return std::clamp(room - valueWidth, narrowest, widest);
 }
 
-int valueTextWidth(const QString &value, bool inField)
+int valueTextWidth(QStringView value, bool inField)
 {
-    return int(std::ceil(QFontMetricsF(velorin::look::monospaceFont()).horizontalAdvance(value))) + 1
+    // More than the shown part is never seen, so it makes the value no wider.
+    const QString shown = velorin::look::shownLine(value);
+    return int(std::ceil(QFontMetricsF(velorin::look::monospaceFont()).horizontalAdvance(shown))) + 1
         + (inField ? fieldTextMargin : 0);
 }
 

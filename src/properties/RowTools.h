@@ -3,6 +3,7 @@
 #include "PanelLook.h"
 
 #include <QString>
+#include <QStringView>
 
 class QHBoxLayout;
 class QWidget;
@@ -27,8 +28,9 @@ constexpr int rowNameMinimumCharacters = 5;
 int nameColumnWidth(int room, int valueWidth);
 // The width a value's text wants in the rows' font (rounded up, as a label
 // cuts a text whose fractional width exceeds it); inField adds what a field
-// takes beside its text (its margins and the caret).
-int valueTextWidth(const QString &value, bool inField);
+// takes beside its text (its margins and the caret). Only as much of the
+// value as a line shows is measured.
+int valueTextWidth(QStringView value, bool inField);
 
 // A field as the rows show it: no frame, no background of its own, in the
 // row's font, named for assistive technology.

@@ -4,6 +4,7 @@
 #include "PanelLook.h"
 #include "look/Palette.h"
 #include "look/Fonts.h"
+#include "look/ShownText.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -67,8 +68,9 @@ public:
         painter->setFont(velorin::look::monospaceFont());
         painter->setPen(selected ? QColor(Qt::white) : palette.color(QPalette::Text));
         const QString text = index.data(Qt::DisplayRole).toString();
-        painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+        painter->drawText(
+            rect, Qt::AlignLeft | Qt::AlignVCenter,
+            painter->fontMetrics().elidedText(velorin::look::shownLine(text), Qt::ElideRight, rect.width()));
         painter->restore();
     }
 

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "look/Palette.h"
 #include "look/Fonts.h"
+#include "look/ShownText.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -102,8 +103,9 @@ public:
             nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(nameRect.width())));
         painter->setFont(valueFont);
         painter->setPen(velorin::look::secondaryTextColor(palette));
-        painter->drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          valueMetrics.elidedText(value, Qt::ElideRight, int(valueRect.width())));
+        painter->drawText(
+            valueRect, Qt::AlignLeft | Qt::AlignVCenter,
+            valueMetrics.elidedText(velorin::look::shownLine(value), Qt::ElideRight, int(valueRect.width())));
         painter->restore();
     }
 };

@@ -8,6 +8,7 @@
 #include "pickers/ColorSwatchView.h"
 #include "look/Palette.h"
 #include "look/Fonts.h"
+#include "look/ShownText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -171,8 +172,9 @@ void VariableDelegate::paintVariable(QPainter &painter, const QRect &rect, int r
     }
     painter.setFont(body);
     painter.setPen(palette.color(QPalette::Active, QPalette::WindowText));
-    painter.drawText(geometry.valueText, Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(entry.value, Qt::ElideRight, geometry.valueText.width()));
+    painter.drawText(
+        geometry.valueText, Qt::AlignLeft | Qt::AlignVCenter,
+        metrics.elidedText(velorin::look::shownLine(entry.value), Qt::ElideRight, geometry.valueText.width()));
     if (m_view->focusFrameId() == entry.propertyId)
         look::paintFocusFrame(painter, rect, palette);
 }

@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "properties/AutocompleteField.h"
 #include "look/Palette.h"
+#include "look/ShownText.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <limits>
 #include <utility>
 
 namespace velorin::variables {
@@ -27,6 +29,9 @@ constexpr int focusDelayMs = 50;
 QLineEdit *makeField(const QString &placeholder, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
+    // Not cut at a line edit's default 32,767 characters: a value can be
+    // megabytes long.
+    field->setMaxLength(std::numeric_limits<int>::max());
     field->setFrame(false);
     field->setPlaceholderText(placeholder);
     field->setFont(look::monospacedBody());
@@ -113,7 +118,7 @@ void VariableRow::setEntry(const VariableEntry &entry)
 
 void VariableRow::updateAccessibleName()
 {
-    setAccessibleName(m_entry.name + u": "_qs + m_entry.value);
+    setAccessibleName(m_entry.name + u": "_qs + velorin::look::shownLine(m_entry.value));
 }
 
 void VariableRow::setShowsFocusFrame(bool shows)
@@ -348,7 +353,8 @@ void VariableRow::paintEvent(QPaintEvent *)
         painter.setFont(body);
         painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
         painter.drawText(geometry.valueText, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(body).elidedText(m_localValue, Qt::ElideRight, geometry.valueText.width()));
+                         QFontMetrics(body).elidedText(velorin::look::shownLine(m_localValue), Qt::ElideRight,
+                                                       geometry.valueText.width()));
     }
 }
 

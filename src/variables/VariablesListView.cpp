@@ -84,6 +84,11 @@ VariablesListView::~VariablesListView()
         row->finish();
 }
 
+void VariablesListView::release()
+{
+    m_model->release();
+}
+
 void VariablesListView::setLists(VariableLists lists, const QString &query)
 {
     m_model->setLists(std::move(lists), query);

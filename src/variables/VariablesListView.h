@@ -70,6 +70,9 @@ public:
     // Shows lists, derived from the controller's file and state; query is
     // the trimmed search text.
     void setLists(VariableLists lists, const QString &query);
+    // Empties the list, letting go of what it showed (see
+    // VariablesListModel::release()).
+    void release();
 
     // Brings the variable's row to the vertical centre; nothing when the
     // list does not show it.

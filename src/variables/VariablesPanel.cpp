@@ -43,7 +43,12 @@ VariablesPanel::VariablesPanel(VariablesController *controller, QWidget *parent)
     refresh();
 }
 
-VariablesPanel::~VariablesPanel() = default;
+VariablesPanel::~VariablesPanel()
+{
+    // The tab left: a list of a large file's variables goes without holding
+    // up the window, and its memory goes back to the system.
+    m_list->release();
+}
 
 void VariablesPanel::refreshNow()
 {

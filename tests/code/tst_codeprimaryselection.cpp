@@ -1,5 +1,7 @@
 #include "CodeTextViewFixture.h"
 
+#include "code/SelectionMimeData.h"
+
 class tst_CodePrimarySelection : public QObject
 {
     Q_OBJECT
@@ -10,6 +12,8 @@ private Q_SLOTS:
     void middleClickPastesTheSelection_data();
     void middleClickPastesTheSelection();
     void withoutASelectionClipboardAMiddleClickDoesNothing();
+    void theSelectionIsCopiedOnlyWhenRead_data();
+    void theSelectionIsCopiedOnlyWhenRead();
 };
 
 namespace {
@@ -140,6 +144,40 @@ void tst_CodePrimarySelection::withoutASelectionClipboardAMiddleClickDoesNothing
     QTest::mouseClick(w.view->viewport(), Qt::MiddleButton, {}, w.pointOf(1));
     QCOMPARE(w.text(), text);
     QCOMPARE(selectionOf(w.view), Selection(4, 7));
+}
+
+void tst_CodePrimarySelection::theSelectionIsCopiedOnlyWhenRead_data()
+{
+    QTest::addColumn<QString>("then"); // keys played after the selection was made
+    QTest::addColumn<QString>("textAfter");
+
+    QTest::newRow("read at once") << QString() << "abc def\nghi";
+    // What was selected stays offered when the text changes under it.
+    QTest::newRow("typed over") << "x"
+                                << "abc xghi";
+    QTest::newRow("text typed before it") << "←←y"
+                                          << "abcy def\nghi";
+}
+
+void tst_CodePrimarySelection::theSelectionIsCopiedOnlyWhenRead()
+{
+    QFETCH(QString, then);
+    QFETCH(QString, textAfter);
+
+    const SelectionClipboardStandIn standIn;
+    Window w(QStringLiteral("abc def\nghi"));
+    w.view->setSelection(4, 4);
+    test::playKeys(w.view, QStringLiteral("⇒⇒⇒⇒"));
+    const auto *offer = qobject_cast<const SelectionMimeData *>(QGuiApplication::clipboard()->mimeData());
+    QVERIFY(offer);
+    QVERIFY(!offer->hasMadeText());
+    if (!then.isEmpty())
+        test::playKeys(w.view, then);
+    QCOMPARE(w.text(), textAfter);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("def\n"));
+    // The view going leaves the offer whole.
+    delete w.view;
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("def\n"));
 }
 
 QTEST_MAIN(tst_CodePrimarySelection)

@@ -2,11 +2,13 @@
 #include "ShownPanel.h"
 #include "TemporarySettings.h"
 
+#include "look/ShownText.h"
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
 #include "properties/AddPropertyRow.h"
 #include "properties/AutocompleteField.h"
+#include "properties/ElidedLabel.h"
 #include "properties/GlyphButton.h"
 #include "properties/MediaQueryRow.h"
 #include "properties/PanelLook.h"
@@ -16,7 +18,12 @@
 #include "properties/WrappedTitle.h"
 #include "workspace/Workspace.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFile>
+#include <QHelpEvent>
+#include <QTemporaryDir>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -108,6 +115,7 @@ private Q_SLOTS:
     void header();
     void mixedRows();
     void aLongSelectorTakesThreeLines();
+    void aLongValueIsShownCutAndKeptWhole();
 
     void typeTabEscapeAndClickElsewhere();
     void anotherRowsClickEndsTheEdit();
@@ -210,6 +218,76 @@ void tst_PropertyPanelView::aLongSelectorTakesThreeLines()
     QTRY_COMPARE(panel.view->width(), 300);
     QVERIFY(title->geometry().right() < 300);
     QCOMPARE(title->height(), 3 * title->fontMetrics().lineSpacing());
+}
+
+void tst_PropertyPanelView::aLongValueIsShownCutAndKeptWhole()
+{
+    // An image inlined as a data: URI of 2 MB, without a space or line break.
+    QString image;
+    image.reserve(2 * 1024 * 1024);
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    for (qsizetype i = 0; image.size() < 2 * 1024 * 1024; ++i)
+        image += alphabet[(i * 7 + i / 64) % alphabet.size()];
+    const QString value = QStringLiteral("url(data:image/png;base64,") + image + u')';
+    ShownPanel panel(".icon{background-image:" + value + ";color:red}", {0}, 0);
+    QVERIFY(panel.show());
+    PropertyRowView *row = panel.row(u"background-image");
+    QVERIFY(row);
+    const qsizetype bound = velorin::look::shownTextLimit + 1; // the ellipsis
+
+    // Shown by its start, measured and read by that alone.
+    properties::ElidedLabel *label = nullptr;
+    for (properties::ElidedLabel *candidate : row->findChildren<properties::ElidedLabel *>()) {
+        if (candidate->text() == value)
+            label = candidate;
+    }
+    QVERIFY(label);
+    QVERIFY(label->isElided());
+    QVERIFY(label->shownText().size() <= bound);
+    QVERIFY(label->shownText().startsWith(QStringLiteral("url(data:image/png;base64,")));
+    QVERIFY(label->sizeHint().width() < 100 * bound);
+    QVERIFY(row->accessibleName().startsWith(QStringLiteral("background-image: url(data:")));
+    QVERIFY(row->accessibleName().size() <= bound + 20);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(accessible);
+    QVERIFY(accessible->text(QAccessible::Name).size() <= bound);
+    QVERIFY(accessible->text(QAccessible::Description).size() <= bound);
+    QVERIFY(!accessible->text(QAccessible::Description).isEmpty());
+    // The tooltip over the cut value shows as much as a line can.
+    const QPoint over = label->mapTo(row, label->rect().center());
+    QHelpEvent help(QEvent::ToolTip, over, row->mapToGlobal(over));
+    QApplication::sendEvent(row, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), label->shownText());
+    QToolTip::hideText();
+
+    // The field that edits it holds all of it.
+    QVERIFY(panel.clickValue(u"background-image"));
+    QCOMPARE(row->valueField()->text(), value);
+    panel.key(Qt::Key_Escape);
+    if (row->isEditing()) // the first one closed the suggestions
+        panel.key(Qt::Key_Escape);
+    QTRY_VERIFY(!row->isEditing());
+    QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, value);
+
+    // Another declaration edited; the model and the saved file keep the
+    // value whole.
+    QVERIFY(panel.clickValue(u"color"));
+    panel.type("blue");
+    panel.clickEmptyArea();
+    QTRY_VERIFY(!panel.row(u"color")->isEditing());
+    QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, value);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("icons.css"));
+    panel.file->setUrl(QUrl::fromLocalFile(path));
+    const std::optional<QString> failed = panel.file->save();
+    QVERIFY2(!failed, qPrintable(failed.value_or(QString())));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(saved.readAll());
+    QVERIFY(written.contains(value + u';'));
+    QVERIFY(written.contains(QStringLiteral("blue")));
 }
 
 void tst_PropertyPanelView::typeTabEscapeAndClickElsewhere()

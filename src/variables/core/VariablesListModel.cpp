@@ -1,8 +1,20 @@
 #include "VariablesListModel.h"
 
+#include "look/ShownText.h"
+#include "platform/Memory.h"
+#include "platform/Parallel.h"
+
+#include <QThreadPool>
+
+#include <memory>
+#include <utility>
+
 namespace velorin::variables {
 
 namespace {
+
+// Below this many rows, what the model holds is freed where it is let go.
+constexpr qsizetype releasedInBackgroundFrom = 20000;
 
 // Whether two derivations show the same rows: the same groups with the same
 // items in the same order, and the same no-matches line.
@@ -28,6 +40,30 @@ bool sameShape(const VariableLists &a, const VariableLists &b)
 VariablesListModel::VariablesListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+}
+
+void VariablesListModel::release()
+{
+    struct Held
+    {
+        VariableLists lists;
+        QList<Row> rows;
+        QHash<canvas::DeclarationId, int> rowOfVariable;
+        QList<int> rowOfFlat;
+    };
+    beginResetModel();
+    auto held = std::make_shared<Held>(Held{std::exchange(m_lists, {}), std::exchange(m_rows, {}),
+                                            std::exchange(m_rowOfVariable, {}), std::exchange(m_rowOfFlat, {})});
+    m_query.clear();
+    endResetModel();
+    if (held->rows.size() < releasedInBackgroundFrom)
+        return;
+    // The texts are the entries' own copies, which nothing else shares.
+    platform::backgroundPool().start([held = std::move(held)]() mutable {
+        platform::giveWayToMainThread();
+        held.reset();
+        platform::returnFreedMemory();
+    });
 }
 
 void VariablesListModel::setLists(VariableLists lists, const QString &query)
@@ -89,7 +125,8 @@ QVariant VariablesListModel::data(const QModelIndex &index, int role) const
         return group(index.row()).selector;
     case Kind::Variable: {
         const VariableEntry &entry = item(index.row()).entry;
-        return QString(entry.name + u": "_qs + entry.value);
+        // A value of megabytes is read by its start.
+        return QString(entry.name + u": "_qs + velorin::look::shownLine(entry.value));
     }
     case Kind::NoMatches:
         return noMatchesText();

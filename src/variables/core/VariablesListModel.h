@@ -34,6 +34,12 @@ public:
     // anything placed over a row); otherwise the model is reset.
     void setLists(VariableLists lists, const QString &query);
 
+    // Empties the model. What it held is freed on another thread when it is
+    // much (hundreds of thousands of variables take long to free and leave
+    // the heap large), and the heap's free memory is given back to the
+    // system after, so that leaving the tab neither stalls nor keeps it.
+    void release();
+
     const VariableLists &lists() const { return m_lists; }
     const QString &query() const { return m_query; }
     const Row &row(int row) const { return m_rows[row]; }
