@@ -295,6 +295,12 @@ void tst_CodeColouring::stringsAreColouredAsCssReadsThem_data()
     QTest::newRow("an unclosed string ends with its line")
         << QStringLiteral(".a {\n  content: \"open /*\n  color: red;\n}\n") << "open /*\n"
         << int(CodeColorRole::PropertyName);
+    const QString commentInUrl = QStringLiteral(".a { background: url(x/*y.png); }\n.b {\n  color: red;\n}\n");
+    QTest::newRow("a comment opener in an unquoted url: the next rule is code")
+        << commentInUrl << ".a { background: url(x/*y.png); }\n"
+        << int(CodeColorRole::Selector);
+    QTest::newRow("a comment opener in an unquoted url is the url's")
+        << commentInUrl << ".a { background: url(x" << int(CodeColorRole::Value);
     QTest::newRow("a quote in a comment opens no string")
         << QStringLiteral("/* it's */\n.b {\n  color: red;\n}\n") << "*/\n"
         << int(CodeColorRole::Selector);

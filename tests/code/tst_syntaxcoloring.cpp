@@ -124,6 +124,28 @@ void tst_SyntaxColoring::spans_data()
         << QStringList{"selector 'a '", "punct '{'", "name ' b'", "punct ':'", "value ' c '", "punct '}'"};
     QTest::newRow("value at the end of the text is not a value")
         << "  b: c" << int(LastLine) << QStringList{"name '  b'", "punct ':'"};
+    // An unquoted url is read to its ")": a comment opener, a semicolon or a
+    // brace in it is the url's.
+    QTest::newRow("comment opener in an unquoted url")
+        << "  background: url(a/*b.png);" << int(None)
+        << QStringList{"name '  background'", "punct ':'", "value ' url(a/*b.png)'", "punct ';'"};
+    QTest::newRow("semicolon in an unquoted url")
+        << "  background: url(a;b.png); color: red;" << int(None)
+        << QStringList{"name '  background'", "punct ':'", "value ' url(a;b.png)'", "punct ';'",
+                       "name ' color'",       "punct ':'", "value ' red'",          "punct ';'"};
+    QTest::newRow("an unquoted url and the next rule on one line")
+        << ".a { background: url(x/*y); } .b { color: red; }" << int(FirstLine)
+        << QStringList{"selector '.a '", "punct '{'", "name ' background'", "punct ':'",     "value ' url(x/*y)'",
+                       "punct ';'",      "punct '}'", "punct '{'",          "name ' color'", "punct ':'",
+                       "value ' red'",   "punct ';'", "punct '}'"};
+    QTest::newRow("an unquoted url left open ends with its line")
+        << "  background: url(a;b" << int(None) << QStringList{"name '  background'", "punct ':'", "value ' url(a;b'"};
+    QTest::newRow("a quoted url is a string")
+        << "  background: url(\"a;/*\");" << int(None)
+        << QStringList{"name '  background'", "punct ':'", "value ' url(\"a;/*\")'", "punct ';'"};
+    QTest::newRow("a function of another name is no url")
+        << "  x: myurl(a/*b);" << int(None)
+        << QStringList{"name '  x'", "punct ':'", "value ' myurl(a'", "comment '/*b);'"};
     QTest::newRow("brace inside a string is the value's")
         << "  content: \"{\";" << int(None)
         << QStringList{"name '  content'", "punct ':'", "value ' \"{\"'", "punct ';'"};
@@ -220,6 +242,8 @@ void tst_SyntaxColoring::openStateCarriesOver_data()
     QTest::newRow("carried string closes")
         << R"(/* "; /*)" << doubleQuoted << comment << QStringList{R"(value '/* "')", "punct ';'", "comment '/*'"};
     QTest::newRow("carried string goes on") << R"(a\)" << singleQuoted << singleQuoted << QStringList{R"(value 'a\')"};
+    QTest::newRow("comment opener in an unquoted url opens nothing")
+        << "  b: url(/*);" << none << none << QStringList{"name '  b'", "punct ':'", "value ' url(/*)'", "punct ';'"};
 }
 
 void tst_SyntaxColoring::openStateCarriesOver()
@@ -244,6 +268,7 @@ void tst_SyntaxColoring::statementEnds_data()
     QTest::newRow("declaration") << "a: b;" << StatementEnd::Other;
     QTest::newRow("neither") << ".a," << StatementEnd::None;
     QTest::newRow("semicolon in a string") << R"(a[title="x;"] {)" << StatementEnd::Block;
+    QTest::newRow("semicolon in an unquoted url") << "a: url(x;y)," << StatementEnd::None;
     QTest::newRow("brace in a string") << R"(a: "{" b;)" << StatementEnd::Other;
     QTest::newRow("escaped quote in a string") << R"(a[title='\'}'],)" << StatementEnd::None;
 }

@@ -18,10 +18,11 @@ namespace {
 // How far a selector list over several lines is followed to its "{".
 constexpr int SelectorLinesAhead = 64;
 
-// The first of a, b and c in text at or after from; -1 when none is. One
-// pass, eight characters at a time where the processor allows: the state at
-// a line far down a large text is carried over every character above it.
-qsizetype indexOfAny(QStringView text, qsizetype from, char16_t a, char16_t b, char16_t c)
+// The first of a, b, c and d in text at or after from; -1 when none is.
+// One pass, eight characters at a time where the processor allows: the
+// state at a line far down a large text is carried over every character
+// above it.
+qsizetype indexOfAny(QStringView text, qsizetype from, char16_t a, char16_t b, char16_t c, char16_t d)
 {
     const char16_t *chars = text.utf16();
     const qsizetype size = text.size();
@@ -30,10 +31,11 @@ qsizetype indexOfAny(QStringView text, qsizetype from, char16_t a, char16_t b, c
     const __m128i first = _mm_set1_epi16(short(a));
     const __m128i second = _mm_set1_epi16(short(b));
     const __m128i third = _mm_set1_epi16(short(c));
+    const __m128i fourth = _mm_set1_epi16(short(d));
     for (; i + 8 <= size; i += 8) {
         const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
         const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(eight, first), _mm_cmpeq_epi16(eight, second)),
-                                           _mm_cmpeq_epi16(eight, third));
+                                           _mm_or_si128(_mm_cmpeq_epi16(eight, third), _mm_cmpeq_epi16(eight, fourth)));
         // Two mask bits per matching character.
         const uint mask = uint(_mm_movemask_epi8(found));
         if (mask != 0)
@@ -42,7 +44,7 @@ qsizetype indexOfAny(QStringView text, qsizetype from, char16_t a, char16_t b, c
 #endif
     for (; i < size; ++i) {
         const char16_t ch = chars[i];
-        if (ch == a || ch == b || ch == c)
+        if (ch == a || ch == b || ch == c || ch == d)
             return i;
     }
     return -1;
@@ -119,11 +121,12 @@ void LineColors::know(qsizetype firstLine, qsizetype endLine, OpenConstruct open
 
 void LineColors::carryThroughChunk()
 {
-    // One pass over the chunk's characters, reading comments and strings as
-    // colorLine() does, stopping only where the state may change: outside
-    // both at each "/", '"' and "'"; in a comment at each "/"; in a string
-    // at its quote, a backslash or a line break. The lines between two stops
-    // end as the first of them left the state.
+    // One pass over the chunk's characters, reading comments, strings and
+    // unquoted urls as colorLine() does, stopping only where the state may
+    // change: outside them at each "/", '"', "'" and "(" (passing over a
+    // url to its end); in a comment at each "/"; in a string at its quote, a
+    // backslash or a line break. The lines between two stops end as the
+    // first of them left the state.
     const qsizetype next = m_known;
     const TextStore::LineRun run = m_store->runOf(next);
     const QStringView text = run.text;
@@ -146,12 +149,15 @@ void LineColors::carryThroughChunk()
     for (;;) {
         switch (open) {
         case OpenConstruct::None: {
-            const qsizetype stop = indexOfAny(text, pos, u'/', u'"', u'\'');
+            const qsizetype stop = indexOfAny(text, pos, u'/', u'"', u'\'', u'(');
             if (stop < 0)
                 return settleAll();
             settleBefore(stop);
             pos = stop + 1;
-            if (text[stop] == u'"') {
+            if (text[stop] == u'(') {
+                if (const qsizetype end = unquotedUrlEnd(text, stop); end >= 0)
+                    pos = end;
+            } else if (text[stop] == u'"') {
                 open = OpenConstruct::DoubleQuotedString;
             } else if (text[stop] == u'\'') {
                 open = OpenConstruct::SingleQuotedString;
@@ -175,7 +181,7 @@ void LineColors::carryThroughChunk()
         case OpenConstruct::DoubleQuotedString:
         case OpenConstruct::SingleQuotedString: {
             const char16_t quote = open == OpenConstruct::DoubleQuotedString ? u'"' : u'\'';
-            const qsizetype stop = indexOfAny(text, pos, quote, u'\\', u'\n');
+            const qsizetype stop = indexOfAny(text, pos, quote, u'\\', u'\n', u'\n');
             if (stop < 0) {
                 // The text's last line ends the string with itself.
                 settleBefore(size);

@@ -1,5 +1,7 @@
 #include "SyntaxColoring.h"
 
+#include "model/CSSTokenizer.h"
+
 #include <QVarLengthArray>
 
 namespace velorin::code {
@@ -47,15 +49,24 @@ struct StringRange
 };
 using Strings = QVarLengthArray<StringRange, 8>;
 
+// What an unquoted url holds: from after its "(" to before its ")" (or the
+// line's end).
+struct UrlInside
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+using Urls = QVarLengthArray<UrlInside, 4>;
+
 QChar quoteOf(OpenConstruct open)
 {
     return open == OpenConstruct::SingleQuotedString ? QChar(u'\'') : QChar(u'"');
 }
 
-// Walks the line once, left to right, as CSS reads comments and strings:
-// marks the comments in roles and lists the strings in strings (when
-// given), and returns what is open at the line's end.
-OpenConstruct scanLine(QStringView line, OpenConstruct open, Roles *roles, Strings *strings)
+// Walks the line once, left to right, as CSS reads comments, strings and
+// unquoted urls: marks the comments in roles and lists the strings and what
+// the urls hold (when given), and returns what is open at the line's end.
+OpenConstruct scanLine(QStringView line, OpenConstruct open, Roles *roles, Strings *strings, Urls *urls = nullptr)
 {
     const qsizetype n = line.size();
     qsizetype pos = 0;
@@ -124,6 +135,13 @@ OpenConstruct scanLine(QStringView line, OpenConstruct open, Roles *roles, Strin
                         mark(*roles, i, i + 2, CodeColorRole::Comment);
                     pos = i + 2;
                     break;
+                }
+                if (c == u'(') {
+                    if (const qsizetype end = unquotedUrlEnd(line, i); end >= 0) {
+                        if (urls)
+                            urls->append(UrlInside{i + 1, line[end - 1] == u')' ? end - 1 : end});
+                        i = end - 1;
+                    }
                 }
             }
             if (i == n)
@@ -270,22 +288,28 @@ LineColoring colorLine(QStringView line, const LineContext &context)
 {
     Roles roles(line.size(), CodeColorRole::Plain);
     Strings strings;
+    Urls urls;
     LineColoring coloring;
-    coloring.open = scanLine(line, context.open, &roles, &strings);
+    coloring.open = scanLine(line, context.open, &roles, &strings, &urls);
     const Roles comments = roles;
 
-    // The rules read the line with the insides of its strings blanked out:
-    // nothing in a string opens or ends a block, a value or a selector.
+    // The rules read the line with the insides of its strings and unquoted
+    // urls blanked out: nothing in them opens or ends a block, a value or a
+    // selector.
     QString blanked;
-    if (!strings.isEmpty()) {
+    if (!strings.isEmpty() || !urls.isEmpty()) {
         blanked = line.toString();
         for (const StringRange &string : std::as_const(strings)) {
             const qsizetype end = string.closed ? string.end - 1 : string.end;
             for (qsizetype i = string.carried ? string.start : string.start + 1; i < end; ++i)
                 blanked[i] = u'x';
         }
+        for (const UrlInside &url : std::as_const(urls)) {
+            for (qsizetype i = url.start; i < url.end; ++i)
+                blanked[i] = u'x';
+        }
     }
-    const QStringView code = strings.isEmpty() ? line : QStringView(blanked);
+    const QStringView code = blanked.isNull() ? line : QStringView(blanked);
     markAtKeywords(code, roles);
     const qsizetype selectorEnd = markSelector(code, context, roles);
     markPropertyNames(code, context, selectorEnd == code.size() ? selectorEnd : 0, roles);
@@ -313,6 +337,28 @@ LineColoring colorLine(QStringView line, const LineContext &context)
     return coloring;
 }
 
+qsizetype unquotedUrlEnd(QStringView text, qsizetype openParen)
+{
+    const auto isLineBreak = [](QChar ch) { return ch == u'\n' || ch == u'\r' || ch == u'\f'; };
+    // The reader's rule for the name before the parenthesis, given nothing
+    // after it: only what follows on this line is read here.
+    if (!model::CSSTokenizer::url(text.first(openParen + 1), openParen))
+        return -1;
+    const qsizetype size = text.size();
+    qsizetype i = openParen + 1;
+    while (i < size && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    if (i < size && (text[i] == u'"' || text[i] == u'\''))
+        return -1; // a function whose argument is a string
+    for (; i < size && !isLineBreak(text[i]); ++i) {
+        if (text[i] == u')')
+            return i + 1;
+        if (text[i] == u'\\' && i + 1 < size && !isLineBreak(text[i + 1]))
+            ++i;
+    }
+    return i;
+}
+
 OpenConstruct openAfter(QStringView line, OpenConstruct open)
 {
     return scanLine(line, open, nullptr, nullptr);
@@ -328,6 +374,11 @@ StatementEnd statementEndIn(QStringView line)
                 ++i;
             else if (ch == quote)
                 quote = QChar();
+            continue;
+        }
+        if (ch == u'(') {
+            if (const qsizetype end = unquotedUrlEnd(line, i); end >= 0)
+                i = end - 1;
             continue;
         }
         if (ch == u'"' || ch == u'\'')

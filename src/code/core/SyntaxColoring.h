@@ -33,6 +33,8 @@ struct ColoredSpan
 // What an earlier line left open that a line goes on with: a comment not
 // closed yet, or a string whose line ended in an escaped line break (a
 // string that simply reaches its line's end ends there, as CSS reads it).
+// An unquoted url is coloured as far as its line goes and opens nothing
+// for the next.
 enum class OpenConstruct : quint8 {
     None,
     Comment,
@@ -67,8 +69,11 @@ struct LineColoring
 //   colour: the colour the rules below give its opening quote (a string
 //   carried over from the line before takes the value colour); nothing in
 //   it opens a comment, a block or a value, nor ends one.
-// - Comment: "/*" outside a string to the nearest "*/", across lines; one
-//   left open runs to the end of the text.
+// - Unquoted url: "url(" not followed by a quote, to its ")" that no
+//   backslash escapes, or else to the line's end; as in a string, nothing
+//   in it opens a comment, a block or a value, nor ends one.
+// - Comment: "/*" outside a string or url to the nearest "*/", across
+//   lines; one left open runs to the end of the text.
 // - At-rule keyword: "@" and the ASCII letters and hyphens after it.
 // - Selector: from the line's start (a first character other than "{",
 //   "}" or "/") up to the line's first "{", provided no "/" comes before it;
@@ -89,9 +94,15 @@ LineColoring colorLine(QStringView line, const LineContext &context);
 // colorLine() gives as LineColoring::open, without the colours.
 OpenConstruct openAfter(QStringView line, OpenConstruct open);
 
+// Where the unquoted url whose "(" stands at openParen in text ends: past
+// its ")", or at the end of its line when no ")" closes it there; -1 when
+// that "(" opens no unquoted url ("url" is the whole name before it, and no
+// quote follows it), as the stylesheet reader tells one.
+qsizetype unquotedUrlEnd(QStringView text, qsizetype openParen);
+
 // How the statement that a line goes on with ends on that line: at a "{",
-// at a ";" or "}", or not on this line (a brace or semicolon in a string
-// ends nothing).
+// at a ";" or "}", or not on this line (a brace or semicolon in a string or
+// an unquoted url ends nothing).
 enum class StatementEnd { Block, Other, None };
 StatementEnd statementEndIn(QStringView line);
 
