@@ -147,8 +147,10 @@ def edit_by_code_points(node):
         checks.check("the code's text is editable through the accessibility bus", False, str(error))
         return
     added = '\n.wide { content: "\U0001F600B e\u0301x"; }\n'
-    editable.insertText(text.characterCount, added, len(added))
-    whole = d.wait_until(lambda: (lambda t: t if added in t else None)(text_of(node) or ""), 5) or ""
+    # Qt's bridge cuts the text to the length counted in UTF-16 units, not
+    # in characters as the call means it: give it that count.
+    editable.insertText(text.characterCount, added, len(added.encode("utf-16-le")) // 2)
+    whole = d.wait_until(lambda: (lambda t: t if added.strip() in t else None)(text_of(node) or ""), 5) or ""
     checks.check("the code's character count is in code points", text.characterCount == len(whole),
                  "%d for %d" % (text.characterCount, len(whole)))
     letter = whole.find("\U0001F600B") + 1
