@@ -196,7 +196,8 @@ void tst_UnfinishedInput::startTyping(Input input)
     case Input::Code:
         QVERIFY(showCode());
         type(Qt::Key_End, Qt::ControlModifier);
-        typeText(u"\n.typed { gap: 3px; }"_qs);
+        type(Qt::Key_Return);
+        typeText(u".typed { gap: 3px; }"_qs);
         break;
     case Input::NewProperty:
         type(Qt::Key_K, Qt::ControlModifier);
@@ -312,10 +313,15 @@ void tst_UnfinishedInput::inputOutlivesAnotherProgramsWrite()
     }
 
     // Committed: the input is in the model, the file stays marked.
-    if (input == Input::Code)
+    if (input == Input::Code) {
         m_window->findChild<sidebar::SidebarView *>()->treeView()->setFocus(Qt::OtherFocusReason);
-    else
-        type(Qt::Key_Return);
+    } else {
+        // A variable's new name goes on to its value field, left as it is.
+        for (int press = 0; press < 2 && m_file->hasUnfinishedInput(); ++press) {
+            QVERIFY(focusSettled());
+            type(Qt::Key_Return);
+        }
+    }
     QTRY_VERIFY(!m_file->hasUnfinishedInput());
     QVERIFY2(modelHoldsTyped(input), qPrintable(m_file->generateCSS()));
     QTRY_VERIFY(m_file->hasUnsavedChanges());
