@@ -133,7 +133,7 @@ void BM_PanelLongValue2MB(benchmark::State &state)
             panel.repaint();
         }
     }
-    state.counters["value_MB"] = double(large->properties().value(0).value.size()) / (1024 * 1024);
+    state.counters["value_MB"] = double(large->properties().at(0).value.size()) / (1024 * 1024);
 }
 BENCHMARK(BM_PanelLongValue2MB)->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,9 @@
 
 #include "VariablesFixture.h"
 
+#include "look/ShownText.h"
 #include "variables/VariableList.h"
+#include "variables/VariablesListModel.h"
 
 #include <QTest>
 
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void derive();
     void groupsMatchEntries();
     void entriesCarryIds();
+    void aLongValueIsReadByItsStart();
 };
 
 void tst_VariableLists::derive_data()
@@ -145,6 +148,25 @@ void tst_VariableLists::entriesCarryIds()
     QCOMPARE(entries[1].propertyId, y.id);
     QCOMPARE(entries[1].rulesetId, y.rulesetId);
     QCOMPARE(entries[1].value, u"var(--x)"_qs);
+}
+
+void tst_VariableLists::aLongValueIsReadByItsStart()
+{
+    // A font inlined as a variable's value of 2 MB.
+    const QString value = u"url(data:font/woff2;base64,"_qs + QString(2 * 1024 * 1024, u'Q') + u')';
+    test::VariablesFixture fixture(u":root{--a:1;--font:"_qs + value + u"}"_qs);
+    variables::VariablesListModel model;
+    model.setLists(deriveVariableLists(fixture.file->rulesets(), QString(), {}), QString());
+    QCOMPARE(model.rowCount(), 3); // the header and two variables
+    QCOMPARE(model.lists().filteredEntries.at(1).value, value);
+    const QString read = model.data(model.index(2), Qt::AccessibleTextRole).toString();
+    QVERIFY(read.startsWith(u"--font: url(data:font/woff2;base64,QQQ"_qs));
+    QCOMPARE(read.size(), u"--font: "_qs.size() + velorin::look::shownTextLimit + 1);
+    QVERIFY(read.endsWith(QChar(0x2026)));
+
+    model.release();
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(model.lists().filteredEntries.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_VariableLists)
