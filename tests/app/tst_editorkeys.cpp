@@ -274,7 +274,10 @@ void tst_EditorKeys::severalCardsTabIntoThePanel()
     QTRY_VERIFY(row(u"margin") && row(u"margin")->hasFocus());
     QVERIFY(!workspace().shouldFocusPropertyPanel());
 
-    // The keyboard is there to edit: Return, a value, Return sets it in both.
+    // The keyboard is there to edit: Return, a value, Return sets it in both
+    // (once the panel has settled on the selection).
+    QVERIFY(test::letOneTurnPass());
+    QTRY_VERIFY(row(u"margin") && row(u"margin")->hasFocus());
     QTest::keyClick(row(u"margin"), Qt::Key_Return);
     QTRY_VERIFY(row(u"margin")->valueField() && row(u"margin")->valueField()->hasFocus());
     QTest::keyClick(row(u"margin")->valueField(), Qt::Key_A, Qt::ControlModifier);
