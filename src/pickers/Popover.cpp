@@ -195,7 +195,8 @@ void Popover::hideEvent(QHideEvent *event)
 void Popover::returnKeyboardToOpener()
 {
     // Qt has given the keyboard back to the widget that had it in the window
-    // below; the opener takes it from there. A click outside that closed the
+    // below, if any (a click in the panel ends its edit and leaves none); the
+    // opener takes it from there. A click outside that closed the
     // popover is delivered after this, so a control it lands on still takes
     // the keyboard. An opener gone, hidden or disabled meanwhile (its row
     // went away) is left alone.

@@ -16,6 +16,8 @@
 #include "pickers/OptionCell.h"
 #include "pickers/PaletteSwatch.h"
 #include "pickers/Popover.h"
+#include "properties/AutocompleteField.h"
+#include "properties/GlyphButton.h"
 #include "properties/PropertyEditorView.h"
 #include "properties/PropertyListView.h"
 #include "properties/PropertyRowView.h"
@@ -69,6 +71,14 @@ private:
     bool openOnTheCard();
     properties::PropertyRowView *row(QStringView name) const;
     QStringList selectors() const;
+    // The offscreen platform leaves no window active once a popup has gone,
+    // where a window manager gives the window below it back its activation.
+    bool activateAfterPopup()
+    {
+        if (!m_window->isActiveWindow())
+            m_window->activateWindow();
+        return QTest::qWaitForWindowActive(m_window);
+    }
 
     velorin::test::TemporarySettings m_settings;
     QTemporaryDir m_dir;
@@ -200,6 +210,7 @@ void tst_EditorKeys::closingAnEditorLeavesTheCardsAlone()
 
     // The keyboard is on the control that opened the editor, on its row.
     QVERIFY(button);
+    QVERIFY(activateAfterPopup());
     QTRY_COMPARE(QApplication::focusWidget(), button.data());
     QCOMPARE(row(property)->property().value.toLower(), value);
 
@@ -231,7 +242,8 @@ void tst_EditorKeys::flexboxEditorClickedOpenTakesTheKeys()
     QTRY_VERIFY(popup.isNull());
     QTRY_COMPARE(row(u"flex-direction")->property().value, u"column"_qs);
     QVERIFY(file()->generateCSS().contains(u"flex-direction: column;"_qs));
-    QCOMPARE(QApplication::focusWidget(), row(u"flex-direction")->editorButton());
+    QVERIFY(activateAfterPopup());
+    QTRY_COMPARE(QApplication::focusWidget(), row(u"flex-direction")->editorButton());
 }
 
 void tst_EditorKeys::severalCardsTabIntoThePanel_data()
@@ -262,7 +274,10 @@ void tst_EditorKeys::severalCardsTabIntoThePanel()
     QTRY_VERIFY(row(u"margin") && row(u"margin")->hasFocus());
     QVERIFY(!workspace().shouldFocusPropertyPanel());
 
-    // The keyboard is there to edit: Return, a value, Return sets it in both.
+    // The keyboard is there to edit: Return, a value, Return sets it in both
+    // (once the panel has settled on the selection).
+    QVERIFY(test::letOneTurnPass());
+    QTRY_VERIFY(row(u"margin") && row(u"margin")->hasFocus());
     QTest::keyClick(row(u"margin"), Qt::Key_Return);
     QTRY_VERIFY(row(u"margin")->valueField() && row(u"margin")->valueField()->hasFocus());
     QTest::keyClick(row(u"margin")->valueField(), Qt::Key_A, Qt::ControlModifier);

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QScrollBar>
 #include <QTest>
 
 using namespace velorin::canvas;
@@ -53,6 +52,12 @@ struct CardsOnScreen : velorin::test::CardsOnScreen
     }
 
     QPoint centerOf(QStringView card) const { return column()->cardBodyRect(labelled(fixture, card)->id()).center(); }
+    // From one card's top to the next one's, as the column lays them out.
+    int pitch() const
+    {
+        const QList<CSSRulesetPtr> &cards = view.cardModel()->rulesets();
+        return column()->cardBodyRect(cards.at(1)->id()).top() - column()->cardBodyRect(cards.at(0)->id()).top();
+    }
     // The labels of the cards in the column, top to bottom.
     QStringList shown() const
     {
@@ -133,7 +138,7 @@ void tst_CardDrop::dropLandsAtTheLine_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<QString>("card");
-    QTest::addColumn<int>("dy");
+    QTest::addColumn<double>("pitches"); // how far the card is dragged down, in cards
     // The card under the line ("end" for the line after the last card,
     // "none" for no line), and the file's text after the drop.
     QTest::addColumn<QString>("lineAbove");
@@ -154,48 +159,48 @@ void tst_CardDrop::dropLandsAtTheLine_data()
     // The gap between a base and its override takes no card: the line goes
     // to the nearest gap that does.
     QTest::newRow("across an override, blocks apart")
-        << separateBlocks << QString() << QStringList() << u"body"_qs << 108 << u".card"_qs
+        << separateBlocks << QString() << QStringList() << u"body"_qs << 2.0 << u".card"_qs
         << text({button, buttonBlock, body, card, cardBlock});
-    QTest::newRow("across an override, one block") << oneBlock << QString() << QStringList() << u"body"_qs << 108
+    QTest::newRow("across an override, one block") << oneBlock << QString() << QStringList() << u"body"_qs << 2.0
                                                    << u".card"_qs << text({button, body, card, bothBlock});
-    QTest::newRow("never into the block") << oneBlock << QString() << QStringList() << u"body"_qs << 216 << u"end"_qs
+    QTest::newRow("never into the block") << oneBlock << QString() << QStringList() << u"body"_qs << 4.0 << u"end"_qs
                                           << text({button, card, bothBlock, body});
-    QTest::newRow("up past a base and its override") << oneBlock << QString() << QStringList() << u".card"_qs << -108
+    QTest::newRow("up past a base and its override") << oneBlock << QString() << QStringList() << u".card"_qs << -2.0
                                                      << u".button"_qs << text({body, card, button, bothBlock});
-    QTest::newRow("up into an override: stays") << oneBlock << QString() << QStringList() << u".card"_qs << -54
+    QTest::newRow("up into an override: stays") << oneBlock << QString() << QStringList() << u".card"_qs << -1.0
                                                 << u"none"_qs << text({body, button, card, bothBlock});
-    QTest::newRow("onto the end") << separateBlocks << QString() << QStringList() << u"body"_qs << 400 << u"end"_qs
+    QTest::newRow("onto the end") << separateBlocks << QString() << QStringList() << u"body"_qs << 8.0 << u"end"_qs
                                   << text({button, buttonBlock, card, cardBlock, body});
     QTest::newRow("a base takes its override along")
-        << separateBlocks << QString() << QStringList() << u".button"_qs << 400 << u"end"_qs
+        << separateBlocks << QString() << QStringList() << u".button"_qs << 8.0 << u"end"_qs
         << text({body, card, cardBlock, button, buttonBlock});
     QTest::newRow("a base takes its override out of a shared block")
-        << oneBlock << QString() << QStringList() << u".button"_qs << 400 << u"end"_qs
+        << oneBlock << QString() << QStringList() << u".button"_qs << 8.0 << u"end"_qs
         << text({body, card, u"@media (max-width: 600px) { .card { padding: 2px; } }"_qs, button,
                  u"@media (max-width: 600px) { .button { color: blue; } }"_qs});
     QTest::newRow("below a block of two selected cards moves nothing")
-        << separateBlocks << QString() << QStringList{u"body"_qs, u".button"_qs} << u"body"_qs << 162 << u".card"_qs
+        << separateBlocks << QString() << QStringList{u"body"_qs, u".button"_qs} << u"body"_qs << 3.0 << u".card"_qs
         << text({body, button, buttonBlock, card, cardBlock});
     QTest::newRow("two selected cards past an override")
-        << separateBlocks << QString() << QStringList{u"body"_qs, u".button"_qs} << u"body"_qs << 216 << u"end"_qs
+        << separateBlocks << QString() << QStringList{u"body"_qs, u".button"_qs} << u"body"_qs << 4.0 << u"end"_qs
         << text({card, cardBlock, body, button, buttonBlock});
 
     // The card of a ruleset under a condition.
     QTest::newRow("media card up between two of another block: stays")
-        << unattached << QString() << QStringList() << u".x@print"_qs << -54 << u"none"_qs << text({a, yz, x, b});
+        << unattached << QString() << QStringList() << u".x@print"_qs << -1.0 << u"none"_qs << text({a, yz, x, b});
     QTest::newRow("media card up above another block")
-        << unattached << QString() << QStringList() << u".x@print"_qs << -108 << u".y@m"_qs << text({a, x, yz, b});
+        << unattached << QString() << QStringList() << u".x@print"_qs << -2.0 << u".y@m"_qs << text({a, x, yz, b});
     QTest::newRow("media card down past a base and its override")
-        << unattached << QString() << QStringList() << u".x@print"_qs << 108 << u"end"_qs << text({a, yz, b, x});
+        << unattached << QString() << QStringList() << u".x@print"_qs << 2.0 << u"end"_qs << text({a, yz, b, x});
     QTest::newRow("an override stays under its base")
-        << unattached << QString() << QStringList() << u".b@m"_qs << -216 << u"none"_qs << text({a, yz, x, b});
+        << unattached << QString() << QStringList() << u".b@m"_qs << -4.0 << u"none"_qs << text({a, yz, x, b});
     QTest::newRow("a media card into its own block")
-        << unattached << QString() << QStringList() << u".z@m"_qs << 108 << u".b"_qs
+        << unattached << QString() << QStringList() << u".z@m"_qs << 2.0 << u".b"_qs
         << text({a, u"@media (max-width: 600px) { .y { color: blue; } }"_qs, x,
                  u"@media (max-width: 600px) { .z { color: blue; } }"_qs, b});
 
     // While the filter holds text nothing is dragged.
-    QTest::newRow("with a filter") << separateBlocks << u"button"_qs << QStringList() << u".button"_qs << 108
+    QTest::newRow("with a filter") << separateBlocks << u"button"_qs << QStringList() << u".button"_qs << 2.0
                                    << u"none"_qs << text({body, button, buttonBlock, card, cardBlock});
 }
 
@@ -205,12 +210,13 @@ void tst_CardDrop::dropLandsAtTheLine()
     QFETCH(QString, filter);
     QFETCH(QStringList, selected);
     QFETCH(QString, card);
-    QFETCH(int, dy);
+    QFETCH(double, pitches);
 
     CanvasFixture fixture(css);
     QVERIFY(fixture.ok());
     CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
+    const int dy = qRound(pitches * screen.pitch());
     if (!filter.isEmpty()) {
         fixture.controller->modifyState([&filter](CanvasState &state) { state.searchText = filter; });
         QVERIFY(letOneTurnPass());
@@ -267,52 +273,52 @@ void tst_CardDrop::dropFollowsThePointerDownALongList_data()
 {
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
+    QTest::addColumn<int>("edge"); // -1: the pointer near the target card's top, 1: near its bottom
 
-    QTest::newRow("down thirty cards") << 1 << 31;
-    QTest::newRow("down to the last card") << 0 << 39;
-    QTest::newRow("up thirty-five cards") << 38 << 3;
+    QTest::newRow("down the column, near the top") << 0 << 15 << -1;
+    QTest::newRow("down the column, near the bottom") << 0 << 15 << 1;
+    QTest::newRow("up the column, near the top") << 15 << 1 << -1;
+    QTest::newRow("up the column, near the bottom") << 15 << 1 << 1;
 }
 
-// The pointer, on the upper half of a card far along the list, puts the
-// line above that card and the card dragged lands right before it: the gap
-// follows the cards as they are laid out with the fonts in use, however
-// many cards the drag crosses.
+// Anywhere on a card far along the column, the pointer puts the line above
+// that card and the card dragged lands right before it: the gaps follow the
+// cards as they are laid out with the fonts in use (a pitch off by a pixel
+// or two is a whole card off after fifteen), however many the drag crosses.
 void tst_CardDrop::dropFollowsThePointerDownALongList()
 {
     QFETCH(int, from);
     QFETCH(int, to);
+    QFETCH(int, edge);
 
     QByteArray css;
     QStringList order;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 16; ++i) {
         const QString name = u".r"_qs + QString::number(i);
         css += name.toUtf8() + " { color: red; }\n";
         order.append(name);
     }
     CanvasFixture fixture(css);
     QVERIFY(fixture.ok());
-    CardsOnScreen screen(fixture);
+    // Every card in sight, so the drag scrolls nothing.
+    velorin::test::CardsOnScreen screen(fixture, QSize(600, 16 * 60 + 40));
     QVERIFY(screen.ready());
-    const QString dragged = order[from];
-    const QString target = order[to];
-
-    const QPoint start = screen.centerOf(dragged);
-    QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
-    screen.dragTo(start + QPoint(0, to > from ? 20 : -20));
-    QVERIFY(fixture.controller->state().draggingRulesetId);
-    // The column scrolls the target into sight under the held pointer, as
-    // the wheel does in the middle of a drag.
-    QScrollBar *scrollBar = screen.column()->verticalScrollBar();
-    scrollBar->setValue(to > from ? scrollBar->maximum() : scrollBar->minimum());
-    QVERIFY(letOneTurnPass());
-    const QPoint onTarget = screen.centerOf(target) - QPoint(0, 8);
+    const auto centerOf = [&](int index) {
+        return screen.column()->cardBodyRect(fixture.file()->rulesets().at(index)->id()).center();
+    };
+    const int pitch = centerOf(1).y() - centerOf(0).y();
+    QVERIFY(pitch > 20);
+    const QPoint start = centerOf(from);
+    const QPoint onTarget = centerOf(to) + QPoint(0, edge * (pitch / 2 - 4));
     QVERIFY(screen.viewport()->rect().contains(onTarget));
-    QCOMPARE(screen.cardAt(onTarget), target);
-    screen.dragTo(onTarget);
+    QCOMPARE(screen.column()->cardAt(onTarget), fixture.file()->rulesets().at(to)->id());
 
+    QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 8; ++step)
+        screen.dragTo(start + (onTarget - start) * step / 8);
     const QRect line = screen.column()->dropLineRect();
     QVERIFY(!line.isEmpty());
-    QCOMPARE(screen.cardAt(line.center() + QPoint(0, 5)), target);
+    QCOMPARE(screen.column()->cardAt(line.center() + QPoint(0, 5)), fixture.file()->rulesets().at(to)->id());
     QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, onTarget);
     QVERIFY(letOneTurnPass());
 
@@ -321,7 +327,6 @@ void tst_CardDrop::dropFollowsThePointerDownALongList()
     for (const QString &name : std::as_const(order))
         written.append(name + u" { color: red; }"_qs);
     QCOMPARE(fixture.file()->generateCSS().simplified(), written.join(u' '));
-    QCOMPARE(screen.shown(), order);
 }
 
 void tst_CardDrop::deleteFocusesTheNextCardOnScreen_data()

@@ -476,7 +476,8 @@ void tst_PropertyPanel::requests()
     QCOMPARE(fixture.panel->selectorText(), QStringLiteral(".a"));
     QCOMPARE(focus.count(), 1);
 
-    // In a multi-selection the focus request is only lowered.
+    // In a multi-selection the request opens no selector field (the view
+    // puts the keyboard on the first row).
     fixture.panel->cancelEditingSelector();
     fixture.workspace.setSelectedRulesetIds({fixture.rule(0)->id(), fixture.rule(1)->id()});
     fixture.workspace.setShouldFocusPropertyPanel(true);

@@ -640,7 +640,8 @@ void tst_PropertyPanelView::canvasRequestsFocusOnTheSelector()
     QTRY_VERIFY(panel.view->selectorField()->hasFocus());
     QVERIFY(!panel.workspace.shouldFocusPropertyPanel());
 
-    // Several rulesets selected: the request is only lowered.
+    // Several rulesets selected: no selector field opens; the keyboard goes
+    // to the panel's list (its first row, when the rulesets share one).
     panel.view->selectorField()->clearFocus();
     panel.controller()->cancelEditingSelector();
     panel.workspace.setSelectedRulesetIds({panel.file->rulesets().at(0)->id(), panel.file->rulesets().at(1)->id()});
@@ -648,6 +649,7 @@ void tst_PropertyPanelView::canvasRequestsFocusOnTheSelector()
     QTRY_VERIFY(!panel.workspace.shouldFocusPropertyPanel());
     QVERIFY(letOneTurnPass());
     QVERIFY(!panel.view->selectorField()->isVisible());
+    QTRY_VERIFY(panel.list()->hasFocus() || panel.list()->isAncestorOf(QApplication::focusWidget()));
 }
 
 void tst_PropertyPanelView::mediaRow()
