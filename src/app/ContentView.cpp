@@ -57,8 +57,16 @@ ContentView::ContentView(workspace::Workspace *workspace, canvas::CanvasControll
     connect(sidebar, &sidebar::SidebarView::openFolderInNewWindowRequested, this,
             &ContentView::openFolderInNewWindowRequested);
 
-    m_detail = new MainDetailView(workspace, canvasController, variablesController);
-    m_sidebarSplit = new SplitView(sidebarColumn, m_detail, SplitView::Pane::First, initialSidebarWidth, m_stack);
+    // Beside the sidebar: the canvas and the panel, or the empty-folder
+    // screen while the sidebar lists only stylesheets that cannot be read.
+    m_besideSidebar = new QStackedWidget;
+    m_besideSidebar->setObjectName(QStringLiteral("besideSidebar"));
+    m_detail = new MainDetailView(workspace, canvasController, variablesController, m_besideSidebar);
+    m_besideSidebar->addWidget(m_detail);
+    m_emptyBesideSidebar = new EmptyFolderView(workspace, m_besideSidebar);
+    m_besideSidebar->addWidget(m_emptyBesideSidebar);
+    m_sidebarSplit =
+        new SplitView(sidebarColumn, m_besideSidebar, SplitView::Pane::First, initialSidebarWidth, m_stack);
     m_sidebarSplit->setObjectName(QStringLiteral("sidebarSplit"));
     m_stack->addWidget(m_sidebarSplit);
 
@@ -109,12 +117,18 @@ void ContentView::toggleSidebar()
 void ContentView::updateContent()
 {
     Content content = Content::Split;
+    const bool nothingToEdit = m_workspace->files().isEmpty() && !m_workspace->isLoading();
     if (!m_workspace->folderUrl())
         content = Content::Welcome;
     // Stylesheets that could not be read are listed in the sidebar, greyed
-    // with why: a folder that holds only those is not shown as empty.
-    else if (m_workspace->files().isEmpty() && m_workspace->unreadableFiles().isEmpty() && !m_workspace->isLoading())
+    // with why: a folder that holds only those shows the sidebar, and the
+    // empty-folder screen beside it.
+    else if (nothingToEdit && m_workspace->unreadableFiles().isEmpty())
         content = Content::EmptyFolder;
+    QWidget *beside = content == Content::Split && nothingToEdit ? static_cast<QWidget *>(m_emptyBesideSidebar)
+                                                                 : static_cast<QWidget *>(m_detail);
+    if (m_besideSidebar->currentWidget() != beside)
+        m_besideSidebar->setCurrentWidget(beside);
     if (content == m_content && m_stack->currentIndex() == int(content))
         return;
     m_content = content;

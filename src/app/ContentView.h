@@ -27,8 +27,9 @@ class WelcomeView;
 // The content of a window, chosen afresh on every change of its workspace:
 // the welcome screen while no folder is open, the empty-folder screen while
 // the folder has no stylesheet (none loaded, none listed as unreadable),
-// else the sidebar beside the detail area
-// (canvas and property panel).
+// else the sidebar beside the detail area (canvas and property panel), or
+// beside the empty-folder screen while the sidebar lists only stylesheets
+// that cannot be read.
 class ContentView : public QWidget
 {
     Q_OBJECT
@@ -59,6 +60,10 @@ public:
 
     WelcomeView *welcomeView() const { return m_welcome; }
     EmptyFolderView *emptyFolderView() const { return m_emptyFolder; }
+    // The split layout's side beside the sidebar: the detail area, or
+    // emptyFolderBesideSidebar().
+    QStackedWidget *besideSidebar() const { return m_besideSidebar; }
+    EmptyFolderView *emptyFolderBesideSidebar() const { return m_emptyBesideSidebar; }
     SplitView *sidebarSplitView() const { return m_sidebarSplit; }
     MainDetailView *mainDetailView() const { return m_detail; }
 
@@ -75,6 +80,8 @@ private:
     WelcomeView *m_welcome = nullptr;
     EmptyFolderView *m_emptyFolder = nullptr;
     SplitView *m_sidebarSplit = nullptr;
+    QStackedWidget *m_besideSidebar = nullptr;
+    EmptyFolderView *m_emptyBesideSidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;
     MainDetailView *m_detail = nullptr;
     Content m_content = Content::Welcome;

@@ -468,7 +468,10 @@ std::optional<QUrl> WindowCommands::helpUrl(const QStringList &manuals)
 
 QStringList WindowCommands::installedManuals()
 {
-    return {QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/velorin/README.md")};
+    // The HTML first, which a browser shows as a page; the Markdown it is
+    // written from, which would open as text, only where the HTML is missing.
+    const QString manuals = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/velorin/");
+    return {manuals + QStringLiteral("README.html"), manuals + QStringLiteral("README.md")};
 }
 
 void WindowCommands::updateEditItems()

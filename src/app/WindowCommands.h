@@ -75,8 +75,8 @@ public:
     // else nothing, and the command is disabled.
     static std::optional<QUrl> helpUrl();
     static std::optional<QUrl> helpUrl(const QStringList &manuals);
-    // Where the user's manual is looked for: installed under the prefix, or
-    // copied there in the build tree.
+    // Where the user's manual is looked for, its HTML before its Markdown:
+    // installed under the prefix, or written there in the build tree.
     static QStringList installedManuals();
     // What the help command hands its address to; true when a program took
     // it. By default the desktop's opener (xdg-open or a browser); tests put

@@ -27,10 +27,8 @@ qsizetype perceivedLength(const QString &text)
 } // namespace
 
 NewVariableSheet::NewVariableSheet(const QStringList &rulesetSelectors, QWidget *parent)
-    : QDialog(parent)
+    : SheetDialog(QStringLiteral("newVariableSheet"), tr("New Variable"), tr("Add"), parent)
 {
-    setObjectName(QStringLiteral("newVariableSheet"));
-    QVBoxLayout *layout = sheet::body(this, tr("New Variable"));
     auto *fields = new QVBoxLayout;
     fields->setSpacing(10);
     if (!rulesetSelectors.isEmpty()) {
@@ -44,12 +42,8 @@ NewVariableSheet::NewVariableSheet(const QStringList &rulesetSelectors, QWidget 
     m_value = sheet::captionedField(fields, tr("Value"), this,
                                     [this] { return sheet::monospacedField(tr("e.g. #3b82f6, 1rem, bold"), this); });
     m_value->setObjectName(QStringLiteral("valueField"));
-    layout->addLayout(fields);
-
-    m_cancel = new QPushButton(tr("Cancel"), this);
-    m_add = new QPushButton(tr("Add"), this);
-    layout->addLayout(sheet::buttonRow(m_cancel, m_add));
-    sheet::setUp(this, 340);
+    column()->addLayout(fields);
+    finish(340);
 
     if (m_ruleset) {
         m_ruleset->setOnTab([this] { m_name->setFocus(Qt::TabFocusReason); });
@@ -57,19 +51,13 @@ NewVariableSheet::NewVariableSheet(const QStringList &rulesetSelectors, QWidget 
     }
     m_name->installEventFilter(this);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
-        updateAddButton();
+        updatePrimaryButton();
         Q_EMIT nameEdited(text);
     });
     connect(m_value, &QLineEdit::textEdited, this, [this](const QString &text) {
-        updateAddButton();
+        updatePrimaryButton();
         Q_EMIT valueEdited(text);
     });
-    connect(m_cancel, &QPushButton::clicked, this, &NewVariableSheet::cancelRequested);
-    connect(m_add, &QPushButton::clicked, this, [this] {
-        if (isValid(m_name->text(), m_value->text()))
-            Q_EMIT commitRequested();
-    });
-    updateAddButton();
 }
 
 void NewVariableSheet::setTexts(const QString &name, const QString &value, const QString &selector)
@@ -80,7 +68,7 @@ void NewVariableSheet::setTexts(const QString &name, const QString &value, const
         m_value->setText(value);
     if (m_ruleset)
         m_ruleset->setBoundText(selector);
-    updateAddButton();
+    updatePrimaryButton();
 }
 
 bool NewVariableSheet::isValid(QStringView name, QStringView value)
@@ -93,14 +81,9 @@ bool NewVariableSheet::isValid(QStringView name, QStringView value)
     return perceivedLength(fullName) > 2;
 }
 
-void NewVariableSheet::reject()
-{
-    Q_EMIT cancelRequested();
-}
-
 void NewVariableSheet::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    SheetDialog::showEvent(event);
     // With the ruleset box, neither text field starts with the caret.
     if (m_ruleset) {
         m_ruleset->setFocus(Qt::OtherFocusReason);
@@ -122,12 +105,12 @@ bool NewVariableSheet::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return SheetDialog::eventFilter(watched, event);
 }
 
-void NewVariableSheet::updateAddButton()
+bool NewVariableSheet::canCommit() const
 {
-    m_add->setEnabled(isValid(m_name->text(), m_value->text()));
+    return isValid(m_name->text(), m_value->text());
 }
 
 } // namespace velorin::canvas

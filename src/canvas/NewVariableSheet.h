@@ -1,25 +1,23 @@
 #pragma once
 
-#include <QDialog>
+#include "SheetDialog.h"
 
 class QLineEdit;
-class QPushButton;
 
 namespace velorin::canvas {
 
 class ComboBox;
 
 // The sheet in which a custom property is added: its name, its value and
-// the selector of the ruleset that receives it. It owns no model data: the
-// texts belong to its presenter (setTexts(), the edited signals); the sheet
-// reports Add and Cancel and never closes itself.
+// the selector of the ruleset that receives it. The texts belong to its
+// presenter (setTexts(), the edited signals).
 //
 // "Add" (and Return in the value field) is enabled while isValid(). Return
 // and Tab in the name field move to the value field and never commit; Tab
 // in the ruleset box moves to the name field. Escape and "Cancel" cancel.
 // The ruleset box is left out when there are no selectors to offer, and
 // the caret then starts in the name field.
-class NewVariableSheet : public QDialog
+class NewVariableSheet : public SheetDialog
 {
     Q_OBJECT
 
@@ -37,31 +35,22 @@ public:
     ComboBox *rulesetBox() const { return m_ruleset; } // null without choices
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *valueField() const { return m_value; }
-    QPushButton *addButton() const { return m_add; }
-    QPushButton *cancelButton() const { return m_cancel; }
+    QPushButton *addButton() const { return primaryButton(); }
 
 Q_SIGNALS:
     void nameEdited(const QString &name);
     void valueEdited(const QString &value);
     void selectorEdited(const QString &selector);
-    void commitRequested();
-    void cancelRequested();
-
-public Q_SLOTS:
-    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool canCommit() const override;
 
 private:
-    void updateAddButton();
-
-    ComboBox *m_ruleset = nullptr; // owned (children), as are the rest
+    ComboBox *m_ruleset = nullptr; // owned (children), as are the fields
     QLineEdit *m_name = nullptr;
     QLineEdit *m_value = nullptr;
-    QPushButton *m_cancel = nullptr;
-    QPushButton *m_add = nullptr;
 };
 
 } // namespace velorin::canvas

@@ -165,6 +165,13 @@ bool SidebarTreeView::isOnName(const QModelIndex &index, const QPoint &position)
 
 void SidebarTreeView::mousePressEvent(QMouseEvent *event)
 {
+    // A right click opens the row's menu (on the context menu event that
+    // follows) and leaves the window's selection where it was: the menu acts
+    // on the row clicked, whichever file the canvas shows.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     const QModelIndex index = indexAt(event->position().toPoint());
     m_pressIndex = index;
     m_pressedSelectedRow = index.isValid() && selectionModel() && selectionModel()->isSelected(index);
@@ -173,6 +180,10 @@ void SidebarTreeView::mousePressEvent(QMouseEvent *event)
 
 void SidebarTreeView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     QTreeView::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier)
         return;

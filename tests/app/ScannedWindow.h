@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "MainWindow.h"
+#include "WindowConfig.h"
 
 #include <QTest>
 #include <QUrl>
@@ -21,6 +22,18 @@ inline app::MainWindow *openScannedWindow(app::Application &application, const Q
     window->resize(1280, 800);
     if (!waitForScans(*window->workspace()) || !QTest::qWaitForWindowActive(window))
         return nullptr;
+    return window;
+}
+
+// A window of its own, with no application around it, on folder; shown, and
+// returned once the folder is scanned.
+inline app::MainWindow *showWindowOn(const QString &folder)
+{
+    app::WindowConfig config;
+    config.folderUrlPath = folder;
+    auto *window = new app::MainWindow(config);
+    window->show();
+    waitForScans(*window->workspace());
     return window;
 }
 

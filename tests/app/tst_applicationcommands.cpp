@@ -1,5 +1,9 @@
 #include "WindowCommandsFixture.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
 class tst_ApplicationCommands : public WindowCommandsFixture
 {
     Q_OBJECT
@@ -7,6 +11,8 @@ class tst_ApplicationCommands : public WindowCommandsFixture
 private Q_SLOTS:
     void helpOpensTheConfiguredHost();
     void helpWithoutAHostOpensTheManualOrIsDisabled();
+    void markdownIsWrittenAsHtml();
+    void manualPagesLeadToEachOther();
     void helpSaysWhenNoProgramOpensThePage_data();
     void helpSaysWhenNoProgramOpensThePage();
     void preferencesOpenOnce();
@@ -39,6 +45,14 @@ void tst_ApplicationCommands::helpWithoutAHostOpensTheManualOrIsDisabled()
     QVERIFY(test::writeFile(manual, "# Velorin\n"));
     QCOMPARE(WindowCommands::helpUrl({absent, manual}), std::optional<QUrl>(QUrl::fromLocalFile(manual)));
     QCOMPARE(WindowCommands::helpUrl({absent}), std::nullopt);
+    // The page a browser shows comes before the Markdown it is written from.
+    const QStringList installed = WindowCommands::installedManuals();
+    QCOMPARE(installed.size(), 2);
+    QVERIFY(installed.at(0).endsWith(u"/share/doc/velorin/README.html"));
+    QVERIFY(installed.at(1).endsWith(u"/share/doc/velorin/README.md"));
+    const QString page = QDir(shipped.path()).filePath(QStringLiteral("README.html"));
+    QVERIFY(test::writeFile(page, "<html><body><h1>Velorin</h1></body></html>\n"));
+    QCOMPARE(WindowCommands::helpUrl({page, manual}), std::optional<QUrl>(QUrl::fromLocalFile(page)));
 
     // The test program has no manual beside it: the command is disabled,
     // and enabled again as soon as a host is configured.
@@ -51,6 +65,61 @@ void tst_ApplicationCommands::helpWithoutAHostOpensTheManualOrIsDisabled()
     QMetaObject::invokeMethod(help, "aboutToShow");
     QVERIFY(window->commands()->helpAction()->isEnabled());
     platform::UserDefaults::standard().remove(u"helpHost"_qs);
+}
+
+// The build's tool writes a Markdown page as HTML with Qt's reader: markup
+// becomes elements, links to other pages lead to their HTML, and a page it
+// cannot read fails the build rather than leave a page behind.
+void tst_ApplicationCommands::markdownIsWrittenAsHtml()
+{
+    QTemporaryDir dir;
+    const QString markdown = dir.filePath(QStringLiteral("page.md"));
+    const QString html = dir.filePath(QStringLiteral("page.html"));
+    QVERIFY(test::writeFile(markdown,
+                            "# Velorin Help\n\nSome **bold** text, a [page](docs/layers.md#rules), a [site]"
+                            "(https://example.org/notes.md) and caf\xc3\xa9.\n\n"
+                            "```css\na { color: red; }\n```\n\n| Key | Does |\n|---|---|\n| Ctrl+S | Save |\n"));
+    QProcess tool;
+    tool.start(QStringLiteral(VELORIN_MARKDOWN_HTML), {markdown, html});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    const QString page = QString::fromUtf8(test::readFile(html));
+    QVERIFY2(page.contains(u"<title>Velorin Help</title>"), qPrintable(page));
+    QVERIFY(page.contains(u"<meta charset=\"utf-8\""));
+    QVERIFY(page.contains(u"<h1"));
+    QVERIFY(page.contains(u"href=\"docs/layers.html#rules\""));
+    QVERIFY(page.contains(u"href=\"https://example.org/notes.md\""));
+    QVERIFY(page.contains(u"<pre"));
+    QVERIFY(page.contains(u"<table"));
+    QVERIFY(page.contains(u"caf\u00e9"));
+    for (const char *markup : {"**", "```", "](", "|---"})
+        QVERIFY2(!page.contains(QLatin1String(markup)), markup);
+
+    const QString missing = dir.filePath(QStringLiteral("missing.html"));
+    tool.start(QStringLiteral(VELORIN_MARKDOWN_HTML), {dir.filePath(QStringLiteral("missing.md")), missing});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY(!QFileInfo::exists(missing));
+}
+
+// The manual the build wrote beside the program: each page as HTML, whose
+// links to other pages and pictures lead to files that are there.
+void tst_ApplicationCommands::manualPagesLeadToEachOther()
+{
+    const QDir manual(QStringLiteral(VELORIN_MANUAL_DIR));
+    QVERIFY(manual.exists(QStringLiteral("README.md")));
+    const QString readme = QString::fromUtf8(test::readFile(manual.filePath(QStringLiteral("README.html"))));
+    QVERIFY(readme.contains(u"<title>Velorin</title>"));
+    static const QRegularExpression reference(QStringLiteral("(?:href|src)=\"([^\"#:]+)[^\"]*\""));
+    int pages = 0;
+    for (const QRegularExpressionMatch &match : reference.globalMatch(readme)) {
+        const QString target = match.captured(1);
+        QVERIFY2(!target.endsWith(u".md"), qPrintable(target));
+        QVERIFY2(manual.exists(target), qPrintable(target));
+        pages += target.endsWith(u".html");
+    }
+    QVERIFY(pages > 0);
 }
 
 void tst_ApplicationCommands::helpSaysWhenNoProgramOpensThePage_data()

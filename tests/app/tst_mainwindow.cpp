@@ -1,5 +1,5 @@
-#include "ScanWaiting.h"
 #include "AppFixture.h"
+#include "ScannedWindow.h"
 #include "ScriptedAlerts.h"
 #include "TemporarySettings.h"
 
@@ -13,6 +13,7 @@ using test::editFirstValue;
 using test::fileAt;
 using test::readFile;
 using test::writeFile;
+using velorin::test::showWindowOn;
 
 // Closing one window of several: the prompt about its unsaved files and
 // what each answer does.
@@ -38,7 +39,6 @@ private Q_SLOTS:
 
 private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
-    MainWindow *windowOn(const QString &folder);
 
     velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -62,16 +62,6 @@ void tst_MainWindow::cleanup()
 {
     test::closeEverything();
     m_dir.reset();
-}
-
-MainWindow *tst_MainWindow::windowOn(const QString &folder)
-{
-    app::WindowConfig config;
-    config.folderUrlPath = folder;
-    auto *window = new MainWindow(config);
-    window->show();
-    test::waitForScans(*window->workspace());
-    return window;
 }
 
 void tst_MainWindow::closePrompt_data()
@@ -126,7 +116,7 @@ void tst_MainWindow::closePrompt()
     // Another window, so that closing this one is not quitting.
     MainWindow other;
     other.show();
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     const workspace::WorkspacePtr workspace = window->workspace();
     const QString root = path(QStringLiteral("site"));
     for (const QString &relative : edited) {
@@ -187,7 +177,7 @@ void tst_MainWindow::dontSaveStopsPendingAutoSaves()
     model::AppPreferences::shared().setAutoSave(true);
     MainWindow other;
     other.show();
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     const model::CSSFilePtr file = window->workspace()->files().first();
     editFirstValue(*file, QStringLiteral("lime"));
     QTRY_VERIFY(file->isAutoSavePending());
@@ -214,7 +204,7 @@ void tst_MainWindow::closeRightAfter()
     test::ScriptedAlerts alerts;
     MainWindow other;
     other.show();
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     const model::CSSFilePtr file = fileAt(*window->workspace(), path(QStringLiteral("site")), QStringLiteral("b.css"));
     test::doActions(*file, actions);
 
@@ -233,9 +223,9 @@ void tst_MainWindow::closingLeavesTheRegistryAndTheSession()
 {
     MainWindow other;
     other.show();
-    MainWindow *first = windowOn(path(QStringLiteral("site")));
+    MainWindow *first = showWindowOn(path(QStringLiteral("site")));
     QVERIFY(test::makeEntries(path(QStringLiteral("two")), {QStringLiteral("x.css")}));
-    windowOn(path(QStringLiteral("two")));
+    showWindowOn(path(QStringLiteral("two")));
     workspace::Workspace::writeSessionWindowsListNow();
     QCOMPARE(workspace::Workspace::readSessionWindowsList().size(), 2);
 
@@ -307,7 +297,7 @@ void tst_MainWindow::editedMarkFollowsEveryFile()
 
     if (action == u"auto-save")
         model::AppPreferences::shared().setAutoSave(true);
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     const workspace::WorkspacePtr workspace = window->workspace();
     const QString root = path(QStringLiteral("site"));
     QCOMPARE(workspace->selectedFile()->name(), QStringLiteral("a.css"));

@@ -1,5 +1,5 @@
 #include "AppFixture.h"
-#include "ScanWaiting.h"
+#include "ScannedWindow.h"
 #include "ScriptedAlerts.h"
 #include "TemporarySettings.h"
 
@@ -25,6 +25,7 @@
 #include "code/CodeEditorView.h"
 #include "properties/PropertyEditorController.h"
 #include "properties/PropertyEditorView.h"
+#include "sidebar/SidebarModel.h"
 #include "sidebar/SidebarView.h"
 #include "variables/VariablesPanel.h"
 #include "look/Palette.h"
@@ -39,6 +40,7 @@ using app::ContentView;
 using app::MainWindow;
 using test::editFirstValue;
 using test::writeFile;
+using velorin::test::showWindowOn;
 
 Q_DECLARE_METATYPE(ContentView::Content)
 
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void welcomeInTheColumnAsksAboutUnsavedFiles();
     void emptyFolderScreenNamesTheFolder();
     void emptyFolderScreenSaysTheFolderWentAway();
+    void newFileLeavesTheEmptyFolderScreen_data();
     void newFileLeavesTheEmptyFolderScreen();
     void columnHeaderShowsTheFileAndItsEditedMark();
     void titleMarksAFileRewrittenAsUnreadableText();
@@ -101,8 +104,6 @@ private Q_SLOTS:
 
 private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
-    // A shown window (no application around it) with folder open.
-    MainWindow *windowOn(const QString &folder);
 
     velorin::test::TemporarySettings m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -132,32 +133,26 @@ void tst_WindowLayout::cleanup()
     m_dir.reset();
 }
 
-MainWindow *tst_WindowLayout::windowOn(const QString &folder)
-{
-    app::WindowConfig config;
-    config.folderUrlPath = folder;
-    auto *window = new MainWindow(config);
-    window->show();
-    test::waitForScans(*window->workspace());
-    return window;
-}
-
 void tst_WindowLayout::contentFollowsTheWorkspace_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<Step>("step");
     QTest::addColumn<ContentView::Content>("expected");
+    QTest::addColumn<QString>("shown"); // the screen on view, beside the sidebar or alone
 
-    QTest::newRow("no folder") << QString() << Step::None << ContentView::Content::Welcome;
+    QTest::newRow("no folder") << QString() << Step::None << ContentView::Content::Welcome << "welcome";
     QTest::newRow("folder without stylesheets")
-        << QStringLiteral("my empty site") << Step::None << ContentView::Content::EmptyFolder;
-    QTest::newRow("folder with stylesheets") << QStringLiteral("site") << Step::None << ContentView::Content::Split;
-    QTest::newRow("project closed") << QStringLiteral("site") << Step::CloseProject << ContentView::Content::Welcome;
+        << QStringLiteral("my empty site") << Step::None << ContentView::Content::EmptyFolder << "empty folder";
+    QTest::newRow("folder with stylesheets")
+        << QStringLiteral("site") << Step::None << ContentView::Content::Split << "canvas";
+    QTest::newRow("project closed") << QStringLiteral("site") << Step::CloseProject << ContentView::Content::Welcome
+                                    << "welcome";
     QTest::newRow("last file vanished") << QStringLiteral("other") << Step::DeleteLastFile
-                                        << ContentView::Content::EmptyFolder;
-    // The sidebar lists it, greyed, with why it cannot be opened.
+                                        << ContentView::Content::EmptyFolder << "empty folder";
+    // The sidebar lists it, greyed, with why it cannot be opened; beside
+    // it, the screen of a folder with nothing to edit.
     QTest::newRow("folder with an unreadable stylesheet only")
-        << QStringLiteral("latin") << Step::None << ContentView::Content::Split;
+        << QStringLiteral("latin") << Step::None << ContentView::Content::Split << "empty folder beside the sidebar";
 }
 
 void tst_WindowLayout::contentFollowsTheWorkspace()
@@ -165,8 +160,9 @@ void tst_WindowLayout::contentFollowsTheWorkspace()
     QFETCH(QString, folder);
     QFETCH(Step, step);
     QFETCH(ContentView::Content, expected);
+    QFETCH(QString, shown);
 
-    MainWindow *window = folder.isEmpty() ? new MainWindow : windowOn(path(folder));
+    MainWindow *window = folder.isEmpty() ? new MainWindow : showWindowOn(path(folder));
     window->show();
     switch (step) {
     case Step::None:
@@ -186,6 +182,16 @@ void tst_WindowLayout::contentFollowsTheWorkspace()
                               : expected == ContentView::Content::EmptyFolder
                               ? static_cast<QWidget *>(content->emptyFolderView())
                               : static_cast<QWidget *>(content->sidebarSplitView())));
+    const QList<std::pair<QString, const QWidget *>> screens{
+        {QStringLiteral("welcome"), content->welcomeView()},
+        {QStringLiteral("empty folder"), content->emptyFolderView()},
+        {QStringLiteral("canvas"), content->mainDetailView()},
+        {QStringLiteral("empty folder beside the sidebar"), content->emptyFolderBesideSidebar()}};
+    for (const auto &[name, screen] : screens)
+        QVERIFY2(screen->isVisible() == (name == shown), qPrintable(name));
+    QCOMPARE(window->findChild<sidebar::SidebarView *>()->isVisible(), expected == ContentView::Content::Split);
+    if (folder == u"latin")
+        QTRY_COMPARE(window->findChild<sidebar::SidebarView *>()->model()->rowCount(), 1);
     // The sidebar button belongs to the split layout alone.
     auto *toolBar = window->findChild<QToolBar *>(QStringLiteral("windowToolBar"));
     QVERIFY(toolBar);
@@ -252,7 +258,7 @@ void tst_WindowLayout::welcomeInTheColumnAsksAboutUnsavedFiles()
     QFETCH(QByteArray, onDisk);
 
     test::ScriptedAlerts alerts;
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     const workspace::WorkspacePtr workspace = window->workspace();
     const model::CSSFilePtr file = workspace->files().first();
     editFirstValue(*file, QStringLiteral("lime"));
@@ -279,7 +285,7 @@ void tst_WindowLayout::welcomeInTheColumnAsksAboutUnsavedFiles()
 void tst_WindowLayout::emptyFolderScreenNamesTheFolder()
 {
     test::ScriptedAlerts alerts;
-    MainWindow *window = windowOn(path(QStringLiteral("my empty site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("my empty site")));
     app::EmptyFolderView *empty = window->contentView()->emptyFolderView();
     QCOMPARE(empty->messageLabel()->text(), QStringLiteral("\"my empty site\" doesn't contain any CSS files."));
     QCOMPARE(empty->newFileButton()->text(), QStringLiteral("New CSS File"));
@@ -295,7 +301,7 @@ void tst_WindowLayout::emptyFolderScreenNamesTheFolder()
 
 void tst_WindowLayout::emptyFolderScreenSaysTheFolderWentAway()
 {
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     QCOMPARE(window->contentView()->content(), ContentView::Content::Split);
     app::EmptyFolderView *empty = window->contentView()->emptyFolderView();
 
@@ -312,18 +318,33 @@ void tst_WindowLayout::emptyFolderScreenSaysTheFolderWentAway()
     QVERIFY(!window->workspace()->isFolderMissing());
 }
 
+void tst_WindowLayout::newFileLeavesTheEmptyFolderScreen_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("alone") << QStringLiteral("my empty site");
+    QTest::newRow("beside the sidebar") << QStringLiteral("latin");
+}
+
 void tst_WindowLayout::newFileLeavesTheEmptyFolderScreen()
 {
-    MainWindow *window = windowOn(path(QStringLiteral("my empty site")));
-    QTest::mouseClick(window->contentView()->emptyFolderView()->newFileButton(), Qt::LeftButton);
-    QCOMPARE(window->contentView()->content(), ContentView::Content::Split);
-    QVERIFY(QFileInfo::exists(path(QStringLiteral("my empty site/untitled.css"))));
+    QFETCH(QString, folder);
+    MainWindow *window = showWindowOn(path(folder));
+    ContentView *content = window->contentView();
+    app::EmptyFolderView *empty =
+        content->emptyFolderView()->isVisible() ? content->emptyFolderView() : content->emptyFolderBesideSidebar();
+    QVERIFY(empty->isVisible());
+    QCOMPARE(empty->messageLabel()->text(), u'"' + folder + QStringLiteral("\" doesn't contain any CSS files."));
+    QTest::mouseClick(empty->newFileButton(), Qt::LeftButton);
+    QCOMPARE(content->content(), ContentView::Content::Split);
+    QVERIFY(QFileInfo::exists(path(folder + QStringLiteral("/untitled.css"))));
     QCOMPARE(window->workspace()->selectedFile()->name(), QStringLiteral("untitled.css"));
+    QVERIFY(content->mainDetailView()->isVisible());
+    QVERIFY(!empty->isVisible());
 }
 
 void tst_WindowLayout::columnHeaderShowsTheFileAndItsEditedMark()
 {
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     auto *column = window->findChild<QWidget *>(QStringLiteral("contentColumn"));
     const model::CSSFilePtr file = window->workspace()->selectedFile();
     QCOMPARE(labelText(column, "fileTitle"), QStringLiteral("a.css"));
@@ -352,7 +373,7 @@ void tst_WindowLayout::columnHeaderShowsTheFileAndItsEditedMark()
 // that what the window shows is not what is on disk, until it is saved.
 void tst_WindowLayout::titleMarksAFileRewrittenAsUnreadableText()
 {
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     const model::CSSFilePtr file = window->workspace()->selectedFile();
     QCOMPARE(window->windowTitle(), QStringLiteral("a.css[*]"));
 
@@ -375,7 +396,7 @@ void tst_WindowLayout::titleMarksAFileRewrittenAsUnreadableText()
 // selected file's, and a click selects in the window's own workspace.
 void tst_WindowLayout::canvasShowsTheSelectedFilesCards()
 {
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const workspace::WorkspacePtr workspace = window->workspace();
     auto *canvas = window->findChild<canvas::NodeCanvasView *>(QStringLiteral("nodeCanvas"));
@@ -400,7 +421,7 @@ void tst_WindowLayout::secondaryTextFollowsAPaletteChange()
 {
     // A desktop turning dark recolours what the screens drew in their
     // secondary text colour.
-    MainWindow *window = windowOn(path(QStringLiteral("my empty site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("my empty site")));
     QLabel *message = window->contentView()->emptyFolderView()->messageLabel();
     QPalette dark = window->palette();
     dark.setColor(QPalette::Window, QColor(30, 30, 30));
@@ -441,7 +462,7 @@ void tst_WindowLayout::propertyPanelFollowsTabAndFile()
     QFETCH(QString, page);
 
     QVERIFY(writeFile(path(QStringLiteral("panel/x.css")), css));
-    MainWindow *window = windowOn(path(QStringLiteral("panel")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("panel")));
     const workspace::WorkspacePtr workspace = window->workspace();
     workspace->setCanvasTab(tab);
     if (selectRuleset)
@@ -456,7 +477,7 @@ void tst_WindowLayout::propertyPanelFollowsTabAndFile()
 
 void tst_WindowLayout::addPropertyRequestSwitchesToTheNodesTab()
 {
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     const workspace::WorkspacePtr workspace = window->workspace();
     app::SplitView *split = window->contentView()->mainDetailView()->splitView();
     workspace->setCanvasTab(workspace::CanvasTab::Code);
@@ -473,7 +494,7 @@ void tst_WindowLayout::addPropertyRequestSwitchesToTheNodesTab()
 
 void tst_WindowLayout::canvasToolBarSitsInTheWindowToolBar()
 {
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     QVERIFY(QTest::qWaitForWindowExposed(window));
     auto *toolBar = window->findChild<QToolBar *>(QStringLiteral("windowToolBar"));
     canvas::CanvasToolBar *canvasBar = window->contentView()->mainDetailView()->canvasFrame()->toolBar();
@@ -497,7 +518,7 @@ void tst_WindowLayout::canvasToolBarSitsInTheWindowToolBar()
 
 void tst_WindowLayout::panelMediaQuerySheet()
 {
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const workspace::WorkspacePtr workspace = window->workspace();
     QTRY_VERIFY(workspace->selectedFile() && !workspace->selectedFile()->rulesets().isEmpty());
@@ -531,7 +552,7 @@ void tst_WindowLayout::panelMediaQuerySheet()
 
 void tst_WindowLayout::panelComesBackAtItsWidth()
 {
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     const workspace::WorkspacePtr workspace = window->workspace();
     app::SplitView *split = window->contentView()->mainDetailView()->splitView();
     auto *panel = window->findChild<QWidget *>(QStringLiteral("detailColumn"));
@@ -550,7 +571,7 @@ void tst_WindowLayout::panelComesBackAtItsWidth()
 
 void tst_WindowLayout::sidebarButtonHidesAndShowsTheSidebar()
 {
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     auto *sidebar = window->findChild<QWidget *>(QStringLiteral("sidebarColumn"));
     QVERIFY(sidebar->findChild<sidebar::SidebarView *>());
     QTRY_VERIFY(sidebar->isVisible());
@@ -565,13 +586,13 @@ void tst_WindowLayout::sidebarButtonHidesAndShowsTheSidebar()
 
     // A second window starts with its sidebar shown.
     window->toggleSidebarAction()->trigger();
-    MainWindow *second = windowOn(path(QStringLiteral("site")));
+    MainWindow *second = showWindowOn(path(QStringLiteral("site")));
     QVERIFY(second->contentView()->isSidebarShown());
 }
 
 void tst_WindowLayout::sidebarKeepsItsWidthLimits()
 {
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     app::SplitView *split = window->contentView()->sidebarSplitView();
     auto *sidebar = window->findChild<QWidget *>(QStringLiteral("sidebarColumn"));
     QTRY_VERIFY(sidebar->isVisible());
@@ -585,7 +606,7 @@ void tst_WindowLayout::sidebarKeepsItsWidthLimits()
 
 void tst_WindowLayout::sidebarDraggedShutComesBackWithOneClick()
 {
-    MainWindow *window = windowOn(path(QStringLiteral("site")));
+    MainWindow *window = showWindowOn(path(QStringLiteral("site")));
     app::SplitView *split = window->contentView()->sidebarSplitView();
     auto *sidebar = window->findChild<QWidget *>(QStringLiteral("sidebarColumn"));
     QTRY_VERIFY(sidebar->isVisible() && sidebar->width() > 0);

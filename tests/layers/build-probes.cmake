@@ -9,7 +9,15 @@ foreach(i RANGE ${last})
     list(GET TARGETS ${i} target)
     list(GET HEADERS ${i} header)
     list(GET REASONS ${i} reason)
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+    # A probe that built once is up to date for the build tool, and a
+    # compiler cache would hand its object back after the hole is closed
+    # (it does not see a header that now comes first on the path): build
+    # each afresh, past the cache.
+    file(GLOB_RECURSE objects ${PROBE_DIR}/CMakeFiles/${target}.dir/*.o)
+    if(objects)
+        file(REMOVE ${objects})
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env CCACHE_DISABLE=1 ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(result EQUAL 0)
         message(FATAL_ERROR "${target} built, though its include of ${header} crosses a layer")

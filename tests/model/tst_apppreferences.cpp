@@ -1,4 +1,5 @@
 #include "FileContents.h"
+#include "SettingsFiles.h"
 
 #include "model/AppPreferences.h"
 #include "platform/UserDefaults.h"
@@ -15,6 +16,7 @@
 using velorin::model::AppPreferences;
 using velorin::platform::UserDefaults;
 using velorin::test::readFile;
+using velorin::test::storedLine;
 using velorin::test::writeFile;
 
 namespace {
@@ -35,17 +37,6 @@ const std::array<Field, 4> fields = {{
     {"pref.showColorSwatches", true, &AppPreferences::showColorSwatches, &AppPreferences::setShowColorSwatches},
     {"pref.showNodeStyling", true, &AppPreferences::showNodeStyling, &AppPreferences::setShowNodeStyling},
 }};
-
-// The raw text stored for key in the file on disk, if it has a line for it.
-std::optional<QByteArray> storedLine(const QString &path, const QByteArray &key)
-{
-    const QList<QByteArray> lines = readFile(path).split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith(key + '='))
-            return line.mid(key.size() + 1);
-    }
-    return std::nullopt;
-}
 
 QByteArray text(bool value)
 {
@@ -85,23 +76,15 @@ private Q_SLOTS:
     void sharedReadsStandardDefaults();
 
 private:
-    // A file never opened before in this process, so QSettings reads it from
-    // disk as a new launch would.
-    QString freshPath();
+    QString freshPath() { return m_files->freshPath(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    int m_fileCount = 0;
+    std::unique_ptr<velorin::test::SettingsFiles> m_files;
 };
 
 void TestAppPreferences::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-}
-
-QString TestAppPreferences::freshPath()
-{
-    return m_dir->filePath(QStringLiteral("settings-%1.conf").arg(++m_fileCount));
+    m_files = std::make_unique<velorin::test::SettingsFiles>();
+    QVERIFY(m_files->isValid());
 }
 
 void TestAppPreferences::defaultsWithEmptyDefaultsWriteNothing()

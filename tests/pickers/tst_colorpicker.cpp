@@ -1,3 +1,5 @@
+#include "FieldTyping.h"
+
 #include "pickers/CheckerboardView.h"
 #include "pickers/ColorPaletteGrid.h"
 #include "pickers/ColorPanel.h"
@@ -25,6 +27,7 @@
 #include <optional>
 
 using namespace velorin::pickers;
+using velorin::test::retype;
 
 namespace {
 
@@ -130,14 +133,6 @@ std::optional<QPoint> pointOutside(QWidget *window, QWidget *popover)
             return point;
     }
     return std::nullopt;
-}
-
-void typeInto(QLineEdit *field, const QString &text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
 }
 
 } // namespace
@@ -455,11 +450,11 @@ void tst_ColorPicker::keywords()
     QCOMPARE(content.field()->text(), QStringLiteral("inherit"));
     QCOMPARE(highlighted(), QStringList{"inherit"});
 
-    typeInto(content.field(), QStringLiteral("currentColor"));
+    retype(content.field(), QStringLiteral("currentColor"));
     QCOMPARE(highlighted(), QStringList{"currentColor"});
-    typeInto(content.field(), QStringLiteral("currentcolor"));
+    retype(content.field(), QStringLiteral("currentcolor"));
     QCOMPARE(highlighted(), QStringList());
-    typeInto(content.field(), QStringLiteral(" currentColor"));
+    retype(content.field(), QStringLiteral(" currentColor"));
     QCOMPARE(highlighted(), QStringList());
     QCOMPARE(picks.size(), 1);
 }
@@ -535,7 +530,7 @@ void tst_ColorPicker::submitInThePopover()
     QVERIFY(content);
     QCOMPARE(content->field()->text(), QStringLiteral("red"));
     QPointer<Popover> popover = shown.popover();
-    typeInto(content->field(), QStringLiteral(" blue "));
+    retype(content->field(), QStringLiteral(" blue "));
     QTest::keyClick(content->field(), Qt::Key_Return);
     QTRY_VERIFY(popover.isNull());
     QCOMPARE(shown.events, (QStringList{"write blue", "live blue", "write blue", "commit blue"}));
@@ -547,7 +542,7 @@ void tst_ColorPicker::closingWithoutChoice()
     QVERIFY(shown.show());
     ColorPickerPopover *content = shown.open();
     QVERIFY(content);
-    typeInto(content->field(), QStringLiteral("#12"));
+    retype(content->field(), QStringLiteral("#12"));
     QPointer<Popover> popover = shown.popover();
     popover->close();
     QTRY_VERIFY(popover.isNull());
@@ -613,7 +608,7 @@ void tst_ColorPicker::typedColoursShowLive()
     ColorPickerPopover *content = shown.open();
     QVERIFY(content);
     QPointer<Popover> popover = shown.popover();
-    typeInto(content->field(), typed);
+    retype(content->field(), typed);
     // The field keeps the text as typed while the value follows it.
     QCOMPARE(content->field()->text(), typed);
 

@@ -1,3 +1,5 @@
+#include "FieldTyping.h"
+
 #include "pickers/BoxShadowPickerButton.h"
 #include "pickers/BoxShadowPopover.h"
 #include "pickers/FlexOptionGrid.h"
@@ -18,6 +20,7 @@
 #include <memory>
 
 using namespace velorin::pickers;
+using velorin::test::commitInto;
 
 namespace {
 
@@ -66,16 +69,6 @@ OptionCell *cellOf(Popover *popover, const QString &keyword)
             return cell;
     }
     return nullptr;
-}
-
-void typeInto(NumberField *field, const QString &text)
-{
-    QLineEdit *edit = field->lineEdit();
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 } // namespace
@@ -166,13 +159,13 @@ void tst_PickerButtons::shadowButtonStaysOpenWhileEditing()
     QVERIFY(editor);
     QVERIFY(!button->holder()->closeObserver);
 
-    typeInto(editor->rows().first()->field(ShadowSpec::Field::Blur), QStringLiteral("6"));
+    commitInto(editor->rows().first()->field(ShadowSpec::Field::Blur), QStringLiteral("6"));
     QCOMPARE(changes, QStringList{"1px 2px 6px 0px red"});
     QVERIFY(popover && popover->isVisible());
 
     // The editor's callback survives the button.
     delete button;
-    typeInto(editor->rows().first()->field(ShadowSpec::Field::X), QStringLiteral("3"));
+    commitInto(editor->rows().first()->field(ShadowSpec::Field::X), QStringLiteral("3"));
     QCOMPARE(changes.last(), QStringLiteral("3px 2px 6px 0px red"));
     popover->close();
     QTRY_VERIFY(popover.isNull());

@@ -1,3 +1,5 @@
+#include "FieldTyping.h"
+
 #include "pickers/BoxShadowParser.h"
 #include "pickers/BoxShadowPopover.h"
 #include "pickers/IconButtonField.h"
@@ -19,22 +21,12 @@
 #include <memory>
 
 using namespace velorin::pickers;
+using velorin::test::commitInto;
 using Field = ShadowSpec::Field;
 
 Q_DECLARE_METATYPE(velorin::pickers::ShadowSpec)
 
 namespace {
-
-// Commits text into a number field as the user would: type, then Return.
-void typeInto(NumberField *field, const QString &text)
-{
-    QLineEdit *edit = field->lineEdit();
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
 
 // A widget shown in an active window, so focus and clicks work.
 template<typename Widget>
@@ -206,7 +198,7 @@ void tst_ShadowEditor::rowCommits()
     QSignalSpy committed(row.widget, &ShadowRow::committed);
     QSignalSpy selected(row.widget, &ShadowRow::selectRequested);
 
-    typeInto(row.widget->field(field), text);
+    commitInto(row.widget->field(field), text);
     QCOMPARE(committed.size(), 1);
     const auto reported = committed.first().first().value<ShadowSpec>();
     QCOMPARE(reported.value(field), stored);
@@ -239,7 +231,7 @@ void tst_ShadowEditor::rowWithoutSpreadOrInset()
     QCOMPARE(text.widget->removeButton()->geometry(), full.widget->removeButton()->geometry());
 
     QSignalSpy committed(text.widget, &ShadowRow::committed);
-    typeInto(text.widget->field(Field::X), QStringLiteral("3"));
+    commitInto(text.widget->field(Field::X), QStringLiteral("3"));
     QCOMPARE(committed.size(), 1);
     QCOMPARE(committed.first().first().value<ShadowSpec>().spread, 7.0);
 }
@@ -437,7 +429,7 @@ void tst_ShadowEditor::editingKeepsWhatWasNotEdited()
 {
     Editor editor;
     QVERIFY(editor.open(QStringLiteral("box-shadow"), QStringLiteral("1em 2em 0.125rem currentColor,\r\n 0 4px")));
-    typeInto(editor->rows()[0]->field(Field::X), QStringLiteral("5"));
+    commitInto(editor->rows()[0]->field(Field::X), QStringLiteral("5"));
     // The edited length keeps its unit, the untouched ones keep theirs and
     // their decimals, and the layer without a colour gets none.
     QCOMPARE(editor.reports, QStringList{"5em 2em 0.125rem 0px currentColor, 0px 4px 0px 0px"});
@@ -573,7 +565,7 @@ void tst_ShadowEditor::previewFollowsTheEditor()
     Editor editor;
     QVERIFY(editor.open(QStringLiteral("box-shadow"), QStringLiteral("1px 1px red")));
     QCOMPARE(editor->preview()->shadows(), editor->shadows());
-    typeInto(editor->rows()[0]->field(Field::Blur), QStringLiteral("9"));
+    commitInto(editor->rows()[0]->field(Field::Blur), QStringLiteral("9"));
     QCOMPARE(editor->preview()->shadows().first().blur, 9.0);
     QTest::mouseClick(editor->rows()[0]->removeButton(), Qt::LeftButton);
     QVERIFY(editor->preview()->shadows().isEmpty());

@@ -1,4 +1,5 @@
 #include "FileContents.h"
+#include "SettingsFiles.h"
 
 #include "platform/UserDefaults.h"
 
@@ -11,23 +12,8 @@
 
 using velorin::platform::UserDefaults;
 using velorin::test::readFile;
+using velorin::test::storedLine;
 using velorin::test::writeFile;
-
-namespace {
-
-// The raw text stored for key in the file on disk, or an empty optional when
-// the file has no line for it.
-std::optional<QByteArray> storedLine(const QString &path, const QByteArray &key)
-{
-    const QList<QByteArray> lines = readFile(path).split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith(key + '='))
-            return line.mid(key.size() + 1);
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 class TestUserDefaults : public QObject
 {
@@ -61,26 +47,18 @@ private Q_SLOTS:
     void laterWriteOfAKeyWins();
 
 private:
-    // A new file in the temporary folder, never opened before in this
-    // process, so reading it bypasses QSettings' in-process cache and sees
-    // exactly what a later launch would.
-    QString freshPath();
     // A reader over a copy of the file as it is on disk now.
     std::unique_ptr<UserDefaults> reopenedFromDisk(const QString &path);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    int m_fileCount = 0;
+    QString freshPath() { return m_files->freshPath(); }
+
+    std::unique_ptr<velorin::test::SettingsFiles> m_files;
 };
 
 void TestUserDefaults::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-}
-
-QString TestUserDefaults::freshPath()
-{
-    return m_dir->filePath(QStringLiteral("settings-%1.conf").arg(++m_fileCount));
+    m_files = std::make_unique<velorin::test::SettingsFiles>();
+    QVERIFY(m_files->isValid());
 }
 
 std::unique_ptr<UserDefaults> TestUserDefaults::reopenedFromDisk(const QString &path)
@@ -273,7 +251,7 @@ void TestUserDefaults::removeIsOnDiskAtOnce()
 
 void TestUserDefaults::writeCreatesMissingFolder()
 {
-    const QString path = m_dir->filePath(QStringLiteral("config/Velorin/Velorin.conf"));
+    const QString path = m_files->filePath(QStringLiteral("config/Velorin/Velorin.conf"));
     UserDefaults defaults(path);
 
     defaults.setBool(u"pref.restoreSession", false);

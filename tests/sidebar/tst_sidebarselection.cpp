@@ -1,5 +1,7 @@
 #include "SidebarViewFixture.h"
 
+#include <QContextMenuEvent>
+
 class tst_SidebarSelection : public SidebarViewFixture
 {
     Q_OBJECT
@@ -10,6 +12,7 @@ private Q_SLOTS:
     void headerShowsTheFolderName();
     void clickingAFileSelectsItAndClearsTheRuleset();
     void clickingAFolderChangesNoSelection();
+    void rightClickKeepsTheSelection();
     void deselectingClearsTheSelection();
     void workspaceSelectionShows();
 };
@@ -92,6 +95,43 @@ void tst_SidebarSelection::clickingAFolderChangesNoSelection()
     QCOMPARE(workspace.selectedFile(), a);
     QCOMPARE(workspace.selectedRuleset(), a->rulesets().first());
     QVERIFY(sidebar.tree()->selectionModel()->isSelected(sidebar.row(QStringLiteral("a.css"))));
+}
+
+// The menu of another file's row acts on that file; the window goes on
+// showing the file it showed.
+void tst_SidebarSelection::rightClickKeepsTheSelection()
+{
+    ShownSidebar sidebar;
+    QVERIFY(sidebar.show({{QStringLiteral("a.css"), styles}, {QStringLiteral("sub/b.css"), styles}}));
+    QVERIFY(sidebar.activate());
+    auto &workspace = *sidebar.folder.workspace;
+    const CSSFilePtr a = sidebar.folder.file(QStringLiteral("a.css"));
+    QCOMPARE(workspace.selectedFile(), a);
+    workspace.setSelectedRuleset(a->rulesets().first());
+    const QModelIndex b = sidebar.row(QStringLiteral("sub/b.css"));
+    const QPoint point = sidebar.namePoint(b);
+
+    QTest::mouseClick(sidebar.tree()->viewport(), Qt::RightButton, {}, point);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, point, sidebar.tree()->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(sidebar.tree()->viewport(), &request);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+
+    QCOMPARE(workspace.selectedFile(), a);
+    QCOMPARE(workspace.selectedRuleset(), a->rulesets().first());
+    QVERIFY(sidebar.tree()->selectionModel()->isSelected(sidebar.row(QStringLiteral("a.css"))));
+    QVERIFY(!sidebar.tree()->selectionModel()->isSelected(b));
+
+    // The menu is the row's: "Rename…" renames the file clicked.
+    QAction *rename = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == QStringLiteral("Rename…"))
+            rename = action;
+    }
+    QVERIFY(rename);
+    rename->trigger();
+    menu->close();
+    QTRY_VERIFY(sidebar.view->controller()->isRenaming(b));
 }
 
 void tst_SidebarSelection::deselectingClearsTheSelection()
