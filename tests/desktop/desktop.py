@@ -366,11 +366,17 @@ def tree_counts(app):
             counts["wrong roles"] += 1
             wrong.append(describe(node) + " says it shows inside a hidden " + hidden_above)
             return False
+        r = role(node)
+        n = name(node)
+        # A screen reader reads a table's or a tree's column headers also
+        # where they are not drawn.
+        if r in ("column header", "table column header") and n.strip().isdigit():
+            counts["wrong roles"] += 1
+            wrong.append(describe(node) + " is named by a number")
+            return False
         # What is not on the screen a screen reader does not reach.
         if not showing:
             return False
-        r = role(node)
-        n = name(node)
         focusable = s.contains(pyatspi.STATE_FOCUSABLE)
         if s.contains(pyatspi.STATE_FOCUSED):
             counts["focused"] += 1
@@ -395,9 +401,6 @@ def tree_counts(app):
         elif r == "heading" and (focusable or s.contains(pyatspi.STATE_FOCUSED)):
             counts["wrong roles"] += 1
             wrong.append(describe(node) + " is a heading that takes focus")
-        elif r in ("column header", "table column header") and n.strip().isdigit():
-            counts["wrong roles"] += 1
-            wrong.append(describe(node) + " is named by a number")
         elif s.contains(pyatspi.STATE_EXPANDABLE) and not actions(node):
             counts["wrong roles"] += 1
             wrong.append(describe(node) + " can fold but offers no action to")
