@@ -28,6 +28,7 @@ void installAccessibility()
     SplitView::installAccessibility();
     sidebar::SidebarTreeAccessible::install();
     variables::VariablesListAccessible::install();
+    look::accessibility::installFocusCoalescing();
 }
 
 } // namespace velorin::app

@@ -4,15 +4,19 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velorin::app {
 
 PreferencesWindow::PreferencesWindow(model::AppPreferences &preferences, QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QDialog(parent)
     , m_preferences(preferences)
 {
     setObjectName(QStringLiteral("preferencesWindow"));
@@ -51,18 +55,42 @@ PreferencesWindow::PreferencesWindow(model::AppPreferences &preferences, QWidget
     connect(&m_preferences, &model::AppPreferences::changed, this, &PreferencesWindow::refresh);
 }
 
-PreferencesWindow *PreferencesWindow::showShared()
+PreferencesWindow *PreferencesWindow::showShared(QWidget *caller)
 {
     static QPointer<PreferencesWindow> shared;
     if (!shared) {
-        shared = new PreferencesWindow(model::AppPreferences::shared());
+        shared = new PreferencesWindow(model::AppPreferences::shared(), caller ? caller->window() : nullptr);
         // Closing keeps nothing: every flip is stored already.
         shared->setAttribute(Qt::WA_DeleteOnClose);
     }
-    shared->show();
-    shared->raise();
-    shared->activateWindow();
+    shared->showOver(caller);
     return shared;
+}
+
+void PreferencesWindow::showOver(QWidget *caller)
+{
+    if (!isVisible()) {
+        const QWidget *over = caller ? caller->window() : nullptr;
+        QScreen *screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        const QRect under = over ? over->frameGeometry() : area;
+        QRect placed(QPoint(), size());
+        placed.moveCenter(under.center());
+        if (area.isValid()) {
+            placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - width() + 1)));
+            placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - height() + 1)));
+        }
+        move(placed.topLeft());
+    }
+    show();
+    raise();
+    activateWindow();
+    // Qt shows the focus frame only once a key has moved the focus; the
+    // window opens with the keyboard in it, so it shows at once.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (!focusWidget() || !isAncestorOf(focusWidget()))
+        m_restoreSession->setFocus(Qt::ActiveWindowFocusReason);
+    update();
 }
 
 void PreferencesWindow::refresh()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 class QCheckBox;
 
@@ -13,8 +13,9 @@ namespace velorin::app {
 // The settings window: one check box per application preference. A flip is
 // written to the preferences (and so to the user defaults) at once; there is
 // nothing to confirm, and the boxes follow changes made elsewhere. Ctrl+W
-// and Escape close it.
-class PreferencesWindow : public QWidget
+// and Escape close it. It is a dialog of the window it was opened from, and
+// opens over it.
+class PreferencesWindow : public QDialog
 {
     Q_OBJECT
 
@@ -23,8 +24,15 @@ public:
     explicit PreferencesWindow(model::AppPreferences &preferences, QWidget *parent = nullptr);
 
     // Shows the application's one settings window over the shared
-    // preferences, creating it when none is open, and brings it to the front.
-    static PreferencesWindow *showShared();
+    // preferences, creating it (over caller's window, when given) when none
+    // is open, and brings it to the front.
+    static PreferencesWindow *showShared(QWidget *caller = nullptr);
+
+    // Shows the window centred over caller's window (on the primary screen
+    // without one), kept on that screen, with the keyboard on its first box
+    // and the focus frame shown there: a person who opened it from the menu
+    // by keys goes on by keys. A window already shown stays where it is.
+    void showOver(QWidget *caller);
 
     QCheckBox *restoreSessionBox() const { return m_restoreSession; }
     QCheckBox *autoSaveBox() const { return m_autoSave; }

@@ -25,6 +25,20 @@ QMessageBox::ButtonRole buttonRole(platform::AlertButton::Role role)
     return QMessageBox::AcceptRole;
 }
 
+// A failure is told with the warning sign, as a question before something
+// that cannot be taken back is; only news is told with the information sign.
+QMessageBox::Icon iconOf(platform::AlertRequest::Style style)
+{
+    switch (style) {
+    case platform::AlertRequest::Style::Warning:
+    case platform::AlertRequest::Style::Error:
+        return QMessageBox::Warning;
+    case platform::AlertRequest::Style::Informational:
+        return QMessageBox::Information;
+    }
+    return QMessageBox::Information;
+}
+
 // The title with an Alt+letter mnemonic, as buttons have them on Linux: its
 // first letter no earlier button of the alert took. An ampersand of the
 // title itself is shown as written.
@@ -93,8 +107,7 @@ std::optional<qsizetype> WidgetAlerts::runAlert(const platform::AlertRequest &re
     QWidget *parent = qobject_cast<QWidget *>(request.window.data());
     QMessageBox box(parent);
     box.setWindowModality(Qt::ApplicationModal);
-    box.setIcon(request.style == platform::AlertRequest::Style::Warning ? QMessageBox::Warning
-                                                                        : QMessageBox::Information);
+    box.setIcon(iconOf(request.style));
     box.setText(request.message);
     box.setInformativeText(request.informativeText);
     // File names must never be read as markup. QMessageBox::setTextFormat()

@@ -234,7 +234,7 @@ QMenu *WindowCommands::addEditMenu(QMenuBar *bar)
     forwardToFocus(m_copy, "copy");
     forwardToFocus(m_paste, "paste");
     forwardToFocus(m_selectAll, "selectAll");
-    connect(m_preferences, &QAction::triggered, this, [] { PreferencesWindow::showShared(); });
+    connect(m_preferences, &QAction::triggered, this, [this] { PreferencesWindow::showShared(m_window); });
     return editMenu;
 }
 

@@ -205,6 +205,45 @@ QAccessibleInterface *accessibleTabs(const QString &, QObject *object)
     return nullptr;
 }
 
+// A filter's group: the magnifying glass, the field and its clear button.
+// The field draws no frame of its own, so while it has the keyboard the
+// group draws the focus frame round all three: a caret alone is easily
+// missed.
+class FilterFrame : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    void watch(QWidget *field)
+    {
+        m_field = field;
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_field || !m_field->hasFocus())
+            return;
+        QPainter painter(this);
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        frame.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    }
+
+private:
+    QWidget *m_field = nullptr; // not owned: a child
+};
+
 } // namespace
 
 void CanvasToolBar::installAccessibility()
@@ -322,7 +361,8 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
 CanvasToolBar::FilterGroup CanvasToolBar::makeFilterGroup(const QString &placeholder, const QString &name)
 {
     FilterGroup group;
-    group.group = new QWidget(m_content);
+    auto *frame = new FilterFrame(m_content);
+    group.group = frame;
     auto *layout = new QHBoxLayout(group.group);
     layout->setContentsMargins(8, 3, 8, 3);
     layout->setSpacing(4);
@@ -334,6 +374,7 @@ CanvasToolBar::FilterGroup CanvasToolBar::makeFilterGroup(const QString &placeho
     group.field->setFixedWidth(filterFieldWidth);
     group.field->setAccessibleName(name);
     layout->addWidget(group.field);
+    frame->watch(group.field);
     group.clear = new QToolButton(group.group);
     group.clear->setAutoRaise(true);
     group.clear->setFocusPolicy(Qt::NoFocus); // the focus stays where it is

@@ -11,10 +11,6 @@ namespace velorin::canvas {
 
 namespace {
 
-// Item interfaces kept for cards no longer shown before they are dropped:
-// a sweep runs when there are this many, or twice as many as cards.
-constexpr qsizetype itemSweepMinimum = 64;
-
 // The card's selector as typed (trimmed), then the media condition as its
 // badge shows it.
 QString accessibleName(const model::CSSRuleset &ruleset)
@@ -72,17 +68,10 @@ private:
     RulesetId m_id;
 };
 
-QAccessibleInterface *columnFactory(const QString &, QObject *object)
-{
-    if (auto *column = qobject_cast<CardColumnView *>(object))
-        return new CardColumnAccessible(column);
-    return nullptr;
-}
-
 } // namespace
 
 CardColumnAccessible::CardColumnAccessible(CardColumnView *column)
-    : QAccessibleWidget(column, QAccessible::List)
+    : PaintedListAccessible(column, QAccessible::List)
 {
 }
 
@@ -90,11 +79,7 @@ CardColumnAccessible::~CardColumnAccessible() = default;
 
 void CardColumnAccessible::install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(columnFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    velorin::look::accessibility::installInterface<CardColumnView, CardColumnAccessible>();
 }
 
 CardColumnView *CardColumnAccessible::column() const
@@ -102,59 +87,44 @@ CardColumnView *CardColumnAccessible::column() const
     return static_cast<CardColumnView *>(widget());
 }
 
-int CardColumnAccessible::childCount() const
+int CardColumnAccessible::itemCount() const
 {
     return column()->cardModel()->rowCount();
 }
 
-QAccessibleInterface *CardColumnAccessible::child(int index) const
+QAccessibleInterface *CardColumnAccessible::item(int position) const
 {
     const CardListModel *model = column()->cardModel();
-    if (index < 0 || index >= model->rowCount())
-        return nullptr;
-    const RulesetId id = model->rulesets()[index]->id();
+    const RulesetId id = model->rulesets()[position]->id();
     return m_items.find(id, [&]() -> QAccessibleInterface * {
-        // Before adding one, drop those of cards no longer shown once they
-        // are many.
-        if (m_items.size() >= std::max(itemSweepMinimum, 2 * qsizetype(model->rowCount())))
-            m_items.dropIf([model](const RulesetId &item) { return model->rowOf(item) < 0; });
+        m_items.dropIfMany(model->rowCount(), [model](const RulesetId &item) { return model->rowOf(item) < 0; });
         return new CardAccessible(column(), id);
     });
 }
 
-int CardColumnAccessible::indexOfChild(const QAccessibleInterface *child) const
+int CardColumnAccessible::positionOf(const QAccessibleInterface *item) const
 {
-    // Only the cards are children; the viewport and scroll bars are the
-    // column's own business.
-    if (const auto *card = dynamic_cast<const CardAccessible *>(child))
-        return column()->cardModel()->rowOf(card->id());
-    return -1;
+    const auto *card = dynamic_cast<const CardAccessible *>(item);
+    return card ? column()->cardModel()->rowOf(card->id()) : -1;
 }
 
-QAccessibleInterface *CardColumnAccessible::childAt(int x, int y) const
+int CardColumnAccessible::positionAt(const QPoint &point) const
 {
-    const QPoint position = column()->viewport()->mapFromGlobal(QPoint(x, y));
-    const std::optional<RulesetId> id = column()->cardAt(position);
-    return id ? child(column()->cardModel()->rowOf(*id)) : nullptr;
+    const std::optional<RulesetId> id = column()->cardAt(point);
+    return id ? column()->cardModel()->rowOf(*id) : -1;
 }
 
-QAccessibleInterface *CardColumnAccessible::focusChild() const
+int CardColumnAccessible::currentPosition() const
 {
-    if (column()->hasFocus()) {
-        if (const std::optional<RulesetId> current = column()->currentId())
-            return child(column()->cardModel()->rowOf(*current));
-    }
-    return QAccessibleWidget::focusChild();
+    const std::optional<RulesetId> current = column()->currentId();
+    return current ? column()->cardModel()->rowOf(*current) : -1;
 }
 
 QAccessible::State CardColumnAccessible::state() const
 {
-    QAccessible::State state = QAccessibleWidget::state();
+    QAccessible::State state = PaintedListAccessible::state();
     state.multiSelectable = true;
     state.extSelectable = true;
-    // The keyboard is on one card: that card says so, not the column too.
-    if (state.focused && column()->currentId() && column()->cardModel()->rowOf(*column()->currentId()) >= 0)
-        state.focused = false;
     return state;
 }
 

@@ -4,8 +4,6 @@
 
 #include "look/PaintedItemAccessible.h"
 
-#include <QAccessibleWidget>
-
 namespace velorin::canvas {
 
 class CardColumnView;
@@ -21,7 +19,7 @@ class CardColumnView;
 // QAccessible so an id stays valid while the card is shown; those of cards
 // no longer shown are dropped now and then, and all of them with the
 // column's interface.
-class CardColumnAccessible : public QAccessibleWidget
+class CardColumnAccessible : public velorin::look::accessibility::PaintedListAccessible
 {
 public:
     explicit CardColumnAccessible(CardColumnView *column);
@@ -31,12 +29,14 @@ public:
     // process, later calls do nothing.
     static void install();
 
-    int childCount() const override;
-    QAccessibleInterface *child(int index) const override;
-    int indexOfChild(const QAccessibleInterface *child) const override;
-    QAccessibleInterface *childAt(int x, int y) const override;
-    QAccessibleInterface *focusChild() const override;
     QAccessible::State state() const override;
+
+protected:
+    int itemCount() const override;
+    QAccessibleInterface *item(int position) const override;
+    int positionOf(const QAccessibleInterface *item) const override;
+    int positionAt(const QPoint &point) const override;
+    int currentPosition() const override;
 
 private:
     CardColumnView *column() const;

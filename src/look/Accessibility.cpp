@@ -3,6 +3,8 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -26,28 +28,23 @@ QList<QAccessibleInterface *> shownPopups()
     return popups;
 }
 
-// Qt's application node, with the shown popups after the windows it lists.
+// Qt's application node, listing the shown windows only (Qt lists every
+// window made once, also those hidden since, whose items would still say
+// they are showing), with the shown popups after them.
 class ApplicationAccessible : public QAccessibleApplication
 {
 public:
-    int childCount() const override { return QAccessibleApplication::childCount() + int(shownPopups().size()); }
+    int childCount() const override { return int(listed().size()); }
 
     QAccessibleInterface *child(int index) const override
     {
-        const int own = QAccessibleApplication::childCount();
-        if (index < own)
-            return QAccessibleApplication::child(index);
-        const QList<QAccessibleInterface *> popups = shownPopups();
-        return index - own < popups.size() ? popups[index - own] : nullptr;
+        const QList<QAccessibleInterface *> windows = listed();
+        return index >= 0 && index < windows.size() ? windows[index] : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        const int own = QAccessibleApplication::indexOfChild(child);
-        if (own >= 0)
-            return own;
-        const qsizetype at = shownPopups().indexOf(const_cast<QAccessibleInterface *>(child));
-        return at < 0 ? -1 : QAccessibleApplication::childCount() + int(at);
+        return int(listed().indexOf(const_cast<QAccessibleInterface *>(child)));
     }
 
     QAccessibleInterface *focusChild() const override
@@ -56,6 +53,19 @@ public:
         if (QWidget *popup = QApplication::activePopupWidget())
             return QAccessible::queryAccessibleInterface(popup);
         return QAccessibleApplication::focusChild();
+    }
+
+private:
+    QList<QAccessibleInterface *> listed() const
+    {
+        QList<QAccessibleInterface *> windows;
+        const int own = QAccessibleApplication::childCount();
+        for (int i = 0; i < own; ++i) {
+            QAccessibleInterface *window = QAccessibleApplication::child(i);
+            if (window && window->isValid() && !window->state().invisible)
+                windows.append(window);
+        }
+        return windows + shownPopups();
     }
 };
 
@@ -95,9 +105,116 @@ QAccessibleInterface *handingOnFactory(const QString &className, QObject *object
     const char *own = object->metaObject()->className();
     if (className != QLatin1String(own) || !widget->focusProxy())
         return nullptr;
+    // An alert's row of buttons hands the focus to the default one.
+    if (className == QLatin1String("QDialogButtonBox"))
+        return new HandingOnAccessible(widget, QAccessible::Grouping);
     if (object->metaObject() != &QWidget::staticMetaObject && !className.startsWith(QLatin1String("velorin::")))
         return nullptr;
     return new HandingOnAccessible(widget, QAccessible::Client);
+}
+
+// How long the keyboard must stay put before its place is told. The
+// panel and the sidebar move the focus on in steps a few turns apart (a
+// field that has just appeared takes it 50 ms later, a folder's file is
+// selected 100 ms after the folder opens); the places passed on the way
+// are not told.
+constexpr int focusQuietMs = 150;
+
+// The focus events held, and what was told last.
+struct FocusHeld
+{
+    QTimer *quiet = nullptr;  // owned by the application
+    QAccessible::Id held = 0; // the last event's node; 0: none
+    QAccessible::Id told = 0; // the node told last
+};
+
+FocusHeld &focusHeld()
+{
+    static FocusHeld state;
+    return state;
+}
+
+// Hands event to the test's sink or to the platform's bridge, past the
+// update handler.
+void deliver(QAccessibleEvent *event)
+{
+    if (testSink) {
+        testSink(event);
+        return;
+    }
+    const QAccessible::UpdateHandler handler = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(handler);
+}
+
+// The widget whose interface node is, or holds node.
+QWidget *widgetOf(QAccessibleInterface *node)
+{
+    for (int depth = 0; node && depth < 64; ++depth, node = node->parent()) {
+        if (QObject *object = node->object(); object && object->isWidgetType())
+            return static_cast<QWidget *>(object);
+    }
+    return nullptr;
+}
+
+// The innermost node of node that says where the keyboard is: a list's
+// current item, a popover's field.
+QAccessibleInterface *innermostFocus(QAccessibleInterface *node)
+{
+    for (int depth = 0; node && depth < 16; ++depth) {
+        QAccessibleInterface *child = node->focusChild();
+        if (!child || child == node || !child->isValid())
+            break;
+        node = child;
+    }
+    return node;
+}
+
+// The node a held event stands for: the node with the keyboard when the
+// event was about a widget of the focus widget's window; the event's own
+// node when it was about another window (a menu, which takes no focus).
+QAccessibleInterface *keyboardNode(QAccessibleInterface *held)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return held;
+    QWidget *about = widgetOf(held);
+    if (about && about->window() != focus->window())
+        return held;
+    return innermostFocus(QAccessible::queryAccessibleInterface(focus));
+}
+
+void tellHeldFocus()
+{
+    FocusHeld &state = focusHeld();
+    QAccessibleInterface *held = state.held ? QAccessible::accessibleInterface(state.held) : nullptr;
+    state.held = 0;
+    QAccessibleInterface *node = keyboardNode(held && held->isValid() ? held : nullptr);
+    if (!node || !node->isValid())
+        return;
+    const QAccessible::Id id = QAccessible::uniqueId(node);
+    if (id == state.told)
+        return;
+    state.told = id;
+    QAccessibleEvent event(node, QAccessible::Focus);
+    deliver(&event);
+}
+
+void coalescingHandler(QAccessibleEvent *event)
+{
+    // Qt has applied a model change to its tables before the handler runs,
+    // and the bridge makes nothing of the event itself.
+    if (event->type() == QAccessible::TableModelChanged)
+        return;
+    if (event->type() != QAccessible::Focus) {
+        deliver(event);
+        return;
+    }
+    FocusHeld &state = focusHeld();
+    QAccessibleInterface *node = event->accessibleInterface();
+    state.held = node ? QAccessible::uniqueId(node) : 0;
+    if (state.quiet)
+        state.quiet->start();
 }
 
 } // namespace
@@ -109,6 +226,11 @@ bool isListening()
 
 void send(QAccessibleEvent *event)
 {
+    // The views' own events take the road Qt's take, also for a test.
+    if (focusHeld().quiet) {
+        coalescingHandler(event);
+        return;
+    }
     if (testSink)
         testSink(event);
     else
@@ -136,6 +258,27 @@ void installHandingOnInterface()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+bool isFocusHeld()
+{
+    const FocusHeld &state = focusHeld();
+    return state.quiet && state.quiet->isActive();
+}
+
+void installFocusCoalescing()
+{
+    FocusHeld &state = focusHeld();
+    if (state.quiet || !qApp)
+        return;
+    state.quiet = new QTimer(qApp);
+    state.quiet->setSingleShot(true);
+    state.quiet->setInterval(focusQuietMs);
+    QObject::connect(state.quiet, &QTimer::timeout, qApp, &tellHeldFocus);
+    QAccessible::installUpdateHandler(coalescingHandler);
+    // Back from another window (a dialog, another application), the node
+    // with the keyboard is told again, though it was the last told.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [] { focusHeld().told = 0; });
 }
 
 } // namespace velorin::look::accessibility

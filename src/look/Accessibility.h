@@ -30,4 +30,21 @@ void installApplicationInterface();
 // which take precedence. Once is enough, more are harmless.
 void installHandingOnInterface();
 
+// Tells assistive technology of each move of the keyboard once, and of the
+// node that has it. Qt tells of a widget taking the focus after the widget
+// has told of the item in it that has the keyboard, and views tell again
+// when their current item settles: a screen reader would speak the item,
+// then its container, or one node twice, and where the focus moves on in
+// steps a few turns apart, each step. The focus events are held until none
+// has come for a moment (150 ms); then one is told, of the innermost node
+// that has the keyboard (the focus widget's focus child, and its focus
+// child), unless that node was told last and the focus has not left the
+// window since. An event about another window than the focus widget's (an
+// item of an open menu, which takes no focus) is told of its own node. All
+// other events pass at once. Installs an update handler: call after the
+// QApplication is made. Once is enough, more are harmless.
+void installFocusCoalescing();
+// Whether a focus event is held, waiting for the keyboard to stay put.
+bool isFocusHeld();
+
 } // namespace velorin::look::accessibility

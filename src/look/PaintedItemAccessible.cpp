@@ -42,4 +42,59 @@ QAccessible::State PaintedItemAccessible::shownState(const QRect &shownArea) con
     return state;
 }
 
+PaintedListAccessible::PaintedListAccessible(QAbstractScrollArea *area, QAccessible::Role role)
+    : QAccessibleWidget(area, role)
+{
+}
+
+int PaintedListAccessible::childCount() const
+{
+    return leadingCount() + itemCount();
+}
+
+QAccessibleInterface *PaintedListAccessible::child(int index) const
+{
+    const int before = leadingCount();
+    if (index >= 0 && index < before)
+        return leading(index);
+    const int position = index - before;
+    return position >= 0 && position < itemCount() ? item(position) : nullptr;
+}
+
+int PaintedListAccessible::indexOfChild(const QAccessibleInterface *child) const
+{
+    if (!child)
+        return -1;
+    if (const int own = indexOfLeading(child); own >= 0)
+        return own;
+    // Only the items follow: the viewport and the scroll bars are the
+    // area's own business.
+    const int position = positionOf(child);
+    return position < 0 ? -1 : leadingCount() + position;
+}
+
+QAccessibleInterface *PaintedListAccessible::childAt(int x, int y) const
+{
+    const int position = positionAt(area()->viewport()->mapFromGlobal(QPoint(x, y)));
+    return position >= 0 && position < itemCount() ? item(position) : nullptr;
+}
+
+QAccessibleInterface *PaintedListAccessible::focusChild() const
+{
+    if (area()->hasFocus()) {
+        if (const int current = currentPosition(); current >= 0 && current < itemCount())
+            return item(current);
+    }
+    return QAccessibleWidget::focusChild();
+}
+
+QAccessible::State PaintedListAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    // The keyboard is on one item: that item says so, not the area too.
+    if (state.focused && currentPosition() >= 0)
+        state.focused = false;
+    return state;
+}
+
 } // namespace velorin::look::accessibility

@@ -2,8 +2,11 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHash>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace velorin::look::accessibility {
 
@@ -86,10 +89,73 @@ public:
         }
     }
 
+    // Deletes the interfaces of the keys for which gone(key) is true once
+    // many are kept: at least 64, and twice as many as shown.
+    template<typename Gone>
+    void dropIfMany(qsizetype shown, Gone gone)
+    {
+        if (m_ids.size() >= std::max(qsizetype(64), 2 * shown))
+            dropIf(gone);
+    }
+
     qsizetype size() const { return m_ids.size(); }
 
 private:
     QHash<Key, QAccessible::Id> m_ids;
 };
+
+// The interface of a scroll area that paints its items (the card column,
+// the variables list, the file tree): its children are the items in the
+// order shown, after any children of its own that come first (a tree's
+// column header). Where the keyboard stands on an item while the area has
+// the focus, that item is the focus child and says it is focused, and the
+// area itself does not. Subclasses say what the items are.
+class PaintedListAccessible : public QAccessibleWidget
+{
+public:
+    PaintedListAccessible(QAbstractScrollArea *area, QAccessible::Role role);
+
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+    QAccessibleInterface *focusChild() const override;
+    QAccessible::State state() const override;
+
+protected:
+    QAbstractScrollArea *area() const { return static_cast<QAbstractScrollArea *>(widget()); }
+
+    // The items shown, by position (0 is the first shown).
+    virtual int itemCount() const = 0;
+    // The item's interface; position is in range.
+    virtual QAccessibleInterface *item(int position) const = 0;
+    // Where item is among those shown; -1 when it is none of them.
+    virtual int positionOf(const QAccessibleInterface *item) const = 0;
+    // The item under point (in the viewport), or -1.
+    virtual int positionAt(const QPoint &point) const = 0;
+    // The item the keyboard stands on, or -1.
+    virtual int currentPosition() const = 0;
+
+    // The children before the items.
+    virtual int leadingCount() const { return 0; }
+    virtual QAccessibleInterface *leading(int) const { return nullptr; }
+    virtual int indexOfLeading(const QAccessibleInterface *) const { return -1; }
+};
+
+// Makes QAccessible ask Interface (made from a View *) for every View; once
+// per process, later calls do nothing.
+template<typename View, typename Interface>
+void installInterface()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString &, QObject *object) -> QAccessibleInterface * {
+            if (auto *view = qobject_cast<View *>(object))
+                return new Interface(view);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 } // namespace velorin::look::accessibility

@@ -4,6 +4,7 @@
 #include "look/Palette.h"
 #include "look/Fonts.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace velorin::pickers {
@@ -18,7 +19,53 @@ QFont labelFont()
     return velorin::look::monospaceFont(9);
 }
 
+// A cell reads as one of a set of radio buttons, the one in use checked:
+// picking one is choosing among them, though a click on the checked one
+// picks it again and the highlight follows the value, not the click.
+class OptionCellAccessible : public QAccessibleWidget
+{
+public:
+    explicit OptionCellAccessible(OptionCell *cell)
+        : QAccessibleWidget(cell, QAccessible::RadioButton)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = static_cast<const OptionCell *>(widget())->isSelected();
+        return state;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            static_cast<OptionCell *>(widget())->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface *accessibleCell(const QString &, QObject *object)
+{
+    if (auto *cell = qobject_cast<OptionCell *>(object))
+        return new OptionCellAccessible(cell);
+    return nullptr;
+}
+
 } // namespace
+
+void OptionCell::installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleCell);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 OptionCell::OptionCell(const QString &keyword, const QString &label, bool selected, Picture picture, QWidget *parent)
     : QAbstractButton(parent)
@@ -27,6 +74,7 @@ OptionCell::OptionCell(const QString &keyword, const QString &label, bool select
     , m_selected(selected)
     , m_picture(std::move(picture))
 {
+    installAccessibility();
     setText(label);
     setAccessibleName(keyword);
     setToolTip(QString());

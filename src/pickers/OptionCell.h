@@ -11,7 +11,8 @@ namespace velorin::pickers {
 
 // One option of a flexbox grid: a picture in a rounded box with the short
 // label under it. The whole cell is one button; a click runs clicked().
-// The cell names its keyword to assistive tools, while it shows the label.
+// The cell names its keyword to assistive tools, while it shows the label,
+// and reads as a radio button, checked while it is the value in use.
 class OptionCell : public QAbstractButton
 {
     Q_OBJECT
@@ -21,6 +22,10 @@ public:
     using Picture = std::variant<PickerIcon, FlexDiagram>;
 
     OptionCell(const QString &keyword, const QString &label, bool selected, Picture picture, QWidget *parent = nullptr);
+
+    // Makes QAccessible ask for the cells' interface; the constructor
+    // calls it, before Qt can make one of its own. Once is enough.
+    static void installAccessibility();
 
     const QString &keyword() const { return m_keyword; }
     const QString &label() const { return m_label; }

@@ -40,6 +40,7 @@ struct AlertRequest
     enum class Style {
         Warning,       // asks before something that cannot be taken back
         Informational, // reports what happened
+        Error,         // reports what failed (a write, a creation, a move)
     };
 
     Style style = Style::Warning;

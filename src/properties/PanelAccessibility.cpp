@@ -115,6 +115,46 @@ public:
     }
 };
 
+// The panel's title: the selector of the one ruleset shown is a button
+// that renames it; the count of several selected rulesets is a heading.
+class TitleAccessible : public PanelWidgetAccessible
+{
+public:
+    explicit TitleAccessible(WrappedTitle *title)
+        : PanelWidgetAccessible(title, QAccessible::Heading)
+    {
+    }
+
+    QAccessible::Role role() const override
+    {
+        return title()->isRenamable() ? QAccessible::Button : QAccessible::Heading;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Description && title()->isRenamable())
+            return WrappedTitle::tr("Rename the selector");
+        return PanelWidgetAccessible::text(kind);
+    }
+
+    QStringList actionNames() const override
+    {
+        return title()->isRenamable() ? QStringList{pressAction()} + PanelWidgetAccessible::actionNames()
+                                      : PanelWidgetAccessible::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && title()->isRenamable())
+            Q_EMIT title()->clicked();
+        else
+            PanelWidgetAccessible::doAction(action);
+    }
+
+private:
+    WrappedTitle *title() const { return static_cast<WrappedTitle *>(widget()); }
+};
+
 // The list of properties, whose children are its rows.
 class ListAccessible : public PanelWidgetAccessible
 {
@@ -190,7 +230,7 @@ QAccessibleInterface *panelFactory(const QString &, QObject *object)
     if (auto *row = qobject_cast<AddPropertyRow *>(object))
         return new RowAccessible(row, QAccessible::ListItem);
     if (auto *title = qobject_cast<WrappedTitle *>(object))
-        return new PanelWidgetAccessible(title, QAccessible::Heading);
+        return new TitleAccessible(title);
     if (auto *label = qobject_cast<ElidedLabel *>(object))
         return new LabelAccessible(label);
     return nullptr;

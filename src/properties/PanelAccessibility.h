@@ -7,7 +7,8 @@ namespace velorin::properties {
 // the order shown (the media row, a button that opens the media query
 // sheet; each declaration, a list item named as it shows, e.g. "color:
 // red"; the new-property row), with nothing in between; the selector over
-// it is a heading; the texts a row shows are labels. A row that the panel
+// it is a button that renames it (a heading while several rulesets are
+// shown); the texts a row shows are labels. A row that the panel
 // gives the keyboard says it is focusable.
 namespace accessibility {
 

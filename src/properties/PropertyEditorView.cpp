@@ -222,6 +222,7 @@ void PropertyEditorView::refresh()
     else
         m_title->setText(ruleset ? ruleset->selector() : QString());
     m_title->setCursor(multi ? Qt::ArrowCursor : Qt::IBeamCursor);
+    m_title->setRenamable(!multi);
     const QColor titleColor =
         multi ? velorin::look::secondaryTextColor(palette()) : palette().color(QPalette::WindowText);
     if (m_title->palette().color(QPalette::WindowText) != titleColor) {

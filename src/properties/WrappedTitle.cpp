@@ -3,8 +3,11 @@
 #include "PanelAccessibility.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -38,6 +41,14 @@ void WrappedTitle::setText(const QString &text)
     m_text = text;
     setAccessibleName(text);
     updateGeometry();
+    update();
+}
+
+void WrappedTitle::setRenamable(bool renamable)
+{
+    if (m_renamable == renamable)
+        return;
+    m_renamable = renamable;
     update();
 }
 
@@ -112,9 +123,49 @@ void WrappedTitle::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT clicked();
 }
 
+void WrappedTitle::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_F2:
+        if (m_renamable && plain) {
+            Q_EMIT clicked();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WrappedTitle::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void WrappedTitle::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void WrappedTitle::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (hasFocus()) {
+        // The title takes the keyboard only from the keyboard (after a
+        // rename), so its frame shows whatever moved the focus last.
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.state |= QStyle::State_KeyboardFocusChange;
+        frame.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    }
     painter.setPen(palette().color(QPalette::WindowText));
     QTextLayout layout(m_text, font());
     layout.setTextOption(wrapping());

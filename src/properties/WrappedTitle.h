@@ -9,6 +9,12 @@ namespace velorin::properties {
 // has no spaces), so that it never widens its column. Text beyond the last
 // line is cut with an ellipsis and read whole in a tooltip; assistive
 // technology reads the whole text.
+//
+// A renamable title (the selector of the one ruleset shown) is a button to
+// assistive technology, named by its text, that starts the rename; when it
+// holds the keyboard (the panel leaves it there after a rename) it shows a
+// focus frame, and Return, Enter, Space or F2 start the rename as a click
+// does. Otherwise it is a heading.
 class WrappedTitle : public QWidget
 {
     Q_OBJECT
@@ -27,12 +33,18 @@ public:
     // Whether the text needs more lines than the title shows at its width.
     bool isCut() const;
 
+    bool isRenamable() const { return m_renamable; }
+    void setRenamable(bool renamable);
+
 Q_SIGNALS:
     void clicked();
 
 protected:
     bool event(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -41,6 +53,7 @@ private:
 
     QString m_text;
     int m_maximumLines;
+    bool m_renamable = false;
 };
 
 } // namespace velorin::properties

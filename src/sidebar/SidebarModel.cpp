@@ -324,6 +324,13 @@ int SidebarModel::columnCount(const QModelIndex &) const
     return 1;
 }
 
+QVariant SidebarModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+        return tr("Name");
+    return QAbstractItemModel::headerData(section, orientation, role);
+}
+
 QVariant SidebarModel::data(const QModelIndex &index, int role) const
 {
     const Item *item = itemAt(index);

@@ -11,65 +11,56 @@ namespace velorin::sidebar {
 
 namespace {
 
-// Row interfaces kept for rows gone before they are dropped: a sweep runs
-// when there are this many, or twice as many as shown rows.
-constexpr qsizetype itemSweepMinimum = 64;
-
 // The tree's column header, child 0 of the tree as QTreeView counts its
 // children, shown or not.
-class HeaderAccessible : public QAccessibleInterface
+class HeaderAccessible : public look::accessibility::PaintedItemAccessible
 {
 public:
     explicit HeaderAccessible(SidebarTreeView *tree)
-        : m_tree(tree)
+        : PaintedItemAccessible(tree)
     {
     }
 
-    bool isValid() const override { return m_tree; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_tree ? m_tree->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return m_tree ? QAccessible::queryAccessibleInterface(m_tree) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    bool isValid() const override { return tree(); }
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind != QAccessible::Name || !m_tree || !m_tree->model())
+        if (kind != QAccessible::Name || !tree() || !tree()->model())
             return {};
-        return m_tree->model()->headerData(0, Qt::Horizontal).toString();
+        return tree()->model()->headerData(0, Qt::Horizontal).toString();
     }
-    void setText(QAccessible::Text, const QString &) override { }
     QRect rect() const override
     {
-        if (!m_tree || m_tree->header()->isHidden())
+        if (!tree() || tree()->header()->isHidden())
             return {};
-        const QHeaderView *header = m_tree->header();
+        const QHeaderView *header = tree()->header();
         return QRect(header->mapToGlobal(QPoint(0, 0)), header->size());
     }
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        if (!m_tree) {
+        if (!tree()) {
             state.invalid = true;
             return state;
         }
-        state.invisible = !m_tree->header()->isVisible();
+        state.invisible = !tree()->header()->isVisible();
+        state.offscreen = state.invisible;
         return state;
     }
 
+protected:
+    // Unused: the header lies beside the viewport, not in it.
+    QRect viewportRect() const override { return {}; }
+
 private:
-    QPointer<SidebarTreeView> m_tree;
+    SidebarTreeView *tree() const { return static_cast<SidebarTreeView *>(area()); }
 };
 
 // One row of the tree, found by its model index, so it follows the row
-// when rows come or go above it and turns invalid when it goes itself.
-class RowAccessible : public look::accessibility::PaintedItemAccessible
+// when rows come or go above it and turns invalid when it goes itself. A
+// folder with something in it offers to fold or unfold.
+class RowAccessible : public look::accessibility::PaintedItemAccessible, public QAccessibleActionInterface
 {
 public:
     RowAccessible(SidebarTreeView *tree, const QModelIndex &index)
@@ -121,44 +112,42 @@ public:
         return state;
     }
 
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface && isFoldable())
+            return static_cast<QAccessibleActionInterface *>(this);
+        return nullptr;
+    }
+    QStringList actionNames() const override { return isFoldable() ? QStringList{toggleAction()} : QStringList(); }
+    void doAction(const QString &action) override
+    {
+        if (action == toggleAction() && isFoldable())
+            tree()->setExpanded(m_index, !tree()->isExpanded(m_index));
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
 protected:
     QRect viewportRect() const override { return tree()->visualRect(m_index); }
 
 private:
     SidebarTreeView *tree() const { return static_cast<SidebarTreeView *>(area()); }
+    bool isFoldable() const { return isValid() && m_index.model()->hasChildren(m_index); }
 
     QPersistentModelIndex m_index;
 };
 
-QAccessibleInterface *treeFactory(const QString &, QObject *object)
-{
-    if (auto *tree = qobject_cast<SidebarTreeView *>(object))
-        return new SidebarTreeAccessible(tree);
-    return nullptr;
-}
-
 } // namespace
 
 SidebarTreeAccessible::SidebarTreeAccessible(SidebarTreeView *tree)
-    : QAccessibleWidget(tree, QAccessible::Tree)
+    : PaintedListAccessible(tree, QAccessible::Tree)
 {
 }
 
-SidebarTreeAccessible::~SidebarTreeAccessible()
-{
-    for (const QAccessible::Id item : std::as_const(m_items))
-        QAccessible::deleteAccessibleInterface(item);
-    if (m_header)
-        QAccessible::deleteAccessibleInterface(m_header);
-}
+SidebarTreeAccessible::~SidebarTreeAccessible() = default;
 
 void SidebarTreeAccessible::install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(treeFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    look::accessibility::installInterface<SidebarTreeView, SidebarTreeAccessible>();
 }
 
 SidebarTreeView *SidebarTreeAccessible::tree() const
@@ -212,24 +201,24 @@ const QList<QModelIndex> &SidebarTreeAccessible::rows() const
     return m_rows;
 }
 
-int SidebarTreeAccessible::childCount() const
+int SidebarTreeAccessible::itemCount() const
 {
-    return 1 + int(rows().size());
+    return int(rows().size());
 }
 
-QAccessibleInterface *SidebarTreeAccessible::child(int index) const
+QAccessibleInterface *SidebarTreeAccessible::item(int position) const
 {
-    if (index == 0) {
-        if (QAccessibleInterface *header = m_header ? QAccessible::accessibleInterface(m_header) : nullptr)
-            return header;
-        auto *header = new HeaderAccessible(tree());
-        m_header = QAccessible::registerAccessibleInterface(header);
-        return header;
-    }
-    const QList<QModelIndex> &shown = rows();
-    if (index < 1 || index > shown.size())
-        return nullptr;
-    return rowInterface(shown[index - 1]);
+    return rowInterface(rows()[position]);
+}
+
+QAccessibleInterface *SidebarTreeAccessible::leading(int) const
+{
+    return m_header.find(0, [this] { return new HeaderAccessible(tree()); });
+}
+
+int SidebarTreeAccessible::indexOfLeading(const QAccessibleInterface *child) const
+{
+    return dynamic_cast<const HeaderAccessible *>(child) ? 0 : -1;
 }
 
 QAccessibleInterface *SidebarTreeAccessible::rowInterface(const QModelIndex &index) const
@@ -240,65 +229,35 @@ QAccessibleInterface *SidebarTreeAccessible::rowInterface(const QModelIndex &ind
     rows();
     if (!m_positions.contains(row))
         return nullptr;
-    if (const auto found = m_items.constFind(row); found != m_items.cend()) {
-        if (QAccessibleInterface *item = QAccessible::accessibleInterface(found.value()))
-            return item;
-    }
-    if (m_items.size() >= std::max(itemSweepMinimum, 2 * m_rows.size()))
-        dropGoneRows();
-    auto *item = new RowAccessible(tree(), row);
-    m_items.insert(row, QAccessible::registerAccessibleInterface(item));
-    return item;
+    return m_items.find(QPersistentModelIndex(row), [&]() -> QAccessibleInterface * {
+        m_items.dropIfMany(m_rows.size(), [this](const QPersistentModelIndex &item) {
+            return !item.isValid() || !m_positions.contains(QModelIndex(item));
+        });
+        return new RowAccessible(tree(), row);
+    });
 }
 
-void SidebarTreeAccessible::dropGoneRows() const
+int SidebarTreeAccessible::positionOf(const QAccessibleInterface *item) const
 {
-    for (auto it = m_items.begin(); it != m_items.end();) {
-        if (!it.key().isValid() || !m_positions.contains(QModelIndex(it.key()))) {
-            QAccessible::deleteAccessibleInterface(it.value());
-            it = m_items.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-int SidebarTreeAccessible::indexOfChild(const QAccessibleInterface *child) const
-{
-    if (!child)
+    const auto *row = dynamic_cast<const RowAccessible *>(item);
+    if (!row)
         return -1;
-    if (m_header && QAccessible::uniqueId(const_cast<QAccessibleInterface *>(child)) == m_header)
-        return 0;
-    if (const auto *row = dynamic_cast<const RowAccessible *>(child)) {
-        rows();
-        const int position = m_positions.value(QModelIndex(row->index()), -1);
-        return position < 0 ? -1 : position + 1;
-    }
-    return -1;
+    rows();
+    return m_positions.value(QModelIndex(row->index()), -1);
 }
 
-QAccessibleInterface *SidebarTreeAccessible::childAt(int x, int y) const
+int SidebarTreeAccessible::positionAt(const QPoint &point) const
 {
-    const QPoint position = tree()->viewport()->mapFromGlobal(QPoint(x, y));
-    return rowInterface(tree()->indexAt(position));
+    const QModelIndex at = tree()->indexAt(point);
+    rows();
+    return at.isValid() ? m_positions.value(at.siblingAtColumn(0), -1) : -1;
 }
 
-QAccessibleInterface *SidebarTreeAccessible::focusChild() const
+int SidebarTreeAccessible::currentPosition() const
 {
-    if (tree()->hasFocus()) {
-        if (QAccessibleInterface *current = rowInterface(tree()->currentIndex()))
-            return current;
-    }
-    return QAccessibleWidget::focusChild();
-}
-
-QAccessible::State SidebarTreeAccessible::state() const
-{
-    QAccessible::State state = QAccessibleWidget::state();
-    // The keyboard is on one row: that row says so, not the tree too.
-    if (state.focused && rowInterface(tree()->currentIndex()))
-        state.focused = false;
-    return state;
+    const QModelIndex current = tree()->currentIndex();
+    rows();
+    return current.isValid() ? m_positions.value(current.siblingAtColumn(0), -1) : -1;
 }
 
 } // namespace velorin::sidebar

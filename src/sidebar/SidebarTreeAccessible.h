@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAccessibleWidget>
+#include "look/PaintedItemAccessible.h"
+
 #include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
@@ -31,7 +32,7 @@ class SidebarTreeView;
 // QAccessible so an id stays valid while the row is shown; those of rows
 // gone are dropped now and then, and all of them with the tree's
 // interface.
-class SidebarTreeAccessible : public QAccessibleWidget
+class SidebarTreeAccessible : public look::accessibility::PaintedListAccessible
 {
 public:
     explicit SidebarTreeAccessible(SidebarTreeView *tree);
@@ -41,15 +42,18 @@ public:
     // process, later calls do nothing.
     static void install();
 
-    int childCount() const override;
-    QAccessibleInterface *child(int index) const override;
-    int indexOfChild(const QAccessibleInterface *child) const override;
-    QAccessibleInterface *childAt(int x, int y) const override;
-    QAccessibleInterface *focusChild() const override;
-    QAccessible::State state() const override;
-
     // The interface of the shown row of index; null when it is not shown.
     QAccessibleInterface *rowInterface(const QModelIndex &index) const;
+
+protected:
+    int itemCount() const override;
+    QAccessibleInterface *item(int position) const override;
+    int positionOf(const QAccessibleInterface *item) const override;
+    int positionAt(const QPoint &point) const override;
+    int currentPosition() const override;
+    int leadingCount() const override { return 1; }
+    QAccessibleInterface *leading(int index) const override;
+    int indexOfLeading(const QAccessibleInterface *child) const override;
 
 private:
     SidebarTreeView *tree() const;
@@ -57,7 +61,6 @@ private:
     // folders' expansion changed.
     const QList<QModelIndex> &rows() const;
     void watch(QAbstractItemModel *model) const;
-    void dropGoneRows() const;
 
     // Plain indexes: every change of the model's rows makes them worked out
     // again before they are used.
@@ -67,8 +70,8 @@ private:
     mutable QPointer<QAbstractItemModel> m_model; // not owned; the one watched
     // Owns the connections that mark the rows for working out again.
     mutable std::unique_ptr<QObject> m_watcher;
-    mutable QHash<QPersistentModelIndex, QAccessible::Id> m_items;
-    mutable QAccessible::Id m_header = 0;
+    mutable look::accessibility::PaintedItemRegistry<QPersistentModelIndex> m_items;
+    mutable look::accessibility::PaintedItemRegistry<int> m_header;
 };
 
 } // namespace velorin::sidebar

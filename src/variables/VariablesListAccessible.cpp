@@ -12,8 +12,9 @@ namespace {
 
 using Kind = VariablesListModel::Kind;
 
-// One row of the list, by its position.
-class RowAccessible : public velorin::look::accessibility::PaintedItemAccessible
+// One row of the list, by its position. A group's header offers to fold
+// or unfold its group, as a tap on it does.
+class RowAccessible : public velorin::look::accessibility::PaintedItemAccessible, public QAccessibleActionInterface
 {
 public:
     RowAccessible(VariablesListView *list, int row)
@@ -74,26 +75,39 @@ public:
         return state;
     }
 
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface && isHeader())
+            return static_cast<QAccessibleActionInterface *>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override { return isHeader() ? QStringList{toggleAction()} : QStringList(); }
+
+    void doAction(const QString &action) override
+    {
+        if (action == toggleAction() && isHeader()) {
+            VariablesListView *view = const_cast<VariablesListView *>(list());
+            view->toggleGroup(view->listModel()->group(m_row).id);
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
 protected:
     QRect viewportRect() const override { return list()->visualRect(index()); }
 
 private:
     QModelIndex index() const { return list()->listModel()->index(m_row); }
+    bool isHeader() const { return isValid() && list()->listModel()->row(m_row).kind == Kind::Header; }
 
     int m_row;
 };
 
-QAccessibleInterface *listFactory(const QString &, QObject *object)
-{
-    if (auto *list = qobject_cast<VariablesListView *>(object))
-        return new VariablesListAccessible(list);
-    return nullptr;
-}
-
 } // namespace
 
 VariablesListAccessible::VariablesListAccessible(VariablesListView *list)
-    : QAccessibleWidget(list, QAccessible::List)
+    : PaintedListAccessible(list, QAccessible::List)
 {
 }
 
@@ -101,11 +115,7 @@ VariablesListAccessible::~VariablesListAccessible() = default;
 
 void VariablesListAccessible::install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(listFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    velorin::look::accessibility::installInterface<VariablesListView, VariablesListAccessible>();
 }
 
 VariablesListView *VariablesListAccessible::list() const
@@ -113,44 +123,32 @@ VariablesListView *VariablesListAccessible::list() const
     return static_cast<VariablesListView *>(widget());
 }
 
-int VariablesListAccessible::childCount() const
+int VariablesListAccessible::itemCount() const
 {
     return list()->listModel()->rowCount();
 }
 
-QAccessibleInterface *VariablesListAccessible::child(int index) const
+QAccessibleInterface *VariablesListAccessible::item(int position) const
 {
-    if (index < 0 || index >= childCount())
-        return nullptr;
-    return m_rows.find(index, [&] { return new RowAccessible(list(), index); });
+    return m_rows.find(position, [&] { return new RowAccessible(list(), position); });
 }
 
-int VariablesListAccessible::indexOfChild(const QAccessibleInterface *child) const
+int VariablesListAccessible::positionOf(const QAccessibleInterface *item) const
 {
-    const auto *row = dynamic_cast<const RowAccessible *>(child);
+    const auto *row = dynamic_cast<const RowAccessible *>(item);
     return row && row->list() == list() && row->isValid() ? row->row() : -1;
 }
 
-QAccessibleInterface *VariablesListAccessible::childAt(int x, int y) const
+int VariablesListAccessible::positionAt(const QPoint &point) const
 {
-    const QModelIndex at = list()->indexAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
-    return at.isValid() ? child(at.row()) : nullptr;
+    const QModelIndex at = list()->indexAt(point);
+    return at.isValid() ? at.row() : -1;
 }
 
-QAccessibleInterface *VariablesListAccessible::focusChild() const
+int VariablesListAccessible::currentPosition() const
 {
-    if (list()->hasFocus() && list()->currentIndex().isValid())
-        return child(list()->currentIndex().row());
-    return QAccessibleWidget::focusChild();
-}
-
-QAccessible::State VariablesListAccessible::state() const
-{
-    QAccessible::State state = QAccessibleWidget::state();
-    // The keyboard is on one variable: that row says so, not the list too.
-    if (state.focused && list()->currentIndex().isValid())
-        state.focused = false;
-    return state;
+    const QModelIndex current = list()->currentIndex();
+    return current.isValid() ? current.row() : -1;
 }
 
 } // namespace velorin::variables

@@ -2,8 +2,6 @@
 
 #include "look/PaintedItemAccessible.h"
 
-#include <QAccessibleWidget>
-
 namespace velorin::variables {
 
 class VariablesListView;
@@ -16,7 +14,7 @@ class VariablesListView;
 // it is the selected variable and focused where the keyboard stands while
 // the list has the focus (then the list itself does not say it is
 // focused); the line that says a search found nothing is a label.
-class VariablesListAccessible : public QAccessibleWidget
+class VariablesListAccessible : public velorin::look::accessibility::PaintedListAccessible
 {
 public:
     explicit VariablesListAccessible(VariablesListView *list);
@@ -26,12 +24,12 @@ public:
     // process, later calls do nothing.
     static void install();
 
-    int childCount() const override;
-    QAccessibleInterface *child(int index) const override;
-    int indexOfChild(const QAccessibleInterface *child) const override;
-    QAccessibleInterface *childAt(int x, int y) const override;
-    QAccessibleInterface *focusChild() const override;
-    QAccessible::State state() const override;
+protected:
+    int itemCount() const override;
+    QAccessibleInterface *item(int position) const override;
+    int positionOf(const QAccessibleInterface *item) const override;
+    int positionAt(const QPoint &point) const override;
+    int currentPosition() const override;
 
 private:
     VariablesListView *list() const;

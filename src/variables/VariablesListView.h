@@ -95,6 +95,9 @@ public:
     // The variable outlined as having the keyboard focus, or none.
     std::optional<canvas::DeclarationId> focusFrameId() const;
 
+    // Folds or unfolds the group, as a tap on its header does.
+    void toggleGroup(const canvas::RulesetId &id);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -145,7 +148,6 @@ private:
     // Takes a row widget away on the next turn (its field commits on the
     // way out, as on any loss of focus).
     void dropRow(const canvas::DeclarationId &id);
-    void toggleGroup(const canvas::RulesetId &id);
     void tapVariable(int row, const QPoint &at);
     void endDrag();
 

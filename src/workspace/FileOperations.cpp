@@ -120,7 +120,7 @@ void FileOperations::createNewFile(const std::optional<QUrl> &directory)
     QFile made(path);
     if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         platform::AlertRequest request;
-        request.style = platform::AlertRequest::Style::Informational;
+        request.style = platform::AlertRequest::Style::Error;
         request.message = tr("\"%1\" could not be created.").arg(FilePaths::lastComponent(path));
         request.informativeText = made.errorString();
         request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};
@@ -378,7 +378,7 @@ void FileOperations::showFolderInFileManager(const QUrl &folder)
 void FileOperations::reportTrashFailure(const QString &name, const QString &reason) const
 {
     platform::AlertRequest request;
-    request.style = platform::AlertRequest::Style::Informational;
+    request.style = platform::AlertRequest::Style::Error;
     request.message = tr("\"%1\" could not be moved to the Trash.").arg(name);
     request.informativeText = reason + u'\n' + u'\n' + tr("Nothing was deleted.");
     request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};

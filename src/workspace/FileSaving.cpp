@@ -207,7 +207,7 @@ void report(const QList<FileSaveFailure> &failures, QObject *window, const QStri
     if (!alerts || failed.isEmpty())
         return;
     platform::AlertRequest request;
-    request.style = platform::AlertRequest::Style::Informational;
+    request.style = platform::AlertRequest::Style::Error;
     request.message = failed.size() == 1 ? tr("\"%1\" could not be saved.").arg(failed.first()->file->name())
                                          : tr("%1 files could not be saved.").arg(failed.size());
     QStringList lines;

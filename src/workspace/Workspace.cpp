@@ -519,7 +519,7 @@ void Workspace::reportAutoSaveFailure(const CSSFilePtr &file, const QString &rea
         if (!failed || !m_files.contains(failed))
             return;
         platform::AlertRequest request;
-        request.style = platform::AlertRequest::Style::Informational;
+        request.style = platform::AlertRequest::Style::Error;
         request.message = tr("\"%1\" could not be saved automatically.").arg(failed->name());
         request.informativeText = tr("%1: %2").arg(failed->name(), reason) + u'\n' + u'\n'
             + tr("Your changes are kept. Save the file to try again.");

@@ -2,7 +2,11 @@
 
 #include "PreferencesWindow.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStyleOptionButton>
 
 using namespace velorin;
 using app::PreferencesWindow;
@@ -24,6 +28,9 @@ private Q_SLOTS:
     void followsChangesMadeElsewhere();
     void closesFromTheKeyboard_data();
     void closesFromTheKeyboard();
+    void opensOverItsWindow_data();
+    void opensOverItsWindow();
+    void opensWithTheFocusShown();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -134,6 +141,60 @@ void tst_PreferencesWindow::closesFromTheKeyboard()
     QTest::keySequence(&window, keys);
     QTRY_VERIFY(!window.isVisible());
     QVERIFY(!window.autoSaveBox()->isChecked());
+}
+
+// It opens over the window it was called from, whole on that window's
+// screen, and a screen reader hears a dialog.
+void tst_PreferencesWindow::opensOverItsWindow_data()
+{
+    QTest::addColumn<QRect>("caller");
+    QTest::newRow("in the middle") << QRect(300, 200, 900, 600);
+    QTest::newRow("at the right edge") << QRect(1500, 100, 900, 600);
+}
+
+void tst_PreferencesWindow::opensOverItsWindow()
+{
+    QFETCH(QRect, caller);
+    QMainWindow main;
+    main.setGeometry(caller);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+    AppPreferences preferences(*m_defaults);
+    PreferencesWindow window(preferences, &main);
+    window.showOver(&main);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QRect shown = window.geometry();
+    const QRect screen = main.screen()->availableGeometry();
+    QVERIFY2(screen.contains(shown),
+             qPrintable(u"%1,%2 %3x%4"_qs.arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+    QVERIFY2(main.frameGeometry().intersects(shown), "not over its window");
+    if (screen.contains(main.frameGeometry()))
+        QVERIFY((shown.center() - main.frameGeometry().center()).manhattanLength() <= 2);
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&window);
+    QVERIFY(node);
+    QCOMPARE(node->role(), QAccessible::Dialog);
+}
+
+// The keyboard is in the first box when the window opens, and the box
+// shows it before any key is pressed.
+void tst_PreferencesWindow::opensWithTheFocusShown()
+{
+    QMainWindow main;
+    main.setGeometry(200, 200, 900, 600);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    AppPreferences preferences(*m_defaults);
+    PreferencesWindow window(preferences, &main);
+    window.showOver(&main);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(window.restoreSessionBox()->hasFocus());
+
+    QStyleOptionButton option;
+    option.initFrom(window.restoreSessionBox());
+    QVERIFY(option.state & QStyle::State_HasFocus);
+    QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
 }
 
 QTEST_MAIN(tst_PreferencesWindow)

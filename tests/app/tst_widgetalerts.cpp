@@ -50,6 +50,8 @@ private Q_SLOTS:
     void returnAnswers();
     void altLetterAnswers_data();
     void altLetterAnswers();
+    void iconTellsTheKind_data();
+    void iconTellsTheKind();
 };
 
 void tst_WidgetAlerts::textsAreShownAsWritten_data()
@@ -187,6 +189,40 @@ void tst_WidgetAlerts::altLetterAnswers()
     QStringList expected = shown;
     expected.sort();
     QCOMPARE(texts, expected);
+}
+
+// A failure shows the warning sign, as a question before something that
+// cannot be taken back does; news shows the information sign.
+void tst_WidgetAlerts::iconTellsTheKind_data()
+{
+    using Style = platform::AlertRequest::Style;
+    QTest::addColumn<Style>("style");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::newRow("a question before a loss") << Style::Warning << QMessageBox::Warning;
+    QTest::newRow("a failure") << Style::Error << QMessageBox::Warning;
+    QTest::newRow("news") << Style::Informational << QMessageBox::Information;
+}
+
+void tst_WidgetAlerts::iconTellsTheKind()
+{
+    QFETCH(platform::AlertRequest::Style, style);
+    QFETCH(QMessageBox::Icon, icon);
+    platform::AlertRequest request;
+    request.style = style;
+    request.message = u"\"a.css\" could not be saved."_qs;
+    request.buttons = {{u"OK"_qs, platform::AlertButton::Role::Default}};
+
+    QMessageBox::Icon shown = QMessageBox::NoIcon;
+    bool answered = false;
+    runAnswered(
+        request,
+        [&](QMessageBox *box) {
+            shown = box->icon();
+            box->buttons().first()->click();
+        },
+        &answered);
+    QVERIFY(answered);
+    QCOMPARE(shown, icon);
 }
 
 QTEST_MAIN(tst_WidgetAlerts)

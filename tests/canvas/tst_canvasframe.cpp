@@ -658,10 +658,22 @@ void tst_CanvasFrame::filterField()
     ToolbarTextField *field = screen.toolBar()->rulesetFilter();
     QAbstractButton *clear = screen.toolBar()->rulesetClearButton();
     QVERIFY(clear->isHidden());
+    QWidget *group = field->parentWidget();
+    const QImage unfocused = group->grab().toImage();
 
     field->setFocus();
     QTRY_VERIFY(fixture.controller->state().searchFocused);
     QVERIFY(!fixture.controller->isKeyHandlingActive());
+    // The keyboard's place shows by more than a caret: a frame round the
+    // group, at its edge, where the field paints nothing.
+    const QImage focused = group->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    bool framed = false;
+    for (int y = 0; y < 2 && !framed; ++y) {
+        for (int x = 0; x < focused.width() && !framed; ++x)
+            framed = focused.pixel(x, y) != unfocused.pixel(x, y);
+    }
+    QVERIFY2(framed, "no focus frame round the filter field");
     QTest::keyClicks(field, u".b"_qs);
     QCOMPARE(fixture.controller->state().searchText, u".b"_qs);
     QCOMPARE(fixture.controller->filteredRulesets().size(), 1);

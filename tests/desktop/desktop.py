@@ -226,6 +226,7 @@ class Application:
         self.died = False
         self.focused = None
         self.focus_events = []
+        self.heard = []
         pyatspi.Registry.registerEventListener(self._on_focus, "object:state-changed:focused")
 
     def _on_focus(self, event):
@@ -238,6 +239,9 @@ class Application:
             return
         self.focused = event.source
         self.focus_events.append((role(event.source), name(event.source)))
+        # What the screen reader would say, and whether the node was on the
+        # screen when it was told.
+        self.heard.append((describe(event.source), has(event.source, pyatspi.STATE_SHOWING)))
 
     def alive(self):
         return self.process.poll() is None
@@ -335,21 +339,44 @@ def tree_counts(app):
         separator a user can move, not an unknown thing);
       - a check box among the tab switches (Rulesets, Variables, Code): tabs
         are page tabs or radio buttons;
+      - a window of the application that is a filler (a settings window is
+        a dialog or a frame);
+      - a heading that takes the keyboard focus: a heading is read, not
+        operated;
+      - a node that says it is showing inside a window or list that says it
+        is not (the items of a closed suggestion list);
+      - an expandable node that offers no action to expand it;
+      - a column header named by a number (Qt's default header text);
       - a focusable node with no name, counted apart (unnamed).
-    Only nodes on the screen (showing) are judged.
+    Only nodes on the screen (showing) are judged, except the ones inside a
+    hidden node, which are judged for saying they show.
     """
     counts = {"nodes": 0, "focusable": 0, "unnamed focusable": 0, "wrong roles": 0, "focused": 0}
     unnamed, wrong, focused = [], [], []
     generic = {"filler", "panel", "unknown", "redundant object"}
     tabs = {"Rulesets", "Variables", "Code"}
-    for node, _ in app.nodes():
+
+    def judge(node, hidden_above, top):
         counts["nodes"] += 1
         s = states(node)
-        # What is not on the screen a screen reader does not reach.
-        if s is None or not s.contains(pyatspi.STATE_SHOWING):
-            continue
+        if s is None:
+            return False
+        showing = s.contains(pyatspi.STATE_SHOWING)
+        if showing and hidden_above:
+            counts["wrong roles"] += 1
+            wrong.append(describe(node) + " says it shows inside a hidden " + hidden_above)
+            return False
         r = role(node)
         n = name(node)
+        # A screen reader reads a table's or a tree's column headers also
+        # where they are not drawn.
+        if r in ("column header", "table column header") and n.strip().isdigit():
+            counts["wrong roles"] += 1
+            wrong.append(describe(node) + " is named by a number")
+            return False
+        # What is not on the screen a screen reader does not reach.
+        if not showing:
+            return False
         focusable = s.contains(pyatspi.STATE_FOCUSABLE)
         if s.contains(pyatspi.STATE_FOCUSED):
             counts["focused"] += 1
@@ -359,7 +386,10 @@ def tree_counts(app):
             if not n.strip() and r not in ("frame", "dialog", "alert"):
                 counts["unnamed focusable"] += 1
                 unnamed.append(describe(node))
-        if r in generic and (focusable or s.contains(pyatspi.STATE_FOCUSED)):
+        if top and r in ("filler", "panel"):
+            counts["wrong roles"] += 1
+            wrong.append(describe(node) + " is a window that says nothing of what it is")
+        elif r in generic and (focusable or s.contains(pyatspi.STATE_FOCUSED)):
             counts["wrong roles"] += 1
             wrong.append(describe(node) + " takes focus")
         elif r == "unknown":
@@ -368,6 +398,27 @@ def tree_counts(app):
         elif r == "check box" and n in tabs:
             counts["wrong roles"] += 1
             wrong.append(describe(node) + " is a tab switch")
+        elif r == "heading" and (focusable or s.contains(pyatspi.STATE_FOCUSED)):
+            counts["wrong roles"] += 1
+            wrong.append(describe(node) + " is a heading that takes focus")
+        elif s.contains(pyatspi.STATE_EXPANDABLE) and not actions(node):
+            counts["wrong roles"] += 1
+            wrong.append(describe(node) + " can fold but offers no action to")
+        return True
+
+    for window in app.windows():
+        stack = [(window, "", True)]
+        seen = 0
+        while stack and seen < 4000:
+            node, hidden_above, top = stack.pop()
+            seen += 1
+            shown = judge(node, hidden_above, top)
+            s = states(node)
+            below = hidden_above
+            if not below and s is not None and not s.contains(pyatspi.STATE_SHOWING):
+                below = describe(node)
+            for child in reversed(children(node)):
+                stack.append((child, below, False))
     return counts, unnamed, wrong, focused
 
 

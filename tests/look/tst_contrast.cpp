@@ -1,4 +1,5 @@
 #include "look/Contrast.h"
+#include "look/Palette.h"
 
 #include "DarkPalette.h"
 
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void readableOn();
     void accentInkOnDesktopPalettes_data();
     void accentInkOnDesktopPalettes();
+    void namesAndCaptionsAreReadable_data();
+    void namesAndCaptionsAreReadable();
 };
 
 void tst_Contrast::ratio_data()
@@ -87,6 +90,51 @@ void tst_Contrast::accentInkOnDesktopPalettes()
         const QColor ink = accentInk(palette, role);
         QVERIFY2(contrastRatio(ink, palette.color(role)) >= textContrast, qPrintable(ink.name()));
     }
+}
+
+namespace {
+
+QPalette desktopPalette(QColor window, QColor text, QColor base)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    return palette;
+}
+
+} // namespace
+
+// Property and variable names, captions and counts are painted in the
+// secondary text colour, over the window and over fields: text, so 4.5:1
+// on both, on light and dark desktops alike.
+void tst_Contrast::namesAndCaptionsAreReadable_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light, Qt's own") << desktopPalette(QColor(0xef, 0xef, 0xef), Qt::black, Qt::white);
+    QTest::newRow("light, GNOME") << desktopPalette(QColor(0xf6, 0xf5, 0xf4), QColor(0x2e, 0x34, 0x36), Qt::white);
+    QTest::newRow("light, KDE") << desktopPalette(QColor(0xef, 0xf0, 0xf1), QColor(0x23, 0x26, 0x29), Qt::white);
+    QTest::newRow("dark, Qt's own") << desktopPalette(QColor(0x35, 0x35, 0x35), Qt::white, QColor(0x2a, 0x2a, 0x2a));
+    QTest::newRow("dark, GNOME") << desktopPalette(QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xec),
+                                                   QColor(0x2d, 0x2d, 0x2d));
+    QTest::newRow("dark, KDE") << desktopPalette(QColor(0x20, 0x23, 0x26), QColor(0xfc, 0xfc, 0xfc),
+                                                 QColor(0x14, 0x16, 0x18));
+    QTest::newRow("dark pictures") << velorin::test::darkPalette();
+}
+
+void tst_Contrast::namesAndCaptionsAreReadable()
+{
+    QFETCH(QPalette, palette);
+    const QColor secondary = secondaryTextColor(palette);
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) {
+        const double ratio = contrastRatio(secondary, palette.color(role));
+        QVERIFY2(
+            ratio >= textContrast,
+            qPrintable(u"%1 on %2: %3:1"_qs.arg(secondary.name(), palette.color(role).name()).arg(ratio, 0, 'f', 2)));
+    }
+    // Still set apart from the text beside it.
+    QVERIFY(secondary != palette.color(QPalette::WindowText));
 }
 
 QTEST_GUILESS_MAIN(tst_Contrast)

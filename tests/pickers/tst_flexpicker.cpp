@@ -2,6 +2,7 @@
 #include "pickers/FlexOptionGrid.h"
 #include "pickers/FlexPropertyPopover.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -282,6 +283,14 @@ void tst_FlexPicker::selection()
         expected.append(cell->keyword() == selected ? QStringLiteral("selected") : QString());
     QCOMPARE(popover.column(
                  [](const OptionCell *cell) { return cell->isSelected() ? QStringLiteral("selected") : QString(); }),
+             expected);
+    // A screen reader hears a set of radio buttons, the one in use checked.
+    QCOMPARE(popover.column([](const OptionCell *cell) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(const_cast<OptionCell *>(cell));
+        if (!node || node->role() != QAccessible::RadioButton || !node->state().checkable)
+            return QStringLiteral("not a radio button");
+        return node->state().checked ? QStringLiteral("selected") : QString();
+    }),
              expected);
 }
 

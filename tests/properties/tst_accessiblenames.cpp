@@ -252,8 +252,15 @@ void tst_AccessibleNames::panelRoles()
     mediaItem->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(asked.size(), 1);
 
-    QCOMPARE(spokenRole(panel.view->title()), QAccessible::Heading);
+    // The one ruleset's selector is a button that renames it, as a click
+    // on it does; it shows where the keyboard is when it has it.
+    QAccessibleInterface *title = QAccessible::queryAccessibleInterface(panel.view->title());
+    QCOMPARE(title->role(), QAccessible::Button);
     QCOMPARE(spokenName(panel.view->title()), QStringLiteral(".a"));
+    QVERIFY(title->actionInterface());
+    QSignalSpy renameAsked(panel.view->title(), &properties::WrappedTitle::clicked);
+    title->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(renameAsked.size(), 1);
 
     // A row the panel gives the keyboard is focusable while it holds it.
     PropertyRowView *row = panel.row(u"color");

@@ -344,6 +344,7 @@ void tst_PanelKeys::theKeyboardCanBeSeen_data()
     QTest::newRow("the media row") << u"media"_qs;
     QTest::newRow("a row's ×") << u"×"_qs;
     QTest::newRow("a row's {}") << u"{}"_qs;
+    QTest::newRow("the selector, where a rename leaves it") << u"title"_qs;
 }
 
 // Each place the keyboard can be in the list looks different while it is
@@ -363,6 +364,8 @@ void tst_PanelKeys::theKeyboardCanBeSeen()
         target = row->deleteButton();
     else if (what == u"{}")
         target = row->variableButton();
+    else if (what == u"title")
+        target = panel.view->title();
     QTRY_VERIFY(target->isVisible());
 
     const QImage before = picture(target);

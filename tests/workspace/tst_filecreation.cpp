@@ -186,6 +186,7 @@ void tst_FileCreation::newFileThatCannotBeCreatedIsReported()
 
     QCOMPARE(m_alerts->alertRequests.size(), 1);
     QVERIFY(m_alerts->alertRequests.first().message.contains(u"untitled.css"_qs));
+    QCOMPARE(m_alerts->alertRequests.first().style, velorin::platform::AlertRequest::Style::Error);
     QVERIFY(!m_alerts->alertRequests.first().informativeText.isEmpty());
     QVERIFY(!QFileInfo::exists(directory + u"/untitled.css"_qs));
     QCOMPARE(relativePaths(*m_workspace, m_root), QStringList{u"a.css"_qs});

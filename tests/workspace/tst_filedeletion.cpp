@@ -116,6 +116,7 @@ void tst_FileDeletion::deleteThatCannotTrashChangesNothing()
     // The user is told, after the question.
     QCOMPARE(m_alerts->alertRequests.size(), 2);
     QCOMPARE(m_alerts->alertRequests.at(1).message, QStringLiteral("\"a.css\" could not be moved to the Trash."));
+    QCOMPARE(m_alerts->alertRequests.at(1).style, AlertRequest::Style::Error);
     QCOMPARE(m_workspace->files(), files);
     QCOMPARE(m_workspace->selectedFile(), a);
 }

@@ -142,7 +142,7 @@ void tst_FolderClosing::closeWithAFailedWriteStaysOpen()
 
     QCOMPARE(m_alerts->alertRequests.size(), 2);
     const AlertRequest &report = m_alerts->alertRequests.at(1);
-    QCOMPARE(report.style, AlertRequest::Style::Informational);
+    QCOMPARE(report.style, AlertRequest::Style::Error);
     QCOMPARE(report.message, QStringLiteral("\"b.css\" could not be saved."));
     QVERIFY(report.informativeText.startsWith(QStringLiteral("b.css: ")));
     QCOMPARE(ScriptedAlerts::buttonTitles(report), QStringList{QStringLiteral("OK")});

@@ -401,6 +401,7 @@ void tst_WorkspaceSaving::failedAutoSaveIsShownOnce()
     QTRY_COMPARE_WITH_TIMEOUT(alerts.alertRequests.size(), 1, 10000);
     const AlertRequest &alert = alerts.alertRequests.first();
     QCOMPARE(alert.message, QStringLiteral("\"a.css\" could not be saved automatically."));
+    QCOMPARE(alert.style, AlertRequest::Style::Error);
     QVERIFY2(alert.informativeText.startsWith(QStringLiteral("a.css: ") + reason), qPrintable(alert.informativeText));
     QVERIFY(a->hasUnsavedChanges());
     QVERIFY(workspace.hasAnyUnsavedChanges());

@@ -1,5 +1,7 @@
 #include "Palette.h"
 
+#include "Contrast.h"
+
 namespace velorin::look {
 
 bool isDark(const QPalette &palette)
@@ -19,8 +21,13 @@ QColor onAccentColor(const QPalette &palette)
 
 QColor secondaryTextColor(const QPalette &palette)
 {
-    return blended(palette.color(QPalette::Active, QPalette::WindowText),
-                   palette.color(QPalette::Active, QPalette::Window), isDark(palette) ? 0.55 : 0.5);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const QColor blend =
+        blended(palette.color(QPalette::Active, QPalette::WindowText), window, isDark(palette) ? 0.55 : 0.5);
+    // It is text (names, captions, counts): as legible as body text must be
+    // on the window and on the fields it is painted over, though fainter
+    // than the text beside it. Half-way on the usual desktop palettes is not.
+    return readableOn(readableOn(blend, window), palette.color(QPalette::Active, QPalette::Base));
 }
 
 QColor separatorColor(const QPalette &palette)

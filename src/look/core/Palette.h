@@ -13,9 +13,11 @@ QColor accentColor(const QPalette &palette);
 // Text and glyphs on an accent-filled background.
 QColor onAccentColor(const QPalette &palette);
 
-// Secondary text (captions, counts, placeholders): the window text blended
-// into the window colour, so that it reads the same on any background it is
-// painted over.
+// Secondary text (captions, counts, placeholders, the names of properties
+// and variables): the window text blended into the window colour, so that
+// it reads the same on any background it is painted over, and darkened (or
+// lightened) where needed to keep body text's contrast on the window and
+// base colours.
 QColor secondaryTextColor(const QPalette &palette);
 // Hairlines and dividers, blended alike.
 QColor separatorColor(const QPalette &palette);
