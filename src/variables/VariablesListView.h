@@ -4,7 +4,7 @@
 #include "VariableRow.h"
 
 #include "model/CSSFile.h"
-#include "model/InputHold.h"
+#include "model/FileHold.h"
 
 #include <QHash>
 #include <QListView>

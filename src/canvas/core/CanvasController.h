@@ -9,7 +9,7 @@
 #include "VariableCommands.h"
 
 #include "model/CSSFile.h"
-#include "model/InputHold.h"
+#include "model/FileHold.h"
 #include "workspace/CanvasTab.h"
 
 #include <QHash>

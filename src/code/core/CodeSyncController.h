@@ -8,9 +8,8 @@
 
 #include "canvas/CodeCursorBridge.h"
 #include "canvas/RulesetId.h"
-#include "model/AutoSaveHold.h"
+#include "model/FileHold.h"
 #include "model/CSSFile.h"
-#include "model/InputHold.h"
 
 #include <QElapsedTimer>
 #include <QFuture>

@@ -4,9 +4,8 @@
 #include "DeclarationId.h"
 #include "PropertyField.h"
 
-#include "model/AutoSaveHold.h"
+#include "model/FileHold.h"
 #include "model/CSSFile.h"
-#include "model/InputHold.h"
 
 #include <QObject>
 #include <QPointer>
