@@ -170,8 +170,20 @@ void tst_PreferencesWindow::opensOverItsWindow()
     QVERIFY2(screen.contains(shown),
              qPrintable(u"%1,%2 %3x%4"_qs.arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
     QVERIFY2(main.frameGeometry().intersects(shown), "not over its window");
-    if (screen.contains(main.frameGeometry()))
-        QVERIFY((shown.center() - main.frameGeometry().center()).manhattanLength() <= 2);
+    // Centred over its window; under a window manager the frames come a
+    // moment after the windows and the window is placed before it has one,
+    // so its centre may stand off by its frame's margins.
+    if (screen.contains(main.frameGeometry())) {
+        const auto offCentre = [&] {
+            return (window.frameGeometry().center() - main.frameGeometry().center()).manhattanLength();
+        };
+        const auto margins = [&] {
+            const QRect frame = window.frameGeometry();
+            const QRect inside = window.geometry();
+            return frame.width() - inside.width() + frame.height() - inside.height();
+        };
+        QTRY_VERIFY2(offCentre() <= 2 + margins(), qPrintable(QString::number(offCentre())));
+    }
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&window);
     QVERIFY(node);
     QCOMPARE(node->role(), QAccessible::Dialog);
