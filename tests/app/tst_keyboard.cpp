@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "KeyboardTyping.h"
 #include "ScannedWindow.h"
 #include "ScriptedAlerts.h"
 #include "TemporarySettings.h"
@@ -40,6 +41,10 @@
 
 using namespace velorin;
 using app::MainWindow;
+using test::focusSettled;
+using test::tabUntil;
+using test::type;
+using test::typeText;
 using test::writeFile;
 
 Q_DECLARE_METATYPE(velorin::workspace::CanvasTab)
@@ -522,57 +527,6 @@ void tst_Keyboard::theKeyboardCanBeSeen()
 }
 
 namespace {
-
-// The key as a user types it: into the open popup, else the focused
-// widget, else the active window.
-void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget *target = QApplication::activePopupWidget();
-    if (!target)
-        target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    QVERIFY(target);
-    QTest::keyClick(target, key, modifiers);
-}
-
-void typeText(const QString &text)
-{
-    QWidget *target = QApplication::focusWidget();
-    QVERIFY(target);
-    QTest::keyClicks(target, text);
-}
-
-// Waits until the keyboard has come to rest, as a person does before the
-// next key: on a widget, and on the same one for a little longer than the
-// panel and the lists take to hand it on (50 ms).
-bool focusSettled()
-{
-    QPointer<QWidget> last = QApplication::focusWidget();
-    QElapsedTimer still;
-    still.start();
-    return QTest::qWaitFor([&] {
-        if (QApplication::focusWidget() != last) {
-            last = QApplication::focusWidget();
-            still.restart();
-        }
-        return last && still.elapsed() >= 120;
-    });
-}
-
-// Presses Tab once the keyboard has come to rest after the last key, until
-// accept() holds for the focused widget; false after a round of the window
-// without it.
-template<typename Accept>
-bool tabUntil(Accept accept)
-{
-    for (int press = 0; press < 40; ++press) {
-        if (!focusSettled())
-            return false;
-        if (accept(QApplication::focusWidget()))
-            return true;
-        type(Qt::Key_Tab);
-    }
-    return false;
-}
 
 template<typename Widget>
 bool tabTo()

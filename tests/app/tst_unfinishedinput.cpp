@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "KeyboardTyping.h"
 #include "ScannedWindow.h"
 #include "ScriptedAlerts.h"
 #include "TemporarySettings.h"
@@ -29,7 +30,11 @@
 
 using namespace velorin;
 using app::MainWindow;
+using test::focusSettled;
 using test::readFile;
+using test::tabUntil;
+using test::type;
+using test::typeText;
 using test::writeFile;
 
 namespace {
@@ -46,49 +51,6 @@ enum class Input {
     Selector,    // the panel's selector field being typed in
     VariableName // a variable row's name field being typed in
 };
-
-// The key as a user types it: into the focused widget, else the window.
-void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    QVERIFY(target);
-    QTest::keyClick(target, key, modifiers);
-}
-
-void typeText(const QString &text)
-{
-    QWidget *target = QApplication::focusWidget();
-    QVERIFY(target);
-    QTest::keyClicks(target, text);
-}
-
-// Waits until the keyboard has come to rest on one widget.
-bool focusSettled()
-{
-    QPointer<QWidget> last = QApplication::focusWidget();
-    QElapsedTimer still;
-    still.start();
-    return QTest::qWaitFor([&] {
-        if (QApplication::focusWidget() != last) {
-            last = QApplication::focusWidget();
-            still.restart();
-        }
-        return last && still.elapsed() >= 120;
-    });
-}
-
-template<typename Accept>
-bool tabUntil(Accept accept)
-{
-    for (int press = 0; press < 40; ++press) {
-        if (!focusSettled())
-            return false;
-        if (accept(QApplication::focusWidget()))
-            return true;
-        type(Qt::Key_Tab);
-    }
-    return false;
-}
 
 } // namespace
 
