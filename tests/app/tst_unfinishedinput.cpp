@@ -163,8 +163,11 @@ void tst_UnfinishedInput::startTyping(Input input)
         break;
     case Input::NewProperty:
         type(Qt::Key_K, Qt::ControlModifier);
+        // The panel hands the keyboard on after a turn or two, later on a
+        // busy machine than a settled focus waits for.
+        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName() : QString(),
+                     u"New property name"_qs);
         QVERIFY(focusSettled());
-        QCOMPARE(QApplication::focusWidget()->accessibleName(), u"New property name"_qs);
         typeText(u"margin-bottom"_qs);
         type(Qt::Key_Tab);
         QVERIFY(focusSettled());
@@ -181,8 +184,11 @@ void tst_UnfinishedInput::startTyping(Input input)
         break;
     case Input::Selector:
         type(Qt::Key_Return);
+        // The panel hands the keyboard on after a turn or two, later on a
+        // busy machine than a settled focus waits for.
+        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName() : QString(),
+                     u"Selector"_qs);
         QVERIFY(focusSettled());
-        QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Selector"_qs);
         type(Qt::Key_A, Qt::ControlModifier);
         typeText(u".box"_qs);
         break;
