@@ -40,7 +40,7 @@ void CodeTextView::insertFromClipboard(QClipboard::Mode mode)
     const QString text = documentTextOf(data->text()).text;
     if (text.isEmpty())
         return;
-    m_history.endRun();
+    m_document->endTypingRun();
     insertAtCaret(text, TypingHistory::Kind::Other);
 }
 

@@ -27,7 +27,7 @@ void CodeTextView::inputMethodEvent(QInputMethodEvent *event)
         const qsizetype start = qBound<qsizetype>(0, m_position + event->replacementStart(), m_store.length());
         const qsizetype end = qBound<qsizetype>(start, start + event->replacementLength(), m_store.length());
         m_preedit.clear();
-        m_history.endRun();
+        m_document->endTypingRun();
         applyUserEdit(characterStartAt(m_store, start),
                       characterStartAt(m_store, end) - characterStartAt(m_store, start), commit,
                       TypingHistory::Kind::Other);

@@ -34,36 +34,6 @@ constexpr int AutoScrollInterval = 50; // ms
 
 bool clipboardStandsInForSelection = false;
 
-bool hasLoneSurrogate(QStringView text)
-{
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const QChar c = text[at];
-        if (!c.isSurrogate())
-            continue;
-        if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
-            ++at;
-        else
-            return true;
-    }
-    return false;
-}
-
-QString withoutLoneSurrogates(QStringView text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const QChar c = text[at];
-        if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
-            result.append(c);
-            result.append(text[++at]);
-        } else {
-            result.append(c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c);
-        }
-    }
-    return result;
-}
-
 // The clipboard a selection is published to and a middle click pastes
 // from: the platform's selection clipboard, where it has one.
 std::optional<QClipboard::Mode> selectionClipboard()
@@ -87,7 +57,6 @@ CodeTextView::CodeTextView(std::shared_ptr<CodeTextDocument> document, QWidget *
     , m_document(std::move(document))
     , m_store(m_document->store())
     , m_colors(&m_store)
-    , m_history(m_document->history())
     , m_gutter(new Gutter(this))
     , m_layouts(&m_store, &m_colors)
     , m_screen(&m_store, &m_layouts)
@@ -111,10 +80,18 @@ CodeTextView::CodeTextView(std::shared_ptr<CodeTextDocument> document, QWidget *
     m_screen.setArea(viewport()->height(), TextMargin);
     verticalScrollBar()->setSingleStep(1);
     updateGutterWidth();
+    // A document shown by another view already: its text, the caret at the
+    // start.
+    if (m_store.length() > 0)
+        updateScrollRange();
+    m_undoAvailable = m_document->history().canUndo();
+    m_redoAvailable = m_document->history().canRedo();
+    m_document->addListener(this);
 }
 
 CodeTextView::~CodeTextView()
 {
+    m_document->removeListener(this);
     keepSelectionOffer();
 }
 
@@ -389,7 +366,7 @@ void CodeTextView::setSelectionInternal(qsizetype anchor, qsizetype position)
     const qsizetype oldCaretLine = m_store.lineAt(m_position);
     m_anchor = anchor;
     m_position = position;
-    m_history.endRun();
+    m_document->endTypingRun();
     // A click or key elsewhere ends the composition there.
     if (!m_preedit.isEmpty() && m_store.lineAt(m_position) != oldCaretLine) {
         m_preedit.clear();
@@ -500,18 +477,18 @@ qsizetype CodeTextView::target(Move move, qsizetype from)
 
 // --- Changes -------------------------------------------------------------------
 
-QString CodeTextView::applyChange(qsizetype position, qsizetype removed, QStringView text, qsizetype anchor,
-                                  qsizetype caret)
+void CodeTextView::textAboutToChange()
 {
     keepSelectionOffer();
-    const QString removedText = m_store.text(position, removed);
-    const qsizetype firstLine = m_store.lineAt(position);
-    const qsizetype lastOldLine = m_store.lineAt(position + removed);
-    const qsizetype oldCount = m_store.lineCount();
-    m_store.replace(position, removed, text);
-    m_colors.textChangedFrom(firstLine);
-    const qsizetype delta = m_store.lineCount() - oldCount;
+}
 
+void CodeTextView::textChanged(const CodeTextDocument::Change &change)
+{
+    const qsizetype position = change.position;
+    const qsizetype firstLine = change.firstLine;
+    const qsizetype lastOldLine = change.lastOldLine;
+    const qsizetype delta = change.lineDelta;
+    m_colors.textChangedFrom(firstLine);
     m_layouts.linesChanged(firstLine, lastOldLine, delta);
     // The last page reads as before when the change is above it.
     const bool lastPageChanged = !m_lastTop || lastOldLine >= m_lastTop->line;
@@ -527,6 +504,16 @@ QString CodeTextView::applyChange(qsizetype position, qsizetype removed, QString
         m_topSubLine = 0;
     }
 
+    // The view the change was made in puts its selection where the change
+    // says; any other moves its own as a text cursor would, and what it was
+    // composing or dragging over there is left as it was.
+    const bool own = change.origin == this;
+    const qsizetype anchor = own ? change.after.anchor : change.moved(m_anchor);
+    const qsizetype caret = own ? change.after.position : change.moved(m_position);
+    if (!own) {
+        m_clickedWord.reset();
+        m_goalX = -1;
+    }
     const bool moved = anchor != m_anchor || caret != m_position;
     m_anchor = anchor;
     m_position = caret;
@@ -544,78 +531,25 @@ QString CodeTextView::applyChange(qsizetype position, qsizetype removed, QString
     viewport()->update();
     m_gutter->update();
     tellInputMethod();
+    updateUndoState();
 
-    Q_EMIT contentsChange(position, removed, text.size());
-    accessibility::textReplaced(this, position, removedText, text.size());
+    Q_EMIT contentsChange(position, change.removed.size(), change.added);
+    accessibility::textReplaced(this, position, change.removed, change.added);
     if (moved) {
         Q_EMIT selectionChanged();
         accessibility::caretMoved(this);
     }
-    return removedText;
 }
 
 void CodeTextView::replaceText(qsizetype position, qsizetype removed, QStringView text)
 {
-    position = qBound<qsizetype>(0, position, m_store.length());
-    removed = qBound<qsizetype>(0, removed, m_store.length() - position);
-    // The store never holds half a surrogate pair: a lone half in the text
-    // becomes U+FFFD, as decoding a file makes it, and an edge that falls
-    // inside a pair takes the pair's other half along, kept as it was.
-    QString widened;
-    if (m_store.splitsPair(position) || m_store.splitsPair(position + removed)) {
-        const bool startSplits = m_store.splitsPair(position);
-        const bool endSplits = m_store.splitsPair(position + removed);
-        QString whole;
-        if (startSplits)
-            whole.append(m_store.at(position - 1));
-        whole.append(text);
-        if (endSplits)
-            whole.append(m_store.at(position + removed));
-        widened = std::move(whole);
-        position -= startSplits ? 1 : 0;
-        removed += (startSplits ? 1 : 0) + (endSplits ? 1 : 0);
-        text = widened;
-    }
-    if (hasLoneSurrogate(text)) {
-        widened = withoutLoneSurrogates(text);
-        text = widened;
-    }
-    const qsizetype added = text.size();
-    // As a text cursor moves: after the change with the text, within the
-    // removed range to its start, at position after the inserted text.
-    const auto moved = [&](qsizetype at) {
-        if (at < position)
-            return at;
-        if (at == position)
-            return position + added;
-        if (at < position + removed)
-            return position;
-        return at + added - removed;
-    };
-    TypingStep step;
-    step.position = position;
-    step.inserted = text.toString();
-    step.anchorBefore = m_anchor;
-    step.positionBefore = m_position;
-    step.anchorAfter = moved(m_anchor);
-    step.positionAfter = moved(m_position);
-    m_history.endRun();
-    step.removed = applyChange(position, removed, text, step.anchorAfter, step.positionAfter);
-    m_history.record(step, TypingHistory::Kind::Other);
-    updateUndoState();
+    m_document->replace(position, removed, text, this, {m_anchor, m_position});
 }
 
 void CodeTextView::applyUserEdit(qsizetype position, qsizetype removed, const QString &text, TypingHistory::Kind kind)
 {
-    TypingStep step;
-    step.position = position;
-    step.inserted = text;
-    step.anchorBefore = m_anchor;
-    step.positionBefore = m_position;
-    step.anchorAfter = step.positionAfter = position + text.size();
-    step.removed = applyChange(position, removed, text, step.anchorAfter, step.positionAfter);
-    m_history.record(step, kind);
-    updateUndoState();
+    const qsizetype after = position + text.size();
+    m_document->edit(position, removed, text, kind, this, {m_anchor, m_position}, {after, after});
     m_goalX = -1;
     restartBlink();
     ensureCaretVisible();
@@ -629,7 +563,7 @@ void CodeTextView::insertAtCaret(const QString &text, TypingHistory::Kind kind)
         return;
     // Typing over a selection begins a step of its own.
     if (removed > 0)
-        m_history.endRun();
+        m_document->endTypingRun();
     applyUserEdit(start, removed, text, kind);
 }
 
@@ -637,14 +571,14 @@ void CodeTextView::deleteSelection(TypingHistory::Kind kind)
 {
     if (!hasSelection())
         return;
-    m_history.endRun();
+    m_document->endTypingRun();
     applyUserEdit(qMin(m_anchor, m_position), qAbs(m_position - m_anchor), QString(), kind);
 }
 
 void CodeTextView::updateUndoState()
 {
-    const bool undo = m_history.canUndo();
-    const bool redo = m_history.canRedo();
+    const bool undo = m_document->history().canUndo();
+    const bool redo = m_document->history().canRedo();
     if (undo != m_undoAvailable) {
         m_undoAvailable = undo;
         Q_EMIT undoAvailable(undo);
@@ -657,55 +591,53 @@ void CodeTextView::updateUndoState()
 
 bool CodeTextView::isUndoAvailable() const
 {
-    return m_history.canUndo();
+    return m_document->history().canUndo();
 }
 
 bool CodeTextView::isRedoAvailable() const
 {
-    return m_history.canRedo();
+    return m_document->history().canRedo();
 }
 
 void CodeTextView::clearUndoHistory()
 {
-    m_history.clear();
+    m_document->clearHistory();
+}
+
+void CodeTextView::historyCleared()
+{
     updateUndoState();
 }
 
 void CodeTextView::undo()
 {
-    const std::optional<TypingStep> step = m_history.undo();
-    if (!step)
+    if (!m_document->undo(this))
         return;
-    applyChange(step->position, step->inserted.size(), step->removed, step->anchorBefore, step->positionBefore);
-    updateUndoState();
     m_goalX = -1;
     ensureCaretVisible();
 }
 
 void CodeTextView::redo()
 {
-    const std::optional<TypingStep> step = m_history.redo();
-    if (!step)
+    if (!m_document->redo(this))
         return;
-    applyChange(step->position, step->removed.size(), step->inserted, step->anchorAfter, step->positionAfter);
-    updateUndoState();
     m_goalX = -1;
     ensureCaretVisible();
 }
 
 void CodeTextView::beginFill(qsizetype lineCount)
 {
-    const qsizetype oldLength = m_store.length();
-    keepSelectionOffer();
-    m_store.clear();
+    m_document->beginFill(lineCount);
+}
+
+void CodeTextView::fillBegan(qsizetype oldLength, qsizetype lineCount)
+{
     m_colors.textChangedFrom(0);
     m_layouts.clear();
     m_lastTop.reset();
-    // What arrives is no step to undo (appending records none); what the
-    // user types meanwhile is.
-    m_history.clear();
-    m_filling = true;
     m_preedit.clear();
+    m_clickedWord.reset();
+    m_goalX = -1;
     const bool moved = m_anchor != 0 || m_position != 0;
     m_anchor = m_position = 0;
     syncPreedit();
@@ -724,12 +656,12 @@ void CodeTextView::beginFill(qsizetype lineCount)
 
 void CodeTextView::appendText(const QString &text, qsizetype from, qsizetype count)
 {
-    if (count <= 0)
-        return;
-    const qsizetype position = m_store.length();
-    const qsizetype lastLine = m_store.lineCount() - 1;
-    keepSelectionOffer();
-    m_store.append(text, from, count);
+    m_document->append(text, from, count);
+}
+
+void CodeTextView::textAppended(qsizetype position, qsizetype count)
+{
+    const qsizetype lastLine = m_store.lineAt(position);
     m_colors.textChangedFrom(lastLine);
     m_layouts.linesChanged(lastLine, lastLine, 0);
     m_lastTop.reset();
@@ -746,7 +678,11 @@ void CodeTextView::appendText(const QString &text, qsizetype from, qsizetype cou
 
 void CodeTextView::endFill()
 {
-    m_filling = false;
+    m_document->endFill();
+}
+
+void CodeTextView::fillEnded()
+{
     updateGutterWidth();
     updateScrollRange();
     viewport()->update();

@@ -28,8 +28,8 @@ namespace velorin::code {
 class SelectionMimeData;
 
 // The code tab's text view: plain, monospaced, editable text of a
-// CodeTextDocument (its TextStore and its typing history), wrapping at its width, with a gutter at its left edge that
-// shows the number of every line beside its first screen line (a line that
+// CodeTextDocument (its TextStore and its typing history), wrapping at its
+// width, with a gutter at its left edge that shows the number of every line beside its first screen line (a line that
 // wraps shows its number once). The gutter is as wide as the file's line
 // count needs, at least 40 pixels.
 //
@@ -55,30 +55,38 @@ class SelectionMimeData;
 // Typing is undone by the document's history (TypingHistory): consecutive
 // typed characters are one step, as are consecutive deletions; typing while
 // a text is being filled in is undone as any other.
-class CodeTextView : public QAbstractScrollArea
+//
+// The view makes its changes through the document and follows every change
+// the document announces, its own and those made elsewhere (another view
+// of the same document) alike: its caret and selection, its layouts and
+// colours, its scroll bar, and what it tells input methods and assistive
+// technology.
+class CodeTextView : public QAbstractScrollArea, private CodeTextDocument::Listener
 {
     Q_OBJECT
 
 public:
     // Shows a document of its own.
     explicit CodeTextView(QWidget *parent = nullptr);
-    // Shows document, which every change of it goes through this view for.
+    // Shows document, which other views may show as well.
     explicit CodeTextView(std::shared_ptr<CodeTextDocument> document, QWidget *parent = nullptr);
     ~CodeTextView() override;
 
     const CodeTextDocument &document() const { return *m_document; }
+    const std::shared_ptr<CodeTextDocument> &sharedDocument() const { return m_document; }
     const TextStore &store() const { return m_store; }
 
     // A program's change (the controller's, an accessibility client's): puts
     // text in place of [position, position + removed) as one step of
-    // the view's undo history of its own. The caret and the
+    // the document's undo history of its own. The caret and the
     // selection's anchor move as a text cursor would: one after the change
     // shifts with the text, one within the removed range goes to position,
     // one at position goes after the inserted text.
     void replaceText(qsizetype position, qsizetype removed, QStringView text);
 
-    // Empties the view for a text of lineCount lines (the gutter and the
-    // scroll bar take their room at once) and drops the undo history. What
+    // Empties the document for a text of lineCount lines (the gutter and the
+    // scroll bar of every view of it take their room at once) and drops the
+    // undo history. What
     // arrives until endFill() is no step to undo; what the user types in the
     // part already in is.
     void beginFill(qsizetype lineCount);
@@ -86,11 +94,11 @@ public:
     // characters.
     void appendText(const QString &text, qsizetype from, qsizetype count);
     void endFill();
-    bool isFilling() const { return m_filling; }
+    bool isFilling() const { return m_document->isFilling(); }
 
     bool isUndoAvailable() const;
     bool isRedoAvailable() const;
-    // Drops the steps of the view's own undo history.
+    // Drops the steps of the document's undo history.
     void clearUndoHistory();
 
     // The caret (position) and the other end of the selection (anchor).
@@ -238,11 +246,14 @@ private:
     void placeGutter();
     void paintGutter(QPaintEvent *event);
 
-    // Puts text in place of [position, position + removed) and moves the
-    // caret and anchor; the one place the characters change. Records no
-    // step: its callers do (replaceText(), applyUserEdit()) or replay one
-    // (undo(), redo()). Returns what was removed.
-    QString applyChange(qsizetype position, qsizetype removed, QStringView text, qsizetype anchor, qsizetype caret);
+    // What the document announces; the one place the view follows a change
+    // of the characters, whoever made it.
+    void textAboutToChange() override;
+    void textChanged(const CodeTextDocument::Change &change) override;
+    void fillBegan(qsizetype oldLength, qsizetype lineCount) override;
+    void textAppended(qsizetype position, qsizetype count) override;
+    void fillEnded() override;
+    void historyCleared() override;
     // A change the user made (a key, the clipboard, an input method): applied
     // with the caret after it, recorded in the typing history as kind.
     void applyUserEdit(qsizetype position, qsizetype removed, const QString &text, TypingHistory::Kind kind);
@@ -272,16 +283,14 @@ private:
     QMenu *createContextMenu();
 
     std::shared_ptr<CodeTextDocument> m_document; // shared with whoever made the view with it
-    TextStore &m_store;                           // the document's
+    const TextStore &m_store;                     // the document's
     LineColors m_colors;
-    TypingHistory &m_history; // the document's
-    Gutter *m_gutter;         // owned (child)
+    Gutter *m_gutter; // owned (child)
     // The selection clipboard's offer while it reads the store; owned by the
     // clipboard, which deletes it when another offer takes its place.
     QPointer<SelectionMimeData> m_selectionOffer;
     qsizetype m_anchor = 0;
     qsizetype m_position = 0;
-    bool m_filling = false;
     int m_gutterWidth = 0;
     int m_gutterDigits = 0;
     qsizetype m_reservedLines = 0; // the gutter and scroll range are for at least this many lines

@@ -4,7 +4,7 @@
 
 namespace velorin::code {
 
-TextViewDocument::TextViewDocument(const CodeTextDocument *text, CodeTextView *view)
+TextViewDocument::TextViewDocument(CodeTextDocument *text, CodeTextView *view)
     : m_text(text)
     , m_view(view)
 {
@@ -35,7 +35,7 @@ TextSource::Line TextViewDocument::lineAround(qsizetype position) const
 
 void TextViewDocument::replace(qsizetype position, qsizetype removed, QStringView text)
 {
-    m_view->replaceText(position, removed, text);
+    m_text->replace(position, removed, text, m_view, {m_view->anchor(), m_view->position()});
 }
 
 void TextViewDocument::beginFill(qsizetype lineCount, FillMode mode)
@@ -43,22 +43,22 @@ void TextViewDocument::beginFill(qsizetype lineCount, FillMode mode)
     // The view lays out only the lines in view, so a text that arrives at
     // once and one that arrives in pieces are filled alike.
     Q_UNUSED(mode);
-    m_view->beginFill(lineCount);
+    m_text->beginFill(lineCount);
 }
 
 void TextViewDocument::append(const QString &text, qsizetype from, qsizetype count)
 {
-    m_view->appendText(text, from, count);
+    m_text->append(text, from, count);
 }
 
 void TextViewDocument::endFill()
 {
-    m_view->endFill();
+    m_text->endFill();
 }
 
 void TextViewDocument::clearUndoHistory()
 {
-    m_view->clearUndoHistory();
+    m_text->clearHistory();
 }
 
 CodeDocument::Selection TextViewDocument::selection() const

@@ -8,14 +8,15 @@ class CodeTextDocument;
 class CodeTextView;
 
 // The code tab's text (CodeTextDocument) as its controller reads and
-// writes it: read from the document itself, written through the view that
-// shows it (so that its layout follows); the caret is the view's.
+// writes it: read from and written to the document itself, which every view
+// of it follows; the caret is that of the view the controller serves, which
+// the controller's changes move as a text cursor, and undo puts back.
 class TextViewDocument : public CodeDocument
 {
 public:
     // view shows text; neither owned; both outlive every call into this
     // object.
-    TextViewDocument(const CodeTextDocument *text, CodeTextView *view);
+    TextViewDocument(CodeTextDocument *text, CodeTextView *view);
 
     qsizetype length() const override;
     QString text() const override;
@@ -30,8 +31,8 @@ public:
     void setSelection(Selection selection) override;
 
 private:
-    const CodeTextDocument *m_text; // not owned
-    CodeTextView *m_view;           // not owned
+    CodeTextDocument *m_text; // not owned
+    CodeTextView *m_view;     // not owned
 };
 
 } // namespace velorin::code

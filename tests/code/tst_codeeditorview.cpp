@@ -42,6 +42,7 @@ private Q_SLOTS:
     void textIsReadWithoutNormalising();
     void switchingFilesWritesEachIntoItsOwn();
     void modelChangesFromElsewhereReplaceTheText();
+    void aModelChangeMovesEveryViewOfTheText();
     void anEditAfterAChangeElsewhereTakesTheWholeText_data();
     void anEditAfterAChangeElsewhereTakesTheWholeText();
     void caretJumpsToTheSelectedRuleset();
@@ -402,6 +403,37 @@ void tst_CodeEditorView::modelChangesFromElsewhereReplaceTheText()
     f.file->revert();
     QTRY_COMPARE(f.view.text(), TwoRules);
     QCOMPARE(f.file->rulesets()[0]->selector(), QStringLiteral(".a"));
+}
+
+// Another view of the tab's text sees the controller's change as it sees
+// any other: its text, its caret moved with the text.
+void tst_CodeEditorView::aModelChangeMovesEveryViewOfTheText()
+{
+    Fixture f(TwoRules);
+    CodeTextView other(f.view.textView()->sharedDocument());
+    other.resize(400, 300);
+    other.show();
+    const qsizetype end = TwoRules.size();
+    other.setSelection(1, end);
+    f.moveCaret(end - 1);
+    f.view.textView()->clearFocus();
+
+    f.file->rulesets()[1]->modifyProperties([](auto &properties) { properties[0].value = QStringLiteral("wide"); });
+    f.file->markChanged();
+    const QString changed = QString(TwoRules).replace(QStringLiteral("z: w;"), QStringLiteral("z: wide;"));
+    QTRY_COMPARE(f.view.text(), changed);
+    QCOMPARE(other.store().text(), changed);
+    QCOMPARE(other.anchor(), 1);
+    QCOMPARE(other.position(), changed.size());
+    QCOMPARE(f.view.textView()->position(), changed.size() - 1);
+
+    // Typed in the other view, it reaches the model as typing in the tab's
+    // own does.
+    other.setFocus();
+    other.setSelection(1, 1);
+    test::typeInto(&other, QStringLiteral("x"));
+    QTRY_COMPARE(f.file->rulesets()[0]->selector(), QStringLiteral(".xa"));
+    QCOMPARE(f.view.textView()->position(), changed.size());
 }
 
 void tst_CodeEditorView::anEditAfterAChangeElsewhereTakesTheWholeText_data()

@@ -54,10 +54,18 @@ QString describe(const QList<Heard> &events)
 
 QList<Heard> heardEvents;
 QObject *listenedTo = nullptr;
+// A second view of the same text, and what was heard from it.
+QList<Heard> heardFromOther;
+QObject *otherListenedTo = nullptr;
 
 void hear(QAccessibleEvent *event)
 {
-    if (event->object() != listenedTo)
+    QList<Heard> *into = nullptr;
+    if (event->object() == listenedTo)
+        into = &heardEvents;
+    else if (otherListenedTo && event->object() == otherListenedTo)
+        into = &heardFromOther;
+    else
         return;
     Heard heard;
     heard.type = event->type();
@@ -97,7 +105,7 @@ void hear(QAccessibleEvent *event)
     default:
         return;
     }
-    heardEvents.append(heard);
+    into->append(heard);
 }
 
 Heard inserted(int position, const QString &text)
@@ -162,6 +170,7 @@ private Q_SLOTS:
     void editsCountCodePointsAndKeepCharactersWhole();
 
     void typingIsHeard();
+    void everyViewOfTheTextIsHeard();
     void editsThroughTheInterfaceAreHeard();
     void caretAndSelectionMovesAreHeard();
     void aNewTextIsHeardWithoutItsMegabytes();
@@ -192,6 +201,8 @@ void tst_CodeTextAccessible::cleanup()
     CodeTextAccessible::setSinkForTests(nullptr);
     QAccessible::installUpdateHandler(nullptr);
     listenedTo = nullptr;
+    otherListenedTo = nullptr;
+    heardFromOther.clear();
     m_view.reset();
 }
 
@@ -658,6 +669,41 @@ void tst_CodeTextAccessible::typingIsHeard()
     // The selection that went is told.
     QVERIFY(heardEvents.contains(selection(1, 1, 1)));
     QCOMPARE(heardEvents.last(), selection(1, 1, 1));
+}
+
+// Each view of one text tells of every change of it, wherever it was made,
+// and of its own caret where the change moved it.
+void tst_CodeTextAccessible::everyViewOfTheTextIsHeard()
+{
+    fill(*m_view, QStringLiteral("a {\n}\n"));
+    CodeTextView other(m_view->sharedDocument());
+    other.setAccessibleName(QStringLiteral("Code"));
+    other.resize(600, 400);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    m_view->setSelection(3, 3);
+    other.setSelection(5, 5);
+    otherListenedTo = &other;
+    listen();
+    heardFromOther.clear();
+
+    QTest::keyClicks(m_view.get(), u"x"_qs);
+    QCOMPARE(heardEvents, (QList<Heard>{inserted(3, u"x"_qs), caret(4)}));
+    QCOMPARE(heardFromOther, (QList<Heard>{inserted(3, u"x"_qs), caret(6)}));
+
+    heardEvents.clear();
+    heardFromOther.clear();
+    QTest::keyClick(&other, Qt::Key_Backspace);
+    QCOMPARE(heardFromOther, (QList<Heard>{removed(5, u"}"_qs), caret(5)}));
+    QCOMPARE(heardEvents, (QList<Heard>{removed(5, u"}"_qs)}));
+
+    // What the other view reads is the text as it is now, its caret in it.
+    heardFromOther.clear();
+    m_view->replaceText(0, m_view->store().length(), u"b"_qs);
+    QCOMPARE(heardFromOther, (QList<Heard>{updated(0, u"a {x\n\n"_qs, u"b"_qs), caret(0)}));
+    QAccessibleTextInterface *otherText = QAccessible::queryAccessibleInterface(&other)->textInterface();
+    QCOMPARE(otherText->characterCount(), 1);
+    QCOMPARE(otherText->cursorPosition(), 0);
 }
 
 void tst_CodeTextAccessible::editsThroughTheInterfaceAreHeard()

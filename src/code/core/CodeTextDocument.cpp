@@ -1,0 +1,209 @@
+#include "CodeTextDocument.h"
+
+#include <algorithm>
+
+namespace velorin::code {
+
+namespace {
+
+bool hasLoneSurrogate(QStringView text)
+{
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+            ++at;
+        else
+            return true;
+    }
+    return false;
+}
+
+QString withoutLoneSurrogates(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            result.append(c);
+            result.append(text[++at]);
+        } else {
+            result.append(c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+qsizetype CodeTextDocument::Change::moved(qsizetype at) const
+{
+    const qsizetype removedCount = removed.size();
+    if (at < position)
+        return at;
+    if (at == position)
+        return position + added;
+    if (at < position + removedCount)
+        return position;
+    return at + added - removedCount;
+}
+
+void CodeTextDocument::addListener(Listener *listener)
+{
+    m_listeners.push_back(listener);
+}
+
+void CodeTextDocument::removeListener(Listener *listener)
+{
+    std::erase(m_listeners, listener);
+}
+
+template<typename Call>
+void CodeTextDocument::tell(Call call)
+{
+    // A listener may add or remove listeners while it is told.
+    const std::vector<Listener *> listeners = m_listeners;
+    for (Listener *listener : listeners) {
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+            call(listener);
+    }
+}
+
+CodeTextDocument::Change CodeTextDocument::apply(qsizetype position, qsizetype removed, QStringView text,
+                                                 const void *origin, Selection after)
+{
+    tell([](Listener *l) { l->textAboutToChange(); });
+    Change change;
+    change.position = position;
+    change.removed = m_store.text(position, removed);
+    change.added = text.size();
+    change.firstLine = m_store.lineAt(position);
+    change.lastOldLine = m_store.lineAt(position + removed);
+    const qsizetype oldCount = m_store.lineCount();
+    m_store.replace(position, removed, text);
+    change.lineDelta = m_store.lineCount() - oldCount;
+    change.origin = origin;
+    change.after = after;
+    return change;
+}
+
+void CodeTextDocument::replace(qsizetype position, qsizetype removed, QStringView text, const void *origin,
+                               Selection selection)
+{
+    position = qBound<qsizetype>(0, position, m_store.length());
+    removed = qBound<qsizetype>(0, removed, m_store.length() - position);
+    QString widened;
+    const bool startSplits = m_store.splitsPair(position);
+    const bool endSplits = m_store.splitsPair(position + removed);
+    if (startSplits || endSplits) {
+        QString whole;
+        if (startSplits)
+            whole.append(m_store.at(position - 1));
+        whole.append(text);
+        if (endSplits)
+            whole.append(m_store.at(position + removed));
+        widened = std::move(whole);
+        position -= startSplits ? 1 : 0;
+        removed += (startSplits ? 1 : 0) + (endSplits ? 1 : 0);
+        text = widened;
+    }
+    if (hasLoneSurrogate(text)) {
+        widened = withoutLoneSurrogates(text);
+        text = widened;
+    }
+    // The selection moves as every other view's does.
+    Change shape;
+    shape.position = position;
+    shape.removed.resize(removed);
+    shape.added = text.size();
+    const Selection after{shape.moved(selection.anchor), shape.moved(selection.position)};
+
+    TypingStep step;
+    step.position = position;
+    step.inserted = text.toString();
+    step.anchorBefore = selection.anchor;
+    step.positionBefore = selection.position;
+    step.anchorAfter = after.anchor;
+    step.positionAfter = after.position;
+    m_history.endRun();
+    Change change = apply(position, removed, text, origin, after);
+    step.removed = change.removed;
+    m_history.record(step, TypingHistory::Kind::Other);
+    tell([&](Listener *l) { l->textChanged(change); });
+}
+
+void CodeTextDocument::edit(qsizetype position, qsizetype removed, const QString &text, TypingHistory::Kind kind,
+                            const void *origin, Selection before, Selection after)
+{
+    TypingStep step;
+    step.position = position;
+    step.inserted = text;
+    step.anchorBefore = before.anchor;
+    step.positionBefore = before.position;
+    step.anchorAfter = after.anchor;
+    step.positionAfter = after.position;
+    Change change = apply(position, removed, text, origin, after);
+    step.removed = change.removed;
+    m_history.record(step, kind);
+    tell([&](Listener *l) { l->textChanged(change); });
+}
+
+bool CodeTextDocument::undo(const void *origin)
+{
+    const std::optional<TypingStep> step = m_history.undo();
+    if (!step)
+        return false;
+    const Change change =
+        apply(step->position, step->inserted.size(), step->removed, origin, {step->anchorBefore, step->positionBefore});
+    tell([&](Listener *l) { l->textChanged(change); });
+    return true;
+}
+
+bool CodeTextDocument::redo(const void *origin)
+{
+    const std::optional<TypingStep> step = m_history.redo();
+    if (!step)
+        return false;
+    const Change change =
+        apply(step->position, step->removed.size(), step->inserted, origin, {step->anchorAfter, step->positionAfter});
+    tell([&](Listener *l) { l->textChanged(change); });
+    return true;
+}
+
+void CodeTextDocument::clearHistory()
+{
+    m_history.clear();
+    tell([](Listener *l) { l->historyCleared(); });
+}
+
+void CodeTextDocument::beginFill(qsizetype lineCount)
+{
+    tell([](Listener *l) { l->textAboutToChange(); });
+    const qsizetype oldLength = m_store.length();
+    m_store.clear();
+    // What arrives is no step to undo (appending records none); what the
+    // user types meanwhile is.
+    m_history.clear();
+    m_filling = true;
+    tell([&](Listener *l) { l->fillBegan(oldLength, lineCount); });
+}
+
+void CodeTextDocument::append(const QString &text, qsizetype from, qsizetype count)
+{
+    if (count <= 0)
+        return;
+    tell([](Listener *l) { l->textAboutToChange(); });
+    const qsizetype position = m_store.length();
+    m_store.append(text, from, count);
+    tell([&](Listener *l) { l->textAppended(position, count); });
+}
+
+void CodeTextDocument::endFill()
+{
+    m_filling = false;
+    tell([](Listener *l) { l->fillEnded(); });
+}
+
+} // namespace velorin::code
