@@ -10,11 +10,11 @@ namespace velorin::code {
 
 CodeEditorView::CodeEditorView(QWidget *parent)
     : canvas::CodeTabView(parent)
-    , m_text(std::make_shared<CodeTextDocument>())
-    , m_view(new CodeTextView(m_text, this))
+    , m_document(std::make_shared<CodeTextDocument>())
+    , m_view(new CodeTextView(m_document, this))
     , m_progress(new QProgressBar(this))
-    , m_document(m_text.get(), m_view)
-    , m_controller(new CodeSyncController(&m_document, this))
+    , m_syncedText(m_document.get(), m_view)
+    , m_controller(new CodeSyncController(&m_syncedText, this))
 {
     // Over the text's lower right corner rather than beside it, so that the
     // text keeps its width while it arrives.
@@ -41,7 +41,7 @@ CodeEditorView::~CodeEditorView()
     // What was typed in the last turn still goes into the file.
     m_controller->applyPendingEdit();
     // The text view outlives this part of the object and loses the focus
-    // while it is destroyed; the controller's document goes before it.
+    // while it is destroyed; the controller's synced text goes before it.
     m_view->disconnect(this);
     m_view->disconnect(m_controller);
     if (m_watchedWindow)
@@ -49,10 +49,11 @@ CodeEditorView::~CodeEditorView()
     // The text goes last on another thread: letting go of a large text's
     // chunks and of the characters they point into holds the window for
     // tens of milliseconds. Nothing but the view and this object hold it
-    // (the controller's document only points to it, and reads nothing
+    // (the controller's synced text only points to it, and reads nothing
     // from here on).
     delete m_view;
-    QThreadPool::globalInstance()->start([text = std::exchange(m_text, nullptr)]() mutable { text.reset(); });
+    QThreadPool::globalInstance()->start(
+        [document = std::exchange(m_document, nullptr)]() mutable { document.reset(); });
 }
 
 void CodeEditorView::setInputs(const canvas::CodeTabInputs &inputs)

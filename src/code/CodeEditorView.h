@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CodeSyncController.h"
-#include "TextViewDocument.h"
+#include "ViewSyncedText.h"
 
 #include "canvas/TabViews.h"
 #include "model/CSSFile.h"
@@ -65,7 +65,7 @@ public:
 
     // The text as typed, line breaks as "\n", nothing else replaced; while
     // a large text arrives, the part of it in so far.
-    QString text() const { return m_document.text(); }
+    QString text() const { return m_syncedText.text(); }
 
 private:
     void showProgress(qsizetype filled, qsizetype total);
@@ -76,10 +76,10 @@ private:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-    std::shared_ptr<CodeTextDocument> m_text;     // the text, shown by m_view
+    std::shared_ptr<CodeTextDocument> m_document; // the text, shown by m_view
     CodeTextView *m_view;                         // owned (child)
     QProgressBar *m_progress;                     // owned (child); shown while the text arrives
-    TextViewDocument m_document;                  // m_text as the controller reads and edits it
+    ViewSyncedText m_syncedText;                  // m_document as the controller reads and edits it
     CodeSyncController *m_controller;             // owned (child)
     canvas::CodeCursorBridge *m_bridge = nullptr; // not owned: the canvas's, which outlives the view
     QPointer<QWidget> m_watchedWindow;

@@ -1,7 +1,7 @@
 #include "CodeTextAccessible.h"
 
 #include "CodeTextView.h"
-#include "DocumentText.h"
+#include "LineFeedText.h"
 #include "TextMotion.h"
 #include "TextStore.h"
 
@@ -475,7 +475,7 @@ void CodeTextAccessible::replaceText(int startOffset, int endOffset, const QStri
         return;
     // The store knows the line feed alone as a line break: the text's own
     // line breaks become that, as a paste's do.
-    const QString inserted = documentTextOf(text).text;
+    const QString inserted = lineFeedTextOf(text).text;
     if (start == end && inserted.isEmpty())
         return;
     textView->replaceText(start, end - start, inserted);

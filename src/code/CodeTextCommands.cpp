@@ -1,6 +1,6 @@
 #include "CodeTextView.h"
 
-#include "DocumentText.h"
+#include "LineFeedText.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -37,7 +37,7 @@ void CodeTextView::insertFromClipboard(QClipboard::Mode mode)
     if (!data || !data->hasText())
         return;
     // Line breaks as a file's text has them in the view.
-    const QString text = documentTextOf(data->text()).text;
+    const QString text = lineFeedTextOf(data->text()).text;
     if (text.isEmpty())
         return;
     m_document->endTypingRun();

@@ -1,6 +1,6 @@
 #include "CodeTextView.h"
 
-#include "DocumentText.h"
+#include "LineFeedText.h"
 #include "TextMotion.h"
 
 #include <QGuiApplication>
@@ -20,7 +20,7 @@ constexpr qsizetype SurroundingReach = 512;
 
 void CodeTextView::inputMethodEvent(QInputMethodEvent *event)
 {
-    const QString commit = documentTextOf(event->commitString()).text;
+    const QString commit = lineFeedTextOf(event->commitString()).text;
     if (event->replacementLength() > 0 && !hasSelection()) {
         // The input method replaces text around the caret (a correction):
         // a step of its own, as a paste is.

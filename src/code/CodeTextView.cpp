@@ -3,7 +3,7 @@
 #include "CodeTextAccessible.h"
 #include "CodeTextAccessibleEvents.h"
 #include "CodeTextGutter.h"
-#include "DocumentText.h"
+#include "LineFeedText.h"
 #include "SelectionMimeData.h"
 #include "TextMotion.h"
 #include "look/Fonts.h"

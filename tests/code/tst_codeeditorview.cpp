@@ -4,7 +4,7 @@
 #include "canvas/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextView.h"
-#include "code/DocumentText.h"
+#include "code/LineFeedText.h"
 #include "code/RulesetLocator.h"
 #include "code/TextMotion.h"
 #include "model/CSSFile.h"
@@ -653,7 +653,7 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
     const SmallPieces pieces;
     Fixture f(text);
     QVERIFY(f.view.isLoading());
-    const QString expected = code::documentTextOf(f.file->generateCSS()).text;
+    const QString expected = code::lineFeedTextOf(f.file->generateCSS()).text;
     QCOMPARE(expected != f.file->generateCSS(), documentChangesIt);
 
     // A timer of the window's own keeps firing between the pieces, and what

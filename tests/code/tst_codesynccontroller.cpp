@@ -1,8 +1,8 @@
 #include "ModelDump.h"
-#include "StringDocument.h"
+#include "StringSyncedText.h"
 
 #include "code/CodeSyncController.h"
-#include "code/DocumentText.h"
+#include "code/LineFeedText.h"
 #include "model/CSSFile.h"
 
 #include <QScopeGuard>
@@ -10,11 +10,11 @@
 #include <QTest>
 
 using namespace velorin;
-using velorin::code::CodeDocument;
 using velorin::code::CodeSyncController;
-using velorin::code::documentTextOf;
+using velorin::code::lineFeedTextOf;
+using velorin::code::SyncedText;
 using velorin::model::CSSFile;
-using velorin::test::StringDocument;
+using velorin::test::StringSyncedText;
 
 class tst_CodeSyncController : public QObject
 {
@@ -82,7 +82,7 @@ struct Fixture
         document.type(at + where.size(), 0, text);
     }
 
-    StringDocument document;
+    StringSyncedText document;
     CodeSyncController controller{&document};
     std::shared_ptr<CSSFile> file;
 };
@@ -189,9 +189,9 @@ void tst_CodeSyncController::aChangeOfTheModelReplacesOnlyWhatDiffers()
     f.file->rulesets()[1]->modifyProperties([&](auto &properties) { properties[0].value = secondValue; });
     f.file->markChanged();
     QTRY_COMPARE(f.document.text(), f.file->generateCSS());
-    QCOMPARE(f.document.replacements, (QList<StringDocument::Replacement>{{position, removed, replacement}}));
+    QCOMPARE(f.document.replacements, (QList<StringSyncedText::Replacement>{{position, removed, replacement}}));
     // Where the text did not change, the caret stays.
-    QCOMPARE(f.document.selection(), (CodeDocument::Selection{1, 1}));
+    QCOMPARE(f.document.selection(), (SyncedText::Selection{1, 1}));
     // The typing steps would apply to a text that is no longer there.
     QCOMPARE(f.document.undoClears, undoClears + 1);
 }
@@ -221,10 +221,10 @@ void tst_CodeSyncController::aChangeOfTheModelKeepsTheDocumentsLineBreaks()
 {
     // A comment kept as read holds breaks the text view reads as "\n".
     Fixture f(QStringLiteral("/* a\r\nb\rc \u2029 */\n") + TwoRules);
-    QCOMPARE(f.document.text(), documentTextOf(f.file->generateCSS()).text);
+    QCOMPARE(f.document.text(), lineFeedTextOf(f.file->generateCSS()).text);
     f.file->rulesets()[1]->modifyProperties([](auto &properties) { properties[0].value = QStringLiteral("v"); });
     f.file->markChanged();
-    QTRY_COMPARE(f.document.text(), documentTextOf(f.file->generateCSS()).text);
+    QTRY_COMPARE(f.document.text(), lineFeedTextOf(f.file->generateCSS()).text);
     QCOMPARE(f.document.replacements.size(), 1);
 
     // What the controller knows of the text is what the document holds: an
@@ -251,8 +251,8 @@ void tst_CodeSyncController::aLargeTextArrivesInPiecesOfWholeLines()
     QFETCH(QString, text);
     const SmallPieces pieces;
     const auto file = fileOf(text);
-    const QString expected = code::documentTextOf(file->generateCSS()).text;
-    StringDocument document;
+    const QString expected = code::lineFeedTextOf(file->generateCSS()).text;
+    StringSyncedText document;
     CodeSyncController controller(&document);
     document.changed = [&controller](qsizetype position, qsizetype removed, qsizetype added) {
         controller.documentChanged(position, removed, added);
@@ -267,7 +267,7 @@ void tst_CodeSyncController::aLargeTextArrivesInPiecesOfWholeLines()
     controller.setFile(file);
     QVERIFY(controller.isLoading());
     QVERIFY(document.filling);
-    QCOMPARE(document.fillMode, CodeDocument::FillMode::InPieces);
+    QCOMPARE(document.fillMode, SyncedText::FillMode::InPieces);
     QCOMPARE(document.fillLines, expected.count(u'\n') + 1);
     bool prefixes = true;
     while (controller.isLoading()) {
@@ -298,8 +298,7 @@ void tst_CodeSyncController::theCaretStaysWhereItWasPutWhileTheTextArrives()
     // document would move along with what arrives there.
     for (const bool atTheEnd : {false, true}) {
         const qsizetype end = f.document.length();
-        const CodeDocument::Selection caret =
-            atTheEnd ? CodeDocument::Selection{end, end} : CodeDocument::Selection{5, 12};
+        const SyncedText::Selection caret = atTheEnd ? SyncedText::Selection{end, end} : SyncedText::Selection{5, 12};
         f.document.setSelection(caret);
         while (f.controller.isLoading() && f.document.length() == end)
             QCoreApplication::processEvents();

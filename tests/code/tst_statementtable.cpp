@@ -10,8 +10,8 @@
 #include <QTest>
 
 using namespace velorin;
+using velorin::code::EditedRange;
 using velorin::code::StatementTable;
-using velorin::code::TextChange;
 using velorin::model::CSSFile;
 using velorin::model::CSSRulesetSource;
 namespace CSSParser = velorin::model::CSSParser;
@@ -54,13 +54,13 @@ struct Reader
     // merges them as one; false when the table could not read them.
     bool edit(const Edits &edits)
     {
-        std::optional<TextChange> folded;
+        std::optional<EditedRange> folded;
         for (const auto &[position, removed, inserted] : edits) {
             text.replace(position, removed, inserted);
             if (folded)
                 folded->add(position, removed, inserted.size());
             else
-                folded = TextChange::replacing(position, removed, inserted.size());
+                folded = EditedRange::replacing(position, removed, inserted.size());
         }
         std::optional<StatementTable::Piece> piece = table.read(text, *folded);
         if (!piece)
@@ -171,13 +171,13 @@ void tst_StatementTable::foldedEditsCoverEveryChange()
     QFETCH(Edits, edits);
 
     QString after = before;
-    std::optional<TextChange> folded;
+    std::optional<EditedRange> folded;
     for (const auto &[position, removed, inserted] : edits) {
         after.replace(position, removed, inserted);
         if (folded)
             folded->add(position, removed, inserted.size());
         else
-            folded = TextChange::replacing(position, removed, inserted.size());
+            folded = EditedRange::replacing(position, removed, inserted.size());
     }
     // Outside the folded edit the texts are the same.
     QVERIFY(folded->start <= folded->oldEnd && folded->start <= folded->newEnd);
@@ -358,9 +358,9 @@ void tst_StatementTable::aTableOfAnotherTextReadsNothing()
 {
     Reader reader(QStringLiteral(".a { x: y }"));
     // The edit does not fit the text's size.
-    QVERIFY(!reader.table.read(QStringLiteral(".a { x: y }!!"), TextChange::replacing(0, 0, 1)));
+    QVERIFY(!reader.table.read(QStringLiteral(".a { x: y }!!"), EditedRange::replacing(0, 0, 1)));
     reader.table.clear();
-    QVERIFY(!reader.table.read(QStringLiteral("!.a { x: y }"), TextChange::replacing(0, 0, 1)));
+    QVERIFY(!reader.table.read(QStringLiteral("!.a { x: y }"), EditedRange::replacing(0, 0, 1)));
 }
 
 QTEST_MAIN(tst_StatementTable)

@@ -12,7 +12,7 @@ namespace velorin::code {
 namespace {
 
 // White space, and the two frame marks, which the code tab shows as line
-// breaks (see DocumentText) while the file may keep them.
+// breaks (see LineFeedText) while the file may keep them.
 bool isLayout(QChar ch)
 {
     return platform::isSpaceOrLineBreak(ch) || ch.unicode() == 0xFDD0 || ch.unicode() == 0xFDD1;
@@ -127,7 +127,7 @@ bool isTypedInLayout(QStringView typed, QStringView written)
     return agreed.typed == typed.size() && agreed.written == written.size();
 }
 
-void AsTypedCheck::checkPiece(const TextSource &text, const StatementTable &statements, const TextChange &piece,
+void AsTypedCheck::checkPiece(const TextReader &text, const StatementTable &statements, const EditedRange &piece,
                               const model::CSSFile &file)
 {
     const model::CSSRulesetList &rulesets = file.rulesets();

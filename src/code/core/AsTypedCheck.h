@@ -1,8 +1,8 @@
 #pragma once
 
+#include "EditedRange.h"
 #include "StatementTable.h"
-#include "TextChange.h"
-#include "TextSource.h"
+#include "TextReader.h"
 
 #include <QList>
 #include <QStringView>
@@ -44,7 +44,7 @@ public:
     // the text before the edit and start to newEnd in text, the text after
     // it. The statements the piece and any range next to it or within it
     // span are checked again; ranges elsewhere move with the text.
-    void checkPiece(const TextSource &text, const StatementTable &statements, const TextChange &piece,
+    void checkPiece(const TextReader &text, const StatementTable &statements, const EditedRange &piece,
                     const model::CSSFile &file);
     // After the whole text was read into file, and statements are its
     // statements.

@@ -1,6 +1,6 @@
 #include "CodeSyncController.h"
 
-#include "DocumentText.h"
+#include "LineFeedText.h"
 #include "RulesetMerge.h"
 #include "TextMotion.h"
 
@@ -54,10 +54,10 @@ qsizetype pieceEnd(const QString &text, qsizetype from, qsizetype size)
 // The text the controller stands for: what the document holds, followed,
 // while a text arrives, by what is still to come. Read a piece at a time;
 // the characters stay where they are.
-class CodeSyncController::ShownText : public TextSource
+class CodeSyncController::ShownText : public TextReader
 {
 public:
-    ShownText(const CodeDocument &document, QStringView rest)
+    ShownText(const SyncedText &document, QStringView rest)
         : m_document(document)
         , m_rest(rest)
     {
@@ -75,13 +75,13 @@ public:
     }
     Line lineAround(qsizetype position) const override
     {
-        return m_rest.isEmpty() ? m_document.lineAround(position) : TextSource::lineAround(position);
+        return m_rest.isEmpty() ? m_document.lineAround(position) : TextReader::lineAround(position);
     }
     // A copy of all of it, for a parse of the whole.
     QString all() const { return m_rest.isEmpty() ? m_document.text() : m_document.text().append(m_rest); }
 
 private:
-    const CodeDocument &m_document;
+    const SyncedText &m_document;
     QStringView m_rest;
 };
 
@@ -100,7 +100,7 @@ void CodeSyncController::setMergePacing(const MergePacing &pacing)
     mergePacing = pacing;
 }
 
-CodeSyncController::CodeSyncController(CodeDocument *document, QObject *parent)
+CodeSyncController::CodeSyncController(SyncedText *document, QObject *parent)
     : QObject(parent)
     , m_document(document)
     , m_fillTimer(new QTimer(this))
@@ -191,10 +191,10 @@ void CodeSyncController::fillDocument(const QString &generated)
     // The text as the document will hold it, known before the document is
     // filled: the rulesets' places are found in it on another thread
     // meanwhile.
-    DocumentText form = documentTextOf(generated);
+    LineFeedText form = lineFeedTextOf(generated);
     const bool atOnce = form.text.size() <= fillPacing.atOnceChars;
     locateInBackground(form.text);
-    m_document->beginFill(form.lineCount, atOnce ? CodeDocument::FillMode::AtOnce : CodeDocument::FillMode::InPieces);
+    m_document->beginFill(form.lineCount, atOnce ? SyncedText::FillMode::AtOnce : SyncedText::FillMode::InPieces);
     // The document keeps pointing into the text's characters: the text is
     // held once, by the document, once it is in.
     m_fill = Fill{std::move(form.text), 0};
@@ -216,7 +216,7 @@ void CodeSyncController::fillPieces(qint64 budgetNs)
     QScopedValueRollback applying(m_applyingContent, true);
     // The caret as plain positions: a cursor would move along with what
     // arrives where it stands.
-    const CodeDocument::Selection caret = m_document->selection();
+    const SyncedText::Selection caret = m_document->selection();
     QElapsedTimer spent;
     spent.start();
     do {
@@ -257,10 +257,10 @@ void CodeSyncController::documentChanged(qsizetype position, qsizetype removed, 
     // The controller's own writes set what follows them themselves.
     if (m_applyingContent)
         return;
-    if (m_pendingTextChange)
-        m_pendingTextChange->add(position, removed, added);
+    if (m_pendingRange)
+        m_pendingRange->add(position, removed, added);
     else
-        m_pendingTextChange = TextChange::replacing(position, removed, added);
+        m_pendingRange = EditedRange::replacing(position, removed, added);
     ++m_textRevision;
     m_userIsEditing = true;
     if (!m_editPending) {
@@ -286,7 +286,7 @@ void CodeSyncController::applyPendingEdit()
         return;
     m_editPending = false;
     m_parseTimer->stop();
-    const std::optional<TextChange> edit = std::exchange(m_pendingTextChange, std::nullopt);
+    const std::optional<EditedRange> edit = std::exchange(m_pendingRange, std::nullopt);
     // Let go once the merge has marked the file changed: until then the
     // typing is what the file must not be read over.
     model::InputHold typed = std::move(m_pendingInput);
@@ -321,7 +321,7 @@ void CodeSyncController::holdAutoSaveUnlessAsTyped()
         m_autoSaveHold.emplace(m_file);
 }
 
-bool CodeSyncController::mergePiece(const TextChange &edit, const BeforeChange &beforeChange)
+bool CodeSyncController::mergePiece(const EditedRange &edit, const BeforeChange &beforeChange)
 {
     // The table tells what the model holds only while nothing but this
     // controller's merges wrote it.
@@ -342,7 +342,7 @@ bool CodeSyncController::mergePiece(const TextChange &edit, const BeforeChange &
         code::mergePiece(*m_file, *piece, beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
-    const TextChange pieceRange{piece->textStart, piece->oldTextEnd, piece->newTextEnd};
+    const EditedRange pieceRange{piece->textStart, piece->oldTextEnd, piece->newTextEnd};
     if (locatorFollows) {
         m_locator->takePiece(m_file->rulesets(), piece->firstRuleset, piece->oldRulesetEnd,
                              std::move(piece->parsed.sources), piece->textStart, piece->newTextEnd - piece->oldTextEnd);
@@ -405,7 +405,7 @@ void CodeSyncController::onFileReverted()
     // A revert throws the edits away, also those being typed.
     m_history.close();
     m_editPending = false;
-    m_pendingTextChange.reset();
+    m_pendingRange.reset();
     m_statements.clear();
     m_parseTimer->stop();
     m_userIsEditing = false;
@@ -436,7 +436,7 @@ void CodeSyncController::refreshText(bool evenWhileEditing)
 
 void CodeSyncController::replaceText(const QString &current, const QString &text)
 {
-    const QString replacement = documentTextOf(text).text;
+    const QString replacement = lineFeedTextOf(text).text;
     // Only the part that differs is replaced, so the caret and the scroll
     // position stay where the text around them did not change.
     qsizetype prefix = 0;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "AsTypedCheck.h"
-#include "CodeDocument.h"
 #include "CodeEditHistory.h"
 #include "RulesetLocator.h"
 #include "StatementTable.h"
+#include "SyncedText.h"
 
 #include "canvas/CodeCursorBridge.h"
 #include "canvas/RulesetId.h"
@@ -27,7 +27,7 @@ class UndoManager;
 namespace velorin::code {
 
 // The code tab's behaviour without its widgets: the shown file's CSS text
-// in a CodeDocument kept in step with the model both ways. The view reports
+// in a SyncedText kept in step with the model both ways. The view reports
 // the user's edits (documentChanged()), the end of typing and the moments a
 // command may run to it, and places the caret and shows the progress of a
 // fill when it asks. Main thread only.
@@ -123,7 +123,7 @@ public:
     // document: not owned; outlives every call into this controller, though
     // not necessarily the controller itself (its destructor does not touch
     // it).
-    explicit CodeSyncController(CodeDocument *document, QObject *parent = nullptr);
+    explicit CodeSyncController(SyncedText *document, QObject *parent = nullptr);
     ~CodeSyncController() override;
 
     // undoManager: not owned; may be null (then nothing is registered).
@@ -193,7 +193,7 @@ private:
     void finishFill();
     // Reads the pending edit in its piece of the text and merges it; false
     // when it has to be read whole.
-    bool mergePiece(const TextChange &edit, const BeforeChange &beforeChange);
+    bool mergePiece(const EditedRange &edit, const BeforeChange &beforeChange);
     void mergeWhole(const BeforeChange &beforeChange);
     // The text is the writer's own again: auto-save no longer waits for it.
     void textIsWritten();
@@ -227,8 +227,8 @@ private:
     // Takes what a reading of the current text found, for the model's rulesets.
     void adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets);
 
-    CodeDocument *m_document; // not owned
-    QTimer *m_fillTimer;      // owned (child); turns while the text arrives
+    SyncedText *m_document; // not owned
+    QTimer *m_fillTimer;    // owned (child); turns while the text arrives
     model::CSSFilePtr m_file;
     CodeEditHistory m_history; // the visit's step on the window's undo history
     QMetaObject::Connection m_fileChanged;
@@ -254,7 +254,7 @@ private:
     // Where the statements of the text as last merged end, and what changed
     // in the text since.
     StatementTable m_statements;
-    std::optional<TextChange> m_pendingTextChange;
+    std::optional<EditedRange> m_pendingRange;
     AsTypedCheck m_asTyped;
     std::optional<model::AutoSaveHold> m_autoSaveHold; // while the text does not read back as typed
     quint64 m_mergedTextRevision = 0;                  // of the text the model last matched

@@ -18,8 +18,8 @@ namespace velorin::code {
 // from that announcement alone (its caret, its layouts and colours, its
 // scroll bar, what it tells assistive technology and input methods), so
 // that any number of views show one text and typing in any of them undoes
-// as one history. The tab's controller reads it through its CodeDocument
-// (TextViewDocument). Main thread only, but for letting go of it, which
+// as one history. The tab's controller reads it through its SyncedText
+// (ViewSyncedText). Main thread only, but for letting go of it, which
 // may happen on any thread once nothing listens.
 class CodeTextDocument
 {

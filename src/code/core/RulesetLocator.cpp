@@ -152,7 +152,7 @@ std::optional<qsizetype> RulesetLocator::rulesetStart(const canvas::RulesetId &r
     return placeOf(m_sources[i].selectorStart, i);
 }
 
-std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextSource &text,
+std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextReader &text,
                                                               const canvas::RulesetId &rulesetId,
                                                               const canvas::DeclarationId &propertyId) const
 {
@@ -172,7 +172,7 @@ std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextSource &
     return std::nullopt;
 }
 
-canvas::CodeCaretPlace RulesetLocator::placeAt(const TextSource &text, qsizetype offset) const
+canvas::CodeCaretPlace RulesetLocator::placeAt(const TextReader &text, qsizetype offset) const
 {
     if (text.length() == 0 || offset < 0 || offset > text.length())
         return {};

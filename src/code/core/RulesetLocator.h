@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TailShift.h"
-#include "TextSource.h"
+#include "TextReader.h"
 
 #include "canvas/CodeCursorBridge.h"
 #include "canvas/RulesetId.h"
@@ -74,12 +74,12 @@ public:
 
     // The start of the line of the declaration's first character, or nothing
     // when the ruleset or the declaration is not found in the text.
-    std::optional<qsizetype> declarationLineStart(const TextSource &text, const canvas::RulesetId &rulesetId,
+    std::optional<qsizetype> declarationLineStart(const TextReader &text, const canvas::RulesetId &rulesetId,
                                                   const canvas::DeclarationId &propertyId) const;
     std::optional<qsizetype> declarationLineStart(QStringView text, const canvas::RulesetId &rulesetId,
                                                   const canvas::DeclarationId &propertyId) const
     {
-        return declarationLineStart(StringSource(text), rulesetId, propertyId);
+        return declarationLineStart(StringReader(text), rulesetId, propertyId);
     }
 
     // The ruleset whose block holds offset (from the first character of its
@@ -87,10 +87,10 @@ public:
     // innermost one where blocks nest, and the declaration of that ruleset
     // that begins on the offset's line; each absent when there is none, and
     // both for an offset outside the text.
-    canvas::CodeCaretPlace placeAt(const TextSource &text, qsizetype offset) const;
+    canvas::CodeCaretPlace placeAt(const TextReader &text, qsizetype offset) const;
     canvas::CodeCaretPlace placeAt(QStringView text, qsizetype offset) const
     {
-        return placeAt(StringSource(text), offset);
+        return placeAt(StringReader(text), offset);
     }
 
     const model::CSSRulesetList &rulesets() const { return m_rulesets; }

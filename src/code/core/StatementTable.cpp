@@ -54,7 +54,7 @@ QList<StatementEnd> StatementTable::ends() const
     return ends;
 }
 
-std::optional<StatementTable::Piece> StatementTable::read(const TextSource &text, const TextChange &edit) const
+std::optional<StatementTable::Piece> StatementTable::read(const TextReader &text, const EditedRange &edit) const
 {
     const qsizetype delta = edit.newEnd - edit.oldEnd;
     if (!m_valid || edit.start < 0 || edit.start > edit.oldEnd || edit.oldEnd > m_textSize

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "EditedRange.h"
 #include "RulesetMerge.h"
 #include "TailShift.h"
-#include "TextChange.h"
-#include "TextSource.h"
+#include "TextReader.h"
 
 #include "model/CSSParser.h"
 
@@ -82,8 +82,11 @@ public:
     // Reads the piece of text (the table's text with edit made) that the
     // edit touched, copying only the piece; nothing when the table is not
     // for the text before the edit.
-    std::optional<Piece> read(const TextSource &text, const TextChange &edit) const;
-    std::optional<Piece> read(QStringView text, const TextChange &edit) const { return read(StringSource(text), edit); }
+    std::optional<Piece> read(const TextReader &text, const EditedRange &edit) const;
+    std::optional<Piece> read(QStringView text, const EditedRange &edit) const
+    {
+        return read(StringReader(text), edit);
+    }
 
     // After piece, read from the table's text with its edit, was put into
     // the file: the table then stands for the edited text.

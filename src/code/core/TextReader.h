@@ -9,10 +9,10 @@ namespace velorin::code {
 // text held elsewhere (the code tab's document, tens of megabytes in
 // chunks) and must not copy the whole of it to read that part. Offsets are
 // UTF-16 units; line breaks are "\n".
-class TextSource
+class TextReader
 {
 public:
-    virtual ~TextSource() = default;
+    virtual ~TextReader() = default;
 
     // The number of characters.
     virtual qsizetype length() const = 0;
@@ -31,11 +31,11 @@ public:
     virtual Line lineAround(qsizetype position) const;
 };
 
-// A TextSource over characters held in one run; the view must outlive it.
-class StringSource : public TextSource
+// A TextReader over characters held in one run; the view must outlive it.
+class StringReader : public TextReader
 {
 public:
-    explicit StringSource(QStringView text)
+    explicit StringReader(QStringView text)
         : m_text(text)
     {
     }

@@ -1,10 +1,10 @@
-#include "TextChange.h"
+#include "EditedRange.h"
 
 #include <algorithm>
 
 namespace velorin::code {
 
-void TextChange::add(qsizetype position, qsizetype removed, qsizetype added)
+void EditedRange::add(qsizetype position, qsizetype removed, qsizetype added)
 {
     const qsizetype delta = newEnd - oldEnd + added - removed;
     // The new end: this edit's, moved by the later change when that ends

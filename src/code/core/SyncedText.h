@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextSource.h"
+#include "TextReader.h"
 
 #include <QString>
 #include <QStringView>
@@ -11,12 +11,12 @@ namespace velorin::code {
 // it: characters addressed by offset (UTF-16 units), line breaks read as
 // "\n", nothing else replaced, plus the caret, which the document's own
 // changes move as a text cursor moves. The application's is the text view's
-// text (TextViewDocument); tests use a plain string.
+// text (ViewSyncedText); tests use a plain string.
 //
 // Every change of the characters, the controller's own writes included, is
 // reported to the controller (CodeSyncController::documentChanged()) after
 // it happened.
-class CodeDocument : public TextSource
+class SyncedText : public TextReader
 {
 public:
     // How a text is put into an empty document by beginFill().
@@ -35,7 +35,7 @@ public:
         friend bool operator==(const Selection &, const Selection &) = default;
     };
 
-    virtual ~CodeDocument() = default;
+    virtual ~SyncedText() = default;
 
     // The number of characters held.
     qsizetype length() const override = 0;

@@ -1,12 +1,12 @@
-#include "code/DocumentText.h"
+#include "code/LineFeedText.h"
 
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 
-using velorin::code::documentTextOf;
+using velorin::code::lineFeedTextOf;
 
-class tst_DocumentText : public QObject
+class tst_LineFeedText : public QObject
 {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ private Q_SLOTS:
     void readsAsTheDocumentHoldsIt();
 };
 
-void tst_DocumentText::readsAsTheDocumentHoldsIt_data()
+void tst_LineFeedText::readsAsTheDocumentHoldsIt_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
@@ -35,7 +35,7 @@ void tst_DocumentText::readsAsTheDocumentHoldsIt_data()
     QTest::newRow("line feeds across eights") << QStringLiteral("\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
 }
 
-void tst_DocumentText::readsAsTheDocumentHoldsIt()
+void tst_LineFeedText::readsAsTheDocumentHoldsIt()
 {
     // What the code tab's shadow of the text is checked against: the
     // document's own reading of the same text.
@@ -44,10 +44,10 @@ void tst_DocumentText::readsAsTheDocumentHoldsIt()
     QTextCursor(&document).insertText(text);
     const QString held = document.toRawText().replace(QChar::ParagraphSeparator, u'\n');
 
-    const auto form = documentTextOf(text);
+    const auto form = lineFeedTextOf(text);
     QCOMPARE(form.text, held);
     QCOMPARE(form.lineCount, qsizetype(document.blockCount()));
 }
 
-QTEST_MAIN(tst_DocumentText)
-#include "tst_documenttext.moc"
+QTEST_MAIN(tst_LineFeedText)
+#include "tst_linefeedtext.moc"

@@ -1,4 +1,4 @@
-#include "DocumentText.h"
+#include "LineFeedText.h"
 
 #include <QtAlgorithms>
 
@@ -46,7 +46,7 @@ QString documentForm(const QString &text)
 
 } // namespace
 
-DocumentText documentTextOf(const QString &text)
+LineFeedText lineFeedTextOf(const QString &text)
 {
     // One pass over text (tens of megabytes for a large stylesheet, read on
     // the main thread before anything can be shown), eight characters at a
@@ -79,7 +79,7 @@ DocumentText documentTextOf(const QString &text)
     }
     if (!replaced)
         return {text, breaks + 1};
-    DocumentText form{documentForm(text), 1};
+    LineFeedText form{documentForm(text), 1};
     form.lineCount += form.text.count(u'\n');
     return form;
 }

@@ -1,14 +1,14 @@
-#include "code/TextSource.h"
+#include "code/TextReader.h"
 
 #include <QTest>
 
 using namespace velorin;
-using code::StringSource;
-using code::TextSource;
+using code::StringReader;
+using code::TextReader;
 
 // A source that only knows how to hand out ranges, so that lineAround()
 // is the one that reads the text a piece at a time.
-class RangeSource : public TextSource
+class RangeSource : public TextReader
 {
 public:
     explicit RangeSource(const QString &text)
@@ -22,7 +22,7 @@ private:
     QString m_text;
 };
 
-class tst_TextSource : public QObject
+class tst_TextReader : public QObject
 {
     Q_OBJECT
 
@@ -31,7 +31,7 @@ private Q_SLOTS:
     void lineAroundAPosition();
 };
 
-void tst_TextSource::lineAroundAPosition_data()
+void tst_TextReader::lineAroundAPosition_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qsizetype>("position");
@@ -60,7 +60,7 @@ void tst_TextSource::lineAroundAPosition_data()
                                       << qsizetype(10002);
 }
 
-void tst_TextSource::lineAroundAPosition()
+void tst_TextReader::lineAroundAPosition()
 {
     QFETCH(QString, text);
     QFETCH(qsizetype, position);
@@ -68,13 +68,13 @@ void tst_TextSource::lineAroundAPosition()
     QFETCH(qsizetype, end);
 
     const RangeSource pieces(text);
-    const TextSource::Line read = pieces.lineAround(position);
+    const TextReader::Line read = pieces.lineAround(position);
     QCOMPARE(read.start, start);
     QCOMPARE(read.end, end);
-    const TextSource::Line whole = StringSource(text).lineAround(position);
+    const TextReader::Line whole = StringReader(text).lineAround(position);
     QCOMPARE(whole.start, start);
     QCOMPARE(whole.end, end);
 }
 
-QTEST_APPLESS_MAIN(tst_TextSource)
-#include "tst_textsource.moc"
+QTEST_APPLESS_MAIN(tst_TextReader)
+#include "tst_textreader.moc"

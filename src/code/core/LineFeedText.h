@@ -10,11 +10,11 @@ namespace velorin::code {
 // frame marks U+FDD0 and U+FDD1 each become one, as Qt's text document reads
 // them, and every other character is kept. text shares its characters when
 // it holds none of those.
-struct DocumentText
+struct LineFeedText
 {
     QString text;
     qsizetype lineCount = 1;
 };
-DocumentText documentTextOf(const QString &text);
+LineFeedText lineFeedTextOf(const QString &text);
 
 } // namespace velorin::code

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "code/CodeDocument.h"
+#include "code/SyncedText.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@ namespace velorin::test {
 // characters, its writer's own included, and moves the caret along with
 // them as a text cursor moves: a caret at or after a change's start goes
 // past what was put in. It records what was written into it.
-class StringDocument : public code::CodeDocument
+class StringSyncedText : public code::SyncedText
 {
 public:
     // (position, removed, added), after each change.

@@ -1,31 +1,31 @@
-#include "TextViewDocument.h"
+#include "ViewSyncedText.h"
 
 #include "CodeTextView.h"
 
 namespace velorin::code {
 
-TextViewDocument::TextViewDocument(CodeTextDocument *text, CodeTextView *view)
+ViewSyncedText::ViewSyncedText(CodeTextDocument *text, CodeTextView *view)
     : m_text(text)
     , m_view(view)
 {
 }
 
-qsizetype TextViewDocument::length() const
+qsizetype ViewSyncedText::length() const
 {
     return m_text->store().length();
 }
 
-QString TextViewDocument::text() const
+QString ViewSyncedText::text() const
 {
     return m_text->store().text();
 }
 
-QString TextViewDocument::text(qsizetype position, qsizetype count) const
+QString ViewSyncedText::text(qsizetype position, qsizetype count) const
 {
     return m_text->store().text(position, count);
 }
 
-TextSource::Line TextViewDocument::lineAround(qsizetype position) const
+TextReader::Line ViewSyncedText::lineAround(qsizetype position) const
 {
     const TextStore &store = m_text->store();
     const qsizetype line = store.lineAt(position);
@@ -33,12 +33,12 @@ TextSource::Line TextViewDocument::lineAround(qsizetype position) const
     return {start, start + store.lineLength(line)};
 }
 
-void TextViewDocument::replace(qsizetype position, qsizetype removed, QStringView text)
+void ViewSyncedText::replace(qsizetype position, qsizetype removed, QStringView text)
 {
     m_text->replace(position, removed, text, m_view, {m_view->anchor(), m_view->position()});
 }
 
-void TextViewDocument::beginFill(qsizetype lineCount, FillMode mode)
+void ViewSyncedText::beginFill(qsizetype lineCount, FillMode mode)
 {
     // The view lays out only the lines in view, so a text that arrives at
     // once and one that arrives in pieces are filled alike.
@@ -46,27 +46,27 @@ void TextViewDocument::beginFill(qsizetype lineCount, FillMode mode)
     m_text->beginFill(lineCount);
 }
 
-void TextViewDocument::append(const QString &text, qsizetype from, qsizetype count)
+void ViewSyncedText::append(const QString &text, qsizetype from, qsizetype count)
 {
     m_text->append(text, from, count);
 }
 
-void TextViewDocument::endFill()
+void ViewSyncedText::endFill()
 {
     m_text->endFill();
 }
 
-void TextViewDocument::clearUndoHistory()
+void ViewSyncedText::clearUndoHistory()
 {
     m_text->clearHistory();
 }
 
-CodeDocument::Selection TextViewDocument::selection() const
+SyncedText::Selection ViewSyncedText::selection() const
 {
     return {m_view->anchor(), m_view->position()};
 }
 
-void TextViewDocument::setSelection(Selection selection)
+void ViewSyncedText::setSelection(Selection selection)
 {
     m_view->setSelection(selection.anchor, selection.position);
 }

@@ -1,4 +1,4 @@
-#include "TextSource.h"
+#include "TextReader.h"
 
 namespace velorin::code {
 
@@ -9,7 +9,7 @@ constexpr qsizetype ReadChars = 4096;
 
 } // namespace
 
-TextSource::Line TextSource::lineAround(qsizetype position) const
+TextReader::Line TextReader::lineAround(qsizetype position) const
 {
     Line line{0, length()};
     for (qsizetype end = position; end > 0;) {
@@ -33,7 +33,7 @@ TextSource::Line TextSource::lineAround(qsizetype position) const
     return line;
 }
 
-TextSource::Line StringSource::lineAround(qsizetype position) const
+TextReader::Line StringReader::lineAround(qsizetype position) const
 {
     const qsizetype start = position == 0 ? 0 : m_text.first(position).lastIndexOf(u'\n') + 1;
     const qsizetype end = m_text.indexOf(u'\n', position);

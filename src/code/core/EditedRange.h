@@ -4,10 +4,12 @@
 
 namespace velorin::code {
 
-// One change of a text, or several folded into one: [start, oldEnd) of the
-// text before it became [start, newEnd) of the text after it; the rest of
-// the text is as it was.
-struct TextChange
+// Where one edit of a text, or several folded into one, changed it: the
+// range [start, oldEnd) of the text before became [start, newEnd) of the
+// text after; the rest of the text is as it was. Only offsets, never the
+// characters (the document's own announcement of a change is
+// CodeTextDocument::Change).
+struct EditedRange
 {
     qsizetype start = 0;
     qsizetype oldEnd = 0;
@@ -15,7 +17,7 @@ struct TextChange
 
     // The edit that removed characters [position, position + removed) of a
     // text and put added characters in their place.
-    static TextChange replacing(qsizetype position, qsizetype removed, qsizetype added)
+    static EditedRange replacing(qsizetype position, qsizetype removed, qsizetype added)
     {
         return {position, position + removed, position + added};
     }

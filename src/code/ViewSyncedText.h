@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CodeDocument.h"
+#include "SyncedText.h"
 
 namespace velorin::code {
 
@@ -11,12 +11,12 @@ class CodeTextView;
 // writes it: read from and written to the document itself, which every view
 // of it follows; the caret is that of the view the controller serves, which
 // the controller's changes move as a text cursor, and undo puts back.
-class TextViewDocument : public CodeDocument
+class ViewSyncedText : public SyncedText
 {
 public:
     // view shows text; neither owned; both outlive every call into this
     // object.
-    TextViewDocument(CodeTextDocument *text, CodeTextView *view);
+    ViewSyncedText(CodeTextDocument *text, CodeTextView *view);
 
     qsizetype length() const override;
     QString text() const override;
