@@ -1,6 +1,7 @@
 #include "CodeTextViewFixture.h"
 
 #include <QImage>
+#include <QInputMethod>
 
 // Two text views of one document: what is done in one, the other shows at
 // once, and both undo it as one history.
@@ -13,6 +14,7 @@ private Q_SLOTS:
     void theOtherViewFollowsAnEdit();
     void theOtherViewKeepsItsLinesInView();
     void typingInEitherViewUndoesAsOneHistory();
+    void anEditElsewhereTellsTheInputMethodWhereTheCaretWent();
     void aTextFilledShowsInEveryView();
 };
 
@@ -177,6 +179,28 @@ void tst_CodeTwoViews::typingInEitherViewUndoesAsOneHistory()
     other->clearUndoHistory();
     QVERIFY(!w.view->isUndoAvailable());
     QCOMPARE(otherCanUndo.size(), 4);
+}
+
+// The input method's candidate window stays at the caret of the view with
+// the focus when a change made elsewhere moves that caret.
+void tst_CodeTwoViews::anEditElsewhereTellsTheInputMethodWhereTheCaretWent()
+{
+    Window w(Rule);
+    CodeTextView *other = secondViewOf(w);
+    other->setFocus();
+    QTRY_COMPARE(QGuiApplication::focusObject(), other);
+    other->setSelection(7, 7);
+    const auto caretRectangle = [other] {
+        return static_cast<QWidget *>(other)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    };
+    const QRect before = caretRectangle();
+    QSignalSpy told(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged);
+
+    w.view->replaceText(0, 0, u"\n\n"_qs);
+    QCOMPARE(other->position(), 9);
+    QVERIFY(!told.isEmpty());
+    // Two lines further down.
+    QVERIFY(caretRectangle().top() > before.top());
 }
 
 void tst_CodeTwoViews::aTextFilledShowsInEveryView()
