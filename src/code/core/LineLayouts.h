@@ -13,6 +13,7 @@
 #include <vector>
 
 class QTextLayout;
+class QTextLine;
 
 namespace velorin::code {
 
@@ -161,6 +162,13 @@ private:
     QList<ColoredSpan> pieceSpans(qsizetype line, qsizetype piece);
     Entry &make(qsizetype line, qsizetype piece, bool colored);
     std::unique_ptr<QTextLayout> layOut(const Entry &entry) const;
+    // The text with each run of spaces wider than the screen line made of
+    // no-break spaces, which the layout wraps as it wraps letters.
+    QString spreadWideSpaceRuns(const QString &text) const;
+    // Ends screenLine, as the layout filled it to the width, after its last
+    // space or punctuation (text: the layout's characters as stored; shown:
+    // as laid out).
+    void wrapAtReadersBreak(QTextLayout &layout, QTextLine &screenLine, QStringView text, QStringView shown) const;
     void scanLongLines();
     void updateRowIndex();
 
@@ -174,6 +182,7 @@ private:
     QFont m_font;
     int m_lineHeight = 1;
     int m_width = 1;
+    qreal m_spaceAdvance = 1;
     qsizetype m_rowLength = 80;
     CodeAppearance m_appearance = CodeAppearance::Light;
     qsizetype m_preeditLine = -1;
