@@ -38,6 +38,14 @@ class TextStore;
 // not move the end of its piece; pieces whose text is unchanged keep their
 // layouts.
 //
+// A screen line ends after the last space or punctuation that fits on it,
+// or between two characters of a script written without spaces (Chinese,
+// Japanese, Korean); only a word wider than a whole screen line is cut,
+// where the width ends, never within a character as the reader sees one.
+// Spaces wider together than a screen line (a deeply nested line's
+// indentation) fill screen lines of their own, so that every place of the
+// caret in them is on screen.
+//
 // A line is coloured whole (colorLine() reads it to its end: a value is
 // coloured only when a ";" ends it), once per change of the line or of its
 // context; each piece takes the part of the colours that falls in it.
