@@ -178,12 +178,18 @@ void tst_LineWrap::wrapsWhereAReaderBreaks()
     QCOMPARE(shown.join(QString()), line);
     const QFontMetricsF metrics(m_font);
     const qsizetype lineStart = store.lineStart(1);
+    ScreenLines screen(&store, &layouts);
+    screen.setArea(400, 0);
     qsizetype start = 0;
     for (qsizetype index = 0; index < shown.size(); ++index) {
         const QString &screenLine = shown[index];
         const qsizetype end = start + screenLine.size();
         QVERIFY(!screenLine.isEmpty());
         QCOMPARE(characterStartAt(store, lineStart + end), lineStart + end);
+        // End goes to the screen line's last place, between characters.
+        const qsizetype endKey = screen.endOfScreenLine(lineStart + start);
+        QCOMPARE(characterStartAt(store, endKey), endKey);
+        QCOMPARE(screen.screenLineOf(endKey), screen.screenLineOf(lineStart + start));
         if (!wrapped.endsPiece[index] && !line.contains(u'\t')) {
             bool holdsABreak = false;
             for (qsizetype at = start + 1; at < end && !holdsABreak; ++at)
