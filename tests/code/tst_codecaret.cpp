@@ -8,6 +8,8 @@ private Q_SLOTS:
     void keysMoveAndSelect_data();
     void keysMoveAndSelect();
     void wrappedLinesMoveByScreenLines();
+    void deeplyNestedLinesWrapBetweenWords_data();
+    void deeplyNestedLinesWrapBetweenWords();
     void aLineTallerThanTheViewIsReadByScreenLines();
     void theScrollRangeEndsAtTheLastPage();
     void mouseClicksAndDrags();
@@ -111,6 +113,69 @@ void tst_CodeCaret::wrappedLinesMoveByScreenLines()
     // Typing at a wrap point keeps the text whole.
     QTest::keyClicks(w.view, QStringLiteral("Z"));
     QCOMPARE(w.view->store().line(0).toString(), QString(line).insert(end + 1, u'Z'));
+}
+
+void tst_CodeCaret::deeplyNestedLinesWrapBetweenWords_data()
+{
+    QTest::addColumn<int>("spaces"); // before the text, as a count of the view's columns; negative: from its width
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("60 levels, wider than the view") << 120 << "color: red;";
+    QTest::newRow("indentation that fits, its first word does not") << -3 << "color: red;";
+    QTest::newRow("a selector after indentation that fits") << -2 << ".d33 {";
+}
+
+void tst_CodeCaret::deeplyNestedLinesWrapBetweenWords()
+{
+    QFETCH(int, spaces);
+    QFETCH(QString, text);
+
+    // The view's width in characters, as it wraps a line of letters.
+    qsizetype columns = 0;
+    {
+        Window measure(QString(200, u'a') + QStringLiteral("\nb"));
+        const int top = measure.view->caretRect(0).top();
+        while (measure.view->caretRect(columns + 1).top() == top)
+            ++columns;
+        ++columns;
+    }
+    QVERIFY(columns > 8 && columns < 120);
+    const qsizetype indent = spaces < 0 ? columns + spaces : spaces;
+    const QString line = QString(indent, u' ') + text;
+    Window w(QStringLiteral("a {\n") + line + QStringLiteral("\n}"));
+    const qsizetype lineStart = 4;
+    const qsizetype word = lineStart + indent;
+    const qsizetype wordEnd = word + text.indexOf(u' ');
+    const int lineHeight = w.view->caretRect(0).height();
+
+    // The first word is whole on the screen line after the indentation, at
+    // its start or after the indentation's last spaces.
+    const QRect first = w.view->caretRect(word);
+    for (qsizetype at = word; at < wordEnd; ++at)
+        QCOMPARE(w.view->caretRect(at).top(), first.top());
+    QVERIFY(first.top() > w.view->caretRect(lineStart).top());
+    // Every caret position of the line is within the view, each at a place
+    // of its own (not piled up at the right edge).
+    const int right = w.view->viewport()->width();
+    for (qsizetype at = lineStart; at <= lineStart + line.size(); ++at) {
+        const QRect caret = w.view->caretRect(at);
+        QVERIFY2(caret.right() < right, qPrintable(QString::number(at - lineStart)));
+        if (at > lineStart)
+            QVERIFY2(caret.topLeft() != w.view->caretRect(at - 1).topLeft(),
+                     qPrintable(QString::number(at - lineStart)));
+    }
+
+    // End on the first screen line stays on it; Down goes to the next one,
+    // at the same x where it reaches that far.
+    w.view->setSelection(lineStart + 1, lineStart + 1);
+    QTest::keyClick(w.view, Qt::Key_End);
+    const qsizetype end = w.view->position();
+    QVERIFY(end > lineStart + 1 && end < word);
+    QCOMPARE(w.view->caretRect(end).top(), w.view->caretRect(lineStart).top());
+    w.view->setSelection(lineStart + 1, lineStart + 1);
+    QTest::keyClick(w.view, Qt::Key_Down);
+    QCOMPARE(w.view->caretRect(w.view->position()).top(), w.view->caretRect(lineStart).top() + lineHeight);
+    QCOMPARE(w.view->caretRect(w.view->position()).left(), w.view->caretRect(lineStart + 1).left());
 }
 
 void tst_CodeCaret::aLineTallerThanTheViewIsReadByScreenLines()

@@ -30,6 +30,60 @@ bool breaksAfter(QChar ch)
         || c == u'{' || c == u':' || c == u'-' || c == u'=' || c == u'&' || c == u'?';
 }
 
+char32_t codePointBefore(QStringView text, qsizetype at)
+{
+    const QChar last = text[at - 1];
+    if (last.isLowSurrogate() && at >= 2 && text[at - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[at - 2], last);
+    return last.unicode();
+}
+
+char32_t codePointAt(QStringView text, qsizetype at)
+{
+    const QChar first = text[at];
+    if (first.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(first, text[at + 1]);
+    return first.unicode();
+}
+
+// Scripts written without spaces between words, which a line may wrap
+// between any two characters of.
+bool wrapsBetweenCharacters(char32_t codePoint)
+{
+    switch (QChar::script(codePoint)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Yi:
+        return true;
+    default:
+        return codePoint == 0x3000 || (codePoint >= 0x3001 && codePoint <= 0x3003)
+            || (codePoint >= 0xFF01 && codePoint <= 0xFF0F);
+    }
+}
+
+// Whether a screen line may end between text[at - 1] and text[at], as a
+// reader would break it: after a space or punctuation, or between the
+// characters of a script written without spaces. (That at is between two
+// characters as the reader sees them is the layout's to say.)
+bool wrapsAt(QStringView text, qsizetype at)
+{
+    return breaksAfter(text[at - 1]) || wrapsBetweenCharacters(codePointBefore(text, at))
+        || (at < text.size() && wrapsBetweenCharacters(codePointAt(text, at)));
+}
+
+// A line's text as its layout holds it: the preedit at its column.
+QString withPreedit(const QString &text, const QString &preedit, qsizetype column)
+{
+    if (preedit.isEmpty())
+        return text;
+    QString shown = text;
+    shown.insert(column, preedit);
+    return shown;
+}
+
 } // namespace
 
 LineLayouts::LineLayouts(const TextStore *store, LineColors *colors)
@@ -46,6 +100,7 @@ void LineLayouts::setFont(const QFont &font, int lineHeight)
         return;
     m_font = font;
     m_lineHeight = qMax(1, lineHeight);
+    m_spaceAdvance = qMax<qreal>(1, QFontMetricsF(m_font).horizontalAdvance(u' '));
     setWidth(m_width);
     clear();
 }
@@ -292,11 +347,74 @@ LineLayouts::Entry &LineLayouts::make(qsizetype line, qsizetype piece, bool colo
     return entry;
 }
 
+QString LineLayouts::spreadWideSpaceRuns(const QString &text) const
+{
+    const qsizetype wide = qsizetype(m_width / m_spaceAdvance) + 1;
+    QString spread;
+    qsizetype run = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && text[at] == u' ') {
+            ++run;
+            continue;
+        }
+        if (run >= wide) {
+            if (spread.isEmpty())
+                spread = text;
+            for (qsizetype space = at - run; space < at; ++space)
+                spread[space] = QChar::Nbsp;
+        }
+        run = 0;
+    }
+    return spread.isEmpty() ? text : spread;
+}
+
+void LineLayouts::wrapAtReadersBreak(QTextLayout &layout, QTextLine &screenLine, QStringView text,
+                                     QStringView shown) const
+{
+    const qsizetype start = screenLine.textStart();
+    const qsizetype end = start + screenLine.textLength();
+    if (end >= text.size() || end <= start + 1 || wrapsAt(text, end))
+        return;
+    qsizetype at = end - 1;
+    while (at > start && !(wrapsAt(text, at) && layout.isValidCursorPosition(int(at))))
+        --at;
+    // A word longer than the whole screen line: it is cut where the width
+    // ends, as the layout did.
+    if (at <= start)
+        return;
+    qsizetype next = at + 1;
+    while (next < end && !layout.isValidCursorPosition(int(next)))
+        ++next;
+    const qreal left = screenLine.cursorToX(int(start));
+    const qreal breakX = screenLine.cursorToX(int(at)) - left;
+    const qreal nextX = screenLine.cursorToX(int(next)) - left;
+    // The layout ends a screen line where the next character no longer fits
+    // its width, so a width between the break and the next character ends
+    // it at the break. Spaces that begin a screen line are the exception:
+    // it always takes the first character after them, unless the spaces
+    // alone are wider than it.
+    const bool onlySpaces = std::all_of(shown.begin() + start, shown.begin() + at, [](QChar ch) { return ch == u' '; });
+    const qreal width = onlySpaces ? breakX - m_spaceAdvance / 2 : (breakX + nextX) / 2;
+    screenLine.setLineWidth(width);
+    if (screenLine.textStart() + screenLine.textLength() != at)
+        screenLine.setLineWidth(m_width);
+}
+
 std::unique_ptr<QTextLayout> LineLayouts::layOut(const Entry &entry) const
 {
-    auto layout = std::make_unique<QTextLayout>(entry.text, m_font);
+    // Spaces wider together than the screen line (the indentation of a
+    // deeply nested line) wrap as the letters do, each screen line holding
+    // as many as fit; the layout would keep them on one screen line, most
+    // of them past its right edge where the caret cannot be seen.
+    const QString shown = spreadWideSpaceRuns(entry.text);
+    auto layout = std::make_unique<QTextLayout>(shown, m_font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The layout breaks wherever the width ends; wrapAtReadersBreak() moves
+    // each break back to where a reader would break. The layout's own
+    // breaks at words are not used: a screen line that begins with spaces
+    // always takes the first word after them, and cuts it when it does not
+    // fit ("co" / "lor: red;" on a deeply nested line).
+    option.setWrapMode(QTextOption::WrapAnywhere);
     option.setTabStopDistance(QFontMetricsF(m_font).horizontalAdvance(u' ') * 4);
     // Code reads left to right whatever its script: a line is not turned
     // around because a selector begins with a Hebrew or Arabic letter.
@@ -331,6 +449,8 @@ std::unique_ptr<QTextLayout> LineLayouts::layOut(const Entry &entry) const
     }
     layout->setFormats(formats);
 
+    const QString text = withPreedit(entry.text, entry.preedit, entry.preeditColumn);
+    const QString shownText = withPreedit(shown, entry.preedit, entry.preeditColumn);
     layout->beginLayout();
     qreal y = 0;
     for (;;) {
@@ -338,6 +458,7 @@ std::unique_ptr<QTextLayout> LineLayouts::layOut(const Entry &entry) const
         if (!screenLine.isValid())
             break;
         screenLine.setLineWidth(m_width);
+        wrapAtReadersBreak(*layout, screenLine, text, shownText);
         screenLine.setPosition(QPointF(0, y));
         y += m_lineHeight;
     }

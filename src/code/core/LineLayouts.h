@@ -13,6 +13,7 @@
 #include <vector>
 
 class QTextLayout;
+class QTextLine;
 
 namespace velorin::code {
 
@@ -36,6 +37,14 @@ class TextStore;
 // fall on the same characters again, which is at once where the edit does
 // not move the end of its piece; pieces whose text is unchanged keep their
 // layouts.
+//
+// A screen line ends after the last space or punctuation that fits on it,
+// or between two characters of a script written without spaces (Chinese,
+// Japanese, Korean); only a word wider than a whole screen line is cut,
+// where the width ends, never within a character as the reader sees one.
+// Spaces wider together than a screen line (a deeply nested line's
+// indentation) fill screen lines of their own, so that every place of the
+// caret in them is on screen.
 //
 // A line is coloured whole (colorLine() reads it to its end: a value is
 // coloured only when a ";" ends it), once per change of the line or of its
@@ -161,6 +170,13 @@ private:
     QList<ColoredSpan> pieceSpans(qsizetype line, qsizetype piece);
     Entry &make(qsizetype line, qsizetype piece, bool colored);
     std::unique_ptr<QTextLayout> layOut(const Entry &entry) const;
+    // The text with each run of spaces wider than the screen line made of
+    // no-break spaces, which the layout wraps as it wraps letters.
+    QString spreadWideSpaceRuns(const QString &text) const;
+    // Ends screenLine, as the layout filled it to the width, after its last
+    // space or punctuation (text: the layout's characters as stored; shown:
+    // as laid out).
+    void wrapAtReadersBreak(QTextLayout &layout, QTextLine &screenLine, QStringView text, QStringView shown) const;
     void scanLongLines();
     void updateRowIndex();
 
@@ -174,6 +190,7 @@ private:
     QFont m_font;
     int m_lineHeight = 1;
     int m_width = 1;
+    qreal m_spaceAdvance = 1;
     qsizetype m_rowLength = 80;
     CodeAppearance m_appearance = CodeAppearance::Light;
     qsizetype m_preeditLine = -1;

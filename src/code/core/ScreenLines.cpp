@@ -332,9 +332,12 @@ qsizetype ScreenLines::endOfScreenLine(qsizetype position) const
     qsizetype end = screenLine.textStart() + screenLine.textLength();
     const bool lastInPiece = screenLine.lineNumber() >= layout->lineCount() - 1;
     if (!lastInPiece) {
-        // A screen line that wraps ends before the space it wrapped at.
+        // A screen line that wraps ends before the character it wrapped
+        // after (the offset after it shows at the next one's start), which
+        // may be more than one UTF-16 unit.
         if (end > screenLine.textStart())
-            end = qMax<qsizetype>(screenLine.textStart(), end - 1);
+            return qMax(start + screenLine.textStart(),
+                        previousCharacter(*m_store, start + qMin(end, pieceEnd - from)));
     } else if (piece + 1 < m_layouts->pieceCount(line)) {
         // The piece's end shows at the start of the next one.
         return qMax(start + screenLine.textStart(), previousCharacter(*m_store, start + (pieceEnd - from)));
