@@ -10,6 +10,7 @@
 #include "workspace/Workspace.h"
 #include "look/Palette.h"
 #include "look/Fonts.h"
+#include "look/TextFields.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -49,6 +50,7 @@ public:
         , m_controller(controller)
         , m_title(title)
     {
+        velorin::look::holdWholeText(this);
     }
 
 protected:
