@@ -10,4 +10,9 @@ namespace velorin::look {
 // edits what the user wrote must never shorten it.
 void holdWholeText(QLineEdit *field);
 
+// Selects the whole text of field, the caret at its end, as selectAll()
+// does, but without laying the text out again, which selectAll() does and
+// which costs a value of megabytes most of a second.
+void selectWholeText(QLineEdit *field);
+
 } // namespace velorin::look

@@ -263,7 +263,7 @@ void PropertyEditorView::focusSelectorField()
     // Also when the field has closed meanwhile: a hidden field takes nothing.
     if (m_selectorField->isVisible()) {
         m_selectorField->setFocus(Qt::OtherFocusReason);
-        m_selectorField->selectAll();
+        velorin::look::selectWholeText(m_selectorField);
     }
 }
 

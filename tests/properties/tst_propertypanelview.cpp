@@ -275,6 +275,10 @@ void tst_PropertyPanelView::aLongValueIsShownCutAndKeptWhole()
     // The field that edits it holds all of it.
     QVERIFY(panel.clickValue(u"background-image"));
     QCOMPARE(row->valueField()->text(), value);
+    // All of it selected, the caret at its end, so typing replaces it.
+    QCOMPARE(row->valueField()->selectionStart(), 0);
+    QCOMPARE(row->valueField()->selectionLength(), value.size());
+    QCOMPARE(row->valueField()->cursorPosition(), value.size());
     panel.key(Qt::Key_Escape);
     if (row->isEditing()) // the first one closed the suggestions
         panel.key(Qt::Key_Escape);
