@@ -6,13 +6,22 @@
 // image), then its small neighbour again: both selections until painted, per
 // iteration. Budget: 16 ms.
 //
+// The editing field of that 2 MB value opened (from the start of the edit
+// until the field has the keyboard and is painted) and closed with Escape,
+// per iteration. The row hands the keyboard to its field 50 ms after the
+// edit starts; the main thread sleeps meanwhile, so the CPU column is the
+// work alone.
+//
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
+#include "properties/AutocompleteField.h"
 #include "properties/PropertyEditorView.h"
+#include "properties/PropertyListView.h"
+#include "properties/PropertyRowView.h"
 #include "workspace/Workspace.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +29,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -101,17 +111,31 @@ void BM_PanelShow500(benchmark::State &state)
 }
 BENCHMARK(BM_PanelShow500)->Unit(benchmark::kMillisecond);
 
-void BM_PanelLongValue2MB(benchmark::State &state)
+// A small ruleset, then one whose only value is a base64 image of 2 MB as
+// one data: URI, without a line break.
+QString smallAndLongValue()
 {
-    const SettingsInMemory settings;
-    // A base64 image as one data: URI, without a line break.
     QString image;
     image.reserve(2 * 1024 * 1024);
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
     for (qsizetype i = 0; image.size() < 2 * 1024 * 1024; ++i)
         image += alphabet[(i * 7 + i / 64) % alphabet.size()];
-    const QString css = QStringLiteral(".small{color:red;margin:0}.icon{background-image:url(data:image/png;base64,")
-        + image + QStringLiteral(")}");
+    return QStringLiteral(".small{color:red;margin:0}.icon{background-image:url(data:image/png;base64,") + image
+        + QStringLiteral(")}");
+}
+
+// Runs the event loop until done() holds, sleeping while nothing is due.
+template<typename Done>
+void runUntil(Done done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void BM_PanelLongValue2MB(benchmark::State &state)
+{
+    const SettingsInMemory settings;
+    const QString css = smallAndLongValue();
     const model::CSSFilePtr file = model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/font.css")), css);
     workspace::Workspace workspace;
     platform::UndoManager undo;
@@ -136,6 +160,46 @@ void BM_PanelLongValue2MB(benchmark::State &state)
     state.counters["value_MB"] = double(large->properties().at(0).value.size()) / (1024 * 1024);
 }
 BENCHMARK(BM_PanelLongValue2MB)->Unit(benchmark::kMillisecond);
+
+void BM_PanelLongValueEdit2MB(benchmark::State &state)
+{
+    const SettingsInMemory settings;
+    const model::CSSFilePtr file =
+        model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/font.css")), smallAndLongValue());
+    workspace::Workspace workspace;
+    platform::UndoManager undo;
+    workspace.setSelectedFile(file);
+    const model::CSSRulesetPtr large = file->rulesets().at(1);
+    workspace.setSelectedRulesetIds({large->id()});
+    workspace.setSelectedRuleset(large);
+
+    properties::PropertyEditorView panel(&workspace, &undo);
+    panel.resize(320, 800);
+    panel.show();
+    panel.activateWindow();
+    runUntil([&panel] { return panel.isActiveWindow(); });
+    properties::PropertyRowView *row = panel.listView()->rowFor(large->properties().at(0).id);
+    if (!row) {
+        state.SkipWithError("the 2 MB value has no row");
+        return;
+    }
+
+    for (auto _ : state) {
+        row->startEdit(properties::PropertyField::Value);
+        runUntil([row] { return row->valueField() && row->valueField()->hasFocus(); });
+        panel.repaint();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        while (row->isEditing()) {
+            // The first Escape may only close the suggestions.
+            QCoreApplication::sendEvent(row->valueField(), &escape);
+            QCoreApplication::processEvents();
+        }
+        panel.repaint();
+    }
+    if (large->properties().at(0).value.size() < 2 * 1024 * 1024)
+        state.SkipWithError("the value was cut");
+}
+BENCHMARK(BM_PanelLongValueEdit2MB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

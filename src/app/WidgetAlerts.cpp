@@ -1,5 +1,7 @@
 #include "WidgetAlerts.h"
 
+#include "look/ShownText.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -108,8 +110,10 @@ std::optional<qsizetype> WidgetAlerts::runAlert(const platform::AlertRequest &re
     QMessageBox box(parent);
     box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(iconOf(request.style));
-    box.setText(request.message);
-    box.setInformativeText(request.informativeText);
+    // A message may name a selector or a value of megabytes; the box lays
+    // out only what its lines can show.
+    box.setText(velorin::look::shownLines(request.message));
+    box.setInformativeText(velorin::look::shownLines(request.informativeText));
     // File names must never be read as markup. QMessageBox::setTextFormat()
     // reaches the message label only, so set it on every label of the box,
     // the informative one included.

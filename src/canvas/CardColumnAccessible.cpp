@@ -5,6 +5,7 @@
 #include "NodeSelector.h"
 
 #include "model/CSSRuleset.h"
+#include "look/ShownText.h"
 #include "model/MediaQueryText.h"
 
 namespace velorin::canvas {
@@ -15,9 +16,9 @@ namespace {
 // badge shows it.
 QString accessibleName(const model::CSSRuleset &ruleset)
 {
-    QString name = NodeSelector(ruleset.selector()).selector();
+    QString name = velorin::look::shownLine(NodeSelector(ruleset.selector()).selector());
     if (const std::optional<QString> &media = ruleset.mediaQuery(); media && !media->isEmpty())
-        name = CardColumnView::tr("%1 @media %2").arg(name, model::stripOuterParens(*media));
+        name = CardColumnView::tr("%1 @media %2").arg(name, velorin::look::shownLine(model::stripOuterParens(*media)));
     return name;
 }
 

@@ -4,6 +4,7 @@
 
 #include "look/Fonts.h"
 #include "look/Palette.h"
+#include "look/ShownText.h"
 #include "model/MediaQueryText.h"
 
 #include <QFontMetricsF>
@@ -185,11 +186,13 @@ CardAppearance cardAppearance(const model::CSSRuleset &ruleset, const model::CSS
     else if (symbol == u"app")
         appearance.prefixSymbol = CardSymbol::App;
     appearance.prefixLabel = selector.prefixLabel();
-    appearance.displayName = selector.displayName();
-    appearance.selector = ruleset.selector();
+    // A card lays out and measures only what one line can show, so a
+    // selector list of thousands of characters paints as fast as a short one.
+    appearance.displayName = velorin::look::shownLine(selector.displayName());
+    appearance.selector = velorin::look::shownLine(ruleset.selector());
     appearance.indentLevel = selector.indentLevel();
     if (const std::optional<QString> &media = ruleset.mediaQuery()) {
-        appearance.mediaBadge = model::stripOuterParens(*media);
+        appearance.mediaBadge = velorin::look::shownLine(model::stripOuterParens(*media));
         appearance.offersMediaQuery = false;
         // An empty condition shows no badge, however it is displayed.
         if (media->isEmpty())

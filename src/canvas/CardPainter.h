@@ -25,8 +25,10 @@ struct CardAppearance
     CardStyle style;
     std::optional<CardSymbol> prefixSymbol; // else prefixLabel is drawn
     QString prefixLabel;
+    // The texts below are as one line shows them (look::shownLine()): a
+    // selector list of thousands of characters is cut, in the model only.
     QString displayName;
-    QString selector;    // whole, as written: what a cut name shows in its tooltip
+    QString selector;    // as written: what a cut name shows in its tooltip
     int indentLevel = 0; // the selector's own, without the column's extra
     // The media condition for the badge; empty: no badge.
     QString mediaBadge;

@@ -3,6 +3,7 @@
 #include "CanvasController.h"
 
 #include "look/Palette.h"
+#include "look/TextFields.h"
 #include "platform/FocusReasons.h"
 
 #include <QAbstractScrollArea>
@@ -50,6 +51,7 @@ bool CardRenameField::sync(const std::optional<RulesetId> &shownEdit, const QFon
     const RulesetId id = *shownEdit;
     auto *editor = new QLineEdit(m_column->viewport());
     editor->setObjectName(u"selectorEditor"_qs);
+    velorin::look::holdWholeText(editor);
     editor->setFrame(false);
     editor->setTextMargins(0, 0, 0, 0);
     editor->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 #include "ComboBox.h"
 
+#include "look/TextFields.h"
+
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,7 +13,12 @@ ComboBox::ComboBox(const QStringList &options, const QString &text, const std::o
     : QComboBox(parent)
 {
     addItems(options);
+    // The sheets give the box its width; measuring every choice for a size
+    // hint would lay out each selector of the file, however long.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
     setEditable(true);
+    velorin::look::holdWholeText(lineEdit());
     // Return takes the sheet's default button; it never adds a choice.
     setInsertPolicy(QComboBox::NoInsert);
     if (QCompleter *completer = this->completer())

@@ -5,6 +5,7 @@
 #include "look/Fonts.h"
 #include "platform/MainQueue.h"
 #include "look/Palette.h"
+#include "look/TextFields.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -113,6 +114,7 @@ void labelField(QLabel *caption, QWidget *field)
 QLineEdit *monospacedField(const QString &placeholder, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
+    velorin::look::holdWholeText(field);
     field->setPlaceholderText(placeholder);
     field->setFont(velorin::look::monospaceFont(13));
     return field;

@@ -2,6 +2,7 @@
 
 #include "platform/FocusReasons.h"
 #include "platform/MainQueue.h"
+#include "look/TextFields.h"
 
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -14,6 +15,7 @@ using platform::leavesField;
 ToolbarTextField::ToolbarTextField(const QString &placeholder, QWidget *parent)
     : QLineEdit(parent)
 {
+    velorin::look::holdWholeText(this);
     setPlaceholderText(placeholder);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(12);

@@ -4,12 +4,11 @@
 
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
+#include "look/TextFields.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListWidget>
-
-#include <limits>
 
 namespace velorin::properties {
 
@@ -22,10 +21,7 @@ constexpr int maximumSuggestions = 12;
 AutocompleteField::AutocompleteField(QWidget *parent)
     : QLineEdit(parent)
 {
-    // A line edit cuts its text at 32,767 characters unless told otherwise,
-    // and a value (an inlined font or image) can be megabytes: editing it
-    // must not shorten it.
-    setMaxLength(std::numeric_limits<int>::max());
+    velorin::look::holdWholeText(this);
     connect(this, &QLineEdit::textChanged, this, &AutocompleteField::textDidChange);
 }
 

@@ -103,7 +103,7 @@ void MediaQueryRow::setRuleset(const model::CSSRulesetPtr &ruleset)
 
 QString MediaQueryRow::shownQuery() const
 {
-    return m_query->text();
+    return m_query->shownText();
 }
 
 void MediaQueryRow::refresh()
@@ -111,7 +111,7 @@ void MediaQueryRow::refresh()
     const model::CSSRulesetPtr ruleset = m_ruleset.lock();
     const bool hasQuery = ruleset && ruleset->mediaQuery() && !ruleset->mediaQuery()->isEmpty();
     m_query->setText(hasQuery ? model::stripOuterParens(*ruleset->mediaQuery()) : tr("none"));
-    const QString spoken = tr("Media query: %1").arg(m_query->text());
+    const QString spoken = tr("Media query: %1").arg(m_query->shownText());
     if (accessibleName() != spoken)
         setAccessibleName(spoken);
     m_query->setItalic(!hasQuery);

@@ -10,6 +10,7 @@
 #include "workspace/Workspace.h"
 #include "look/Palette.h"
 #include "look/Fonts.h"
+#include "look/TextFields.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -49,6 +50,7 @@ public:
         , m_controller(controller)
         , m_title(title)
     {
+        velorin::look::holdWholeText(this);
     }
 
 protected:
@@ -261,7 +263,7 @@ void PropertyEditorView::focusSelectorField()
     // Also when the field has closed meanwhile: a hidden field takes nothing.
     if (m_selectorField->isVisible()) {
         m_selectorField->setFocus(Qt::OtherFocusReason);
-        m_selectorField->selectAll();
+        velorin::look::selectWholeText(m_selectorField);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "VariablePickerPopup.h"
 
 #include "look/Contrast.h"
+#include "look/TextFields.h"
 #include "model/AppPreferences.h"
 #include "model/CSSPropertyDatabase.h"
 #include "model/Color.h"
@@ -242,7 +243,7 @@ void PropertyRowView::focusField(PropertyField field)
     if (!target || !m_editing)
         return;
     target->setFocus(Qt::OtherFocusReason);
-    target->selectAll();
+    velorin::look::selectWholeText(target);
 }
 
 void PropertyRowView::fieldEdited()

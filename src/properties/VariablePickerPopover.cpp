@@ -8,6 +8,7 @@
 #include "look/Palette.h"
 #include "look/Fonts.h"
 #include "look/ShownText.h"
+#include "look/TextFields.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -190,6 +191,7 @@ VariablePickerPopover::VariablePickerPopover(QList<VariableChoice> variables, st
     searchLayout->setSpacing(4);
     searchLayout->addWidget(new SearchGlyph(searchBox));
     m_search = new QLineEdit(searchBox);
+    velorin::look::holdWholeText(m_search);
     m_search->setFrame(false);
     m_search->setPlaceholderText(tr("Filter"));
     m_search->setAccessibleName(tr("Filter Variables"));

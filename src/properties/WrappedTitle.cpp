@@ -2,6 +2,8 @@
 
 #include "PanelAccessibility.h"
 
+#include "look/ShownText.h"
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -39,7 +41,10 @@ void WrappedTitle::setText(const QString &text)
     if (m_text == text)
         return;
     m_text = text;
-    setAccessibleName(text);
+    // Laying out a whole selector list of thousands of characters would
+    // cost every resize and paint; only what a few lines can show is.
+    m_shown = velorin::look::shownLine(text);
+    setAccessibleName(m_shown);
     updateGeometry();
     update();
 }
@@ -54,9 +59,9 @@ void WrappedTitle::setRenamable(bool renamable)
 
 int WrappedTitle::lineCount(int width) const
 {
-    if (m_text.isEmpty() || width <= 0)
+    if (m_shown.isEmpty() || width <= 0)
         return 1;
-    QTextLayout layout(m_text, font());
+    QTextLayout layout(m_shown, font());
     layout.setTextOption(wrapping());
     layout.beginLayout();
     int lines = 0;
@@ -73,9 +78,9 @@ int WrappedTitle::lineCount(int width) const
 
 bool WrappedTitle::isCut() const
 {
-    if (m_text.isEmpty() || width() <= 0)
+    if (m_shown.isEmpty() || width() <= 0)
         return false;
-    QTextLayout layout(m_text, font());
+    QTextLayout layout(m_shown, font());
     layout.setTextOption(wrapping());
     layout.beginLayout();
     int end = 0;
@@ -87,7 +92,7 @@ bool WrappedTitle::isCut() const
         end = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    return end < m_text.size();
+    return end < m_shown.size() || velorin::look::isCutForShowing(m_text);
 }
 
 int WrappedTitle::heightForWidth(int width) const
@@ -97,7 +102,7 @@ int WrappedTitle::heightForWidth(int width) const
 
 QSize WrappedTitle::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().lineSpacing()};
+    return {fontMetrics().horizontalAdvance(m_shown), fontMetrics().lineSpacing()};
 }
 
 QSize WrappedTitle::minimumSizeHint() const
@@ -109,7 +114,7 @@ bool WrappedTitle::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         if (isCut())
-            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), m_text, this, rect());
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), m_shown, this, rect());
         else
             QToolTip::hideText();
         return true;
@@ -167,7 +172,7 @@ void WrappedTitle::paintEvent(QPaintEvent *)
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
     }
     painter.setPen(palette().color(QPalette::WindowText));
-    QTextLayout layout(m_text, font());
+    QTextLayout layout(m_shown, font());
     layout.setTextOption(wrapping());
     layout.beginLayout();
     qreal y = 0;
@@ -185,13 +190,12 @@ void WrappedTitle::paintEvent(QPaintEvent *)
     if (lines.isEmpty())
         return;
     const QTextLine last = lines.last();
-    const bool cut = last.textStart() + last.textLength() < m_text.size();
+    const bool cut = last.textStart() + last.textLength() < m_shown.size();
     for (qsizetype i = 0; i < lines.size() - (cut ? 1 : 0); ++i)
         lines[i].draw(&painter, QPointF(0, 0));
     if (cut) {
         // The last line shows the rest of the text, ended with an ellipsis.
-        QString rest = m_text.mid(last.textStart());
-        rest.replace(u'\n', u' ');
+        const QString rest = m_shown.mid(last.textStart());
         painter.setFont(font());
         painter.drawText(QRectF(0, last.y(), width(), fontMetrics().lineSpacing()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

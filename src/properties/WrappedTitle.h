@@ -7,8 +7,9 @@ namespace velorin::properties {
 // A title of up to a few lines that wraps between words where it can and
 // anywhere else where it must (a selector such as ".nav>.item,.nav>.link"
 // has no spaces), so that it never widens its column. Text beyond the last
-// line is cut with an ellipsis and read whole in a tooltip; assistive
-// technology reads the whole text.
+// line is cut with an ellipsis and read in a tooltip; assistive technology
+// reads it too. A text of thousands of characters is shown, read and laid
+// out only as far as a few lines can show it.
 //
 // A renamable title (the selector of the one ruleset shown) is a button to
 // assistive technology, named by its text, that starts the rename; when it
@@ -52,6 +53,7 @@ private:
     int lineCount(int width) const;
 
     QString m_text;
+    QString m_shown; // m_text as one line shows it, bounded in length
     int m_maximumLines;
     bool m_renamable = false;
 };

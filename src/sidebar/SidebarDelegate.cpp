@@ -5,6 +5,7 @@
 #include "SidebarTreeView.h"
 
 #include "platform/FocusReasons.h"
+#include "look/TextFields.h"
 
 #include <QAbstractItemView>
 #include <QFocusEvent>
@@ -213,6 +214,7 @@ QWidget *SidebarDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
                                        const QModelIndex &index) const
 {
     auto *editor = new QLineEdit(parent);
+    velorin::look::holdWholeText(editor);
     editor->setFrame(false);
     editor->setAutoFillBackground(true);
     editor->setFont(fontOfPixels(option.font, nameFontPixels));

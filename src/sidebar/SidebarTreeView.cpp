@@ -132,6 +132,11 @@ QItemSelectionModel::SelectionFlags SidebarTreeView::selectionCommand(const QMod
     // selected file either.
     if (index.isValid() && !(index.flags() & Qt::ItemIsSelectable))
         return QItemSelectionModel::NoUpdate;
+    // The view makes a row's rename field current when the field takes the
+    // keyboard from it; renaming a row (from its menu, say) must not select
+    // that row and switch the window to its file.
+    if (!event && index.isValid() && isPersistentEditorOpen(index))
+        return QItemSelectionModel::NoUpdate;
     return QTreeView::selectionCommand(index, event);
 }
 

@@ -1,5 +1,7 @@
 #include "WidgetAlerts.h"
 
+#include "look/ShownText.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -46,6 +48,8 @@ class tst_WidgetAlerts : public QObject
 private Q_SLOTS:
     void textsAreShownAsWritten_data();
     void textsAreShownAsWritten();
+    void longTextsAreShownCut_data();
+    void longTextsAreShownCut();
     void returnAnswers_data();
     void returnAnswers();
     void altLetterAnswers_data();
@@ -104,6 +108,59 @@ void tst_WidgetAlerts::textsAreShownAsWritten()
     QCOMPARE(otherTexts, QStringList());
     QVERIFY2(plainTexts.contains(message), qPrintable(plainTexts.join(u'|')));
     QVERIFY2(plainTexts.contains(informativeText), qPrintable(plainTexts.join(u'|')));
+}
+
+void tst_WidgetAlerts::longTextsAreShownCut_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("informativeText");
+    QTest::addColumn<QString>("shownMessage");
+    QTest::addColumn<QString>("shownInformativeText");
+
+    // A value of 2 MB (an inlined image) and a selector list of 40,000
+    // characters, as a message might name them.
+    const QString value = u"url(data:image/png;base64,"_qs + u"QUJD"_qs.repeated(512 * 1024) + u')';
+    const QString selectors = u".item, "_qs.repeated(5700);
+    const auto cut = [](const QString &text) { return text.left(look::shownTextLimit) + QChar(0x2026); };
+    QTest::newRow("a value in the message")
+        << (u"\""_qs + value + u"\" cannot be used."_qs) << u"Nothing was changed."_qs << cut(u"\""_qs + value)
+        << u"Nothing was changed."_qs;
+    QTest::newRow("a selector on one line of several")
+        << u"2 rulesets could not be renamed."_qs << (u".a: taken\n"_qs + selectors + u": taken\n.b: taken"_qs)
+        << u"2 rulesets could not be renamed."_qs << (u".a: taken\n"_qs + cut(selectors) + u"\n.b: taken"_qs);
+}
+
+// A message naming a megabyte value or a long selector list shows each of
+// its lines cut to what a line can show, so the box comes up at once.
+void tst_WidgetAlerts::longTextsAreShownCut()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, informativeText);
+    QFETCH(QString, shownMessage);
+    QFETCH(QString, shownInformativeText);
+
+    platform::AlertRequest request;
+    request.message = message;
+    request.informativeText = informativeText;
+    request.buttons = {{QStringLiteral("OK"), platform::AlertButton::Role::Default}};
+
+    QStringList texts;
+    bool answered = false;
+    const std::optional<qsizetype> answer = runAnswered(
+        request,
+        [&](QMessageBox *box) {
+            for (const QLabel *label : box->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty())
+                    texts.append(label->text());
+            }
+            QTest::keyClick(box, Qt::Key_Return);
+        },
+        &answered);
+
+    QVERIFY(answered);
+    QCOMPARE(answer, std::optional<qsizetype>(0));
+    QVERIFY2(texts.contains(shownMessage), qPrintable(texts.join(u'|').left(3000)));
+    QVERIFY2(texts.contains(shownInformativeText), qPrintable(texts.join(u'|').left(3000)));
 }
 
 void tst_WidgetAlerts::returnAnswers_data()

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace velorin::canvas;
 
 namespace {
@@ -33,7 +35,12 @@ struct SheetOnScreen
     QDialog *sheet = nullptr;
 };
 
+// A text field of one of the sheets.
+enum class SheetField { RulesetSelector, RulesetMediaQuery, VariableName, VariableValue, MediaCondition };
+
 } // namespace
+
+Q_DECLARE_METATYPE(SheetField)
 
 class tst_CanvasSheets : public QObject
 {
@@ -50,6 +57,9 @@ private Q_SLOTS:
     void newVariableWithoutRulesets();
 
     void mediaQuerySheet();
+
+    void longTextsReachThePresenterWhole_data();
+    void longTextsReachThePresenterWhole();
 
     void comboBox();
 };
@@ -222,6 +232,74 @@ void tst_CanvasSheets::mediaQuerySheet()
 
     MediaQuerySheet editing(true, {}, nullptr);
     QCOMPARE(editing.windowTitle(), u"Edit Media Query"_qs);
+}
+
+void tst_CanvasSheets::longTextsReachThePresenterWhole_data()
+{
+    QTest::addColumn<SheetField>("field");
+    QTest::addColumn<QString>("text"); // the presenter's, longer than 32,767 characters
+    QTest::addColumn<QString>("typed");
+
+    const QString selectors = u".item, "_qs.repeated(6000) + u".last"_qs;
+    const QString condition = u"(min-width: 1px)"_qs + u" and (min-width: 2px)"_qs.repeated(2000);
+    QTest::newRow("new ruleset, selector") << SheetField::RulesetSelector << selectors << u", .x"_qs;
+    QTest::newRow("new ruleset, media query") << SheetField::RulesetMediaQuery << condition << u" and print"_qs;
+    QTest::newRow("new variable, name") << SheetField::VariableName << (u"--"_qs + u"a"_qs.repeated(40000)) << u"b"_qs;
+    QTest::newRow("new variable, value") << SheetField::VariableValue << (u"url(data:,"_qs + u"A"_qs.repeated(40000))
+                                         << u")"_qs;
+    QTest::newRow("media query sheet") << SheetField::MediaCondition << condition << u" and print"_qs;
+}
+
+// What the presenter gave a field, typed on at its end, comes back whole.
+void tst_CanvasSheets::longTextsReachThePresenterWhole()
+{
+    QFETCH(SheetField, field);
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+
+    SheetOnScreen screen([field](QWidget *parent) -> QDialog * {
+        switch (field) {
+        case SheetField::RulesetSelector:
+        case SheetField::RulesetMediaQuery:
+            return new NewRulesetSheet({}, parent);
+        case SheetField::VariableName:
+        case SheetField::VariableValue:
+            return new NewVariableSheet({u":root"_qs}, parent);
+        case SheetField::MediaCondition:
+            break;
+        }
+        return new MediaQuerySheet(true, {}, parent);
+    });
+    QVERIFY(screen.ready());
+    QLineEdit *edit = nullptr;
+    std::unique_ptr<QSignalSpy> edited;
+    if (auto *rulesetSheet = qobject_cast<NewRulesetSheet *>(screen.sheet)) {
+        const bool selector = field == SheetField::RulesetSelector;
+        rulesetSheet->setTexts(selector ? text : QString(), selector ? QString() : text);
+        edit = selector ? rulesetSheet->selectorField() : rulesetSheet->mediaQueryBox()->lineEdit();
+        edited = selector ? std::make_unique<QSignalSpy>(rulesetSheet, &NewRulesetSheet::selectorEdited)
+                          : std::make_unique<QSignalSpy>(rulesetSheet, &NewRulesetSheet::mediaQueryEdited);
+    } else if (auto *variableSheet = qobject_cast<NewVariableSheet *>(screen.sheet)) {
+        const bool name = field == SheetField::VariableName;
+        variableSheet->setTexts(name ? text : u"--n"_qs, name ? u"1px"_qs : text, u":root"_qs);
+        edit = name ? variableSheet->nameField() : variableSheet->valueField();
+        edited = name ? std::make_unique<QSignalSpy>(variableSheet, &NewVariableSheet::nameEdited)
+                      : std::make_unique<QSignalSpy>(variableSheet, &NewVariableSheet::valueEdited);
+    } else {
+        auto *sheet = static_cast<MediaQuerySheet *>(screen.sheet);
+        sheet->setText(text);
+        edit = sheet->conditionBox()->lineEdit();
+        edited = std::make_unique<QSignalSpy>(sheet, &MediaQuerySheet::textEdited);
+    }
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), text);
+
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, typed);
+    QVERIFY(!edited->isEmpty());
+    QCOMPARE(edited->last().first().toString(), text + typed);
 }
 
 void tst_CanvasSheets::comboBox()

@@ -10,7 +10,12 @@
 
 #include "model/AppPreferences.h"
 
+#include "look/ShownText.h"
+
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -58,6 +63,16 @@ QStringList texts(const QMenu *menu)
     return out;
 }
 
+// A selector list longer than a line edit holds unless told otherwise
+// (32,767 characters): ".item-0, .item-1, ..." of about 40,000.
+QString longSelectorList()
+{
+    QStringList parts;
+    for (int i = 0; parts.join(u", ").size() < 40000; ++i)
+        parts.append(u".item-%1"_qs.arg(i));
+    return parts.join(u", "_qs);
+}
+
 QByteArray manyRulesets(int count)
 {
     QByteArray css;
@@ -91,6 +106,7 @@ private Q_SLOTS:
     void inlineRename();
     void editMovedToAnotherCardCommitsNothingThere();
     void refusedTextKeepsTheFieldOpen();
+    void aLongSelectorIsShownCutAndRenamedWhole();
 
     void contextMenu_data();
     void contextMenu();
@@ -444,6 +460,61 @@ void tst_CardView::refusedTextKeepsTheFieldOpen()
     QVERIFY(letOneTurnPass());
     QCOMPARE(screen.column()->selectorEditor(), editor);
     QCOMPARE(fixture.describe(), u"A B"_qs);
+}
+
+// A card whose selector list and media condition run to 40,000 characters
+// each is drawn, read and tipped with a line's worth of them; its rename
+// field holds the whole list, and a rename keeps every character it did not
+// touch, in the model and in the saved file.
+void tst_CardView::aLongSelectorIsShownCutAndRenamedWhole()
+{
+    const QString selector = longSelectorList();
+    const QString condition = u"(min-width: 1px)"_qs + u" and (min-width: 2px)"_qs.repeated(2000);
+    CanvasFixture fixture(("A{} @media " + condition + " { " + selector + "{color:red} }").toUtf8());
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
+    QVERIFY(screen.ready());
+    const RulesetId id = fixture.idOf(selector);
+    const qsizetype bound = velorin::look::shownTextLimit + 1; // the ellipsis
+
+    QAccessibleInterface *column = QAccessible::queryAccessibleInterface(screen.column());
+    QVERIFY(column);
+    QString spoken;
+    for (int i = 0; i < column->childCount(); ++i) {
+        if (const QString name = column->child(i)->text(QAccessible::Name); name.startsWith(u".item-0"))
+            spoken = name;
+    }
+    QVERIFY(spoken.contains(u"@media min-width: 1px"));
+    QVERIFY(spoken.size() <= 2 * bound + 10);
+
+    const QPoint at = screen.column()->cardBodyRect(id).center();
+    QHelpEvent help(QEvent::ToolTip, at, screen.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(screen.viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().startsWith(u".item-0, .item-1"));
+    QVERIFY(QToolTip::text().size() <= 2 * bound + 1);
+    QToolTip::hideText();
+
+    fixture.focus(selector);
+    fixture.controller->beginRenameRuleset(id);
+    QTRY_VERIFY(screen.column()->selectorEditor() && screen.column()->selectorEditor()->hasFocus());
+    QLineEdit *editor = screen.column()->selectorEditor();
+    QCOMPARE(editor->text(), selector);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, u", .last"_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!screen.column()->selectorEditor());
+    const QString renamed = selector + u", .last"_qs;
+    QVERIFY(fixture.named(renamed));
+    QCOMPARE(fixture.named(renamed)->mediaQuery(), std::optional<QString>(condition));
+
+    const std::optional<QString> failed = fixture.file()->save();
+    QVERIFY2(!failed, qPrintable(failed.value_or(QString())));
+    QFile saved(fixture.path(u"site.css"_qs));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(saved.readAll());
+    QVERIFY(written.contains(renamed + u" {"_qs) || written.contains(renamed + u'{'));
+    QVERIFY(written.contains(condition));
 }
 
 void tst_CardView::contextMenu_data()

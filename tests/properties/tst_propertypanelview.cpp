@@ -90,6 +90,16 @@ struct ShownPanel : test::ShownPanel
     }
 };
 
+// A selector list longer than a line edit holds unless told otherwise
+// (32,767 characters): ".item-0, .item-1, ..." of about 40,000.
+QString longSelectorList()
+{
+    QStringList parts;
+    for (int i = 0; parts.join(u", ").size() < 40000; ++i)
+        parts.append(QStringLiteral(".item-%1").arg(i));
+    return parts.join(QStringLiteral(", "));
+}
+
 QString manyDeclarations(int count)
 {
     QString css = QStringLiteral(".long{");
@@ -116,6 +126,7 @@ private Q_SLOTS:
     void mixedRows();
     void aLongSelectorTakesThreeLines();
     void aLongValueIsShownCutAndKeptWhole();
+    void aLongSelectorIsShownCutAndRenamedWhole();
 
     void typeTabEscapeAndClickElsewhere();
     void anotherRowsClickEndsTheEdit();
@@ -264,6 +275,10 @@ void tst_PropertyPanelView::aLongValueIsShownCutAndKeptWhole()
     // The field that edits it holds all of it.
     QVERIFY(panel.clickValue(u"background-image"));
     QCOMPARE(row->valueField()->text(), value);
+    // All of it selected, the caret at its end, so typing replaces it.
+    QCOMPARE(row->valueField()->selectionStart(), 0);
+    QCOMPARE(row->valueField()->selectionLength(), value.size());
+    QCOMPARE(row->valueField()->cursorPosition(), value.size());
     panel.key(Qt::Key_Escape);
     if (row->isEditing()) // the first one closed the suggestions
         panel.key(Qt::Key_Escape);
@@ -288,6 +303,64 @@ void tst_PropertyPanelView::aLongValueIsShownCutAndKeptWhole()
     const QString written = QString::fromUtf8(saved.readAll());
     QVERIFY(written.contains(value + u';'));
     QVERIFY(written.contains(QStringLiteral("blue")));
+}
+
+// A selector list and a media condition of 40,000 characters each: the
+// header, the media row, their tooltips and accessible names show a line's
+// worth; the selector field holds all of it, and a rename keeps every
+// character it did not touch, in the model and in the saved file.
+void tst_PropertyPanelView::aLongSelectorIsShownCutAndRenamedWhole()
+{
+    const QString selector = longSelectorList();
+    const QString condition =
+        QStringLiteral("(min-width: 1px)") + QStringLiteral(" and (min-width: 2px)").repeated(2000);
+    QVERIFY(selector.size() > 32767 && condition.size() > 32767);
+    ShownPanel panel("@media " + condition + " { " + selector + "{color:red} } .b{x:1}", {0}, 0);
+    QVERIFY(panel.show());
+    const qsizetype bound = velorin::look::shownTextLimit + 1; // the ellipsis
+
+    properties::WrappedTitle *title = panel.view->title();
+    QCOMPARE(title->text(), selector);
+    QVERIFY(title->isCut());
+    QVERIFY(title->sizeHint().width() < 100 * bound);
+    QVERIFY(title->accessibleName().size() <= bound);
+    QVERIFY(title->accessibleName().startsWith(QStringLiteral(".item-0, .item-1")));
+    QHelpEvent help(QEvent::ToolTip, title->rect().center(), title->mapToGlobal(title->rect().center()));
+    QApplication::sendEvent(title, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().size() <= bound);
+    QVERIFY(QToolTip::text().startsWith(QStringLiteral(".item-0, .item-1")));
+    QToolTip::hideText();
+
+    properties::MediaQueryRow *media = panel.list()->mediaQueryRow();
+    QVERIFY(media->shownQuery().size() <= bound);
+    QVERIFY(media->shownQuery().startsWith(QStringLiteral("min-width: 1px")));
+    QVERIFY(media->accessibleName().size() <= bound + 20);
+
+    // Renamed at its end: the field holds the whole list.
+    QTest::mouseClick(title, Qt::LeftButton);
+    QLineEdit *field = panel.view->selectorField();
+    QTRY_VERIFY(field->hasFocus());
+    QCOMPARE(field->text(), selector);
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, ", .last");
+    QTest::keyClick(field, Qt::Key_Return);
+    const QString renamed = selector + QStringLiteral(", .last");
+    QCOMPARE(panel.file->rulesets().at(0)->selector(), renamed);
+    QCOMPARE(panel.file->rulesets().at(0)->mediaQuery(), std::optional<QString>(condition));
+    QTRY_COMPARE(title->text(), renamed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.css"));
+    panel.file->setUrl(QUrl::fromLocalFile(path));
+    const std::optional<QString> failed = panel.file->save();
+    QVERIFY2(!failed, qPrintable(failed.value_or(QString())));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(saved.readAll());
+    QVERIFY(written.contains(renamed + QStringLiteral(" {")) || written.contains(renamed + u'{'));
+    QVERIFY(written.contains(condition));
 }
 
 void tst_PropertyPanelView::typeTabEscapeAndClickElsewhere()

@@ -1,5 +1,7 @@
 #include "SidebarViewFixture.h"
 
+#include <QFileInfo>
+
 class tst_SidebarRenaming : public SidebarViewFixture
 {
     Q_OBJECT
@@ -8,6 +10,8 @@ private Q_SLOTS:
     void clickOnTheSelectedNameRenames();
     void renameFile_data();
     void renameFile();
+    void renameFromTheMenuKeepsTheSelection_data();
+    void renameFromTheMenuKeepsTheSelection();
     void renameEndsWhenTheFieldIsLeft_data();
     void renameEndsWhenTheFieldIsLeft();
     void renameKeepsTheTypedTextWhenTheRowUpdates();
@@ -86,6 +90,54 @@ void tst_SidebarRenaming::renameFile()
     QVERIFY(!sidebar.view->controller()->isRenaming(after));
     QCOMPARE(sidebar.folder.workspace->selectedFile(), file);
     QCOMPARE(sidebar.tree()->selectionModel()->selectedRows(), QModelIndexList{after});
+}
+
+// The menu of a row that is not selected renames that row's file; the window
+// goes on showing the file and ruleset it showed, while the field is open
+// and after it closes.
+void tst_SidebarRenaming::renameFromTheMenuKeepsTheSelection_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Return renames") << int(Qt::Key_Return) << QStringLiteral("sub/renamed.css");
+    QTest::newRow("Escape keeps the name") << int(Qt::Key_Escape) << QStringLiteral("sub/b.css");
+}
+
+void tst_SidebarRenaming::renameFromTheMenuKeepsTheSelection()
+{
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    ShownSidebar sidebar;
+    QVERIFY(sidebar.show({{QStringLiteral("a.css"), styles}, {QStringLiteral("sub/b.css"), styles}}));
+    QVERIFY(sidebar.activate());
+    auto &workspace = *sidebar.folder.workspace;
+    const CSSFilePtr a = sidebar.folder.file(QStringLiteral("a.css"));
+    const CSSFilePtr b = sidebar.folder.file(QStringLiteral("sub/b.css"));
+    QCOMPARE(workspace.selectedFile(), a);
+    workspace.setSelectedRuleset(a->rulesets().first());
+    // The keyboard is in the list, as after a click on a's row.
+    sidebar.tree()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(sidebar.tree()->hasFocus());
+    const auto shownAsBefore = [&] {
+        return workspace.selectedFile() == a && workspace.selectedRuleset() == a->rulesets().first()
+            && sidebar.tree()->selectionModel()->selectedRows()
+            == QModelIndexList{sidebar.row(QStringLiteral("a.css"))};
+    };
+
+    QVERIFY(sidebar.trigger(sidebar.row(QStringLiteral("sub/b.css")), QStringLiteral("Rename…")));
+    QLineEdit *field = sidebar.renameField(sidebar.row(QStringLiteral("sub/b.css")));
+    QVERIFY(field);
+    QTRY_VERIFY(field->hasFocus());
+    QVERIFY(shownAsBefore());
+
+    field->setText(QStringLiteral("renamed"));
+    QTest::keyClick(field, Qt::Key(key));
+    QVERIFY(letOneTurnPass());
+    QVERIFY(QFile::exists(sidebar.folder.path(expected)));
+    QCOMPARE(b->name(), QFileInfo(expected).fileName());
+    QVERIFY(!sidebar.view->controller()->isRenaming(sidebar.row(expected)));
+    QVERIFY(shownAsBefore());
 }
 
 void tst_SidebarRenaming::renameEndsWhenTheFieldIsLeft_data()

@@ -1,5 +1,7 @@
 #include "ShownText.h"
 
+#include <algorithm>
+
 namespace velorin::look {
 
 QString shownLine(QStringView text)
@@ -20,6 +22,21 @@ QString shownLine(QStringView text)
     if (kept < text.size())
         line += QChar(0x2026);
     return line;
+}
+
+QString shownLines(QStringView text)
+{
+    QString lines;
+    lines.reserve(std::min(text.size(), shownTextLimit + 1));
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = text.indexOf(u'\n', start);
+        lines += shownLine(text.sliced(start, (end < 0 ? text.size() : end) - start));
+        if (end < 0)
+            return lines;
+        lines += u'\n';
+        start = end + 1;
+    }
 }
 
 } // namespace velorin::look

@@ -23,4 +23,9 @@ inline bool isCutForShowing(QStringView text)
 // the text's length.
 QString shownLine(QStringView text);
 
+// text as a view of several lines shows it (a message naming a selector or
+// a value): its lines kept, each as shownLine() shows one. Takes time
+// bounded by the limit per line.
+QString shownLines(QStringView text);
+
 } // namespace velorin::look

@@ -1,0 +1,18 @@
+#pragma once
+
+class QLineEdit;
+
+namespace velorin::look {
+
+// Lets field hold a text of any length. A line edit cuts what it is given
+// at 32,767 characters unless told otherwise, and a selector, a media query
+// or a value (an inlined font or image) can be far longer: a field that
+// edits what the user wrote must never shorten it.
+void holdWholeText(QLineEdit *field);
+
+// Selects the whole text of field, the caret at its end, as selectAll()
+// does, but without laying the text out again, which selectAll() does and
+// which costs a value of megabytes most of a second.
+void selectWholeText(QLineEdit *field);
+
+} // namespace velorin::look
