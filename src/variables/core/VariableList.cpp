@@ -77,10 +77,36 @@ bool matchesSearch(const VariableEntry &entry, QStringView query)
 VariableLists deriveVariableLists(const model::CSSRulesetList &rulesets, QStringView searchText,
                                   const QSet<canvas::RulesetId> &collapsedGroups)
 {
-    const Query query(platform::trimmedSpaces(searchText));
+    return VariableListDerivation(rulesets, searchText.toString(), collapsedGroups).derive();
+}
+
+void appendVariableLists(VariableLists &into, VariableLists part)
+{
+    into.entryCount += part.entryCount;
+    if (into.filteredGroups.isEmpty() && into.filteredEntries.isEmpty()) {
+        into.filteredGroups = std::move(part.filteredGroups);
+        into.filteredEntries = std::move(part.filteredEntries);
+        return;
+    }
+    into.filteredGroups.append(std::move(part.filteredGroups));
+    into.filteredEntries.append(std::move(part.filteredEntries));
+}
+
+VariableListDerivation::VariableListDerivation(model::CSSRulesetList rulesets, QString searchText,
+                                               QSet<canvas::RulesetId> collapsedGroups)
+    : m_rulesets(std::move(rulesets))
+    , m_searchText(std::move(searchText))
+    , m_collapsedGroups(std::move(collapsedGroups))
+{
+}
+
+VariableLists VariableListDerivation::derive(QDeadlineTimer deadline)
+{
+    const Query query(platform::trimmedSpaces(m_searchText));
     VariableLists lists;
-    for (const CSSRulesetPtr &ruleset : rulesets) {
-        const bool collapsed = collapsedGroups.contains(ruleset->id());
+    while (m_next < m_rulesets.size()) {
+        const CSSRulesetPtr &ruleset = m_rulesets[m_next++];
+        const bool collapsed = m_collapsedGroups.contains(ruleset->id());
         VarGroup group;
         for (const CSSProperty &property : ruleset->customProperties()) {
             ++lists.entryCount;
@@ -90,14 +116,16 @@ VariableLists deriveVariableLists(const model::CSSRulesetList &rulesets, QString
             ++group.totalCount;
             if (collapsed)
                 continue;
-            group.items.append({lists.filteredEntries.size(), entry});
+            group.items.append({m_flatCount++, entry});
             lists.filteredEntries.append(std::move(entry));
         }
-        if (group.totalCount == 0)
-            continue;
-        group.id = ruleset->id();
-        group.selector = ruleset->selector();
-        lists.filteredGroups.append(std::move(group));
+        if (group.totalCount > 0) {
+            group.id = ruleset->id();
+            group.selector = ruleset->selector();
+            lists.filteredGroups.append(std::move(group));
+        }
+        if (deadline.hasExpired())
+            break;
     }
     return lists;
 }

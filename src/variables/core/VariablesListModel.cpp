@@ -16,11 +16,11 @@ namespace {
 // Below this many rows, what the model holds is freed where it is let go.
 constexpr qsizetype releasedInBackgroundFrom = 20000;
 
-// Whether two derivations show the same rows: the same groups with the same
-// items in the same order, and the same no-matches line.
-bool sameShape(const VariableLists &a, const VariableLists &b)
+// Whether the groups of a are the first groups of b, with the same items in
+// the same order.
+bool sameFirstGroups(const VariableLists &a, const VariableLists &b)
 {
-    if (a.filteredGroups.size() != b.filteredGroups.size() || a.filteredEntries.size() != b.filteredEntries.size())
+    if (a.filteredGroups.size() > b.filteredGroups.size() || a.filteredEntries.size() > b.filteredEntries.size())
         return false;
     for (qsizetype g = 0; g < a.filteredGroups.size(); ++g) {
         const VarGroup &x = a.filteredGroups[g];
@@ -42,6 +42,18 @@ VariablesListModel::VariablesListModel(QObject *parent)
 {
 }
 
+void releaseVariableLists(VariableLists lists)
+{
+    if (lists.filteredEntries.size() + lists.filteredGroups.size() < releasedInBackgroundFrom)
+        return;
+    // The texts are the entries' own copies, which nothing else shares.
+    platform::backgroundPool().start([held = std::make_shared<VariableLists>(std::move(lists))]() mutable {
+        platform::giveWayToMainThread();
+        held.reset();
+        platform::returnFreedMemory();
+    });
+}
+
 void VariablesListModel::release()
 {
     struct Held
@@ -55,6 +67,7 @@ void VariablesListModel::release()
     auto held = std::make_shared<Held>(Held{std::exchange(m_lists, {}), std::exchange(m_rows, {}),
                                             std::exchange(m_rowOfVariable, {}), std::exchange(m_rowOfFlat, {})});
     m_query.clear();
+    m_complete = true;
     endResetModel();
     if (held->rows.size() < releasedInBackgroundFrom)
         return;
@@ -66,20 +79,36 @@ void VariablesListModel::release()
     });
 }
 
-void VariablesListModel::setLists(VariableLists lists, const QString &query)
+bool VariablesListModel::showsNoMatches() const
 {
-    const bool noMatches = !query.isEmpty() && lists.filteredEntries.isEmpty();
+    return m_complete && !m_query.isEmpty() && m_lists.filteredEntries.isEmpty();
+}
+
+void VariablesListModel::setLists(VariableLists lists, const QString &query, Completeness completeness)
+{
+    const bool complete = completeness == Completeness::Complete;
+    const bool noMatches = complete && !query.isEmpty() && lists.filteredEntries.isEmpty();
     const bool hadNoMatches = !m_rows.isEmpty() && m_rows.last().kind == Kind::NoMatches;
-    if (sameShape(m_lists, lists) && noMatches == hadNoMatches && !m_rows.isEmpty()) {
+    // The rows held stay when they begin the new ones; a no-matches line
+    // only when the new list ends with it too, after the same groups.
+    const bool keepsRows = !m_rows.isEmpty() && sameFirstGroups(m_lists, lists)
+        && (!hadNoMatches || (noMatches && m_lists.filteredGroups.size() == lists.filteredGroups.size()));
+    if (keepsRows) {
+        const qsizetype heldGroups = m_lists.filteredGroups.size();
+        const int heldRows = int(m_rows.size());
         m_lists = std::move(lists);
         m_query = query;
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+        m_complete = complete;
+        Q_EMIT dataChanged(index(0), index(heldRows - 1));
+        if (!hadNoMatches)
+            appendRows(heldGroups);
         return;
     }
 
     beginResetModel();
     m_lists = std::move(lists);
     m_query = query;
+    m_complete = complete;
     m_rows.clear();
     m_rowOfVariable.clear();
     m_rowOfFlat.clear();
@@ -99,6 +128,39 @@ void VariablesListModel::setLists(VariableLists lists, const QString &query)
     if (noMatches)
         m_rows.append({Kind::NoMatches, -1, -1});
     endResetModel();
+}
+
+void VariablesListModel::append(VariableLists part, Completeness completeness)
+{
+    Q_ASSERT(!m_complete);
+    const qsizetype firstGroup = m_lists.filteredGroups.size();
+    appendVariableLists(m_lists, std::move(part));
+    m_complete = completeness == Completeness::Complete;
+    appendRows(firstGroup);
+}
+
+void VariablesListModel::appendRows(qsizetype firstGroup)
+{
+    qsizetype added = showsNoMatches() ? 1 : 0;
+    for (qsizetype g = firstGroup; g < m_lists.filteredGroups.size(); ++g)
+        added += 1 + m_lists.filteredGroups[g].items.size();
+    if (added == 0)
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(added) - 1);
+    for (qsizetype g = firstGroup; g < m_lists.filteredGroups.size(); ++g) {
+        m_rows.append({Kind::Header, g, -1});
+        const QList<VarGroup::Item> &items = m_lists.filteredGroups[g].items;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const int row = int(m_rows.size());
+            m_rowOfVariable.insert(items[i].entry.propertyId, row);
+            m_rowOfFlat.append(row);
+            m_rows.append({Kind::Variable, g, i});
+        }
+    }
+    if (showsNoMatches())
+        m_rows.append({Kind::NoMatches, -1, -1});
+    endInsertRows();
 }
 
 int VariablesListModel::rowOfFlatIndex(qsizetype flatIndex) const
