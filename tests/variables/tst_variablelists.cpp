@@ -101,6 +101,8 @@ private Q_SLOTS:
     void derivedInParts();
     void modelFilledInParts_data();
     void modelFilledInParts();
+    void largeRulesetInParts_data();
+    void largeRulesetInParts();
     void modelKeepsRowsThatBeginTheNewList_data();
     void modelKeepsRowsThatBeginTheNewList();
     void groupsMatchEntries();
@@ -254,6 +256,60 @@ void tst_VariableLists::modelFilledInParts()
     QCOMPARE(describeRows(model), describeRows(whole));
     QCOMPARE(model.lists().filteredEntries, whole.lists().filteredEntries);
     QCOMPARE(model.lists().filteredGroups, whole.lists().filteredGroups);
+}
+
+void tst_VariableLists::largeRulesetInParts_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("collapsed");
+
+    QTest::newRow("all") << QString() << QStringList();
+    QTest::newRow("search") << u"-7"_qs << QStringList();
+    QTest::newRow("large group collapsed") << QString() << QStringList{u":root"_qs};
+    QTest::newRow("search and collapsed") << u"7"_qs << QStringList{u":root"_qs};
+}
+
+void tst_VariableLists::largeRulesetInParts()
+{
+    using Completeness = variables::VariablesListModel::Completeness;
+    QFETCH(QString, search);
+    QFETCH(QStringList, collapsed);
+
+    // A design-token block that one turn cannot read, between two small ones,
+    // with other declarations among its custom properties.
+    QString css = u".a{--a:1} :root{"_qs;
+    for (int i = 0; i < 2000; ++i)
+        css += u"--t-"_qs + QString::number(i) + u':' + QString::number(i) + (i % 3 == 0 ? u";color:red;"_qs : u";"_qs);
+    css += u"} .z{--z:2}"_qs;
+    test::VariablesFixture fixture(css);
+    const QSet<canvas::RulesetId> collapsedGroups = collapsedIds(fixture, collapsed);
+    const VariableLists whole = deriveVariableLists(fixture.file->rulesets(), search, collapsedGroups);
+
+    // With no time left, a part ends every few hundred declarations: the
+    // large block comes in several parts, each group continued by the next.
+    variables::VariableListDerivation derivation(fixture.file->rulesets(), search, collapsedGroups);
+    variables::VariablesListModel model;
+    QAbstractItemModelTester tester(&model);
+    model.setLists(derivation.derive(QDeadlineTimer(0)), search, Completeness::Partial);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    qsizetype parts = 1;
+    VariableLists joined = model.lists();
+    while (!derivation.isComplete()) {
+        VariableLists part = derivation.derive(QDeadlineTimer(0));
+        variables::appendVariableLists(joined, part);
+        model.append(std::move(part), derivation.isComplete() ? Completeness::Complete : Completeness::Partial);
+        ++parts;
+    }
+    QVERIFY(parts > 5);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(joined.entryCount, whole.entryCount);
+    QCOMPARE(describeGroups(joined), describeGroups(whole));
+    QCOMPARE(describeEntries(joined), describeEntries(whole));
+
+    variables::VariablesListModel wholeModel;
+    wholeModel.setLists(whole, search);
+    QCOMPARE(describeRows(model), describeRows(wholeModel));
+    QVERIFY(rowsFoundAgain(model));
 }
 
 void tst_VariableLists::modelKeepsRowsThatBeginTheNewList_data()

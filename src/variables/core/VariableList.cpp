@@ -1,5 +1,6 @@
 #include "VariableList.h"
 
+#include "model/DeclarationBlock.h"
 #include "platform/Text.h"
 
 namespace velorin::variables {
@@ -88,7 +89,19 @@ void appendVariableLists(VariableLists &into, VariableLists part)
         into.filteredEntries = std::move(part.filteredEntries);
         return;
     }
-    into.filteredGroups.append(std::move(part.filteredGroups));
+    // A ruleset is listed once, so one id in a row is one ruleset read in
+    // two parts.
+    qsizetype first = 0;
+    if (!into.filteredGroups.isEmpty() && !part.filteredGroups.isEmpty()
+        && into.filteredGroups.last().id == part.filteredGroups.first().id) {
+        VarGroup &continued = into.filteredGroups.last();
+        continued.totalCount += part.filteredGroups.first().totalCount;
+        continued.items.append(std::move(part.filteredGroups.first().items));
+        first = 1;
+    }
+    into.filteredGroups.reserve(into.filteredGroups.size() + part.filteredGroups.size() - first);
+    for (qsizetype g = first; g < part.filteredGroups.size(); ++g)
+        into.filteredGroups.append(std::move(part.filteredGroups[g]));
     into.filteredEntries.append(std::move(part.filteredEntries));
 }
 
@@ -100,15 +113,44 @@ VariableListDerivation::VariableListDerivation(model::CSSRulesetList rulesets, Q
 {
 }
 
+namespace {
+
+// Whether the declaration at index is a custom property, without making
+// strings of it when it is not.
+bool isCustomPropertyAt(const model::CSSRuleset &ruleset, qsizetype index)
+{
+    if (const model::DeclarationBlock *block = ruleset.readDeclarations()) {
+        // "-" is one byte in UTF-8 as in Latin-1.
+        const QUtf8StringView name = block->nameAt(index);
+        return model::CSSRuleset::isCustomPropertyName(QLatin1StringView(name.data(), name.size()));
+    }
+    return isCustomPropertyName(ruleset.heldProperties().at(index).name);
+}
+
+// How many declarations are read between two looks at the clock.
+constexpr qsizetype declarationsPerLook = 256;
+
+} // namespace
+
 VariableLists VariableListDerivation::derive(QDeadlineTimer deadline)
 {
     const Query query(platform::trimmedSpaces(m_searchText));
     VariableLists lists;
     while (m_next < m_rulesets.size()) {
-        const CSSRulesetPtr &ruleset = m_rulesets[m_next++];
+        const CSSRulesetPtr &ruleset = m_rulesets[m_next];
         const bool collapsed = m_collapsedGroups.contains(ruleset->id());
         VarGroup group;
-        for (const CSSProperty &property : ruleset->customProperties()) {
+        bool stopped = false;
+        // Read again on each step: the ruleset may have been written since
+        // the last part (the file's change then starts a new derivation).
+        for (qsizetype seen = 0; m_nextDeclaration < ruleset->propertyCount(); ++m_nextDeclaration) {
+            if (++seen % declarationsPerLook == 0 && deadline.hasExpired()) {
+                stopped = true;
+                break;
+            }
+            if (!isCustomPropertyAt(*ruleset, m_nextDeclaration))
+                continue;
+            const CSSProperty property = ruleset->propertyAt(m_nextDeclaration);
             ++lists.entryCount;
             VariableEntry entry{property.id, ruleset->id(), property.name, property.value};
             if (!query.isEmpty() && !query.passes(entry))
@@ -124,6 +166,10 @@ VariableLists VariableListDerivation::derive(QDeadlineTimer deadline)
             group.selector = ruleset->selector();
             lists.filteredGroups.append(std::move(group));
         }
+        if (stopped)
+            break;
+        ++m_next;
+        m_nextDeclaration = 0;
         if (deadline.hasExpired())
             break;
     }

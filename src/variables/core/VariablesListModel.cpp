@@ -6,6 +6,8 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include <memory>
 #include <utility>
 
@@ -16,16 +18,19 @@ namespace {
 // Below this many rows, what the model holds is freed where it is let go.
 constexpr qsizetype releasedInBackgroundFrom = 20000;
 
-// Whether the groups of a are the first groups of b, with the same items in
-// the same order.
-bool sameFirstGroups(const VariableLists &a, const VariableLists &b)
+// Whether the rows of a are the first rows of b: the same groups with the
+// same items in the same order, except that a's last group may have only
+// the first items of b's when a is partial (b read further into its
+// ruleset).
+bool sameFirstRows(const VariableLists &a, bool aPartial, const VariableLists &b)
 {
     if (a.filteredGroups.size() > b.filteredGroups.size() || a.filteredEntries.size() > b.filteredEntries.size())
         return false;
     for (qsizetype g = 0; g < a.filteredGroups.size(); ++g) {
         const VarGroup &x = a.filteredGroups[g];
         const VarGroup &y = b.filteredGroups[g];
-        if (x.id != y.id || x.items.size() != y.items.size())
+        const bool mayGrow = aPartial && g == a.filteredGroups.size() - 1;
+        if (x.id != y.id || x.items.size() > y.items.size() || (!mayGrow && x.items.size() != y.items.size()))
             return false;
         for (qsizetype i = 0; i < x.items.size(); ++i) {
             if (x.items[i].entry.propertyId != y.items[i].entry.propertyId)
@@ -91,17 +96,19 @@ void VariablesListModel::setLists(VariableLists lists, const QString &query, Com
     const bool hadNoMatches = !m_rows.isEmpty() && m_rows.last().kind == Kind::NoMatches;
     // The rows held stay when they begin the new ones; a no-matches line
     // only when the new list ends with it too, after the same groups.
-    const bool keepsRows = !m_rows.isEmpty() && sameFirstGroups(m_lists, lists)
+    const bool keepsRows = !m_rows.isEmpty() && sameFirstRows(m_lists, !m_complete, lists)
         && (!hadNoMatches || (noMatches && m_lists.filteredGroups.size() == lists.filteredGroups.size()));
     if (keepsRows) {
-        const qsizetype heldGroups = m_lists.filteredGroups.size();
+        // The rows to add begin in the last group held, when it grew.
+        const qsizetype lastHeld = m_lists.filteredGroups.size() - 1;
+        const qsizetype heldItems = lastHeld >= 0 ? m_lists.filteredGroups[lastHeld].items.size() : 0;
         const int heldRows = int(m_rows.size());
         m_lists = std::move(lists);
         m_query = query;
         m_complete = complete;
         Q_EMIT dataChanged(index(0), index(heldRows - 1));
         if (!hadNoMatches)
-            appendRows(heldGroups);
+            appendRows(std::max(lastHeld, qsizetype(0)), lastHeld >= 0 ? heldItems : -1);
         return;
     }
 
@@ -133,25 +140,40 @@ void VariablesListModel::setLists(VariableLists lists, const QString &query, Com
 void VariablesListModel::append(VariableLists part, Completeness completeness)
 {
     Q_ASSERT(!m_complete);
-    const qsizetype firstGroup = m_lists.filteredGroups.size();
+    const qsizetype lastHeld = m_lists.filteredGroups.size() - 1;
+    const qsizetype heldItems = lastHeld >= 0 ? m_lists.filteredGroups[lastHeld].items.size() : 0;
+    const qsizetype heldCount = lastHeld >= 0 ? m_lists.filteredGroups[lastHeld].totalCount : 0;
     appendVariableLists(m_lists, std::move(part));
     m_complete = completeness == Completeness::Complete;
-    appendRows(firstGroup);
+    if (lastHeld >= 0 && m_lists.filteredGroups[lastHeld].totalCount != heldCount) {
+        // Its header's count.
+        const int header = int(
+            heldItems > 0 ? m_rowOfVariable.value(m_lists.filteredGroups[lastHeld].items.first().entry.propertyId) - 1
+                          : m_rows.size() - 1);
+        Q_EMIT dataChanged(index(header), index(header));
+    }
+    appendRows(std::max(lastHeld, qsizetype(0)), lastHeld >= 0 ? heldItems : -1);
 }
 
-void VariablesListModel::appendRows(qsizetype firstGroup)
+void VariablesListModel::appendRows(qsizetype firstGroup, qsizetype firstItem)
 {
+    // firstItem -1: firstGroup's header too.
+    const auto itemsFrom = [firstGroup, firstItem](qsizetype g) {
+        return g == firstGroup && firstItem >= 0 ? firstItem : 0;
+    };
+    const auto withHeader = [firstGroup, firstItem](qsizetype g) { return g != firstGroup || firstItem < 0; };
     qsizetype added = showsNoMatches() ? 1 : 0;
     for (qsizetype g = firstGroup; g < m_lists.filteredGroups.size(); ++g)
-        added += 1 + m_lists.filteredGroups[g].items.size();
+        added += (withHeader(g) ? 1 : 0) + m_lists.filteredGroups[g].items.size() - itemsFrom(g);
     if (added == 0)
         return;
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + int(added) - 1);
     for (qsizetype g = firstGroup; g < m_lists.filteredGroups.size(); ++g) {
-        m_rows.append({Kind::Header, g, -1});
+        if (withHeader(g))
+            m_rows.append({Kind::Header, g, -1});
         const QList<VarGroup::Item> &items = m_lists.filteredGroups[g].items;
-        for (qsizetype i = 0; i < items.size(); ++i) {
+        for (qsizetype i = itemsFrom(g); i < items.size(); ++i) {
             const int row = int(m_rows.size());
             m_rowOfVariable.insert(items[i].entry.propertyId, row);
             m_rowOfFlat.append(row);

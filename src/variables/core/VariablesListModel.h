@@ -76,9 +76,10 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    // Rows for the groups from firstGroup on, and the no-matches line when
-    // the list is complete and shows no variable.
-    void appendRows(qsizetype firstGroup);
+    // Rows for the groups from firstGroup on, of firstGroup only its items
+    // from firstItem on when that is not -1 (a group grown at the end), and
+    // the no-matches line when the list is complete and shows no variable.
+    void appendRows(qsizetype firstGroup, qsizetype firstItem);
     bool showsNoMatches() const;
 
     VariableLists m_lists;
