@@ -130,6 +130,10 @@ void VariablesPanel::deriveSlice(QDeadlineTimer deadline)
         if (complete || (showsPart && rowCountOf(m_pending) > 0 && rowCountOf(m_pending) >= model->rowCount())) {
             m_list->setLists(std::exchange(m_pending, {}), m_query, completeness);
             m_appending = !complete;
+            // Room for the rest at once: growing lists of hundreds of
+            // thousands of rows would move them all, several times over.
+            if (m_appending)
+                m_list->listModel()->reserve(m_derivation->declarationCount());
         }
     }
 

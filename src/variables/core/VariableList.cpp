@@ -99,7 +99,6 @@ void appendVariableLists(VariableLists &into, VariableLists part)
         continued.items.append(std::move(part.filteredGroups.first().items));
         first = 1;
     }
-    into.filteredGroups.reserve(into.filteredGroups.size() + part.filteredGroups.size() - first);
     for (qsizetype g = first; g < part.filteredGroups.size(); ++g)
         into.filteredGroups.append(std::move(part.filteredGroups[g]));
     into.filteredEntries.append(std::move(part.filteredEntries));
@@ -111,6 +110,8 @@ VariableListDerivation::VariableListDerivation(model::CSSRulesetList rulesets, Q
     , m_searchText(std::move(searchText))
     , m_collapsedGroups(std::move(collapsedGroups))
 {
+    for (const CSSRulesetPtr &ruleset : std::as_const(m_rulesets))
+        m_declarationCount += ruleset->propertyCount();
 }
 
 namespace {
@@ -129,6 +130,10 @@ bool isCustomPropertyAt(const model::CSSRuleset &ruleset, qsizetype index)
 
 // How many declarations are read between two looks at the clock.
 constexpr qsizetype declarationsPerLook = 256;
+// A ruleset of more declarations than this gets room for all of them in its
+// group at once, so that a group growing across parts is not moved again
+// and again.
+constexpr qsizetype largeRuleset = 4096;
 
 } // namespace
 
@@ -140,6 +145,8 @@ VariableLists VariableListDerivation::derive(QDeadlineTimer deadline)
         const CSSRulesetPtr &ruleset = m_rulesets[m_next];
         const bool collapsed = m_collapsedGroups.contains(ruleset->id());
         VarGroup group;
+        if (m_nextDeclaration == 0 && !collapsed && query.isEmpty() && ruleset->propertyCount() > largeRuleset)
+            group.items.reserve(ruleset->propertyCount());
         bool stopped = false;
         // Read again on each step: the ruleset may have been written since
         // the last part (the file's change then starts a new derivation).

@@ -95,6 +95,9 @@ public:
     // deriveVariableLists() makes.
     VariableLists derive(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     bool isComplete() const { return m_next >= m_rulesets.size(); }
+    // How many declarations the rulesets hold, custom properties or not:
+    // the most entries the derivation can give.
+    qsizetype declarationCount() const { return m_declarationCount; }
 
 private:
     model::CSSRulesetList m_rulesets;
@@ -103,6 +106,7 @@ private:
     qsizetype m_next = 0;            // the ruleset being read
     qsizetype m_nextDeclaration = 0; // in that ruleset
     qsizetype m_flatCount = 0;       // entries returned so far
+    qsizetype m_declarationCount = 0;
 };
 
 } // namespace velorin::variables

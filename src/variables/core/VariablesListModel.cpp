@@ -155,6 +155,15 @@ void VariablesListModel::append(VariableLists part, Completeness completeness)
     appendRows(std::max(lastHeld, qsizetype(0)), lastHeld >= 0 ? heldItems : -1);
 }
 
+void VariablesListModel::reserve(qsizetype variables)
+{
+    // Only address space until rows are added: the pages are touched as
+    // they fill.
+    m_lists.filteredEntries.reserve(variables);
+    m_rowOfFlat.reserve(variables);
+    m_rows.reserve(variables + m_lists.filteredGroups.size() + 1);
+}
+
 void VariablesListModel::appendRows(qsizetype firstGroup, qsizetype firstItem)
 {
     // firstItem -1: firstGroup's header too.

@@ -50,6 +50,8 @@ public:
     // while the list is partial.
     void append(VariableLists part, Completeness completeness);
     bool isComplete() const { return m_complete; }
+    // Makes room for as many variables in all, while the list is partial.
+    void reserve(qsizetype variables);
 
     // Empties the model. What it held is freed on another thread when it is
     // much (hundreds of thousands of variables take long to free and leave
