@@ -18,9 +18,10 @@ namespace velorin::variables {
 namespace {
 
 constexpr int scrollDelayMs = 50;
-// How long one turn of the event loop derives variables: short enough that
-// the window answers, long enough that 100,000 rows take a second or so.
-constexpr int sliceMs = 8;
+// How long one turn of the event loop derives variables: adding the rows it
+// gives to the list and laying them out takes as long again or longer, and
+// the window should answer within a few tens of milliseconds meanwhile.
+constexpr int sliceMs = 4;
 
 qsizetype rowCountOf(const VariableLists &lists)
 {
