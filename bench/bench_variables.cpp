@@ -124,6 +124,8 @@ void BM_VariablesTab5000(benchmark::State &state)
         const QImage image = paint(*panel);
         benchmark::DoNotOptimize(image.constBits());
         state.PauseTiming();
+        // The rest of the list fills in on later turns.
+        bench::longestStallUntil([&] { return !panel->isFilling(); });
         rows = panel->listView()->model()->rowCount();
         panel.reset();
         QCoreApplication::processEvents();
@@ -153,6 +155,7 @@ void BM_VariablesFilter5000(benchmark::State &state)
         next = (next + 1) % texts.size();
         window.controller.modifyState([&text](canvas::CanvasState &s) { s.variableSearchText = text; });
         QCoreApplication::processEvents();
+        bench::longestStallUntil([&] { return !panel.isFilling(); });
         const QImage image = paint(panel);
         benchmark::DoNotOptimize(image.constBits());
     }

@@ -22,6 +22,9 @@ constexpr int scrollDelayMs = 50;
 // gives to the list and laying them out takes as long again or longer, and
 // the window should answer within a few tens of milliseconds meanwhile.
 constexpr int sliceMs = 4;
+// The first slice may take longer: most files are read whole in it, and the
+// list then changes in one turn, as the user typed or edited.
+constexpr int firstSliceMs = 12;
 
 qsizetype rowCountOf(const VariableLists &lists)
 {
@@ -100,7 +103,7 @@ void VariablesPanel::refresh()
 {
     m_refreshPending = false;
     startDerivation();
-    deriveSlice(QDeadlineTimer(sliceMs));
+    deriveSlice(QDeadlineTimer(firstSliceMs));
 }
 
 void VariablesPanel::startDerivation()
@@ -139,7 +142,9 @@ void VariablesPanel::deriveSlice(QDeadlineTimer deadline)
     }
 
     if (!complete) {
-        if (model->rowCount() > 0)
+        // Until the first list is whole, nobody knows yet that the file
+        // has no variables: the list shows what it has, if only nothing.
+        if (model->rowCount() > 0 || !m_filledOnce)
             m_stack->setCurrentWidget(m_list);
         platform::postToMain(this, [this, generation = m_generation] {
             if (m_derivation && generation == m_generation)
@@ -149,6 +154,7 @@ void VariablesPanel::deriveSlice(QDeadlineTimer deadline)
     }
     m_derivation.reset();
     m_appending = false;
+    m_filledOnce = true;
     if (model->lists().entryCount == 0) {
         m_emptyState->refresh();
         m_stack->setCurrentWidget(m_emptyState);

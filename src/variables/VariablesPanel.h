@@ -81,6 +81,7 @@ private:
     QString m_query;                                      // the derivation's
     VariableLists m_pending;                              // derived, not shown yet
     bool m_appending = false;                             // the list shows what m_derivation derived so far
+    bool m_filledOnce = false;                            // a derivation was shown whole
 };
 
 } // namespace velorin::variables

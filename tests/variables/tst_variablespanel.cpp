@@ -188,6 +188,7 @@ private Q_SLOTS:
     void dropSlots_data();
     void dropSlots();
     void largeListFillsInWhole();
+    void noEmptyStateBeforeTheListIsWhole();
     void changeWhileFilling_data();
     void changeWhileFilling();
 };
@@ -561,6 +562,22 @@ void tst_VariablesPanel::largeListFillsInWhole()
     QCOMPARE(model->rowCount(), 2000 * 11);
     QVERIFY(eachVariableOnce(*model));
     QCOMPARE(fixture.rows(), rowsOf(fixture.variables.lists()));
+}
+
+void tst_VariablesPanel::noEmptyStateBeforeTheListIsWhole()
+{
+    // Many rulesets without variables, and one at the end.
+    QString css;
+    for (int r = 0; r < 20000; ++r)
+        css += u".r"_qs + QString::number(r) + u"{color:red;margin:0;padding:1px}"_qs;
+    css += u":root{--late:1}"_qs;
+    VariablesPanelFixture fixture(css);
+    QVERIFY(fixture.panel->isFilling());
+    // Not "no variables yet" while it may still find some.
+    QVERIFY(!fixture.panel->isShowingEmptyState());
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.panel->isFilling(), fillTimeoutMs);
+    QVERIFY(!fixture.panel->isShowingEmptyState());
+    QCOMPARE(fixture.rows(), (QStringList{u"#:root (1 var)"_qs, u"--late: 1"_qs}));
 }
 
 void tst_VariablesPanel::changeWhileFilling_data()
