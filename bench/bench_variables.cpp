@@ -5,11 +5,13 @@
 // - opening the tab: from making the panel to its first screen painted;
 // - one keystroke in its filter field: the lists derived again and the
 //   screen painted.
-// And on the generated 50 MB stylesheet (hundreds of thousands of custom
-// properties): the tab opened until its first screen is painted (budget
-// 150 ms), the longest stall of the event loop meanwhile (budget 50 ms), the
-// memory the open tab holds, and what the process still holds a second
-// after the tab was left, beside what it held before (given back).
+// And on the generated 50 MB stylesheet and on a design-token file of
+// 478,160 custom properties in two blocks (about 20 MB): the tab opened
+// until its first screen is painted (budget 150 ms), the longest stall of
+// the event loop meanwhile (budget 50 ms) and while the list fills in after
+// (fill_stall_ms, same budget), the time until the list is whole, the
+// memory the open tab holds then, and what the process still holds a
+// second after the tab was left, beside what it held before (given back).
 
 #include "BenchMain.h"
 #include "Stall.h"
@@ -41,7 +43,7 @@ namespace {
 constexpr int tokenCount = 5000;
 const QSize panelSize(800, 760);
 
-QString designTokens()
+QString designTokens(int tokenCount)
 {
     static const char16_t *const hues[] = {u"red",  u"orange", u"amber",  u"green", u"teal",
                                            u"blue", u"indigo", u"violet", u"pink",  u"gray"};
@@ -74,10 +76,10 @@ QString designTokens()
         }
     };
     css += u":root {"_qs;
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < tokenCount * 4 / 5; ++i)
         token(i);
     css += u"}\n[data-theme=\"dark\"] {"_qs;
-    for (int i = 4000; i < tokenCount; ++i)
+    for (int i = tokenCount * 4 / 5; i < tokenCount; ++i)
         token(i);
     css += u"}\n.button { color: var(--text-2); padding: var(--space-1); }\n"_qs;
     return css;
@@ -109,7 +111,7 @@ QImage paint(variables::VariablesPanel &panel)
 void BM_VariablesTab5000(benchmark::State &state)
 {
     const model::CSSFilePtr file =
-        model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/tokens.css")), designTokens());
+        model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/tokens.css")), designTokens(tokenCount));
     Window window;
     window.workspace.setSelectedFile(file);
     QCoreApplication::processEvents();
@@ -122,6 +124,8 @@ void BM_VariablesTab5000(benchmark::State &state)
         const QImage image = paint(*panel);
         benchmark::DoNotOptimize(image.constBits());
         state.PauseTiming();
+        // The rest of the list fills in on later turns.
+        bench::longestStallUntil([&] { return !panel->isFilling(); });
         rows = panel->listView()->model()->rowCount();
         panel.reset();
         QCoreApplication::processEvents();
@@ -135,7 +139,7 @@ void BM_VariablesTab5000(benchmark::State &state)
 void BM_VariablesFilter5000(benchmark::State &state)
 {
     const model::CSSFilePtr file =
-        model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/tokens.css")), designTokens());
+        model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/tokens.css")), designTokens(tokenCount));
     Window window;
     window.workspace.setSelectedFile(file);
     variables::VariablesPanel panel(&window.variables);
@@ -151,20 +155,21 @@ void BM_VariablesFilter5000(benchmark::State &state)
         next = (next + 1) % texts.size();
         window.controller.modifyState([&text](canvas::CanvasState &s) { s.variableSearchText = text; });
         QCoreApplication::processEvents();
+        bench::longestStallUntil([&] { return !panel.isFilling(); });
         const QImage image = paint(panel);
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["rows"] = panel.listView()->model()->rowCount();
 }
 
-void BM_VariablesTab50MB(benchmark::State &state)
+void measureTab(benchmark::State &state, const model::CSSFilePtr &file)
 {
-    static const model::CSSFilePtr file = model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/large.css")),
-                                                               bench::generateStylesheet(50 * 1024 * 1024, 50));
     Window window;
     window.workspace.setSelectedFile(file);
     QCoreApplication::processEvents();
     double openStall = 0;
+    double fillStall = 0;
+    double filled = 0;
     double tabMemory = 0;
     double leaveStall = 0;
     double leftMemory = 0;
@@ -178,13 +183,15 @@ void BM_VariablesTab50MB(benchmark::State &state)
         auto panel = std::make_unique<variables::VariablesPanel>(&window.variables);
         panel->resize(panelSize);
         panel->show();
-        // Until the list has rows to show (it may fill them in on later
+        // Until the list has rows to show (it fills the rest in on later
         // turns), then painted.
         openStall = std::max(
             openStall, bench::longestStallUntil([&] { return panel->listView()->model()->rowCount() > 0; }, &opening));
         const QImage image = paint(*panel);
         benchmark::DoNotOptimize(image.constBits());
         state.PauseTiming();
+        fillStall = std::max(fillStall, bench::longestStallUntil([&] { return !panel->isFilling(); }));
+        filled = std::max(filled, double(opening.elapsed()));
         rows = panel->listView()->model()->rowCount();
         tabMemory = std::max(tabMemory, platform::residentMegabytes() - before);
         QElapsedTimer leaving;
@@ -198,9 +205,25 @@ void BM_VariablesTab50MB(benchmark::State &state)
     state.counters["variables"] = file->customPropertyCount();
     state.counters["rows"] = rows;
     state.counters["longest_stall_ms"] = openStall;
+    state.counters["fill_stall_ms"] = fillStall;
+    state.counters["filled_ms"] = filled;
     state.counters["tab_MB"] = tabMemory;
     state.counters["leave_stall_ms"] = leaveStall;
     state.counters["left_MB"] = leftMemory;
+}
+
+void BM_VariablesTab50MB(benchmark::State &state)
+{
+    static const model::CSSFilePtr file = model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/large.css")),
+                                                               bench::generateStylesheet(50 * 1024 * 1024, 50));
+    measureTab(state, file);
+}
+
+void BM_VariablesTabTokens478k(benchmark::State &state)
+{
+    static const model::CSSFilePtr file =
+        model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/tokens.css")), designTokens(478160));
+    measureTab(state, file);
 }
 
 } // namespace
@@ -208,6 +231,7 @@ void BM_VariablesTab50MB(benchmark::State &state)
 BENCHMARK(BM_VariablesTab5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VariablesFilter5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VariablesTab50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_VariablesTabTokens478k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)
 {

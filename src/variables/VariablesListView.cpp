@@ -89,21 +89,39 @@ void VariablesListView::release()
     m_model->release();
 }
 
-void VariablesListView::setLists(VariableLists lists, const QString &query)
+void VariablesListView::setLists(VariableLists lists, const QString &query,
+                                 VariablesListModel::Completeness completeness)
 {
-    m_model->setLists(std::move(lists), query);
+    m_model->setLists(std::move(lists), query, completeness);
+    followLists();
+}
+
+void VariablesListView::append(VariableLists part, VariablesListModel::Completeness completeness)
+{
+    m_model->append(std::move(part), completeness);
+    followLists();
+}
+
+void VariablesListView::followLists()
+{
+    const bool complete = m_model->isComplete();
     // Row widgets follow the stored texts; those whose variable is no longer
-    // shown go.
+    // shown go, once the list is whole.
     const QList<DeclarationId> ids = m_rows.keys();
     for (const DeclarationId &id : ids) {
         const int row = m_model->rowOfVariable(id);
-        if (row < 0)
-            dropRow(id);
-        else
+        if (row >= 0)
             m_rows.value(id)->setEntry(m_model->item(row).entry);
+        else if (complete)
+            dropRow(id);
     }
-    m_controller->listChanged(m_model->lists().filteredEntries);
-    restoreCurrent();
+    if (complete) {
+        m_controller->listChanged(m_model->lists().filteredEntries);
+        restoreCurrent();
+    } else if (m_currentId && m_model->rowOfVariable(*m_currentId) >= 0) {
+        // The keyboard's variable may come later in a list still filling.
+        restoreCurrent();
+    }
     placeRows();
     viewport()->update();
 }

@@ -2,6 +2,7 @@
 
 #include "VariableList.h"
 #include "VariableRow.h"
+#include "VariablesListModel.h"
 
 #include "model/CSSFile.h"
 #include "model/FileHold.h"
@@ -68,8 +69,12 @@ public:
     VariablesListModel *listModel() const { return m_model; }
     VariablesController *controller() const { return m_controller; }
     // Shows lists, derived from the controller's file and state; query is
-    // the trimmed search text.
-    void setLists(VariableLists lists, const QString &query);
+    // the trimmed search text. A partial list is the beginning of the list,
+    // whose rest follows with append(); until it is complete, a row widget
+    // whose variable it does not show yet stays open.
+    void setLists(VariableLists lists, const QString &query,
+                  VariablesListModel::Completeness completeness = VariablesListModel::Completeness::Complete);
+    void append(VariableLists part, VariablesListModel::Completeness completeness);
     // Empties the list, letting go of what it showed (see
     // VariablesListModel::release()).
     void release();
@@ -123,6 +128,8 @@ private:
     // when there is none.
     int variableRowFrom(int row, int step) const;
     void setCurrentRow(int row, Scroll scroll);
+    // After the model took new rows.
+    void followLists();
     // Gives the list a current variable when it has none; Selection first
     // moves it to the workspace's selected variable when the list shows it.
     enum class Prefer { Current, Selection };

@@ -3,6 +3,7 @@
 #include "VariableList.h"
 #include "VariablesController.h"
 #include "VariablesEmptyState.h"
+#include "VariablesListModel.h"
 #include "VariablesListView.h"
 
 #include "canvas/CanvasController.h"
@@ -17,6 +18,18 @@ namespace velorin::variables {
 namespace {
 
 constexpr int scrollDelayMs = 50;
+// How long one turn of the event loop derives variables: adding the rows it
+// gives to the list and laying them out takes as long again or longer, and
+// the window should answer within a few tens of milliseconds meanwhile.
+constexpr int sliceMs = 4;
+// The first slice may take longer: most files are read whole in it, and the
+// list then changes in one turn, as the user typed or edited.
+constexpr int firstSliceMs = 12;
+
+qsizetype rowCountOf(const VariableLists &lists)
+{
+    return lists.filteredGroups.size() + lists.filteredEntries.size();
+}
 
 } // namespace
 
@@ -48,11 +61,14 @@ VariablesPanel::~VariablesPanel()
     // The tab left: a list of a large file's variables goes without holding
     // up the window, and its memory goes back to the system.
     m_list->release();
+    releaseVariableLists(std::exchange(m_pending, {}));
 }
 
 void VariablesPanel::refreshNow()
 {
-    refresh();
+    m_refreshPending = false;
+    startDerivation();
+    deriveSlice(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 bool VariablesPanel::isShowingEmptyState() const
@@ -86,15 +102,65 @@ void VariablesPanel::followFile(const model::CSSFilePtr &file)
 void VariablesPanel::refresh()
 {
     m_refreshPending = false;
+    startDerivation();
+    deriveSlice(QDeadlineTimer(firstSliceMs));
+}
+
+void VariablesPanel::startDerivation()
+{
     followFile(m_controller->file());
-    VariableLists lists = m_controller->lists();
-    if (lists.entryCount == 0) {
+    ++m_generation;
+    m_derivation = std::make_unique<VariableListDerivation>(m_controller->listDerivation());
+    m_query = m_controller->searchQuery();
+    releaseVariableLists(std::exchange(m_pending, {}));
+    m_appending = false;
+}
+
+void VariablesPanel::deriveSlice(QDeadlineTimer deadline)
+{
+    VariableLists part = m_derivation->derive(deadline);
+    const bool complete = m_derivation->isComplete();
+    const auto completeness =
+        complete ? VariablesListModel::Completeness::Complete : VariablesListModel::Completeness::Partial;
+    const VariablesListModel *model = m_list->listModel();
+    if (m_appending) {
+        m_list->append(std::move(part), completeness);
+    } else {
+        appendVariableLists(m_pending, std::move(part));
+        // A list shown whole stays until the new one is whole; one still
+        // filling (or nothing) gives way as soon as the new one has as many
+        // rows, so that rows never go and come back while it fills.
+        const bool showsPart = !model->isComplete() || model->rowCount() == 0;
+        if (complete || (showsPart && rowCountOf(m_pending) > 0 && rowCountOf(m_pending) >= model->rowCount())) {
+            m_list->setLists(std::exchange(m_pending, {}), m_query, completeness);
+            m_appending = !complete;
+            // Room for the rest at once: growing lists of hundreds of
+            // thousands of rows would move them all, several times over.
+            if (m_appending)
+                m_list->listModel()->reserve(m_derivation->declarationCount());
+        }
+    }
+
+    if (!complete) {
+        // Until the first list is whole, nobody knows yet that the file
+        // has no variables: the list shows what it has, if only nothing.
+        if (model->rowCount() > 0 || !m_filledOnce)
+            m_stack->setCurrentWidget(m_list);
+        platform::postToMain(this, [this, generation = m_generation] {
+            if (m_derivation && generation == m_generation)
+                deriveSlice(QDeadlineTimer(sliceMs));
+        });
+        return;
+    }
+    m_derivation.reset();
+    m_appending = false;
+    m_filledOnce = true;
+    if (model->lists().entryCount == 0) {
         m_emptyState->refresh();
         m_stack->setCurrentWidget(m_emptyState);
         // A scroll request waits for the list.
         return;
     }
-    m_list->setLists(std::move(lists), m_controller->searchQuery());
     m_stack->setCurrentWidget(m_list);
     serveScrollRequest();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VariableList.h"
+
 #include "model/CSSFile.h"
 
 #include <QWidget>
@@ -24,6 +26,13 @@ class VariablesListView;
 // (coalesced to the next turn of the event loop). The frame makes a new
 // panel for each visit to the tab, so rename and drag state start afresh.
 //
+// A file of hundreds of thousands of variables is derived a slice of a few
+// milliseconds at a time, one slice per turn of the event loop, so that the
+// tab paints at once and the window answers while it fills. A list shown
+// whole stays as it is until the new one is whole too; a list still filling
+// shows each slice as it comes. A change while deriving starts the
+// derivation again; the rows shown stay until the new one has as many.
+//
 // A scroll request (CanvasState::variableScrollToPropertyId) is taken as
 // soon as the panel shows its list with it set: the panel clears it and,
 // 50 ms later, brings the variable's row to the centre if the list shows
@@ -37,8 +46,11 @@ public:
     explicit VariablesPanel(VariablesController *controller, QWidget *parent = nullptr);
     ~VariablesPanel() override;
 
-    // Applies at once what waits for the next turn of the event loop.
+    // Applies at once what waits for the next turn of the event loop, the
+    // rest of a list being filled included.
     void refreshNow();
+    // Whether the list still fills in on later turns.
+    bool isFilling() const { return m_derivation != nullptr; }
 
     bool isShowingEmptyState() const;
     VariablesEmptyState *emptyState() const { return m_emptyState; }
@@ -47,6 +59,11 @@ public:
 private:
     void scheduleRefresh();
     void refresh();
+    // Starts deriving the lists afresh; what is shown stays for now.
+    void startDerivation();
+    // Derives until deadline and shows what is due; posts the next slice
+    // while the derivation is not complete.
+    void deriveSlice(QDeadlineTimer deadline);
     void followFile(const model::CSSFilePtr &file);
     void serveScrollRequest();
 
@@ -58,6 +75,13 @@ private:
     std::weak_ptr<model::CSSFile> m_file;
     QMetaObject::Connection m_fileConnection;
     bool m_refreshPending = false;
+
+    std::unique_ptr<VariableListDerivation> m_derivation; // null when the lists shown are up to date
+    quint64 m_generation = 0;                             // of m_derivation, for its posted slices
+    QString m_query;                                      // the derivation's
+    VariableLists m_pending;                              // derived, not shown yet
+    bool m_appending = false;                             // the list shows what m_derivation derived so far
+    bool m_filledOnce = false;                            // a derivation was shown whole
 };
 
 } // namespace velorin::variables

@@ -57,8 +57,9 @@ class VariablesFixture
 public:
     enum class Undo { Available, Absent };
 
-    explicit VariablesFixture(const QString &css, Undo undo = Undo::Available)
-        : file(model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/velorin-test/site.css")), css))
+    explicit VariablesFixture(const QString &css, Undo undo = Undo::Available,
+                              const QUrl &url = QUrl::fromLocalFile(QStringLiteral("/velorin-test/site.css")))
+        : file(model::CSSFile::load(url, css))
         , controller(&workspace, undo == Undo::Available ? &undoManager : nullptr)
         , variables(&controller)
     {

@@ -7,6 +7,8 @@
 #include "variables/VariableList.h"
 #include "variables/VariablesListModel.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace velorin;
@@ -37,6 +39,55 @@ QString describeEntries(const VariableLists &lists)
     return names.join(u',');
 }
 
+// The ids of the rulesets named by selectors; "#n" after one picks its nth
+// ruleset.
+QSet<canvas::RulesetId> collapsedIds(const test::VariablesFixture &fixture, const QStringList &selectors)
+{
+    QSet<canvas::RulesetId> ids;
+    for (const QString &group : selectors) {
+        const qsizetype hash = group.indexOf(u'#');
+        ids.insert(hash < 0 ? fixture.ruleset(group)->id()
+                            : fixture.ruleset(group.first(hash), group.sliced(hash + 1).toInt())->id());
+    }
+    return ids;
+}
+
+// The model's rows as "#selector(total)", "name" and "none" for the
+// no-matches line.
+QStringList describeRows(const variables::VariablesListModel &model)
+{
+    using Kind = variables::VariablesListModel::Kind;
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        switch (model.row(row).kind) {
+        case Kind::Header:
+            rows.append(u'#' + model.group(row).selector + u'(' + QString::number(model.group(row).totalCount) + u')');
+            break;
+        case Kind::Variable:
+            rows.append(model.item(row).entry.name);
+            break;
+        case Kind::NoMatches:
+            rows.append(u"none"_qs);
+            break;
+        }
+    }
+    return rows;
+}
+
+// Whether each variable row is found again by its id and its flat index.
+bool rowsFoundAgain(const variables::VariablesListModel &model)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.row(row).kind != variables::VariablesListModel::Kind::Variable)
+            continue;
+        if (model.rowOfVariable(model.item(row).entry.propertyId) != row
+            || model.rowOfFlatIndex(model.item(row).flatIndex) != row) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class tst_VariableLists : public QObject
@@ -46,6 +97,14 @@ class tst_VariableLists : public QObject
 private Q_SLOTS:
     void derive_data();
     void derive();
+    void derivedInParts_data();
+    void derivedInParts();
+    void modelFilledInParts_data();
+    void modelFilledInParts();
+    void largeRulesetInParts_data();
+    void largeRulesetInParts();
+    void modelKeepsRowsThatBeginTheNewList_data();
+    void modelKeepsRowsThatBeginTheNewList();
     void groupsMatchEntries();
     void entriesCarryIds();
     void aLongValueIsReadByItsStart();
@@ -111,16 +170,207 @@ void tst_VariableLists::derive()
     QFETCH(QStringList, collapsed);
 
     test::VariablesFixture fixture(css);
-    QSet<canvas::RulesetId> collapsedIds;
-    for (const QString &group : std::as_const(collapsed)) {
-        const qsizetype hash = group.indexOf(u'#');
-        collapsedIds.insert(hash < 0 ? fixture.ruleset(group)->id()
-                                     : fixture.ruleset(group.first(hash), group.sliced(hash + 1).toInt())->id());
-    }
-    const VariableLists lists = deriveVariableLists(fixture.file->rulesets(), search, collapsedIds);
+    const VariableLists lists = deriveVariableLists(fixture.file->rulesets(), search, collapsedIds(fixture, collapsed));
     QTEST(lists.entryCount, "entryCount");
     QTEST(describeGroups(lists), "groups");
     QTEST(describeEntries(lists), "entries");
+}
+
+void tst_VariableLists::derivedInParts_data()
+{
+    derive_data();
+}
+
+void tst_VariableLists::derivedInParts()
+{
+    QFETCH(QString, css);
+    QFETCH(QString, search);
+    QFETCH(QStringList, collapsed);
+
+    // With no time left, each part is one ruleset's; joined, they are the
+    // whole derivation.
+    test::VariablesFixture fixture(css);
+    variables::VariableListDerivation derivation(fixture.file->rulesets(), search, collapsedIds(fixture, collapsed));
+    VariableLists lists;
+    qsizetype parts = 0;
+    while (!derivation.isComplete()) {
+        variables::appendVariableLists(lists, derivation.derive(QDeadlineTimer(0)));
+        ++parts;
+    }
+    QCOMPARE(parts, fixture.file->rulesets().size());
+    QTEST(lists.entryCount, "entryCount");
+    QTEST(describeGroups(lists), "groups");
+    QTEST(describeEntries(lists), "entries");
+}
+
+void tst_VariableLists::modelFilledInParts_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("collapsed");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("all") << QString() << QStringList()
+                         << QStringList{u"#:root(2)"_qs, u"--a"_qs,    u"--b"_qs, u"#.c(1)"_qs,
+                                        u"--c"_qs,       u"#.e(2)"_qs, u"--d"_qs, u"--e"_qs};
+    QTest::newRow("collapsed in the middle")
+        << QString() << QStringList{u".c"_qs}
+        << QStringList{u"#:root(2)"_qs, u"--a"_qs, u"--b"_qs, u"#.c(1)"_qs, u"#.e(2)"_qs, u"--d"_qs, u"--e"_qs};
+    QTest::newRow("search") << u"e"_qs << QStringList() << QStringList{u"#.e(1)"_qs, u"--e"_qs};
+    // The line that says nothing matched waits for the whole list.
+    QTest::newRow("no matches") << u"zzz"_qs << QStringList() << QStringList{u"none"_qs};
+    QTest::newRow("every match collapsed") << u"d"_qs << QStringList{u".e"_qs} << QStringList{u"#.e(1)"_qs, u"none"_qs};
+}
+
+void tst_VariableLists::modelFilledInParts()
+{
+    using Completeness = variables::VariablesListModel::Completeness;
+    QFETCH(QString, search);
+    QFETCH(QStringList, collapsed);
+
+    test::VariablesFixture fixture(u":root{--a:1;--b:2} .x{color:red} .c{--c:3} .e{--d:4;--e:5}"_qs);
+    variables::VariablesListModel model;
+    QAbstractItemModelTester tester(&model);
+    variables::VariableListDerivation derivation(fixture.file->rulesets(), search, collapsedIds(fixture, collapsed));
+    const QString query = search.trimmed();
+    model.setLists(derivation.derive(QDeadlineTimer(0)), query, Completeness::Partial);
+    QVERIFY(!model.isComplete());
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    while (!derivation.isComplete()) {
+        VariableLists part = derivation.derive(QDeadlineTimer(0));
+        const bool last = derivation.isComplete();
+        if (!last)
+            QVERIFY(!describeRows(model).contains(u"none"_qs));
+        model.append(std::move(part), last ? Completeness::Complete : Completeness::Partial);
+    }
+    QVERIFY(model.isComplete());
+    QVERIFY(rowsFoundAgain(model));
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(removals.size(), 0);
+    QTEST(describeRows(model), "rows");
+    QCOMPARE(model.lists().entryCount, 5);
+
+    // As a model given the whole list at once.
+    variables::VariablesListModel whole;
+    whole.setLists(deriveVariableLists(fixture.file->rulesets(), search, collapsedIds(fixture, collapsed)), query);
+    QCOMPARE(describeRows(model), describeRows(whole));
+    QCOMPARE(model.lists().filteredEntries, whole.lists().filteredEntries);
+    QCOMPARE(model.lists().filteredGroups, whole.lists().filteredGroups);
+}
+
+void tst_VariableLists::largeRulesetInParts_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("collapsed");
+
+    QTest::newRow("all") << QString() << QStringList();
+    QTest::newRow("search") << u"-7"_qs << QStringList();
+    QTest::newRow("large group collapsed") << QString() << QStringList{u":root"_qs};
+    QTest::newRow("search and collapsed") << u"7"_qs << QStringList{u":root"_qs};
+}
+
+void tst_VariableLists::largeRulesetInParts()
+{
+    using Completeness = variables::VariablesListModel::Completeness;
+    QFETCH(QString, search);
+    QFETCH(QStringList, collapsed);
+
+    // A design-token block that one turn cannot read, between two small ones,
+    // with other declarations among its custom properties.
+    QString css = u".a{--a:1} :root{"_qs;
+    for (int i = 0; i < 2000; ++i)
+        css += u"--t-"_qs + QString::number(i) + u':' + QString::number(i) + (i % 3 == 0 ? u";color:red;"_qs : u";"_qs);
+    css += u"} .z{--z:2}"_qs;
+    test::VariablesFixture fixture(css);
+    const QSet<canvas::RulesetId> collapsedGroups = collapsedIds(fixture, collapsed);
+    const VariableLists whole = deriveVariableLists(fixture.file->rulesets(), search, collapsedGroups);
+
+    // With no time left, a part ends every few hundred declarations: the
+    // large block comes in several parts, each group continued by the next.
+    variables::VariableListDerivation derivation(fixture.file->rulesets(), search, collapsedGroups);
+    variables::VariablesListModel model;
+    QAbstractItemModelTester tester(&model);
+    model.setLists(derivation.derive(QDeadlineTimer(0)), search, Completeness::Partial);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    qsizetype parts = 1;
+    VariableLists joined = model.lists();
+    while (!derivation.isComplete()) {
+        VariableLists part = derivation.derive(QDeadlineTimer(0));
+        variables::appendVariableLists(joined, part);
+        model.append(std::move(part), derivation.isComplete() ? Completeness::Complete : Completeness::Partial);
+        ++parts;
+    }
+    QVERIFY(parts > 5);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(joined.entryCount, whole.entryCount);
+    QCOMPARE(describeGroups(joined), describeGroups(whole));
+    QCOMPARE(describeEntries(joined), describeEntries(whole));
+
+    variables::VariablesListModel wholeModel;
+    wholeModel.setLists(whole, search);
+    QCOMPARE(describeRows(model), describeRows(wholeModel));
+    QVERIFY(rowsFoundAgain(model));
+}
+
+void tst_VariableLists::modelKeepsRowsThatBeginTheNewList_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("a value changed") << 0 << true << QStringList{u"#.a(1)"_qs, u"--x"_qs, u"#.b(1)"_qs, u"--y"_qs};
+    QTest::newRow("a ruleset added at the end")
+        << 1 << true << QStringList{u"#.a(1)"_qs, u"--x"_qs, u"#.b(1)"_qs, u"--y"_qs, u"#.c(1)"_qs, u"--new"_qs};
+    QTest::newRow("a variable added to the last group")
+        << 2 << false << QStringList{u"#.a(1)"_qs, u"--x"_qs, u"#.b(2)"_qs, u"--y"_qs, u"--new"_qs};
+    QTest::newRow("the first group gone") << 3 << false << QStringList{u"#.b(1)"_qs, u"--y"_qs};
+}
+
+void tst_VariableLists::modelKeepsRowsThatBeginTheNewList()
+{
+    QFETCH(int, change);
+    QFETCH(bool, kept);
+
+    test::VariablesFixture fixture(u".a{--x:1} .b{--y:2}"_qs);
+    variables::VariablesListModel model;
+    QAbstractItemModelTester tester(&model);
+    model.setLists(fixture.variables.lists(), QString());
+    const int heldRows = model.rowCount();
+
+    const auto x = fixture.declaration(u"--x");
+    const auto addTo = [&fixture](const QString &selector) {
+        fixture.controller.modifyState(
+            [&selector](canvas::CanvasState &state) { state.newVariableSelector = selector; });
+        QCOMPARE(fixture.variables.addVariable(u"--new"_qs, u"3"_qs), canvas::EditResult::Accepted);
+    };
+    switch (change) {
+    case 0:
+        QCOMPARE(fixture.editor().updateVariable(x.id, x.rulesetId, u"9"_qs), canvas::EditResult::Accepted);
+        break;
+    case 1:
+        addTo(u".c"_qs);
+        break;
+    case 2:
+        addTo(u".b"_qs);
+        break;
+    case 3:
+        fixture.editor().deleteVariable(x.id, x.rulesetId);
+        break;
+    }
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.setLists(fixture.variables.lists(), QString());
+    QCOMPARE(resets.isEmpty(), kept);
+    if (kept) {
+        // The rows held are told their texts changed, the rest is inserted.
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes[0][1].toModelIndex().row(), heldRows - 1);
+    }
+    QTEST(describeRows(model), "rows");
+    QVERIFY(rowsFoundAgain(model));
+    if (change == 0)
+        QCOMPARE(model.item(1).entry.value, u"9"_qs);
 }
 
 void tst_VariableLists::groupsMatchEntries()

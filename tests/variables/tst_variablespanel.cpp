@@ -23,6 +23,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -36,8 +39,9 @@ namespace {
 
 struct VariablesPanelFixture : VariablesFixture
 {
-    explicit VariablesPanelFixture(const QString &css)
-        : VariablesFixture(css)
+    explicit VariablesPanelFixture(const QString &css,
+                                   const QUrl &url = QUrl::fromLocalFile(QStringLiteral("/velorin-test/site.css")))
+        : VariablesFixture(css, Undo::Available, url)
         , panel(std::make_unique<VariablesPanel>(&variables, nullptr))
     {
         tester = std::make_unique<QAbstractItemModelTester>(list()->listModel());
@@ -101,6 +105,61 @@ struct VariablesPanelFixture : VariablesFixture
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
+// rulesets rules ".rN" of perRuleset custom properties "--vN-M: Mpx", more
+// than the tab lists in one turn of the event loop.
+QString manyVariables(int rulesets, int perRuleset)
+{
+    QString css;
+    for (int r = 0; r < rulesets; ++r) {
+        css += u".r"_qs + QString::number(r) + u" {"_qs;
+        for (int v = 0; v < perRuleset; ++v)
+            css +=
+                u"--v"_qs + QString::number(r) + u'-' + QString::number(v) + u": "_qs + QString::number(v) + u"px;"_qs;
+        css += u"}\n"_qs;
+    }
+    return css;
+}
+
+// The rows the tab shows for the file as it is now, in the fixture's format.
+QStringList rowsOf(const variables::VariableLists &lists)
+{
+    QStringList out;
+    for (const variables::VarGroup &group : lists.filteredGroups) {
+        out.append(u'#' + group.selector + u" ("_qs + variables::VariableDelegate::countText(group.totalCount) + u')');
+        for (const variables::VarGroup::Item &item : group.items)
+            out.append(item.entry.name + u": "_qs + item.entry.value);
+    }
+    return out;
+}
+
+// Each variable shown once: as many variable rows as distinct ids.
+bool eachVariableOnce(const VariablesListModel &model)
+{
+    QSet<canvas::DeclarationId> ids;
+    int variables = 0;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.row(row).kind != VariablesListModel::Kind::Variable)
+            continue;
+        ++variables;
+        ids.insert(model.item(row).entry.propertyId);
+    }
+    return ids.size() == variables;
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
+}
+
+constexpr int fillTimeoutMs = 120000;
+
 } // namespace
 
 class tst_VariablesPanel : public QObject
@@ -128,6 +187,10 @@ private Q_SLOTS:
     void dragStartsOnAnEditedRow();
     void dropSlots_data();
     void dropSlots();
+    void largeListFillsInWhole();
+    void noEmptyStateBeforeTheListIsWhole();
+    void changeWhileFilling_data();
+    void changeWhileFilling();
 };
 
 void tst_VariablesPanel::emptyState_data()
@@ -476,6 +539,120 @@ void tst_VariablesPanel::dropSlots()
     QFETCH(double, dy);
     QFETCH(qsizetype, count);
     QTEST(velorin::look::dropSlot(flatIndex, dy, variables::look::rowPitch, count), "slot");
+}
+
+void tst_VariablesPanel::largeListFillsInWhole()
+{
+    VariablesPanelFixture fixture(manyVariables(2000, 10));
+    const VariablesListModel *model = fixture.list()->listModel();
+    // The first rows are there at once, the rest come on later turns.
+    QVERIFY(fixture.panel->isFilling());
+    QVERIFY(model->rowCount() > 0);
+    QVERIFY(!fixture.panel->isShowingEmptyState());
+    QCOMPARE(fixture.rows().first(), u"#.r0 (10 vars)"_qs);
+
+    // Rows are only ever added while it fills: what is shown stays put.
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy insertions(model, &QAbstractItemModel::rowsInserted);
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.panel->isFilling(), fillTimeoutMs);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(removals.size(), 0);
+    QVERIFY(!insertions.isEmpty());
+    QCOMPARE(model->rowCount(), 2000 * 11);
+    QVERIFY(eachVariableOnce(*model));
+    QCOMPARE(fixture.rows(), rowsOf(fixture.variables.lists()));
+}
+
+void tst_VariablesPanel::noEmptyStateBeforeTheListIsWhole()
+{
+    // Many rulesets without variables, and one at the end.
+    QString css;
+    for (int r = 0; r < 20000; ++r)
+        css += u".r"_qs + QString::number(r) + u"{color:red;margin:0;padding:1px}"_qs;
+    css += u":root{--late:1}"_qs;
+    VariablesPanelFixture fixture(css);
+    QVERIFY(fixture.panel->isFilling());
+    // Not "no variables yet" while it may still find some.
+    QVERIFY(!fixture.panel->isShowingEmptyState());
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.panel->isFilling(), fillTimeoutMs);
+    QVERIFY(!fixture.panel->isShowingEmptyState());
+    QCOMPARE(fixture.rows(), (QStringList{u"#:root (1 var)"_qs, u"--late: 1"_qs}));
+}
+
+void tst_VariablesPanel::changeWhileFilling_data()
+{
+    QTest::addColumn<QString>("change");
+    // A line the saved file holds exactly once, and a text it no longer holds.
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("gone");
+
+    QTest::newRow("value edited beyond the rows shown")
+        << u"edit last"_qs << u"--v1999-9: 42px;"_qs << u"--v1999-9: 9px"_qs;
+    QTest::newRow("value edited among the rows shown") << u"edit first"_qs << u"--v0-0: 42px;"_qs << u"--v0-0: 0px"_qs;
+    QTest::newRow("variable added") << u"add"_qs << u"--added: 7px;"_qs << QString();
+    QTest::newRow("variable deleted") << u"delete"_qs << u"--v1500-4: 4px;"_qs << u"--v1500-3:"_qs;
+    QTest::newRow("search typed") << u"search"_qs << u"--v1999-9: 9px;"_qs << QString();
+    QTest::newRow("another program wrote the file") << u"other program"_qs << u"--other: 1px;"_qs << u"--v1999-9:"_qs;
+    QTest::newRow("tab left after an edit") << u"leave"_qs << u"--v1999-9: 42px;"_qs << u"--v1999-9: 9px"_qs;
+}
+
+void tst_VariablesPanel::changeWhileFilling()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, saved);
+    QFETCH(QString, gone);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"tokens.css"_qs);
+    const QString css = manyVariables(2000, 10);
+    QVERIFY(writeFile(path, css));
+    VariablesPanelFixture fixture(css, QUrl::fromLocalFile(path));
+    QVERIFY(!fixture.file->save()); // the version on disk is the one read
+    QTRY_VERIFY(!fixture.file->hasPendingChanges());
+    QVERIFY(fixture.panel->isFilling());
+    // Some slices in, with rows shown and more to come.
+    const VariablesListModel *model = fixture.list()->listModel();
+    QTRY_VERIFY(model->rowCount() > 100);
+    QVERIFY(fixture.panel->isFilling());
+
+    if (change == u"edit last" || change == u"leave") {
+        const auto last = fixture.declaration(u"--v1999-9");
+        QCOMPARE(fixture.editor().updateVariable(last.id, last.rulesetId, u"42px"_qs), canvas::EditResult::Accepted);
+        if (change == u"leave")
+            fixture.panel.reset();
+    } else if (change == u"edit first") {
+        const auto first = fixture.declaration(u"--v0-0");
+        QCOMPARE(fixture.editor().updateVariable(first.id, first.rulesetId, u"42px"_qs), canvas::EditResult::Accepted);
+    } else if (change == u"add") {
+        fixture.controller.modifyState([](canvas::CanvasState &state) { state.newVariableSelector = u".r3"_qs; });
+        QCOMPARE(fixture.variables.addVariable(u"--added"_qs, u"7px"_qs), canvas::EditResult::Accepted);
+    } else if (change == u"delete") {
+        const auto doomed = fixture.declaration(u"--v1500-3");
+        fixture.editor().deleteVariable(doomed.id, doomed.rulesetId);
+    } else if (change == u"search") {
+        fixture.controller.modifyState([](canvas::CanvasState &state) { state.variableSearchText = u"v19"_qs; });
+    } else if (change == u"other program") {
+        QString other = css;
+        other.replace(u"--v1999-9: 9px;"_qs, u"--other: 1px; --more: 2px;"_qs);
+        QVERIFY(writeFile(path, other));
+        QVERIFY(fixture.file->reloadIfChangedOnDisk());
+    }
+
+    if (fixture.panel) {
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.panel->isFilling(), fillTimeoutMs);
+        // Nothing left over from before the change, nothing twice, nothing
+        // missing.
+        QVERIFY(eachVariableOnce(*model));
+        QCOMPARE(fixture.rows(), rowsOf(fixture.variables.lists()));
+    }
+    QVERIFY(!fixture.file->save());
+    const QString written = readFile(path);
+    QCOMPARE(written.count(saved), 1);
+    if (!gone.isEmpty())
+        QVERIFY2(!written.contains(gone), qPrintable(gone));
+    QCOMPARE(written.count(u"--"_qs), fixture.file->customPropertyCount());
 }
 
 QTEST_MAIN(tst_VariablesPanel)

@@ -1,5 +1,6 @@
 #include "VariableList.h"
 
+#include "model/DeclarationBlock.h"
 #include "platform/Text.h"
 
 namespace velorin::variables {
@@ -77,12 +78,86 @@ bool matchesSearch(const VariableEntry &entry, QStringView query)
 VariableLists deriveVariableLists(const model::CSSRulesetList &rulesets, QStringView searchText,
                                   const QSet<canvas::RulesetId> &collapsedGroups)
 {
-    const Query query(platform::trimmedSpaces(searchText));
+    return VariableListDerivation(rulesets, searchText.toString(), collapsedGroups).derive();
+}
+
+void appendVariableLists(VariableLists &into, VariableLists part)
+{
+    into.entryCount += part.entryCount;
+    if (into.filteredGroups.isEmpty() && into.filteredEntries.isEmpty()) {
+        into.filteredGroups = std::move(part.filteredGroups);
+        into.filteredEntries = std::move(part.filteredEntries);
+        return;
+    }
+    // A ruleset is listed once, so one id in a row is one ruleset read in
+    // two parts.
+    qsizetype first = 0;
+    if (!into.filteredGroups.isEmpty() && !part.filteredGroups.isEmpty()
+        && into.filteredGroups.last().id == part.filteredGroups.first().id) {
+        VarGroup &continued = into.filteredGroups.last();
+        continued.totalCount += part.filteredGroups.first().totalCount;
+        continued.items.append(std::move(part.filteredGroups.first().items));
+        first = 1;
+    }
+    for (qsizetype g = first; g < part.filteredGroups.size(); ++g)
+        into.filteredGroups.append(std::move(part.filteredGroups[g]));
+    into.filteredEntries.append(std::move(part.filteredEntries));
+}
+
+VariableListDerivation::VariableListDerivation(model::CSSRulesetList rulesets, QString searchText,
+                                               QSet<canvas::RulesetId> collapsedGroups)
+    : m_rulesets(std::move(rulesets))
+    , m_searchText(std::move(searchText))
+    , m_collapsedGroups(std::move(collapsedGroups))
+{
+    for (const CSSRulesetPtr &ruleset : std::as_const(m_rulesets))
+        m_declarationCount += ruleset->propertyCount();
+}
+
+namespace {
+
+// Whether the declaration at index is a custom property, without making
+// strings of it when it is not.
+bool isCustomPropertyAt(const model::CSSRuleset &ruleset, qsizetype index)
+{
+    if (const model::DeclarationBlock *block = ruleset.readDeclarations()) {
+        // "-" is one byte in UTF-8 as in Latin-1.
+        const QUtf8StringView name = block->nameAt(index);
+        return model::CSSRuleset::isCustomPropertyName(QLatin1StringView(name.data(), name.size()));
+    }
+    return isCustomPropertyName(ruleset.heldProperties().at(index).name);
+}
+
+// How many declarations are read between two looks at the clock.
+constexpr qsizetype declarationsPerLook = 256;
+// A ruleset of more declarations than this gets room for all of them in its
+// group at once, so that a group growing across parts is not moved again
+// and again.
+constexpr qsizetype largeRuleset = 4096;
+
+} // namespace
+
+VariableLists VariableListDerivation::derive(QDeadlineTimer deadline)
+{
+    const Query query(platform::trimmedSpaces(m_searchText));
     VariableLists lists;
-    for (const CSSRulesetPtr &ruleset : rulesets) {
-        const bool collapsed = collapsedGroups.contains(ruleset->id());
+    while (m_next < m_rulesets.size()) {
+        const CSSRulesetPtr &ruleset = m_rulesets[m_next];
+        const bool collapsed = m_collapsedGroups.contains(ruleset->id());
         VarGroup group;
-        for (const CSSProperty &property : ruleset->customProperties()) {
+        if (m_nextDeclaration == 0 && !collapsed && query.isEmpty() && ruleset->propertyCount() > largeRuleset)
+            group.items.reserve(ruleset->propertyCount());
+        bool stopped = false;
+        // Read again on each step: the ruleset may have been written since
+        // the last part (the file's change then starts a new derivation).
+        for (qsizetype seen = 0; m_nextDeclaration < ruleset->propertyCount(); ++m_nextDeclaration) {
+            if (++seen % declarationsPerLook == 0 && deadline.hasExpired()) {
+                stopped = true;
+                break;
+            }
+            if (!isCustomPropertyAt(*ruleset, m_nextDeclaration))
+                continue;
+            const CSSProperty property = ruleset->propertyAt(m_nextDeclaration);
             ++lists.entryCount;
             VariableEntry entry{property.id, ruleset->id(), property.name, property.value};
             if (!query.isEmpty() && !query.passes(entry))
@@ -90,14 +165,20 @@ VariableLists deriveVariableLists(const model::CSSRulesetList &rulesets, QString
             ++group.totalCount;
             if (collapsed)
                 continue;
-            group.items.append({lists.filteredEntries.size(), entry});
+            group.items.append({m_flatCount++, entry});
             lists.filteredEntries.append(std::move(entry));
         }
-        if (group.totalCount == 0)
-            continue;
-        group.id = ruleset->id();
-        group.selector = ruleset->selector();
-        lists.filteredGroups.append(std::move(group));
+        if (group.totalCount > 0) {
+            group.id = ruleset->id();
+            group.selector = ruleset->selector();
+            lists.filteredGroups.append(std::move(group));
+        }
+        if (stopped)
+            break;
+        ++m_next;
+        m_nextDeclaration = 0;
+        if (deadline.hasExpired())
+            break;
     }
     return lists;
 }

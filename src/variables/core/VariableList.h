@@ -4,6 +4,7 @@
 
 #include "model/CSSRuleset.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QSet>
 #include <QStringView>
@@ -69,5 +70,43 @@ bool matchesSearch(const VariableEntry &entry, QStringView query);
 // ruleset have no effect.
 VariableLists deriveVariableLists(const model::CSSRulesetList &rulesets, QStringView searchText,
                                   const QSet<canvas::RulesetId> &collapsedGroups);
+
+// Adds part, derived from what follows what into was derived from, at the
+// end of into. A group that part continues (the last one of into, whose
+// ruleset was not read to its end) takes part's first group's items.
+void appendVariableLists(VariableLists &into, VariableLists part);
+
+// deriveVariableLists() a part at a time, so that a file of hundreds of
+// thousands of custom properties is listed without holding up the event
+// loop, also when one ruleset declares most of them. It reads the rulesets
+// of the list it was given, a copy of the file's: a ruleset added or removed
+// since is not seen, and whoever drives it starts a new derivation when the
+// file changes. Main thread only, like the rulesets it reads.
+class VariableListDerivation
+{
+public:
+    VariableListDerivation(model::CSSRulesetList rulesets, QString searchText, QSet<canvas::RulesetId> collapsedGroups);
+
+    // Reads declarations, at least one ruleset's or a few hundred, until
+    // deadline has passed, and returns what they give: groups whose flat
+    // indexes go on from those returned before, the last one possibly
+    // continued by the next part, and the count of the custom properties
+    // read. Joined in order with appendVariableLists(), the parts make what
+    // deriveVariableLists() makes.
+    VariableLists derive(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    bool isComplete() const { return m_next >= m_rulesets.size(); }
+    // How many declarations the rulesets hold, custom properties or not:
+    // the most entries the derivation can give.
+    qsizetype declarationCount() const { return m_declarationCount; }
+
+private:
+    model::CSSRulesetList m_rulesets;
+    QString m_searchText;
+    QSet<canvas::RulesetId> m_collapsedGroups;
+    qsizetype m_next = 0;            // the ruleset being read
+    qsizetype m_nextDeclaration = 0; // in that ruleset
+    qsizetype m_flatCount = 0;       // entries returned so far
+    qsizetype m_declarationCount = 0;
+};
 
 } // namespace velorin::variables

@@ -181,9 +181,14 @@ EditResult VariablesController::addVariable(const QString &typedName, const QStr
 
 VariableLists VariablesController::lists() const
 {
+    return listDerivation().derive();
+}
+
+VariableListDerivation VariablesController::listDerivation() const
+{
     const CSSFilePtr &file = this->file();
-    return deriveVariableLists(file ? file->rulesets() : model::CSSRulesetList(), state().variableSearchText,
-                               state().collapsedGroups);
+    return VariableListDerivation(file ? file->rulesets() : model::CSSRulesetList(), state().variableSearchText,
+                                  state().collapsedGroups);
 }
 
 QString VariablesController::searchQuery() const

@@ -85,6 +85,8 @@ public:
     // tab's filter and collapsed groups (see deriveVariableLists()); and the
     // filter text trimmed of spaces and tabs, which the rows highlight.
     VariableLists lists() const;
+    // The same lists, derived a part at a time (see VariableListDerivation).
+    VariableListDerivation listDerivation() const;
     QString searchQuery() const;
     // The variable the tab is asked to scroll to, if any; the request is
     // cleared (taken) when there is one.

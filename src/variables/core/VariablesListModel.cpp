@@ -6,6 +6,8 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include <memory>
 #include <utility>
 
@@ -16,16 +18,19 @@ namespace {
 // Below this many rows, what the model holds is freed where it is let go.
 constexpr qsizetype releasedInBackgroundFrom = 20000;
 
-// Whether two derivations show the same rows: the same groups with the same
-// items in the same order, and the same no-matches line.
-bool sameShape(const VariableLists &a, const VariableLists &b)
+// Whether the rows of a are the first rows of b: the same groups with the
+// same items in the same order, except that a's last group may have only
+// the first items of b's when a is partial (b read further into its
+// ruleset).
+bool sameFirstRows(const VariableLists &a, bool aPartial, const VariableLists &b)
 {
-    if (a.filteredGroups.size() != b.filteredGroups.size() || a.filteredEntries.size() != b.filteredEntries.size())
+    if (a.filteredGroups.size() > b.filteredGroups.size() || a.filteredEntries.size() > b.filteredEntries.size())
         return false;
     for (qsizetype g = 0; g < a.filteredGroups.size(); ++g) {
         const VarGroup &x = a.filteredGroups[g];
         const VarGroup &y = b.filteredGroups[g];
-        if (x.id != y.id || x.items.size() != y.items.size())
+        const bool mayGrow = aPartial && g == a.filteredGroups.size() - 1;
+        if (x.id != y.id || x.items.size() > y.items.size() || (!mayGrow && x.items.size() != y.items.size()))
             return false;
         for (qsizetype i = 0; i < x.items.size(); ++i) {
             if (x.items[i].entry.propertyId != y.items[i].entry.propertyId)
@@ -42,6 +47,18 @@ VariablesListModel::VariablesListModel(QObject *parent)
 {
 }
 
+void releaseVariableLists(VariableLists lists)
+{
+    if (lists.filteredEntries.size() + lists.filteredGroups.size() < releasedInBackgroundFrom)
+        return;
+    // The texts are the entries' own copies, which nothing else shares.
+    platform::backgroundPool().start([held = std::make_shared<VariableLists>(std::move(lists))]() mutable {
+        platform::giveWayToMainThread();
+        held.reset();
+        platform::returnFreedMemory();
+    });
+}
+
 void VariablesListModel::release()
 {
     struct Held
@@ -55,6 +72,7 @@ void VariablesListModel::release()
     auto held = std::make_shared<Held>(Held{std::exchange(m_lists, {}), std::exchange(m_rows, {}),
                                             std::exchange(m_rowOfVariable, {}), std::exchange(m_rowOfFlat, {})});
     m_query.clear();
+    m_complete = true;
     endResetModel();
     if (held->rows.size() < releasedInBackgroundFrom)
         return;
@@ -66,20 +84,38 @@ void VariablesListModel::release()
     });
 }
 
-void VariablesListModel::setLists(VariableLists lists, const QString &query)
+bool VariablesListModel::showsNoMatches() const
 {
-    const bool noMatches = !query.isEmpty() && lists.filteredEntries.isEmpty();
+    return m_complete && !m_query.isEmpty() && m_lists.filteredEntries.isEmpty();
+}
+
+void VariablesListModel::setLists(VariableLists lists, const QString &query, Completeness completeness)
+{
+    const bool complete = completeness == Completeness::Complete;
+    const bool noMatches = complete && !query.isEmpty() && lists.filteredEntries.isEmpty();
     const bool hadNoMatches = !m_rows.isEmpty() && m_rows.last().kind == Kind::NoMatches;
-    if (sameShape(m_lists, lists) && noMatches == hadNoMatches && !m_rows.isEmpty()) {
+    // The rows held stay when they begin the new ones; a no-matches line
+    // only when the new list ends with it too, after the same groups.
+    const bool keepsRows = !m_rows.isEmpty() && sameFirstRows(m_lists, !m_complete, lists)
+        && (!hadNoMatches || (noMatches && m_lists.filteredGroups.size() == lists.filteredGroups.size()));
+    if (keepsRows) {
+        // The rows to add begin in the last group held, when it grew.
+        const qsizetype lastHeld = m_lists.filteredGroups.size() - 1;
+        const qsizetype heldItems = lastHeld >= 0 ? m_lists.filteredGroups[lastHeld].items.size() : 0;
+        const int heldRows = int(m_rows.size());
         m_lists = std::move(lists);
         m_query = query;
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+        m_complete = complete;
+        Q_EMIT dataChanged(index(0), index(heldRows - 1));
+        if (!hadNoMatches)
+            appendRows(std::max(lastHeld, qsizetype(0)), lastHeld >= 0 ? heldItems : -1);
         return;
     }
 
     beginResetModel();
     m_lists = std::move(lists);
     m_query = query;
+    m_complete = complete;
     m_rows.clear();
     m_rowOfVariable.clear();
     m_rowOfFlat.clear();
@@ -99,6 +135,63 @@ void VariablesListModel::setLists(VariableLists lists, const QString &query)
     if (noMatches)
         m_rows.append({Kind::NoMatches, -1, -1});
     endResetModel();
+}
+
+void VariablesListModel::append(VariableLists part, Completeness completeness)
+{
+    Q_ASSERT(!m_complete);
+    const qsizetype lastHeld = m_lists.filteredGroups.size() - 1;
+    const qsizetype heldItems = lastHeld >= 0 ? m_lists.filteredGroups[lastHeld].items.size() : 0;
+    const qsizetype heldCount = lastHeld >= 0 ? m_lists.filteredGroups[lastHeld].totalCount : 0;
+    appendVariableLists(m_lists, std::move(part));
+    m_complete = completeness == Completeness::Complete;
+    if (lastHeld >= 0 && m_lists.filteredGroups[lastHeld].totalCount != heldCount) {
+        // Its header's count.
+        const int header = int(
+            heldItems > 0 ? m_rowOfVariable.value(m_lists.filteredGroups[lastHeld].items.first().entry.propertyId) - 1
+                          : m_rows.size() - 1);
+        Q_EMIT dataChanged(index(header), index(header));
+    }
+    appendRows(std::max(lastHeld, qsizetype(0)), lastHeld >= 0 ? heldItems : -1);
+}
+
+void VariablesListModel::reserve(qsizetype variables)
+{
+    // Only address space until rows are added: the pages are touched as
+    // they fill.
+    m_lists.filteredEntries.reserve(variables);
+    m_rowOfFlat.reserve(variables);
+    m_rows.reserve(variables + m_lists.filteredGroups.size() + 1);
+}
+
+void VariablesListModel::appendRows(qsizetype firstGroup, qsizetype firstItem)
+{
+    // firstItem -1: firstGroup's header too.
+    const auto itemsFrom = [firstGroup, firstItem](qsizetype g) {
+        return g == firstGroup && firstItem >= 0 ? firstItem : 0;
+    };
+    const auto withHeader = [firstGroup, firstItem](qsizetype g) { return g != firstGroup || firstItem < 0; };
+    qsizetype added = showsNoMatches() ? 1 : 0;
+    for (qsizetype g = firstGroup; g < m_lists.filteredGroups.size(); ++g)
+        added += (withHeader(g) ? 1 : 0) + m_lists.filteredGroups[g].items.size() - itemsFrom(g);
+    if (added == 0)
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(added) - 1);
+    for (qsizetype g = firstGroup; g < m_lists.filteredGroups.size(); ++g) {
+        if (withHeader(g))
+            m_rows.append({Kind::Header, g, -1});
+        const QList<VarGroup::Item> &items = m_lists.filteredGroups[g].items;
+        for (qsizetype i = itemsFrom(g); i < items.size(); ++i) {
+            const int row = int(m_rows.size());
+            m_rowOfVariable.insert(items[i].entry.propertyId, row);
+            m_rowOfFlat.append(row);
+            m_rows.append({Kind::Variable, g, i});
+        }
+    }
+    if (showsNoMatches())
+        m_rows.append({Kind::NoMatches, -1, -1});
+    endInsertRows();
 }
 
 int VariablesListModel::rowOfFlatIndex(qsizetype flatIndex) const

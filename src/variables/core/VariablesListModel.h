@@ -7,10 +7,18 @@
 
 namespace velorin::variables {
 
+// Lets go of lists. Hundreds of thousands of variables take long to free and
+// leave the heap large: they are freed on another thread, and the heap's
+// free memory is given back to the system after.
+void releaseVariableLists(VariableLists lists);
+
 // The variables list as rows of a list view: per group its header and then
 // its shown variables, and at the end the line that says a search found
 // nothing. It holds the lists it was last given; the panel derives them
-// again on every change and hands them over with setLists().
+// again on every change and hands them over with setLists(), or, for a
+// large file, a part at a time: the first parts with setLists() and
+// Completeness::Partial, the rest with append(), the last one marked
+// Complete. The no-matches line waits for the whole list.
 class VariablesListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -26,13 +34,24 @@ public:
         friend bool operator==(const Row &, const Row &) = default;
     };
 
+    // Whether lists handed over are the whole list or its beginning, whose
+    // rest follows with append().
+    enum class Completeness { Complete, Partial };
+
     explicit VariablesListModel(QObject *parent = nullptr);
 
-    // Takes the lists; query is the trimmed search text. When the rows stay
-    // the same groups, variables and line in the same order, only their
-    // texts are announced as changed (views keep their scroll position and
-    // anything placed over a row); otherwise the model is reset.
-    void setLists(VariableLists lists, const QString &query);
+    // Takes the lists; query is the trimmed search text. When the rows held
+    // are the first rows of the new ones (the same groups, variables and
+    // line in the same order), only their texts are announced as changed
+    // and the rest inserted after them (views keep their scroll position
+    // and anything placed over a row); otherwise the model is reset.
+    void setLists(VariableLists lists, const QString &query, Completeness completeness = Completeness::Complete);
+    // Adds the groups that follow those held (see appendVariableLists()),
+    // while the list is partial.
+    void append(VariableLists part, Completeness completeness);
+    bool isComplete() const { return m_complete; }
+    // Makes room for as many variables in all, while the list is partial.
+    void reserve(qsizetype variables);
 
     // Empties the model. What it held is freed on another thread when it is
     // much (hundreds of thousands of variables take long to free and leave
@@ -59,7 +78,14 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
+    // Rows for the groups from firstGroup on, of firstGroup only its items
+    // from firstItem on when that is not -1 (a group grown at the end), and
+    // the no-matches line when the list is complete and shows no variable.
+    void appendRows(qsizetype firstGroup, qsizetype firstItem);
+    bool showsNoMatches() const;
+
     VariableLists m_lists;
+    bool m_complete = true;
     QString m_query;
     QList<Row> m_rows;
     QHash<canvas::DeclarationId, int> m_rowOfVariable;
