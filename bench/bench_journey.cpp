@@ -283,7 +283,7 @@ struct Journey
         const auto variableId = file().rulesets().first()->properties().first().id;
         const QRect rect = variables->listView()->variableRect(variableId);
         QTest::mouseClick(variables->listView()->viewport(), Qt::LeftButton, {},
-                          variables::look::rowGeometry(rect, false).nameText.center());
+                          variables::rowLook::rowGeometry(rect, false).nameText.center());
         drain();
         variables::VariableRow *variableRow = variables->listView()->rowWidget(variableId);
         require(variableRow && variableRow->isRenamingName(), "rename field");

@@ -1,6 +1,6 @@
 #include "EmptyFolderView.h"
 
-#include "Look.h"
+#include "AppLook.h"
 #include "ProminentButton.h"
 #include "ScreenHeading.h"
 #include "workspace/Workspace.h"
@@ -65,14 +65,14 @@ void EmptyFolderView::updateMessage()
 
 void EmptyFolderView::applyLook()
 {
-    QPixmap mark = look::icon(u"doc-badge-plus", Qt::black, 48, devicePixelRatioF());
-    look::applyMarkGradient(mark, velorin::look::accentColor(palette()));
+    QPixmap mark = appLook::icon(u"doc-badge-plus", Qt::black, 48, devicePixelRatioF());
+    appLook::applyMarkGradient(mark, velorin::look::accentColor(palette()));
     m_mark->setPixmap(mark);
 
     const QColor secondary = velorin::look::secondaryTextColor(palette());
-    look::setColor(m_message, QPalette::WindowText, secondary);
+    appLook::setColor(m_message, QPalette::WindowText, secondary);
     // A flat button draws its text in ButtonText.
-    look::setColor(m_openDifferentFolderButton, QPalette::ButtonText, secondary);
+    appLook::setColor(m_openDifferentFolderButton, QPalette::ButtonText, secondary);
 }
 
 } // namespace velorin::app

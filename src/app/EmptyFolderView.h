@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Look.h"
+#include "AppLook.h"
 #include "ThemedWidget.h"
 
 class QLabel;

@@ -1,6 +1,6 @@
 #include "MainDetailView.h"
 
-#include "Look.h"
+#include "AppLook.h"
 #include "SplitView.h"
 #include "WelcomeView.h"
 #include "canvas/CanvasFrame.h"
@@ -122,7 +122,7 @@ public:
 private:
     void applyLook() override
     {
-        look::setColor(m_edited, QPalette::WindowText, velorin::look::secondaryTextColor(palette()));
+        appLook::setColor(m_edited, QPalette::WindowText, velorin::look::secondaryTextColor(palette()));
     }
 
     void refresh()
@@ -203,9 +203,9 @@ private:
     void applyLook() override
     {
         const QColor secondary = velorin::look::secondaryTextColor(palette());
-        m_icon->setPixmap(look::icon(u"cursorarrow-click", secondary, 32, devicePixelRatioF()));
-        look::setColor(m_headline, QPalette::WindowText, secondary);
-        look::setColor(m_caption, QPalette::WindowText, secondary);
+        m_icon->setPixmap(appLook::icon(u"cursorarrow-click", secondary, 32, devicePixelRatioF()));
+        appLook::setColor(m_headline, QPalette::WindowText, secondary);
+        appLook::setColor(m_caption, QPalette::WindowText, secondary);
     }
 
     void refresh()

@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "ContentView.h"
-#include "Look.h"
+#include "AppLook.h"
 #include "MainDetailView.h"
 #include "PaneFocus.h"
 #include "SavesUnderWay.h"
@@ -87,7 +87,7 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     m_toggleSidebarAction = new QAction(this);
     m_toggleSidebarAction->setObjectName(QStringLiteral("toggleSidebarAction"));
     m_toggleSidebarAction->setIcon(
-        QIcon(look::icon(u"sidebar-left", velorin::look::secondaryTextColor(palette()), 18, devicePixelRatioF())));
+        QIcon(appLook::icon(u"sidebar-left", velorin::look::secondaryTextColor(palette()), 18, devicePixelRatioF())));
     connect(m_toggleSidebarAction, &QAction::triggered, m_contentView, &ContentView::toggleSidebar);
     m_toolBar->addAction(m_toggleSidebarAction);
     m_toolBar->widgetForAction(m_toggleSidebarAction)->setAccessibleName(tr("Toggle Sidebar"));

@@ -1,6 +1,6 @@
 #include "ProminentButton.h"
 
-#include "Look.h"
+#include "AppLook.h"
 #include "look/Palette.h"
 #include "look/Fonts.h"
 
@@ -29,7 +29,7 @@ void ProminentButton::applyLook()
 {
     const QColor accent = velorin::look::accentColor(palette());
     const QColor text = velorin::look::onAccentColor(palette());
-    setIcon(look::icon(m_iconName, text, 18, devicePixelRatioF()));
+    setIcon(appLook::icon(m_iconName, text, 18, devicePixelRatioF()));
     // A style sheet is the one way to fill a push button with a colour on
     // every widget style. Setting it sends StyleChange, so guard the echo.
     // With the keyboard on it, a ring in the text's colour inside the fill

@@ -1,6 +1,6 @@
 #include "ScreenHeading.h"
 
-#include "Look.h"
+#include "AppLook.h"
 #include "look/Fonts.h"
 
 #include <QLabel>

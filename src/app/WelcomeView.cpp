@@ -1,6 +1,6 @@
 #include "WelcomeView.h"
 
-#include "Look.h"
+#include "AppLook.h"
 #include "ScreenHeading.h"
 #include "ProminentButton.h"
 #include "platform/Alerts.h"
@@ -138,15 +138,15 @@ void WelcomeView::applyLook()
         painter.setPen(Qt::black);
         painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, markText);
     }
-    look::applyMarkGradient(mark, accent);
+    appLook::applyMarkGradient(mark, accent);
     m_mark->setPixmap(mark);
 
     for (QLabel *icon : std::as_const(m_featureIcons))
-        icon->setPixmap(look::icon(icon->property("iconName").toString(), accent, 18, ratio));
+        icon->setPixmap(appLook::icon(icon->property("iconName").toString(), accent, 18, ratio));
 
     const QColor secondary = velorin::look::secondaryTextColor(palette());
     for (QLabel *label : std::as_const(m_secondaryLabels))
-        look::setColor(label, QPalette::WindowText, secondary);
+        appLook::setColor(label, QPalette::WindowText, secondary);
 }
 
 void WelcomeView::chooseFolder()

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace velorin::canvas::look {
+namespace velorin::canvas::canvasLook {
 
 namespace {
 
@@ -43,4 +43,4 @@ void BracesMark::paintEvent(QPaintEvent *)
     painter.fillPath(path, gradient);
 }
 
-} // namespace velorin::canvas::look
+} // namespace velorin::canvas::canvasLook

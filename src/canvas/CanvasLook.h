@@ -7,7 +7,7 @@
 
 // The fonts, colours and marks the editor area's views share: the tool bar,
 // the empty-file screen and the variables tab.
-namespace velorin::canvas::look {
+namespace velorin::canvas::canvasLook {
 
 // The "{}" mark of the empty screens, in the accent fading to 60 % towards
 // its lower right.
@@ -25,4 +25,4 @@ private:
     QFont m_font;
 };
 
-} // namespace velorin::canvas::look
+} // namespace velorin::canvas::canvasLook

@@ -137,7 +137,7 @@ EmptyStateView::EmptyStateView(Leading leading, QWidget *parent)
 
     auto *heading = new QVBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(new look::BracesMark(this), 0, Qt::AlignHCenter);
+    heading->addWidget(new canvasLook::BracesMark(this), 0, Qt::AlignHCenter);
     m_name = new QLabel(this);
     m_name->setTextFormat(Qt::PlainText);
     m_name->setFont(velorin::look::systemFont(22, QFont::DemiBold));

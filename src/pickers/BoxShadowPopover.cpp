@@ -113,9 +113,9 @@ protected:
         QPainter painter(this);
         const QPalette &colors = palette();
         const bool active = isDown() || hasFocus();
-        look::paintField(painter, QRectF(rect()), 5, velorin::look::controlBackgroundColor(colors),
-                         active ? velorin::look::accentColor(colors) : velorin::look::separatorColor(colors),
-                         active ? 1.0 : 0.5);
+        pickerLook::paintField(painter, QRectF(rect()), 5, velorin::look::controlBackgroundColor(colors),
+                               active ? velorin::look::accentColor(colors) : velorin::look::separatorColor(colors),
+                               active ? 1.0 : 0.5);
         painter.setPen(colors.color(QPalette::ButtonText));
         painter.setFont(font());
         const QRect textArea = rect().adjusted(6, 0, -14, 0);

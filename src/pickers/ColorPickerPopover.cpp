@@ -90,9 +90,9 @@ protected:
         const QPalette &colors = palette();
         const QColor fill = m_highlighted ? velorin::look::withAlpha(velorin::look::accentColor(colors), 0.15)
                                           : velorin::look::controlBackgroundColor(colors);
-        look::paintField(painter, QRectF(rect()), 4, fill,
-                         hasFocus() ? velorin::look::accentColor(colors) : velorin::look::separatorColor(colors),
-                         hasFocus() ? 1.0 : 0.5);
+        pickerLook::paintField(painter, QRectF(rect()), 4, fill,
+                               hasFocus() ? velorin::look::accentColor(colors) : velorin::look::separatorColor(colors),
+                               hasFocus() ? 1.0 : 0.5);
         painter.setPen(colors.color(QPalette::Text));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
@@ -122,9 +122,9 @@ protected:
     {
         QPainter painter(this);
         const QPalette &colors = palette();
-        look::paintField(painter, QRectF(rect()), 5, velorin::look::controlBackgroundColor(colors),
-                         hasFocus() ? velorin::look::accentColor(colors) : velorin::look::separatorColor(colors),
-                         hasFocus() ? 1.0 : 0.5);
+        pickerLook::paintField(painter, QRectF(rect()), 5, velorin::look::controlBackgroundColor(colors),
+                               hasFocus() ? velorin::look::accentColor(colors) : velorin::look::separatorColor(colors),
+                               hasFocus() ? 1.0 : 0.5);
         paintIcon(painter, PickerIcon::Palette, QRectF(rect()).adjusted(4, 4, -4, -4),
                   velorin::look::secondaryTextColor(colors));
     }

@@ -31,8 +31,8 @@ void IconButtonField::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QPalette &colors = palette();
-    look::paintField(painter, QRectF(rect()), fieldCornerRadius, velorin::look::controlBackgroundColor(colors),
-                     velorin::look::separatorColor(colors), 0.5);
+    pickerLook::paintField(painter, QRectF(rect()), fieldCornerRadius, velorin::look::controlBackgroundColor(colors),
+                           velorin::look::separatorColor(colors), 0.5);
     const QRectF glyph(QPointF(0, 0), QSizeF(11, 11));
     paintIcon(painter, m_icon, glyph.translated(QRectF(rect()).center() - glyph.center()),
               velorin::look::secondaryTextColor(colors));

@@ -105,10 +105,11 @@ void OptionCell::paintEvent(QPaintEvent *)
     const QColor accent = velorin::look::accentColor(colors);
     const QRectF box = boxRect();
     if (m_selected)
-        look::paintField(painter, box, 5, velorin::look::withAlpha(accent, 0.1), accent, 1.5);
+        pickerLook::paintField(painter, box, 5, velorin::look::withAlpha(accent, 0.1), accent, 1.5);
     else
-        look::paintField(painter, box, 5, velorin::look::withAlpha(velorin::look::textBackgroundColor(colors), 0.5),
-                         velorin::look::separatorColor(colors), 0.5);
+        pickerLook::paintField(painter, box, 5,
+                               velorin::look::withAlpha(velorin::look::textBackgroundColor(colors), 0.5),
+                               velorin::look::separatorColor(colors), 0.5);
     if (hasFocus()) {
         // Dashed, so the keyboard's place never reads as the selection.
         painter.save();

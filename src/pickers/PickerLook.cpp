@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace velorin::pickers::look {
+namespace velorin::pickers::pickerLook {
 
 void paintField(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &border,
                 qreal borderWidth)
@@ -22,4 +22,4 @@ void paintField(QPainter &painter, const QRectF &rect, qreal radius, const QColo
     painter.restore();
 }
 
-} // namespace velorin::pickers::look
+} // namespace velorin::pickers::pickerLook

@@ -36,9 +36,9 @@ void PillToggle::paintEvent(QPaintEvent *)
     const QPalette &colors = palette();
     const bool on = isChecked();
     const QColor accent = velorin::look::accentColor(colors);
-    look::paintField(painter, QRectF(rect()), fieldCornerRadius,
-                     on ? accent : velorin::look::controlBackgroundColor(colors),
-                     on ? accent : velorin::look::separatorColor(colors), 0.5);
+    pickerLook::paintField(painter, QRectF(rect()), fieldCornerRadius,
+                           on ? accent : velorin::look::controlBackgroundColor(colors),
+                           on ? accent : velorin::look::separatorColor(colors), 0.5);
     painter.setPen(on ? velorin::look::onAccentColor(colors) : velorin::look::secondaryTextColor(colors));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());

@@ -117,12 +117,12 @@ void ShadowRow::paintEvent(QPaintEvent *)
     const QPalette &colors = palette();
     const QColor accent = velorin::look::accentColor(colors);
     if (m_selected)
-        look::paintField(painter, QRectF(rect()), 5, velorin::look::withAlpha(accent, 0.08),
-                         velorin::look::withAlpha(accent, 0.6), 1.0);
+        pickerLook::paintField(painter, QRectF(rect()), 5, velorin::look::withAlpha(accent, 0.08),
+                               velorin::look::withAlpha(accent, 0.6), 1.0);
     else
-        look::paintField(painter, QRectF(rect()), 5,
-                         velorin::look::withAlpha(velorin::look::textBackgroundColor(colors), 0.4),
-                         velorin::look::separatorColor(colors), 0.5);
+        pickerLook::paintField(painter, QRectF(rect()), 5,
+                               velorin::look::withAlpha(velorin::look::textBackgroundColor(colors), 0.4),
+                               velorin::look::separatorColor(colors), 0.5);
 }
 
 void ShadowRow::mousePressEvent(QMouseEvent *event)

@@ -86,7 +86,7 @@ QSize VariableDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex
     case VariablesListModel::Kind::Header:
         return {0, headerHeight()};
     case VariablesListModel::Kind::Variable:
-        return {0, look::rowPitch};
+        return {0, rowLook::rowPitch};
     case VariablesListModel::Kind::NoMatches:
         return {0, noMatchesHeight()};
     }
@@ -119,7 +119,7 @@ void VariableDelegate::paintHeader(QPainter &painter, const QRect &rect, int row
     const VarGroup &group = m_view->listModel()->group(row);
     const QPalette &palette = m_view->palette();
     const QColor secondary = velorin::look::secondaryTextColor(palette);
-    const QRect content = rect.adjusted(look::sidePadding, headerTop, -look::sidePadding, -headerBottom);
+    const QRect content = rect.adjusted(rowLook::sidePadding, headerTop, -rowLook::sidePadding, -headerBottom);
 
     const qreal chevronSize = 9;
     const QRectF chevronBox(content.x(), content.center().y() + 0.5 - chevronSize / 2, chevronSize * 0.75, chevronSize);
@@ -150,13 +150,13 @@ void VariableDelegate::paintVariable(QPainter &painter, const QRect &rect, int r
     const QPalette &palette = m_view->palette();
     if (m_view->draggingId() == entry.propertyId)
         painter.setOpacity(0.4);
-    look::paintRowBackground(painter, rect, palette, false);
+    rowLook::paintRowBackground(painter, rect, palette, false);
 
     std::optional<QColor> color;
     if (const std::optional<model::Color> parsed = model::Color::fromCssString(entry.value))
         color = parsed->toQColor();
-    const look::RowGeometry geometry = look::rowGeometry(rect, color.has_value());
-    const QFont body = look::monospacedBody();
+    const rowLook::RowGeometry geometry = rowLook::rowGeometry(rect, color.has_value());
+    const QFont body = rowLook::monospacedBody();
     const QFontMetrics metrics(body);
     const QColor secondary = velorin::look::secondaryTextColor(palette);
 
@@ -164,7 +164,7 @@ void VariableDelegate::paintVariable(QPainter &painter, const QRect &rect, int r
     painter.setPen(secondary);
     painter.drawText(geometry.nameText, Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(entry.name, Qt::ElideRight, geometry.nameText.width()));
-    painter.setFont(look::separatorFont());
+    painter.setFont(rowLook::separatorFont());
     painter.drawText(geometry.separator, Qt::AlignCenter, u":"_qs);
     if (color) {
         painter.setRenderHint(QPainter::Antialiasing);
@@ -176,14 +176,14 @@ void VariableDelegate::paintVariable(QPainter &painter, const QRect &rect, int r
         geometry.valueText, Qt::AlignLeft | Qt::AlignVCenter,
         metrics.elidedText(velorin::look::shownLine(entry.value), Qt::ElideRight, geometry.valueText.width()));
     if (m_view->focusFrameId() == entry.propertyId)
-        look::paintFocusFrame(painter, rect, palette);
+        rowLook::paintFocusFrame(painter, rect, palette);
 }
 
 void VariableDelegate::paintNoMatches(QPainter &painter, const QRect &rect) const
 {
     painter.setFont(noMatchesFont());
     painter.setPen(velorin::look::secondaryTextColor(m_view->palette()));
-    painter.drawText(rect.adjusted(look::sidePadding, noMatchesTop, -look::sidePadding, 0),
+    painter.drawText(rect.adjusted(rowLook::sidePadding, noMatchesTop, -rowLook::sidePadding, 0),
                      Qt::AlignHCenter | Qt::AlignTop, m_view->listModel()->noMatchesText());
 }
 

@@ -34,7 +34,7 @@ QLineEdit *makeField(const QString &placeholder, QWidget *parent)
     field->setMaxLength(std::numeric_limits<int>::max());
     field->setFrame(false);
     field->setPlaceholderText(placeholder);
-    field->setFont(look::monospacedBody());
+    field->setFont(rowLook::monospacedBody());
     field->setTextMargins(0, 0, 0, 0);
     field->setStyleSheet(u"QLineEdit { background: transparent; border: none; padding: 0px; }"_qs);
     field->hide();
@@ -102,7 +102,7 @@ void VariableRow::finish()
 
 QSize VariableRow::sizeHint() const
 {
-    return {320, look::rowPitch};
+    return {320, rowLook::rowPitch};
 }
 
 void VariableRow::setEntry(const VariableEntry &entry)
@@ -314,7 +314,7 @@ void VariableRow::syncSwatch()
 
 void VariableRow::layoutParts()
 {
-    const look::RowGeometry geometry = look::rowGeometry(rect(), m_swatch != nullptr);
+    const rowLook::RowGeometry geometry = rowLook::rowGeometry(rect(), m_swatch != nullptr);
     const int fieldHeight = qMin(geometry.nameText.height(), m_nameField->sizeHint().height());
     const auto centred = [fieldHeight](const QRect &area) {
         return QRect(area.x(), area.y() + (area.height() - fieldHeight) / 2, area.width(), fieldHeight);
@@ -334,11 +334,11 @@ void VariableRow::resizeEvent(QResizeEvent *event)
 void VariableRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    look::paintRowBackground(painter, rect(), palette(), isEditing());
+    rowLook::paintRowBackground(painter, rect(), palette(), isEditing());
     if (m_showsFocusFrame && !isEditing())
-        look::paintFocusFrame(painter, rect(), palette());
-    const look::RowGeometry geometry = look::rowGeometry(rect(), m_swatch != nullptr);
-    const QFont body = look::monospacedBody();
+        rowLook::paintFocusFrame(painter, rect(), palette());
+    const rowLook::RowGeometry geometry = rowLook::rowGeometry(rect(), m_swatch != nullptr);
+    const QFont body = rowLook::monospacedBody();
     const QColor secondary = velorin::look::secondaryTextColor(palette());
     if (!m_renaming) {
         painter.setFont(body);
@@ -346,7 +346,7 @@ void VariableRow::paintEvent(QPaintEvent *)
         painter.drawText(geometry.nameText, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetrics(body).elidedText(m_entry.name, Qt::ElideRight, geometry.nameText.width()));
     }
-    painter.setFont(look::separatorFont());
+    painter.setFont(rowLook::separatorFont());
     painter.setPen(secondary);
     painter.drawText(geometry.separator, Qt::AlignCenter, u":"_qs);
     if (!m_editingValue) {
@@ -362,7 +362,7 @@ void VariableRow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(event);
-    const look::RowGeometry geometry = look::rowGeometry(rect(), m_swatch != nullptr);
+    const rowLook::RowGeometry geometry = rowLook::rowGeometry(rect(), m_swatch != nullptr);
     const QPoint at = event->position().toPoint();
     if (geometry.nameArea.contains(at) && !m_renaming)
         tapName();

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPalette>
 
-namespace velorin::variables::look {
+namespace velorin::variables::rowLook {
 
 QFont separatorFont()
 {
@@ -57,4 +57,4 @@ void paintFocusFrame(QPainter &painter, const QRect &rect, const QPalette &palet
     painter.restore();
 }
 
-} // namespace velorin::variables::look
+} // namespace velorin::variables::rowLook

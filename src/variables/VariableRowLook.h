@@ -16,7 +16,7 @@ namespace velorin::variables {
 // The measurements and colours that the painted rows of the list and the
 // row widget of the variable being edited share, so that a row looks the
 // same whether it is painted or a widget. Lengths are logical pixels.
-namespace look {
+namespace rowLook {
 
 // A variable row: 8 above and below a line of text; a one-pixel divider
 // under it completes the pitch of 43.
@@ -57,6 +57,6 @@ void paintRowBackground(QPainter &painter, const QRect &rect, const QPalette &pa
 // accent outline inside the row's line (rect is the whole pitch).
 void paintFocusFrame(QPainter &painter, const QRect &rect, const QPalette &palette);
 
-} // namespace look
+} // namespace rowLook
 
 } // namespace velorin::variables

@@ -42,7 +42,7 @@ void paintIndicator(QPainter &painter, int y, int width, const QColor &color)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    const QRectF bar(look::sidePadding, y, qMax(0, width - 2 * look::sidePadding), indicatorHeight);
+    const QRectF bar(rowLook::sidePadding, y, qMax(0, width - 2 * rowLook::sidePadding), indicatorHeight);
     painter.drawRoundedRect(bar, indicatorHeight / 2.0, indicatorHeight / 2.0);
     painter.restore();
 }
@@ -72,7 +72,7 @@ VariablesListView::VariablesListView(VariablesController *controller, QWidget *p
     setMouseTracking(false);
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Window);
-    verticalScrollBar()->setSingleStep(look::rowPitch / 2);
+    verticalScrollBar()->setSingleStep(rowLook::rowPitch / 2);
     m_controller->resetListState();
 }
 
@@ -459,7 +459,7 @@ void VariablesListView::tapVariable(int row, const QPoint &at)
     const VariableEntry entry = *entryAt(row);
     setCurrentRow(row, Scroll::Keep);
     const bool colour = model::Color::fromCssString(entry.value).has_value();
-    const look::RowGeometry geometry = look::rowGeometry(variableRect(entry.propertyId), colour);
+    const rowLook::RowGeometry geometry = rowLook::rowGeometry(variableRect(entry.propertyId), colour);
     if (geometry.nameArea.contains(at)) {
         m_controller->selectVariable(entry);
         beginRename(entry);
@@ -498,7 +498,7 @@ void VariablesListView::mouseMoveEvent(QMouseEvent *event)
     if (!m_controller->draggingId() && std::hypot(delta.x(), delta.y()) < dragThreshold)
         return;
     const qsizetype flatIndex = m_model->item(m_pressRow).flatIndex;
-    if (m_controller->dragVariable(entry->propertyId, flatIndex, delta.y(), look::rowPitch,
+    if (m_controller->dragVariable(entry->propertyId, flatIndex, delta.y(), rowLook::rowPitch,
                                    m_model->lists().filteredEntries.size()))
         viewport()->update();
 }

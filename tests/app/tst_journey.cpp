@@ -460,7 +460,7 @@ void tst_Journey::renameAVariable()
     QVERIFY(id);
     m_codeVariable = m_monospaceVariable.chopped(QStringView(u"monospace").size()) + u"code"_qs;
     QTRY_VERIFY(!list->variableRect(*id).isEmpty());
-    const QPoint name = variables::look::rowGeometry(list->variableRect(*id), false).nameText.center();
+    const QPoint name = variables::rowLook::rowGeometry(list->variableRect(*id), false).nameText.center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, name);
     variables::VariableRow *variableRow = nullptr;
     QTRY_VERIFY((variableRow = list->rowWidget(*id)) && variableRow->nameField()->hasFocus());

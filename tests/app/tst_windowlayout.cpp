@@ -5,7 +5,7 @@
 
 #include "ContentView.h"
 #include "EmptyFolderView.h"
-#include "Look.h"
+#include "AppLook.h"
 #include "MainDetailView.h"
 #include "MainWindow.h"
 #include "ProminentButton.h"

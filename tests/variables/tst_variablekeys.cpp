@@ -98,13 +98,13 @@ struct KeysFixture : VariablesFixture
     {
         const QRect rect = list()->variableRect(id(name));
         QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier,
-                          variables::look::rowGeometry(rect, false).nameText.center());
+                          variables::rowLook::rowGeometry(rect, false).nameText.center());
     }
     void clickValue(QStringView name)
     {
         const QRect rect = list()->variableRect(id(name));
         QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier,
-                          variables::look::rowGeometry(rect, false).valueText.topRight() + QPoint(-4, 20));
+                          variables::rowLook::rowGeometry(rect, false).valueText.topRight() + QPoint(-4, 20));
     }
 
     QWidget window;
@@ -429,7 +429,7 @@ void tst_VariableKeys::tabNeverStopsOnARowsSwatch()
     QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
     const QRect rect = fixture.list()->variableRect(fixture.id(u"--brand"));
     QTest::mouseClick(fixture.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      variables::look::rowGeometry(rect, true).valueText.center());
+                      variables::rowLook::rowGeometry(rect, true).valueText.center());
     VariableRow *row = fixture.row(u"--brand");
     QTRY_VERIFY(row->valueField()->hasFocus());
     KeysFixture::key(Qt::Key_Escape);

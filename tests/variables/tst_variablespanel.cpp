@@ -86,12 +86,12 @@ struct VariablesPanelFixture : VariablesFixture
     QPoint nameAt(QStringView name, int nth = 0) const
     {
         const QRect rect = list()->variableRect(declaration(name, nth).id);
-        return variables::look::rowGeometry(rect, false).nameText.center();
+        return variables::rowLook::rowGeometry(rect, false).nameText.center();
     }
     QPoint valueAt(QStringView name) const
     {
         const QRect rect = list()->variableRect(declaration(name).id);
-        return variables::look::rowGeometry(rect, false).valueText.topRight() + QPoint(-4, 20);
+        return variables::rowLook::rowGeometry(rect, false).valueText.topRight() + QPoint(-4, 20);
     }
 
     void sendMouse(QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons)
@@ -413,7 +413,7 @@ void tst_VariablesPanel::swatchOpensColorPicker()
     QVERIFY(QTest::qWaitForWindowActive(fixture.panel.get()));
     const auto brand = fixture.declaration(u"--brand");
     const QRect rect = fixture.list()->variableRect(brand.id);
-    fixture.click(variables::look::rowGeometry(rect, true).swatch.center());
+    fixture.click(variables::rowLook::rowGeometry(rect, true).swatch.center());
     variables::VariableRow *row = fixture.list()->rowWidget(brand.id);
     QVERIFY(row && row->swatch());
     QTRY_VERIFY(row->swatch()->holder()->popover);
@@ -436,7 +436,7 @@ void tst_VariablesPanel::scrollRequest()
         [&target](canvas::CanvasState &state) { state.variableScrollToPropertyId = target; });
     QTRY_VERIFY(!fixture.controller.state().variableScrollToPropertyId);
     QTRY_VERIFY(qAbs(fixture.list()->variableRect(target).center().y() - fixture.viewport()->height() / 2)
-                <= variables::look::rowPitch);
+                <= variables::rowLook::rowPitch);
 }
 
 void tst_VariablesPanel::scrollRequestForCollapsedVariable()
@@ -473,10 +473,11 @@ void tst_VariablesPanel::dragReorders()
     fixture.sendMouse(QEvent::MouseMove, start + QPoint(0, 5), Qt::LeftButton);
     QVERIFY(!fixture.list()->draggingId());
     // Two rows and a bit down: before the third.
-    fixture.sendMouse(QEvent::MouseMove, start + QPoint(0, 2 * variables::look::rowPitch + 10), Qt::LeftButton);
+    fixture.sendMouse(QEvent::MouseMove, start + QPoint(0, 2 * variables::rowLook::rowPitch + 10), Qt::LeftButton);
     QCOMPARE(fixture.list()->draggingId(), std::optional(a.id));
     QCOMPARE(fixture.list()->dropTargetIndex(), std::optional(qsizetype(2)));
-    fixture.sendMouse(QEvent::MouseButtonRelease, start + QPoint(0, 2 * variables::look::rowPitch + 10), Qt::NoButton);
+    fixture.sendMouse(QEvent::MouseButtonRelease, start + QPoint(0, 2 * variables::rowLook::rowPitch + 10),
+                      Qt::NoButton);
     QVERIFY(!fixture.list()->draggingId());
     QVERIFY(!fixture.list()->dropTargetIndex());
     QCOMPARE(fixture.text(), u":root{--b:2;--a:1;--c:3;}"_qs);
@@ -514,10 +515,10 @@ void tst_VariablesPanel::dragStartsOnAnEditedRow()
     const QPoint start = fixture.nameAt(u"--c");
     QCOMPARE(fixture.viewport()->childAt(start), row);
     QTest::mousePress(fixture.viewport(), Qt::LeftButton, Qt::NoModifier, start);
-    QTest::mouseMove(fixture.viewport(), start - QPoint(0, 2 * variables::look::rowPitch));
+    QTest::mouseMove(fixture.viewport(), start - QPoint(0, 2 * variables::rowLook::rowPitch));
     QCOMPARE(fixture.list()->draggingId(), std::optional(c.id));
     QTest::mouseRelease(fixture.viewport(), Qt::LeftButton, Qt::NoModifier,
-                        start - QPoint(0, 2 * variables::look::rowPitch));
+                        start - QPoint(0, 2 * variables::rowLook::rowPitch));
     QCOMPARE(fixture.text(), u":root{--c:3;--a:1;--b:2;}"_qs);
 }
 
@@ -538,7 +539,7 @@ void tst_VariablesPanel::dropSlots()
     QFETCH(qsizetype, flatIndex);
     QFETCH(double, dy);
     QFETCH(qsizetype, count);
-    QTEST(velorin::look::dropSlot(flatIndex, dy, variables::look::rowPitch, count), "slot");
+    QTEST(velorin::look::dropSlot(flatIndex, dy, variables::rowLook::rowPitch, count), "slot");
 }
 
 void tst_VariablesPanel::largeListFillsInWhole()

@@ -1,4 +1,4 @@
-#include "Look.h"
+#include "AppLook.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -7,7 +7,7 @@
 #include <QPalette>
 #include <QSvgRenderer>
 
-namespace velorin::app::look {
+namespace velorin::app::appLook {
 
 QPixmap icon(QStringView name, const QColor &color, int logicalSize, qreal devicePixelRatio)
 {
@@ -51,4 +51,4 @@ void setColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)
     widget->setPalette(palette);
 }
 
-} // namespace velorin::app::look
+} // namespace velorin::app::appLook

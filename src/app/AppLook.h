@@ -9,7 +9,7 @@
 
 // The application's colours, fonts and icons, taken from the system palette
 // so that light and dark desktops both look right. Sizes are logical pixels.
-namespace velorin::app::look {
+namespace velorin::app::appLook {
 
 // The icon of the application's set named name (the file name under
 // :/icons without ".svg"), drawn in color, logicalSize pixels square, sharp
@@ -23,4 +23,4 @@ void applyMarkGradient(QPixmap &pixmap, const QColor &accent);
 // Sets one colour of widget's own palette, leaving the rest to the system.
 void setColor(QWidget *widget, QPalette::ColorRole role, const QColor &color);
 
-} // namespace velorin::app::look
+} // namespace velorin::app::appLook
