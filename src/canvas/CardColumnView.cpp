@@ -233,7 +233,9 @@ CardAppearance CardColumnView::appearance(int row) const
     if (const CardAppearance *cached = m_appearances.find(id, inputs))
         return *cached;
     const model::CSSFilePtr &file = m_controller->file();
-    const model::CSSVariables variables = file ? file->variables() : model::CSSVariables();
+    // A ruleset that refers to no variable looks like this with any table:
+    // the file's is made only for one that does.
+    const model::CSSVariables variables = file && ruleset.usesVariables() ? file->variables() : model::CSSVariables();
     const std::optional<QUrl> url = file ? std::optional(file->url()) : std::nullopt;
     return m_appearances.store(id, inputs,
                                cardAppearance(ruleset, variables, url,

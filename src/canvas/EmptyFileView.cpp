@@ -29,7 +29,7 @@ EmptyFileView::EmptyFileView(CanvasController *controller, QWidget *parent)
 void EmptyFileView::refresh()
 {
     const model::CSSFilePtr &file = m_controller->file();
-    const bool hasVariables = file && !file->variables().isEmpty();
+    const bool hasVariables = file && file->customPropertyCount() > 0;
     showState(file ? file->name() : QString(),
               hasVariables ? tr("This file has no rulesets yet.") : tr("This file is empty."), true, !hasVariables);
 }

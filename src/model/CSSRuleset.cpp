@@ -501,6 +501,8 @@ void CSSRuleset::setReadRawBlock(SourceText *source, quint32 start, quint32 size
 namespace {
 
 constexpr int maximumVarDepth = 8;
+// What starts a substitution, in this letter case only.
+constexpr QLatin1StringView varOpening("var(");
 constexpr double maximumBorderRadius = 999.0;
 
 // A level of substitution makes one replacement per reference it finds. A
@@ -576,9 +578,14 @@ QString CSSRuleset::resolveVars(const QString &value, const CSSVariables &variab
 {
     // Only a lower-case "var(" starts substitution; once started, references
     // are found whatever their letter case.
-    if (depth >= maximumVarDepth || !value.contains(QStringLiteral("var(")))
+    if (depth >= maximumVarDepth || !value.contains(varOpening))
         return value;
     return resolveVars(substituteOneLevel(value, variables), variables, depth + 1);
+}
+
+bool CSSRuleset::usesVariables() const
+{
+    return anyDeclaration([](auto, auto value) { return value.contains(varOpening); });
 }
 
 std::optional<Color> CSSRuleset::resolvedBackgroundColor(const CSSVariables &variables) const

@@ -283,6 +283,10 @@ public:
     // substitution there: it and everything after it stay as written.
     // Callers pass no depth.
     static QString resolveVars(const QString &value, const CSSVariables &variables, int depth = 0);
+    // Whether resolveVars() would look anything up in one of this ruleset's
+    // values: only then do its previews need the file's variables, which on
+    // a file of many custom properties cost a table of them all to make.
+    bool usesVariables() const;
 
     // The colour of "background-color", or of "background" only when the
     // rule has no "background-color" declaration at all; absent when the
