@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 #include "look/Palette.h"
 #include "look/Fonts.h"
+#include "look/TextFields.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -170,6 +171,7 @@ ColorPickerPopover::ColorPickerPopover(ColorPickerModel *model, bool autoFocusHe
     caption->setPalette(captionColors);
     fieldColumn->addWidget(caption);
     m_field = new QLineEdit(this);
+    velorin::look::holdWholeText(m_field);
     m_field->setAccessibleName(caption->text());
     m_field->setPlaceholderText(tr("e.g. #3b82f6"));
     m_field->setFont(velorin::look::monospaceFont(12));

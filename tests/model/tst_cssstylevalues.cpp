@@ -94,6 +94,8 @@ private Q_SLOTS:
 
     void resolveVars_data();
     void resolveVars();
+    void usesVariables_data();
+    void usesVariables();
 
     void cssLength_data();
     void cssLength();
@@ -375,6 +377,35 @@ void tst_CSSStyleValues::resolveVars()
     QFETCH(CSSVariables, table);
     QFETCH(QString, expected);
     QCOMPARE(CSSRuleset::resolveVars(value, table), expected);
+    // The cards draw a ruleset that says it uses no variable without the
+    // file's table: that must never change what it resolves to.
+    if (!ruleset({QStringLiteral("x: ") + value}).usesVariables())
+        QCOMPARE(expected, value);
+}
+
+void tst_CSSStyleValues::usesVariables_data()
+{
+    QTest::addColumn<QString>("css");
+    QTest::addColumn<bool>("expected");
+
+    // Read from text, ASCII and not, as a file's rulesets are.
+    QTest::newRow("no reference") << QStringLiteral(".a{color:red;--b:blue}") << false;
+    QTest::newRow("reference in a later declaration")
+        << QStringLiteral(".a{color:red;margin:calc(var(--m) * 2)}") << true;
+    QTest::newRow("reference in a custom property") << QStringLiteral(".a{--b:var(--c)}") << true;
+    QTest::newRow("upper-case reference is not resolved") << QStringLiteral(".a{color:VAR(--c)}") << false;
+    QTest::newRow("reference in a name only") << QStringLiteral(".a{--var(:1}") << false;
+    QTest::newRow("non-ASCII text, reference") << QStringLiteral(".a{content:\"\u00e9\";color:var(--c)}") << true;
+    QTest::newRow("non-ASCII text, none") << QStringLiteral(".a{content:\"\u00e9\";color:red}") << false;
+}
+
+void tst_CSSStyleValues::usesVariables()
+{
+    QFETCH(QString, css);
+    QFETCH(bool, expected);
+    const auto file = CSSFile::load(fileUrl, css);
+    QCOMPARE(file->rulesets().size(), 1);
+    QCOMPARE(file->rulesets().first()->usesVariables(), expected);
 }
 
 void tst_CSSStyleValues::cssLength_data()
