@@ -83,7 +83,9 @@ public:
     // A piece laid out, for where only its screen lines matter: coloured if
     // it already is, plain otherwise (a piece out of view is not coloured
     // for being measured). Positions in it are columns from the piece's
-    // start (the preedit included, in the piece that shows it).
+    // start (the preedit included, in the piece that shows it). Its text is
+    // the piece's but for the spaces of a run wider than a screen line,
+    // which are no-break spaces there: read the characters from the store.
     const QTextLayout *geometry(qsizetype line, qsizetype piece);
     // A piece laid out with its colours, for painting.
     const QTextLayout *colored(qsizetype line, qsizetype piece);
