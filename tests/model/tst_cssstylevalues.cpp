@@ -394,7 +394,7 @@ void tst_CSSStyleValues::usesVariables_data()
         << QStringLiteral(".a{color:red;margin:calc(var(--m) * 2)}") << true;
     QTest::newRow("reference in a custom property") << QStringLiteral(".a{--b:var(--c)}") << true;
     QTest::newRow("upper-case reference is not resolved") << QStringLiteral(".a{color:VAR(--c)}") << false;
-    QTest::newRow("reference in a name only") << QStringLiteral(".a{--var(:1}") << false;
+    QTest::newRow("a name that reads var") << QStringLiteral(".a{--var-size:1px;width:1px}") << false;
     QTest::newRow("non-ASCII text, reference") << QStringLiteral(".a{content:\"\u00e9\";color:var(--c)}") << true;
     QTest::newRow("non-ASCII text, none") << QStringLiteral(".a{content:\"\u00e9\";color:red}") << false;
 }
