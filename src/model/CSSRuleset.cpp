@@ -585,7 +585,8 @@ QString CSSRuleset::resolveVars(const QString &value, const CSSVariables &variab
 
 bool CSSRuleset::usesVariables() const
 {
-    return anyDeclaration([](auto, auto value) { return value.contains(varOpening); });
+    return anyDeclaration(
+        [](auto name, auto value) { return !isCustomPropertyName(name) && value.contains(varOpening); });
 }
 
 std::optional<Color> CSSRuleset::resolvedBackgroundColor(const CSSVariables &variables) const

@@ -283,9 +283,11 @@ public:
     // substitution there: it and everything after it stay as written.
     // Callers pass no depth.
     static QString resolveVars(const QString &value, const CSSVariables &variables, int depth = 0);
-    // Whether resolveVars() would look anything up in one of this ruleset's
-    // values: only then do its previews need the file's variables, which on
-    // a file of many custom properties cost a table of them all to make.
+    // Whether resolveVars() would look anything up in the value of one of
+    // this ruleset's properties, custom properties aside: only then do its
+    // previews, which show properties and never custom ones, need the file's
+    // variables, which on a file of many custom properties cost a table of
+    // them all to make.
     bool usesVariables() const;
 
     // The colour of "background-color", or of "background" only when the

@@ -392,7 +392,9 @@ void tst_CSSStyleValues::usesVariables_data()
     QTest::newRow("no reference") << QStringLiteral(".a{color:red;--b:blue}") << false;
     QTest::newRow("reference in a later declaration")
         << QStringLiteral(".a{color:red;margin:calc(var(--m) * 2)}") << true;
-    QTest::newRow("reference in a custom property") << QStringLiteral(".a{--b:var(--c)}") << true;
+    // A card previews properties, never custom ones: a design-token
+    // ruleset of custom properties alone needs no table.
+    QTest::newRow("reference in a custom property only") << QStringLiteral(".a{--b:var(--c);color:red}") << false;
     QTest::newRow("upper-case reference is not resolved") << QStringLiteral(".a{color:VAR(--c)}") << false;
     QTest::newRow("a name that reads var") << QStringLiteral(".a{--var-size:1px;width:1px}") << false;
     QTest::newRow("non-ASCII text, reference") << QStringLiteral(".a{content:\"\u00e9\";color:var(--c)}") << true;
