@@ -108,6 +108,25 @@ QString manyDeclarations(int count)
     return css + u'}';
 }
 
+// What the panel's file writes when saved, read back from the disk; none
+// when it could not be saved or read.
+std::optional<QString> savedText(ShownPanel &panel)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return std::nullopt;
+    const QString path = dir.filePath(QStringLiteral("saved.css"));
+    panel.file->setUrl(QUrl::fromLocalFile(path));
+    if (const std::optional<QString> failed = panel.file->save()) {
+        qWarning("not saved: %s", qPrintable(*failed));
+        return std::nullopt;
+    }
+    QFile saved(path);
+    if (!saved.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(saved.readAll());
+}
+
 } // namespace
 
 // The panel driving its controller end to end: what it lists, typing, Tab
@@ -292,15 +311,9 @@ void tst_PropertyPanelView::aLongValueIsShownCutAndKeptWhole()
     panel.clickEmptyArea();
     QTRY_VERIFY(!panel.row(u"color")->isEditing());
     QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, value);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("icons.css"));
-    panel.file->setUrl(QUrl::fromLocalFile(path));
-    const std::optional<QString> failed = panel.file->save();
-    QVERIFY2(!failed, qPrintable(failed.value_or(QString())));
-    QFile saved(path);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QString written = QString::fromUtf8(saved.readAll());
+    const std::optional<QString> saved = savedText(panel);
+    QVERIFY(saved);
+    const QString &written = *saved;
     QVERIFY(written.contains(value + u';'));
     QVERIFY(written.contains(QStringLiteral("blue")));
 }
@@ -350,15 +363,9 @@ void tst_PropertyPanelView::aLongSelectorIsShownCutAndRenamedWhole()
     QCOMPARE(panel.file->rulesets().at(0)->mediaQuery(), std::optional<QString>(condition));
     QTRY_COMPARE(title->text(), renamed);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("long.css"));
-    panel.file->setUrl(QUrl::fromLocalFile(path));
-    const std::optional<QString> failed = panel.file->save();
-    QVERIFY2(!failed, qPrintable(failed.value_or(QString())));
-    QFile saved(path);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QString written = QString::fromUtf8(saved.readAll());
+    const std::optional<QString> saved = savedText(panel);
+    QVERIFY(saved);
+    const QString &written = *saved;
     QVERIFY(written.contains(renamed + QStringLiteral(" {")) || written.contains(renamed + u'{'));
     QVERIFY(written.contains(condition));
 }

@@ -30,22 +30,6 @@ bool breaksAfter(QChar ch)
         || c == u'{' || c == u':' || c == u'-' || c == u'=' || c == u'&' || c == u'?';
 }
 
-char32_t codePointBefore(QStringView text, qsizetype at)
-{
-    const QChar last = text[at - 1];
-    if (last.isLowSurrogate() && at >= 2 && text[at - 2].isHighSurrogate())
-        return QChar::surrogateToUcs4(text[at - 2], last);
-    return last.unicode();
-}
-
-char32_t codePointAt(QStringView text, qsizetype at)
-{
-    const QChar first = text[at];
-    if (first.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(first, text[at + 1]);
-    return first.unicode();
-}
-
 // Scripts written without spaces between words, which a line may wrap
 // between any two characters of.
 bool wrapsBetweenCharacters(char32_t codePoint)

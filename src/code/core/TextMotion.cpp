@@ -83,14 +83,6 @@ Stretch clusterStretch(const Stretch &line)
     return within(line, [](QChar c) { return isAscii(c); });
 }
 
-char32_t codePointAt(QStringView text, qsizetype index)
-{
-    const QChar c = text[index];
-    if (c.isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(c, text[index + 1]);
-    return c.unicode();
-}
-
 // A mark that combines with the letter before it as an accent does, which
 // Backspace may take on its own. Variation selectors and the keycap mark
 // make an emoji of what they follow, and go with it.
@@ -286,6 +278,22 @@ Words wordsAround(const Stretch &line)
 }
 
 } // namespace
+
+char32_t codePointAt(QStringView text, qsizetype at)
+{
+    const QChar c = text[at];
+    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[at + 1]);
+    return c.unicode();
+}
+
+char32_t codePointBefore(QStringView text, qsizetype at)
+{
+    const QChar last = text[at - 1];
+    if (last.isLowSurrogate() && at >= 2 && text[at - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[at - 2], last);
+    return last.unicode();
+}
 
 qsizetype nextCharacter(const TextStore &store, qsizetype position)
 {

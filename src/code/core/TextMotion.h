@@ -44,6 +44,10 @@ qsizetype characterStartAt(QStringView text, qsizetype position);
 // The end of the character that holds position in text, or position itself
 // when a character starts there.
 qsizetype characterEndAt(QStringView text, qsizetype position);
+// The code point that starts at at in text (a whole surrogate pair, or the
+// unit itself where there is none), and the one that ends at at.
+char32_t codePointAt(QStringView text, qsizetype at);
+char32_t codePointBefore(QStringView text, qsizetype at);
 
 // The start of the next word on the line: past the rest of this word and
 // the spaces after it; at the line's end, the next line's start.
