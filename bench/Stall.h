@@ -43,4 +43,16 @@ inline double longestStallUntil(const std::function<bool()> &done, const QElapse
     return double(longest) / 1e6;
 }
 
+// Lets go of a view (leave()) and turns the event loop for the second
+// after, as the window would while it frees what the view held: returns the
+// longest stall of that second, the call to leave() counted as the first.
+template<typename Leave>
+double stallOfLeaving(Leave &&leave)
+{
+    QElapsedTimer leaving;
+    leaving.start();
+    leave();
+    return longestStallUntil([&] { return leaving.elapsed() >= 1000; }, &leaving);
+}
+
 } // namespace velorin::bench

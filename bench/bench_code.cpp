@@ -198,11 +198,7 @@ void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file
         settling.start();
         bench::longestStallUntil([&] { return settling.elapsed() >= 200; }, &settling);
         tabMemory = std::max(tabMemory, platform::residentMegabytes() - before);
-        QElapsedTimer leaving;
-        leaving.start();
-        view.reset();
-        leaveStall =
-            std::max(leaveStall, bench::longestStallUntil([&] { return leaving.elapsed() >= 1000; }, &leaving));
+        leaveStall = std::max(leaveStall, bench::stallOfLeaving([&] { view.reset(); }));
         leftMemory = std::max(leftMemory, platform::residentMegabytes() - before);
         state.ResumeTiming();
     }
@@ -617,11 +613,7 @@ void BM_CodeTypedThrough50MB(benchmark::State &state)
         }
         QApplication::processEvents();
 
-        QElapsedTimer leaving;
-        leaving.start();
-        view.reset();
-        leaveStall =
-            std::max(leaveStall, bench::longestStallUntil([&] { return leaving.elapsed() >= 1000; }, &leaving));
+        leaveStall = std::max(leaveStall, bench::stallOfLeaving([&] { view.reset(); }));
         leftMemory = std::max(leftMemory, platform::residentMegabytes() - before);
     }
     state.counters["file_MB"] = fileMegabytes;

@@ -194,11 +194,7 @@ void measureTab(benchmark::State &state, const model::CSSFilePtr &file)
         filled = std::max(filled, double(opening.elapsed()));
         rows = panel->listView()->model()->rowCount();
         tabMemory = std::max(tabMemory, platform::residentMegabytes() - before);
-        QElapsedTimer leaving;
-        leaving.start();
-        panel.reset();
-        leaveStall =
-            std::max(leaveStall, bench::longestStallUntil([&] { return leaving.elapsed() >= 1000; }, &leaving));
+        leaveStall = std::max(leaveStall, bench::stallOfLeaving([&] { panel.reset(); }));
         leftMemory = std::max(leftMemory, platform::residentMegabytes() - before);
         state.ResumeTiming();
     }

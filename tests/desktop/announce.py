@@ -6,17 +6,15 @@ window, opened from the menu by keys, over the window it came from.
 """
 
 import os
-import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import pyatspi
 
 import desktop as d
-from desktop import describe, has, key, name, role, type_text
+from desktop import describe, find, has, key, name, read, role, type_text
 
 SITE_CSS = """:root {
     --brand: #336699;
@@ -50,16 +48,6 @@ def settle(app, quiet=0.4, timeout=5.0):
             break
 
 
-def find(app, accept):
-    for node, _ in app.nodes():
-        try:
-            if accept(node):
-                return node
-        except Exception:
-            continue
-    return None
-
-
 def one_move(app, keys, what, expect, events=1):
     """Presses keys and checks that the screen reader hears one focus event
     (or, where the application moves on by itself after the key, events
@@ -85,20 +73,6 @@ def one_move(app, keys, what, expect, events=1):
     hidden = [text for text, showing in heard if not showing]
     checks.check("%s: nothing hidden is announced" % what, not hidden, "; ".join(hidden))
     return node
-
-
-def read(path):
-    try:
-        with open(path, encoding="utf-8") as f:
-            return f.read()
-    except OSError:
-        return ""
-
-
-def window_frame(window_id):
-    text = subprocess.run(["xwininfo", "-id", str(window_id)], capture_output=True, text=True).stdout
-    value = lambda label: int(re.search(label + r":\s+(-?\d+)", text).group(1))
-    return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
 
 
 def window_named(app, title):
@@ -197,7 +171,7 @@ def preferences(app):
     key("Escape", "Escape", "ctrl+1")
     settle(app)
     main = app.window_ids()
-    main_frame = window_frame(main[0]) if main else None
+    main_frame = d.window_geometry(main[0]) if main else None
     key("alt+e")
     settle(app, quiet=0.3)
     key("e")
@@ -210,7 +184,7 @@ def preferences(app):
                  describe(app.focused))
     window = window_named(app, "Preferences")
     if window is not None and main_frame is not None:
-        x, y, w, h = window_frame(window)
+        x, y, w, h = d.window_geometry(window)
         mx, my, mw, mh = main_frame
         centre = (x + w // 2, y + h // 2)
         checks.check("Preferences opens over its window",
@@ -247,12 +221,8 @@ def close_prompt(app, site):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="announce.")
-    folder = os.path.join(work, "site")
-    os.makedirs(folder)
+    work, folder = d.site_folder("announce.", {"site.css": SITE_CSS})
     site = os.path.join(folder, "site.css")
-    with open(site, "w", encoding="utf-8") as out:
-        out.write(SITE_CSS)
     try:
         opening_a_folder(folder)
         app = d.Application([site], log="announce")

@@ -9,9 +9,11 @@ reader gets, with nothing between them and the bus.
 """
 
 import os
+import re
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -435,6 +437,46 @@ def print_counts(checks, app, label):
     checks.check("every focusable control has a name (%s)" % label, not unnamed, "; ".join(unnamed[:8]))
     checks.check("no wrong roles (%s)" % label, not wrong, "; ".join(wrong[:8]))
     return counts, unnamed, wrong, focused
+
+
+def find(app, accept):
+    """The first node of app's tree that accept takes, or None."""
+    for node, _ in app.nodes():
+        try:
+            if accept(node):
+                return node
+        except Exception:
+            continue
+    return None
+
+
+def read(path):
+    """A file's text, or "" when it cannot be read."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def window_geometry(window):
+    """Where X shows window (without the window manager's frame): x, y,
+    width and height."""
+    text = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
+    value = lambda label: int(re.search(label + r":\s+(-?\d+)", text).group(1))
+    return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
+
+
+def site_folder(prefix, files):
+    """A new scratch folder holding a "site" folder with files (name: text);
+    returns the scratch folder and the site folder."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    folder = os.path.join(work, "site")
+    os.makedirs(folder)
+    for file_name, text in files.items():
+        with open(os.path.join(folder, file_name), "w", encoding="utf-8") as out:
+            out.write(text)
+    return work, folder
 
 
 def fail_fast(message):

@@ -9,13 +9,12 @@ then the file on disk. Not one mouse event is sent.
 import os
 import shutil
 import sys
-import tempfile
 import time
 
 import pyatspi
 
 import desktop as d
-from desktop import describe, has, key, name, role, type_text
+from desktop import describe, find, has, key, name, read, role, type_text
 
 SITE_CSS = """:root {
     --brand: #336699;
@@ -108,16 +107,6 @@ def inside(node, role_name=None, node_name=None):
     return False
 
 
-def find(app, accept):
-    for node, _ in app.nodes():
-        try:
-            if accept(node):
-                return node
-        except Exception:
-            continue
-    return None
-
-
 def window_title(app):
     for window in app.windows():
         if role(window) == "frame":
@@ -172,14 +161,8 @@ def focus_count_check(app, where):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="journey.")
-    folder = os.path.join(work, "site")
-    os.makedirs(folder)
+    work, folder = d.site_folder("journey.", {"site.css": SITE_CSS, "other.css": OTHER_CSS})
     site = os.path.join(folder, "site.css")
-    with open(site, "w", encoding="utf-8") as out:
-        out.write(SITE_CSS)
-    with open(os.path.join(folder, "other.css"), "w", encoding="utf-8") as out:
-        out.write(OTHER_CSS)
 
     session = Session(d.Application(log="journey"))
     try:
@@ -519,14 +502,6 @@ def cards_and_panel(app):
         return None
     checks.check("the colour typed in the editor reaches the property", picked is not None)
     return True
-
-
-def read(path):
-    try:
-        with open(path, encoding="utf-8") as f:
-            return f.read()
-    except OSError:
-        return ""
 
 
 def text_all(node):

@@ -9,7 +9,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 import pyatspi
 
@@ -35,18 +34,12 @@ SITE_CSS = """:root {
 checks = d.Checks("screen")
 
 
-def xwininfo(window):
-    text = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True).stdout
-    value = lambda label: int(re.search(label + r":\s+(-?\d+)", text).group(1))
-    return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
-
-
 def frame_of(window):
     """The window with the window manager's frame around it."""
     text = subprocess.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
     found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", text)
     left, right, top, bottom = (int(v) for v in found.groups()) if found else (0, 0, 0, 0)
-    x, y, w, h = xwininfo(window)
+    x, y, w, h = d.window_geometry(window)
     return x - left, y - top, w + left + right, h + top + bottom
 
 
@@ -75,7 +68,7 @@ def controls(app):
 
 def check_fit(app, label, window, expect_size=None):
     screen = (0, 0) + d.screen_size()
-    client = xwininfo(window)
+    client = d.window_geometry(window)
     frame = frame_of(window)
     checks.note("%s: window %dx%d at %d,%d (with its frame %dx%d at %d,%d), minimum size %s, screen %dx%d" %
                 ((label,) + client[2:] + client[:2] + frame[2:] + frame[:2] + (minimum_size(window),) + screen[2:]))
@@ -192,12 +185,8 @@ def scenario(label, arguments, environment, expect_size=None, resize=None, shot=
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="screen.")
-    folder = os.path.join(work, "site")
-    os.makedirs(folder)
+    work, folder = d.site_folder("screen.", {"site.css": SITE_CSS})
     site = os.path.join(folder, "site.css")
-    with open(site, "w", encoding="utf-8") as out:
-        out.write(SITE_CSS)
     try:
         scenario("scale 2 on 1600x1000", [site], {"QT_SCALE_FACTOR": "2"}, shot="screen-scale2")
         scenario("900x600 at scale 1", [site], {}, expect_size=(900, 600), resize=(900, 600), shot="screen-900x600")
