@@ -567,9 +567,10 @@ void tst_VariablesPanel::largeListFillsInWhole()
 
 void tst_VariablesPanel::noEmptyStateBeforeTheListIsWhole()
 {
-    // Many rulesets without variables, and one at the end.
+    // Many rulesets without variables, and one at the end: far more than a
+    // first slice reads, however quick the machine.
     QString css;
-    for (int r = 0; r < 20000; ++r)
+    for (int r = 0; r < 200000; ++r)
         css += u".r"_qs + QString::number(r) + u"{color:red;margin:0;padding:1px}"_qs;
     css += u":root{--late:1}"_qs;
     VariablesPanelFixture fixture(css);
