@@ -2,6 +2,7 @@
 
 #include "CodeTextView.h"
 
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@ CodeEditorView::CodeEditorView(QWidget *parent)
 
     connect(m_view, &CodeTextView::contentsChange, m_controller, &CodeSyncController::documentChanged);
     connect(m_view, &CodeTextView::editingEnded, m_controller, &CodeSyncController::endEditing);
+    m_view->installEventFilter(this);
     connect(m_controller, &CodeSyncController::fillProgressed, this, &CodeEditorView::showProgress);
     connect(m_controller, &CodeSyncController::fillFinished, m_progress, &QWidget::hide);
     connect(m_controller, &CodeSyncController::caretJumpRequested, this, &CodeEditorView::placeCaret);
@@ -44,6 +46,7 @@ CodeEditorView::~CodeEditorView()
     // while it is destroyed; the controller's synced text goes before it.
     m_view->disconnect(this);
     m_view->disconnect(m_controller);
+    m_view->removeEventFilter(this);
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
     // The text goes last on another thread: letting go of a large text's
@@ -120,6 +123,30 @@ bool CodeEditorView::eventFilter(QObject *watched, QEvent *event)
     // Before the window asks about unsaved files.
     if (watched == m_watchedWindow && event->type() == QEvent::Close)
         m_controller->applyPendingEdit();
+    // Keys and clicks that reach the text put the caret where the user wants
+    // it (a shortcut goes to the window before it reaches the text).
+    if (watched == m_view) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Shift:
+            case Qt::Key_Control:
+            case Qt::Key_Alt:
+            case Qt::Key_Meta:
+            case Qt::Key_AltGr:
+                break;
+            default:
+                m_controller->userTookCaret();
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::InputMethod:
+            m_controller->userTookCaret();
+            break;
+        default:
+            break;
+        }
+    }
     return canvas::CodeTabView::eventFilter(watched, event);
 }
 

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void theCaretStaysWhereItWasPutWhileTheTextArrives();
     void anEditWhileTheTextArrivesKeepsWhatIsStillToCome();
     void aCaretJumpPastTheTextInLandsOnceItArrives();
+    void aJumpTheUserOvertookIsDropped_data();
+    void aJumpTheUserOvertookIsDropped();
 };
 
 namespace {
@@ -354,6 +356,39 @@ void tst_CodeSyncController::aCaretJumpPastTheTextInLandsOnceItArrives()
     f.controller.setJumpTargets(f.file->rulesets().last(), std::nullopt, std::nullopt);
     QTRY_VERIFY_WITH_TIMEOUT(!f.controller.isLoading(), 30000);
     QCOMPARE(jumps.size(), 1);
+}
+
+void tst_CodeSyncController::aJumpTheUserOvertookIsDropped_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("a character typed") << QStringLiteral("type");
+    QTest::newRow("the caret put elsewhere") << QStringLiteral("caret");
+}
+
+void tst_CodeSyncController::aJumpTheUserOvertookIsDropped()
+{
+    // The jump to the selected ruleset is due a moment after the tab opens;
+    // a user quicker than that keeps the caret where they typed. A second
+    // jump asked for after the input is due after the first one would have
+    // been, and shows when the first has had its chance.
+    QFETCH(QString, input);
+    Fixture f(TwoRules);
+    QList<qsizetype> jumps;
+    connect(&f.controller, &CodeSyncController::caretJumpRequested, this, [&](qsizetype offset) {
+        QCOMPARE(f.document.text().mid(offset, 3), offset ? QStringLiteral(".b ") : QStringLiteral(".a "));
+        jumps.append(offset);
+    });
+    f.controller.setJumpTargets(f.file->rulesets()[1], std::nullopt, std::nullopt);
+    if (input == u"type")
+        f.typeAfter(u"x: y", QStringLiteral("1"));
+    else if (input == u"caret")
+        f.controller.userTookCaret();
+    f.controller.setJumpTargets(f.file->rulesets()[0], std::nullopt, std::nullopt);
+    QTRY_VERIFY(jumps.contains(0));
+    QCOMPARE(jumps.size(), input.isEmpty() ? 2 : 1);
+    if (input == u"type")
+        QTRY_COMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y1"));
 }
 
 QTEST_GUILESS_MAIN(tst_CodeSyncController)

@@ -263,6 +263,7 @@ void CodeSyncController::documentChanged(qsizetype position, qsizetype removed, 
         m_pendingRange = EditedRange::replacing(position, removed, added);
     ++m_textRevision;
     m_userIsEditing = true;
+    userTookCaret();
     if (!m_editPending) {
         m_editPending = true;
         m_pendingSince.start();
@@ -278,6 +279,13 @@ void CodeSyncController::documentChanged(qsizetype position, qsizetype removed, 
 void CodeSyncController::endEditing()
 {
     m_userIsEditing = false;
+}
+
+void CodeSyncController::userTookCaret()
+{
+    ++m_userCaretMoves;
+    m_caretOnArrival.reset();
+    m_jumpWhenLocated = nullptr;
 }
 
 void CodeSyncController::applyPendingEdit()
@@ -626,15 +634,20 @@ void CodeSyncController::scheduleJumps()
         m_lastPositionedPropertyId = m_jumpPropertyId;
         m_lastPositionedRulesetId =
             m_selectedRuleset ? std::optional<canvas::RulesetId>(m_selectedRuleset->id()) : std::nullopt;
-        QTimer::singleShot(JumpDelayMs, this, [this, rulesetId = *m_jumpRulesetId, propertyId = *m_jumpPropertyId] {
-            jumpToDeclaration(rulesetId, propertyId);
-        });
+        QTimer::singleShot(
+            JumpDelayMs, this,
+            [this, rulesetId = *m_jumpRulesetId, propertyId = *m_jumpPropertyId, moves = m_userCaretMoves] {
+                if (moves == m_userCaretMoves)
+                    jumpToDeclaration(rulesetId, propertyId);
+            });
         return;
     }
     if (m_selectedRuleset && m_lastPositionedRulesetId != m_selectedRuleset->id()) {
         m_lastPositionedRulesetId = m_selectedRuleset->id();
-        QTimer::singleShot(JumpDelayMs, this,
-                           [this, rulesetId = m_selectedRuleset->id()] { jumpToRuleset(rulesetId); });
+        QTimer::singleShot(JumpDelayMs, this, [this, rulesetId = m_selectedRuleset->id(), moves = m_userCaretMoves] {
+            if (moves == m_userCaretMoves)
+                jumpToRuleset(rulesetId);
+        });
     }
 }
 
@@ -677,6 +690,8 @@ void CodeSyncController::jumpCaret(qsizetype offset)
         m_caretOnArrival = offset;
         return;
     }
+    // A later jump replaces one still waiting for its place.
+    m_caretOnArrival.reset();
     Q_EMIT caretJumpRequested(offset);
 }
 

@@ -86,7 +86,8 @@ namespace velorin::code {
 // - Caret jumps: 0.05 s after the jump targets are set, caretJumpRequested()
 //   asks for the caret on the declaration of the variable to jump to when
 //   both its ids are given, else on the selected ruleset's header; each
-//   target once per visit, missed ones not retried.
+//   target once per visit, missed ones not retried. A jump the user's own
+//   caret move or typing overtakes is dropped.
 class CodeSyncController : public QObject
 {
     Q_OBJECT
@@ -147,6 +148,9 @@ public:
     // The user has stopped typing here (the text view lost the focus): the
     // model's changes replace the text again.
     void endEditing();
+    // The user put the caret somewhere or typed: a jump asked for before
+    // that no longer moves the caret away from where they work.
+    void userTookCaret();
     // Merges an edit still waiting for the next turn of the event loop now.
     void applyPendingEdit();
 
@@ -308,6 +312,7 @@ private:
     };
     std::optional<Fill> m_fill;
     std::optional<qsizetype> m_caretOnArrival; // a caret place not in yet
+    quint64 m_userCaretMoves = 0;              // of userTookCaret()
 };
 
 } // namespace velorin::code
