@@ -12,6 +12,10 @@
 // edit starts; the main thread sleeps meanwhile, so the CPU column is the
 // work alone.
 //
+// The same field opened until painted, End and a key typed until painted,
+// and closed with Return, committing, per iteration; the three are also
+// counted apart (open_ms, key_ms, close_ms). Budget: 16 ms.
+//
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "model/AppPreferences.h"
@@ -28,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -186,12 +191,12 @@ void BM_PanelLongValueEdit2MB(benchmark::State &state)
 
     for (auto _ : state) {
         row->startEdit(properties::PropertyField::Value);
-        runUntil([row] { return row->valueField() && row->valueField()->hasFocus(); });
+        runUntil([row] { return row->valueEditor() && row->valueEditor()->hasFocus(); });
         panel.repaint();
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         while (row->isEditing()) {
             // The first Escape may only close the suggestions.
-            QCoreApplication::sendEvent(row->valueField(), &escape);
+            QCoreApplication::sendEvent(row->valueEditor(), &escape);
             QCoreApplication::processEvents();
         }
         panel.repaint();
@@ -200,6 +205,77 @@ void BM_PanelLongValueEdit2MB(benchmark::State &state)
         state.SkipWithError("the value was cut");
 }
 BENCHMARK(BM_PanelLongValueEdit2MB)->Unit(benchmark::kMillisecond);
+
+// Sends a key press and its release to widget.
+void press(QWidget *widget, Qt::Key key, const QString &text = QString())
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &up);
+}
+
+void BM_PanelLongValueField2MB(benchmark::State &state)
+{
+    const SettingsInMemory settings;
+    const model::CSSFilePtr file =
+        model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/font.css")), smallAndLongValue());
+    workspace::Workspace workspace;
+    platform::UndoManager undo;
+    workspace.setSelectedFile(file);
+    const model::CSSRulesetPtr large = file->rulesets().at(1);
+    workspace.setSelectedRulesetIds({large->id()});
+    workspace.setSelectedRuleset(large);
+
+    properties::PropertyEditorView panel(&workspace, &undo);
+    panel.resize(320, 800);
+    panel.show();
+    panel.activateWindow();
+    runUntil([&panel] { return panel.isActiveWindow(); });
+    properties::PropertyRowView *row = panel.listView()->rowFor(large->properties().at(0).id);
+    if (!row) {
+        state.SkipWithError("the 2 MB value has no row");
+        return;
+    }
+
+    // The row hands its field the keyboard 50 ms after the edit starts: the
+    // open is timed to the edit's start and from the focus to the paint.
+    double openMs = 0;
+    double keyMs = 0;
+    double closeMs = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        row->startEdit(properties::PropertyField::Value);
+        openMs += double(clock.nsecsElapsed()) / 1e6;
+        runUntil([row] { return row->valueEditor() && row->valueEditor()->hasFocus(); });
+        clock.start();
+        panel.repaint();
+        openMs += double(clock.nsecsElapsed()) / 1e6;
+
+        clock.start();
+        press(row->valueEditor(), Qt::Key_End);
+        press(row->valueEditor(), Qt::Key_X, QStringLiteral("x"));
+        panel.repaint();
+        keyMs += double(clock.nsecsElapsed()) / 1e6;
+
+        clock.start();
+        press(row->valueEditor(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        panel.repaint();
+        closeMs += double(clock.nsecsElapsed()) / 1e6;
+        if (row->isEditing()) {
+            state.SkipWithError("Return did not end the edit");
+            return;
+        }
+    }
+    state.counters["open_ms"] = benchmark::Counter(openMs, benchmark::Counter::kAvgIterations);
+    state.counters["key_ms"] = benchmark::Counter(keyMs, benchmark::Counter::kAvgIterations);
+    state.counters["close_ms"] = benchmark::Counter(closeMs, benchmark::Counter::kAvgIterations);
+    if (large->properties().at(0).value.size() < 2 * 1024 * 1024)
+        state.SkipWithError("the value was cut");
+}
+BENCHMARK(BM_PanelLongValueField2MB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

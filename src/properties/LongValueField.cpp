@@ -36,11 +36,26 @@ constexpr qsizetype surroundingReach = 512;
 // The most units laid out at once, however wide the field.
 constexpr qsizetype shownLimit = 8192;
 
+bool isRegionalIndicatorAt(QStringView text, qsizetype at)
+{
+    return at >= 0 && at + 1 < text.size() && text[at].unicode() == 0xD83C && text[at + 1].unicode() >= 0xDDE6
+        && text[at + 1].unicode() <= 0xDDFF;
+}
+
 qsizetype reachStart(QStringView text, qsizetype position, qsizetype reach)
 {
     qsizetype start = std::max<qsizetype>(0, position - reach);
     if (start > 0 && text[start].isLowSurrogate())
         --start;
+    // Flags are pairs of regional indicators counted from the start of their
+    // run: a stretch that begins inside a run begins with a whole pair.
+    if (isRegionalIndicatorAt(text, start)) {
+        qsizetype before = 0;
+        for (qsizetype at = start - 2; isRegionalIndicatorAt(text, at); at -= 2)
+            ++before;
+        if (before % 2 != 0)
+            start -= 2;
+    }
     return start;
 }
 
