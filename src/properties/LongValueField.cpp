@@ -734,6 +734,10 @@ bool LongValueField::event(QEvent *event)
         const bool editingKey = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
             || key->key() == Qt::Key_Home || key->key() == Qt::Key_End || key->key() == Qt::Key_Left
             || key->key() == Qt::Key_Right;
+        // With nothing to undo or redo here, those keys are the window's.
+        if ((key->matches(QKeySequence::Undo) && !isUndoAvailable())
+            || (key->matches(QKeySequence::Redo) && !isRedoAvailable()))
+            return QWidget::event(event);
         if (isStandardKey(key) || (plain && (key->key() < Qt::Key_Escape || editingKey))) {
             event->accept();
             return true;

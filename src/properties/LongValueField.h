@@ -59,7 +59,6 @@ public:
     void setCursorPosition(qsizetype position);
     // Selects length units from start, the caret at the selection's end.
     void setSelection(qsizetype start, qsizetype length);
-    void selectAll();
     bool hasSelectedText() const { return m_anchor != m_caret; }
     qsizetype selectionStart() const { return std::min(m_anchor, m_caret); }
     qsizetype selectionLength() const { return std::max(m_anchor, m_caret) - selectionStart(); }
@@ -71,13 +70,8 @@ public:
 
     // Types text at the caret over the selection, as a paste does.
     void insert(const QString &text);
-    void cut();
-    void copy() const;
-    void paste();
     bool isUndoAvailable() const { return m_done > 0; }
     bool isRedoAvailable() const { return m_done < m_history.size(); }
-    void undo();
-    void redo();
 
     // Shown in grey while the field is empty.
     void setPlaceholderText(const QString &text)
@@ -100,6 +94,16 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+public Q_SLOTS:
+    // As a line edit's, which the window's Edit menu calls on the focused
+    // field.
+    void selectAll();
+    void cut();
+    void copy() const;
+    void paste();
+    void undo();
+    void redo();
 
 Q_SIGNALS:
     void textChanged(const QString &text);
