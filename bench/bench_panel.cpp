@@ -12,9 +12,11 @@
 // edit starts; the main thread sleeps meanwhile, so the CPU column is the
 // work alone.
 //
-// The same field opened until painted, End and a key typed until painted,
-// and closed with Return, committing, per iteration; the three are also
-// counted apart (open_ms, key_ms, close_ms). Budget: 16 ms.
+// The same field opened until painted, End and a key typed until painted
+// (with the work the key queues), and closed with Return, committing, per
+// iteration, timed by the main thread's CPU time (the row's 50 ms wait for
+// the focus is sleep); the three are also counted apart (open_ms, key_ms,
+// close_ms). Budget: 16 ms.
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -32,11 +34,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <ctime>
 
 using namespace velorin;
 
@@ -206,6 +209,14 @@ void BM_PanelLongValueEdit2MB(benchmark::State &state)
 }
 BENCHMARK(BM_PanelLongValueEdit2MB)->Unit(benchmark::kMillisecond);
 
+// The CPU time the calling thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Sends a key press and its release to widget.
 void press(QWidget *widget, Qt::Key key, const QString &text = QString())
 {
@@ -238,36 +249,39 @@ void BM_PanelLongValueField2MB(benchmark::State &state)
         return;
     }
 
-    // The row hands its field the keyboard 50 ms after the edit starts: the
-    // open is timed to the edit's start and from the focus to the paint.
+    // The row hands its field the keyboard 50 ms after the edit starts, and
+    // the main thread sleeps meanwhile: each iteration is timed by the
+    // thread's own work, its CPU time.
     double openMs = 0;
     double keyMs = 0;
     double closeMs = 0;
-    QElapsedTimer clock;
     for (auto _ : state) {
-        clock.start();
+        const double start = threadCpuMs();
         row->startEdit(properties::PropertyField::Value);
-        openMs += double(clock.nsecsElapsed()) / 1e6;
         runUntil([row] { return row->valueEditor() && row->valueEditor()->hasFocus(); });
-        clock.start();
         panel.repaint();
-        openMs += double(clock.nsecsElapsed()) / 1e6;
+        const double opened = threadCpuMs();
 
-        clock.start();
         press(row->valueEditor(), Qt::Key_End);
         press(row->valueEditor(), Qt::Key_X, QStringLiteral("x"));
+        // With what the key set going on the turn after it: the file's
+        // comparison with the disk.
+        QCoreApplication::processEvents();
         panel.repaint();
-        keyMs += double(clock.nsecsElapsed()) / 1e6;
+        const double typed = threadCpuMs();
 
-        clock.start();
         press(row->valueEditor(), Qt::Key_Return);
         QCoreApplication::processEvents();
         panel.repaint();
-        closeMs += double(clock.nsecsElapsed()) / 1e6;
+        const double closed = threadCpuMs();
         if (row->isEditing()) {
             state.SkipWithError("Return did not end the edit");
             return;
         }
+        openMs += opened - start;
+        keyMs += typed - opened;
+        closeMs += closed - typed;
+        state.SetIterationTime((closed - start) / 1000);
     }
     state.counters["open_ms"] = benchmark::Counter(openMs, benchmark::Counter::kAvgIterations);
     state.counters["key_ms"] = benchmark::Counter(keyMs, benchmark::Counter::kAvgIterations);
@@ -275,7 +289,7 @@ void BM_PanelLongValueField2MB(benchmark::State &state)
     if (large->properties().at(0).value.size() < 2 * 1024 * 1024)
         state.SkipWithError("the value was cut");
 }
-BENCHMARK(BM_PanelLongValueField2MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelLongValueField2MB)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
