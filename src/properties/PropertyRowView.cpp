@@ -48,6 +48,14 @@ AutocompleteField *makeField(const QString &placeholder, const QString &name, QW
     return field;
 }
 
+// text without the spaces around it; text itself, not a copy, where it has
+// none, as a value of megabytes mostly has.
+QString trimmedText(const QString &text)
+{
+    const QStringView trimmed = platform::trimmedSpaces(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
 } // namespace
 
 PropertyRowView::PropertyRowView(QWidget *parent)
@@ -320,8 +328,8 @@ void PropertyRowView::fieldEdited()
 
 void PropertyRowView::commit()
 {
-    const QString name = platform::trimmedSpaces(m_localName).toString();
-    const QString value = platform::trimmedSpaces(m_localValue).toString();
+    const QString name = trimmedText(m_localName);
+    const QString value = trimmedText(m_localValue);
     if (name.isEmpty() || value.isEmpty())
         return;
     Q_EMIT liveChanged(name, value);
@@ -330,8 +338,8 @@ void PropertyRowView::commit()
 
 void PropertyRowView::tabFromValue()
 {
-    const QString name = platform::trimmedSpaces(m_localName).toString();
-    const QString value = platform::trimmedSpaces(m_localValue).toString();
+    const QString name = trimmedText(m_localName);
+    const QString value = trimmedText(m_localValue);
     if (!name.isEmpty() && !value.isEmpty())
         Q_EMIT liveChanged(name, value);
     Q_EMIT tabCommitRequested();
