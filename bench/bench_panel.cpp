@@ -12,6 +12,12 @@
 // edit starts; the main thread sleeps meanwhile, so the CPU column is the
 // work alone.
 //
+// The same field opened until painted, End and a key typed until painted
+// (with the work the key queues), and closed with Return, committing, per
+// iteration, timed by the main thread's CPU time (the row's 50 ms wait for
+// the focus is sleep); the three are also counted apart (open_ms, key_ms,
+// close_ms). Budget: 16 ms.
+//
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "model/AppPreferences.h"
@@ -32,6 +38,8 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <ctime>
 
 using namespace velorin;
 
@@ -186,12 +194,12 @@ void BM_PanelLongValueEdit2MB(benchmark::State &state)
 
     for (auto _ : state) {
         row->startEdit(properties::PropertyField::Value);
-        runUntil([row] { return row->valueField() && row->valueField()->hasFocus(); });
+        runUntil([row] { return row->valueEditor() && row->valueEditor()->hasFocus(); });
         panel.repaint();
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         while (row->isEditing()) {
             // The first Escape may only close the suggestions.
-            QCoreApplication::sendEvent(row->valueField(), &escape);
+            QCoreApplication::sendEvent(row->valueEditor(), &escape);
             QCoreApplication::processEvents();
         }
         panel.repaint();
@@ -200,6 +208,88 @@ void BM_PanelLongValueEdit2MB(benchmark::State &state)
         state.SkipWithError("the value was cut");
 }
 BENCHMARK(BM_PanelLongValueEdit2MB)->Unit(benchmark::kMillisecond);
+
+// The CPU time the calling thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Sends a key press and its release to widget.
+void press(QWidget *widget, Qt::Key key, const QString &text = QString())
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &up);
+}
+
+void BM_PanelLongValueField2MB(benchmark::State &state)
+{
+    const SettingsInMemory settings;
+    const model::CSSFilePtr file =
+        model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/font.css")), smallAndLongValue());
+    workspace::Workspace workspace;
+    platform::UndoManager undo;
+    workspace.setSelectedFile(file);
+    const model::CSSRulesetPtr large = file->rulesets().at(1);
+    workspace.setSelectedRulesetIds({large->id()});
+    workspace.setSelectedRuleset(large);
+
+    properties::PropertyEditorView panel(&workspace, &undo);
+    panel.resize(320, 800);
+    panel.show();
+    panel.activateWindow();
+    runUntil([&panel] { return panel.isActiveWindow(); });
+    properties::PropertyRowView *row = panel.listView()->rowFor(large->properties().at(0).id);
+    if (!row) {
+        state.SkipWithError("the 2 MB value has no row");
+        return;
+    }
+
+    // The row hands its field the keyboard 50 ms after the edit starts, and
+    // the main thread sleeps meanwhile: each iteration is timed by the
+    // thread's own work, its CPU time.
+    double openMs = 0;
+    double keyMs = 0;
+    double closeMs = 0;
+    for (auto _ : state) {
+        const double start = threadCpuMs();
+        row->startEdit(properties::PropertyField::Value);
+        runUntil([row] { return row->valueEditor() && row->valueEditor()->hasFocus(); });
+        panel.repaint();
+        const double opened = threadCpuMs();
+
+        press(row->valueEditor(), Qt::Key_End);
+        press(row->valueEditor(), Qt::Key_X, QStringLiteral("x"));
+        // With what the key set going on the turn after it: the file's
+        // comparison with the disk.
+        QCoreApplication::processEvents();
+        panel.repaint();
+        const double typed = threadCpuMs();
+
+        press(row->valueEditor(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        panel.repaint();
+        const double closed = threadCpuMs();
+        if (row->isEditing()) {
+            state.SkipWithError("Return did not end the edit");
+            return;
+        }
+        openMs += opened - start;
+        keyMs += typed - opened;
+        closeMs += closed - typed;
+        state.SetIterationTime((closed - start) / 1000);
+    }
+    state.counters["open_ms"] = benchmark::Counter(openMs, benchmark::Counter::kAvgIterations);
+    state.counters["key_ms"] = benchmark::Counter(keyMs, benchmark::Counter::kAvgIterations);
+    state.counters["close_ms"] = benchmark::Counter(closeMs, benchmark::Counter::kAvgIterations);
+    if (large->properties().at(0).value.size() < 2 * 1024 * 1024)
+        state.SkipWithError("the value was cut");
+}
+BENCHMARK(BM_PanelLongValueField2MB)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

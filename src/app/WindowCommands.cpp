@@ -10,6 +10,7 @@
 #include "platform/MainQueue.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
+#include "properties/LongValueField.h"
 #include "workspace/RecentFoldersStore.h"
 #include "workspace/RevertPrompt.h"
 #include "workspace/Workspace.h"
@@ -32,10 +33,12 @@ namespace velorin::app {
 namespace {
 
 // The text field with keyboard focus, whose own undo history comes before
-// the window's: a line edit, or the code tab's text.
+// the window's: a line edit, the field of a long value, or the code tab's
+// text.
 struct FocusedTextField
 {
     QLineEdit *lineEdit = nullptr;
+    properties::LongValueField *longValue = nullptr;
     code::CodeTextView *codeView = nullptr;
 
     static FocusedTextField inWindow(const QWidget *window)
@@ -46,18 +49,36 @@ struct FocusedTextField
             return field;
         if (auto *lineEdit = qobject_cast<QLineEdit *>(focus); lineEdit && !lineEdit->isReadOnly())
             field.lineEdit = lineEdit;
+        else if (auto *longValue = qobject_cast<properties::LongValueField *>(focus))
+            field.longValue = longValue;
         else
             field.codeView = qobject_cast<code::CodeTextView *>(focus);
         return field;
     }
 
-    bool isField() const { return lineEdit || codeView; }
-    bool canUndo() const { return lineEdit ? lineEdit->isUndoAvailable() : codeView && codeView->isUndoAvailable(); }
-    bool canRedo() const { return lineEdit ? lineEdit->isRedoAvailable() : codeView && codeView->isRedoAvailable(); }
+    bool isField() const { return lineEdit || longValue || codeView; }
+    bool canUndo() const
+    {
+        if (lineEdit)
+            return lineEdit->isUndoAvailable();
+        if (longValue)
+            return longValue->isUndoAvailable();
+        return codeView && codeView->isUndoAvailable();
+    }
+    bool canRedo() const
+    {
+        if (lineEdit)
+            return lineEdit->isRedoAvailable();
+        if (longValue)
+            return longValue->isRedoAvailable();
+        return codeView && codeView->isRedoAvailable();
+    }
     void undo() const
     {
         if (lineEdit)
             lineEdit->undo();
+        else if (longValue)
+            longValue->undo();
         else if (codeView)
             codeView->undo();
     }
@@ -65,6 +86,8 @@ struct FocusedTextField
     {
         if (lineEdit)
             lineEdit->redo();
+        else if (longValue)
+            longValue->redo();
         else if (codeView)
             codeView->redo();
     }

@@ -2,10 +2,13 @@
 
 #include "AddPropertyRow.h"
 #include "ElidedLabel.h"
+#include "LongValueField.h"
 #include "MediaQueryRow.h"
 #include "PropertyListView.h"
 #include "PropertyRowView.h"
 #include "WrappedTitle.h"
+
+#include "look/ShownText.h"
 
 #include <QAccessibleWidget>
 
@@ -217,6 +220,189 @@ public:
     }
 };
 
+// A stretch of a long value, read by Qt's own rules for characters, words,
+// sentences and lines, which read the whole of the text they are given.
+class TextStretch : public QAccessibleTextInterface
+{
+public:
+    explicit TextStretch(QString text)
+        : m_text(std::move(text))
+    {
+    }
+
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    QString text(int start, int end) const override { return m_text.mid(start, end - start); }
+    QRect characterRect(int) const override { return {}; }
+    int characterCount() const override { return int(m_text.size()); }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+private:
+    QString m_text;
+};
+
+// The field of a long value: an editable text read a stretch at a time,
+// never the whole of its megabytes. A line, a paragraph or the text asked
+// for at once is the stretch of a few lines' worth around the offset.
+class LongValueAccessible : public PanelWidgetAccessible,
+                            public QAccessibleTextInterface,
+                            public QAccessibleEditableTextInterface
+{
+public:
+    explicit LongValueAccessible(LongValueField *field)
+        : PanelWidgetAccessible(field, QAccessible::EditableText)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return PanelWidgetAccessible::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = PanelWidgetAccessible::state();
+        state.editable = true;
+        state.selectableText = true;
+        state.focusable = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return velorin::look::shownLine(field()->text());
+        return PanelWidgetAccessible::text(kind);
+    }
+
+    void setText(QAccessible::Text kind, const QString &text) override
+    {
+        if (kind != QAccessible::Value) {
+            PanelWidgetAccessible::setText(kind, text);
+            return;
+        }
+        field()->selectAll();
+        field()->insert(text);
+    }
+
+    // QAccessibleTextInterface
+    void selection(int index, int *start, int *end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && field()->hasSelectedText()) {
+            *start = int(field()->selectionStart());
+            *end = int(field()->selectionStart() + field()->selectionLength());
+        }
+    }
+    int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            field()->setCursorPosition(field()->cursorPosition());
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index == 0)
+            field()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return int(field()->cursorPosition()); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    QString text(int start, int end) const override
+    {
+        const QString &whole = field()->text();
+        start = std::clamp(start, 0, int(whole.size()));
+        end = std::clamp(end, start, int(whole.size()));
+        return whole.mid(start, end - start);
+    }
+    QRect characterRect(int offset) const override
+    {
+        const QRect rect = field()->characterRect(offset);
+        return rect.isEmpty() ? rect : QRect(field()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    int characterCount() const override { return int(field()->text().size()); }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint local = field()->mapFromGlobal(point);
+        return field()->rect().contains(local) ? int(field()->positionAt(local)) : -1;
+    }
+    void scrollToSubstring(int, int end) override { field()->setCursorPosition(end); }
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        return inStretch(offset, start, end, [type](TextStretch &stretch, int at, int *from, int *to) {
+            return stretch.textBeforeOffset(at, type, from, to);
+        });
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        return inStretch(offset, start, end, [type](TextStretch &stretch, int at, int *from, int *to) {
+            return stretch.textAfterOffset(at, type, from, to);
+        });
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        return inStretch(offset, start, end, [type](TextStretch &stretch, int at, int *from, int *to) {
+            return stretch.textAtOffset(at, type, from, to);
+        });
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString &text) override
+    {
+        field()->setSelection(start, end - start);
+        field()->insert(text);
+    }
+
+private:
+    LongValueField *field() const { return static_cast<LongValueField *>(widget()); }
+
+    // Reads around offset within a stretch of the text reaching a few lines'
+    // worth either side of it, the offsets it finds given in the whole text.
+    template<typename Read>
+    QString inStretch(int offset, int *start, int *end, Read read) const
+    {
+        const QString &whole = field()->text();
+        const int reach = int(velorin::look::shownTextLimit);
+        const int size = int(whole.size());
+        offset = std::clamp(offset, 0, size);
+        int from = std::max(0, offset - reach);
+        int to = std::min(size, offset + reach);
+        if (from > 0 && whole[from].isLowSurrogate())
+            --from;
+        if (to < size && whole[to].isLowSurrogate())
+            ++to;
+        TextStretch stretch(whole.mid(from, to - from));
+        const QString found = read(stretch, offset - from, start, end);
+        if (*start >= 0)
+            *start += from;
+        if (*end >= 0)
+            *end += from;
+        return found;
+    }
+};
+
 QAccessibleInterface *panelFactory(const QString &, QObject *object)
 {
     if (!object || !object->isWidgetType())
@@ -233,6 +419,8 @@ QAccessibleInterface *panelFactory(const QString &, QObject *object)
         return new TitleAccessible(title);
     if (auto *label = qobject_cast<ElidedLabel *>(object))
         return new LabelAccessible(label);
+    if (auto *field = qobject_cast<LongValueField *>(object))
+        return new LongValueAccessible(field);
     return nullptr;
 }
 

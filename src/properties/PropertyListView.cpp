@@ -3,6 +3,7 @@
 #include "AddPropertyRow.h"
 #include "AutocompleteField.h"
 #include "GlyphButton.h"
+#include "LongValueField.h"
 #include "MediaQueryRow.h"
 #include "PanelAccessibility.h"
 #include "PanelLook.h"
@@ -562,6 +563,7 @@ QList<QWidget *> PropertyListView::stopsOf(QWidget *unit) const
         if (row->isEditing()) {
             add(row->nameField());
             add(row->valueField());
+            add(row->longValueField());
         } else {
             add(row);
         }

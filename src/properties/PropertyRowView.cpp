@@ -3,6 +3,7 @@
 #include "AutocompleteField.h"
 #include "ElidedLabel.h"
 #include "GlyphButton.h"
+#include "LongValueField.h"
 #include "PanelAccessibility.h"
 #include "PanelLook.h"
 #include "RowTools.h"
@@ -45,6 +46,14 @@ AutocompleteField *makeField(const QString &placeholder, const QString &name, QW
     AutocompleteField *field = makeRowField(placeholder, name, parent);
     field->hide();
     return field;
+}
+
+// text without the spaces around it; text itself, not a copy, where it has
+// none, as a value of megabytes mostly has.
+QString trimmedText(const QString &text)
+{
+    const QStringView trimmed = platform::trimmedSpaces(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 } // namespace
@@ -167,12 +176,12 @@ void PropertyRowView::setEditing(bool editing)
         ensureFields();
         m_updatingFields = true;
         m_nameField->setText(m_localName);
-        m_valueField->setText(m_localValue);
+        putValueInField(m_localValue);
         m_updatingFields = false;
         m_nameLabel->hide();
         m_valueLabel->hide();
         m_nameField->show();
-        m_valueField->show();
+        valueEditor()->show();
     } else {
         if (!m_canceling)
             commit();
@@ -185,14 +194,66 @@ void PropertyRowView::setEditing(bool editing)
 
 void PropertyRowView::closeFields()
 {
-    for (AutocompleteField *field : {m_nameField, m_valueField}) {
+    for (QWidget *field : {static_cast<QWidget *>(m_nameField), static_cast<QWidget *>(m_valueField),
+                           static_cast<QWidget *>(m_longValueField)}) {
+        if (!field)
+            continue;
         // Cleared first, or Qt would hand the focus to the next field.
         if (field->hasFocus())
             field->clearFocus();
         field->hide();
     }
+    if (m_longValueField) {
+        // Its megabytes and their undo steps go with the edit.
+        const bool updating = std::exchange(m_updatingFields, true);
+        m_longValueField->setText(QString());
+        m_updatingFields = updating;
+    }
     m_nameLabel->show();
     m_valueLabel->show();
+}
+
+QWidget *PropertyRowView::valueEditor() const
+{
+    if (m_editsLongValue)
+        return m_longValueField;
+    return m_valueField;
+}
+
+void PropertyRowView::putValueInField(const QString &value)
+{
+    const bool isLong = value.size() > longValueLength;
+    if (isLong && !m_longValueField) {
+        m_longValueField = new LongValueField(m_valueArea);
+        m_longValueField->hide();
+        m_longValueField->setPlaceholderText(tr("value"));
+        m_longValueField->setAccessibleName(tr("Property value"));
+        m_longValueField->setFont(velorin::look::monospaceFont());
+        m_longValueField->setOnEscape([this] { cancelEdit(); });
+        m_longValueField->setOnTab([this] { tabFromValue(); });
+        // After the autocomplete field, in the same place.
+        static_cast<QBoxLayout *>(m_valueArea->layout())->insertWidget(3, m_longValueField, 1);
+        connect(m_longValueField, &LongValueField::textChanged, this, &PropertyRowView::fieldEdited);
+        connect(m_longValueField, &LongValueField::returnPressed, this, &PropertyRowView::commit);
+    }
+    if (isLong != m_editsLongValue) {
+        QWidget *before = valueEditor();
+        m_editsLongValue = isLong;
+        QWidget *after = valueEditor();
+        if (m_editing && before && after) {
+            const bool hadFocus = before->hasFocus();
+            after->show();
+            if (hadFocus)
+                after->setFocus(Qt::OtherFocusReason);
+            before->hide();
+        }
+    }
+    const bool updating = std::exchange(m_updatingFields, true);
+    if (m_editsLongValue)
+        m_longValueField->setText(value);
+    else
+        m_valueField->setText(value);
+    m_updatingFields = updating;
 }
 
 void PropertyRowView::ensureFields()
@@ -239,8 +300,15 @@ void PropertyRowView::startEdit(PropertyField field)
 
 void PropertyRowView::focusField(PropertyField field)
 {
+    if (!m_editing)
+        return;
+    if (field == PropertyField::Value && m_editsLongValue) {
+        m_longValueField->setFocus(Qt::OtherFocusReason);
+        m_longValueField->selectAll();
+        return;
+    }
     AutocompleteField *target = field == PropertyField::Name ? m_nameField : m_valueField;
-    if (!target || !m_editing)
+    if (!target)
         return;
     target->setFocus(Qt::OtherFocusReason);
     velorin::look::selectWholeText(target);
@@ -251,7 +319,7 @@ void PropertyRowView::fieldEdited()
     if (m_updatingFields || !m_editing)
         return;
     m_localName = m_nameField->text();
-    m_localValue = m_valueField->text();
+    m_localValue = m_editsLongValue ? m_longValueField->text() : m_valueField->text();
     refreshDisplay();
     if (m_mixed && m_localValue.isEmpty())
         return;
@@ -260,8 +328,8 @@ void PropertyRowView::fieldEdited()
 
 void PropertyRowView::commit()
 {
-    const QString name = platform::trimmedSpaces(m_localName).toString();
-    const QString value = platform::trimmedSpaces(m_localValue).toString();
+    const QString name = trimmedText(m_localName);
+    const QString value = trimmedText(m_localValue);
     if (name.isEmpty() || value.isEmpty())
         return;
     Q_EMIT liveChanged(name, value);
@@ -270,8 +338,8 @@ void PropertyRowView::commit()
 
 void PropertyRowView::tabFromValue()
 {
-    const QString name = platform::trimmedSpaces(m_localName).toString();
-    const QString value = platform::trimmedSpaces(m_localValue).toString();
+    const QString name = trimmedText(m_localName);
+    const QString value = trimmedText(m_localValue);
     if (!name.isEmpty() && !value.isEmpty())
         Q_EMIT liveChanged(name, value);
     Q_EMIT tabCommitRequested();
@@ -285,7 +353,7 @@ void PropertyRowView::cancelEdit()
     if (m_nameField) {
         m_updatingFields = true;
         m_nameField->setText(m_localName);
-        m_valueField->setText(m_localValue);
+        putValueInField(m_localValue);
         m_updatingFields = false;
     }
     Q_EMIT liveChanged(m_editStartName, m_editStartValue);
@@ -295,11 +363,8 @@ void PropertyRowView::cancelEdit()
 void PropertyRowView::setLocalValue(const QString &value)
 {
     m_localValue = value;
-    if (m_editing && m_valueField) {
-        m_updatingFields = true;
-        m_valueField->setText(value);
-        m_updatingFields = false;
-    }
+    if (m_editing && m_valueField)
+        putValueInField(value);
     refreshDisplay();
 }
 
@@ -352,8 +417,8 @@ void PropertyRowView::openVariablePicker()
         // The keyboard goes back to the value being edited, else to the
         // button that opened the picker (a click does not focus it), rather
         // than to wherever the window had it before, such as the cards.
-        if (m_editing && m_valueField)
-            m_valueField->setFocus(Qt::PopupFocusReason);
+        if (m_editing && valueEditor())
+            valueEditor()->setFocus(Qt::PopupFocusReason);
         else if (m_variableButton && m_variableButton->isVisible() && m_variableButton->isEnabled())
             m_variableButton->setFocus(Qt::PopupFocusReason);
     });

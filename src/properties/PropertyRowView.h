@@ -19,6 +19,7 @@ namespace velorin::properties {
 class AutocompleteField;
 class ElidedLabel;
 class GlyphButton;
+class LongValueField;
 class VariablePickerPopup;
 
 // One declaration of the property panel: its name, ":" and its value on one
@@ -42,6 +43,12 @@ class VariablePickerPopup;
 // report for an edit it has already ended. Losing the keyboard focus ends
 // nothing.
 //
+// A value longer than longValueLength units (an inlined font or image) is
+// edited in a LongValueField instead of the autocomplete field, which lays
+// out the whole text at every key; it offers no suggestions and no numeric
+// steps, and behaves as the value field otherwise. The field is chosen for
+// the value the edit starts with or a picker puts in.
+//
 // A row widget can be bound to one declaration after another (the panel
 // recycles them): binding another declaration drops the edit state.
 //
@@ -55,6 +62,8 @@ class PropertyRowView : public QWidget
 public:
     // Height of a row; the panel draws a one-pixel divider under each.
     static constexpr int rowHeight = 40;
+    // The longest value edited in the autocomplete field, in UTF-16 units.
+    static constexpr qsizetype longValueLength = 10000;
 
     explicit PropertyRowView(QWidget *parent = nullptr);
     ~PropertyRowView() override;
@@ -87,6 +96,11 @@ public:
     // Null until the first edit.
     AutocompleteField *nameField() const { return m_nameField; }
     AutocompleteField *valueField() const { return m_valueField; }
+    // The field of a long value; null until one is edited.
+    LongValueField *longValueField() const { return m_longValueField; }
+    // The field that edits the value now (or last did): the long value's
+    // field or the autocomplete field; null until the first edit.
+    QWidget *valueEditor() const;
     GlyphButton *variableButton() const { return m_variableButton; }
     GlyphButton *deleteButton() const { return m_deleteButton; }
     // The colour swatch beside the value, and the flexbox or box-shadow
@@ -161,6 +175,9 @@ private:
     void fieldEdited();
     void focusField(PropertyField field);
     void setLocalValue(const QString &value);
+    // Puts value into the field that suits its length, showing that one
+    // instead of the other in an edit.
+    void putValueInField(const QString &value);
     void chooseVariable(const QString &name);
     void useRawValue();
     void reportPickedValue(const QString &value);
@@ -203,6 +220,8 @@ private:
     QWidget *m_valueArea = nullptr;
     ElidedLabel *m_valueLabel = nullptr;
     AutocompleteField *m_valueField = nullptr;
+    LongValueField *m_longValueField = nullptr; // made for the first long value
+    bool m_editsLongValue = false;              // m_longValueField is the value's field
     QBoxLayout *m_swatchPlace = nullptr;
     QBoxLayout *m_editorButtonPlace = nullptr;
     GlyphButton *m_variableButton = nullptr;

@@ -1,5 +1,9 @@
 #include "WindowCommandsFixture.h"
 
+#include "properties/LongValueField.h"
+
+#include <QClipboard>
+
 class tst_EditCommands : public WindowCommandsFixture
 {
     Q_OBJECT
@@ -7,6 +11,7 @@ class tst_EditCommands : public WindowCommandsFixture
 private Q_SLOTS:
     void undoTitles_data();
     void undoTitles();
+    void focusedTextFieldUndoesFirst_data();
     void focusedTextFieldUndoesFirst();
     void undoKeysPassAFieldWithNothingToUndo_data();
     void undoKeysPassAFieldWithNothingToUndo();
@@ -66,10 +71,22 @@ void tst_EditCommands::undoTitles()
     QTEST(commands->redoAction()->isEnabled(), "redoEnabled");
 }
 
+void tst_EditCommands::focusedTextFieldUndoesFirst_data()
+{
+    QTest::addColumn<bool>("longValue"); // else a line edit
+
+    QTest::newRow("line edit") << false;
+    QTest::newRow("field of a long value") << true;
+}
+
 void tst_EditCommands::focusedTextFieldUndoesFirst()
 {
+    QFETCH(bool, longValue);
     MainWindow *window = windowOn(QStringLiteral("site"));
-    auto *field = new QLineEdit(window);
+    auto *longField = longValue ? new velorin::properties::LongValueField(window) : nullptr;
+    auto *lineEdit = longValue ? nullptr : new QLineEdit(window);
+    QWidget *field = longField ? static_cast<QWidget *>(longField) : lineEdit;
+    const auto text = [longField, lineEdit] { return longField ? longField->text() : lineEdit->text(); };
     field->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -80,10 +97,15 @@ void tst_EditCommands::focusedTextFieldUndoesFirst()
     window->undoManager()->registerUndo(this, [&undone] { undone = true; });
     window->undoManager()->setActionName(QStringLiteral("Edit Property"));
     QTest::keyClicks(field, QStringLiteral("a"));
-    QCOMPARE(field->text(), u"a"_qs);
+    QCOMPARE(text(), u"a"_qs);
+
+    // The Edit menu's items act on the field.
+    window->commands()->selectAllAction()->trigger();
+    window->commands()->copyAction()->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"a"_qs);
 
     window->commands()->undoAction()->trigger();
-    QCOMPARE(field->text(), QString());
+    QCOMPARE(text(), QString());
     QVERIFY(!undone);
 
     // With the field's own history spent, the window's comes next.

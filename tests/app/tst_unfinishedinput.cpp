@@ -17,6 +17,7 @@
 #include "code/CodeTextView.h"
 #include "model/CSSFile.h"
 #include "properties/PropertyEditorController.h"
+#include "properties/LongValueField.h"
 #include "properties/PropertyEditorView.h"
 #include "sidebar/SidebarModel.h"
 #include "sidebar/SidebarTreeView.h"
@@ -44,12 +45,34 @@ const QByteArray siteCss =
 // What another program (a formatter, a checkout) writes meanwhile.
 const QByteArray otherProgramCss = ".elsewhere {\n    color: tan;\n}\n";
 
+// An image inlined as a data: URI of 2 MB.
+const QString &longImage()
+{
+    static const QString image = [] {
+        QString text = u"url(data:image/png;base64,"_qs;
+        const QString alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"_qs;
+        for (qsizetype i = 0; text.size() < 2 * 1024 * 1024; ++i)
+            text += alphabet[(i * 7 + i / 64) % alphabet.size()];
+        return text + u')';
+    }();
+    return image;
+}
+
+// The site with that image as the card's background.
+QByteArray longValueSiteCss()
+{
+    return ":root {\n    --brand: #336699;\n}\n\n.card {\n    color: var(--brand);\n    margin: 4px;\n"
+           "    background-image: "
+        + longImage().toUtf8() + ";\n}\n";
+}
+
 enum class Input {
-    Code,        // code typed on the code tab, not merged yet
-    NewProperty, // the add row open, a name and a value typed
-    Value,       // a declaration's value field being typed in
-    Selector,    // the panel's selector field being typed in
-    VariableName // a variable row's name field being typed in
+    Code,         // code typed on the code tab, not merged yet
+    NewProperty,  // the add row open, a name and a value typed
+    Value,        // a declaration's value field being typed in
+    Selector,     // the panel's selector field being typed in
+    VariableName, // a variable row's name field being typed in
+    LongValue     // the field of a value of megabytes being typed in
 };
 
 } // namespace
@@ -182,6 +205,15 @@ void tst_UnfinishedInput::startTyping(Input input)
         type(Qt::Key_A, Qt::ControlModifier);
         typeText(u"8px"_qs);
         break;
+    case Input::LongValue:
+        type(Qt::Key_Return);
+        QVERIFY(tabUntil([](QWidget *widget) {
+            auto *field = qobject_cast<properties::LongValueField *>(widget);
+            return field && field->text().startsWith(u"url(data:"_qs);
+        }));
+        type(Qt::Key_End);
+        typeText(u" no-repeat"_qs);
+        break;
     case Input::Selector:
         type(Qt::Key_Return);
         // The panel hands the keyboard on after a turn or two, later on a
@@ -219,6 +251,10 @@ bool tst_UnfinishedInput::modelHoldsTyped(Input input) const
         return css.contains(u".box {\n    color: var(--brand);"_qs);
     case Input::VariableName:
         return css.contains(u"--accent: #336699;"_qs) && css.contains(u"color: var(--accent);"_qs);
+    case Input::LongValue:
+        // Typed once, at the end of the whole value.
+        return css.contains(u"background-image: "_qs + longImage() + u" no-repeat;"_qs)
+            && css.count(u"data:image/png"_qs) == 1;
     }
     return false;
 }
@@ -246,12 +282,16 @@ void tst_UnfinishedInput::inputOutlivesAnotherProgramsWrite_data()
     QTest::newRow("selector field, abandoned") << Input::Selector << false;
     QTest::newRow("variable row, committed") << Input::VariableName << true;
     QTest::newRow("variable row, abandoned") << Input::VariableName << false;
+    QTest::newRow("long value field, committed") << Input::LongValue << true;
+    QTest::newRow("long value field, abandoned") << Input::LongValue << false;
 }
 
 void tst_UnfinishedInput::inputOutlivesAnotherProgramsWrite()
 {
     QFETCH(Input, input);
     QFETCH(bool, commit);
+    if (input == Input::LongValue)
+        QVERIFY(writeFile(sitePath(), longValueSiteCss()));
     QVERIFY(openSite());
     startTyping(input);
     if (QTest::currentTestFailed())
@@ -300,19 +340,20 @@ void tst_UnfinishedInput::inputOutlivesAnotherProgramsWrite()
     QVERIFY(m_file->hasOtherVersionOnDisk());
     QCOMPARE(readFile(sitePath()), otherProgramCss);
 
-    // Save asks before it overwrites the other version.
+    // Save asks before it overwrites the other version (a large file is
+    // written on a turn of its own).
     test::ScriptedAlerts alerts;
     alerts.alertAnswers = {u"Cancel"_qs, u"Overwrite"_qs};
     m_window->commands()->saveAction()->trigger();
-    QCOMPARE(alerts.alertRequests.size(), 1);
+    QTRY_COMPARE(alerts.alertRequests.size(), 1);
     QCOMPARE(alerts.alertRequests.first().message, u"\u201csite.css\u201d was changed by another application."_qs);
     QCOMPARE(readFile(sitePath()), otherProgramCss);
     m_window->commands()->saveAction()->trigger();
-    QCOMPARE(alerts.alertRequests.size(), 2);
-    QCOMPARE(readFile(sitePath()), m_file->generateCSS().toUtf8());
+    QTRY_COMPARE(alerts.alertRequests.size(), 2);
+    QTRY_COMPARE(readFile(sitePath()), m_file->generateCSS().toUtf8());
     QVERIFY(modelHoldsTyped(input));
-    QVERIFY(!m_file->isChangedOnDisk());
-    QCOMPARE(sidebarMark(), QString());
+    QTRY_VERIFY(!m_file->isChangedOnDisk());
+    QTRY_COMPARE(sidebarMark(), QString());
 }
 
 // A file with unsaved edits whose copy on disk another program replaces is

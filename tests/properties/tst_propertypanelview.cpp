@@ -10,6 +10,7 @@
 #include "properties/AutocompleteField.h"
 #include "properties/ElidedLabel.h"
 #include "properties/GlyphButton.h"
+#include "properties/LongValueField.h"
 #include "properties/MediaQueryRow.h"
 #include "properties/PanelLook.h"
 #include "properties/PropertyEditorView.h"
@@ -61,8 +62,7 @@ struct ShownPanel : test::ShownPanel
                                                                    : target->valueArea().center();
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
         return QTest::qWaitFor([&] {
-            properties::AutocompleteField *f =
-                field == properties::PropertyField::Name ? target->nameField() : target->valueField();
+            QWidget *f = field == properties::PropertyField::Name ? target->nameField() : target->valueEditor();
             return f && f->hasFocus();
         });
     }
@@ -71,6 +71,15 @@ struct ShownPanel : test::ShownPanel
 
     void clickEmptyArea() { QTest::mouseClick(list()->widget(), Qt::LeftButton, {}, list()->emptyAreaRect().center()); }
     void type(const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+    // Types any text, a code point a key, as a keyboard layout would.
+    void typeText(const QString &text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, text.mid(i, length), {});
+            i += length - 1;
+        }
+    }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
@@ -98,6 +107,17 @@ QString longSelectorList()
     for (int i = 0; parts.join(u", ").size() < 40000; ++i)
         parts.append(QStringLiteral(".item-%1").arg(i));
     return parts.join(QStringLiteral(", "));
+}
+
+// An image inlined as a data: URI of 2 MB, without a space or line break.
+QString longImageValue()
+{
+    QString image;
+    image.reserve(2 * 1024 * 1024);
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    for (qsizetype i = 0; image.size() < 2 * 1024 * 1024; ++i)
+        image += alphabet[(i * 7 + i / 64) % alphabet.size()];
+    return QStringLiteral("url(data:image/png;base64,") + image + u')';
 }
 
 QString manyDeclarations(int count)
@@ -146,6 +166,11 @@ private Q_SLOTS:
     void aLongSelectorTakesThreeLines();
     void aLongValueIsShownCutAndKeptWhole();
     void aLongSelectorIsShownCutAndRenamedWhole();
+    void aLongValueIsEditedWhole_data();
+    void aLongValueIsEditedWhole();
+    void aLongValueEditIsCancelledAndUndone();
+    void focusKeysMoveOnFromALongValue();
+    void aShortValueKeepsTheAutocompleteField();
 
     void typeTabEscapeAndClickElsewhere();
     void anotherRowsClickEndsTheEdit();
@@ -293,14 +318,14 @@ void tst_PropertyPanelView::aLongValueIsShownCutAndKeptWhole()
 
     // The field that edits it holds all of it.
     QVERIFY(panel.clickValue(u"background-image"));
-    QCOMPARE(row->valueField()->text(), value);
+    properties::LongValueField *field = row->longValueField();
+    QVERIFY(field);
+    QCOMPARE(field->text(), value);
     // All of it selected, the caret at its end, so typing replaces it.
-    QCOMPARE(row->valueField()->selectionStart(), 0);
-    QCOMPARE(row->valueField()->selectionLength(), value.size());
-    QCOMPARE(row->valueField()->cursorPosition(), value.size());
+    QCOMPARE(field->selectionStart(), 0);
+    QCOMPARE(field->selectionLength(), value.size());
+    QCOMPARE(field->cursorPosition(), value.size());
     panel.key(Qt::Key_Escape);
-    if (row->isEditing()) // the first one closed the suggestions
-        panel.key(Qt::Key_Escape);
     QTRY_VERIFY(!row->isEditing());
     QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, value);
 
@@ -316,6 +341,167 @@ void tst_PropertyPanelView::aLongValueIsShownCutAndKeptWhole()
     const QString &written = *saved;
     QVERIFY(written.contains(value + u';'));
     QVERIFY(written.contains(QStringLiteral("blue")));
+}
+
+// A value of megabytes is edited in a field that lays out only what it
+// shows; what is typed at its start, in its middle or at its end reaches the
+// model and the saved file with every other character kept.
+void tst_PropertyPanelView::aLongValueIsEditedWhole_data()
+{
+    QTest::addColumn<qsizetype>("at"); // -1: End, 0: Home, else put there
+    QTest::addColumn<int>("selected"); // characters taken with Shift+Right
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("commit"); // 0: Return, 1: Tab, 2: a click elsewhere
+
+    QTest::newRow("start, Return") << qsizetype(0) << 0 << QStringLiteral("X") << 0;
+    QTest::newRow("middle, three replaced, Tab") << qsizetype(1024 * 1024) << 3 << QStringLiteral("é😀") << 1;
+    QTest::newRow("end, click elsewhere") << qsizetype(-1) << 0 << QStringLiteral(" no-repeat") << 2;
+}
+
+void tst_PropertyPanelView::aLongValueIsEditedWhole()
+{
+    QFETCH(qsizetype, at);
+    QFETCH(int, selected);
+    QFETCH(QString, typed);
+    QFETCH(int, commit);
+    const QString value = longImageValue();
+    ShownPanel panel(".icon{background-image:" + value + ";color:red}", {0}, 0);
+    QVERIFY(panel.show());
+    PropertyRowView *row = panel.row(u"background-image");
+    QVERIFY(row);
+    QVERIFY(panel.clickValue(u"background-image"));
+    properties::LongValueField *field = row->longValueField();
+    QVERIFY(field && field->hasFocus());
+    QVERIFY(!row->valueField()->isVisible());
+    QCOMPARE(row->valueEditor(), field);
+
+    if (at == 0)
+        panel.key(Qt::Key_Home);
+    else if (at < 0)
+        panel.key(Qt::Key_End);
+    else
+        field->setCursorPosition(at);
+    const qsizetype from = at < 0 ? value.size() : at;
+    for (int i = 0; i < selected; ++i)
+        panel.key(Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(field->selectionLength(), qsizetype(selected));
+    panel.typeText(typed);
+    QString expected = value;
+    expected.replace(from, selected, typed);
+    QCOMPARE(field->text(), expected);
+    // Only a field's width of it is shown, from where the caret is.
+    QVERIFY(field->firstShown() <= field->cursorPosition());
+    QVERIFY(field->cursorPosition() - field->firstShown() < 1000);
+
+    switch (commit) {
+    case 0:
+        panel.key(Qt::Key_Return);
+        break;
+    case 1:
+        panel.key(Qt::Key_Tab);
+        QTRY_VERIFY(panel.row(u"color")->isEditing());
+        break;
+    default:
+        panel.clickEmptyArea();
+        break;
+    }
+    QTRY_VERIFY(!row->isEditing());
+    QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, expected);
+    QCOMPARE(panel.undo.undoActionName(), QStringLiteral("Edit Property"));
+    const std::optional<QString> saved = savedText(panel);
+    QVERIFY(saved);
+    QVERIFY(saved->contains(QStringLiteral("background-image: ") + expected + u';'));
+    QCOMPARE(saved->count(QStringLiteral("data:image/png")), 1);
+}
+
+// Escape puts the long value back as it was, however much was typed; the
+// field undoes its own typing, and the panel's undo takes back a committed
+// edit whole.
+void tst_PropertyPanelView::aLongValueEditIsCancelledAndUndone()
+{
+    const QString value = longImageValue();
+    ShownPanel panel(".icon{background-image:" + value + "}", {0}, 0);
+    QVERIFY(panel.show());
+    PropertyRowView *row = panel.row(u"background-image");
+    QVERIFY(panel.clickValue(u"background-image"));
+    properties::LongValueField *field = row->longValueField();
+
+    // Typing over the whole value, then Escape.
+    panel.type("none");
+    QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, QStringLiteral("none"));
+    panel.key(Qt::Key_Escape);
+    QTRY_VERIFY(!row->isEditing());
+    QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, value);
+    QVERIFY(!panel.undo.canUndo());
+
+    // The field's own undo: the typed run goes in one step, and comes back.
+    QVERIFY(panel.clickValue(u"background-image"));
+    panel.key(Qt::Key_End);
+    panel.type(" top");
+    panel.key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text(), value);
+    QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, value);
+    panel.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(field->text(), value + QStringLiteral(" top"));
+    panel.key(Qt::Key_Return);
+    QTRY_VERIFY(!row->isEditing());
+    QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, value + QStringLiteral(" top"));
+
+    // The panel's undo takes the committed edit back whole.
+    QVERIFY(panel.undo.canUndo());
+    panel.undo.undo();
+    QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, value);
+    const std::optional<QString> saved = savedText(panel);
+    QVERIFY(saved);
+    QVERIFY(saved->contains(value + u';'));
+}
+
+// Tab and Shift+Tab move on from the long value's field as from the short
+// one: Tab commits and opens the next row, Shift+Tab goes back to the name.
+void tst_PropertyPanelView::focusKeysMoveOnFromALongValue()
+{
+    const QString value = longImageValue();
+    ShownPanel panel(".icon{background-image:" + value + ";color:red}", {0}, 0);
+    QVERIFY(panel.show());
+    PropertyRowView *row = panel.row(u"background-image");
+    QVERIFY(panel.clickValue(u"background-image"));
+    panel.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(row->nameField()->hasFocus());
+    QVERIFY(row->isEditing());
+    panel.key(Qt::Key_Tab);
+    QTRY_VERIFY(row->longValueField()->hasFocus());
+    // Tabbed into, the whole value is selected, as in a line edit.
+    QCOMPARE(row->longValueField()->selectionLength(), value.size());
+    panel.key(Qt::Key_End);
+    panel.type("!");
+    panel.key(Qt::Key_Tab);
+    QTRY_VERIFY(panel.row(u"color")->isEditing());
+    QTRY_VERIFY(panel.row(u"color")->nameField()->hasFocus());
+    QVERIFY(!row->isEditing());
+    QCOMPARE(panel.file->rulesets().at(0)->properties().at(0).value, value + u'!');
+}
+
+// A value of a usual length is still typed in the autocomplete field, with
+// its suggestions.
+void tst_PropertyPanelView::aShortValueKeepsTheAutocompleteField()
+{
+    const QString longest(PropertyRowView::longValueLength, u'a');
+    ShownPanel panel(".a{display:block;font-family:" + longest + u'}', {0}, 0);
+    QVERIFY(panel.show());
+    for (const QStringView name : {u"display", u"font-family"}) {
+        PropertyRowView *row = panel.row(name);
+        QVERIFY(panel.clickValue(name));
+        QCOMPARE(row->valueEditor(), row->valueField());
+        QVERIFY(row->valueField()->hasFocus());
+        QVERIFY(!row->longValueField());
+        panel.key(Qt::Key_Escape); // the suggestions, if shown
+        if (row->isEditing())
+            panel.key(Qt::Key_Escape);
+        QTRY_VERIFY(!row->isEditing());
+    }
+    QVERIFY(panel.clickValue(u"display"));
+    QVERIFY(panel.row(u"display")->valueField()->isMenuShown());
+    QVERIFY(panel.row(u"display")->valueField()->suggestions().contains(QStringLiteral("flex")));
 }
 
 // A selector list and a media condition of 40,000 characters each: the
