@@ -8,8 +8,9 @@
 namespace velorin::variables {
 
 // Lets go of lists. Hundreds of thousands of variables take long to free and
-// leave the heap large: they are freed on another thread, and the heap's
-// free memory is given back to the system after.
+// leave the heap large: they are freed a few milliseconds at a time on the
+// next turns of the event loop, and the heap's free memory is given back to
+// the system after.
 void releaseVariableLists(VariableLists lists);
 
 // The variables list as rows of a list view: per group its header and then
@@ -53,10 +54,10 @@ public:
     // Makes room for as many variables in all, while the list is partial.
     void reserve(qsizetype variables);
 
-    // Empties the model. What it held is freed on another thread when it is
-    // much (hundreds of thousands of variables take long to free and leave
-    // the heap large), and the heap's free memory is given back to the
-    // system after, so that leaving the tab neither stalls nor keeps it.
+    // Empties the model. What it held, when it is much (hundreds of
+    // thousands of variables take long to free and leave the heap large), is
+    // freed as releaseVariableLists() frees, so that leaving the tab neither
+    // stalls nor keeps the memory.
     void release();
 
     const VariableLists &lists() const { return m_lists; }
@@ -70,6 +71,9 @@ public:
     int rowOfVariable(const canvas::DeclarationId &id) const { return m_rowOfVariable.value(id, -1); }
     // The row of the variable at flat index, or -1.
     int rowOfFlatIndex(qsizetype flatIndex) const;
+    // How many group headers the rows before row hold: with the height of
+    // each kind of row, where a row begins, without asking every row.
+    qsizetype headersBefore(int row) const;
     QString noMatchesText() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -90,6 +94,7 @@ private:
     QList<Row> m_rows;
     QHash<canvas::DeclarationId, int> m_rowOfVariable;
     QList<int> m_rowOfFlat;
+    QList<int> m_headerRows; // ascending
 };
 
 } // namespace velorin::variables
