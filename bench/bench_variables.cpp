@@ -231,5 +231,8 @@ BENCHMARK(BM_VariablesTabTokens478k)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char **argv)
 {
+    // The heap as the application's own program has it: the tab's large
+    // lists fill fresh memory, whose cost depends on the size of its pages.
+    platform::restartWithHugePageHeap(argv);
     return bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -68,7 +68,7 @@ struct HeldRows
 {
     VariableLists lists;
     QList<VariablesListModel::Row> rows;
-    QHash<canvas::DeclarationId, int> rowOfVariable;
+    VariableRowIndex rowOfVariable;
     QList<int> rowOfFlat;
     QList<int> headerRows;
 };
@@ -97,12 +97,14 @@ void releaseGradually(std::shared_ptr<Held> held)
         return;
     }
     QTimer::singleShot(0, application, [held = std::move(held)]() mutable {
-        if (!releaseSome(*held, QDeadlineTimer(releaseSliceMs))) {
-            releaseGradually(std::move(held));
-            return;
-        }
-        held.reset();
+        const bool done = releaseSome(*held, QDeadlineTimer(releaseSliceMs));
+        if (done)
+            held.reset();
+        // What this slice freed goes back at once: the heap is given back in
+        // steps as small as the slices, never all in one long walk.
         platform::returnFreedMemory();
+        if (!done)
+            releaseGradually(std::move(held));
     });
 }
 
@@ -129,6 +131,50 @@ bool sameFirstRows(const VariableLists &a, bool aPartial, const VariableLists &b
 }
 
 } // namespace
+
+VariableRowIndex::VariableRowIndex(VariableRowIndex &&other) noexcept
+    : m_runs(std::move(other.m_runs))
+    , m_last(other.m_last == other.m_runs.end() ? m_runs.end() : other.m_last)
+{
+    other.clear();
+}
+
+VariableRowIndex &VariableRowIndex::operator=(VariableRowIndex &&other) noexcept
+{
+    if (this != &other) {
+        const bool hasLast = other.m_last != other.m_runs.end();
+        m_runs = std::move(other.m_runs);
+        m_last = hasLast ? other.m_last : m_runs.end();
+        other.clear();
+    }
+    return *this;
+}
+
+void VariableRowIndex::insert(const canvas::DeclarationId &id, int row)
+{
+    if (m_last != m_runs.end() && id.value() == m_last->first + quint64(m_last->second.count)
+        && row == m_last->second.firstRow + m_last->second.count) {
+        ++m_last->second.count;
+        return;
+    }
+    m_last = m_runs.insert_or_assign(id.value(), Run{row, 1}).first;
+}
+
+int VariableRowIndex::value(const canvas::DeclarationId &id) const
+{
+    auto run = m_runs.upper_bound(id.value());
+    if (run == m_runs.begin())
+        return -1;
+    --run;
+    const quint64 offset = id.value() - run->first;
+    return offset < quint64(run->second.count) ? run->second.firstRow + int(offset) : -1;
+}
+
+void VariableRowIndex::clear()
+{
+    m_runs.clear();
+    m_last = m_runs.end();
+}
 
 VariablesListModel::VariablesListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -192,7 +238,6 @@ void VariablesListModel::setLists(VariableLists lists, const QString &query, Com
     m_rowOfFlat.clear();
     m_headerRows.clear();
     m_rows.reserve(m_lists.filteredGroups.size() + m_lists.filteredEntries.size() + 1);
-    m_rowOfVariable.reserve(m_lists.filteredEntries.size());
     m_rowOfFlat.reserve(m_lists.filteredEntries.size());
     m_headerRows.reserve(m_lists.filteredGroups.size());
     for (qsizetype g = 0; g < m_lists.filteredGroups.size(); ++g) {
@@ -236,9 +281,6 @@ void VariablesListModel::reserve(qsizetype variables)
     m_lists.filteredEntries.reserve(variables);
     m_rowOfFlat.reserve(variables);
     m_rows.reserve(variables + m_lists.filteredGroups.size() + 1);
-    // Growing the table on the way would rehash every variable held, in
-    // one turn, at each doubling.
-    m_rowOfVariable.reserve(variables);
 }
 
 void VariablesListModel::appendRows(qsizetype firstGroup, qsizetype firstItem)

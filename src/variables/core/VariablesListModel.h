@@ -3,9 +3,41 @@
 #include "VariableList.h"
 
 #include <QAbstractListModel>
-#include <QHash>
+
+#include <map>
 
 namespace velorin::variables {
+
+// Which row shows each variable. The declarations a ruleset was read with
+// are named by ids that follow each other, and are listed in rows that
+// follow each other: such a run is kept as one entry, so that hundreds of
+// thousands of rows are indexed by a few entries, at a constant cost per
+// row added and without ever rehashing what is held.
+class VariableRowIndex
+{
+public:
+    VariableRowIndex() = default;
+    VariableRowIndex(VariableRowIndex &&other) noexcept;
+    VariableRowIndex &operator=(VariableRowIndex &&other) noexcept;
+    VariableRowIndex(const VariableRowIndex &) = delete;
+    VariableRowIndex &operator=(const VariableRowIndex &) = delete;
+
+    // id is not indexed yet.
+    void insert(const canvas::DeclarationId &id, int row);
+    // The row of id, or -1.
+    int value(const canvas::DeclarationId &id) const;
+    void clear();
+
+private:
+    struct Run
+    {
+        int firstRow;
+        int count;
+    };
+    std::map<quint64, Run> m_runs; // by the id of their first row
+    // The run last added to, which the next row most likely continues.
+    std::map<quint64, Run>::iterator m_last = m_runs.end();
+};
 
 // Lets go of lists. Hundreds of thousands of variables take long to free and
 // leave the heap large: they are freed a few milliseconds at a time on the
@@ -68,7 +100,7 @@ public:
     const VarGroup::Item &item(int row) const { return group(row).items[m_rows[row].item]; }
 
     // The row of a shown variable, or -1.
-    int rowOfVariable(const canvas::DeclarationId &id) const { return m_rowOfVariable.value(id, -1); }
+    int rowOfVariable(const canvas::DeclarationId &id) const { return m_rowOfVariable.value(id); }
     // The row of the variable at flat index, or -1.
     int rowOfFlatIndex(qsizetype flatIndex) const;
     // How many group headers the rows before row hold: with the height of
@@ -92,7 +124,7 @@ private:
     bool m_complete = true;
     QString m_query;
     QList<Row> m_rows;
-    QHash<canvas::DeclarationId, int> m_rowOfVariable;
+    VariableRowIndex m_rowOfVariable;
     QList<int> m_rowOfFlat;
     QList<int> m_headerRows; // ascending
 };
