@@ -83,10 +83,11 @@ bool releaseSome(HeldRows &held, const QDeadlineTimer &deadline)
 }
 
 // Frees held a slice per turn of the main event loop, then gives the heap's
-// free memory back to the system. Freeing on another thread made the
+// free memory back to the system from another thread. Freeing there made the
 // window wait on the heap's lock whenever the system left that thread
 // waiting for a processor while it held the lock, on a busy machine for
-// hundreds of milliseconds.
+// hundreds of milliseconds; giving memory back holds the lock far shorter
+// once the freed blocks were gathered slice by slice.
 template<typename Held>
 void releaseGradually(std::shared_ptr<Held> held)
 {
@@ -98,13 +99,13 @@ void releaseGradually(std::shared_ptr<Held> held)
     }
     QTimer::singleShot(0, application, [held = std::move(held)]() mutable {
         const bool done = releaseSome(*held, QDeadlineTimer(releaseSliceMs));
-        if (done)
-            held.reset();
-        // What this slice freed goes back at once: the heap is given back in
-        // steps as small as the slices, never all in one long walk.
-        platform::returnFreedMemory();
-        if (!done)
+        platform::settleFreedMemory();
+        if (!done) {
             releaseGradually(std::move(held));
+            return;
+        }
+        held.reset();
+        platform::returnFreedMemoryInBackground(0);
     });
 }
 
