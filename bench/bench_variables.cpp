@@ -11,7 +11,10 @@
 // the event loop meanwhile (budget 50 ms) and while the list fills in after
 // (fill_stall_ms, same budget), the time until the list is whole, the
 // memory the open tab holds then, and what the process still holds a
-// second after the tab was left, beside what it held before (given back).
+// second after the tab was left, beside what it held before (given back);
+// and, to read those stalls by, the longest stall of a second of the event
+// loop with nothing to do (idle_stall_ms), which on a busy machine is the
+// system's scheduling alone.
 
 #include "BenchMain.h"
 #include "Stall.h"
@@ -173,10 +176,16 @@ void measureTab(benchmark::State &state, const model::CSSFilePtr &file)
     double tabMemory = 0;
     double leaveStall = 0;
     double leftMemory = 0;
+    double idleStall = 0;
     int rows = 0;
     for (auto _ : state) {
         QCoreApplication::processEvents();
         platform::returnFreedMemory();
+        state.PauseTiming();
+        // What the machine alone makes the event loop wait: a second of it
+        // with nothing to do, beside which the stalls below are read.
+        idleStall = std::max(idleStall, bench::stallOfLeaving([] {}));
+        state.ResumeTiming();
         const double before = platform::residentMegabytes();
         QElapsedTimer opening;
         opening.start();
@@ -206,6 +215,7 @@ void measureTab(benchmark::State &state, const model::CSSFilePtr &file)
     state.counters["tab_MB"] = tabMemory;
     state.counters["leave_stall_ms"] = leaveStall;
     state.counters["left_MB"] = leftMemory;
+    state.counters["idle_stall_ms"] = idleStall;
 }
 
 void BM_VariablesTab50MB(benchmark::State &state)
@@ -231,5 +241,8 @@ BENCHMARK(BM_VariablesTabTokens478k)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char **argv)
 {
+    // The heap as the application's own program has it: the tab's large
+    // lists fill fresh memory, whose cost depends on the size of its pages.
+    platform::restartWithHugePageHeap(argv);
     return bench::runBenchmarks<QApplication>(argc, argv);
 }

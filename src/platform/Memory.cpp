@@ -7,6 +7,8 @@
 #include <QList>
 #include <QThreadPool>
 
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -61,6 +63,18 @@ void returnFreedMemory()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+void settleFreedMemory()
+{
+#if defined(__GLIBC__)
+    // A request above the sizes kept per thread makes the C library gather
+    // its freed small blocks first; the block itself goes straight back.
+    // Through a volatile pointer, so that the pair is not optimized away.
+    constexpr std::size_t largeRequest = 64 * 1024;
+    void *volatile block = std::malloc(largeRequest);
+    std::free(block);
 #endif
 }
 

@@ -8,6 +8,14 @@ namespace velorin::platform {
 // nothing where the C library offers no way to do it.
 void returnFreedMemory();
 
+// Gathers the small blocks freed since the last call into the free space
+// around them, a step the C library otherwise takes for all of them at once,
+// at the next large request or free or on returning memory: after hundreds of
+// thousands of blocks were freed that is tens of milliseconds in one go.
+// Called after each slice of a large structure is freed, the cost is paid a
+// slice at a time. Does nothing where the C library has no such step.
+void settleFreedMemory();
+
 // returnFreedMemory() on the next turn of the event loop, once the views
 // have let go of what was just dropped; requests made in one turn are
 // served once. Without an application object, at once.

@@ -19,10 +19,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velorin::variables {
@@ -50,15 +52,16 @@ void paintIndicator(QPainter &painter, int y, int width, const QColor &color)
 } // namespace
 
 VariablesListView::VariablesListView(VariablesController *controller, QWidget *parent)
-    : QListView(parent)
+    : QAbstractItemView(parent)
     , m_controller(controller)
     , m_model(new VariablesListModel(this))
+    , m_headerHeight(VariableDelegate::headerHeight())
+    , m_noMatchesHeight(VariableDelegate::noMatchesHeight())
 {
     VariablesListAccessible::install();
     setObjectName(u"variablesList"_qs);
     setModel(m_model);
     setItemDelegate(new VariableDelegate(this));
-    setUniformItemSizes(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -133,6 +136,113 @@ void VariablesListView::scrollToVariable(const DeclarationId &id)
         return;
     executeDelayedItemsLayout();
     scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
+}
+
+int VariablesListView::rowHeight(int row) const
+{
+    switch (m_model->row(row).kind) {
+    case VariablesListModel::Kind::Header:
+        return m_headerHeight;
+    case VariablesListModel::Kind::Variable:
+        return rowLook::rowPitch;
+    case VariablesListModel::Kind::NoMatches:
+        return m_noMatchesHeight;
+    }
+    return 0;
+}
+
+int VariablesListView::rowTop(int row) const
+{
+    // Rows before the no-matches line are headers and variables only.
+    const qsizetype headers = m_model->headersBefore(row);
+    return int(headers * m_headerHeight + (row - headers) * rowLook::rowPitch);
+}
+
+int VariablesListView::contentHeight() const
+{
+    const int count = m_model->rowCount();
+    return count == 0 ? 0 : rowTop(count - 1) + rowHeight(count - 1);
+}
+
+int VariablesListView::rowAtY(int y) const
+{
+    if (y < 0 || y >= contentHeight())
+        return -1;
+    // The last row beginning at or above y.
+    int low = 0;
+    int high = m_model->rowCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (rowTop(middle) <= y)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+int VariablesListView::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+QRect VariablesListView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != m_model || index.row() >= m_model->rowCount())
+        return {};
+    return QRect(0, rowTop(index.row()) - verticalOffset(), viewport()->width(), rowHeight(index.row()));
+}
+
+QModelIndex VariablesListView::indexAt(const QPoint &point) const
+{
+    if (point.x() < 0 || point.x() >= viewport()->width())
+        return {};
+    const int row = rowAtY(point.y() + verticalOffset());
+    return row < 0 ? QModelIndex() : m_model->index(row);
+}
+
+void VariablesListView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid() || index.model() != m_model || index.row() >= m_model->rowCount())
+        return;
+    updateGeometries();
+    const int top = rowTop(index.row());
+    const int height = rowHeight(index.row());
+    const int shown = viewport()->height();
+    const int offset = verticalOffset();
+    int target = offset;
+    switch (hint) {
+    case EnsureVisible:
+        if (top < offset)
+            target = top;
+        else if (top + height > offset + shown)
+            target = std::min(top, top + height - shown);
+        break;
+    case PositionAtTop:
+        target = top;
+        break;
+    case PositionAtBottom:
+        target = top + height - shown;
+        break;
+    case PositionAtCenter:
+        target = top + height / 2 - shown / 2;
+        break;
+    }
+    verticalScrollBar()->setValue(target);
+}
+
+void VariablesListView::reset()
+{
+    QAbstractItemView::reset();
+    updateGeometries();
+    viewport()->update();
+}
+
+void VariablesListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QAbstractItemView::rowsInserted(parent, start, end);
+    updateGeometries();
+    viewport()->update();
 }
 
 QRect VariablesListView::variableRect(const DeclarationId &id) const
@@ -282,7 +392,7 @@ void VariablesListView::takeFocusFrom(VariableRow *row, VariableRow::FocusExit e
     case VariableRow::FocusExit::Forward:
         // From the list, on as Tab goes from it in the window.
         setFocus(Qt::OtherFocusReason);
-        QListView::focusNextPrevChild(true);
+        QAbstractItemView::focusNextPrevChild(true);
         break;
     }
     // After the focus came: arriving by keyboard would otherwise put it on
@@ -599,7 +709,7 @@ void VariablesListView::keyPressEvent(QKeyEvent *event)
         break;
     }
     if (!action) {
-        QListView::keyPressEvent(event);
+        QAbstractItemView::keyPressEvent(event);
         return;
     }
 
@@ -620,7 +730,7 @@ void VariablesListView::keyboardSearch(const QString &search)
     // Typing a name's first letters goes to that variable, never to a
     // header whose selector matches.
     const QModelIndex before = currentIndex();
-    QListView::keyboardSearch(search);
+    QAbstractItemView::keyboardSearch(search);
     const QModelIndex after = currentIndex();
     if (after == before)
         return;
@@ -637,7 +747,7 @@ bool VariablesListView::focusNextPrevChild(bool next)
     // Tab in a field of a row reaches this through the field's parents, and
     // Qt calls it when the focused list hides: neither is the list's Tab.
     if (!hasFocus() || !isVisible())
-        return QListView::focusNextPrevChild(next);
+        return QAbstractItemView::focusNextPrevChild(next);
     if (next) {
         if (const VariableEntry *entry = entryAt(currentIndex().row())) {
             editValueFromKeyboard(*entry);
@@ -646,7 +756,7 @@ bool VariablesListView::focusNextPrevChild(bool next)
     }
     // On through the window's order; the rows' fields are reached through
     // the list, not by Tab.
-    return QListView::focusNextPrevChild(next);
+    return QAbstractItemView::focusNextPrevChild(next);
 }
 
 void VariablesListView::focusInEvent(QFocusEvent *event)
@@ -671,17 +781,23 @@ void VariablesListView::focusInEvent(QFocusEvent *event)
         ensureCurrent(Prefer::Current);
         break;
     }
-    QListView::focusInEvent(event);
+    QAbstractItemView::focusInEvent(event);
     syncFocusFrames();
 }
 
 void VariablesListView::focusOutEvent(QFocusEvent *event)
 {
-    QListView::focusOutEvent(event);
+    QAbstractItemView::focusOutEvent(event);
     syncFocusFrames();
 }
 
-QModelIndex VariablesListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+int VariablesListView::pagedRow(int row, int step) const
+{
+    const int y = rowTop(row) + step * viewport()->height();
+    return rowAtY(std::clamp(y, 0, std::max(0, contentHeight() - 1)));
+}
+
+QModelIndex VariablesListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
 {
     const int current = currentVariable() ? currentIndex().row() : -1;
     const int first = variableRowFrom(0, 1);
@@ -706,8 +822,7 @@ QModelIndex VariablesListView::moveCursor(CursorAction cursorAction, Qt::Keyboar
         // A page as the list measures it, then the nearest variable in that
         // direction, or else the other way.
         const int step = cursorAction == MovePageDown ? 1 : -1;
-        const QModelIndex paged = QListView::moveCursor(cursorAction, modifiers);
-        const int from = paged.isValid() ? paged.row() : (current < 0 ? 0 : current);
+        const int from = current < 0 ? 0 : pagedRow(current, step);
         row = variableRowFrom(from, step);
         if (row < 0)
             row = variableRowFrom(from, -step);
@@ -724,7 +839,7 @@ QModelIndex VariablesListView::moveCursor(CursorAction cursorAction, Qt::Keyboar
 
 void VariablesListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QListView::currentChanged(current, previous);
+    QAbstractItemView::currentChanged(current, previous);
     if (const VariableEntry *entry = entryAt(current.row())) {
         m_currentId = entry->propertyId;
         m_currentFlatIndex = m_model->item(current.row()).flatIndex;
@@ -734,11 +849,27 @@ void VariablesListView::currentChanged(const QModelIndex &current, const QModelI
 
 void VariablesListView::paintEvent(QPaintEvent *event)
 {
-    QListView::paintEvent(event);
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QRect area = event->rect();
+    const int offset = verticalOffset();
+    const int first = rowAtY(area.top() + offset);
+    if (first >= 0) {
+        QAbstractItemDelegate *delegate = itemDelegate();
+        const QModelIndex current = currentIndex();
+        for (int row = first; row < m_model->rowCount(); ++row) {
+            const QModelIndex index = m_model->index(row);
+            option.rect = visualRect(index);
+            if (option.rect.top() > area.bottom())
+                break;
+            option.state.setFlag(QStyle::State_HasFocus, index == current && hasFocus());
+            delegate->paint(&painter, option, index);
+        }
+    }
     const std::optional<qsizetype> &dropTargetIndex = m_controller->dropTargetIndex();
     if (!dropTargetIndex)
         return;
-    QPainter painter(viewport());
     const QColor color = velorin::look::accentColor(palette());
     const qsizetype count = m_model->lists().filteredEntries.size();
     if (*dropTargetIndex < count) {
@@ -759,13 +890,17 @@ void VariablesListView::paintEvent(QPaintEvent *event)
 
 void VariablesListView::updateGeometries()
 {
-    QListView::updateGeometries();
+    const int shown = viewport()->height();
+    verticalScrollBar()->setPageStep(shown);
+    verticalScrollBar()->setRange(0, std::max(0, contentHeight() - shown));
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
     placeRows();
 }
 
 void VariablesListView::scrollContentsBy(int dx, int dy)
 {
-    QListView::scrollContentsBy(dx, dy);
+    viewport()->scroll(dx, dy);
     placeRows();
 }
 

@@ -8,7 +8,7 @@
 #include "model/FileHold.h"
 
 #include <QHash>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPointer>
 
 #include <memory>
@@ -53,11 +53,16 @@ class VariablesListModel;
 // The current variable is outlined only while the focus came by keyboard,
 // so a click leaves the look of rows alone.
 //
+// The rows are laid out by kind, each kind of row having its own height:
+// where a row begins follows from the count of headers before it, so that a
+// list of hundreds of thousands of rows growing at its end costs nothing to
+// lay out again.
+//
 // The list keeps only what is about widgets (the row widgets, the keyboard's
 // current variable, the press under way, the chevrons turning): selection,
 // groups, rename and drag state and every edit are the controller's. A new
 // list starts the controller's list state afresh.
-class VariablesListView : public QListView
+class VariablesListView : public QAbstractItemView
 {
     Q_OBJECT
 
@@ -103,6 +108,11 @@ public:
     // Folds or unfolds the group, as a tap on its header does.
     void toggleGroup(const canvas::RulesetId &id);
 
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void reset() override;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -119,9 +129,27 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &) const override { return false; }
+    // Nothing is selected in the list: the selected variable is the
+    // workspace's.
+    void setSelection(const QRect &, QItemSelectionModel::SelectionFlags) override { }
+    QRegion visualRegionForSelection(const QItemSelection &) const override { return {}; }
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
 
 private:
     enum class Scroll { Keep, EnsureVisible };
+
+    // The layout, in the list's own coordinates (0 at the top of the first
+    // row).
+    int rowTop(int row) const;
+    int rowHeight(int row) const;
+    int contentHeight() const;
+    // The row at y, or -1 below the last one.
+    int rowAtY(int y) const;
+    // The row a page away from row, step +1 down or -1 up, within the list.
+    int pagedRow(int row, int step) const;
 
     const VariableEntry *entryAt(int row) const;
     // The first variable row from row on, stepping by step (+1 or -1); -1
@@ -160,6 +188,8 @@ private:
 
     VariablesController *m_controller; // not owned
     VariablesListModel *m_model;       // owned (child)
+    const int m_headerHeight;
+    const int m_noMatchesHeight;
 
     QHash<canvas::DeclarationId, VariableRow *> m_rows; // owned (viewport children)
     std::optional<canvas::DeclarationId> m_idleRowId;   // the row kept without an open field

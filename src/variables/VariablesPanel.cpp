@@ -21,10 +21,10 @@ constexpr int scrollDelayMs = 50;
 // How long one turn of the event loop derives variables: adding the rows it
 // gives to the list and laying them out takes as long again or longer, and
 // the window should answer within a few tens of milliseconds meanwhile.
-constexpr int sliceMs = 4;
+constexpr int sliceMs = 2;
 // The first slice may take longer: most files are read whole in it, and the
 // list then changes in one turn, as the user typed or edited.
-constexpr int firstSliceMs = 12;
+constexpr int firstSliceMs = 8;
 
 qsizetype rowCountOf(const VariableLists &lists)
 {

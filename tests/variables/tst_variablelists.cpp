@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace velorin;
 using variables::deriveVariableLists;
 using variables::VarGroup;
@@ -108,6 +110,8 @@ private Q_SLOTS:
     void groupsMatchEntries();
     void entriesCarryIds();
     void aLongValueIsReadByItsStart();
+    void rowIndex_data();
+    void rowIndex();
 };
 
 void tst_VariableLists::derive_data()
@@ -417,6 +421,64 @@ void tst_VariableLists::aLongValueIsReadByItsStart()
     model.release();
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(model.lists().filteredEntries.isEmpty());
+}
+
+void tst_VariableLists::rowIndex_data()
+{
+    // Declarations by their place among the file's ids (0 the lowest), and
+    // the row each is put at, in the order they are put.
+    QTest::addColumn<QList<int>>("declarations");
+    QTest::addColumn<QList<int>>("rows");
+
+    QTest::newRow("in order") << QList<int>{0, 1, 2, 3} << QList<int>{0, 1, 2, 3};
+    QTest::newRow("a declaration left out") << QList<int>{0, 2, 3} << QList<int>{1, 2, 3};
+    QTest::newRow("a row between") << QList<int>{0, 1, 2, 3} << QList<int>{1, 2, 4, 5};
+    QTest::newRow("backwards") << QList<int>{4, 3, 2, 1, 0} << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("one moved to the front") << QList<int>{3, 0, 1, 2, 4} << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("runs after each other") << QList<int>{2, 3, 0, 1} << QList<int>{0, 1, 2, 3};
+}
+
+void tst_VariableLists::rowIndex()
+{
+    QFETCH(QList<int>, declarations);
+    QFETCH(QList<int>, rows);
+
+    test::VariablesFixture fixture(u".a{--a:1;color:red;--b:2;--c:3} .b{--d:4;--e:5}"_qs);
+    QList<canvas::DeclarationId> ids;
+    for (const model::CSSRulesetPtr &ruleset : fixture.file->rulesets()) {
+        for (const model::CSSProperty &property : ruleset->properties())
+            ids.append(property.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    const auto verify = [&](const variables::VariableRowIndex &index, qsizetype count) {
+        for (int d = 0; d < ids.size(); ++d) {
+            const qsizetype at = declarations.indexOf(d);
+            QCOMPARE(index.value(ids[d]), at >= 0 && at < count ? rows[at] : -1);
+        }
+    };
+
+    variables::VariableRowIndex index;
+    for (qsizetype i = 0; i < declarations.size(); ++i) {
+        index.insert(ids[declarations[i]], rows[i]);
+        verify(index, i + 1);
+    }
+
+    // Moved, it goes on where it was; what it was moved from is empty.
+    const qsizetype kept = declarations.size() - 1;
+    variables::VariableRowIndex moved(std::move(index));
+    verify(index, 0);
+    verify(moved, declarations.size());
+    index = std::move(moved);
+    verify(moved, 0);
+    verify(index, declarations.size());
+    // The next row after the last one put, for the id after the last one.
+    const int next = declarations.last() + 1;
+    if (next < ids.size() && !declarations.contains(next)) {
+        declarations.append(next);
+        rows.append(rows[kept] + 1);
+        index.insert(ids[next], rows.last());
+    }
+    verify(index, declarations.size());
 }
 
 QTEST_GUILESS_MAIN(tst_VariableLists)

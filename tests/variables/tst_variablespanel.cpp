@@ -132,7 +132,8 @@ QStringList rowsOf(const variables::VariableLists &lists)
     return out;
 }
 
-// Each variable shown once: as many variable rows as distinct ids.
+// Each variable shown once: as many variable rows as distinct ids, and
+// each found again at its own row.
 bool eachVariableOnce(const VariablesListModel &model)
 {
     QSet<canvas::DeclarationId> ids;
@@ -142,8 +143,36 @@ bool eachVariableOnce(const VariablesListModel &model)
             continue;
         ++variables;
         ids.insert(model.item(row).entry.propertyId);
+        if (model.rowOfVariable(model.item(row).entry.propertyId) != row)
+            return false;
     }
     return ids.size() == variables;
+}
+
+// The rows lie one under the other from the top of the list, each as high
+// as its kind, the point in each row's middle finds that row, and the list
+// scrolls as far as its last row.
+void verifyLayout(const variables::VariablesListView &list)
+{
+    const VariablesListModel *model = list.listModel();
+    const int top = -list.verticalScrollBar()->value();
+    int y = top;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QRect rect = list.visualRect(model->index(row));
+        int height = variables::rowLook::rowPitch;
+        if (model->row(row).kind == VariablesListModel::Kind::Header)
+            height = variables::VariableDelegate::headerHeight();
+        else if (model->row(row).kind == VariablesListModel::Kind::NoMatches)
+            height = variables::VariableDelegate::noMatchesHeight();
+        QCOMPARE(rect.top(), y);
+        QCOMPARE(rect.height(), height);
+        QCOMPARE(rect.width(), list.viewport()->width());
+        if (rect.intersects(list.viewport()->rect()))
+            QCOMPARE(list.indexAt(rect.center()).row(), row);
+        y += height;
+    }
+    QVERIFY(!list.indexAt(QPoint(10, y)).isValid());
+    QCOMPARE(list.verticalScrollBar()->maximum(), std::max(0, y - top - list.viewport()->height()));
 }
 
 QString readFile(const QString &path)
@@ -188,6 +217,10 @@ private Q_SLOTS:
     void dropSlots_data();
     void dropSlots();
     void largeListFillsInWhole();
+    void rowsLaidOutByKind_data();
+    void rowsLaidOutByKind();
+    void pageKeysMoveAScreen();
+    void leavingALargeListFreesItOnLaterTurns();
     void noEmptyStateBeforeTheListIsWhole();
     void changeWhileFilling_data();
     void changeWhileFilling();
@@ -562,6 +595,98 @@ void tst_VariablesPanel::largeListFillsInWhole()
     QVERIFY(!insertions.isEmpty());
     QCOMPARE(model->rowCount(), 2000 * 11);
     QVERIFY(eachVariableOnce(*model));
+    QCOMPARE(fixture.rows(), rowsOf(fixture.variables.lists()));
+}
+
+void tst_VariablesPanel::rowsLaidOutByKind_data()
+{
+    QTest::addColumn<QString>("css");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("scrollTo");
+
+    QTest::newRow("groups at the top") << u".a{--x:1;--y:2} .b{color:red} .c{--z:3}"_qs << QString() << 0;
+    QTest::newRow("scrolled into a long list") << manyVariables(40, 7) << QString() << 3000;
+    QTest::newRow("scrolled to the end") << manyVariables(40, 7) << QString() << 1000000;
+    QTest::newRow("no matches line") << u".a{--x:1}"_qs << u"nothing"_qs << 0;
+    QTest::newRow("collapsed groups between") << manyVariables(6, 3) << u"v"_qs << 0;
+}
+
+void tst_VariablesPanel::rowsLaidOutByKind()
+{
+    QFETCH(QString, css);
+    QFETCH(QString, search);
+    QFETCH(int, scrollTo);
+
+    VariablesPanelFixture fixture(css);
+    if (QTest::currentDataTag() == QByteArray("collapsed groups between")) {
+        fixture.controller.modifyState([&fixture](canvas::CanvasState &state) {
+            state.collapsedGroups.insert(fixture.ruleset(u".r1")->id());
+            state.collapsedGroups.insert(fixture.ruleset(u".r2")->id());
+        });
+    }
+    fixture.setSearch(search);
+    fixture.list()->verticalScrollBar()->setValue(scrollTo);
+    verifyLayout(*fixture.list());
+    QVERIFY(fixture.list()->verticalScrollBar()->value() <= fixture.list()->verticalScrollBar()->maximum());
+}
+
+void tst_VariablesPanel::pageKeysMoveAScreen()
+{
+    VariablesPanelFixture fixture(manyVariables(30, 8));
+    fixture.panel->refreshNow();
+    variables::VariablesListView *list = fixture.list();
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    const auto first = fixture.declaration(u"--v0-0");
+    QCOMPARE(list->currentVariable(), first.id);
+
+    QTest::keyClick(list, Qt::Key_PageDown);
+    const std::optional<canvas::DeclarationId> paged = list->currentVariable();
+    QVERIFY(paged && *paged != first.id);
+    // About a screen further down, and shown.
+    const int moved = list->variableRect(*paged).top() + list->verticalScrollBar()->value()
+        - (list->variableRect(first.id).top() + list->verticalScrollBar()->value());
+    QVERIFY2(moved >= list->viewport()->height() - 2 * variables::rowLook::rowPitch
+                 && moved <= list->viewport()->height() + 2 * variables::rowLook::rowPitch,
+             qPrintable(QString::number(moved)));
+    QVERIFY(list->viewport()->rect().contains(list->variableRect(*paged)));
+    QCOMPARE(fixture.workspace.selectedVariablePropertyId(), paged);
+
+    QTest::keyClick(list, Qt::Key_PageUp);
+    QCOMPARE(list->currentVariable(), first.id);
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(list->currentVariable(), fixture.declaration(u"--v29-7").id);
+    QVERIFY(list->viewport()->rect().contains(list->variableRect(fixture.declaration(u"--v29-7").id)));
+    verifyLayout(*list);
+}
+
+void tst_VariablesPanel::leavingALargeListFreesItOnLaterTurns()
+{
+    const QString css = manyVariables(2500, 10);
+    VariablesPanelFixture fixture(css);
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.panel->isFilling(), fillTimeoutMs);
+    // Laid out while it filled, as when shown whole.
+    verifyLayout(*fixture.list());
+    const VariablesListModel *model = fixture.list()->listModel();
+    QCOMPARE(model->rowCount(), 2500 * 11);
+
+    // Left: the list goes at once, its rows on later turns, and the file
+    // keeps every variable.
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    fixture.list()->release();
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(model->rowCount(), 0);
+    fixture.panel.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(fixture.file->customPropertyCount(), 25000);
+
+    // Coming back while the last list is still being freed shows it all
+    // again.
+    fixture.panel = std::make_unique<VariablesPanel>(&fixture.variables, nullptr);
+    fixture.panel->resize(480, 400);
+    fixture.panel->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.panel->isFilling(), fillTimeoutMs);
+    QVERIFY(eachVariableOnce(*fixture.list()->listModel()));
     QCOMPARE(fixture.rows(), rowsOf(fixture.variables.lists()));
 }
 

@@ -2,9 +2,11 @@
 
 #include "look/ShownText.h"
 #include "platform/Memory.h"
-#include "platform/Parallel.h"
 
-#include <QThreadPool>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -16,7 +18,96 @@ namespace velorin::variables {
 namespace {
 
 // Below this many rows, what the model holds is freed where it is let go.
-constexpr qsizetype releasedInBackgroundFrom = 20000;
+constexpr qsizetype releasedGraduallyFrom = 20000;
+// How long one turn of the event loop spends freeing a list let go: the
+// window goes on answering meanwhile, and a list of hundreds of thousands of
+// variables is gone within a few tenths of a second.
+constexpr int releaseSliceMs = 3;
+// How many elements are freed between two looks at the clock.
+constexpr qsizetype releasedPerLook = 256;
+
+// Frees list's elements from its end until deadline has passed; true once
+// none is left. From the end, because the texts were made in list order:
+// the last made lie at the heap's top, which the C library gives back to
+// the system as it grows free.
+template<typename T>
+bool releaseSome(QList<T> &list, const QDeadlineTimer &deadline)
+{
+    if (!list.isDetached()) {
+        // Shared with a list still in use: nothing of it is freed here.
+        list = {};
+        return true;
+    }
+    while (!list.isEmpty()) {
+        list.resize(std::max(qsizetype(0), list.size() - releasedPerLook));
+        if (deadline.hasExpired())
+            break;
+    }
+    if (!list.isEmpty())
+        return false;
+    list = {};
+    return true;
+}
+
+bool releaseSome(VariableLists &lists, const QDeadlineTimer &deadline)
+{
+    // The groups' items share their texts with the entries: the entries'
+    // go last, when they are freed for good.
+    while (!lists.filteredGroups.isEmpty()) {
+        if (!releaseSome(lists.filteredGroups.last().items, deadline))
+            return false;
+        lists.filteredGroups.removeLast();
+        if (deadline.hasExpired())
+            return false;
+    }
+    lists.filteredGroups = {};
+    return releaseSome(lists.filteredEntries, deadline);
+}
+
+struct HeldRows
+{
+    VariableLists lists;
+    QList<VariablesListModel::Row> rows;
+    VariableRowIndex rowOfVariable;
+    QList<int> rowOfFlat;
+    QList<int> headerRows;
+};
+
+bool releaseSome(HeldRows &held, const QDeadlineTimer &deadline)
+{
+    if (!releaseSome(held.lists, deadline))
+        return false;
+    // A few thousand blocks, freed at once.
+    held = {};
+    return true;
+}
+
+// Frees held a slice per turn of the main event loop, then gives the heap's
+// free memory back to the system from another thread. Freeing there made the
+// window wait on the heap's lock whenever the system left that thread
+// waiting for a processor while it held the lock, on a busy machine for
+// hundreds of milliseconds; giving memory back holds the lock far shorter
+// once the freed blocks were gathered slice by slice.
+template<typename Held>
+void releaseGradually(std::shared_ptr<Held> held)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        held.reset();
+        platform::returnFreedMemory();
+        return;
+    }
+    QTimer::singleShot(0, application, [held = std::move(held)]() mutable {
+        const bool done = releaseSome(*held, QDeadlineTimer(releaseSliceMs));
+        platform::settleFreedMemory();
+        if (!done) {
+            releaseGradually(std::move(held));
+            return;
+        }
+        held.reset();
+        platform::returnFreedMemoryInBackground(0);
+    });
+}
 
 // Whether the rows of a are the first rows of b: the same groups with the
 // same items in the same order, except that a's last group may have only
@@ -42,6 +133,50 @@ bool sameFirstRows(const VariableLists &a, bool aPartial, const VariableLists &b
 
 } // namespace
 
+VariableRowIndex::VariableRowIndex(VariableRowIndex &&other) noexcept
+    : m_runs(std::move(other.m_runs))
+    , m_last(other.m_last == other.m_runs.end() ? m_runs.end() : other.m_last)
+{
+    other.clear();
+}
+
+VariableRowIndex &VariableRowIndex::operator=(VariableRowIndex &&other) noexcept
+{
+    if (this != &other) {
+        const bool hasLast = other.m_last != other.m_runs.end();
+        m_runs = std::move(other.m_runs);
+        m_last = hasLast ? other.m_last : m_runs.end();
+        other.clear();
+    }
+    return *this;
+}
+
+void VariableRowIndex::insert(const canvas::DeclarationId &id, int row)
+{
+    if (m_last != m_runs.end() && id.value() == m_last->first + quint64(m_last->second.count)
+        && row == m_last->second.firstRow + m_last->second.count) {
+        ++m_last->second.count;
+        return;
+    }
+    m_last = m_runs.insert_or_assign(id.value(), Run{row, 1}).first;
+}
+
+int VariableRowIndex::value(const canvas::DeclarationId &id) const
+{
+    auto run = m_runs.upper_bound(id.value());
+    if (run == m_runs.begin())
+        return -1;
+    --run;
+    const quint64 offset = id.value() - run->first;
+    return offset < quint64(run->second.count) ? run->second.firstRow + int(offset) : -1;
+}
+
+void VariableRowIndex::clear()
+{
+    m_runs.clear();
+    m_last = m_runs.end();
+}
+
 VariablesListModel::VariablesListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -49,39 +184,22 @@ VariablesListModel::VariablesListModel(QObject *parent)
 
 void releaseVariableLists(VariableLists lists)
 {
-    if (lists.filteredEntries.size() + lists.filteredGroups.size() < releasedInBackgroundFrom)
+    if (lists.filteredEntries.size() + lists.filteredGroups.size() < releasedGraduallyFrom)
         return;
-    // The texts are the entries' own copies, which nothing else shares.
-    platform::backgroundPool().start([held = std::make_shared<VariableLists>(std::move(lists))]() mutable {
-        platform::giveWayToMainThread();
-        held.reset();
-        platform::returnFreedMemory();
-    });
+    releaseGradually(std::make_shared<VariableLists>(std::move(lists)));
 }
 
 void VariablesListModel::release()
 {
-    struct Held
-    {
-        VariableLists lists;
-        QList<Row> rows;
-        QHash<canvas::DeclarationId, int> rowOfVariable;
-        QList<int> rowOfFlat;
-    };
     beginResetModel();
-    auto held = std::make_shared<Held>(Held{std::exchange(m_lists, {}), std::exchange(m_rows, {}),
-                                            std::exchange(m_rowOfVariable, {}), std::exchange(m_rowOfFlat, {})});
+    auto held = std::make_shared<HeldRows>(HeldRows{std::exchange(m_lists, {}), std::exchange(m_rows, {}),
+                                                    std::exchange(m_rowOfVariable, {}), std::exchange(m_rowOfFlat, {}),
+                                                    std::exchange(m_headerRows, {})});
     m_query.clear();
     m_complete = true;
     endResetModel();
-    if (held->rows.size() < releasedInBackgroundFrom)
-        return;
-    // The texts are the entries' own copies, which nothing else shares.
-    platform::backgroundPool().start([held = std::move(held)]() mutable {
-        platform::giveWayToMainThread();
-        held.reset();
-        platform::returnFreedMemory();
-    });
+    if (held->rows.size() >= releasedGraduallyFrom)
+        releaseGradually(std::move(held));
 }
 
 bool VariablesListModel::showsNoMatches() const
@@ -119,10 +237,12 @@ void VariablesListModel::setLists(VariableLists lists, const QString &query, Com
     m_rows.clear();
     m_rowOfVariable.clear();
     m_rowOfFlat.clear();
+    m_headerRows.clear();
     m_rows.reserve(m_lists.filteredGroups.size() + m_lists.filteredEntries.size() + 1);
-    m_rowOfVariable.reserve(m_lists.filteredEntries.size());
     m_rowOfFlat.reserve(m_lists.filteredEntries.size());
+    m_headerRows.reserve(m_lists.filteredGroups.size());
     for (qsizetype g = 0; g < m_lists.filteredGroups.size(); ++g) {
+        m_headerRows.append(int(m_rows.size()));
         m_rows.append({Kind::Header, g, -1});
         const QList<VarGroup::Item> &items = m_lists.filteredGroups[g].items;
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -179,8 +299,10 @@ void VariablesListModel::appendRows(qsizetype firstGroup, qsizetype firstItem)
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + int(added) - 1);
     for (qsizetype g = firstGroup; g < m_lists.filteredGroups.size(); ++g) {
-        if (withHeader(g))
+        if (withHeader(g)) {
+            m_headerRows.append(int(m_rows.size()));
             m_rows.append({Kind::Header, g, -1});
+        }
         const QList<VarGroup::Item> &items = m_lists.filteredGroups[g].items;
         for (qsizetype i = itemsFrom(g); i < items.size(); ++i) {
             const int row = int(m_rows.size());
@@ -197,6 +319,11 @@ void VariablesListModel::appendRows(qsizetype firstGroup, qsizetype firstItem)
 int VariablesListModel::rowOfFlatIndex(qsizetype flatIndex) const
 {
     return flatIndex >= 0 && flatIndex < m_rowOfFlat.size() ? m_rowOfFlat[flatIndex] : -1;
+}
+
+qsizetype VariablesListModel::headersBefore(int row) const
+{
+    return std::lower_bound(m_headerRows.cbegin(), m_headerRows.cend(), row) - m_headerRows.cbegin();
 }
 
 QString VariablesListModel::noMatchesText() const

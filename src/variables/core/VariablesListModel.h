@@ -3,13 +3,46 @@
 #include "VariableList.h"
 
 #include <QAbstractListModel>
-#include <QHash>
+
+#include <map>
 
 namespace velorin::variables {
 
+// Which row shows each variable. The declarations a ruleset was read with
+// are named by ids that follow each other, and are listed in rows that
+// follow each other: such a run is kept as one entry, so that hundreds of
+// thousands of rows are indexed by a few entries, at a constant cost per
+// row added and without ever rehashing what is held.
+class VariableRowIndex
+{
+public:
+    VariableRowIndex() = default;
+    VariableRowIndex(VariableRowIndex &&other) noexcept;
+    VariableRowIndex &operator=(VariableRowIndex &&other) noexcept;
+    VariableRowIndex(const VariableRowIndex &) = delete;
+    VariableRowIndex &operator=(const VariableRowIndex &) = delete;
+
+    // id is not indexed yet.
+    void insert(const canvas::DeclarationId &id, int row);
+    // The row of id, or -1.
+    int value(const canvas::DeclarationId &id) const;
+    void clear();
+
+private:
+    struct Run
+    {
+        int firstRow;
+        int count;
+    };
+    std::map<quint64, Run> m_runs; // by the id of their first row
+    // The run last added to, which the next row most likely continues.
+    std::map<quint64, Run>::iterator m_last = m_runs.end();
+};
+
 // Lets go of lists. Hundreds of thousands of variables take long to free and
-// leave the heap large: they are freed on another thread, and the heap's
-// free memory is given back to the system after.
+// leave the heap large: they are freed a few milliseconds at a time on the
+// next turns of the event loop, and the heap's free memory is given back to
+// the system after.
 void releaseVariableLists(VariableLists lists);
 
 // The variables list as rows of a list view: per group its header and then
@@ -53,10 +86,10 @@ public:
     // Makes room for as many variables in all, while the list is partial.
     void reserve(qsizetype variables);
 
-    // Empties the model. What it held is freed on another thread when it is
-    // much (hundreds of thousands of variables take long to free and leave
-    // the heap large), and the heap's free memory is given back to the
-    // system after, so that leaving the tab neither stalls nor keeps it.
+    // Empties the model. What it held, when it is much (hundreds of
+    // thousands of variables take long to free and leave the heap large), is
+    // freed as releaseVariableLists() frees, so that leaving the tab neither
+    // stalls nor keeps the memory.
     void release();
 
     const VariableLists &lists() const { return m_lists; }
@@ -67,9 +100,12 @@ public:
     const VarGroup::Item &item(int row) const { return group(row).items[m_rows[row].item]; }
 
     // The row of a shown variable, or -1.
-    int rowOfVariable(const canvas::DeclarationId &id) const { return m_rowOfVariable.value(id, -1); }
+    int rowOfVariable(const canvas::DeclarationId &id) const { return m_rowOfVariable.value(id); }
     // The row of the variable at flat index, or -1.
     int rowOfFlatIndex(qsizetype flatIndex) const;
+    // How many group headers the rows before row hold: with the height of
+    // each kind of row, where a row begins, without asking every row.
+    qsizetype headersBefore(int row) const;
     QString noMatchesText() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -88,8 +124,9 @@ private:
     bool m_complete = true;
     QString m_query;
     QList<Row> m_rows;
-    QHash<canvas::DeclarationId, int> m_rowOfVariable;
+    VariableRowIndex m_rowOfVariable;
     QList<int> m_rowOfFlat;
+    QList<int> m_headerRows; // ascending
 };
 
 } // namespace velorin::variables
