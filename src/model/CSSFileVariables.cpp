@@ -9,6 +9,30 @@ namespace velorin::model {
 // The file's variables, which the previews of its rulesets resolve var()
 // against.
 
+namespace {
+
+// Appends the ruleset's custom properties, as customProperties() gives them,
+// without making strings of the other declarations or the comments: a
+// design-token file holds hundreds of thousands.
+void appendCustomProperties(const CSSRuleset &ruleset, QList<std::pair<QString, QString>> &customs)
+{
+    if (const DeclarationBlock *block = ruleset.readDeclarations()) {
+        for (qsizetype i = 0; i < block->size(); ++i) {
+            // "-" is one byte in UTF-8 as in Latin-1.
+            const QUtf8StringView name = block->nameAt(i);
+            if (CSSRuleset::isCustomPropertyName(QLatin1StringView(name.data(), name.size())))
+                customs.append({textOf(name, block->isAscii()), textOf(block->valueAt(i), block->isAscii())});
+        }
+        return;
+    }
+    for (const CSSProperty &property : ruleset.heldProperties()) {
+        if (CSSRuleset::isCustomPropertyName(QStringView(property.name)))
+            customs.append({property.name, property.value});
+    }
+}
+
+} // namespace
+
 bool CSSFile::refreshWrittenVariables() const
 {
     if (!m_variablesRevision || m_variablesOutline != outlineRevision()
@@ -78,8 +102,7 @@ CSSFile::VariableTable CSSFile::readVariables(const CSSRulesetList &rulesets, co
                 table.customs.append(previous->customs[takenFirst + k]);
         } else {
             changed = true;
-            for (const CSSProperty &property : ruleset.customProperties())
-                table.customs.append({property.name, property.value});
+            appendCustomProperties(ruleset, table.customs);
         }
         if (taken)
             takenFirst += taken->customCount;
@@ -88,6 +111,7 @@ CSSFile::VariableTable CSSFile::readVariables(const CSSRulesetList &rulesets, co
         table.sources.append(source);
     }
     if (changed) {
+        table.variables.reserve(table.customs.size());
         for (const auto &[name, value] : std::as_const(table.customs))
             table.variables.insert(name, value);
     } else {

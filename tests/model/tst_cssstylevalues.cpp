@@ -191,6 +191,8 @@ void tst_CSSStyleValues::variablesTable_data()
                                         << variables({QStringLiteral("--a: 1"), QStringLiteral("--b: 2")});
     QTest::newRow("raw blocks have no declarations")
         << QStringLiteral("@font-face{--a:1}@supports (x:y){:root{--b:2}}") << CSSVariables();
+    QTest::newRow("text beyond ASCII") << QStringLiteral(":root{--fond-é:«bleu» ;color:var(--fond-é)}")
+                                       << variables({QStringLiteral("--fond-é: «bleu»")});
     QTest::newRow("single dash is not a variable")
         << QStringLiteral("a{-a:1;--:2}") << variables({QStringLiteral("--: 2")});
 }
