@@ -148,6 +148,8 @@ private Q_SLOTS:
     void variablesReadAheadOfOtherRulesets_data();
     void variablesReadAheadOfOtherRulesets();
     void variablesReadAheadOnlyForLargeFiles_data();
+    void variablesOfManyDeclarations_data();
+    void variablesOfManyDeclarations();
     void variablesReadAheadOnlyForLargeFiles();
 
     void valueForName_data();
@@ -430,6 +432,41 @@ void tst_CSSStyleValues::variablesReadAheadOnlyForLargeFiles()
     QFETCH(QString, text);
     const CSSParseResult parsed = CSSParser::parseFull(text);
     QTEST(CSSFile::prepareVariables(parsed.rulesets, KeptText(text, parsed.utf8)) != nullptr, "readAhead");
+}
+
+void tst_CSSStyleValues::variablesOfManyDeclarations_data()
+{
+    QTest::addColumn<bool>("readAhead");
+    QTest::newRow("read when asked") << false;
+    QTest::newRow("read by the loader") << true;
+}
+
+// Many declarations are read by several threads, a large rule in parts and
+// small rules in runs: the table is what one reading in order gives, also
+// after edits here and there.
+void tst_CSSStyleValues::variablesOfManyDeclarations()
+{
+    QFETCH(bool, readAhead);
+    QString css = QStringLiteral(":root{");
+    for (int i = 0; i < 40000; ++i)
+        css += QStringLiteral("--v%1:%2;color:red;").arg(i % 30000).arg(i);
+    css += u'}';
+    for (int i = 0; i < 20000; ++i)
+        css += QStringLiteral(".r%1{--v%2:r%1;margin:0}.e%1{}").arg(i).arg(i * 7 % 35000);
+    css += QStringLiteral(":root{--v1:last;--é:«x»}");
+    const auto file = readAhead ? loadedAhead(css) : CSSFile::load(fileUrl, css);
+    QCOMPARE(file->variables(), readOneByOne(*file).first);
+    QCOMPARE(file->customPropertyCount(), readOneByOne(*file).second);
+
+    const CSSRulesetList rulesets = file->rulesets();
+    for (const qsizetype at : {qsizetype(0), qsizetype(11), qsizetype(20001), rulesets.size() - 1}) {
+        rulesets[at]->modifyProperties([at](QList<CSSProperty> &properties) {
+            properties.append(CSSProperty(QStringLiteral("--v%1").arg(at), QStringLiteral("edited")));
+        });
+    }
+    file->modifyRulesets([](CSSRulesetList &list) { list.move(5, 30000); });
+    QCOMPARE(file->variables(), readOneByOne(*file).first);
+    QCOMPARE(file->customPropertyCount(), readOneByOne(*file).second);
 }
 
 void tst_CSSStyleValues::valueForName_data()
