@@ -189,6 +189,12 @@ CSSFile::VariableTable CSSFile::readVariables(const CSSRulesetList &rulesets, co
 
     VariableTable table;
     table.sources.reserve(rulesets.size());
+    qsizetype customCount = 0;
+    for (const Stretch &read : stretches)
+        customCount += read.customs.size();
+    for (qsizetype i = 0; i < rulesets.size(); ++i)
+        customCount += takenFirst[i] >= 0 ? qsizetype(previous->sources[i].customCount) : 0;
+    table.customs.reserve(customCount);
     changed = !previous || previous->sources.size() != rulesets.size();
     auto stretch = stretches.begin();
     qsizetype taking = 0; // the next of the stretch's customs
