@@ -93,6 +93,8 @@ std::vector<Stretch> stretchesOf(const CSSRulesetList &rulesets, Read &&read)
     return stretches;
 }
 
+// Reads the custom properties of the stretch's declarations into it, on any
+// thread, noting how many each ruleset gave.
 void readStretch(const CSSRulesetList &rulesets, Stretch &stretch)
 {
     if (stretch.to >= 0) {
