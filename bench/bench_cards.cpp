@@ -14,9 +14,16 @@
 //   cards painted again. The budget is 8 ms for the 100,000-ruleset file,
 //   within twice the 1,000-ruleset figure: the check writes again only the
 //   edited ruleset's block and compares only around it.
+// - a design-token file of 478,160 custom properties (about 20 MB), in a
+//   folder opened beside a small stylesheet: from selecting it to its cards
+//   painted, with the longest stall of the event loop meanwhile (budget
+//   50 ms) and while the folder loaded; its one card that uses var()
+//   resolves it against the whole file's variables.
 
 #include "BenchMain.h"
+#include "DesignTokens.h"
 #include "GeneratedFile.h"
+#include "Stall.h"
 
 #include "canvas/CanvasController.h"
 #include "canvas/CardColumnView.h"
@@ -27,12 +34,15 @@
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "properties/PropertyEditorController.h"
+#include "workspace/FileDisposal.h"
 #include "workspace/Workspace.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -242,12 +252,85 @@ void BM_PanelKeystroke100k(benchmark::State &state)
     runPanelKeystroke(state, 100000);
 }
 
+void BM_CardsTokens478kFirstPaint(benchmark::State &state)
+{
+    static const std::unique_ptr<QTemporaryDir> folder = [] {
+        auto dir = std::make_unique<QTemporaryDir>();
+        const auto write = [&dir](const QString &name, const QByteArray &text) {
+            QFile out(dir->filePath(name));
+            return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
+        };
+        if (!write(QStringLiteral("a.css"), ".a { color: red; }\n")
+            || !write(QStringLiteral("tokens.css"), bench::designTokens(478160).toUtf8())) {
+            dir.reset();
+        }
+        return dir;
+    }();
+    if (!folder) {
+        state.SkipWithError("the folder could not be written");
+        return;
+    }
+    const QUrl tokensUrl = QUrl::fromLocalFile(folder->filePath(QStringLiteral("tokens.css")));
+    double openStall = 0;
+    double selectStall = 0;
+    double painted = 0;
+    double loaded = 0;
+    qsizetype cards = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto canvas = std::make_unique<Canvas>();
+        QElapsedTimer opening;
+        opening.start();
+        canvas->workspace.openFolder(QUrl::fromLocalFile(folder->path()));
+        openStall = std::max(openStall,
+                             bench::longestStallUntil([&] { return !canvas->workspace.hasScanPending(); }, &opening));
+        loaded = std::max(loaded, double(opening.nsecsElapsed()) / 1e6);
+        benchmark::DoNotOptimize(canvas->paint().constBits());
+        state.ResumeTiming();
+
+        QElapsedTimer selecting;
+        selecting.start();
+        canvas->workspace.selectFile(tokensUrl);
+        const canvas::CardListModel &model = *canvas->view.cardModel();
+        const double untilShown = bench::longestStallUntil(
+            [&] {
+                const model::CSSFilePtr &file = canvas->workspace.selectedFile();
+                return file && file->url() == tokensUrl && !model.rulesets().isEmpty()
+                    && model.rulesets().first() == file->rulesets().first();
+            },
+            &selecting);
+        QElapsedTimer painting;
+        painting.start();
+        const QImage image = canvas->paint();
+        benchmark::DoNotOptimize(image.constBits());
+        selectStall = std::max({selectStall, untilShown, double(painting.nsecsElapsed()) / 1e6});
+        painted = std::max(painted, double(selecting.nsecsElapsed()) / 1e6);
+
+        state.PauseTiming();
+        cards = model.rulesets().size();
+        canvas->images.waitForReads();
+        canvas.reset();
+        bench::longestStallUntil([] { return workspace::FileDisposal::isIdle(); });
+        state.ResumeTiming();
+    }
+    if (cards != 3)
+        state.SkipWithError("the token file's cards were not shown");
+    state.counters["cards"] = double(cards);
+    state.counters["longest_stall_ms"] = selectStall;
+    state.counters["painted_ms"] = painted;
+    // The folder's opening: its longest stall, and the time until both
+    // files were loaded.
+    state.counters["open_stall_ms"] = openStall;
+    state.counters["loaded_ms"] = loaded;
+}
+
 BENCHMARK(BM_CardsFirstScreen10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardsScrollFrame)->Unit(benchmark::kMillisecond);
 // One pass over the word: typed, then deleted.
 BENCHMARK(BM_FilterKeystroke100k)->Unit(benchmark::kMillisecond)->Iterations(22);
 BENCHMARK(BM_PanelKeystroke1k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanelKeystroke100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardsTokens478kFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -305,6 +305,19 @@ public:
     // and originalContent, on the main thread, before any edit.
     void adoptWrittenText(std::shared_ptr<PreparedText> prepared);
 
+    // What variables() reads, made ahead by a loader.
+    class PreparedVariables;
+    // The custom properties of rulesets no file holds yet, read on the
+    // loader's thread, so that the first view of a large file that resolves
+    // var() (its cards, the property panel) does not read every declaration
+    // on the main thread. Null for a file small enough (read: its text as
+    // read) to read them in a few milliseconds when first asked.
+    static std::shared_ptr<PreparedVariables> prepareVariables(const CSSRulesetList &rulesets, const KeptText &read);
+    // Takes what prepareVariables() made of this file's rulesets, on the main
+    // thread, before any edit of them; ignored when they are not the ones it
+    // was made of.
+    void adoptVariables(std::shared_ptr<PreparedVariables> prepared);
+
     // Throws the edits away, going back to the file as it is on disk: the
     // file at url is read again (when it cannot be, the text last read or
     // written is used) and parsed at once, and on the next turn of the main
@@ -334,12 +347,13 @@ public:
     // included), its value; a later declaration of a name replaces an
     // earlier one. Cached until the next write anywhere in the model, so
     // repeated reads cost a copy of an implicitly shared table; after a
-    // write, only the rulesets written since are read again.
+    // write, only the rulesets written since are read again. The loader of
+    // a large file reads them ahead (see prepareVariables()).
     CSSVariables variables() const;
     // How many declarations are custom properties (names that begin with
     // "--"). Cheap once variables() was read, as the views of the shown file
-    // do; otherwise one pass over the declarations that keeps nothing, so
-    // that files nobody looks into cost no memory for it.
+    // do, or read ahead; otherwise one pass over the declarations that keeps
+    // nothing, so that small files nobody looks into cost no memory for it.
     int customPropertyCount() const;
 
     // The whole stylesheet as CSS text in Velorin's fixed layout: four-space
@@ -541,8 +555,8 @@ private:
     int m_settledSteps = 0;
 
     // Where variables() took the custom properties from: for each ruleset
-    // of the list, in order, its id and write count then and how many of
-    // m_customProperties it gave, so that a ruleset written since is found
+    // of the list, in order, its id and write count then and how many
+    // custom properties it gave, so that a ruleset written since is found
     // by one pass over the list and only it is read again.
     struct VariableSource
     {
@@ -550,25 +564,38 @@ private:
         ItemId rulesetId;
         quint32 writes = UnknownWrites;
         quint32 customCount = 0;
-        qsizetype firstCustom = 0; // of m_customProperties
+        qsizetype firstCustom = 0; // of VariableTable::customs
     };
+    // What variables() read, and from where.
+    struct VariableTable
+    {
+        QList<VariableSource> sources;              // one for each ruleset of the list
+        QList<std::pair<QString, QString>> customs; // document order
+        CSSVariables variables;
+        QHash<ItemId, qsizetype> sourceIndex; // of each ruleset in sources
+    };
+    // Reads the custom properties of rulesets; those of a ruleset that stands
+    // where it stood in previous, with the same id and write count, are
+    // taken from there. changed tells whether the variables differ from
+    // previous's; when they do not, the table shares previous's. On any
+    // thread for rules no file holds yet; otherwise on the main thread.
+    static VariableTable readVariables(const CSSRulesetList &rulesets, const VariableTable *previous, bool &changed);
     void refreshVariables() const;
     // After edits that left the list of rulesets and the number and names
     // of their custom properties as they were (typing a value): reads again
     // only the rulesets the model's write log names. False, having left the
     // cache consistent, when it cannot tell.
     bool refreshWrittenVariables() const;
+    // Notes that the table stands for the model as it is now.
+    void noteVariablesCurrent() const;
 
     mutable std::optional<quint64> m_variablesRevision;
-    mutable QList<VariableSource> m_variableSources;
-    mutable QList<std::pair<QString, QString>> m_customProperties; // document order
-    mutable CSSVariables m_variables;
+    mutable VariableTable m_variableTable;
     // What refreshWrittenVariables() needs: the outline and the write log's
-    // position when the sources were taken, and each ruleset's place in them.
+    // position when the sources were taken.
     mutable quint64 m_variablesOutline = 0;
     mutable quint64 m_variablesLogPosition = 0;
     mutable quint64 m_variablesOffMainThreadWrites = 0;
-    mutable QHash<ItemId, qsizetype> m_variableSourceIndex;
 };
 
 using CSSFilePtr = std::shared_ptr<CSSFile>;

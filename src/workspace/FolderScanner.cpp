@@ -69,7 +69,7 @@ ReadOutcome readAndParse(const QString &path, ScanPriority priority)
     if (!read.contents)
         return {std::nullopt, read.failure};
     ReadOutcome outcome;
-    outcome.stylesheet = ScannedStylesheet{path, std::move(*read.contents), {}, {}, {}};
+    outcome.stylesheet = ScannedStylesheet{path, std::move(*read.contents), {}, {}, {}, {}};
     ScannedStylesheet &result = *outcome.stylesheet;
     result.parsed = model::CSSParser::parseFull(result.contents.text);
     // Kept (sharing the parse's UTF-8 text) and the decoded text freed here
@@ -80,6 +80,7 @@ ReadOutcome readAndParse(const QString &path, ScanPriority priority)
     result.contents.text = QString();
     result.prepared = model::CSSFile::prepareWrittenText(result.parsed.rulesets, result.parsed.headerComments,
                                                          result.parsed.trailerComments, result.kept);
+    result.variables = model::CSSFile::prepareVariables(result.parsed.rulesets, result.kept);
     return outcome;
 }
 
@@ -144,6 +145,7 @@ model::CSSFilePtr makeFile(ScannedStylesheet &&stylesheet)
     file->setHeaderComments(std::move(stylesheet.parsed.headerComments));
     file->setTrailerComments(std::move(stylesheet.parsed.trailerComments));
     file->adoptWrittenText(std::move(stylesheet.prepared));
+    file->adoptVariables(std::move(stylesheet.variables));
     return file;
 }
 

@@ -63,6 +63,9 @@ struct ScannedStylesheet
     // For a large file, the writer's text of it made ahead (see
     // CSSFile::prepareWrittenText()).
     std::shared_ptr<model::CSSFile::PreparedText> prepared;
+    // For a large file, its custom properties read ahead (see
+    // CSSFile::prepareVariables()).
+    std::shared_ptr<model::CSSFile::PreparedVariables> variables;
 };
 
 // What a scan found, relative to its request.

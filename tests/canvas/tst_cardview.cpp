@@ -99,6 +99,8 @@ private Q_SLOTS:
     void onlyTheRenamedCardHasAWidget();
     void selectedLook();
     void stylingPreferenceChangesEveryCard();
+    void cardsResolveTheFilesVariables_data();
+    void cardsResolveTheFilesVariables();
 
     void clicksSelect();
     void quickSecondClickRenames();
@@ -311,6 +313,47 @@ void tst_CardView::stylingPreferenceChangesEveryCard()
     QCOMPARE(screen.column()->cardRect(fixture.idOf(u"B")).height(), styled - 8);
     velorin::model::AppPreferences::shared().setShowNodeStyling(true);
     QCOMPARE(screen.column()->cardRect(fixture.idOf(u"B")).height(), styled);
+}
+
+void tst_CardView::cardsResolveTheFilesVariables_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::newRow("small file") << QByteArray();
+    // Long enough for its loader to read the variables ahead.
+    QTest::newRow("large file") << "/* " + QByteArray(200 * 1024, 'x') + " */\n\n";
+}
+
+// A card shows its ruleset's var() with the file's value, and the edited
+// one after an edit of the custom property.
+void tst_CardView::cardsResolveTheFilesVariables()
+{
+    QFETCH(QByteArray, before);
+    CanvasFixture fixture(before + ":root { --bg: #ff0000; }\n.b { background-color: var(--bg); }\n");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
+    QVERIFY(screen.ready());
+    // The share of the card's body painted in color.
+    const auto share = [&](const QColor &color) {
+        const QImage image = screen.viewport()->grab().toImage();
+        const qreal ratio = screen.viewport()->devicePixelRatioF();
+        const QRect body = screen.column()->cardBodyRect(fixture.idOf(u".b"));
+        int count = 0;
+        for (int y = body.top(); y <= body.bottom(); ++y) {
+            for (int x = body.left(); x <= body.right(); ++x)
+                count += image.pixelColor(QPoint(x, y) * ratio) == color ? 1 : 0;
+        }
+        return double(count) / double(body.width() * body.height());
+    };
+    const QColor red(0xFF, 0, 0);
+    const QColor green(0, 0xFF, 0);
+    QVERIFY2(share(red) > 0.5, qPrintable(QString::number(share(red))));
+    QCOMPARE(share(green), 0.0);
+
+    fixture.named(u":root")->modifyProperties(
+        [](QList<velorin::model::CSSProperty> &properties) { properties.first().value = u"#00ff00"_qs; });
+    fixture.file()->markChanged();
+    QTRY_VERIFY2(share(green) > 0.5, qPrintable(QString::number(share(green))));
+    QCOMPARE(share(red), 0.0);
 }
 
 void tst_CardView::clicksSelect()

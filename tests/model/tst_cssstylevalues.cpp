@@ -1,10 +1,15 @@
 #include "model/CSSFile.h"
+#include "model/CSSParser.h"
 #include "model/Color.h"
+#include "model/KeptText.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
+#include <thread>
 
 using namespace velorin::model;
 
@@ -67,6 +72,55 @@ CSSVariables variables(const QStringList &lines)
     return table;
 }
 
+// The custom properties of every ruleset of file, read one by one, and how
+// many declarations they are.
+std::pair<CSSVariables, int> readOneByOne(const CSSFile &file)
+{
+    CSSVariables table;
+    int count = 0;
+    for (const CSSRulesetPtr &ruleset : file.rulesets()) {
+        for (const CSSProperty &property : ruleset->properties()) {
+            if (property.name.startsWith(u"--")) {
+                table.insert(property.name, property.value);
+                ++count;
+            }
+        }
+    }
+    return {table, count};
+}
+
+// css after a comment that makes the text as long as a large file's, whose
+// loader reads its variables ahead.
+QString largeSheet(const QString &css)
+{
+    return QStringLiteral("/* %1 */\n\n").arg(QString(200 * 1024, u'x')) + css;
+}
+
+// What a folder's loader makes of text: parsed, and the variables read, on
+// another thread (none for a small text), then the file made and given them
+// on this one. before runs on the loader's thread after the variables were
+// read.
+CSSFilePtr loadedAhead(const QString &text, const QUrl &url = fileUrl,
+                       const std::function<void(CSSParseResult &)> &before = {})
+{
+    CSSParseResult parsed;
+    KeptText kept;
+    std::shared_ptr<CSSFile::PreparedVariables> prepared;
+    std::thread loader([&] {
+        parsed = CSSParser::parseFull(text);
+        kept = KeptText(text, parsed.utf8);
+        prepared = CSSFile::prepareVariables(parsed.rulesets, kept);
+        if (before)
+            before(parsed);
+    });
+    loader.join();
+    auto file = std::make_shared<CSSFile>(url, std::move(parsed.rulesets), std::move(kept));
+    file->setHeaderComments(std::move(parsed.headerComments));
+    file->setTrailerComments(std::move(parsed.trailerComments));
+    file->adoptVariables(std::move(prepared));
+    return file;
+}
+
 QString repeated(const QString &text, int count)
 {
     QString result;
@@ -88,6 +142,15 @@ private Q_SLOTS:
     void variablesFollowRandomEdits_data();
     void variablesFollowRandomEdits();
     void variablesAreKeptPerFile();
+    void variablesReadAhead_data();
+    void variablesReadAhead();
+    void variablesReadAheadFollowTheModel();
+    void variablesReadAheadOfOtherRulesets_data();
+    void variablesReadAheadOfOtherRulesets();
+    void variablesReadAheadOnlyForLargeFiles_data();
+    void variablesOfManyDeclarations_data();
+    void variablesOfManyDeclarations();
+    void variablesReadAheadOnlyForLargeFiles();
 
     void valueForName_data();
     void valueForName();
@@ -130,6 +193,8 @@ void tst_CSSStyleValues::variablesTable_data()
                                         << variables({QStringLiteral("--a: 1"), QStringLiteral("--b: 2")});
     QTest::newRow("raw blocks have no declarations")
         << QStringLiteral("@font-face{--a:1}@supports (x:y){:root{--b:2}}") << CSSVariables();
+    QTest::newRow("text beyond ASCII") << QStringLiteral(":root{--fond-é:«bleu» ;color:var(--fond-é)}")
+                                       << variables({QStringLiteral("--fond-é: «bleu»")});
     QTest::newRow("single dash is not a variable")
         << QStringLiteral("a{-a:1;--:2}") << variables({QStringLiteral("--: 2")});
 }
@@ -239,16 +304,7 @@ void tst_CSSStyleValues::variablesFollowRandomEdits()
         default:
             break; // read twice without a write
         }
-        CSSVariables expected;
-        int count = 0;
-        for (const CSSRulesetPtr &ruleset : file->rulesets()) {
-            for (const CSSProperty &property : ruleset->properties()) {
-                if (property.name.startsWith(u"--")) {
-                    expected.insert(property.name, property.value);
-                    ++count;
-                }
-            }
-        }
+        const auto [expected, count] = readOneByOne(*file);
         QCOMPARE(file->variables(), expected);
         QCOMPARE(file->customPropertyCount(), count);
     }
@@ -261,6 +317,156 @@ void tst_CSSStyleValues::variablesAreKeptPerFile()
     QCOMPARE(first->variables(), variables({QStringLiteral("--a: 1")}));
     QCOMPARE(second->variables(), variables({QStringLiteral("--a: 2")}));
     QCOMPARE(first->variables(), variables({QStringLiteral("--a: 1")}));
+}
+
+void tst_CSSStyleValues::variablesReadAhead_data()
+{
+    variablesTable_data();
+}
+
+// A large file's loader reads the variables on its own thread: the file
+// gives what it would have read itself, before and after an edit of each
+// custom property.
+void tst_CSSStyleValues::variablesReadAhead()
+{
+    QFETCH(QString, css);
+    QFETCH(CSSVariables, expected);
+    const auto file = loadedAhead(largeSheet(css));
+    QCOMPARE(file->variables(), expected);
+    QCOMPARE(file->customPropertyCount(), readOneByOne(*file).second);
+
+    int edited = 0;
+    for (const CSSRulesetPtr &ruleset : file->rulesets()) {
+        ruleset->modifyProperties([&edited](QList<CSSProperty> &properties) {
+            for (CSSProperty &property : properties) {
+                if (property.name.startsWith(u"--"))
+                    property.value = QStringLiteral("edited-%1").arg(++edited);
+            }
+        });
+        QCOMPARE(file->variables(), readOneByOne(*file).first);
+    }
+    QCOMPARE(file->customPropertyCount(), readOneByOne(*file).second);
+}
+
+// The table read ahead is kept up to date as the one read on the main
+// thread is: typing, rulesets taken out, another file parsed meanwhile, and
+// another program's version of the file read in.
+void tst_CSSStyleValues::variablesReadAheadFollowTheModel()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("tokens.css"));
+    const QString text = largeSheet(QStringLiteral(":root{--a:red;--b:1px}.b{color:var(--a)}.c{--a:blue}"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(text.toUtf8()), text.toUtf8().size());
+    out.close();
+    const auto file = loadedAhead(text, QUrl::fromLocalFile(path));
+    QCOMPARE(file->variables(), variables({QStringLiteral("--a: blue"), QStringLiteral("--b: 1px")}));
+
+    const CSSRulesetPtr root = file->rulesets().first();
+    root->modifyProperties([](QList<CSSProperty> &properties) { properties[1].value = QStringLiteral("2px"); });
+    QCOMPARE(file->variables(), variables({QStringLiteral("--a: blue"), QStringLiteral("--b: 2px")}));
+
+    // Writes made by a parse on another thread: the write log can no longer
+    // tell what was written here.
+    const auto other = loadedAhead(largeSheet(QStringLiteral(":root{--a:other}")));
+    file->rulesets().last()->modifyProperties(
+        [](QList<CSSProperty> &properties) { properties.first().value = QStringLiteral("green"); });
+    QCOMPARE(file->variables(), variables({QStringLiteral("--a: green"), QStringLiteral("--b: 2px")}));
+    QCOMPARE(other->variables(), variables({QStringLiteral("--a: other")}));
+
+    file->modifyRulesets([](CSSRulesetList &rulesets) { rulesets.removeLast(); });
+    QCOMPARE(file->variables(), variables({QStringLiteral("--a: red"), QStringLiteral("--b: 2px")}));
+
+    // Another program's version, read in once the edits are gone.
+    QVERIFY(file->save() == std::nullopt);
+    QTRY_VERIFY(!file->hasPendingChanges());
+    const QString theirs = largeSheet(QStringLiteral(":root{--a:theirs}"));
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(out.write(theirs.toUtf8()), theirs.toUtf8().size());
+    out.close();
+    QVERIFY(file->reloadIfChangedOnDisk());
+    QCOMPARE(file->variables(), variables({QStringLiteral("--a: theirs")}));
+    QCOMPARE(file->customPropertyCount(), 1);
+}
+
+void tst_CSSStyleValues::variablesReadAheadOfOtherRulesets_data()
+{
+    QTest::addColumn<bool>("anotherParse");
+
+    QTest::newRow("a ruleset written after the reading") << false;
+    QTest::newRow("another parse of the same text") << true;
+}
+
+// What was read ahead is taken only for the very rulesets it was read from,
+// as they were then.
+void tst_CSSStyleValues::variablesReadAheadOfOtherRulesets()
+{
+    QFETCH(bool, anotherParse);
+    const QString text = largeSheet(QStringLiteral(":root{--a:red}.b{color:var(--a)}"));
+    const auto file = loadedAhead(text, fileUrl, [&](CSSParseResult &parsed) {
+        if (anotherParse)
+            parsed = CSSParser::parseFull(text);
+        parsed.rulesets.first()->modifyProperties(
+            [](QList<CSSProperty> &properties) { properties.first().value = QStringLiteral("blue"); });
+    });
+    QCOMPARE(file->variables(), variables({QStringLiteral("--a: blue")}));
+    QCOMPARE(file->customPropertyCount(), 1);
+}
+
+void tst_CSSStyleValues::variablesReadAheadOnlyForLargeFiles_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readAhead");
+
+    const QString css = QStringLiteral(":root{--a:red}.b{color:var(--a)}");
+    QTest::newRow("small") << css << false;
+    QTest::newRow("large") << largeSheet(css) << true;
+}
+
+// A small file, most files, is read when first asked, at little cost, and
+// holds nothing for it until then.
+void tst_CSSStyleValues::variablesReadAheadOnlyForLargeFiles()
+{
+    QFETCH(QString, text);
+    const CSSParseResult parsed = CSSParser::parseFull(text);
+    QTEST(CSSFile::prepareVariables(parsed.rulesets, KeptText(text, parsed.utf8)) != nullptr, "readAhead");
+}
+
+void tst_CSSStyleValues::variablesOfManyDeclarations_data()
+{
+    QTest::addColumn<bool>("readAhead");
+    QTest::newRow("read when asked") << false;
+    QTest::newRow("read by the loader") << true;
+}
+
+// Many declarations are read by several threads, a large rule in parts and
+// small rules in runs: the table is what one reading in order gives, also
+// after edits here and there.
+void tst_CSSStyleValues::variablesOfManyDeclarations()
+{
+    QFETCH(bool, readAhead);
+    QString css = QStringLiteral(":root{");
+    for (int i = 0; i < 40000; ++i)
+        css += QStringLiteral("--v%1:%2;color:red;").arg(i % 30000).arg(i);
+    css += u'}';
+    for (int i = 0; i < 20000; ++i)
+        css += QStringLiteral(".r%1{--v%2:r%1;margin:0}.e%1{}").arg(i).arg(i * 7 % 35000);
+    css += QStringLiteral(":root{--v1:last;--é:«x»}");
+    const auto file = readAhead ? loadedAhead(css) : CSSFile::load(fileUrl, css);
+    QCOMPARE(file->variables(), readOneByOne(*file).first);
+    QCOMPARE(file->customPropertyCount(), readOneByOne(*file).second);
+
+    const CSSRulesetList rulesets = file->rulesets();
+    for (const qsizetype at : {qsizetype(0), qsizetype(11), qsizetype(20001), rulesets.size() - 1}) {
+        rulesets[at]->modifyProperties([at](QList<CSSProperty> &properties) {
+            properties.append(CSSProperty(QStringLiteral("--v%1").arg(at), QStringLiteral("edited")));
+        });
+    }
+    file->modifyRulesets([](CSSRulesetList &list) { list.move(5, 30000); });
+    QCOMPARE(file->variables(), readOneByOne(*file).first);
+    QCOMPARE(file->customPropertyCount(), readOneByOne(*file).second);
 }
 
 void tst_CSSStyleValues::valueForName_data()

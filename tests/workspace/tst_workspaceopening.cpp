@@ -237,8 +237,11 @@ void tst_WorkspaceOpening::openingAFolderWithoutStylesheets()
 void tst_WorkspaceOpening::loadStartedEarlierIsDropped_data()
 {
     QTest::addColumn<bool>("closeInstead");
-    QTest::newRow("another folder opened") << false;
-    QTest::newRow("folder closed") << true;
+    QTest::addColumn<bool>("tokens");
+    QTest::newRow("another folder opened") << false << false;
+    QTest::newRow("folder closed") << true << false;
+    // The loader reads the variables of a file this long after its parse.
+    QTest::newRow("folder closed while a design-token file loads") << true << true;
 }
 
 // An open returns before its files are there; what it finds must not land
@@ -246,7 +249,14 @@ void tst_WorkspaceOpening::loadStartedEarlierIsDropped_data()
 void tst_WorkspaceOpening::loadStartedEarlierIsDropped()
 {
     QFETCH(bool, closeInstead);
+    QFETCH(bool, tokens);
     writeStylesheets(path(QStringLiteral("one")), {QStringLiteral("a.css")});
+    if (tokens) {
+        QByteArray css = ":root {";
+        for (int i = 0; css.size() < 512 * 1024; ++i)
+            css += " --token-" + QByteArray::number(i) + ": var(--token-" + QByteArray::number(i / 2) + ");";
+        QVERIFY(writeFile(QDir(path(QStringLiteral("one"))).filePath(QStringLiteral("a.css")), css + " }\n"));
+    }
     writeStylesheets(path(QStringLiteral("two")), {QStringLiteral("b.css")});
     Workspace workspace;
     QSignalSpy loaded(&workspace, &Workspace::filesLoaded);
