@@ -40,6 +40,7 @@
 #include <QUrl>
 
 #include <ctime>
+#include <memory>
 
 using namespace velorin;
 
@@ -169,28 +170,43 @@ void BM_PanelLongValue2MB(benchmark::State &state)
 }
 BENCHMARK(BM_PanelLongValue2MB)->Unit(benchmark::kMillisecond);
 
-void BM_PanelLongValueEdit2MB(benchmark::State &state)
+// The panel on the ruleset whose one value is 2 MB, active, with that
+// value's row.
+struct LongValuePanel
 {
+    LongValuePanel()
+    {
+        workspace.setSelectedFile(file);
+        workspace.setSelectedRulesetIds({large->id()});
+        workspace.setSelectedRuleset(large);
+        panel = std::make_unique<properties::PropertyEditorView>(&workspace, &undo);
+        panel->resize(320, 800);
+        panel->show();
+        panel->activateWindow();
+        runUntil([this] { return panel->isActiveWindow(); });
+        row = panel->listView()->rowFor(large->properties().at(0).id);
+    }
+
     const SettingsInMemory settings;
     const model::CSSFilePtr file =
         model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/font.css")), smallAndLongValue());
     workspace::Workspace workspace;
     platform::UndoManager undo;
-    workspace.setSelectedFile(file);
     const model::CSSRulesetPtr large = file->rulesets().at(1);
-    workspace.setSelectedRulesetIds({large->id()});
-    workspace.setSelectedRuleset(large);
+    std::unique_ptr<properties::PropertyEditorView> panel;
+    properties::PropertyRowView *row = nullptr;
+};
 
-    properties::PropertyEditorView panel(&workspace, &undo);
-    panel.resize(320, 800);
-    panel.show();
-    panel.activateWindow();
-    runUntil([&panel] { return panel.isActiveWindow(); });
-    properties::PropertyRowView *row = panel.listView()->rowFor(large->properties().at(0).id);
-    if (!row) {
+void BM_PanelLongValueEdit2MB(benchmark::State &state)
+{
+    LongValuePanel fixture;
+    if (!fixture.row) {
         state.SkipWithError("the 2 MB value has no row");
         return;
     }
+    properties::PropertyEditorView &panel = *fixture.panel;
+    properties::PropertyRowView *row = fixture.row;
+    const model::CSSRulesetPtr &large = fixture.large;
 
     for (auto _ : state) {
         row->startEdit(properties::PropertyField::Value);
@@ -228,26 +244,14 @@ void press(QWidget *widget, Qt::Key key, const QString &text = QString())
 
 void BM_PanelLongValueField2MB(benchmark::State &state)
 {
-    const SettingsInMemory settings;
-    const model::CSSFilePtr file =
-        model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/font.css")), smallAndLongValue());
-    workspace::Workspace workspace;
-    platform::UndoManager undo;
-    workspace.setSelectedFile(file);
-    const model::CSSRulesetPtr large = file->rulesets().at(1);
-    workspace.setSelectedRulesetIds({large->id()});
-    workspace.setSelectedRuleset(large);
-
-    properties::PropertyEditorView panel(&workspace, &undo);
-    panel.resize(320, 800);
-    panel.show();
-    panel.activateWindow();
-    runUntil([&panel] { return panel.isActiveWindow(); });
-    properties::PropertyRowView *row = panel.listView()->rowFor(large->properties().at(0).id);
-    if (!row) {
+    LongValuePanel fixture;
+    if (!fixture.row) {
         state.SkipWithError("the 2 MB value has no row");
         return;
     }
+    properties::PropertyEditorView &panel = *fixture.panel;
+    properties::PropertyRowView *row = fixture.row;
+    const model::CSSRulesetPtr &large = fixture.large;
 
     // The row hands its field the keyboard 50 ms after the edit starts, and
     // the main thread sleeps meanwhile: each iteration is timed by the

@@ -2,7 +2,6 @@
 
 #include "SuggestionMenu.h"
 
-#include "platform/MainQueue.h"
 #include "platform/Text.h"
 #include "look/TextFields.h"
 
@@ -143,31 +142,10 @@ void AutocompleteField::takeRow(int row)
         setText(rows[row]);
 }
 
-bool AutocompleteField::handleTab(bool shift)
-{
-    const Action &action = shift ? m_onShiftTab : m_onTab;
-    if (!action)
-        return false;
-    // Run after the key's own handling has finished, as a field that
-    // disappears in the action must not be inside its own event handler.
-    platform::postToMain(this, [action] { action(); });
-    return true;
-}
-
 bool AutocompleteField::event(QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            const bool shift = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
-            if (shift ? bool(m_onShiftTab) : bool(m_onTab)) {
-                event->accept();
-                if (event->type() == QEvent::KeyPress)
-                    handleTab(shift);
-                return true;
-            }
-        }
-    }
+    if (m_tabKeys.take(this, event))
+        return true;
     return QLineEdit::event(event);
 }
 

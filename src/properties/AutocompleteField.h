@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FieldTabKeys.h"
+
 #include "NumericNudge.h"
 
 #include <QLineEdit>
@@ -57,8 +59,8 @@ public:
     void setAllowNumericStep(bool allow) { m_allowNumericStep = allow; }
     void setOnConfirm(Action action) { m_onConfirm = std::move(action); }
     void setOnEscape(Action action) { m_onEscape = std::move(action); }
-    void setOnTab(Action action) { m_onTab = std::move(action); }
-    void setOnShiftTab(Action action) { m_onShiftTab = std::move(action); }
+    void setOnTab(Action action) { m_tabKeys.onTab = std::move(action); }
+    void setOnShiftTab(Action action) { m_tabKeys.onShiftTab = std::move(action); }
 
     bool isMenuShown() const;
     int selectedIndex() const { return m_selectedIndex; }
@@ -86,15 +88,13 @@ private:
     void commitSelection();
     void takeRow(int row);
     int totalRows() const;
-    bool handleTab(bool shift);
 
     QStringList m_suggestions;
     bool m_showSuggestionsOnFocus = true;
     bool m_allowNumericStep = false;
     Action m_onConfirm;
     Action m_onEscape;
-    Action m_onTab;
-    Action m_onShiftTab;
+    FieldTabKeys m_tabKeys;
 
     bool m_menuShown = false;
     int m_selectedIndex = 0;

@@ -1,7 +1,5 @@
 #include "LongValueField.h"
 
-#include "platform/MainQueue.h"
-
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -663,17 +661,6 @@ void LongValueField::focusOutEvent(QFocusEvent *event)
     update();
 }
 
-bool LongValueField::handleTab(bool shift)
-{
-    const Action &action = shift ? m_onShiftTab : m_onTab;
-    if (!action)
-        return false;
-    // Run after the key's own handling has finished, as a field that
-    // disappears in the action must not be inside its own event handler.
-    platform::postToMain(this, [action] { action(); });
-    return true;
-}
-
 bool LongValueField::isStandardKey(const QKeyEvent *key)
 {
     static const QKeySequence::StandardKey keys[] = {
@@ -712,18 +699,8 @@ bool LongValueField::isStandardKey(const QKeyEvent *key)
 
 bool LongValueField::event(QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            const bool shift = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
-            if (shift ? bool(m_onShiftTab) : bool(m_onTab)) {
-                event->accept();
-                if (event->type() == QEvent::KeyPress)
-                    handleTab(shift);
-                return true;
-            }
-        }
-    }
+    if (m_tabKeys.take(this, event))
+        return true;
     if (event->type() == QEvent::ShortcutOverride) {
         // The field's own keys come before the window's shortcuts, as a
         // line edit's do: Control+Z undoes typing here, not the window's

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FieldTabKeys.h"
+
 #include <QBasicTimer>
 #include <QString>
 #include <QWidget>
@@ -81,8 +83,8 @@ public:
     }
 
     void setOnEscape(Action action) { m_onEscape = std::move(action); }
-    void setOnTab(Action action) { m_onTab = std::move(action); }
-    void setOnShiftTab(Action action) { m_onShiftTab = std::move(action); }
+    void setOnTab(Action action) { m_tabKeys.onTab = std::move(action); }
+    void setOnShiftTab(Action action) { m_tabKeys.onShiftTab = std::move(action); }
 
     // Where the character at position is drawn, in the field's coordinates;
     // empty when it is not shown. For assistive technology.
@@ -150,7 +152,6 @@ private:
     void moveCaret(qsizetype position, Selecting selecting);
     bool handleMove(QKeyEvent *event);
     bool handleEdit(QKeyEvent *event);
-    bool handleTab(bool shift);
     static bool isStandardKey(const QKeyEvent *event);
     void offerSelection() const;
 
@@ -196,8 +197,7 @@ private:
     QBasicTimer m_blink;
 
     Action m_onEscape;
-    Action m_onTab;
-    Action m_onShiftTab;
+    FieldTabKeys m_tabKeys;
 };
 
 } // namespace velorin::properties
