@@ -352,8 +352,8 @@ public:
     CSSVariables variables() const;
     // How many declarations are custom properties (names that begin with
     // "--"). Cheap once variables() was read, as the views of the shown file
-    // do, or read ahead; otherwise one pass over the declarations that keeps
-    // nothing, so that small files nobody looks into cost no memory for it.
+    // do; otherwise one pass over the declarations that keeps nothing, so
+    // that files nobody looks into cost no memory for it.
     int customPropertyCount() const;
 
     // The whole stylesheet as CSS text in Velorin's fixed layout: four-space

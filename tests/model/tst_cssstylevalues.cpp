@@ -441,9 +441,9 @@ void tst_CSSStyleValues::variablesOfManyDeclarations_data()
     QTest::newRow("read by the loader") << true;
 }
 
-// Many declarations are read by several threads, a large rule in parts and
-// small rules in runs: the table is what one reading in order gives, also
-// after edits here and there.
+// A large rule of many declarations among many small rules: the table is
+// what one reading in order gives, also after edits here and there and a
+// move.
 void tst_CSSStyleValues::variablesOfManyDeclarations()
 {
     QFETCH(bool, readAhead);

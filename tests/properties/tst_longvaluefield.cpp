@@ -1,3 +1,5 @@
+#include "LongText.h"
+
 #include "look/ShownText.h"
 #include "properties/LongValueField.h"
 #include "properties/PanelAccessibility.h"
@@ -57,17 +59,6 @@ struct ShownField
     LongValueField *field = nullptr; // owned by window
     QLineEdit *next = nullptr;       // owned by window
 };
-
-// A base64 image of 2 MB, without a space.
-QString twoMegabytes()
-{
-    QString text;
-    text.reserve(2 * 1024 * 1024);
-    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
-    for (qsizetype i = 0; text.size() < 2 * 1024 * 1024; ++i)
-        text += alphabet[(i * 7 + i / 64) % alphabet.size()];
-    return text;
-}
 
 const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");         // two regional indicators
 const QString accented = QStringLiteral("e\u0301");                  // e and a combining acute
@@ -227,7 +218,7 @@ void tst_LongValueField::undoTakesTypedRunsWhole()
 
 void tst_LongValueField::clipboard()
 {
-    const QString text = twoMegabytes();
+    const QString text = velorin::test::twoMegabytesOfBase64();
     ShownField shown(text);
     QVERIFY(shown.show());
     QClipboard *clipboard = QGuiApplication::clipboard();
@@ -259,7 +250,7 @@ void tst_LongValueField::clipboard()
 
 void tst_LongValueField::inputMethod()
 {
-    const QString text = twoMegabytes();
+    const QString text = velorin::test::twoMegabytesOfBase64();
     ShownField shown(text);
     QVERIFY(shown.show());
     shown.field->setCursorPosition(1000000);
@@ -301,7 +292,7 @@ void tst_LongValueField::scrollsByWholeCharacters_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<qsizetype>("unit"); // units in each character
 
-    QTest::newRow("base64") << twoMegabytes() << qsizetype(1);
+    QTest::newRow("base64") << velorin::test::twoMegabytesOfBase64() << qsizetype(1);
     QTest::newRow("letters with accents") << accented.repeated(100000) << qsizetype(2);
     QTest::newRow("flags") << flag.repeated(50000) << qsizetype(4);
 }
@@ -342,7 +333,7 @@ void tst_LongValueField::scrollsByWholeCharacters()
 
 void tst_LongValueField::mousePlacesTheCaretAndSelects()
 {
-    const QString text = twoMegabytes();
+    const QString text = velorin::test::twoMegabytesOfBase64();
     ShownField shown(text);
     QVERIFY(shown.show());
     shown.field->setCursorPosition(1500000);
@@ -398,7 +389,7 @@ void tst_LongValueField::keysForTheRow()
 
 void tst_LongValueField::accessibleTextIsReadAroundTheOffset()
 {
-    QString text = twoMegabytes();
+    QString text = velorin::test::twoMegabytesOfBase64();
     text.replace(1000000, 9, u" 12px sp "_qs);
     ShownField shown(text);
     shown.field->setAccessibleName(u"Property value"_qs);

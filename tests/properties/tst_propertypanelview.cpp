@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "LongText.h"
 #include "ShownPanel.h"
 #include "TemporarySettings.h"
 
@@ -112,12 +113,7 @@ QString longSelectorList()
 // An image inlined as a data: URI of 2 MB, without a space or line break.
 QString longImageValue()
 {
-    QString image;
-    image.reserve(2 * 1024 * 1024);
-    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
-    for (qsizetype i = 0; image.size() < 2 * 1024 * 1024; ++i)
-        image += alphabet[(i * 7 + i / 64) % alphabet.size()];
-    return QStringLiteral("url(data:image/png;base64,") + image + u')';
+    return QStringLiteral("url(data:image/png;base64,") + test::twoMegabytesOfBase64() + u')';
 }
 
 QString manyDeclarations(int count)
