@@ -187,6 +187,13 @@ struct LongValuePanel
         row = panel->listView()->rowFor(large->properties().at(0).id);
     }
 
+    bool ready(benchmark::State &state) const
+    {
+        if (!row)
+            state.SkipWithError("the 2 MB value has no row");
+        return row;
+    }
+
     const SettingsInMemory settings;
     const model::CSSFilePtr file =
         model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/font.css")), smallAndLongValue());
@@ -200,27 +207,23 @@ struct LongValuePanel
 void BM_PanelLongValueEdit2MB(benchmark::State &state)
 {
     LongValuePanel fixture;
-    if (!fixture.row) {
-        state.SkipWithError("the 2 MB value has no row");
+    if (!fixture.ready(state))
         return;
-    }
-    properties::PropertyEditorView &panel = *fixture.panel;
     properties::PropertyRowView *row = fixture.row;
-    const model::CSSRulesetPtr &large = fixture.large;
 
     for (auto _ : state) {
         row->startEdit(properties::PropertyField::Value);
         runUntil([row] { return row->valueEditor() && row->valueEditor()->hasFocus(); });
-        panel.repaint();
+        fixture.panel->repaint();
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         while (row->isEditing()) {
             // The first Escape may only close the suggestions.
             QCoreApplication::sendEvent(row->valueEditor(), &escape);
             QCoreApplication::processEvents();
         }
-        panel.repaint();
+        fixture.panel->repaint();
     }
-    if (large->properties().at(0).value.size() < 2 * 1024 * 1024)
+    if (fixture.large->properties().at(0).value.size() < 2 * 1024 * 1024)
         state.SkipWithError("the value was cut");
 }
 BENCHMARK(BM_PanelLongValueEdit2MB)->Unit(benchmark::kMillisecond);
@@ -245,13 +248,9 @@ void press(QWidget *widget, Qt::Key key, const QString &text = QString())
 void BM_PanelLongValueField2MB(benchmark::State &state)
 {
     LongValuePanel fixture;
-    if (!fixture.row) {
-        state.SkipWithError("the 2 MB value has no row");
+    if (!fixture.ready(state))
         return;
-    }
-    properties::PropertyEditorView &panel = *fixture.panel;
     properties::PropertyRowView *row = fixture.row;
-    const model::CSSRulesetPtr &large = fixture.large;
 
     // The row hands its field the keyboard 50 ms after the edit starts, and
     // the main thread sleeps meanwhile: each iteration is timed by the
@@ -263,7 +262,7 @@ void BM_PanelLongValueField2MB(benchmark::State &state)
         const double start = threadCpuMs();
         row->startEdit(properties::PropertyField::Value);
         runUntil([row] { return row->valueEditor() && row->valueEditor()->hasFocus(); });
-        panel.repaint();
+        fixture.panel->repaint();
         const double opened = threadCpuMs();
 
         press(row->valueEditor(), Qt::Key_End);
@@ -271,12 +270,12 @@ void BM_PanelLongValueField2MB(benchmark::State &state)
         // With what the key set going on the turn after it: the file's
         // comparison with the disk.
         QCoreApplication::processEvents();
-        panel.repaint();
+        fixture.panel->repaint();
         const double typed = threadCpuMs();
 
         press(row->valueEditor(), Qt::Key_Return);
         QCoreApplication::processEvents();
-        panel.repaint();
+        fixture.panel->repaint();
         const double closed = threadCpuMs();
         if (row->isEditing()) {
             state.SkipWithError("Return did not end the edit");
@@ -290,7 +289,7 @@ void BM_PanelLongValueField2MB(benchmark::State &state)
     state.counters["open_ms"] = benchmark::Counter(openMs, benchmark::Counter::kAvgIterations);
     state.counters["key_ms"] = benchmark::Counter(keyMs, benchmark::Counter::kAvgIterations);
     state.counters["close_ms"] = benchmark::Counter(closeMs, benchmark::Counter::kAvgIterations);
-    if (large->properties().at(0).value.size() < 2 * 1024 * 1024)
+    if (fixture.large->properties().at(0).value.size() < 2 * 1024 * 1024)
         state.SkipWithError("the value was cut");
 }
 BENCHMARK(BM_PanelLongValueField2MB)->UseManualTime()->Unit(benchmark::kMillisecond);
