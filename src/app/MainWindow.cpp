@@ -103,11 +103,12 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
 
     // Ctrl+Tab goes on to the next pane from anywhere, also from the code,
     // where Tab is typed as text.
-    for (const auto &[key, direction] :
+    for (const auto &shortcut :
          {std::pair(QKeySequence(Qt::CTRL | Qt::Key_Tab), PaneFocus::Direction::Forward),
           std::pair(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), PaneFocus::Direction::Backward)}) {
+        const PaneFocus::Direction direction = shortcut.second;
         auto *action = new QAction(this);
-        action->setShortcut(key);
+        action->setShortcut(shortcut.first);
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, direction] {
             if (QWidget *target = PaneFocus(this, focusPanes()).nextPane(QApplication::focusWidget(), direction))

@@ -122,9 +122,7 @@ void WelcomeView::applyLook()
     const qreal ratio = devicePixelRatioF();
 
     // The mark is text filled with a gradient, drawn once into a pixmap.
-    QFont markFont = velorin::look::systemFont(56, QFont::Thin);
-    markFont.setFamilies({QStringLiteral("monospace")});
-    markFont.setStyleHint(QFont::Monospace);
+    const QFont markFont = velorin::look::monospaceFont(56, QFont::Thin);
     const QString markText = QStringLiteral("{}");
     const QFontMetrics metrics(markFont);
     const QSize size(metrics.horizontalAdvance(markText) + 4, metrics.height());

@@ -18,13 +18,23 @@ namespace velorin::variables {
 namespace {
 
 constexpr int scrollDelayMs = 50;
-// How long one turn of the event loop derives variables: adding the rows it
-// gives to the list and laying them out takes as long again or longer, and
-// the window should answer within a few tens of milliseconds meanwhile.
-constexpr int sliceMs = 2;
-// The first slice may take longer: most files are read whole in it, and the
-// list then changes in one turn, as the user typed or edited.
-constexpr int firstSliceMs = 8;
+// How often a held fill looks whether it may go on.
+constexpr int heldFillPollMs = 5;
+
+// The default slices: how long one turn of the event loop derives
+// variables: adding the rows it gives to the list and laying them out takes
+// as long again or longer, and the window should answer within a few tens of
+// milliseconds meanwhile. The first slice may take longer: most files are
+// read whole in it, and the list then changes in one turn, as the user typed
+// or edited.
+VariablesPanel::FillPacing fillPacing;
+
+// A slice of ms that reads at most as many rulesets as the pacing allows.
+std::pair<QDeadlineTimer, qsizetype> sliceOf(int ms)
+{
+    return {QDeadlineTimer(ms),
+            fillPacing.rulesetsPerSlice > 0 ? fillPacing.rulesetsPerSlice : std::numeric_limits<qsizetype>::max()};
+}
 
 qsizetype rowCountOf(const VariableLists &lists)
 {
@@ -32,6 +42,11 @@ qsizetype rowCountOf(const VariableLists &lists)
 }
 
 } // namespace
+
+void VariablesPanel::setFillPacing(const FillPacing &pacing)
+{
+    fillPacing = pacing;
+}
 
 VariablesPanel::VariablesPanel(VariablesController *controller, QWidget *parent)
     : QWidget(parent)
@@ -103,7 +118,8 @@ void VariablesPanel::refresh()
 {
     m_refreshPending = false;
     startDerivation();
-    deriveSlice(QDeadlineTimer(firstSliceMs));
+    const auto [deadline, mostRulesets] = sliceOf(fillPacing.firstSliceMs);
+    deriveSlice(deadline, mostRulesets);
 }
 
 void VariablesPanel::startDerivation()
@@ -116,9 +132,9 @@ void VariablesPanel::startDerivation()
     m_appending = false;
 }
 
-void VariablesPanel::deriveSlice(QDeadlineTimer deadline)
+void VariablesPanel::deriveSlice(QDeadlineTimer deadline, qsizetype mostRulesets)
 {
-    VariableLists part = m_derivation->derive(deadline);
+    VariableLists part = m_derivation->derive(deadline, mostRulesets);
     const bool complete = m_derivation->isComplete();
     const auto completeness =
         complete ? VariablesListModel::Completeness::Complete : VariablesListModel::Completeness::Partial;
@@ -146,10 +162,7 @@ void VariablesPanel::deriveSlice(QDeadlineTimer deadline)
         // has no variables: the list shows what it has, if only nothing.
         if (model->rowCount() > 0 || !m_filledOnce)
             m_stack->setCurrentWidget(m_list);
-        platform::postToMain(this, [this, generation = m_generation] {
-            if (m_derivation && generation == m_generation)
-                deriveSlice(QDeadlineTimer(sliceMs));
-        });
+        scheduleSlice();
         return;
     }
     m_derivation.reset();
@@ -171,6 +184,21 @@ void VariablesPanel::serveScrollRequest()
     if (!id)
         return;
     platform::postToMain(m_list, scrollDelayMs, [list = m_list, id = *id] { list->scrollToVariable(id); });
+}
+
+void VariablesPanel::scheduleSlice()
+{
+    const bool held = fillPacing.holdAfterFirstSlice;
+    platform::postToMain(this, held ? heldFillPollMs : 0, [this, generation = m_generation] {
+        if (!m_derivation || generation != m_generation)
+            return;
+        if (fillPacing.holdAfterFirstSlice) {
+            scheduleSlice();
+            return;
+        }
+        const auto [deadline, mostRulesets] = sliceOf(fillPacing.sliceMs);
+        deriveSlice(deadline, mostRulesets);
+    });
 }
 
 } // namespace velorin::variables

@@ -42,6 +42,21 @@ class VariablesPanel : public QWidget
     Q_OBJECT
 
 public:
+    // How a list fills: a first slice of firstSliceMs when the panel
+    // refreshes, then a slice of sliceMs per turn of the event loop. Tests
+    // bound the rulesets a slice reads (0: no bound) and hold the fill after
+    // its first slice until the pacing lets it go on, to look at a list still
+    // filling however quick the machine.
+    struct FillPacing
+    {
+        int firstSliceMs = 8;
+        int sliceMs = 2;
+        qsizetype rulesetsPerSlice = 0;
+        bool holdAfterFirstSlice = false;
+    };
+    // For every panel, from its next slice on.
+    static void setFillPacing(const FillPacing &pacing);
+
     // controller: not owned; must outlive the panel.
     explicit VariablesPanel(VariablesController *controller, QWidget *parent = nullptr);
     ~VariablesPanel() override;
@@ -63,7 +78,9 @@ private:
     void startDerivation();
     // Derives until deadline and shows what is due; posts the next slice
     // while the derivation is not complete.
-    void deriveSlice(QDeadlineTimer deadline);
+    void deriveSlice(QDeadlineTimer deadline, qsizetype mostRulesets = std::numeric_limits<qsizetype>::max());
+    // Posts the next slice of the derivation under way.
+    void scheduleSlice();
     void followFile(const model::CSSFilePtr &file);
     void serveScrollRequest();
 

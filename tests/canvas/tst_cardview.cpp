@@ -714,12 +714,15 @@ void tst_CardView::dragMovesTheCard()
     CardsOnScreen screen(fixture);
     QVERIFY(screen.ready());
     const QPoint start = screen.centerOf(fixture.idOf(u"C"));
+    // Two cards further down, wherever the fonts in use put them: into the
+    // gap between D and E.
+    const QPoint end = screen.centerOf(fixture.idOf(u"E"));
     QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
-    screen.dragTo(start + QPoint(0, 40));
-    screen.dragTo(start + QPoint(0, 81));
+    screen.dragTo((start + end) / 2);
+    screen.dragTo(end);
     QCOMPARE(fixture.controller->state().draggingRulesetId, fixture.idOf(u"C"));
     QCOMPARE(fixture.controller->state().dropTargetIndex, qsizetype(4));
-    QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 81));
+    QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, end);
     QCOMPARE(fixture.describe(), u"A B D C E"_qs);
     QVERIFY(!fixture.controller->state().draggingRulesetId);
     // A drag is no click.

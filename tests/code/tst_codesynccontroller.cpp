@@ -379,6 +379,9 @@ void tst_CodeSyncController::aJumpTheUserOvertookIsDropped()
         QCOMPARE(f.document.text().mid(offset, 3), offset ? QStringLiteral(".b ") : QStringLiteral(".a "));
         jumps.append(offset);
     });
+    // Once the rulesets' places are found: a jump that waits for them is
+    // replaced by a later one, which is not what this shows.
+    QTRY_VERIFY(f.controller.knowsPlaces());
     f.controller.setJumpTargets(f.file->rulesets()[1], std::nullopt, std::nullopt);
     if (input == u"type")
         f.typeAfter(u"x: y", QStringLiteral("1"));

@@ -8,6 +8,7 @@
 #include "code/ScreenLines.h"
 #include "code/TextMotion.h"
 #include "code/TextStore.h"
+#include "look/Fonts.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -93,8 +94,9 @@ WrappedLine wrap(LineLayouts &layouts, const TextStore &store, qsizetype line)
 
 void tst_LineWrap::initTestCase()
 {
-    m_font = QFont(QStringLiteral("monospace"));
-    QVERIFY2(QFontInfo(m_font).fixedPitch(), qPrintable(QFontInfo(m_font).family()));
+    // The code tab's own font: one width, whichever family the machine has.
+    m_font = velorin::look::monospaceFont(12);
+    QVERIFY2(velorin::look::isOneWidth(m_font), qPrintable(QFontInfo(m_font).family()));
     m_advance = QFontMetricsF(m_font).horizontalAdvance(u'x');
 }
 

@@ -1,5 +1,7 @@
 #include "CSSFileFixture.h"
 
+#include <QElapsedTimer>
+
 class tst_CSSFileAutoSave : public CSSFileFixture
 {
     Q_OBJECT
@@ -33,15 +35,19 @@ void tst_CSSFileAutoSave::fiveEditsGiveOneAutoSave()
     QVERIFY(writeFile(target, onDisk));
     const auto file = loadAt(target, QString::fromUtf8(onDisk));
 
+    QElapsedTimer sinceEdit;
     for (int i = 1; i <= 5; ++i) {
         if (i > 1) {
             // Edits 0.3 s apart, as a user types (time passes on purpose): a
             // save one second after an earlier edit would already have
-            // happened by the fifth.
+            // happened by the fifth. A machine too busy to keep the pace
+            // may have saved meanwhile, as it should.
             QTest::qWait(300);
-            QCOMPARE(readFile(target), onDisk);
+            if (sinceEdit.elapsed() < 900)
+                QCOMPARE(readFile(target), onDisk);
         }
         edit(*file, QStringLiteral("c%1").arg(i));
+        sinceEdit.start();
     }
     const QString expected = file->generateCSS();
     QTRY_COMPARE_WITH_TIMEOUT(readFile(target), expected.toUtf8(), 10000);

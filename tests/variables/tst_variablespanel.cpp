@@ -105,6 +105,23 @@ struct VariablesPanelFixture : VariablesFixture
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
+// Slices of so many rulesets each, however quick or busy the machine, held
+// after the first one when asked.
+VariablesPanel::FillPacing rulesetsPerSlice(qsizetype rulesets, bool holdAfterFirstSlice = false)
+{
+    constexpr int hour = 3600 * 1000;
+    return {hour, hour, rulesets, holdAfterFirstSlice};
+}
+
+// While it lives, lists fill as pacing says, so that a test sees a list
+// still filling however quick the machine.
+struct PacedFill
+{
+    explicit PacedFill(const VariablesPanel::FillPacing &pacing) { VariablesPanel::setFillPacing(pacing); }
+    ~PacedFill() { VariablesPanel::setFillPacing({}); }
+    Q_DISABLE_COPY_MOVE(PacedFill)
+};
+
 // rulesets rules ".rN" of perRuleset custom properties "--vN-M: Mpx", more
 // than the tab lists in one turn of the event loop.
 QString manyVariables(int rulesets, int perRuleset)
@@ -577,6 +594,7 @@ void tst_VariablesPanel::dropSlots()
 
 void tst_VariablesPanel::largeListFillsInWhole()
 {
+    const PacedFill paced(rulesetsPerSlice(50));
     VariablesPanelFixture fixture(manyVariables(2000, 10));
     const VariablesListModel *model = fixture.list()->listModel();
     // The first rows are there at once, the rest come on later turns.
@@ -698,6 +716,7 @@ void tst_VariablesPanel::noEmptyStateBeforeTheListIsWhole()
     for (int r = 0; r < 200000; ++r)
         css += u".r"_qs + QString::number(r) + u"{color:red;margin:0;padding:1px}"_qs;
     css += u":root{--late:1}"_qs;
+    const PacedFill paced(rulesetsPerSlice(1000));
     VariablesPanelFixture fixture(css);
     QVERIFY(fixture.panel->isFilling());
     // Not "no variables yet" while it may still find some.
@@ -735,13 +754,14 @@ void tst_VariablesPanel::changeWhileFilling()
     const QString path = dir.filePath(u"tokens.css"_qs);
     const QString css = manyVariables(2000, 10);
     QVERIFY(writeFile(path, css));
+    // The first slice shows 20 rulesets' rows, and the rest waits for the
+    // change to be made.
+    const PacedFill paced(rulesetsPerSlice(20, true));
     VariablesPanelFixture fixture(css, QUrl::fromLocalFile(path));
     QVERIFY(!fixture.file->save()); // the version on disk is the one read
     QTRY_VERIFY(!fixture.file->hasPendingChanges());
-    QVERIFY(fixture.panel->isFilling());
-    // Some slices in, with rows shown and more to come.
     const VariablesListModel *model = fixture.list()->listModel();
-    QTRY_VERIFY(model->rowCount() > 100);
+    QCOMPARE(model->rowCount(), 20 * 11);
     QVERIFY(fixture.panel->isFilling());
 
     if (change == u"edit last" || change == u"leave") {
@@ -766,6 +786,8 @@ void tst_VariablesPanel::changeWhileFilling()
         QVERIFY(writeFile(path, other));
         QVERIFY(fixture.file->reloadIfChangedOnDisk());
     }
+    // Made while the list fills, in slices still.
+    VariablesPanel::setFillPacing(rulesetsPerSlice(20));
 
     if (fixture.panel) {
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.panel->isFilling(), fillTimeoutMs);

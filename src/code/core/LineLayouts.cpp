@@ -302,10 +302,12 @@ bool LineLayouts::hasProvisionalColors() const
 QList<ColoredSpan> LineLayouts::pieceSpans(qsizetype line, qsizetype piece)
 {
     const QList<ColoredSpan> &spans = lineSpans(line);
-    const auto [start, end] = pieceRange(line, piece);
+    const std::pair<qsizetype, qsizetype> range = pieceRange(line, piece);
+    const qsizetype start = range.first;
+    const qsizetype end = range.second;
     // The first span that ends after the piece's start.
     auto it = std::partition_point(spans.cbegin(), spans.cend(),
-                                   [&](const ColoredSpan &span) { return span.start + span.length <= start; });
+                                   [start](const ColoredSpan &span) { return span.start + span.length <= start; });
     QList<ColoredSpan> inPiece;
     for (; it != spans.cend() && it->start < end; ++it) {
         const qsizetype from = qMax(it->start, start);
@@ -486,7 +488,9 @@ void LineLayouts::linesChanged(qsizetype firstLine, qsizetype lastOldLine, qsize
     const auto shift = [&](auto &map) {
         std::remove_reference_t<decltype(map)> kept;
         kept.reserve(map.size());
-        for (auto &[key, value] : map) {
+        for (auto &entry : map) {
+            auto &key = entry.first;
+            auto &value = entry.second;
             const qsizetype line = [&] {
                 if constexpr (std::is_same_v<std::decay_t<decltype(key)>, Key>)
                     return key.line;

@@ -137,11 +137,11 @@ constexpr qsizetype largeRuleset = 4096;
 
 } // namespace
 
-VariableLists VariableListDerivation::derive(QDeadlineTimer deadline)
+VariableLists VariableListDerivation::derive(QDeadlineTimer deadline, qsizetype mostRulesets)
 {
     const Query query(platform::trimmedSpaces(m_searchText));
     VariableLists lists;
-    while (m_next < m_rulesets.size()) {
+    for (qsizetype read = 0; m_next < m_rulesets.size() && read < mostRulesets; ++read) {
         const CSSRulesetPtr &ruleset = m_rulesets[m_next];
         const bool collapsed = m_collapsedGroups.contains(ruleset->id());
         VarGroup group;

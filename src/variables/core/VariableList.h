@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QStringView>
 
+#include <limits>
+
 namespace velorin::variables {
 
 // Whether a declaration name counts as a custom property: it begins with
@@ -93,7 +95,10 @@ public:
     // continued by the next part, and the count of the custom properties
     // read. Joined in order with appendVariableLists(), the parts make what
     // deriveVariableLists() makes.
-    VariableLists derive(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // mostRulesets bounds the rulesets it reads whole (the last one read may
+    // go on in the next part).
+    VariableLists derive(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever),
+                         qsizetype mostRulesets = std::numeric_limits<qsizetype>::max());
     bool isComplete() const { return m_next >= m_rulesets.size(); }
     // How many declarations the rulesets hold, custom properties or not:
     // the most entries the derivation can give.

@@ -1,0 +1,6 @@
+cmake_minimum_required(VERSION 3.25)
+# The layers test: first every quoted include found beside its file
+# (relative-includes.cmake), then the probes that must fail to build
+# (build-probes.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/relative-includes.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/build-probes.cmake)
