@@ -173,6 +173,10 @@ def preferences(app):
     main = app.window_ids()
     main_frame = d.window_geometry(main[0]) if main else None
     key("alt+e")
+    # The menu's letter goes to the menu once it is on the screen, however
+    # long a busy machine takes to show it.
+    d.wait_until(lambda: find(app, lambda n: role(n) == "menu item" and name(n).replace("&", "").startswith(
+        "Preferences") and has(n, pyatspi.STATE_SHOWING)), 5)
     settle(app, quiet=0.3)
     key("e")
     dialog = d.wait_until(lambda: find(app, lambda n: name(n) == "Preferences" and has(n, pyatspi.STATE_SHOWING)), 5)
