@@ -167,38 +167,6 @@ qsizetype toPosition(const TextStore &store, qsizetype offset)
     return store.positionOfCodePoint(std::clamp<qsizetype>(offset, 0, store.codePointCount()));
 }
 
-// A combining mark, which an edit may take from the end of a character (as
-// Backspace takes an accent alone) or add to it.
-bool isMark(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Whether an edit of [start, end) leaves every character the reader sees
-// whole: both ends between characters, but for a start before marks that
-// end their character (an accent removed or replaced alone).
-bool keepsCharactersWhole(const TextStore &store, qsizetype start, qsizetype end)
-{
-    if (characterStartAt(store, end) != end)
-        return false;
-    const qsizetype characterStart = characterStartAt(store, start);
-    if (characterStart == start)
-        return true;
-    const qsizetype characterEnd = nextCharacter(store, characterStart);
-    if (end < characterEnd)
-        return false;
-    const QString tail = store.text(start, characterEnd - start);
-    const QList<uint> codePoints = tail.toUcs4();
-    return std::all_of(codePoints.cbegin(), codePoints.cend(), [](uint c) { return isMark(c); });
-}
-
 // The position of an offset asked about (-1 stands for the length); none
 // for one outside the text.
 std::optional<qsizetype> positionOfOffset(const TextStore &store, int offset)

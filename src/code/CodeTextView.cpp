@@ -4,9 +4,9 @@
 #include "CodeTextAccessibleEvents.h"
 #include "CodeTextGutter.h"
 #include "LineFeedText.h"
-#include "SelectionMimeData.h"
 #include "TextMotion.h"
 #include "look/Fonts.h"
+#include "text/SelectionMimeData.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -406,7 +406,10 @@ void CodeTextView::publishSelection()
     // would otherwise be copied whole at every key. The clipboard deletes
     // the offer this one replaces.
     const qsizetype start = qMin(m_anchor, m_position);
-    auto *offer = new SelectionMimeData(&m_store, start, qAbs(m_position - m_anchor));
+    const TextStore *store = &m_store;
+    auto *offer =
+        new text::SelectionMimeData([store](qsizetype from, qsizetype count) { return store->text(from, count); },
+                                    start, qAbs(m_position - m_anchor));
     m_selectionOffer = offer;
     QGuiApplication::clipboard()->setMimeData(offer, *mode);
 }

@@ -6,7 +6,6 @@
 #include "ScreenLines.h"
 #include "SyntaxColoring.h"
 #include "TextStore.h"
-#include "TypingHistory.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -23,9 +22,11 @@ class QFontMetrics;
 class QMenu;
 class QPalette;
 
-namespace velorin::code {
-
+namespace velorin::text {
 class SelectionMimeData;
+}
+
+namespace velorin::code {
 
 // The code tab's text view: plain, monospaced, editable text of a
 // CodeTextDocument (its TextStore and its typing history), wrapping at its
@@ -288,7 +289,7 @@ private:
     Gutter *m_gutter; // owned (child)
     // The selection clipboard's offer while it reads the store; owned by the
     // clipboard, which deletes it when another offer takes its place.
-    QPointer<SelectionMimeData> m_selectionOffer;
+    QPointer<text::SelectionMimeData> m_selectionOffer;
     qsizetype m_anchor = 0;
     qsizetype m_position = 0;
     int m_gutterWidth = 0;

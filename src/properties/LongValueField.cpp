@@ -1,5 +1,8 @@
 #include "LongValueField.h"
 
+#include "text/CharacterMotion.h"
+#include "text/SelectionMimeData.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -7,172 +10,34 @@
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace velorin::properties {
+
+using text::characterEndAt;
+using text::characterStartAt;
+using text::nextCharacter;
+using text::nextWordStart;
+using text::previousCharacter;
+using text::previousWordStart;
+using text::TypingHistory;
 
 namespace {
 
 // Space between the field's edges and its text, as a frameless line edit
 // keeps.
 constexpr int horizontalMargin = 2;
-// How far either side of a position a character's bounds are looked for: a
-// character as the reader sees it is never longer, but for contrived ones.
-constexpr qsizetype characterReach = 64;
-// How far a word move goes at most: a value of megabytes may be one word.
-constexpr qsizetype wordReach = 4096;
 // How much text around the caret an input method is given, either way.
 constexpr qsizetype surroundingReach = 512;
 // The most units laid out at once, however wide the field.
 constexpr qsizetype shownLimit = 8192;
-
-bool isRegionalIndicatorAt(QStringView text, qsizetype at)
-{
-    return at >= 0 && at + 1 < text.size() && text[at].unicode() == 0xD83C && text[at + 1].unicode() >= 0xDDE6
-        && text[at + 1].unicode() <= 0xDDFF;
-}
-
-qsizetype reachStart(QStringView text, qsizetype position, qsizetype reach)
-{
-    qsizetype start = std::max<qsizetype>(0, position - reach);
-    if (start > 0 && text[start].isLowSurrogate())
-        --start;
-    // Flags are pairs of regional indicators counted from the start of their
-    // run: a stretch that begins inside a run begins with a whole pair.
-    if (isRegionalIndicatorAt(text, start)) {
-        qsizetype before = 0;
-        for (qsizetype at = start - 2; isRegionalIndicatorAt(text, at); at -= 2)
-            ++before;
-        if (before % 2 != 0)
-            start -= 2;
-    }
-    return start;
-}
-
-qsizetype reachEnd(QStringView text, qsizetype position, qsizetype reach)
-{
-    qsizetype end = std::min(text.size(), position + reach);
-    if (end < text.size() && text[end].isLowSurrogate())
-        ++end;
-    return end;
-}
-
-// The grapheme boundaries around position, looked for within the reach.
-QTextBoundaryFinder finderAround(QStringView text, qsizetype position, qsizetype &start)
-{
-    start = reachStart(text, position, characterReach);
-    const qsizetype end = reachEnd(text, position, characterReach);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.sliced(start, end - start));
-    finder.setPosition(position - start);
-    return finder;
-}
-
-qsizetype characterStartAt(QStringView text, qsizetype position)
-{
-    if (position <= 0)
-        return 0;
-    if (position >= text.size())
-        return text.size();
-    qsizetype start = 0;
-    QTextBoundaryFinder finder = finderAround(text, position, start);
-    if (finder.isAtBoundary())
-        return position;
-    const qsizetype before = finder.toPreviousBoundary();
-    return before < 0 ? start : start + before;
-}
-
-qsizetype nextCharacter(QStringView text, qsizetype position)
-{
-    if (position >= text.size())
-        return text.size();
-    qsizetype start = 0;
-    QTextBoundaryFinder finder = finderAround(text, position, start);
-    const qsizetype next = finder.toNextBoundary();
-    return next < 0 ? reachEnd(text, position, characterReach) : start + next;
-}
-
-qsizetype previousCharacter(QStringView text, qsizetype position)
-{
-    if (position <= 0)
-        return 0;
-    qsizetype start = 0;
-    QTextBoundaryFinder finder = finderAround(text, position, start);
-    const qsizetype before = finder.toPreviousBoundary();
-    return before < 0 ? start : start + before;
-}
-
-qsizetype characterEndAt(QStringView text, qsizetype position)
-{
-    const qsizetype start = characterStartAt(text, position);
-    return start == position ? position : nextCharacter(text, position);
-}
-
-// What a value reads as one word: an identifier or a number with its unit
-// ("--main-color", "12px"), or a run of other characters that are not
-// spaces.
-enum class Kind { Space, Word, Other };
-
-Kind kindOf(QChar c)
-{
-    if (c.isSpace())
-        return Kind::Space;
-    if (c.isLetterOrNumber() || c.isSurrogate() || c.isMark() || c == u'-' || c == u'_' || c == u'\\')
-        return Kind::Word;
-    return Kind::Other;
-}
-
-qsizetype nextWordStart(QStringView text, qsizetype position)
-{
-    const qsizetype limit = std::min(text.size(), position + wordReach);
-    qsizetype at = position;
-    if (at < limit && kindOf(text[at]) != Kind::Space) {
-        const Kind kind = kindOf(text[at]);
-        while (at < limit && kindOf(text[at]) == kind)
-            ++at;
-    }
-    while (at < limit && kindOf(text[at]) == Kind::Space)
-        ++at;
-    return characterEndAt(text, at);
-}
-
-qsizetype previousWordStart(QStringView text, qsizetype position)
-{
-    const qsizetype limit = std::max<qsizetype>(0, position - wordReach);
-    qsizetype at = position;
-    while (at > limit && kindOf(text[at - 1]) == Kind::Space)
-        --at;
-    if (at > limit) {
-        const Kind kind = kindOf(text[at - 1]);
-        while (at > limit && kindOf(text[at - 1]) == kind)
-            --at;
-    }
-    return characterStartAt(text, at);
-}
-
-std::pair<qsizetype, qsizetype> wordAround(QStringView text, qsizetype position)
-{
-    if (text.isEmpty())
-        return {0, 0};
-    const qsizetype at = position < text.size() ? position : position - 1;
-    const Kind kind = kindOf(text[at]);
-    qsizetype start = at;
-    const qsizetype lowest = std::max<qsizetype>(0, at - wordReach);
-    while (start > lowest && kindOf(text[start - 1]) == kind)
-        --start;
-    qsizetype end = at;
-    const qsizetype highest = std::min(text.size(), at + wordReach);
-    while (end < highest && kindOf(text[end]) == kind)
-        ++end;
-    return {characterStartAt(text, start), characterEndAt(text, end)};
-}
 
 // A line break is shown as a space, as a line edit shows it; the length
 // stays, so positions keep their meaning.
@@ -185,40 +50,6 @@ QString asOneLine(QStringView text)
     }
     return line;
 }
-
-// A stretch of the text offered to a clipboard without copying it: the
-// string is shared, and the stretch is cut from it only when someone reads
-// it (a paste), not each time the selection grows by a key.
-class TextOffer : public QMimeData
-{
-    Q_OBJECT
-
-public:
-    TextOffer(QString text, qsizetype start, qsizetype count)
-        : m_text(std::move(text))
-        , m_start(start)
-        , m_count(count)
-    {
-    }
-
-    bool hasFormat(const QString &mimeType) const override { return mimeType == plain(); }
-    QStringList formats() const override { return {plain()}; }
-
-protected:
-    QVariant retrieveData(const QString &mimeType, QMetaType) const override
-    {
-        if (mimeType != plain())
-            return {};
-        return m_text.mid(m_start, m_count);
-    }
-
-private:
-    static QString plain() { return QStringLiteral("text/plain"); }
-
-    QString m_text;
-    qsizetype m_start;
-    qsizetype m_count;
-};
 
 } // namespace
 
@@ -240,9 +71,8 @@ void LongValueField::setText(const QString &text)
     const qsizetype oldCaret = m_caret;
     const qsizetype oldAnchor = m_anchor;
     m_text = text;
+    m_codePoints = text::CodePointIndex(m_text);
     m_history.clear();
-    m_done = 0;
-    m_joinTyping = false;
     m_preedit.clear();
     m_caret = m_anchor = m_text.size();
     m_first = 0;
@@ -268,7 +98,7 @@ void LongValueField::setSelection(qsizetype start, qsizetype length)
     const qsizetype from = std::clamp<qsizetype>(start, 0, m_text.size());
     m_anchor = characterStartAt(m_text, from);
     m_caret = characterStartAt(m_text, std::clamp<qsizetype>(from + length, 0, m_text.size()));
-    m_joinTyping = false;
+    m_history.endRun();
     changed(false, oldCaret, oldAnchor);
 }
 
@@ -284,7 +114,7 @@ QString LongValueField::selectedText() const
 
 void LongValueField::insert(const QString &text)
 {
-    replace(selectionStart(), selectionStart() + selectionLength(), text, EditKind::Other);
+    replace(selectionStart(), selectionStart() + selectionLength(), text, TypingHistory::Kind::Other);
 }
 
 void LongValueField::cut()
@@ -292,13 +122,14 @@ void LongValueField::cut()
     if (!hasSelectedText())
         return;
     copy();
-    deleteSelection(EditKind::Other);
+    deleteSelection(TypingHistory::Kind::Other);
 }
 
 void LongValueField::copy() const
 {
     if (hasSelectedText())
-        QGuiApplication::clipboard()->setMimeData(new TextOffer(m_text, selectionStart(), selectionLength()));
+        QGuiApplication::clipboard()->setMimeData(
+            new text::SelectionMimeData(m_text, selectionStart(), selectionLength()));
 }
 
 void LongValueField::paste()
@@ -310,68 +141,68 @@ void LongValueField::paste()
 
 void LongValueField::undo()
 {
-    if (!isUndoAvailable())
-        return;
     const qsizetype oldCaret = m_caret;
     const qsizetype oldAnchor = m_anchor;
-    const Edit &edit = m_history[--m_done];
-    apply(edit.position, edit.inserted.size(), edit.removed);
-    m_caret = edit.caretBefore;
-    m_anchor = edit.anchorBefore;
-    m_joinTyping = false;
+    const std::optional<text::TypingStep> step = m_history.undo();
+    if (!step)
+        return;
+    apply(step->position, step->inserted.size(), step->removed);
+    m_caret = step->positionBefore;
+    m_anchor = step->anchorBefore;
     changed(true, oldCaret, oldAnchor);
 }
 
 void LongValueField::redo()
 {
-    if (!isRedoAvailable())
-        return;
     const qsizetype oldCaret = m_caret;
     const qsizetype oldAnchor = m_anchor;
-    const Edit &edit = m_history[m_done++];
-    apply(edit.position, edit.removed.size(), edit.inserted);
-    m_caret = m_anchor = edit.position + edit.inserted.size();
-    m_joinTyping = false;
+    const std::optional<text::TypingStep> step = m_history.redo();
+    if (!step)
+        return;
+    apply(step->position, step->removed.size(), step->inserted);
+    m_caret = step->positionAfter;
+    m_anchor = step->anchorAfter;
     changed(true, oldCaret, oldAnchor);
 }
 
-void LongValueField::replace(qsizetype start, qsizetype end, const QString &inserted, EditKind kind)
+void LongValueField::replace(qsizetype start, qsizetype end, const QString &inserted, TypingHistory::Kind kind)
 {
     if (start == end && inserted.isEmpty())
         return;
     const qsizetype oldCaret = m_caret;
     const qsizetype oldAnchor = m_anchor;
-    m_history.resize(m_done);
-    const bool joins = kind == EditKind::Typing && m_joinTyping && start == end && !m_history.empty()
-        && m_history.back().typing && m_history.back().position + m_history.back().inserted.size() == start;
-    if (joins)
-        m_history.back().inserted += inserted;
-    else
-        m_history.push_back(
-            {start, m_text.mid(start, end - start), inserted, m_caret, m_anchor, kind == EditKind::Typing});
-    m_done = m_history.size();
+    text::TypingStep step;
+    step.position = start;
+    step.removed = m_text.mid(start, end - start);
+    step.inserted = inserted;
+    step.anchorBefore = m_anchor;
+    step.positionBefore = m_caret;
+    step.anchorAfter = step.positionAfter = start + inserted.size();
+    m_history.record(step, kind);
     apply(start, end - start, inserted);
-    m_caret = m_anchor = start + inserted.size();
-    m_joinTyping = kind == EditKind::Typing;
+    m_caret = m_anchor = step.positionAfter;
     changed(true, oldCaret, oldAnchor);
 }
 
 void LongValueField::apply(qsizetype position, qsizetype removedLength, const QString &inserted)
 {
+    // The edit leaves the code points before it where they were.
+    const int offset = accessibleOffset(position);
     if (QAccessible::isActive() && removedLength > 0) {
-        QAccessibleTextRemoveEvent event(this, int(position), m_text.mid(position, removedLength));
+        QAccessibleTextRemoveEvent event(this, offset, m_text.mid(position, removedLength));
         QAccessible::updateAccessibility(&event);
     }
     m_text.replace(position, removedLength, inserted);
+    m_codePoints.replace(m_text, position, removedLength, inserted.size());
     if (QAccessible::isActive() && !inserted.isEmpty()) {
-        QAccessibleTextInsertEvent event(this, int(position), inserted);
+        QAccessibleTextInsertEvent event(this, offset, inserted);
         QAccessible::updateAccessibility(&event);
     }
     m_first = characterStartAt(m_text, std::min(m_first, m_text.size()));
     dropShown();
 }
 
-void LongValueField::deleteSelection(EditKind kind)
+void LongValueField::deleteSelection(TypingHistory::Kind kind)
 {
     replace(selectionStart(), selectionStart() + selectionLength(), QString(), kind);
 }
@@ -383,7 +214,7 @@ void LongValueField::moveCaret(qsizetype position, Selecting selecting)
     m_caret = position;
     if (selecting == Selecting::No)
         m_anchor = position;
-    m_joinTyping = false;
+    m_history.endRun();
     changed(false, oldCaret, oldAnchor);
 }
 
@@ -397,12 +228,13 @@ void LongValueField::changed(bool textChanged, qsizetype oldCaret, qsizetype old
     if (hasFocus())
         updateMicroFocus(Qt::ImQueryInput);
     if (QAccessible::isActive() && oldCaret != m_caret) {
-        QAccessibleTextCursorEvent event(this, int(m_caret));
+        QAccessibleTextCursorEvent event(this, accessibleOffset(m_caret));
         QAccessible::updateAccessibility(&event);
     }
     if (QAccessible::isActive() && selectionMoved) {
-        QAccessibleTextSelectionEvent event(this, int(selectionStart()), int(selectionStart() + selectionLength()));
-        event.setCursorPosition(int(m_caret));
+        QAccessibleTextSelectionEvent event(this, accessibleOffset(selectionStart()),
+                                            accessibleOffset(selectionStart() + selectionLength()));
+        event.setCursorPosition(accessibleOffset(m_caret));
         QAccessible::updateAccessibility(&event);
     }
     if (selectionMoved && !m_dragging)
@@ -419,12 +251,24 @@ void LongValueField::offerSelection() const
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (hasSelectedText() && clipboard->supportsSelection())
-        clipboard->setMimeData(new TextOffer(m_text, selectionStart(), selectionLength()), QClipboard::Selection);
+        clipboard->setMimeData(new text::SelectionMimeData(m_text, selectionStart(), selectionLength()),
+                               QClipboard::Selection);
 }
 
 QRect LongValueField::textArea() const
 {
     return rect().adjusted(horizontalMargin, 0, -horizontalMargin, 0);
+}
+
+int LongValueField::accessibleOffset(qsizetype position) const
+{
+    return int(std::min<qsizetype>(m_codePoints.codePointsBefore(position), std::numeric_limits<int>::max()));
+}
+
+qsizetype LongValueField::positionOfAccessibleOffset(int offset) const
+{
+    const qsizetype count = m_codePoints.codePointsBefore(m_text.size());
+    return m_codePoints.positionOfCodePoint(std::clamp<qsizetype>(offset, 0, count));
 }
 
 qsizetype LongValueField::layoutPosition(qsizetype position) const
@@ -782,31 +626,31 @@ bool LongValueField::handleEdit(QKeyEvent *event)
         redo();
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
         if (hasSelectedText())
-            deleteSelection(EditKind::Other);
+            deleteSelection(TypingHistory::Kind::Other);
         else
-            replace(previousWordStart(m_text, m_caret), m_caret, QString(), EditKind::Other);
+            replace(previousWordStart(m_text, m_caret), m_caret, QString(), TypingHistory::Kind::Other);
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
         if (hasSelectedText())
-            deleteSelection(EditKind::Other);
+            deleteSelection(TypingHistory::Kind::Other);
         else
-            replace(m_caret, nextWordStart(m_text, m_caret), QString(), EditKind::Other);
+            replace(m_caret, nextWordStart(m_text, m_caret), QString(), TypingHistory::Kind::Other);
     } else if (event->key() == Qt::Key_Backspace) {
         if (hasSelectedText())
-            deleteSelection(EditKind::Other);
+            deleteSelection(TypingHistory::Kind::Other);
         else
-            replace(previousCharacter(m_text, m_caret), m_caret, QString(), EditKind::Other);
+            replace(text::backspaceStart(m_text, m_caret), m_caret, QString(), TypingHistory::Kind::Backspace);
     } else if (event->key() == Qt::Key_Delete) {
         if (hasSelectedText())
-            deleteSelection(EditKind::Other);
+            deleteSelection(TypingHistory::Kind::Other);
         else
-            replace(m_caret, nextCharacter(m_text, m_caret), QString(), EditKind::Other);
+            replace(m_caret, nextCharacter(m_text, m_caret), QString(), TypingHistory::Kind::Delete);
     } else {
         const QString typed = event->text();
         const bool command =
             event->modifiers().testFlag(Qt::ControlModifier) || event->modifiers().testFlag(Qt::MetaModifier);
         if (typed.isEmpty() || command || typed.front().category() == QChar::Other_Control)
             return false;
-        replace(selectionStart(), selectionStart() + selectionLength(), typed, EditKind::Typing);
+        replace(selectionStart(), selectionStart() + selectionLength(), typed, TypingHistory::Kind::Typing);
     }
     return true;
 }
@@ -848,11 +692,11 @@ void LongValueField::inputMethodEvent(QInputMethodEvent *event)
         const qsizetype start = std::clamp<qsizetype>(m_caret + event->replacementStart(), 0, m_text.size());
         const qsizetype end = std::clamp<qsizetype>(start + event->replacementLength(), start, m_text.size());
         m_preedit.clear();
-        replace(characterStartAt(m_text, start), characterStartAt(m_text, end), commit, EditKind::Other);
+        replace(characterStartAt(m_text, start), characterStartAt(m_text, end), commit, TypingHistory::Kind::Other);
     } else if (!commit.isEmpty()) {
         // What an input method commits is typed, as keys are.
         m_preedit.clear();
-        replace(selectionStart(), selectionStart() + selectionLength(), commit, EditKind::Typing);
+        replace(selectionStart(), selectionStart() + selectionLength(), commit, TypingHistory::Kind::Typing);
     }
     m_preedit = event->preeditString();
     m_preeditCursor = m_preedit.size();
@@ -962,7 +806,7 @@ void LongValueField::mouseDoubleClickEvent(QMouseEvent *event)
         QWidget::mouseDoubleClickEvent(event);
         return;
     }
-    const auto [start, end] = wordAround(m_text, positionAt(event->position().toPoint()));
+    const auto [start, end] = text::wordAround(m_text, positionAt(event->position().toPoint()));
     setSelection(start, end - start);
     event->accept();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "FieldTabKeys.h"
+#include "text/CodePointIndex.h"
+#include "text/TypingHistory.h"
 
 #include <QBasicTimer>
 #include <QString>
@@ -10,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
 class QTextLayout;
 
@@ -27,11 +28,13 @@ namespace velorin::properties {
 // start of a character as the reader sees it (a letter with its accents, a
 // flag, an emoji sequence), and as much of it as the field is wide.
 //
-// Editing as in a line edit: Left and Right by a character, with Control by
-// a word; Home and End; with Shift each extends the selection; a click
+// Editing as in a line edit, by the characters and words every text editor
+// of the application moves by (text/CharacterMotion.h): Left and Right by a
+// character, with Control by a word; Home and End; with Shift each extends the selection; a click
 // places the caret, a drag selects, a double click selects a word; typing,
 // Backspace and Delete (with Control, a word); select all, cut, copy, paste;
-// undo and redo of its own edits (typed characters in a run make one step);
+// undo and redo of its own edits (typed characters, Backspaces or Deletes in
+// a run make one step);
 // input methods (a committed text is typed, a preedit shown at the caret).
 // A selection goes to the selection clipboard as an offer whose text is
 // made only when someone pastes it.
@@ -72,8 +75,8 @@ public:
 
     // Types text at the caret over the selection, as a paste does.
     void insert(const QString &text);
-    bool isUndoAvailable() const { return m_done > 0; }
-    bool isRedoAvailable() const { return m_done < m_history.size(); }
+    bool isUndoAvailable() const { return m_history.canUndo(); }
+    bool isRedoAvailable() const { return m_history.canRedo(); }
 
     // Shown in grey while the field is empty.
     void setPlaceholderText(const QString &text)
@@ -92,6 +95,10 @@ public:
     // The caret position nearest to point, which may lie outside the field
     // (a drag goes on past its ends).
     qsizetype positionAt(QPoint point) const;
+    // Assistive technology counts characters in code points: the offset of
+    // position, and the position of an offset (clamped to the text).
+    int accessibleOffset(qsizetype position) const;
+    qsizetype positionOfAccessibleOffset(int offset) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -129,26 +136,14 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // One step of the undo history: at position, removed was replaced by
-    // inserted.
-    struct Edit
-    {
-        qsizetype position;
-        QString removed;
-        QString inserted;
-        qsizetype caretBefore;
-        qsizetype anchorBefore;
-        bool typing; // a run of typed characters, which the next one joins
-    };
-    enum class EditKind { Typing, Other };
     enum class Selecting { No, Yes };
 
     // Replaces [start, end) with inserted as the user's edit; the caret
     // goes after it.
-    void replace(qsizetype start, qsizetype end, const QString &inserted, EditKind kind);
+    void replace(qsizetype start, qsizetype end, const QString &inserted, text::TypingHistory::Kind kind);
     // Applies an edit's change to the text without recording it.
     void apply(qsizetype position, qsizetype removedLength, const QString &inserted);
-    void deleteSelection(EditKind kind);
+    void deleteSelection(text::TypingHistory::Kind kind);
     void moveCaret(qsizetype position, Selecting selecting);
     bool handleMove(QKeyEvent *event);
     bool handleEdit(QKeyEvent *event);
@@ -184,9 +179,8 @@ private:
     QString m_preedit;
     qsizetype m_preeditCursor = 0;
 
-    std::vector<Edit> m_history;
-    std::size_t m_done = 0;    // steps of m_history applied
-    bool m_joinTyping = false; // the next typed text joins the last step
+    text::CodePointIndex m_codePoints; // of m_text
+    text::TypingHistory m_history;
     QString m_placeholder;
 
     mutable std::unique_ptr<QTextLayout> m_shown;

@@ -9,6 +9,7 @@
 #include "WrappedTitle.h"
 
 #include "look/ShownText.h"
+#include "text/CharacterMotion.h"
 
 #include <QAccessibleWidget>
 
@@ -300,13 +301,14 @@ public:
         field()->insert(text);
     }
 
-    // QAccessibleTextInterface
+    // QAccessibleTextInterface: offsets are code points, as assistive
+    // technology counts characters.
     void selection(int index, int *start, int *end) const override
     {
         *start = *end = 0;
         if (index == 0 && field()->hasSelectedText()) {
-            *start = int(field()->selectionStart());
-            *end = int(field()->selectionStart() + field()->selectionLength());
+            *start = offsetOf(field()->selectionStart());
+            *end = offsetOf(field()->selectionStart() + field()->selectionLength());
         }
     }
     int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
@@ -318,30 +320,32 @@ public:
     }
     void setSelection(int index, int start, int end) override
     {
-        if (index == 0)
-            field()->setSelection(start, end - start);
+        if (index != 0)
+            return;
+        const qsizetype from = positionOf(start);
+        field()->setSelection(from, positionOf(end) - from);
     }
-    int cursorPosition() const override { return int(field()->cursorPosition()); }
-    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    int cursorPosition() const override { return offsetOf(field()->cursorPosition()); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(positionOf(position)); }
     QString text(int start, int end) const override
     {
-        const QString &whole = field()->text();
-        start = std::clamp(start, 0, int(whole.size()));
-        end = std::clamp(end, start, int(whole.size()));
-        return whole.mid(start, end - start);
+        const qsizetype from = positionOf(start);
+        // An end of -1 stands for the end of the text.
+        const qsizetype to = end < 0 ? field()->text().size() : positionOf(end);
+        return to > from ? field()->text().mid(from, to - from) : QString();
     }
     QRect characterRect(int offset) const override
     {
-        const QRect rect = field()->characterRect(offset);
+        const QRect rect = field()->characterRect(positionOf(offset));
         return rect.isEmpty() ? rect : QRect(field()->mapToGlobal(rect.topLeft()), rect.size());
     }
-    int characterCount() const override { return int(field()->text().size()); }
+    int characterCount() const override { return offsetOf(field()->text().size()); }
     int offsetAtPoint(const QPoint &point) const override
     {
         const QPoint local = field()->mapFromGlobal(point);
-        return field()->rect().contains(local) ? int(field()->positionAt(local)) : -1;
+        return field()->rect().contains(local) ? offsetOf(field()->positionAt(local)) : -1;
     }
-    void scrollToSubstring(int, int end) override { field()->setCursorPosition(end); }
+    void scrollToSubstring(int, int end) override { field()->setCursorPosition(positionOf(end)); }
     QString attributes(int offset, int *start, int *end) const override
     {
         *start = *end = offset;
@@ -371,12 +375,23 @@ public:
     void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
     void replaceText(int start, int end, const QString &text) override
     {
-        field()->setSelection(start, end - start);
+        const qsizetype count = field()->accessibleOffset(field()->text().size());
+        if (start < 0 || end < start || end > count)
+            return;
+        const qsizetype from = positionOf(start);
+        const qsizetype to = positionOf(end);
+        // An edit that would cut a character the reader sees as one (half an
+        // emoji, a flag, an emoji from its variation selector) is refused.
+        if (!text::keepsCharactersWhole(field()->text(), from, to))
+            return;
+        field()->setSelection(from, to - from);
         field()->insert(text);
     }
 
 private:
     LongValueField *field() const { return static_cast<LongValueField *>(widget()); }
+    int offsetOf(qsizetype position) const { return field()->accessibleOffset(position); }
+    qsizetype positionOf(int offset) const { return field()->positionOfAccessibleOffset(offset); }
 
     // Reads around offset within a stretch of the text reaching a few lines'
     // worth either side of it, the offsets it finds given in the whole text.
@@ -384,21 +399,23 @@ private:
     QString inStretch(int offset, int *start, int *end, Read read) const
     {
         const QString &whole = field()->text();
-        const int reach = int(velorin::look::shownTextLimit);
-        const int size = int(whole.size());
-        offset = std::clamp(offset, 0, size);
-        int from = std::max(0, offset - reach);
-        int to = std::min(size, offset + reach);
+        const qsizetype reach = velorin::look::shownTextLimit;
+        const qsizetype size = whole.size();
+        const qsizetype at = positionOf(offset);
+        qsizetype from = std::max<qsizetype>(0, at - reach);
+        qsizetype to = std::min(size, at + reach);
         if (from > 0 && whole[from].isLowSurrogate())
             --from;
         if (to < size && whole[to].isLowSurrogate())
             ++to;
+        // Qt's rules read the stretch in UTF-16 units; what they find is
+        // told in code points of the whole text.
         TextStretch stretch(whole.mid(from, to - from));
-        const QString found = read(stretch, offset - from, start, end);
+        const QString found = read(stretch, int(at - from), start, end);
         if (*start >= 0)
-            *start += from;
+            *start = offsetOf(from + *start);
         if (*end >= 0)
-            *end += from;
+            *end = offsetOf(from + *end);
         return found;
     }
 };

@@ -1,6 +1,6 @@
 #include "CodeTextViewFixture.h"
 
-#include "code/SelectionMimeData.h"
+#include "text/SelectionMimeData.h"
 
 class tst_CodePrimarySelection : public QObject
 {
@@ -168,7 +168,8 @@ void tst_CodePrimarySelection::theSelectionIsCopiedOnlyWhenRead()
     Window w(QStringLiteral("abc def\nghi"));
     w.view->setSelection(4, 4);
     test::playKeys(w.view, QStringLiteral("⇒⇒⇒⇒"));
-    const auto *offer = qobject_cast<const SelectionMimeData *>(QGuiApplication::clipboard()->mimeData());
+    const auto *offer =
+        qobject_cast<const velorin::text::SelectionMimeData *>(QGuiApplication::clipboard()->mimeData());
     QVERIFY(offer);
     QVERIFY(!offer->hasMadeText());
     if (!then.isEmpty())

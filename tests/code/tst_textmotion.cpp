@@ -5,48 +5,7 @@
 
 using namespace velorin::code;
 
-class tst_TextMotion : public QObject
-{
-    Q_OBJECT
-
-private Q_SLOTS:
-    void moves_data();
-    void moves();
-    void wordAround_data();
-    void wordAround();
-    void readingWordAt_data();
-    void readingWordAt();
-    void backspaceTakesWholeCharacters_data();
-    void backspaceTakesWholeCharacters();
-    void characterStartAt_data();
-    void characterStartAt();
-    void aLongLineIsReadNearThePosition();
-};
-
 namespace {
-
-enum class Motion { NextCharacter, PreviousCharacter, NextWordStart, PreviousWordStart };
-
-// Characters that are one to the reader but several UTF-16 units.
-const QString accented = QStringLiteral("e\u0301");                 // e and a combining acute accent
-const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");        // two regional indicators
-const QString coder = QStringLiteral("\U0001F469\u200D\U0001F4BB"); // woman, joiner, laptop
-const QString wave = QStringLiteral("\U0001F44B\U0001F3FD");        // a hand with a skin tone
-
-qsizetype apply(Motion motion, const TextStore &store, qsizetype position)
-{
-    switch (motion) {
-    case Motion::NextCharacter:
-        return nextCharacter(store, position);
-    case Motion::PreviousCharacter:
-        return previousCharacter(store, position);
-    case Motion::NextWordStart:
-        return nextWordStart(store, position);
-    case Motion::PreviousWordStart:
-        return previousWordStart(store, position);
-    }
-    return -1;
-}
 
 TextStore storeOf(const QString &text)
 {
@@ -55,183 +14,116 @@ TextStore storeOf(const QString &text)
     return store;
 }
 
+const QString accented = QStringLiteral("e\u0301"); // e and a combining acute accent
+
 } // namespace
 
-void tst_TextMotion::moves_data()
+// The caret's motion in the code tab's store: the text library's rules
+// within a line, and the line breaks between lines.
+class tst_TextMotion : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void movesOverLineBreaks_data();
+    void movesOverLineBreaks();
+    void wordsStayOnTheirLine_data();
+    void wordsStayOnTheirLine();
+    void editsAcrossLinesKeepCharactersWhole_data();
+    void editsAcrossLinesKeepCharactersWhole();
+};
+
+enum class Motion { NextCharacter, PreviousCharacter, Backspace, NextWordStart, PreviousWordStart };
+
+void tst_TextMotion::movesOverLineBreaks_data()
 {
     QTest::addColumn<Motion>("motion");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("expected");
-
-    const QString emoji = QStringLiteral("a\U0001F600b");
-    QTest::newRow("next character over a surrogate pair") << Motion::NextCharacter << emoji << 1 << 3;
-    QTest::newRow("previous character over a surrogate pair") << Motion::PreviousCharacter << emoji << 3 << 1;
-    QTest::newRow("next character at the end") << Motion::NextCharacter << "ab" << 2 << 2;
-    QTest::newRow("previous character at the start") << Motion::PreviousCharacter << "ab" << 0 << 0;
-    QTest::newRow("next word: the spaces after it too") << Motion::NextWordStart << "ab  cd" << 1 << 4;
-    QTest::newRow("next word: punctuation is a word of its own") << Motion::NextWordStart << "ab.cd" << 0 << 2;
-    QTest::newRow("next word: a run of punctuation") << Motion::NextWordStart << "a {} b" << 2 << 5;
-    QTest::newRow("next word from spaces") << Motion::NextWordStart << "a   b" << 1 << 4;
-    QTest::newRow("next word at a line's end") << Motion::NextWordStart << "ab\ncd" << 2 << 3;
-    QTest::newRow("next word at the end") << Motion::NextWordStart << "ab" << 2 << 2;
-    QTest::newRow("previous word: over spaces") << Motion::PreviousWordStart << "ab  cd" << 4 << 0;
-    QTest::newRow("previous word: within a word") << Motion::PreviousWordStart << "abc" << 2 << 0;
-    QTest::newRow("previous word: a run of punctuation") << Motion::PreviousWordStart << "a {} b" << 5 << 2;
-    QTest::newRow("previous word at a line's start") << Motion::PreviousWordStart << "ab\ncd" << 3 << 2;
-    QTest::newRow("previous word: a hyphen is part of an identifier")
-        << Motion::PreviousWordStart << "max-width" << 9 << 0;
-
-    QTest::newRow("next character over an accent") << Motion::NextCharacter << "a" + accented + "b" << 1 << 3;
-    QTest::newRow("previous character over an accent") << Motion::PreviousCharacter << "a" + accented + "b" << 3 << 1;
-    QTest::newRow("next character over a flag") << Motion::NextCharacter << "a" + flag + "b" << 1 << 5;
-    QTest::newRow("previous character over a flag") << Motion::PreviousCharacter << "a" + flag + "b" << 5 << 1;
-    QTest::newRow("two flags are two characters") << Motion::NextCharacter << flag + flag << 0 << 4;
-    QTest::newRow("the second of two flags") << Motion::PreviousCharacter << flag + flag << 8 << 4;
-    QTest::newRow("next character over joined emoji") << Motion::NextCharacter << "a" + coder + "b" << 1 << 6;
-    QTest::newRow("previous character over joined emoji") << Motion::PreviousCharacter << "a" + coder + "b" << 6 << 1;
-    QTest::newRow("next character over a skin tone") << Motion::NextCharacter << wave + "b" << 0 << 4;
     QTest::newRow("a line break is a character") << Motion::NextCharacter << accented + "\nb" << 2 << 3;
-    QTest::newRow("next character from inside one") << Motion::NextCharacter << "a" + flag << 3 << 5;
-
-    QTest::newRow("next word: an identifier with hyphens") << Motion::NextWordStart << "space-between x" << 0 << 14;
-    QTest::newRow("next word: a custom property") << Motion::NextWordStart << "--main-color: red" << 0 << 12;
-    QTest::newRow("next word: a number with its unit") << Motion::NextWordStart << "-1.5em auto" << 0 << 7;
-    QTest::newRow("next word: a percentage") << Motion::NextWordStart << "100%;" << 0 << 4;
-    QTest::newRow("next word: a lone hyphen is punctuation") << Motion::NextWordStart << "a - b" << 2 << 4;
-    QTest::newRow("next word: an escape in an identifier") << Motion::NextWordStart << "sm\\:flex {" << 0 << 9;
-    QTest::newRow("next word: a vendor prefix") << Motion::NextWordStart << "-webkit-box;" << 0 << 11;
-    QTest::newRow("next word: an identifier with an accent")
-        << Motion::NextWordStart << "caf" + accented + "-x y" << 0 << 8;
-    QTest::newRow("next word: emoji in an identifier") << Motion::NextWordStart << "a" + coder + "b c" << 0 << 8;
-    QTest::newRow("previous word: a number with its unit") << Motion::PreviousWordStart << "x: 12px;" << 7 << 3;
-    QTest::newRow("previous word: the run before a word") << Motion::PreviousWordStart << "a:hover" << 2 << 1;
+    QTest::newRow("back over a line break") << Motion::PreviousCharacter << "a" + accented + "\nb" << 4 << 3;
+    QTest::newRow("backspace takes a line break") << Motion::Backspace << "a\nb" << 2 << 1;
+    QTest::newRow("a character on the next line") << Motion::NextCharacter << "a\n" + accented << 2 << 4;
+    QTest::newRow("next word at a line's end") << Motion::NextWordStart << "ab\ncd" << 2 << 3;
+    QTest::newRow("next word at the last line's end") << Motion::NextWordStart << "ab\ncd" << 5 << 5;
+    QTest::newRow("next word stops at a line's end") << Motion::NextWordStart << "ab cd\nef" << 3 << 5;
+    QTest::newRow("previous word at a line's start") << Motion::PreviousWordStart << "ab\ncd" << 3 << 2;
+    QTest::newRow("previous word within the second line") << Motion::PreviousWordStart << "ab\ncd ef" << 7 << 6;
 }
 
-void tst_TextMotion::moves()
+void tst_TextMotion::movesOverLineBreaks()
 {
     QFETCH(Motion, motion);
     QFETCH(QString, text);
     QFETCH(int, position);
-    QFETCH(int, expected);
     const TextStore store = storeOf(text);
-    QCOMPARE(apply(motion, store, position), expected);
+    qsizetype moved = -1;
+    switch (motion) {
+    case Motion::NextCharacter:
+        moved = nextCharacter(store, position);
+        break;
+    case Motion::PreviousCharacter:
+        moved = previousCharacter(store, position);
+        break;
+    case Motion::Backspace:
+        moved = backspaceStart(store, position);
+        break;
+    case Motion::NextWordStart:
+        moved = nextWordStart(store, position);
+        break;
+    case Motion::PreviousWordStart:
+        moved = previousWordStart(store, position);
+        break;
+    }
+    QTEST(int(moved), "expected");
 }
 
-void tst_TextMotion::wordAround_data()
+void tst_TextMotion::wordsStayOnTheirLine_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("reading"); // readingWordAt, else wordAround
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("end");
-    QTest::newRow("inside a word") << "abc def" << 5 << 4 << 7;
-    QTest::newRow("at a word's end") << "abc def" << 3 << 0 << 3;
-    QTest::newRow("at the line's end") << "abc def" << 7 << 4 << 7;
-    QTest::newRow("on punctuation") << "a{}b" << 2 << 1 << 3;
-    QTest::newRow("on an empty line") << "a\n\nb" << 2 << 2 << 2;
-    QTest::newRow("does not cross a line break") << "ab\ncd" << 3 << 3 << 5;
-    QTest::newRow("an identifier with hyphens") << "justify: space-between;" << 12 << 9 << 22;
-    QTest::newRow("a custom property") << "  --main-color: red" << 5 << 2 << 14;
-    QTest::newRow("a custom property's reference") << "var(--a-b)" << 7 << 4 << 9;
-    QTest::newRow("a number with its unit") << "margin: -12.5px" << 12 << 8 << 15;
-    QTest::newRow("a hash's name") << "color: #ff00aa;" << 10 << 8 << 14;
-    QTest::newRow("a run of punctuation") << "a { }" << 2 << 2 << 3;
-    QTest::newRow("whole flags") << "(" + flag + flag + ")" << 3 << 1 << 9;
+    QTest::newRow("on an empty line") << "a\n\nb" << 2 << false << 2 << 2;
+    QTest::newRow("does not cross a line break") << "ab\ncd" << 3 << false << 3 << 5;
+    QTest::newRow("at a line's end, the word before") << "ab\ncd" << 2 << false << 0 << 2;
+    QTest::newRow("a line break read alone") << "ab\ncd" << 2 << true << 2 << 3;
+    QTest::newRow("a word read on the second line") << "ab\ncd ef" << 7 << true << 6 << 8;
 }
 
-void tst_TextMotion::wordAround()
+void tst_TextMotion::wordsStayOnTheirLine()
 {
     QFETCH(QString, text);
     QFETCH(int, position);
+    QFETCH(bool, reading);
     QFETCH(int, start);
     QFETCH(int, end);
     const TextStore store = storeOf(text);
-    QCOMPARE(velorin::code::wordAround(store, position), std::make_pair(qsizetype(start), qsizetype(end)));
+    const auto found = reading ? readingWordAt(store, position) : wordAround(store, position);
+    QCOMPARE(found, std::make_pair(qsizetype(start), qsizetype(end)));
 }
 
-void tst_TextMotion::readingWordAt_data()
+void tst_TextMotion::editsAcrossLinesKeepCharactersWhole_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("position");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("end");
-    QTest::newRow("an identifier") << "justify: space-between;" << 12 << 9 << 22;
-    QTest::newRow("what stands between words, together") << "color: red;" << 5 << 5 << 7;
-    QTest::newRow("a line break alone") << "ab\ncd" << 2 << 2 << 3;
-    QTest::newRow("the run at the line's end") << "a: b;" << 4 << 4 << 5;
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("from a line's middle to the next") << "ab\ncd" << 1 << 4 << true;
+    QTest::newRow("an accent to the next line") << "a" + accented + "\nb" << 2 << 4 << true;
+    QTest::newRow("from inside a flag to the next line")
+        << "x" + QStringLiteral("\U0001F1EB\U0001F1F7") + "\nb" << 2 << 6 << false;
+    QTest::newRow("into the next line's character") << "a\n" + accented << 0 << 3 << false;
 }
 
-void tst_TextMotion::readingWordAt()
+void tst_TextMotion::editsAcrossLinesKeepCharactersWhole()
 {
     QFETCH(QString, text);
-    QFETCH(int, position);
     QFETCH(int, start);
     QFETCH(int, end);
-    const TextStore store = storeOf(text);
-    QCOMPARE(velorin::code::readingWordAt(store, position), std::make_pair(qsizetype(start), qsizetype(end)));
-}
-
-void tst_TextMotion::backspaceTakesWholeCharacters_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("position");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("a letter") << "ab" << 2 << 1;
-    QTest::newRow("an accent alone") << "a" + accented << 3 << 2;
-    QTest::newRow("the last of two accents") << QStringLiteral("ae\u0301\u0323") << 4 << 3;
-    QTest::newRow("a flag whole") << "a" + flag << 5 << 1;
-    QTest::newRow("joined emoji whole") << "a" + coder << 6 << 1;
-    QTest::newRow("a skin tone with its hand") << "a" + wave << 5 << 1;
-    QTest::newRow("a keycap whole") << QStringLiteral("a1\uFE0F\u20E3") << 4 << 1;
-    QTest::newRow("an emoji with its variation selector") << QStringLiteral("a\u2764\uFE0F") << 3 << 1;
-    QTest::newRow("a line break") << "a\nb" << 2 << 1;
-    QTest::newRow("a surrogate pair") << QStringLiteral("a\U0001F600") << 3 << 1;
-}
-
-void tst_TextMotion::backspaceTakesWholeCharacters()
-{
-    QFETCH(QString, text);
-    QFETCH(int, position);
-    QFETCH(int, expected);
-    QCOMPARE(backspaceStart(storeOf(text), position), expected);
-}
-
-void tst_TextMotion::characterStartAt_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("position");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("between characters") << "abc" << 1 << 1;
-    QTest::newRow("between a letter and its accent") << "a" + accented << 2 << 1;
-    QTest::newRow("in a flag") << "a" + flag << 3 << 1;
-    QTest::newRow("after the joiner of joined emoji") << "a" + coder << 4 << 1;
-    QTest::newRow("at the line's end") << "a" + flag << 5 << 5;
-}
-
-void tst_TextMotion::characterStartAt()
-{
-    QFETCH(QString, text);
-    QFETCH(int, position);
-    QFETCH(int, expected);
-    QCOMPARE(velorin::code::characterStartAt(storeOf(text), position), expected);
-}
-
-void tst_TextMotion::aLongLineIsReadNearThePosition()
-{
-    // A minified sheet: a line far longer than the reach, with flags and
-    // identifiers far into it; each is found whole.
-    QString line;
-    while (line.size() < 100'000)
-        line += QStringLiteral(".a-b{c:1px}") + flag + accented;
-    const TextStore store = storeOf(line);
-    const qsizetype flagAt = line.indexOf(flag, 60'000);
-    QCOMPARE(nextCharacter(store, flagAt), flagAt + 4);
-    QCOMPARE(previousCharacter(store, flagAt + 4), flagAt);
-    QCOMPARE(nextCharacter(store, flagAt + 4), flagAt + 6);
-    QCOMPARE(backspaceStart(store, flagAt + 6), flagAt + 5);
-    const qsizetype word = line.indexOf(QStringLiteral("a-b"), 70'000);
-    QCOMPARE(velorin::code::wordAround(store, word + 1), std::make_pair(word, word + 3));
-    QCOMPARE(previousWordStart(store, word + 3), word);
+    QTEST(keepsCharactersWhole(storeOf(text), start, end), "whole");
 }
 
 QTEST_GUILESS_MAIN(tst_TextMotion)

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void mousePlacesTheCaretAndSelects();
     void keysForTheRow();
     void accessibleTextIsReadAroundTheOffset();
+    void accessibleTextCountsCodePoints();
 };
 
 void tst_LongValueField::caretMoves_data()
@@ -430,6 +431,50 @@ void tst_LongValueField::accessibleTextIsReadAroundTheOffset()
     const QRect caretCharacter = reader->characterRect(1000003);
     QVERIFY(!caretCharacter.isEmpty());
     QCOMPARE(reader->offsetAtPoint(QPoint(caretCharacter.left() + 1, caretCharacter.center().y())), 1000003);
+}
+
+// Assistive technology counts characters in code points, as it does in the
+// code tab, and edits through it never cut a character in two.
+void tst_LongValueField::accessibleTextCountsCodePoints()
+{
+    const QString grinning = QStringLiteral("\U0001F600");
+    ShownField shown(grinning + grinning + u"x"_qs);
+    QVERIFY(shown.show());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(shown.field);
+    QVERIFY(accessible);
+    QAccessibleTextInterface *reader = accessible->textInterface();
+    QAccessibleEditableTextInterface *editor = accessible->editableTextInterface();
+    QVERIFY(reader && editor);
+    QCOMPARE(reader->characterCount(), 3);
+    QCOMPARE(reader->cursorPosition(), 3);
+    QCOMPARE(reader->text(1, 2), grinning);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(reader->textAtOffset(1, QAccessible::CharBoundary, &start, &end), grinning);
+    QCOMPARE(start, 1);
+    QCOMPARE(end, 2);
+
+    reader->setSelection(0, 1, 3);
+    QCOMPARE(shown.field->selectedText(), grinning + u"x"_qs);
+    reader->selection(0, &start, &end);
+    QCOMPARE(start, 1);
+    QCOMPARE(end, 3);
+    reader->setCursorPosition(2);
+    QCOMPARE(shown.field->cursorPosition(), qsizetype(4));
+
+    editor->deleteText(0, 1);
+    QCOMPARE(shown.field->text(), grinning + u"x"_qs);
+    editor->insertText(1, grinning);
+    QCOMPARE(shown.field->text(), grinning + grinning + u"x"_qs);
+    QCOMPARE(reader->characterCount(), 3);
+
+    // A variation selector stays with its emoji, as Backspace keeps it.
+    const QString heart = QStringLiteral("\u2764\uFE0F");
+    shown.field->setText(heart + u"x"_qs);
+    editor->deleteText(1, 2);
+    QCOMPARE(shown.field->text(), heart + u"x"_qs);
+    editor->deleteText(0, 2);
+    QCOMPARE(shown.field->text(), u"x"_qs);
 }
 
 QTEST_MAIN(tst_LongValueField)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TextStore.h"
-#include "TypingHistory.h"
+#include "text/TypingHistory.h"
 
 #include <QString>
 #include <QStringView>
@@ -9,6 +9,11 @@
 #include <vector>
 
 namespace velorin::code {
+
+// Typing in the code tab is undone as in every text editor of the
+// application.
+using text::TypingHistory;
+using text::TypingStep;
 
 // The code tab's text apart from any view of it: its characters
 // (TextStore, which keeps pointing into the text it was filled from rather

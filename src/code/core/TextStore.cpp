@@ -108,9 +108,7 @@ qsizetype TextStore::codePointsBefore(qsizetype position) const
     // Every second half before the position is no code point of its own; so
     // is one at the position, so that a position inside a pair counts as the
     // pair's start.
-    const auto offset = quint32(position - chunk.firstPosition);
-    const auto after = std::upper_bound(chunk.pairs.cbegin(), chunk.pairs.cend(), offset);
-    return position - chunk.pairsBefore - (after - chunk.pairs.cbegin());
+    return chunk.firstPosition - chunk.pairsBefore + chunk.pairs.codePointsBefore(position - chunk.firstPosition);
 }
 
 qsizetype TextStore::positionOfCodePoint(qsizetype codePoint) const
@@ -123,20 +121,7 @@ qsizetype TextStore::positionOfCodePoint(qsizetype codePoint) const
         std::upper_bound(m_chunks.cbegin(), m_chunks.cend(), codePoint,
                          [](qsizetype c, const Chunk &chunk) { return c < chunk.firstPosition - chunk.pairsBefore; });
     const Chunk &chunk = *(after == m_chunks.cbegin() ? after : after - 1);
-    const qsizetype local = codePoint - (chunk.firstPosition - chunk.pairsBefore);
-    // The pair whose second half is at pairs[i] begins at code point
-    // pairs[i] - 1 - i of the chunk: the position is local plus the pairs
-    // that begin before it.
-    qsizetype low = 0;
-    qsizetype high = chunk.pairs.size();
-    while (low < high) {
-        const qsizetype middle = (low + high) / 2;
-        if (qsizetype(chunk.pairs[middle]) - 1 - middle < local)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return chunk.firstPosition + local + low;
+    return chunk.firstPosition + chunk.pairs.positionOfCodePoint(codePoint - (chunk.firstPosition - chunk.pairsBefore));
 }
 
 bool TextStore::splitsPair(qsizetype position) const
@@ -277,14 +262,7 @@ void TextStore::indexBreaks(Chunk &chunk)
         chunk.breaks.append(quint32(at + 1));
     chunk.breaks.squeeze();
 
-    chunk.pairs.clear();
-    const auto *units = reinterpret_cast<const char16_t *>(text.data());
-    const qsizetype size = text.size();
-    for (qsizetype at = 1; at < size; ++at) {
-        if ((units[at] & 0xFC00) == 0xDC00 && (units[at - 1] & 0xFC00) == 0xD800)
-            chunk.pairs.append(quint32(at));
-    }
-    chunk.pairs.squeeze();
+    chunk.pairs = text::CodePointIndex(text);
 }
 
 void TextStore::makeOwn(Chunk &chunk)
@@ -332,7 +310,7 @@ void TextStore::renumberFrom(qsizetype index)
         const Chunk &before = m_chunks[size_t(index) - 1];
         position = before.firstPosition + before.size;
         line = before.firstLine + before.breaks.size();
-        pairs = before.pairsBefore + before.pairs.size();
+        pairs = before.pairsBefore + before.pairs.pairCount();
     } else {
         index = 0;
     }
@@ -342,7 +320,7 @@ void TextStore::renumberFrom(qsizetype index)
         chunk->pairsBefore = pairs;
         position += chunk->size;
         line += chunk->breaks.size();
-        pairs += chunk->pairs.size();
+        pairs += chunk->pairs.pairCount();
     }
     m_length = position;
     m_lineCount = line + 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/CodePointIndex.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -92,11 +94,11 @@ public:
 private:
     struct Chunk
     {
-        QString owner;         // holds the characters (shared or own)
-        qsizetype offset = 0;  // where this chunk's characters start in owner
-        qsizetype size = 0;    // characters
-        QList<quint32> breaks; // offsets (in the chunk) after each "\n"
-        QList<quint32> pairs;  // offsets (in the chunk) of each surrogate pair's second half
+        QString owner;              // holds the characters (shared or own)
+        qsizetype offset = 0;       // where this chunk's characters start in owner
+        qsizetype size = 0;         // characters
+        QList<quint32> breaks;      // offsets (in the chunk) after each "\n"
+        text::CodePointIndex pairs; // the chunk's surrogate pairs
         qsizetype firstPosition = 0;
         qsizetype firstLine = 0;
         qsizetype pairsBefore = 0; // surrogate pairs in the chunks before this one

@@ -1,6 +1,6 @@
 #include "TypingHistory.h"
 
-namespace velorin::code {
+namespace velorin::text {
 
 namespace {
 
@@ -82,4 +82,4 @@ void TypingHistory::clear()
     m_runOpen = false;
 }
 
-} // namespace velorin::code
+} // namespace velorin::text

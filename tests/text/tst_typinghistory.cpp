@@ -1,8 +1,8 @@
-#include "code/TypingHistory.h"
+#include "text/TypingHistory.h"
 
 #include <QTest>
 
-using namespace velorin::code;
+using namespace velorin::text;
 
 class tst_TypingHistory : public QObject
 {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace velorin::code {
+namespace velorin::text {
 
 // One change of a text view's characters and where its caret and anchor
 // were before and after it. Offsets are UTF-16 units.
@@ -68,4 +68,4 @@ private:
     bool m_runOpen = false;
 };
 
-} // namespace velorin::code
+} // namespace velorin::text

@@ -1,8 +1,6 @@
 #include "SelectionMimeData.h"
 
-#include "TextStore.h"
-
-namespace velorin::code {
+namespace velorin::text {
 
 namespace {
 
@@ -14,17 +12,22 @@ const QString &plainText()
 
 } // namespace
 
-SelectionMimeData::SelectionMimeData(const TextStore *store, qsizetype start, qsizetype count)
-    : m_store(store)
+SelectionMimeData::SelectionMimeData(Reader reader, qsizetype start, qsizetype count)
+    : m_reader(std::move(reader))
     , m_start(start)
     , m_count(count)
+{
+}
+
+SelectionMimeData::SelectionMimeData(const QString &text, qsizetype start, qsizetype count)
+    : SelectionMimeData([text](qsizetype from, qsizetype length) { return text.mid(from, length); }, start, count)
 {
 }
 
 void SelectionMimeData::keep()
 {
     text();
-    m_store = nullptr;
+    m_reader = nullptr;
 }
 
 bool SelectionMimeData::hasFormat(const QString &mimeType) const
@@ -48,8 +51,8 @@ QVariant SelectionMimeData::retrieveData(const QString &mimeType, QMetaType type
 const QString &SelectionMimeData::text() const
 {
     if (!m_text)
-        m_text = m_store ? m_store->text(m_start, m_count) : QString();
+        m_text = m_reader ? m_reader(m_start, m_count) : QString();
     return *m_text;
 }
 
-} // namespace velorin::code
+} // namespace velorin::text
