@@ -13,8 +13,6 @@ private Q_SLOTS:
     void savingOnAFullDisk();
     void savingAsksBeforeOverwritingAnotherProgramsChange_data();
     void savingAsksBeforeOverwritingAnotherProgramsChange();
-    void savingALargeFileAsksOnTheMainThread_data();
-    void savingALargeFileAsksOnTheMainThread();
     void savingALargeFileAsksAboutAWriteMadeWhileItRuns_data();
     void savingALargeFileAsksAboutAWriteMadeWhileItRuns();
     void failedAutoSaveIsShownOnce_data();
@@ -160,54 +158,87 @@ void tst_WorkspaceSaving::savingOnAFullDisk()
 
 void tst_WorkspaceSaving::savingAsksBeforeOverwritingAnotherProgramsChange_data()
 {
-    QTest::addColumn<bool>("saveAll");
+    QTest::addColumn<bool>("large");
+    QTest::addColumn<SaveCommand>("command");
+    QTest::addColumn<bool>("changedOnDisk");
     QTest::addColumn<std::optional<QString>>("answer");
     QTest::addColumn<bool>("written");
 
-    QTest::newRow("Save, Overwrite") << false << std::optional<QString>(QStringLiteral("Overwrite")) << true;
-    QTest::newRow("Save, Cancel") << false << std::optional<QString>(QStringLiteral("Cancel")) << false;
-    QTest::newRow("Save, dismissed") << false << std::optional<QString>() << false;
-    QTest::newRow("Save All, Overwrite") << true << std::optional<QString>(QStringLiteral("Overwrite")) << true;
-    QTest::newRow("Save All, Cancel") << true << std::optional<QString>(QStringLiteral("Cancel")) << false;
+    const std::optional<QString> overwrite(QStringLiteral("Overwrite"));
+    const std::optional<QString> cancel(QStringLiteral("Cancel"));
+    const std::optional<QString> dismissed;
+    QTest::newRow("Save, Overwrite") << false << SaveCommand::Save << true << overwrite << true;
+    QTest::newRow("Save, Cancel") << false << SaveCommand::Save << true << cancel << false;
+    QTest::newRow("Save, dismissed") << false << SaveCommand::Save << true << dismissed << false;
+    QTest::newRow("Save All, Overwrite") << false << SaveCommand::SaveAll << true << overwrite << true;
+    QTest::newRow("Save All, Cancel") << false << SaveCommand::SaveAll << true << cancel << false;
+    // A large file is read to tell another program's change and written on
+    // other threads; the question, the outcome and the flag come on the main
+    // thread.
+    QTest::newRow("large, unchanged on disk") << true << SaveCommand::Save << false << dismissed << true;
+    QTest::newRow("large, Overwrite") << true << SaveCommand::Save << true << overwrite << true;
+    QTest::newRow("large, Cancel") << true << SaveCommand::Save << true << cancel << false;
 }
 
+// Another program wrote the file after it was read: the save asks before
+// replacing that, and the disk holds what the answer chose.
 void tst_WorkspaceSaving::savingAsksBeforeOverwritingAnotherProgramsChange()
 {
-    QFETCH(bool, saveAll);
+    QFETCH(bool, large);
+    QFETCH(SaveCommand, command);
+    QFETCH(bool, changedOnDisk);
     QFETCH(std::optional<QString>, answer);
     QFETCH(bool, written);
 
     const QString root = path(QStringLiteral("site"));
+    QVERIFY(QDir().mkpath(root));
+    const QString aPath = QDir(root).filePath(QStringLiteral("a.css"));
     writeStylesheets(root, {QStringLiteral("a.css"), QStringLiteral("b.css")});
+    if (large) {
+        QString text;
+        for (int i = 0; i < 60000; ++i)
+            text += QStringLiteral(".r%1 {\n    color: red;\n}\n\n").arg(i);
+        QVERIFY(writeFile(aPath, text.toUtf8()));
+    }
     Workspace workspace;
     workspace.openFolder(QUrl::fromLocalFile(root));
     QVERIFY(velorin::test::waitForScans(workspace));
     const CSSFilePtr a = fileAt(workspace, root, QStringLiteral("a.css"));
     const CSSFilePtr b = fileAt(workspace, root, QStringLiteral("b.css"));
+    QCOMPARE(a->savesInBackground(), large);
     for (const CSSFilePtr &file : {a, b})
         editFirstValue(*file, QStringLiteral("blue"));
     QTRY_VERIFY(a->hasUnsavedChanges() && b->hasUnsavedChanges());
     // Another program writes a.css; the save comes before the reload.
     const QByteArray other = "a{color:tan}";
-    QVERIFY(writeFile(QDir(root).filePath(QStringLiteral("a.css")), other));
+    if (changedOnDisk)
+        QVERIFY(writeFile(aPath, other));
     ScriptedAlerts alerts;
     alerts.alertAnswers = {answer};
 
     QList<FileSaveFailure> failures;
-    if (saveAll) {
+    if (command == SaveCommand::SaveAll) {
         failures = workspace.saveAllFiles();
-    } else if (std::optional<FileSaveFailure> failure = workspace.saveCurrentFile()) {
-        failures.append(*failure);
+    } else if (large) {
+        std::optional<std::optional<FileSaveFailure>> outcome;
+        FileSaving::save(a, nullptr, [&outcome](const std::optional<FileSaveFailure> &failure) { outcome = failure; });
+        QTRY_VERIFY(outcome.has_value());
+        if (*outcome)
+            failures.append(**outcome);
+    } else {
+        workspace.setSelectedFile(a);
+        if (std::optional<FileSaveFailure> failure = workspace.saveCurrentFile())
+            failures.append(*failure);
     }
 
-    QCOMPARE(alerts.alertRequests.size(), 1);
-    const AlertRequest &question = alerts.alertRequests.first();
-    QCOMPARE(question.style, AlertRequest::Style::Warning);
-    QCOMPARE(question.message, QStringLiteral("\u201ca.css\u201d was changed by another application."));
-    QVERIFY(question.informativeText.contains(QStringLiteral("replaced")));
-    QCOMPARE(ScriptedAlerts::buttonTitles(question), (QStringList{"Overwrite", "Cancel"}));
-
-    const QString aPath = QDir(root).filePath(QStringLiteral("a.css"));
+    QCOMPARE(alerts.alertRequests.size(), changedOnDisk ? 1 : 0);
+    if (changedOnDisk) {
+        const AlertRequest &question = alerts.alertRequests.first();
+        QCOMPARE(question.style, AlertRequest::Style::Warning);
+        QCOMPARE(question.message, QStringLiteral("\u201ca.css\u201d was changed by another application."));
+        QVERIFY(question.informativeText.contains(QStringLiteral("replaced")));
+        QCOMPARE(ScriptedAlerts::buttonTitles(question), (QStringList{"Overwrite", "Cancel"}));
+    }
     if (written) {
         QVERIFY(failures.isEmpty());
         QCOMPARE(readFile(aPath), a->generateCSS().toUtf8());
@@ -221,64 +252,8 @@ void tst_WorkspaceSaving::savingAsksBeforeOverwritingAnotherProgramsChange()
         QVERIFY(a->hasUnsavedChanges());
     }
     // The file nobody else touched is saved without a question.
-    if (saveAll)
+    if (command == SaveCommand::SaveAll)
         QCOMPARE(readFile(QDir(root).filePath(QStringLiteral("b.css"))), b->generateCSS().toUtf8());
-}
-
-void tst_WorkspaceSaving::savingALargeFileAsksOnTheMainThread_data()
-{
-    QTest::addColumn<bool>("changedOnDisk");
-    QTest::addColumn<std::optional<QString>>("answer");
-    QTest::addColumn<bool>("written");
-
-    QTest::newRow("unchanged on disk") << false << std::optional<QString>() << true;
-    QTest::newRow("changed, Overwrite") << true << std::optional<QString>(QStringLiteral("Overwrite")) << true;
-    QTest::newRow("changed, Cancel") << true << std::optional<QString>(QStringLiteral("Cancel")) << false;
-}
-
-// A large file is read to tell another program's change and written on other
-// threads; the question, the outcome and the flag come on the main thread.
-void tst_WorkspaceSaving::savingALargeFileAsksOnTheMainThread()
-{
-    QFETCH(bool, changedOnDisk);
-    QFETCH(std::optional<QString>, answer);
-    QFETCH(bool, written);
-
-    const QString root = path(QStringLiteral("site"));
-    QVERIFY(QDir().mkpath(root));
-    const QString target = QDir(root).filePath(QStringLiteral("large.css"));
-    QString text;
-    for (int i = 0; i < 60000; ++i)
-        text += QStringLiteral(".r%1 {\n    color: red;\n}\n\n").arg(i);
-    QVERIFY(writeFile(target, text.toUtf8()));
-    Workspace workspace;
-    workspace.openFolder(QUrl::fromLocalFile(root));
-    QVERIFY(velorin::test::waitForScans(workspace));
-    const CSSFilePtr file = fileAt(workspace, root, QStringLiteral("large.css"));
-    QVERIFY(file->savesInBackground());
-    editFirstValue(*file, QStringLiteral("blue"));
-    QTRY_VERIFY(file->hasUnsavedChanges());
-    const QByteArray other = "a{color:tan}";
-    if (changedOnDisk)
-        QVERIFY(writeFile(target, other));
-    ScriptedAlerts alerts;
-    alerts.alertAnswers = {answer};
-
-    std::optional<std::optional<FileSaveFailure>> outcome;
-    FileSaving::save(file, nullptr, [&outcome](const std::optional<FileSaveFailure> &failure) { outcome = failure; });
-    QTRY_VERIFY(outcome.has_value());
-    QCOMPARE(alerts.alertRequests.size(), changedOnDisk ? 1 : 0);
-    if (written) {
-        QCOMPARE(*outcome, std::nullopt);
-        QCOMPARE(readFile(target), file->generateCSS().toUtf8());
-        QTRY_VERIFY(!file->hasUnsavedChanges());
-    } else {
-        QVERIFY(outcome->has_value());
-        QCOMPARE((*outcome)->reason, FileSaveFailure::Reason::KeptOtherVersion);
-        QCOMPARE(readFile(target), other);
-        QVERIFY(letOneTurnPass());
-        QVERIFY(file->hasUnsavedChanges());
-    }
 }
 
 void tst_WorkspaceSaving::savingALargeFileAsksAboutAWriteMadeWhileItRuns_data()
