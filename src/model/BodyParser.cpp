@@ -2,6 +2,7 @@
 
 #include "AsciiUnits.h"
 #include "CSSTextSafety.h"
+#include "NestedHeaders.h"
 #include "SelectorWhitespace.h"
 
 #include <algorithm>
@@ -373,6 +374,22 @@ void BodyParser::openFrame(const CSSToken &brace)
         keepRule(start);
         return;
     }
+    std::optional<QString> writtenForm;
+    if (!atRule && nestedForm.isNull()) {
+        // A selector the writer cannot write inside the parent's block
+        // (".dark &", a part that does not stand for the parent) would be
+        // written flat, with the whole resolved selector, and so would every
+        // rule nested in it: each level would repeat the selectors around
+        // it, and a save could write a multiple of the text read. The rule
+        // and everything in it stay in the body as written, as one too deep
+        // does.
+        writtenForm = CSSNesting::exactNestedForm(*selector, parentSelector);
+        if (!writtenForm || !CSSWriter::detail::bodySafe(*writtenForm)) {
+            keepRule(start);
+            return;
+        }
+        nestedForm = *writtenForm;
+    }
 
     CSSRulesetPtr ruleset = makeRule(*selector, QList<CSSProperty>());
     QStringList leading = textsOf(parent.pending);
@@ -381,7 +398,9 @@ void BodyParser::openFrame(const CSSToken &brace)
     ruleset->setLeadingComments(std::move(leading));
     if (!parentSelector.isEmpty())
         ruleset->setNestedParent(parentSelector);
-    if (nestedForm.size() == selectorText.size())
+    if (writtenForm)
+        ruleset->setReadNestedForm(*writtenForm);
+    else if (nestedForm.size() == selectorText.size())
         ruleset->setReadNestedForm(std::move(selectorText));
     else if (!nestedForm.isNull())
         ruleset->setReadNestedForm(nestedForm.toString());
