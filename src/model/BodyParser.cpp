@@ -398,11 +398,9 @@ void BodyParser::openFrame(const CSSToken &brace)
     ruleset->setLeadingComments(std::move(leading));
     if (!parentSelector.isEmpty())
         ruleset->setNestedParent(parentSelector);
-    if (writtenForm)
-        ruleset->setReadNestedForm(*writtenForm);
-    else if (nestedForm.size() == selectorText.size())
+    if (!writtenForm && nestedForm.size() == selectorText.size())
         ruleset->setReadNestedForm(std::move(selectorText));
-    else if (!nestedForm.isNull())
+    else if (!writtenForm && !nestedForm.isNull())
         ruleset->setReadNestedForm(nestedForm.toString());
     ruleset->setMediaQuery(sharedMedia(media));
     ruleset->setEnclosingAtRules(enclosing);

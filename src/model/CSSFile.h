@@ -396,7 +396,7 @@ Q_SIGNALS:
     void inputCommitRequested();
     // A save (save(), saveInBackground(), auto-save) wrote the file:
     // originalContent is the text on disk now.
-    void written();
+    void saved();
 
 private:
     // After the list of rulesets was set or edited: the model's and the

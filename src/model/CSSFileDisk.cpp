@@ -258,7 +258,7 @@ std::optional<QString> CSSFile::save()
     const QPointer<CSSFile> alive(this);
     noteWrittenOnDisk();
     if (alive)
-        Q_EMIT written();
+        Q_EMIT saved();
     return std::nullopt;
 }
 
@@ -338,7 +338,7 @@ void CSSFile::finishBackgroundSave()
     if (!error) {
         noteWrittenOnDisk();
         if (alive)
-            Q_EMIT written();
+            Q_EMIT saved();
     }
     for (const SaveDone &tell : done) {
         if (!alive)

@@ -58,6 +58,12 @@ struct Fixture
         view->textView()->setFocus();
     }
 
+    // The whole text is in the tab.
+    bool arrived() const
+    {
+        return QTest::qWaitFor([&] { return !view->isLoading(); }, 10000);
+    }
+
     QString disk() const { return QString::fromUtf8(readFile(path)); }
     code::CodeTextView *textView() const { return view->textView(); }
     void placeCaret(qsizetype at) { textView()->setSelection(at, at); }
@@ -187,7 +193,7 @@ void tst_CodeTabSave::aCommentRunningToTheEndIsWrittenAsTyped()
     f.placeCaret(typed.size());
     test::typeInto(f.textView(), QStringLiteral("*/ .c { v: u; }"));
     QVERIFY(f.save());
-    QCOMPARE(f.disk(), typed + QStringLiteral("*/\n\n.c {\n    v: u;\n}\n"));
+    QCOMPARE(f.disk(), typed + QStringLiteral("*/\n.c {\n    v: u;\n}\n"));
     QCOMPARE(f.view->text(), f.disk());
 }
 
@@ -207,6 +213,7 @@ void tst_CodeTabSave::strayBracesSaveWithinTheTextAndItsLayout()
     QVERIFY(!framework.isEmpty());
     Fixture f(framework);
     QVERIFY(f.file);
+    QVERIFY(f.arrived());
 
     // Recorded: a storm that once wrote a multiple of the text.
     QRandomGenerator random(71'0001);
@@ -220,6 +227,10 @@ void tst_CodeTabSave::strayBracesSaveWithinTheTextAndItsLayout()
     const QString shown = f.view->text();
     QVERIFY(f.save());
     const QString first = f.disk();
+    if (qEnvironmentVariableIsSet("STORM_DUMP")) {
+        writeFile(QStringLiteral("/tmp/storm-shown.css"), shown.toUtf8());
+        writeFile(QStringLiteral("/tmp/storm-first.css"), first.toUtf8());
+    }
     QCOMPARE(f.view->text(), first);
     QVERIFY2(
         unlaidLength(first) <= unlaidLength(shown) + shown.count(QStringLiteral("/*")) * 2,

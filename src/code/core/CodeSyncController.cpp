@@ -163,7 +163,7 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
     disconnect(m_fileChanged);
     disconnect(m_fileReverted);
     disconnect(m_inputWanted);
-    disconnect(m_fileWritten);
+    disconnect(m_fileSaved);
     // What was typed into the file shown until now is all it will get.
     m_autoSaveHold.reset();
     m_file = file;
@@ -179,7 +179,7 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
     m_fileReverted = connect(m_file.get(), &model::CSSFile::reverted, this, &CodeSyncController::onFileReverted);
     m_inputWanted =
         connect(m_file.get(), &model::CSSFile::inputCommitRequested, this, &CodeSyncController::applyPendingEdit);
-    m_fileWritten = connect(m_file.get(), &model::CSSFile::written, this, &CodeSyncController::onFileWritten);
+    m_fileSaved = connect(m_file.get(), &model::CSSFile::saved, this, &CodeSyncController::onFileSaved);
 }
 
 void CodeSyncController::fillDocument(const QString &generated)
@@ -424,7 +424,7 @@ void CodeSyncController::onFileReverted()
     refreshText(Refresh::Reverted);
 }
 
-void CodeSyncController::onFileWritten()
+void CodeSyncController::onFileSaved()
 {
     // Typing after the save took its text stays as typed: the file is
     // unsaved again, and the text is not the one on disk.
@@ -490,13 +490,13 @@ void CodeSyncController::replaceText(const QString &current, const QString &text
     }
     const QStringView oldPart = QStringView(current).sliced(prefix, current.size() - suffix - prefix);
     const QStringView newPart = QStringView(replacement).sliced(prefix, replacement.size() - suffix - prefix);
-    // After a save the text changes under the user's caret: it stays before
-    // the same character (within the part replaced, the character both
-    // texts share), not at the start of what changed.
+    // After a save the text changes under the user's caret: it stays by
+    // the same character (within the part replaced, a character both texts
+    // share; see mapPositions()), not at the start of what changed.
     std::optional<SyncedText::Selection> selection;
     if (reason == Refresh::Saved) {
         const SyncedText::Selection before = m_document->selection();
-        const auto inPart = [&](qsizetype at) { return at >= prefix && at < prefix + oldPart.size(); };
+        const auto inPart = [&](qsizetype at) { return at >= prefix && at <= prefix + oldPart.size(); };
         if (inPart(before.anchor) || inPart(before.position)) {
             const std::optional<std::vector<qsizetype>> mapped =
                 mapPositions(oldPart, newPart, {before.anchor - prefix, before.position - prefix});
@@ -504,7 +504,7 @@ void CodeSyncController::replaceText(const QString &current, const QString &text
                 const auto place = [&](qsizetype at, qsizetype inNew) {
                     if (at < prefix)
                         return at;
-                    if (at >= prefix + oldPart.size())
+                    if (at > prefix + oldPart.size())
                         return at + newPart.size() - oldPart.size();
                     return prefix + inNew;
                 };

@@ -211,7 +211,7 @@ private:
     void holdAutoSaveUnlessAsTyped();
     void onFileChanged();
     void onFileReverted();
-    void onFileWritten();
+    void onFileSaved();
     // Why the text is written again from the model.
     enum class Refresh {
         ModelChanged, // the model changed elsewhere: while the user is not typing
@@ -250,7 +250,7 @@ private:
     QMetaObject::Connection m_fileChanged;
     QMetaObject::Connection m_fileReverted;
     QMetaObject::Connection m_inputWanted;
-    QMetaObject::Connection m_fileWritten;
+    QMetaObject::Connection m_fileSaved;
     model::CSSRulesetPtr m_selectedRuleset;
     std::optional<canvas::RulesetId> m_jumpRulesetId;
     std::optional<canvas::DeclarationId> m_jumpPropertyId;

@@ -1,6 +1,7 @@
 #include "PositionMap.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace velorin::code {
@@ -90,13 +91,30 @@ std::optional<std::vector<qsizetype>> mapPositions(QStringView from, QStringView
     }
     std::reverse(kept.begin(), kept.end());
 
+    const auto keptAt = [&](qsizetype at) {
+        return std::lower_bound(kept.begin(), kept.end(), at,
+                                [](const std::pair<qsizetype, qsizetype> &a, qsizetype p) { return a.first < p; });
+    };
     std::vector<qsizetype> result;
     result.reserve(positions.size());
     for (const qsizetype position : positions) {
-        const auto next =
-            std::lower_bound(kept.begin(), kept.end(), position,
-                             [](const std::pair<qsizetype, qsizetype> &a, qsizetype p) { return a.first < p; });
-        result.push_back(next == kept.end() ? m : next->second);
+        if (position <= 0) {
+            result.push_back(0);
+            continue;
+        }
+        // After the character before it, when both keep that one.
+        const auto before = keptAt(position - 1);
+        if (before != kept.end() && before->first == position - 1) {
+            result.push_back(before->second + 1);
+            continue;
+        }
+        // Else before the character after it, when both keep that one.
+        if (before != kept.end() && before->first == position) {
+            result.push_back(before->second);
+            continue;
+        }
+        // Else after the last character both keep before it.
+        result.push_back(before == kept.begin() ? 0 : std::prev(before)->second + 1);
     }
     return result;
 }

@@ -10,10 +10,10 @@ namespace velorin::code {
 // Where places in one text stand in another that says much the same in
 // another layout (the text as typed and as the writer wrote it): along the
 // longest run of characters the two share in order, found with Myers's
-// difference algorithm. A place before a character both keep lands before
-// that character; one before a character only the first has lands before
-// the next character both keep (the end of the second text when none
-// follows).
+// difference algorithm. A place after a character both keep (a caret after
+// what was just typed) lands after that character; else one before a
+// character both keep lands before it; else it lands after the last
+// character both keep before it (at the start when there is none).
 //
 // The work grows with the texts' length times the number of differences:
 // past maxWork character comparisons (or so many differences that what is
