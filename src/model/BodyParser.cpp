@@ -325,6 +325,24 @@ void BodyParser::openFrame(const CSSToken &brace)
         keepRule(start);
         return;
     }
+    // Declarations after a rule nested in a block go into a rule of the
+    // block's own selector, written "& { … }" in it; a block whose "&" the
+    // writer cannot write back (a list with an empty part) would have those
+    // written flat with the block's whole selector, ending the blocks around
+    // them, and every rule after them would be written flat too, each with
+    // the whole selector it resolves to. In such a block, rules stay as
+    // written.
+    if (!parent.nestsItself) {
+        if (!parent.asParent)
+            parent.asParent.emplace(parentSelector);
+        const QString itself = CSSNesting::desugar(u"&", *parent.asParent);
+        const std::optional<QString> form = CSSNesting::exactNestedForm(itself, parentSelector);
+        parent.nestsItself = !parentSelector.isEmpty() && form && *form == u"&";
+    }
+    if (!*parent.nestsItself) {
+        keepRule(start);
+        return;
+    }
     // Deeper than the writer nests, a rule and everything nested in it stay
     // in the body as written, as one too long does: written flat, each such
     // rule would carry its whole resolved selector, and a save would make a

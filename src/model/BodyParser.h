@@ -245,6 +245,9 @@ private:
         QList<qsizetype> declarationStarts; // of properties; recorded only with sources
         // The selector as the rules nested in it read it: once for all of them.
         std::optional<CSSNesting::ParentSelector> asParent;
+        // Whether the writer can write a rule of this selector inside its
+        // block as "&"; asked once, by the first rule nested in it.
+        std::optional<bool> nestsItself;
         // How many rules deep the writer writes the rules nested in this one
         // (the outer body's rule stands at depth 0), while
         // m_writtenDepthsKnown.

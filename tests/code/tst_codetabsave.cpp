@@ -82,13 +82,14 @@ struct Fixture
     std::unique_ptr<CodeEditorView> view;
 };
 
-// text without its layout: white space, and the ";", braces and "&" the
-// writer adds around what was typed.
+// text without its layout: white space, the ";", braces and "&" the writer
+// adds around what was typed, and the quotes, brackets and comment ends it
+// closes what the typing left open with.
 qsizetype unlaidLength(QStringView text)
 {
     qsizetype length = 0;
     for (const QChar c : text) {
-        if (!c.isSpace() && c != u';' && c != u'{' && c != u'}' && c != u'&')
+        if (!c.isSpace() && !QStringView(u";{}&*/\"')]").contains(c))
             ++length;
     }
     return length;
@@ -227,16 +228,16 @@ void tst_CodeTabSave::strayBracesSaveWithinTheTextAndItsLayout()
     const QString shown = f.view->text();
     QVERIFY(f.save());
     const QString first = f.disk();
-    if (qEnvironmentVariableIsSet("STORM_DUMP")) {
-        writeFile(QStringLiteral("/tmp/storm-shown.css"), shown.toUtf8());
-        writeFile(QStringLiteral("/tmp/storm-first.css"), first.toUtf8());
-    }
     QCOMPARE(f.view->text(), first);
+    // What the writer writes besides its layout is what was typed, but for
+    // the selector of a rule written again before declarations that follow
+    // a rule nested in it ("& { … }" where "&" cannot stand for it): a few
+    // copies of short selectors, well within a hundredth of the text.
     QVERIFY2(
-        unlaidLength(first) <= unlaidLength(shown) + shown.count(QStringLiteral("/*")) * 2,
+        unlaidLength(first) <= unlaidLength(shown) + unlaidLength(shown) / 100,
         qPrintable(
             QStringLiteral("%1 characters written of %2 shown").arg(unlaidLength(first)).arg(unlaidLength(shown))));
-    QVERIFY(first.size() < 2 * shown.size());
+    QVERIFY(first.size() < shown.size() + shown.size() / 4);
 
     // Read again, the text is written as it stands.
     const auto again = CSSFile::load(QUrl::fromLocalFile(f.path), first);

@@ -601,11 +601,10 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
     // its brackets nest.
     QTest::newRow("brackets nested deep in a selector outside ASCII") << u"\uFFFD"_s + QString(65, u'[')
             + u"{ x:i"_s << u"\uFFFD"_s + QString(65, u'[') + QString(65, u']') + u" {\n    x: i;\n}\n"_s;
-    // The rule in a layer inside a rule of empty selectors is written in
-    // its layer at the top level, the statement it holds closed there.
+    // The layer inside a rule of empty selectors, whose "&" cannot be
+    // written, stays in it as written, what it left open closed there.
     QTest::newRow("string left open in a rule of a layer in a rule")
-        << u",{@layer{x{\")}:"_s
-        << u", {\n    @layer {\n    }\n}\n\n@layer {\n    x, x {\n        \")}:\"\n    }\n}\n"_s;
+        << u",{@layer{x{\")}:"_s << u", {\n    @layer{x{\")}:\"\n}\n}\n}\n"_s;
 }
 
 void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent_data()
