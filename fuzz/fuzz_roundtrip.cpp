@@ -37,7 +37,7 @@
 //    however deep, so it is never written with a shorter selector;
 //  - g1 writes x and the layout the writer adds, never a multiple of x:
 //    without white space, semicolons, braces, "&", quotes, brackets and
-//    backslashes, g1 is at most twice x and a little (the writer repeats a
+//    comment ends, g1 is at most twice x and a little (the writer repeats a
 //    parent's selector or an at-rule's prelude to keep a rule's meaning,
 //    never a rule's whole ancestry at each level);
 //  - reading x in pieces at once, as a long text is read, wherever they
@@ -53,6 +53,7 @@
 #include "model/SelectorWhitespace.h"
 #include "platform/Text.h"
 
+#include "LaidOutText.h"
 #include "ModelDump.h"
 #include "ReferenceNesting.h"
 
@@ -862,26 +863,14 @@ void checkStatementsKept(const Texts &texts)
 // No bracket or parenthesis that the first save leaves open swallows what
 // follows it, read by the lexical rules above: a group ends only at its own
 // closer.
-// What the size check counts of a text: all but white space and the marks
-// the writer lays out or closes with.
-qsizetype unlaidLength(QStringView text)
-{
-    qsizetype length = 0;
-    for (const QChar c : text) {
-        if (!c.isSpace() && !QStringView(u";{}&*/\"')]\\").contains(c))
-            ++length;
-    }
-    return length;
-}
-
 void checkSaveWithinInput(const Texts &texts)
 {
-    const qsizetype input = unlaidLength(texts.input);
-    const qsizetype saved = unlaidLength(texts.firstSave);
+    const qsizetype input = velorin::test::unlaidLength(texts.input);
+    const qsizetype saved = velorin::test::unlaidLength(texts.firstSave);
     if (saved > 2 * input + 64) {
-        fail(texts, QStringLiteral("the first save writes %1 characters besides its layout, of %2 read")
-                        .arg(saved)
-                        .arg(input));
+        fail(
+            texts,
+            QStringLiteral("the first save writes %1 characters besides its layout, of %2 read").arg(saved).arg(input));
     }
 }
 

@@ -1,6 +1,8 @@
+#include "CodeTabOnDisk.h"
 #include "CodeTyping.h"
 #include "FileContents.h"
 #include "FrameworkStylesheets.h"
+#include "LaidOutText.h"
 #include "TemporarySettings.h"
 
 #include "canvas/CodeCursorBridge.h"
@@ -21,6 +23,7 @@ using velorin::code::CodeEditorView;
 using velorin::model::AppPreferences;
 using velorin::model::CSSFile;
 using velorin::test::readFile;
+using velorin::test::unlaidLength;
 using velorin::test::writeFile;
 
 // What the code tab shows once a save has written is what is on disk,
@@ -43,28 +46,15 @@ private:
 
 namespace {
 
-struct Fixture
+struct Fixture : test::CodeTabOnDisk
 {
-    explicit Fixture(const QString &onDisk)
-        : path(dir.filePath(QStringLiteral("site.css")))
-    {
-        if (!dir.isValid() || !writeFile(path, onDisk.toUtf8()))
-            return;
-        file = CSSFile::load(QUrl::fromLocalFile(path), onDisk);
-        view = std::make_unique<CodeEditorView>();
-        view->resize(600, 400);
-        view->show();
-        view->setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
-        view->textView()->setFocus();
-    }
+    using CodeTabOnDisk::CodeTabOnDisk;
 
     // The whole text is in the tab.
     bool arrived() const
     {
         return QTest::qWaitFor([&] { return !view->isLoading(); }, 10000);
     }
-
-    QString disk() const { return QString::fromUtf8(readFile(path)); }
     code::CodeTextView *textView() const { return view->textView(); }
     void placeCaret(qsizetype at) { textView()->setSelection(at, at); }
     // Ctrl+S: the key merges what was typed, then the window's command
@@ -74,26 +64,7 @@ struct Fixture
         QTest::keyClick(textView(), Qt::Key_S, Qt::ControlModifier);
         return !file->save();
     }
-
-    QTemporaryDir dir;
-    QString path;
-    canvas::CodeCursorBridge bridge;
-    std::shared_ptr<CSSFile> file;
-    std::unique_ptr<CodeEditorView> view;
 };
-
-// text without its layout: white space, the ";", braces and "&" the writer
-// adds around what was typed, and the quotes, brackets and comment ends it
-// closes what the typing left open with.
-qsizetype unlaidLength(QStringView text)
-{
-    qsizetype length = 0;
-    for (const QChar c : text) {
-        if (!c.isSpace() && !QStringView(u";{}&*/\"')]").contains(c))
-            ++length;
-    }
-    return length;
-}
 
 } // namespace
 
