@@ -38,6 +38,9 @@ std::optional<std::vector<qsizetype>> mapPositions(QStringView from, QStringView
                 x = before(k + 1); // down: a character of to inserted
             else
                 x = before(k - 1) + 1; // right: a character of from removed
+            // Within the two texts: a path past either end leads nowhere
+            // (and a diagonal outside them never reads a character).
+            x = qMax(qMax<qsizetype>(0, k), qMin(x, qMin(n, m + k)));
             qsizetype y = x - k;
             const qsizetype start = x;
             while (x < n && y < m && from[x] == to[y]) {
@@ -46,7 +49,7 @@ std::optional<std::vector<qsizetype>> mapPositions(QStringView from, QStringView
             }
             work += x - start + 1;
             next[size_t(k + d)] = x;
-            if (x >= n && y >= m) {
+            if (x == n && y == m) {
                 found = d;
                 break;
             }
