@@ -31,8 +31,8 @@ void tst_PositionMap::placesLandByTheSameCharacter_data()
                                               << 6 << 15;
     QTest::newRow("at the start") << "a{b}"
                                   << "\na{b}" << 0 << 0;
-    QTest::newRow("after a character dropped, before one kept") << "a  b"
-                                                                << "a b" << 2 << 1;
+    QTest::newRow("after a character dropped, before one kept") << "a b"
+                                                                << "ab" << 2 << 1;
     QTest::newRow("after a character dropped, before one dropped") << "ab  "
                                                                    << "ab" << 3 << 2;
     QTest::newRow("nothing shared") << "xyz"
