@@ -35,6 +35,11 @@
 //  - g1 leaves no bracket or parenthesis open to swallow what follows it;
 //  - a rule read inside another rule's body has that rule as its parent,
 //    however deep, so it is never written with a shorter selector;
+//  - g1 writes x and the layout the writer adds, never a multiple of x:
+//    without white space, semicolons, braces, "&", quotes, brackets and
+//    comment ends, g1 is at most twice x and a little (the writer repeats a
+//    parent's selector or an at-rule's prelude to keep a rule's meaning,
+//    never a rule's whole ancestry at each level);
 //  - reading x in pieces at once, as a long text is read, wherever they
 //    start, gives the model and the first save that one reading gives.
 // A failed check prints the input, the saves and the text that differs, and
@@ -48,6 +53,7 @@
 #include "model/SelectorWhitespace.h"
 #include "platform/Text.h"
 
+#include "LaidOutText.h"
 #include "ModelDump.h"
 #include "ReferenceNesting.h"
 
@@ -857,6 +863,17 @@ void checkStatementsKept(const Texts &texts)
 // No bracket or parenthesis that the first save leaves open swallows what
 // follows it, read by the lexical rules above: a group ends only at its own
 // closer.
+void checkSaveWithinInput(const Texts &texts)
+{
+    const qsizetype input = velorin::test::unlaidLength(texts.input);
+    const qsizetype saved = velorin::test::unlaidLength(texts.firstSave);
+    if (saved > 2 * input + 64) {
+        fail(
+            texts,
+            QStringLiteral("the first save writes %1 characters besides its layout, of %2 read").arg(saved).arg(input));
+    }
+}
+
 void checkGroupsClosed(const Texts &texts)
 {
     if (summaryOf(texts.firstSave).groupsOpen)
@@ -1052,6 +1069,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkNothingLost(texts, *input, *firstSave);
     checkStatementsKept(texts);
     checkGroupsClosed(texts);
+    checkSaveWithinInput(texts);
     ModelComparison(texts).compare(*input, *firstSave);
     // On one input in four: it generates the text ten times.
     if (qHash(texts.input) % 4 == 0)

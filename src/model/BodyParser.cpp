@@ -2,6 +2,7 @@
 
 #include "AsciiUnits.h"
 #include "CSSTextSafety.h"
+#include "NestedHeaders.h"
 #include "SelectorWhitespace.h"
 
 #include <algorithm>
@@ -324,6 +325,24 @@ void BodyParser::openFrame(const CSSToken &brace)
         keepRule(start);
         return;
     }
+    // Declarations after a rule nested in a block go into a rule of the
+    // block's own selector, written "& { … }" in it; a block whose "&" the
+    // writer cannot write back (a list with an empty part) would have those
+    // written flat with the block's whole selector, ending the blocks around
+    // them, and every rule after them would be written flat too, each with
+    // the whole selector it resolves to. In such a block, rules stay as
+    // written.
+    if (!parent.nestsItself) {
+        if (!parent.asParent)
+            parent.asParent.emplace(parentSelector);
+        const QString itself = CSSNesting::desugar(u"&", *parent.asParent);
+        const std::optional<QString> form = CSSNesting::exactNestedForm(itself, parentSelector);
+        parent.nestsItself = !parentSelector.isEmpty() && form && *form == u"&";
+    }
+    if (!*parent.nestsItself) {
+        keepRule(start);
+        return;
+    }
     // Deeper than the writer nests, a rule and everything nested in it stay
     // in the body as written, as one too long does: written flat, each such
     // rule would carry its whole resolved selector, and a save would make a
@@ -373,6 +392,22 @@ void BodyParser::openFrame(const CSSToken &brace)
         keepRule(start);
         return;
     }
+    std::optional<QString> writtenForm;
+    if (!atRule && nestedForm.isNull()) {
+        // A selector the writer cannot write inside the parent's block
+        // (".dark &", a part that does not stand for the parent) would be
+        // written flat, with the whole resolved selector, and so would every
+        // rule nested in it: each level would repeat the selectors around
+        // it, and a save could write a multiple of the text read. The rule
+        // and everything in it stay in the body as written, as one too deep
+        // does.
+        writtenForm = CSSNesting::exactNestedForm(*selector, parentSelector);
+        if (!writtenForm || !CSSWriter::detail::bodySafe(*writtenForm)) {
+            keepRule(start);
+            return;
+        }
+        nestedForm = *writtenForm;
+    }
 
     CSSRulesetPtr ruleset = makeRule(*selector, QList<CSSProperty>());
     QStringList leading = textsOf(parent.pending);
@@ -381,9 +416,9 @@ void BodyParser::openFrame(const CSSToken &brace)
     ruleset->setLeadingComments(std::move(leading));
     if (!parentSelector.isEmpty())
         ruleset->setNestedParent(parentSelector);
-    if (nestedForm.size() == selectorText.size())
+    if (!writtenForm && nestedForm.size() == selectorText.size())
         ruleset->setReadNestedForm(std::move(selectorText));
-    else if (!nestedForm.isNull())
+    else if (!writtenForm && !nestedForm.isNull())
         ruleset->setReadNestedForm(nestedForm.toString());
     ruleset->setMediaQuery(sharedMedia(media));
     ruleset->setEnclosingAtRules(enclosing);

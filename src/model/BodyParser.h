@@ -69,6 +69,13 @@ enum class Bodies { PlainInOnePass, TokenByToken };
 // a nested rule holding declarations go, as the run they form, into a rule of
 // the body's own selector placed after that nested rule (written "& { … }"),
 // so a later declaration still comes later in the cascade.
+//
+// A nested rule the writer could not write back inside its parent's block
+// (a selector with no nested form under the parent, such as ".dark &", or
+// any rule in a block whose own "&" it cannot write) stays in the body as
+// written, with everything nested in it, as one nested too deep does:
+// written flat instead, it and every rule after it would carry the whole
+// selector it resolves to, and a save would write a multiple of the text.
 class BodyParser
 {
 public:
@@ -245,6 +252,9 @@ private:
         QList<qsizetype> declarationStarts; // of properties; recorded only with sources
         // The selector as the rules nested in it read it: once for all of them.
         std::optional<CSSNesting::ParentSelector> asParent;
+        // Whether the writer can write a rule of this selector inside its
+        // block as "&"; asked once, by the first rule nested in it.
+        std::optional<bool> nestsItself;
         // How many rules deep the writer writes the rules nested in this one
         // (the outer body's rule stands at depth 0), while
         // m_writtenDepthsKnown.

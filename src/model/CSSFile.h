@@ -394,6 +394,9 @@ Q_SIGNALS:
     void inputFinished();
     // See commitPendingInput().
     void inputCommitRequested();
+    // A save (save(), saveInBackground(), auto-save) wrote the file:
+    // originalContent is the text on disk now.
+    void saved();
 
 private:
     // After the list of rulesets was set or edited: the model's and the

@@ -255,7 +255,10 @@ std::optional<QString> CSSFile::save()
     m_autoSaveFailureReported = false;
     queueStep([this] { setHasUnsavedChanges(false); });
     // Last: a slot may drop the file.
+    const QPointer<CSSFile> alive(this);
     noteWrittenOnDisk();
+    if (alive)
+        Q_EMIT saved();
     return std::nullopt;
 }
 
@@ -332,8 +335,11 @@ void CSSFile::finishBackgroundSave()
     if (std::exchange(m_saveQueued, false))
         startBackgroundSave(std::exchange(m_queuedSaveDone, {}), Replacing::KnownVersion);
     const QPointer<CSSFile> alive(this);
-    if (!error)
+    if (!error) {
         noteWrittenOnDisk();
+        if (alive)
+            Q_EMIT saved();
+    }
     for (const SaveDone &tell : done) {
         if (!alive)
             return;

@@ -132,7 +132,7 @@ QString headerPart(const QStringList &header)
 {
     if (header.isEmpty())
         return QString();
-    return CSSWriter::generate({}, header, {}, 0).chopped(1) + QStringLiteral("\n\n");
+    return CSSWriter::commentsBeforeBlock(header) + QStringLiteral("\n\n");
 }
 
 QString trailerPart(const QStringList &trailer)

@@ -50,6 +50,14 @@ QString generate(const CSSRulesetList &rulesets, const QStringList &header, cons
     return out.take();
 }
 
+QString commentsBeforeBlock(const QStringList &comments)
+{
+    TextBuffer out(QString(), 64);
+    const CSSRulesetList none;
+    DocumentWriter(out, none).writeCommentsBeforeBlock(comments);
+    return out.take();
+}
+
 namespace {
 
 // What the last generation of the two files generated last wrote. The file

@@ -48,6 +48,11 @@ struct BlockwiseText
 QString generate(const CSSRulesetList &rulesets, const QStringList &header, const QStringList &trailer,
                  qsizetype sizeHint, QString buffer = QString());
 
+// Comments as generate() writes them before a block: each on a line of its
+// own, a comment the end of its file cut off closed, no line break after
+// the last.
+QString commentsBeforeBlock(const QStringList &comments);
+
 // generate(), with where each block that can be written again alone stands
 // in it. Main thread only: the text of rules unchanged since the last call
 // for the same file is copied from the text that call wrote (the last two

@@ -148,7 +148,7 @@ qsizetype DocumentWriter::writeRulesetsFrom(qsizetype index, Separator separator
         beginPart();
         writeCommentLines(trailer, 0);
     }
-    m_out += u'\n';
+    endText();
     return count;
 }
 

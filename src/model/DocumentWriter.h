@@ -62,6 +62,9 @@ public:
     }
 
     void writeDocument(const QStringList &header, const QStringList &trailer);
+    // Comments as they stand before a block, each on a line of its own and
+    // closed, no line break after the last.
+    void writeCommentsBeforeBlock(const QStringList &comments) { writeCommentLines(comments, 0); }
 
     // What writeDocument() writes from the ruleset at index on, where its
     // walk begins a part of the document with that ruleset (a block written
@@ -95,12 +98,29 @@ private:
         m_out.appendUtf8(comment, ascii);
         closeComment(start);
     }
-    // A comment (written from start) cut off by the end of its file is closed.
+    // A comment (written from start) cut off by the end of its file is
+    // closed, so that what is written after it is not swallowed; the end of
+    // the text opens it again when nothing but the last line break follows
+    // (see endText()).
     void closeComment(qsizetype start)
     {
         const QStringView comment = m_out.sliced(start);
-        if (comment.startsWith(u"/*") && !(comment.size() >= 4 && comment.endsWith(u"*/")))
+        if (comment.startsWith(u"/*") && !(comment.size() >= 4 && comment.endsWith(u"*/"))) {
             m_out += u"*/";
+            m_closedCommentEnd = m_out.size();
+        }
+    }
+    // The last line break. A comment that runs to the end of the text stays
+    // as it was read, open: closing it would add text nobody wrote, and a
+    // line break after its own last one would grow it at every save.
+    void endText()
+    {
+        if (m_closedCommentEnd == m_out.size()) {
+            m_out.chop(2);
+            if (m_out.endsWith(u'\n'))
+                return;
+        }
+        m_out += u'\n';
     }
 
     // The comments before a declaration, each on a line of its own.
@@ -261,7 +281,8 @@ private:
     Trailer m_trailer = Trailer::None;
     QString m_lastParent;
     qsizetype m_lastParentIndex = -1;
-    qsizetype m_lastOutermost = -1; // the last rule written with no parent
+    qsizetype m_lastOutermost = -1;    // the last rule written with no parent
+    qsizetype m_closedCommentEnd = -1; // where the "*/" closeComment() added last ends
 };
 
 } // namespace velorin::model::CSSWriter::detail

@@ -175,6 +175,12 @@ public:
     {
         return m_cursor != m_begin && m_cursor[-1] == ch;
     }
+    // Takes back the last count characters written.
+    void chop(qsizetype count)
+    {
+        Q_ASSERT(count >= 0 && count <= size());
+        m_cursor -= count;
+    }
 
     void insert(qsizetype position, char16_t ch)
     {

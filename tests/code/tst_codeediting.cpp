@@ -31,6 +31,8 @@ private Q_SLOTS:
     void typingWhileATextArrivesIsUndone_data();
     void typingWhileATextArrivesIsUndone();
     void aLongLineIsEditedAnywhere();
+    void noWayInLeavesHalfASurrogatePair_data();
+    void noWayInLeavesHalfASurrogatePair();
 };
 
 void tst_CodeEditing::typingIsUndoneInSteps_data()
@@ -596,3 +598,74 @@ void tst_CodeEditing::aLongLineIsEditedAnywhere()
 
 QTEST_MAIN(tst_CodeEditing)
 #include "tst_codeediting.moc"
+
+void tst_CodeEditing::noWayInLeavesHalfASurrogatePair_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("arriving");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("caret");
+
+    // "a😀b": the pair stands at 1 and 2.
+    const QString high = QString(QChar(0xD83D));
+    const QString low = QString(QChar(0xDE00));
+    const QString grin = QStringLiteral("\U0001F600");
+    const QString bad = QString(QChar(QChar::ReplacementCharacter));
+    QTest::newRow("a key's text of a first half alone") << "key" << 0 << 0 << high << bad + "a" + grin + "b" << 1;
+    QTest::newRow("a key's text of a second half alone") << "key" << 4 << 4 << low << "a" + grin + "b" + bad << 5;
+    QTest::newRow("an input method's commit with a half after a pair")
+        << "commit" << 0 << 0 << grin + high << grin + bad + "a" + grin + "b" << 3;
+    QTest::newRow("an input method's commit over a selection ending inside the pair")
+        << "commit" << 0 << 2 << "x" + low << "x" + bad + "b" << 2;
+    QTest::newRow("a paste of text that ends in a first half")
+        << "paste" << 4 << 4 << "x" + high << "a" + grin + "bx" + bad << 6;
+    QTest::newRow("a paste with the caret between the halves") << "paste" << 2 << 2 << "xy"
+                                                               << "a" + grin + "xyb" << 5;
+    QTest::newRow("typing with the caret between the halves") << "key" << 2 << 2 << "x"
+                                                              << "a" + grin + "xb" << 4;
+    QTest::newRow("a program's insertion between the halves") << "replace" << 2 << 2 << "x"
+                                                              << "a" + grin + "xb" << 4;
+    QTest::newRow("a program's change of half the pair") << "replace" << 0 << 2 << "y"
+                                                         << "yb" << 1;
+    QTest::newRow("a program's text of a lone half") << "replace" << 4 << 4 << low << "a" + grin + "b" + bad << 5;
+}
+
+// The text never holds half a surrogate pair, whichever way a change comes
+// in: a lone half arriving becomes U+FFFD, a range that holds half a pair
+// takes all of it, and text put between the halves goes after the pair,
+// which stays whole.
+void tst_CodeEditing::noWayInLeavesHalfASurrogatePair()
+{
+    QFETCH(QString, way);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QString, arriving);
+    QFETCH(QString, expected);
+    QFETCH(int, caret);
+
+    Window w(QStringLiteral("a\U0001F600b"));
+    w.view->setSelection(anchor, position);
+    if (way == u"key") {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, arriving);
+        QApplication::sendEvent(w.view, &press);
+    } else if (way == u"commit") {
+        QInputMethodEvent commit;
+        commit.setCommitString(arriving);
+        QApplication::sendEvent(w.view, &commit);
+    } else if (way == u"paste") {
+        QGuiApplication::clipboard()->setText(arriving);
+        QTest::keyClick(w.view, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        w.view->setSelection(0, 0);
+        w.view->replaceText(qMin(anchor, position), qAbs(position - anchor), arriving);
+        w.view->setSelection(expected.size() - 1, expected.size() - 1);
+        caret = expected.size() - 1;
+    }
+    QCOMPARE(w.text(), expected);
+    QCOMPARE(w.view->position(), caret);
+    // Undone, the text is as it was, pair and all.
+    w.view->undo();
+    QCOMPARE(w.text(), QStringLiteral("a\U0001F600b"));
+}

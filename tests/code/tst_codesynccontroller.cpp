@@ -132,15 +132,14 @@ void tst_CodeSyncController::theCaretIsReadAfterThePendingEditIsMerged()
 void tst_CodeSyncController::aKeystrokeChangesOnlyWhatItTyped_data()
 {
     QTest::addColumn<QString>("text");
-    // ".dark &" has no nested form under a list of selectors, so the rules
-    // after it are written apart from their parent, the last with an @media
-    // block of its own inside it.
-    QTest::newRow("a rule's own @media, the rule written apart")
+    // ".dark &" has no nested form under a list of selectors: it stays in
+    // its parent's body as written, among the rules nested there, the last
+    // with an @media block of its own inside it.
+    QTest::newRow("a rule's own @media after a rule kept as written")
         << "@media screen, print { .p, .q { a: b; .dark & { k: l; } & > li { e: f; @media print { g: h; } } } }\n";
-    // The @media block's rule is written apart from its parent, in a block
-    // of the parent's selector opened again, which reads back after an
-    // empty rule of that selector.
-    QTest::newRow("a rule's own @media, its parent's block opened again")
+    // The same two levels down, beside the @media block of the parent's own
+    // selector.
+    QTest::newRow("a rule's own @media beside a rule kept as written")
         << "@media screen, print { .p { a: b; & c { .dark & { k: l; } @media print { x: y; } } } }\n";
 }
 

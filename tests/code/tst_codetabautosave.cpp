@@ -1,3 +1,4 @@
+#include "CodeTabOnDisk.h"
 #include "CodeTyping.h"
 #include "FileContents.h"
 #include "TemporarySettings.h"
@@ -45,22 +46,9 @@ namespace {
 
 const QString TwoRules = QStringLiteral(".a {\n    x: y;\n}\n\n.b {\n    z: w;\n}\n");
 
-struct Fixture
+struct Fixture : test::CodeTabOnDisk
 {
-    explicit Fixture(const QString &onDisk)
-        : path(dir.filePath(QStringLiteral("site.css")))
-    {
-        if (!dir.isValid() || !writeFile(path, onDisk.toUtf8()))
-            return;
-        file = CSSFile::load(QUrl::fromLocalFile(path), onDisk);
-        view = std::make_unique<CodeEditorView>();
-        view->resize(600, 400);
-        view->show();
-        view->setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
-        view->textView()->setFocus();
-    }
-
-    QString disk() const { return QString::fromUtf8(readFile(path)); }
+    using CodeTabOnDisk::CodeTabOnDisk;
 
     // The caret at the start of the first where in the text, at its end for
     // an empty where.
@@ -89,11 +77,6 @@ struct Fixture
             && QTest::qWaitFor([&] { return !file->isAutoSavePending(); }, 10000);
     }
 
-    QTemporaryDir dir;
-    QString path;
-    canvas::CodeCursorBridge bridge;
-    std::shared_ptr<CSSFile> file;
-    std::unique_ptr<CodeEditorView> view;
     int controls = 0;
 };
 

@@ -229,9 +229,9 @@ void tst_RulesetLocator::writtenTextReadsAsTheModel_data()
     QTest::newRow("a rule's own @media inside an @media")
         << "@media screen { .a { x: y; @media (min-width: 1px) { x: z; } } }\n";
     // The parent's selector list has no nested form for ".dark &", which
-    // is written apart, and the rule after it with it, away from their
-    // parent: that rule's own @media block goes with it.
-    QTest::newRow("the own @media of a rule written apart from its parent")
+    // stays in its parent's body as written; the rule after it, with its
+    // own @media block, is nested as usual.
+    QTest::newRow("the own @media of a rule after one kept as written")
         << "@media screen, print { .p, .q { a: b; .dark & { k: l; } & > li { e: f; @media print { g: h; } } } }\n";
 }
 

@@ -267,8 +267,10 @@ void tst_CSSParser::nesting_data()
          {".p { color: red\n.x { } }", {R"~(rule ".p")~", R"~(rule ".p color: red .x" parent ".p")~"}}},
         {"empty nested selector stands for the parent",
          {".a { { x: y } }", {R"~(rule ".a")~", R"~(rule ".a" parent ".a")~", R"~(  decl "x" "y")~"}}},
+        // A rule whose selector the writer could only write flat, with the
+        // whole selector it resolves to, stays in its parent as written.
         {"comma inside a pseudo-class does not split",
-         {".a { :is(.b, .c) & {} }", {R"~(rule ".a")~", R"~(rule ":is(.b, .c) .a" parent ".a")~"}}},
+         {".a { :is(.b, .c) & {} }", {R"~(rule ".a")~", R"~(  kept ":is(.b, .c) & {}")~"}}},
         {"ampersand inside a string stays",
          {".a { &[data-x=\"&\"] {} }", {R"~(rule ".a")~", R"~(rule ".a[data-x=\"&\"]" parent ".a")~"}}},
         // A nested rule under a parent list applies to each selector of it.
@@ -276,8 +278,7 @@ void tst_CSSParser::nesting_data()
          {"h1, h2 { &:hover { } .x {} }",
           {R"~(rule "h1, h2")~", R"~(rule "h1:hover, h2:hover" parent "h1, h2")~",
            R"~(rule "h1 .x, h2 .x" parent "h1, h2")~"}}},
-        {"parent list with two ampersands",
-         {"a, b { & + & {} }", {R"~(rule "a, b")~", R"~(rule "a + a, a + b, b + a, b + b" parent "a, b")~"}}},
+        {"parent list with two ampersands", {"a, b { & + & {} }", {R"~(rule "a, b")~", R"~(  kept "& + & {}")~"}}},
         // @media inside a rule applies the rule's own selector under the
         // condition; it is never a selector.
         {"media nested in a rule",

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void nestingFollowsEdits();
     void nestedTextReadIsKeptWhereItIsTheWritersOwn_data();
     void nestedTextReadIsKeptWhereItIsTheWritersOwn();
+    void aRuleTheWriterCannotNestStaysAsTyped_data();
+    void aRuleTheWriterCannotNestStaysAsTyped();
     void nestedAtRuleReadFollowsConditionEdits();
     void keptTextIsWrittenAsRead_data();
     void keptTextIsWrittenAsRead();
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void keptTextGetsASemicolonOnceSomethingFollowsIt();
     void textCutOffByTheEndIsClosed_data();
     void textCutOffByTheEndIsClosed();
+    void aCommentRunningToTheEndIsClosedOnlyBeforeWhatFollows();
     void nestedAtRulesWrittenOutsideTheirParent_data();
     void nestedAtRulesWrittenOutsideTheirParent();
     void typedTextKeepsTheStructure_data();
@@ -189,12 +192,13 @@ void tst_CSSWriter::layout_data()
     QTest::newRow("rule named like an at-rule keeps its condition-less block")
         << QStringLiteral("@media { @page { margin: 0 } }")
         << QStringLiteral("@media {\n    @page {\n        margin: 0;\n    }\n}\n");
-    QTest::newRow("child whose selector has a brace in parentheses is escaped when flat")
+    // A rule the writer could write only flat, with the whole selector it
+    // resolves to, stays in its parent's body as it was typed.
+    QTest::newRow("child whose selector has a brace in parentheses stays as typed")
         << QStringLiteral(".card { .dark :is(x{y}) & { z: w } }")
-        << QStringLiteral(".card {\n}\n\n.dark :is(x\\{y\\}) .card {\n    z: w;\n}\n");
-    QTest::newRow("child without a nested form is written flat after its parent")
-        << QStringLiteral(".card { .dark & { x: y } }")
-        << QStringLiteral(".card {\n}\n\n.dark .card {\n    x: y;\n}\n");
+        << QStringLiteral(".card {\n    .dark :is(x{y}) & { z: w }\n}\n");
+    QTest::newRow("child without a nested form stays in its parent as typed")
+        << QStringLiteral(".card { .dark & { x: y } }") << QStringLiteral(".card {\n    .dark & { x: y }\n}\n");
     QTest::newRow("unquoted url holding a comment start")
         << QStringLiteral(".a { b: url(x/*y); c: d }") << QStringLiteral(".a {\n    b: url(x/*y);\n    c: d;\n}\n");
     QTest::newRow("nested supports stays nested")
@@ -326,10 +330,6 @@ void tst_CSSWriter::nestedTextReadIsKeptWhereItIsTheWritersOwn_data()
     QTest::addColumn<QString>("nested");
     QTest::addColumn<QString>("form"); // null: not kept
 
-    QStringList manyParents;
-    for (int i = 0; i < 65; ++i)
-        manyParents.append(QStringLiteral(".p%1").arg(i));
-
     QTest::newRow("descendant") << u".a"_qs << u".b"_qs << u".b"_qs;
     QTest::newRow("combinator") << u".a"_qs << u"> li"_qs << u"> li"_qs;
     QTest::newRow("pseudo-class") << u".a"_qs << u"&:hover"_qs << u"&:hover"_qs;
@@ -348,17 +348,47 @@ void tst_CSSWriter::nestedTextReadIsKeptWhereItIsTheWritersOwn_data()
     // Written as the writer finds it.
     QTest::newRow("a condition with no space") << u".a"_qs << u"@media(x)"_qs << QString();
     QTest::newRow("a condition in capitals") << u".a"_qs << u"@MEDIA (x)"_qs << QString();
-    QTest::newRow("ampersand before a type") << u".a"_qs << u"&div"_qs << QString();
-    QTest::newRow("ampersand after") << u".a"_qs << u".b &"_qs << QString();
     QTest::newRow("two ampersands") << u".a"_qs << u"&:hover &"_qs << QString();
     QTest::newRow("an ampersand in a string") << u".a"_qs << uR"([x="&"])"_qs << QString();
     QTest::newRow("a list") << u".a"_qs << u".b, .c"_qs << QString();
-    QTest::newRow("a comment mark in a string") << u".a"_qs << uR"([x="/*"])"_qs << QString();
     // A bracket left open in a body holds the "{" after it as text, as a
     // parenthesis does: the two make no nested rule (see tst_CSSParser).
     QTest::newRow("a bracket closing in a string") << u".a"_qs << uR"([x="]"] .b)"_qs << uR"([x="]"] .b)"_qs;
     QTest::newRow("a parenthesis inside brackets") << u".a, .b"_qs << u"[x (y) z]"_qs << u"[x (y) z]"_qs;
-    QTest::newRow("more parents than are expanded") << manyParents.join(u", ") << u".b"_qs << QString();
+}
+
+void tst_CSSWriter::aRuleTheWriterCannotNestStaysAsTyped_data()
+{
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("nested");
+
+    QStringList manyParents;
+    for (int i = 0; i < 65; ++i)
+        manyParents.append(QStringLiteral(".p%1").arg(i));
+
+    QTest::newRow("ampersand before a type") << u".a"_qs << u"&div"_qs;
+    QTest::newRow("ampersand after") << u".a"_qs << u".b &"_qs;
+    QTest::newRow("a comment mark in a string") << u".a"_qs << uR"([x="/*"])"_qs;
+    QTest::newRow("more parents than are expanded") << manyParents.join(u", ") << u".b"_qs;
+    QTest::newRow("a parent list repeated by two ampersands") << u".a, .b"_qs << u"& + &"_qs;
+}
+
+// A nested rule the writer could write only flat, with the whole selector
+// it resolves to (which repeats the selectors around it, level after level,
+// and would make a save write a multiple of the text), stays in its
+// parent's body as it was typed, with all that is nested in it, as a rule
+// deeper than nesting is followed does.
+void tst_CSSWriter::aRuleTheWriterCannotNestStaysAsTyped()
+{
+    QFETCH(QString, parent);
+    QFETCH(QString, nested);
+
+    const QString rule = nested + u" { z: w; .in { v: u } }"_qs;
+    const QString text = parent + u" {\n    x: y;\n    "_qs + rule + u"\n}\n"_qs;
+    const auto file = CSSFile::load(QUrl(), text);
+    QCOMPARE(file->rulesets().size(), 1);
+    QCOMPARE(file->generateCSS(), text);
+    QCOMPARE(file->keptCSS(), text);
 }
 
 // A nested rule whose selector, or its part after "& ", is the form the
@@ -541,8 +571,14 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
                                         << QStringLiteral("@font-face { font-family: X;\n}\n");
     QTest::newRow("unfinished at-rule statement")
         << QStringLiteral("@import url(x.css)") << QStringLiteral("@import url(x.css)\n");
-    QTest::newRow("unclosed trailer comment")
-        << QStringLiteral(".a{}\n/* open") << QStringLiteral(".a {\n}\n\n/* open*/\n");
+    // A comment that runs to the end is written as it was read: nothing
+    // follows it that it could swallow.
+    QTest::newRow("unclosed trailer comment stays open")
+        << QStringLiteral(".a{}\n/* open") << QStringLiteral(".a {\n}\n\n/* open\n");
+    QTest::newRow("unclosed comment ending in a line break gets no other")
+        << QStringLiteral("/* open .a {\n}\n") << QStringLiteral("/* open .a {\n}\n");
+    QTest::newRow("unclosed comment after comments stays open")
+        << QStringLiteral("/* a */ /* b") << QStringLiteral("/* a */\n/* b\n");
     QTest::newRow("unclosed footer comment")
         << QStringLiteral(".a { b: c; /* open") << QStringLiteral(".a {\n    b: c; /* open*/\n}\n");
     QTest::newRow("unclosed comment in a value")
@@ -565,11 +601,10 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
     // its brackets nest.
     QTest::newRow("brackets nested deep in a selector outside ASCII") << u"\uFFFD"_s + QString(65, u'[')
             + u"{ x:i"_s << u"\uFFFD"_s + QString(65, u'[') + QString(65, u']') + u" {\n    x: i;\n}\n"_s;
-    // The rule in a layer inside a rule of empty selectors is written in
-    // its layer at the top level, the statement it holds closed there.
+    // The layer inside a rule of empty selectors, whose "&" cannot be
+    // written, stays in it as written, what it left open closed there.
     QTest::newRow("string left open in a rule of a layer in a rule")
-        << u",{@layer{x{\")}:"_s
-        << u", {\n    @layer {\n    }\n}\n\n@layer {\n    x, x {\n        \")}:\"\n    }\n}\n"_s;
+        << u",{@layer{x{\")}:"_s << u", {\n    @layer{x{\")}:\"\n}\n}\n}\n"_s;
 }
 
 void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent_data()
@@ -580,6 +615,7 @@ void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent_data()
     const QString none;
     const QString renameParent = QStringLiteral("rename the first rule");
     const QString moveFirst = QStringLiteral("move the last rule first");
+    const QString unnestChild = QStringLiteral("rename .card .x to .dark .card");
 
     // Renamed parent: the at-rule block around the rule's own selector.
     QTest::newRow("supports block around the selector")
@@ -601,20 +637,31 @@ void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent_data()
         << QStringLiteral("@media screen { .a { @media not print { x: y } } }") << renameParent
         << QStringLiteral("@media screen {\n    .b {\n    }\n\n    .a {\n        @media not print {\n"
                           "            x: y;\n        }\n    }\n}\n");
-    // Parent standing before it, its block ended by a rule written flat:
-    // the parent's block opened again.
+    // Parent standing before it, its block ended by a rule written flat
+    // (renamed to a selector that has no nested form): the parent's block
+    // opened again.
     QTest::newRow("parent block opened again after a flat rule")
-        << QStringLiteral(".card { .dark & { x: y } @supports (a) { z: w; .t { v: u } } }") << none
+        << QStringLiteral(".card { .x { x: y } @supports (a) { z: w; .t { v: u } } }") << unnestChild
         << QStringLiteral(".card {\n}\n\n.dark .card {\n    x: y;\n}\n\n.card {\n    @supports (a) {\n        z: w;\n"
+                          "        .t {\n            v: u;\n        }\n    }\n}\n");
+    // Typed so, such a rule stays in its parent as it was typed.
+    QTest::newRow("a rule without a nested form before an at-rule block stays as typed")
+        << QStringLiteral(".card { .dark & { x: y } @supports (a) { z: w; .t { v: u } } }") << none
+        << QStringLiteral(".card {\n    .dark & { x: y }\n    @supports (a) {\n        z: w;\n"
                           "        .t {\n            v: u;\n        }\n    }\n}\n");
     QTest::newRow("moved before its parent")
         << QStringLiteral(".a { x: y; @container c (min-width: 1px) { z: w } }") << moveFirst
         << QStringLiteral("@container c (min-width: 1px) {\n    .a {\n        z: w;\n    }\n}\n\n.a {\n    x: y;\n}\n");
     QTest::newRow("parent block opened again for a rule inside the at-rule")
-        << QStringLiteral(".card { @layer l { .dark & { x: y } .t { v: u } } }") << none
+        << QStringLiteral(".card { @layer l { .x { x: y } .t { v: u } } }") << unnestChild
         << QStringLiteral(
                ".card {\n    @layer l {\n    }\n}\n\n@layer l {\n    .dark .card {\n        x: y;\n    }\n}\n\n"
                ".card {\n    @layer l {\n        .t {\n            v: u;\n        }\n    }\n}\n");
+    QTest::newRow("a rule without a nested form inside an at-rule stays as typed")
+        << QStringLiteral(".card { @layer l { .dark & { x: y } .t { v: u } } }") << none
+        << QStringLiteral(
+               ".card {\n    @layer l {\n        .dark & { x: y }\n        .t {\n            v: u;\n        }\n"
+               "    }\n}\n");
 }
 
 void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent()
@@ -627,6 +674,12 @@ void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent()
         file->rulesets().first()->setSelector(QStringLiteral(".b"));
     else if (edit == QStringLiteral("move the last rule first"))
         file->modifyRulesets([](CSSRulesetList &rulesets) { rulesets.move(rulesets.size() - 1, 0); });
+    else if (edit == QStringLiteral("rename .card .x to .dark .card")) {
+        for (const CSSRulesetPtr &ruleset : file->rulesets()) {
+            if (ruleset->selector() == u".card .x")
+                ruleset->setSelector(QStringLiteral(".dark .card"));
+        }
+    }
     const QString once = file->generateCSS();
     QCOMPARE(once, expected);
     // The text is a fixed point and holds no selector made of an at-rule.
@@ -698,6 +751,25 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed()
     const QString once = roundTrip(input);
     QCOMPARE(once, expected);
     QCOMPARE(roundTrip(once), once);
+}
+
+// A rule added after a comment that ran to the end of the file (from the
+// cards) would be swallowed by it: then, and only then, it is closed.
+void tst_CSSWriter::aCommentRunningToTheEndIsClosedOnlyBeforeWhatFollows()
+{
+    const auto file = CSSFile::load(QUrl(), QStringLiteral("/* open .a {}\n"));
+    QCOMPARE(file->keptCSS(), QStringLiteral("/* open .a {}\n"));
+    // The comment before the first rule.
+    const QStringList comments = file->headerComments() + file->trailerComments();
+    file->setTrailerComments({});
+    file->setHeaderComments(comments);
+    QCOMPARE(file->keptCSS(), QStringLiteral("/* open .a {}\n"));
+    file->setRulesets({rule(QStringLiteral(".n"))});
+    QCOMPARE(file->generateCSS(), QStringLiteral("/* open .a {}\n*/\n\n.n {\n}\n"));
+    QCOMPARE(file->keptCSS(), file->generateCSS());
+    file->setRulesets({});
+    QCOMPARE(file->generateCSS(), QStringLiteral("/* open .a {}\n"));
+    QCOMPARE(file->keptCSS(), file->generateCSS());
 }
 
 void tst_CSSWriter::repeatedGenerationsFollowEveryEdit_data()

@@ -1,6 +1,7 @@
 #include "CodeSyncController.h"
 
 #include "LineFeedText.h"
+#include "PositionMap.h"
 #include "RulesetMerge.h"
 #include "TextMotion.h"
 
@@ -162,6 +163,7 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
     disconnect(m_fileChanged);
     disconnect(m_fileReverted);
     disconnect(m_inputWanted);
+    disconnect(m_fileSaved);
     // What was typed into the file shown until now is all it will get.
     m_autoSaveHold.reset();
     m_file = file;
@@ -177,6 +179,7 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
     m_fileReverted = connect(m_file.get(), &model::CSSFile::reverted, this, &CodeSyncController::onFileReverted);
     m_inputWanted =
         connect(m_file.get(), &model::CSSFile::inputCommitRequested, this, &CodeSyncController::applyPendingEdit);
+    m_fileSaved = connect(m_file.get(), &model::CSSFile::saved, this, &CodeSyncController::onFileSaved);
 }
 
 void CodeSyncController::fillDocument(const QString &generated)
@@ -404,7 +407,7 @@ void CodeSyncController::onFileChanged()
     m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
-        refreshText(false);
+        refreshText(Refresh::ModelChanged);
     });
 }
 
@@ -418,12 +421,21 @@ void CodeSyncController::onFileReverted()
     m_parseTimer->stop();
     m_userIsEditing = false;
     ++m_modelChanges;
-    refreshText(true);
+    refreshText(Refresh::Reverted);
 }
 
-void CodeSyncController::refreshText(bool evenWhileEditing)
+void CodeSyncController::onFileSaved()
 {
-    if (!m_file || (m_userIsEditing && !evenWhileEditing))
+    // Typing after the save took its text stays as typed: the file is
+    // unsaved again, and the text is not the one on disk.
+    if (m_editPending)
+        return;
+    refreshText(Refresh::Saved);
+}
+
+void CodeSyncController::refreshText(Refresh reason)
+{
+    if (!m_file || (m_userIsEditing && reason == Refresh::ModelChanged))
         return;
     const QString generated = generatedText();
     const QString current = shownText().all();
@@ -439,10 +451,10 @@ void CodeSyncController::refreshText(bool evenWhileEditing)
         fillDocument(generated);
         return;
     }
-    replaceText(current, generated);
+    replaceText(current, generated, reason);
 }
 
-void CodeSyncController::replaceText(const QString &current, const QString &text)
+void CodeSyncController::replaceText(const QString &current, const QString &text, Refresh reason)
 {
     const QString replacement = lineFeedTextOf(text).text;
     // Only the part that differs is replaced, so the caret and the scroll
@@ -476,15 +488,44 @@ void CodeSyncController::replaceText(const QString &current, const QString &text
             break;
         suffix -= qMin(lengthen, suffix);
     }
+    const QStringView oldPart = QStringView(current).sliced(prefix, current.size() - suffix - prefix);
+    const QStringView newPart = QStringView(replacement).sliced(prefix, replacement.size() - suffix - prefix);
+    // After a save the text changes under the user's caret: it stays by
+    // the same character (within the part replaced, a character both texts
+    // share; see mapPositions()), not at the start of what changed.
+    std::optional<SyncedText::Selection> selection;
+    if (reason == Refresh::Saved) {
+        const SyncedText::Selection before = m_document->selection();
+        const auto inPart = [&](qsizetype at) { return at >= prefix && at <= prefix + oldPart.size(); };
+        if (inPart(before.anchor) || inPart(before.position)) {
+            const std::optional<std::vector<qsizetype>> mapped =
+                mapPositions(oldPart, newPart, {before.anchor - prefix, before.position - prefix});
+            if (mapped) {
+                const auto place = [&](qsizetype at, qsizetype inNew) {
+                    if (at < prefix)
+                        return at;
+                    if (at > prefix + oldPart.size())
+                        return at + newPart.size() - oldPart.size();
+                    return prefix + inNew;
+                };
+                selection =
+                    SyncedText::Selection{place(before.anchor, (*mapped)[0]), place(before.position, (*mapped)[1])};
+            }
+        }
+    }
     QScopedValueRollback applying(m_applyingContent, true);
-    m_document->replace(prefix, current.size() - suffix - prefix,
-                        QStringView(replacement).sliced(prefix, replacement.size() - suffix - prefix));
+    m_document->replace(prefix, oldPart.size(), newPart);
+    if (selection)
+        m_document->setSelection(*selection);
     textIsWritten();
     ++m_textRevision;
     m_mergedTextRevision = m_textRevision; // the model is this text
     m_statements.clear();
-    // The typing steps would apply to a text that is no longer there.
-    m_document->clearUndoHistory();
+    // The typing steps would apply to a text that is no longer there, but
+    // for the text a save wrote, which only lays out the text typed: that
+    // change is a step of the history too, and undoes as one.
+    if (reason != Refresh::Saved)
+        m_document->clearUndoHistory();
     m_locator.reset();
     locateInBackground(replacement);
 }

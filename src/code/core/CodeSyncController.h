@@ -60,6 +60,11 @@ namespace velorin::code {
 //   that was shown when they were typed. Until it is merged, a pending edit
 //   is unfinished input of the file (InputHold): a new version another
 //   program writes meanwhile is not read over it.
+// - What a save wrote is what the tab shows: once the shown file was
+//   written, the text becomes the written text, also while the user types
+//   (unless an edit made after the save took its text is still pending),
+//   and the caret and the selection stay on the same characters. That
+//   change is one step of the document's undo history, which stays.
 // - The text is read as typed: no character is replaced (no-break spaces
 //   and the other Unicode spaces stay).
 // - Auto-save writes only text the user wrote: while the file's text as
@@ -206,9 +211,16 @@ private:
     void holdAutoSaveUnlessAsTyped();
     void onFileChanged();
     void onFileReverted();
-    void refreshText(bool evenWhileEditing);
+    void onFileSaved();
+    // Why the text is written again from the model.
+    enum class Refresh {
+        ModelChanged, // the model changed elsewhere: while the user is not typing
+        Reverted,     // the edits were thrown away
+        Saved,        // the file was written: the tab shows what is on disk
+    };
+    void refreshText(Refresh reason);
     // Replaces the part of current, the text shown, that differs from text.
-    void replaceText(const QString &current, const QString &text);
+    void replaceText(const QString &current, const QString &text, Refresh reason);
     const RulesetLocator &locator();
     void scheduleJumps();
     void jumpToRuleset(const canvas::RulesetId &rulesetId);
@@ -238,6 +250,7 @@ private:
     QMetaObject::Connection m_fileChanged;
     QMetaObject::Connection m_fileReverted;
     QMetaObject::Connection m_inputWanted;
+    QMetaObject::Connection m_fileSaved;
     model::CSSRulesetPtr m_selectedRuleset;
     std::optional<canvas::RulesetId> m_jumpRulesetId;
     std::optional<canvas::DeclarationId> m_jumpPropertyId;

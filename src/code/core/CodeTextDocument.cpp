@@ -89,30 +89,36 @@ CodeTextDocument::Change CodeTextDocument::apply(qsizetype position, qsizetype r
     return change;
 }
 
+CodeTextDocument::Mended CodeTextDocument::mended(qsizetype position, qsizetype removed, QStringView text) const
+{
+    Mended result;
+    result.position = qBound<qsizetype>(0, position, m_store.length());
+    result.removed = qBound<qsizetype>(0, removed, m_store.length() - result.position);
+    if (m_store.splitsPair(result.position)) {
+        if (result.removed == 0) {
+            // Typed between the halves: after the character, which stays.
+            ++result.position;
+        } else {
+            // A range that holds half a character takes all of it.
+            --result.position;
+            ++result.removed;
+        }
+    }
+    if (m_store.splitsPair(result.position + result.removed))
+        ++result.removed;
+    if (hasLoneSurrogate(text))
+        result.repaired = withoutLoneSurrogates(text);
+    return result;
+}
+
 void CodeTextDocument::replace(qsizetype position, qsizetype removed, QStringView text, const void *origin,
                                Selection selection)
 {
-    position = qBound<qsizetype>(0, position, m_store.length());
-    removed = qBound<qsizetype>(0, removed, m_store.length() - position);
-    QString widened;
-    const bool startSplits = m_store.splitsPair(position);
-    const bool endSplits = m_store.splitsPair(position + removed);
-    if (startSplits || endSplits) {
-        QString whole;
-        if (startSplits)
-            whole.append(m_store.at(position - 1));
-        whole.append(text);
-        if (endSplits)
-            whole.append(m_store.at(position + removed));
-        widened = std::move(whole);
-        position -= startSplits ? 1 : 0;
-        removed += (startSplits ? 1 : 0) + (endSplits ? 1 : 0);
-        text = widened;
-    }
-    if (hasLoneSurrogate(text)) {
-        widened = withoutLoneSurrogates(text);
-        text = widened;
-    }
+    const Mended change = mended(position, removed, text);
+    if (change.repaired)
+        text = *change.repaired;
+    position = change.position;
+    removed = change.removed;
     // The selection moves as every other view's does.
     Change shape;
     shape.position = position;
@@ -128,26 +134,39 @@ void CodeTextDocument::replace(qsizetype position, qsizetype removed, QStringVie
     step.anchorAfter = after.anchor;
     step.positionAfter = after.position;
     m_history.endRun();
-    Change change = apply(position, removed, text, origin, after);
-    step.removed = change.removed;
+    Change applied = apply(position, removed, text, origin, after);
+    step.removed = applied.removed;
     m_history.record(step, TypingHistory::Kind::Other);
-    tell([&](Listener *l) { l->textChanged(change); });
+    tell([&](Listener *l) { l->textChanged(applied); });
 }
 
 void CodeTextDocument::edit(qsizetype position, qsizetype removed, const QString &text, TypingHistory::Kind kind,
                             const void *origin, Selection before, Selection after)
 {
+    Mended change = mended(position, removed, text);
+    const QString &inserted = change.repaired ? *change.repaired : text;
+    // Where the caller put the selection, on the ends of the change as
+    // mended: the start of the change, or the end of what it inserted.
+    const auto follow = [&](qsizetype at) {
+        if (at == position)
+            return change.position;
+        if (at == position + text.size())
+            return change.position + inserted.size();
+        return at;
+    };
+    after = {follow(after.anchor), follow(after.position)};
+
     TypingStep step;
-    step.position = position;
-    step.inserted = text;
+    step.position = change.position;
+    step.inserted = inserted;
     step.anchorBefore = before.anchor;
     step.positionBefore = before.position;
     step.anchorAfter = after.anchor;
     step.positionAfter = after.position;
-    Change change = apply(position, removed, text, origin, after);
-    step.removed = change.removed;
+    Change applied = apply(change.position, change.removed, inserted, origin, after);
+    step.removed = applied.removed;
     m_history.record(step, kind);
-    tell([&](Listener *l) { l->textChanged(change); });
+    tell([&](Listener *l) { l->textChanged(applied); });
 }
 
 bool CodeTextDocument::undo(const void *origin)

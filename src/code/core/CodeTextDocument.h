@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 namespace velorin::code {
@@ -96,18 +97,21 @@ public:
     const TypingHistory &history() const { return m_history; }
     bool isFilling() const { return m_filling; }
 
+    // Both ways in below keep the text free of half a surrogate pair, on
+    // every change: both ends are kept within the text, a lone half in
+    // text becomes U+FFFD (as decoding a file makes it), a range that holds
+    // half a pair takes the whole pair, and an insertion between the two
+    // halves goes after the pair, which stays as it was.
+    //
     // A program's change (the controller's, an accessibility client's),
     // made for origin, whose selection is selection: puts text in place of
-    // [position, position + removed) as one step of the undo history; both
-    // ends are kept within the text. The text never holds half a surrogate
-    // pair: a lone half in text becomes U+FFFD, as decoding a file makes
-    // it, and an end that falls inside a pair takes the pair's other half
-    // along, kept as it was.
+    // [position, position + removed) as one step of the undo history.
     void replace(qsizetype position, qsizetype removed, QStringView text, const void *origin, Selection selection);
     // A change the user made in origin (a key, the clipboard, an input
-    // method): [position, position + removed) becomes text, on character
-    // boundaries; origin's selection was before and becomes after. Recorded
-    // in the history as kind, which decides what it merges with.
+    // method): [position, position + removed) becomes text; origin's
+    // selection was before and becomes after (an end of it on an end of
+    // the change follows the change where it was mended). Recorded in the
+    // history as kind, which decides what it merges with.
     void edit(qsizetype position, qsizetype removed, const QString &text, TypingHistory::Kind kind, const void *origin,
               Selection before, Selection after);
     // Undoes or redoes the latest step for origin, whose selection goes
@@ -128,6 +132,16 @@ public:
     void endFill();
 
 private:
+    // A change as the document takes it (see replace()): its range moved off
+    // the middle of any pair, and its text when a lone half had to go.
+    struct Mended
+    {
+        qsizetype position = 0;
+        qsizetype removed = 0;
+        std::optional<QString> repaired;
+    };
+    Mended mended(qsizetype position, qsizetype removed, QStringView text) const;
+
     // Puts text in place of [position, position + removed) and says what
     // changed; announces nothing and records no step.
     Change apply(qsizetype position, qsizetype removed, QStringView text, const void *origin, Selection after);
