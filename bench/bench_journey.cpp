@@ -662,22 +662,26 @@ void BM_CodeKeyInFrameworks(benchmark::State &state)
     const int place = int(state.range(1));
     model::AppPreferences::shared().setAutoSave(false);
     model::AppPreferences::shared().setRestoreSession(false);
-    const QString css = bench::frameworksText(megabytes * 1024 * 1024);
-    if (css.isEmpty()) {
-        state.SkipWithError("the frameworks' stylesheets are not installed (scripts/fetch-stylesheets)");
-        return;
-    }
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("site"));
     QDir().mkpath(folder);
-    QFile site(QDir(folder).filePath(QStringLiteral("site.css")));
-    const QByteArray utf8 = css.toUtf8();
-    if (!site.open(QIODevice::WriteOnly) || site.write(utf8) < 0) {
-        state.SkipWithError("could not write the folder");
-        return;
+    double fileMegabytes = 0;
+    {
+        // Let go of before the window opens: the process's memory is the
+        // window's.
+        const QByteArray utf8 = bench::frameworksText(megabytes * 1024 * 1024).toUtf8();
+        if (utf8.isEmpty()) {
+            state.SkipWithError("the frameworks' stylesheets are not installed (scripts/fetch-stylesheets)");
+            return;
+        }
+        QFile site(QDir(folder).filePath(QStringLiteral("site.css")));
+        if (!site.open(QIODevice::WriteOnly) || site.write(utf8) < 0) {
+            state.SkipWithError("could not write the folder");
+            return;
+        }
+        fileMegabytes = double(utf8.size()) / (1024 * 1024);
     }
-    site.close();
-    const double fileMegabytes = double(utf8.size()) / (1024 * 1024);
+    platform::returnFreedMemory();
     workspace::Workspace::setTerminating(false);
     app::Application application;
     application.setQuitHandler([] {});
