@@ -157,6 +157,14 @@ struct Journey
         clock.restart();
     }
 
+    // A window on folder, shown at its usual size.
+    void openShown(app::Application &application, const QString &folder)
+    {
+        window = application.openWindow(QUrl::fromLocalFile(folder), std::nullopt);
+        window->resize(1280, 800);
+        window->show();
+    }
+
     workspace::Workspace &workspace() const { return *window->workspace(); }
     model::CSSFile &file() const { return *workspace().selectedFile(); }
     canvas::CanvasFrame *frame() const { return window->contentView()->mainDetailView()->canvasFrame(); }
@@ -562,9 +570,7 @@ void BM_FilterKeystrokeInWindow100k(benchmark::State &state)
     app::Application application;
     application.setQuitHandler([] {});
     Journey journey;
-    journey.window = application.openWindow(QUrl::fromLocalFile(folder), std::nullopt);
-    journey.window->resize(1280, 800);
-    journey.window->show();
+    journey.openShown(application, folder);
     if (!QTest::qWaitForWindowExposed(journey.window)) {
         state.SkipWithError("the window was not shown");
         return;
@@ -686,9 +692,7 @@ void BM_CodeKeyInFrameworks(benchmark::State &state)
     app::Application application;
     application.setQuitHandler([] {});
     Journey journey;
-    journey.window = application.openWindow(QUrl::fromLocalFile(folder), std::nullopt);
-    journey.window->resize(1280, 800);
-    journey.window->show();
+    journey.openShown(application, folder);
     while (journey.workspace().hasScanPending())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     if (journey.workspace().files().isEmpty()) {
