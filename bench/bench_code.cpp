@@ -626,21 +626,23 @@ void BM_CodeTypedThrough50MB(benchmark::State &state)
 // A stylesheet whose one value is a megabyte long (a data: URI of an image,
 // one line of the text), opened on the code tab until painted, and a key
 // typed in the middle of that line until painted. Budgets: 150 ms and 16 ms.
-std::shared_ptr<CSSFile> longLineFile()
+QString longLineText(qsizetype size)
 {
-    static const QString text = [] {
-        static constexpr char16_t Alphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        QString data;
-        data.reserve(OneMegabyte);
-        quint32 seed = 12345;
-        for (qsizetype i = 0; i < OneMegabyte; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            data.append(QChar(Alphabet[(seed >> 24) % 64]));
-        }
-        return QStringLiteral(".hero {\n  color: red;\n  background-image: url(\"data:image/png;base64,") + data
-            + QStringLiteral("\");\n}\n\n.next {\n  margin: 0;\n}\n");
-    }();
-    return CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/long-line.css")), text);
+    static constexpr char16_t Alphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QString data;
+    data.reserve(size);
+    quint32 seed = 12345;
+    for (qsizetype i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        data.append(QChar(Alphabet[(seed >> 24) % 64]));
+    }
+    return QStringLiteral(".hero {\n  color: red;\n  background-image: url(\"data:image/png;base64,") + data
+        + QStringLiteral("\");\n}\n\n.next {\n  margin: 0;\n}\n");
+}
+
+std::shared_ptr<CSSFile> longLineFile(qsizetype size = OneMegabyte)
+{
+    return CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/long-line.css")), longLineText(size));
 }
 
 void BM_CodeLongLine1MB(benchmark::State &state)
@@ -648,9 +650,8 @@ void BM_CodeLongLine1MB(benchmark::State &state)
     openUntilPainted(state, longLineFile());
 }
 
-void BM_CodeLongLineKeystroke1MB(benchmark::State &state)
+void longLineKeystroke(benchmark::State &state, const std::shared_ptr<CSSFile> &file)
 {
-    const auto file = longLineFile();
     canvas::CodeCursorBridge bridge;
     code::CodeEditorView view;
     view.resize(1000, 800);
@@ -679,6 +680,7 @@ void BM_CodeLongLineKeystroke1MB(benchmark::State &state)
     textView->viewport()->installEventFilter(&counter);
     bool typeLetter = true;
     double settled = 0;
+    double merged = 0;
     for (auto _ : state) {
         if (typeLetter)
             typeKey(textView, Qt::Key_X, QStringLiteral("x"));
@@ -694,7 +696,11 @@ void BM_CodeLongLineKeystroke1MB(benchmark::State &state)
         settling.start();
         QApplication::processEvents();
         settled += double(settling.nsecsElapsed()) / 1e6;
+        QElapsedTimer merging;
+        merging.start();
         view.applyPendingEdit();
+        QApplication::processEvents(); // the dirty flag recomputed
+        merged += double(merging.nsecsElapsed()) / 1e6;
         state.ResumeTiming();
     }
     textView->viewport()->removeEventFilter(&counter);
@@ -709,8 +715,22 @@ void BM_CodeLongLineKeystroke1MB(benchmark::State &state)
     if (counter.paints < int(state.iterations()))
         state.SkipWithError("the view was not painted");
     state.counters["line"] = double(store.lineLength(longest));
-    // The turn after each key, where the line is coloured again (ms).
-    state.counters["recolour_ms"] = settled / double(qMax<benchmark::IterationCount>(1, state.iterations()));
+    // The turn after each key, where the line is coloured again, and the
+    // edit merged into the model with the turn after it (ms).
+    const double keys = double(qMax<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["recolour_ms"] = settled / keys;
+    state.counters["merge_ms"] = merged / keys;
+}
+
+void BM_CodeLongLineKeystroke1MB(benchmark::State &state)
+{
+    longLineKeystroke(state, longLineFile());
+}
+
+// The same inside a value of 10 MB. Budget: 16 ms, and the turn after it.
+void BM_CodeLongLineKeystroke10MB(benchmark::State &state)
+{
+    longLineKeystroke(state, longLineFile(10 * OneMegabyte));
 }
 
 } // namespace
@@ -740,6 +760,7 @@ BENCHMARK(BM_CodeSelectionExtend10MB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeTypedThrough50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_CodeLongLine1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeLongLineKeystroke1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeLongLineKeystroke10MB)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {

@@ -5,6 +5,7 @@
 // says otherwise.
 
 #include "BenchMain.h"
+#include "FrameworkFile.h"
 #include "GeneratedFile.h"
 
 #include "Application.h"
@@ -53,6 +54,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
@@ -61,6 +63,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <dlfcn.h>
 #include <map>
 #include <stdexcept>
@@ -152,6 +155,14 @@ struct Journey
     {
         steps.emplace_back(name, clock.nsecsElapsed() / 1e6);
         clock.restart();
+    }
+
+    // A window on folder, shown at its usual size.
+    void openShown(app::Application &application, const QString &folder)
+    {
+        window = application.openWindow(QUrl::fromLocalFile(folder), std::nullopt);
+        window->resize(1280, 800);
+        window->show();
     }
 
     workspace::Workspace &workspace() const { return *window->workspace(); }
@@ -559,9 +570,7 @@ void BM_FilterKeystrokeInWindow100k(benchmark::State &state)
     app::Application application;
     application.setQuitHandler([] {});
     Journey journey;
-    journey.window = application.openWindow(QUrl::fromLocalFile(folder), std::nullopt);
-    journey.window->resize(1280, 800);
-    journey.window->show();
+    journey.openShown(application, folder);
     if (!QTest::qWaitForWindowExposed(journey.window)) {
         state.SkipWithError("the window was not shown");
         return;
@@ -634,11 +643,175 @@ void BM_FilterKeystrokeInWindow100k(benchmark::State &state)
     closeWorkspaces();
 }
 
+// Keys typed on the code tab of a real window on real frameworks' stylesheets
+// written one after the other to about 50 and 100 MB (FrameworkFile.h),
+// where the user fixes a mistake: into the selector of the small first rule,
+// of a top-level rule in the middle of the text, and of the last one. A
+// letter is typed and deleted in turn; each key counts until its edit is
+// merged, the dirty flag is known and the event loop has nothing left to
+// do. The time reported is the process's CPU per key (all threads), as a
+// profiler of the window sees it (budget 16 ms); wall_ms is the mean wall
+// time, slowest_ms the slowest key's. And the process's memory: on the
+// cards with the file shown (cards_MB), after the keys on the code tab
+// (typed_MB) and a second after leaving the tab (left_MB), each also as a
+// multiple of the file's size (…_x_file).
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+void BM_CodeKeyInFrameworks(benchmark::State &state)
+{
+    const qsizetype megabytes = state.range(0);
+    const int place = int(state.range(1));
+    model::AppPreferences::shared().setAutoSave(false);
+    model::AppPreferences::shared().setRestoreSession(false);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("site"));
+    QDir().mkpath(folder);
+    double fileMegabytes = 0;
+    {
+        // Let go of before the window opens: the process's memory is the
+        // window's.
+        const QByteArray utf8 = bench::frameworksText(megabytes * 1024 * 1024).toUtf8();
+        if (utf8.isEmpty()) {
+            state.SkipWithError("the frameworks' stylesheets are not installed (scripts/fetch-stylesheets)");
+            return;
+        }
+        QFile site(QDir(folder).filePath(QStringLiteral("site.css")));
+        if (!site.open(QIODevice::WriteOnly) || site.write(utf8) < 0) {
+            state.SkipWithError("could not write the folder");
+            return;
+        }
+        fileMegabytes = double(utf8.size()) / (1024 * 1024);
+    }
+    platform::returnFreedMemory();
+    workspace::Workspace::setTerminating(false);
+    app::Application application;
+    application.setQuitHandler([] {});
+    Journey journey;
+    journey.openShown(application, folder);
+    while (journey.workspace().hasScanPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (journey.workspace().files().isEmpty()) {
+        state.SkipWithError("the file was not read");
+        return;
+    }
+    const model::CSSFilePtr file = journey.workspace().files().first();
+    journey.workspace().setSelectedFile(file);
+    drain();
+    const auto settle = [](int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    };
+    settle(1000);
+    const double cardsMemory = platform::residentMegabytes();
+
+    journey.workspace().setCanvasTab(workspace::CanvasTab::Code);
+    drain();
+    auto *code = qobject_cast<code::CodeEditorView *>(journey.frame()->codeTab());
+    if (!code) {
+        state.SkipWithError("no code tab");
+        return;
+    }
+    QElapsedTimer loading;
+    loading.start();
+    while ((code->isLoading() || !code->knowsPlaces()) && loading.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    drain();
+    const QString text = code->text();
+    qsizetype caret = -1;
+    switch (place) {
+    case 0: // in the first rule's selector
+        caret = text.indexOf(u"page-title") + 4;
+        break;
+    case 1: // in the selector of a top-level rule in the middle
+        caret = text.indexOf(u"\n.", text.size() / 2) + 3;
+        break;
+    default: // in the last top-level rule's selector
+        caret = text.lastIndexOf(u"\n.") + 3;
+        break;
+    }
+    code::CodeTextView *textView = code->textView();
+    textView->setFocus();
+    textView->setSelection(caret, caret);
+    drain();
+
+    bool recomputed = false;
+    QObject::connect(file.get(), &model::CSSFile::dirtyChanged, code, [&recomputed] { recomputed = true; });
+    QObject::connect(file.get(), &model::CSSFile::changed, code, [&recomputed] { recomputed = true; });
+    bool typeLetter = true;
+    const auto key = [&] {
+        const Qt::Key pressed = typeLetter ? Qt::Key_X : Qt::Key_Backspace;
+        const QString typed = typeLetter ? QStringLiteral("x") : QString();
+        QKeyEvent press(QEvent::KeyPress, pressed, Qt::NoModifier, typed);
+        QApplication::sendEvent(textView, &press);
+        QKeyEvent release(QEvent::KeyRelease, pressed, Qt::NoModifier, typed);
+        QApplication::sendEvent(textView, &release);
+        typeLetter = !typeLetter;
+        code->applyPendingEdit();
+        recomputed = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!recomputed && waited.elapsed() < 60000)
+            QCoreApplication::processEvents();
+        drain();
+        return recomputed;
+    };
+    // The first keys may read the whole text (see bench_code); the ones
+    // after them are measured.
+    for (int warmUp = 0; warmUp < 2; ++warmUp)
+        key();
+    double wall = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        const double cpuBefore = processCpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        if (!key()) {
+            state.SkipWithError("the dirty flag was never recomputed");
+            break;
+        }
+        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+        wall += elapsed;
+        slowest = std::max(slowest, elapsed);
+        state.SetIterationTime((processCpuMs() - cpuBefore) / 1e3);
+    }
+    if (code->text().size() != text.size() + (typeLetter ? 0 : 1))
+        state.SkipWithError("the keys did not reach the text");
+    const double typedMemory = platform::residentMegabytes();
+    journey.workspace().setCanvasTab(workspace::CanvasTab::Nodes);
+    settle(1000);
+    const double leftMemory = platform::residentMegabytes();
+    const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["file_MB"] = fileMegabytes;
+    state.counters["wall_ms"] = wall / iterations;
+    state.counters["slowest_ms"] = slowest;
+    state.counters["cards_MB"] = cardsMemory;
+    state.counters["cards_x_file"] = cardsMemory / fileMegabytes;
+    state.counters["typed_MB"] = typedMemory;
+    state.counters["typed_x_file"] = typedMemory / fileMegabytes;
+    state.counters["left_MB"] = leftMemory;
+    state.counters["left_x_file"] = leftMemory / fileMegabytes;
+    delete journey.window;
+    closeWorkspaces();
+}
+
 } // namespace
 
 BENCHMARK(BM_Journey10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 // One pass over the word: typed, then deleted.
 BENCHMARK(BM_FilterKeystrokeInWindow100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(22);
+BENCHMARK(BM_CodeKeyInFrameworks)
+    ->ArgNames({"MB", "place"})
+    ->ArgsProduct({{50, 100}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(16);
 
 int main(int argc, char **argv)
 {

@@ -5,7 +5,8 @@
 // - opening the tab: from making the panel to its first screen painted;
 // - one keystroke in its filter field: the lists derived again and the
 //   screen painted.
-// And on the generated 50 MB stylesheet and on a design-token file of
+// And on the generated 50 MB stylesheet, on real frameworks' stylesheets
+// written one after the other to 50 MB, and on a design-token file of
 // 478,160 custom properties in two blocks (about 20 MB): the tab opened
 // until its first screen is painted (budget 150 ms), the longest stall of
 // the event loop meanwhile (budget 50 ms) and while the list fills in after
@@ -18,6 +19,7 @@
 
 #include "BenchMain.h"
 #include "DesignTokens.h"
+#include "FrameworkFile.h"
 #include "Stall.h"
 #include "StylesheetGenerator.h"
 
@@ -186,6 +188,21 @@ void BM_VariablesTab50MB(benchmark::State &state)
     measureTab(state, file);
 }
 
+// Real frameworks' stylesheets written one after the other to about 50 MB
+// (FrameworkFile.h): more custom properties than the generated file holds,
+// in larger rules. Budget: the first paint within 50 ms.
+void BM_VariablesTabFrameworks50MB(benchmark::State &state)
+{
+    static const QString text = bench::frameworksText(50 * 1024 * 1024);
+    if (text.isEmpty()) {
+        state.SkipWithError("the frameworks' stylesheets are not installed (scripts/fetch-stylesheets)");
+        return;
+    }
+    static const model::CSSFilePtr file =
+        model::CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/frameworks.css")), text);
+    measureTab(state, file);
+}
+
 void BM_VariablesTabTokens478k(benchmark::State &state)
 {
     static const model::CSSFilePtr file =
@@ -198,6 +215,7 @@ void BM_VariablesTabTokens478k(benchmark::State &state)
 BENCHMARK(BM_VariablesTab5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VariablesFilter5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VariablesTab50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_VariablesTabFrameworks50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VariablesTabTokens478k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)

@@ -2,6 +2,7 @@
 
 #include "CanvasController.h"
 #include "CanvasToolBar.h"
+#include "CardListModel.h"
 #include "ComboBox.h"
 #include "KeyInterceptBox.h"
 #include "MediaQuerySheet.h"
@@ -252,6 +253,8 @@ void CanvasFrame::rebuildTabView()
         delete old;
     }
     m_codeInputs = {};
+    if (m_nodes)
+        m_nodes->cardModel()->setFollowing(!m_tabViewTab);
     if (!m_tabViewTab) {
         m_stack->setCurrentWidget(m_nodes);
         fadeIn(m_nodes);

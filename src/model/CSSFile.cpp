@@ -89,6 +89,7 @@ void CSSFile::setRulesets(CSSRulesetList rulesets)
         ++tail;
     m_keptTail = tail;
     m_rulesets = std::move(rulesets);
+    m_variablesListKnown = false;
     announceNewRulesetList();
 }
 
@@ -110,6 +111,19 @@ void CSSFile::replaceRulesets(qsizetype from, qsizetype to, const CSSRulesetList
             ++tail;
         }
         m_keptTail = qMin(m_keptTail, after + tail);
+    }
+    // The stretch of the list the variables were read from that changed.
+    if (m_variablesListKnown) {
+        const qsizetype added = replacement.size() - (to - from);
+        if (!m_variablesSplice) {
+            m_variablesSplice = ListSplice{from, to, to + added};
+        } else {
+            ListSplice &splice = *m_variablesSplice;
+            const qsizetype end = qMax(splice.newEnd, to); // in the list before this call
+            splice.oldEnd += end - splice.newEnd;
+            splice.from = qMin(splice.from, from);
+            splice.newEnd = end + added;
+        }
     }
     platform::resizeStretch(m_rulesets, from, to - from, replacement.size());
     std::copy(replacement.cbegin(), replacement.cend(), m_rulesets.begin() + from);

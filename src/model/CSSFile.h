@@ -3,6 +3,7 @@
 #include "CSSRuleset.h"
 #include "CSSWriter.h"
 #include "KeptText.h"
+#include "ShiftedIndex.h"
 #include "TextAgreement.h"
 #include "platform/TextFile.h"
 
@@ -82,6 +83,7 @@ public:
     {
         modify(m_rulesets);
         m_keptRulesets = m_keptTail = 0; // who knows what changed
+        m_variablesListKnown = false;
         announceNewRulesetList();
     }
 
@@ -575,7 +577,7 @@ private:
         QList<VariableSource> sources;              // one for each ruleset of the list
         QList<std::pair<QString, QString>> customs; // document order
         CSSVariables variables;
-        QHash<ItemId, qsizetype> sourceIndex; // of each ruleset in sources
+        ShiftedIndex sourceIndex; // of each ruleset in sources
     };
     // Reads the custom properties of rulesets; those of a ruleset that stands
     // where it stood in previous, with the same id and write count, are
@@ -584,19 +586,36 @@ private:
     // thread for rules no file holds yet; otherwise on the main thread.
     static VariableTable readVariables(const CSSRulesetList &rulesets, const VariableTable *previous, bool &changed);
     void refreshVariables() const;
-    // After edits that left the list of rulesets and the number and names
-    // of their custom properties as they were (typing a value): reads again
-    // only the rulesets the model's write log names. False, having left the
-    // cache consistent, when it cannot tell.
+    // After edits that left the number and names of the custom properties
+    // as they were (typing a value, or a selector, or a rule without custom
+    // properties typed in or deleted): reads again only the rulesets that
+    // replaceRulesets() put in, and those the model's write log names.
+    // False, having left the cache consistent, when it cannot tell.
     bool refreshWrittenVariables() const;
+    // The rulesets that replaced others in the list since the table was
+    // read, put in its place in the table; false when their custom
+    // properties differ in number or names from those they replaced.
+    // valuesChanged is set when their values differ.
+    bool spliceVariables(bool &valuesChanged) const;
     // Notes that the table stands for the model as it is now.
     void noteVariablesCurrent() const;
 
     mutable std::optional<quint64> m_variablesRevision;
     mutable VariableTable m_variableTable;
-    // What refreshWrittenVariables() needs: the outline and the write log's
-    // position when the sources were taken.
-    mutable quint64 m_variablesOutline = 0;
+    // How the list of rulesets changed since the table was read: not at all
+    // (no splice), only by replaceRulesets() (the stretch [from, oldEnd) of
+    // the list the table was read from is now [from, newEnd)), or otherwise
+    // (m_variablesListKnown false).
+    struct ListSplice
+    {
+        qsizetype from = 0;
+        qsizetype oldEnd = 0;
+        qsizetype newEnd = 0;
+    };
+    mutable std::optional<ListSplice> m_variablesSplice;
+    mutable bool m_variablesListKnown = false;
+    // What refreshWrittenVariables() needs: the write log's position when
+    // the sources were taken.
     mutable quint64 m_variablesLogPosition = 0;
     mutable quint64 m_variablesOffMainThreadWrites = 0;
 };

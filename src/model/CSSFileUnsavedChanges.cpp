@@ -152,8 +152,9 @@ CSSFile::Written &CSSFile::updateWritten() const
     if (incremental) {
         incremental = forEachRulesetWrittenSince(written.logPosition, written.offMainThreadWrites,
                                                  [&](ItemId id) {
-                                                     const auto found = written.blockOfRuleset.constFind(id);
-                                                     if (found == written.blockOfRuleset.cend())
+                                                     const std::optional<qsizetype> found =
+                                                         written.blockOfRuleset.find(id);
+                                                     if (!found)
                                                          return; // not this file's
                                                      if (*found < 0)
                                                          incremental = false;
@@ -268,6 +269,13 @@ bool CSSFile::rewriteStretch(Written &written, const std::vector<qsizetype> &wri
            && (written.blocks[size_t(restart)].level != 0 || written.blocks[size_t(restart)].firstRuleset >= changed)) {
         --restart;
     }
+    // A change in the first block: nothing but the header comments stands
+    // before it, and no block before it could end otherwise, so the text is
+    // written again from its first ruleset on.
+    if (restart < 0 && !written.blocks.empty() && written.blocks.front().level == 0
+        && written.blocks.front().firstRuleset == 0) {
+        restart = 0;
+    }
     if (restart < 0)
         return false;
     const qsizetype firstPiece = 2 * restart + 1;
@@ -293,8 +301,8 @@ bool CSSFile::rewriteStretch(Written &written, const std::vector<qsizetype> &wri
         if (!sameTrailer || index < keptFrom || m_rulesets[index]->nestedParent())
             return CSSWriter::StretchStep::GoOn;
         const ItemId id = m_rulesets[index]->id();
-        const auto found = written.blockOfRuleset.constFind(id);
-        if (found == written.blockOfRuleset.cend() || *found <= qMax(restart, lastWritten))
+        const std::optional<qsizetype> found = written.blockOfRuleset.find(id);
+        if (!found || *found <= qMax(restart, lastWritten))
             return CSSWriter::StretchStep::GoOn;
         const WrittenBlock &block = written.blocks[size_t(*found)];
         if (block.level != 0 || block.firstRuleset != index - shift || written.blockFirstIds[size_t(*found)] != id
@@ -350,13 +358,8 @@ void CSSFile::spliceBlocks(Written &written, const CSSRulesetList &rulesets, con
     for (qsizetype i = from; i < oldEnd; ++i)
         written.blockOfRuleset.remove(written.rulesetIds[size_t(i)]);
     // The blocks after the stretch move in the lists and in the text.
-    if (const qsizetype blockShift = qsizetype(blocks.size()) - (lastBlock - firstBlock); blockShift != 0) {
-        for (size_t i = size_t(oldEnd); i < written.rulesetIds.size(); ++i) {
-            const auto found = written.blockOfRuleset.find(written.rulesetIds[i]);
-            if (found != written.blockOfRuleset.end() && *found >= 0)
-                *found += blockShift;
-        }
-    }
+    // (Rulesets written between blocks have no block to move.)
+    written.blockOfRuleset.shiftFrom(lastBlock, qsizetype(blocks.size()) - (lastBlock - firstBlock));
     const qsizetype rulesetShift = end - oldEnd;
     for (size_t b = size_t(lastBlock); b < written.blocks.size(); ++b) {
         written.blocks[b].firstRuleset += rulesetShift;

@@ -33,24 +33,93 @@ void appendCustomProperties(const CSSRuleset &ruleset, QList<std::pair<QString, 
 
 } // namespace
 
-bool CSSFile::refreshWrittenVariables() const
+bool CSSFile::spliceVariables(bool &valuesChanged) const
 {
-    if (!m_variablesRevision || m_variablesOutline != outlineRevision()
-        || m_variableTable.sources.size() != m_rulesets.size()) {
+    const ListSplice splice = *m_variablesSplice;
+    VariableTable &table = m_variableTable;
+    if (splice.from > splice.oldEnd || splice.from > splice.newEnd || splice.oldEnd > table.sources.size()
+        || table.sources.size() - (splice.oldEnd - splice.from) + (splice.newEnd - splice.from) != m_rulesets.size()) {
         return false;
     }
+    const auto firstCustomAt = [&](qsizetype index) {
+        return index < table.sources.size() ? table.sources[index].firstCustom : table.customs.size();
+    };
+    const qsizetype firstCustom = firstCustomAt(splice.from);
+    const qsizetype oldCount = firstCustomAt(splice.oldEnd) - firstCustom;
+    QList<VariableSource> sources;
+    sources.reserve(splice.newEnd - splice.from);
+    QList<std::pair<QString, QString>> customs;
+    for (qsizetype i = splice.from; i < splice.newEnd; ++i) {
+        const CSSRuleset &ruleset = *m_rulesets[i];
+        VariableSource source;
+        source.rulesetId = ruleset.id();
+        source.writes = ruleset.writeCount().value_or(VariableSource::UnknownWrites);
+        source.firstCustom = firstCustom + customs.size();
+        appendCustomProperties(ruleset, customs);
+        source.customCount = quint32(firstCustom + customs.size() - source.firstCustom);
+        sources.append(source);
+    }
+    if (customs.size() != oldCount)
+        return false;
+    for (qsizetype k = 0; k < oldCount; ++k) {
+        if (table.customs[firstCustom + k].first != customs[k].first)
+            return false;
+    }
+    for (qsizetype k = 0; k < oldCount; ++k) {
+        QString &value = table.customs[firstCustom + k].second;
+        if (value != customs[k].second) {
+            value = customs[k].second;
+            valuesChanged = true;
+        }
+    }
+    for (qsizetype i = splice.from; i < splice.oldEnd; ++i)
+        table.sourceIndex.remove(table.sources[i].rulesetId);
+    table.sourceIndex.shiftFrom(splice.oldEnd, splice.newEnd - splice.oldEnd);
+    const qsizetype common = qMin(splice.oldEnd, splice.newEnd) - splice.from;
+    std::copy(sources.cbegin(), sources.cbegin() + common, table.sources.begin() + splice.from);
+    if (splice.oldEnd > splice.newEnd)
+        table.sources.remove(splice.from + common, splice.oldEnd - splice.newEnd);
+    else if (splice.newEnd > splice.oldEnd)
+        table.sources.insert(splice.from + common, sources.size() - common, VariableSource());
+    std::copy(sources.cbegin() + common, sources.cend(), table.sources.begin() + splice.from + common);
+    for (qsizetype i = splice.from; i < splice.newEnd; ++i)
+        table.sourceIndex.insert(table.sources[i].rulesetId, i);
+    m_variablesSplice.reset();
+    return true;
+}
+
+bool CSSFile::refreshWrittenVariables() const
+{
+    if (!m_variablesRevision || !m_variablesListKnown)
+        return false;
+    const auto makeVariables = [this] {
+        CSSVariables table;
+        for (const auto &[name, value] : std::as_const(m_variableTable.customs))
+            table.insert(name, value);
+        m_variableTable.variables = std::move(table);
+    };
+    bool valuesChanged = false;
+    if (m_variablesSplice && !spliceVariables(valuesChanged))
+        return false;
+    // Made now: a fall back to reading the rulesets again below would take
+    // the table's variables as they are, the rulesets read being current.
+    if (valuesChanged)
+        makeVariables();
+    valuesChanged = false;
+    if (m_variableTable.sources.size() != m_rulesets.size())
+        return false;
     std::vector<qsizetype> written;
     if (!forEachRulesetWrittenSince(m_variablesLogPosition, m_variablesOffMainThreadWrites, [&](ItemId id) {
-            if (const auto found = m_variableTable.sourceIndex.constFind(id);
-                found != m_variableTable.sourceIndex.cend())
+            if (const std::optional<qsizetype> found = m_variableTable.sourceIndex.find(id))
                 written.push_back(*found);
         })) {
         return false;
     }
     std::sort(written.begin(), written.end());
     written.erase(std::unique(written.begin(), written.end()), written.end());
-    bool valuesChanged = false;
     for (const qsizetype index : written) {
+        if (index < 0 || index >= m_rulesets.size())
+            return false;
         const CSSRuleset &ruleset = *m_rulesets[index];
         VariableSource &source = m_variableTable.sources[index];
         if (source.rulesetId != ruleset.id())
@@ -71,12 +140,8 @@ bool CSSFile::refreshWrittenVariables() const
         }
         source.writes = ruleset.writeCount().value_or(VariableSource::UnknownWrites);
     }
-    if (valuesChanged) {
-        CSSVariables table;
-        for (const auto &[name, value] : std::as_const(m_variableTable.customs))
-            table.insert(name, value);
-        m_variableTable.variables = std::move(table);
-    }
+    if (valuesChanged)
+        makeVariables();
     m_variablesLogPosition = rulesetWriteLogEnd();
     m_variablesOffMainThreadWrites = rulesetWritesOffMainThread();
     return true;
@@ -117,6 +182,7 @@ CSSFile::VariableTable CSSFile::readVariables(const CSSRulesetList &rulesets, co
     } else {
         table.variables = previous->variables;
     }
+    table.sourceIndex.clear();
     table.sourceIndex.reserve(table.sources.size());
     for (qsizetype i = 0; i < table.sources.size(); ++i)
         table.sourceIndex.insert(table.sources[i].rulesetId, i);
@@ -126,7 +192,8 @@ CSSFile::VariableTable CSSFile::readVariables(const CSSRulesetList &rulesets, co
 void CSSFile::noteVariablesCurrent() const
 {
     m_variablesRevision = modelRevision();
-    m_variablesOutline = outlineRevision();
+    m_variablesSplice.reset();
+    m_variablesListKnown = true;
     m_variablesLogPosition = rulesetWriteLogEnd();
     m_variablesOffMainThreadWrites = rulesetWritesOffMainThread();
 }

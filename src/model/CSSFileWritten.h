@@ -5,6 +5,7 @@
 // source files only.
 
 #include "CSSFile.h"
+#include "ShiftedIndex.h"
 #include "TextAgreement.h"
 #include "WrittenPieces.h"
 #include "platform/MainQueue.h"
@@ -36,8 +37,8 @@ struct CSSFile::Written
     LineEnds lineEnds = LineEnds::Lf;
     std::vector<WrittenBlock> blocks;
     std::vector<ItemId> blockFirstIds;
-    QHash<ItemId, qsizetype> blockOfRuleset; // -1: written between blocks
-    std::vector<ItemId> rulesetIds;          // of the rulesets written, in order
+    ShiftedIndex blockOfRuleset;    // -1: written between blocks
+    std::vector<ItemId> rulesetIds; // of the rulesets written, in order
     quint64 outline = 0;
     quint64 logPosition = 0;
     quint64 offMainThreadWrites = 0;

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void readsAsAString();
     void randomEditsReadAsTheSameEditsOfAString();
     void randomEditsOfCharactersOutsideTheBmpCountCodePoints();
+    void editsThatSplitAndJoinPairsOnALongLine();
     void aFillSharesTheTextsCharacters();
     void piecesThatEndWithinALineStillMakeWholeLines();
     void colorsKnowAnOpenCommentFarAbove();
@@ -163,6 +164,46 @@ void tst_TextStore::randomEditsOfCharactersOutsideTheBmpCountCodePoints()
             compareWith(store, expected);
     }
     compareWith(store, expected);
+}
+
+// A key typed within a line changes only the line's characters, where the
+// store is quick to follow it: a half of a pair typed or deleted beside the
+// other half, on a line longer than a chunk and on a short one.
+void tst_TextStore::editsThatSplitAndJoinPairsOnALongLine()
+{
+    const QString high(QChar(0xD83D));
+    const QString low(QChar(0xDE00));
+    const QString line =
+        QString(70'000, u'a') + high + low + QStringLiteral("bb") + high + low + high + low + QString(70'000, u'c');
+    QString expected = QStringLiteral("short ") + high + low + QStringLiteral("\n") + line + QStringLiteral("\nend\n");
+    TextStore store;
+    store.append(expected, 0, expected.size());
+    const qsizetype pair = expected.indexOf(high, 10);
+    struct Edit
+    {
+        qsizetype position;
+        qsizetype removed;
+        QString text;
+    };
+    const QList<Edit> edits = {
+        {pair + 1, 0, QStringLiteral("x")},  // between the halves
+        {pair + 1, 1, {}},                   // joined again
+        {pair, 1, {}},                       // the high half deleted
+        {pair, 0, high},                     // and typed again
+        {pair + 2, 2, high},                 // a half left before a low one
+        {pair + 3, 0, low + high},           // pairs after it
+        {pair + 2, 3, QStringLiteral("yz")}, // the pairs deleted
+        {6, 1, {}},                          // on a short line
+        {6, 0, high},                        // and back
+        {expected.size() - 2, 1, low},       // at the end
+    };
+    for (const Edit &edit : edits) {
+        store.replace(edit.position, edit.removed, edit.text);
+        expected.replace(edit.position, edit.removed, edit.text);
+        compareWith(store, expected);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("after the edit at %1").arg(edit.position)));
+    }
 }
 
 void tst_TextStore::aFillSharesTheTextsCharacters()

@@ -479,10 +479,13 @@ void tst_CSSFileUnsavedFlag::editsInTheMiddleWriteWhatAWholeWriteGives_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<bool>("crLf");
+    QTest::addColumn<bool>("atTheStart"); // the first rules edited, with nothing but a header before them
 
-    QTest::newRow("LF") << 11u << false;
-    QTest::newRow("LF, another seed") << 12u << false;
-    QTest::newRow("CR LF") << 13u << true;
+    QTest::newRow("LF") << 11u << false << false;
+    QTest::newRow("LF, another seed") << 12u << false << false;
+    QTest::newRow("CR LF") << 13u << true << false;
+    QTest::newRow("at the start, LF") << 14u << false << true;
+    QTest::newRow("at the start, CR LF") << 15u << true << true;
 }
 
 // Edits that change where blocks stand (rules typed in or deleted as the
@@ -494,9 +497,15 @@ void tst_CSSFileUnsavedFlag::editsInTheMiddleWriteWhatAWholeWriteGives()
 {
     QFETCH(quint32, seed);
     QFETCH(bool, crLf);
+    QFETCH(bool, atTheStart);
 
     const auto diskForm = [crLf](const QString &written) { return crLf ? withCrLf(written) : written; };
-    const QString text = diskForm(writerLayout(randomEditsStylesheet(120)));
+    QString stylesheet = randomEditsStylesheet(120);
+    if (atTheStart) {
+        // Plain rules first, whose selectors the edits change.
+        stylesheet.prepend(QStringLiteral(".first { color: red; }\n.second { margin: 0; }\n"));
+    }
+    const QString text = diskForm(writerLayout(stylesheet));
     const QString target = path(QStringLiteral("middle.css"));
     QVERIFY(writeFile(target, text.toUtf8()));
     const auto file = loadAt(target, text);
@@ -504,10 +513,11 @@ void tst_CSSFileUnsavedFlag::editsInTheMiddleWriteWhatAWholeWriteGives()
 
     QRandomGenerator random(seed);
     const auto pick = [&random](qsizetype size) { return qsizetype(random.bounded(int(size))); };
-    // Away from both ends, which have a test of their own.
+    // Away from both ends, which have a test of their own, or among the
+    // first rules.
     const auto place = [&] {
         const qsizetype size = file->rulesets().size();
-        return size / 8 + pick(size - size / 4);
+        return atTheStart ? pick(3) : size / 8 + pick(size - size / 4);
     };
     const auto parsed = [](const QString &css) { return CSSParser::parseFull(css).rulesets; };
     const auto edit = [&](int step) -> QString {
@@ -531,6 +541,8 @@ void tst_CSSFileUnsavedFlag::editsInTheMiddleWriteWhatAWholeWriteGives()
             ruleset->setMediaQuery(ruleset->mediaQuery() ? std::nullopt : std::optional(QStringLiteral("print")));
             return QStringLiteral("condition");
         case 5: {
+            if (at == 0)
+                return QStringLiteral("nothing");
             // Nested in the rule before it, or in none.
             const CSSRulesetPtr &before = file->rulesets().at(at - 1);
             ruleset->setNestedParent(ruleset->nestedParent() ? std::nullopt : std::optional(before->selector()));

@@ -244,15 +244,22 @@ void tst_CSSStyleValues::variablesFollowEditsAtOnce()
 void tst_CSSStyleValues::variablesFollowRandomEdits_data()
 {
     QTest::addColumn<quint32>("seed");
+    // Stretches of the list replaced as the code tab merges an edit, some
+    // of them one after the other between two readings.
+    QTest::addColumn<bool>("replacing");
     for (quint32 seed : {1u, 2u, 3u, 4u})
-        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false;
+    for (quint32 seed : {5u, 6u, 7u, 8u})
+        QTest::newRow(qPrintable(QStringLiteral("stretches replaced, seed %1").arg(seed))) << seed << true;
 }
 
-// After a write only the rulesets written since are read again: whatever
-// the edits, the table and the count are those a full reading gives.
+// After a write only the rulesets written since, or put in place of others,
+// are read again: whatever the edits, the table and the count are those a
+// full reading gives.
 void tst_CSSStyleValues::variablesFollowRandomEdits()
 {
     QFETCH(quint32, seed);
+    QFETCH(bool, replacing);
     QRandomGenerator random(seed);
     const auto someDeclarations = [&random] {
         QList<CSSProperty> properties;
@@ -268,41 +275,65 @@ void tst_CSSStyleValues::variablesFollowRandomEdits()
     for (int step = 0; step < 300; ++step) {
         const CSSRulesetList &rulesets = file->rulesets();
         const qsizetype at = rulesets.isEmpty() ? 0 : random.bounded(int(rulesets.size()));
-        switch (random.bounded(6)) {
-        case 0:
-            if (!rulesets.isEmpty())
-                rulesets[at]->setProperties(someDeclarations());
-            break;
-        case 1:
-            if (!rulesets.isEmpty()) {
-                rulesets[at]->modifyProperties([&random](QList<CSSProperty> &properties) {
-                    if (!properties.isEmpty())
-                        properties.last().value = QString::number(random.bounded(100));
-                });
+        if (replacing && random.bounded(3) != 0) {
+            // Up to two rulesets from at replaced by up to three: new ones,
+            // the same ones, or ones taken out before.
+            const qsizetype to = qMin(rulesets.size(), at + random.bounded(3));
+            CSSRulesetList replacement;
+            for (int n = random.bounded(4); n > 0; --n) {
+                const int kind = random.bounded(3);
+                if (kind == 0 && at + replacement.size() < to)
+                    replacement.append(rulesets[at + replacement.size()]);
+                else if (kind == 1 && !removed.isEmpty())
+                    replacement.append(removed.takeLast());
+                else
+                    replacement.append(std::make_shared<CSSRuleset>(QStringLiteral(".r"), someDeclarations()));
             }
-            break;
-        case 2:
-            if (rulesets.size() >= 2)
-                file->modifyRulesets([at](CSSRulesetList &list) { list.swapItemsAt(0, at); });
-            break;
-        case 3:
-            if (!rulesets.isEmpty()) {
-                removed.append(rulesets[at]);
-                file->modifyRulesets([at](CSSRulesetList &list) { list.removeAt(at); });
+            for (qsizetype i = at; i < to; ++i) {
+                if (!replacement.contains(rulesets[i]))
+                    removed.append(rulesets[i]);
             }
-            break;
-        case 4: {
-            // A ruleset back in the file, perhaps written while it was out.
-            CSSRulesetPtr ruleset = !removed.isEmpty() && random.bounded(2)
-                ? removed.takeLast()
-                : std::make_shared<CSSRuleset>(QStringLiteral(".n"), someDeclarations());
-            if (random.bounded(2))
-                ruleset->setProperties(someDeclarations());
-            file->modifyRulesets([&](CSSRulesetList &list) { list.insert(at, ruleset); });
-            break;
-        }
-        default:
-            break; // read twice without a write
+            file->replaceRulesets(at, to, replacement);
+            // Sometimes read only after the next edit.
+            if (random.bounded(2) == 0)
+                continue;
+        } else {
+            switch (random.bounded(6)) {
+            case 0:
+                if (!rulesets.isEmpty())
+                    rulesets[at]->setProperties(someDeclarations());
+                break;
+            case 1:
+                if (!rulesets.isEmpty()) {
+                    rulesets[at]->modifyProperties([&random](QList<CSSProperty> &properties) {
+                        if (!properties.isEmpty())
+                            properties.last().value = QString::number(random.bounded(100));
+                    });
+                }
+                break;
+            case 2:
+                if (rulesets.size() >= 2)
+                    file->modifyRulesets([at](CSSRulesetList &list) { list.swapItemsAt(0, at); });
+                break;
+            case 3:
+                if (!rulesets.isEmpty()) {
+                    removed.append(rulesets[at]);
+                    file->modifyRulesets([at](CSSRulesetList &list) { list.removeAt(at); });
+                }
+                break;
+            case 4: {
+                // A ruleset back in the file, perhaps written while it was out.
+                CSSRulesetPtr ruleset = !removed.isEmpty() && random.bounded(2)
+                    ? removed.takeLast()
+                    : std::make_shared<CSSRuleset>(QStringLiteral(".n"), someDeclarations());
+                if (random.bounded(2))
+                    ruleset->setProperties(someDeclarations());
+                file->modifyRulesets([&](CSSRulesetList &list) { list.insert(at, ruleset); });
+                break;
+            }
+            default:
+                break; // read twice without a write
+            }
         }
         const auto [expected, count] = readOneByOne(*file);
         QCOMPARE(file->variables(), expected);

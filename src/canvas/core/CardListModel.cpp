@@ -61,8 +61,21 @@ int CardListModel::rowOf(const RulesetId &id) const
     return m_rows.value(id, -1);
 }
 
+void CardListModel::setFollowing(bool following)
+{
+    if (m_following == following)
+        return;
+    m_following = following;
+    if (following && std::exchange(m_missedUpdate, false))
+        update();
+}
+
 void CardListModel::scheduleUpdate()
 {
+    if (!m_following) {
+        m_missedUpdate = true;
+        return;
+    }
     if (m_updatePending)
         return;
     m_updatePending = true;
@@ -72,6 +85,11 @@ void CardListModel::scheduleUpdate()
 void CardListModel::update()
 {
     m_updatePending = false;
+    if (!m_following) {
+        // A turn asked for before the cards went out of sight.
+        m_missedUpdate = true;
+        return;
+    }
     const model::CSSFilePtr &file = m_controller->file();
     const model::CSSRulesetPtr &pending = m_controller->pendingRuleset();
     const QString &searchText = m_controller->state().searchText;

@@ -52,6 +52,13 @@ public:
     void update();
     bool isUpdatePending() const { return m_updatePending; }
 
+    // While the cards are out of sight (another tab shown), changes are only
+    // noted: ordering every ruleset of a large file again on each key typed
+    // on the code tab would cost what the file's size does. Following again
+    // recomputes at once when anything changed meanwhile.
+    void setFollowing(bool following);
+    bool isFollowing() const { return m_following; }
+
 Q_SIGNALS:
     // After every update that ran, changed or not.
     void updated();
@@ -76,6 +83,8 @@ private:
     quint64 m_dataRevision = 0; // the model's, when the rows last showed it
     bool m_fileEmpty = true;
     bool m_updatePending = false;
+    bool m_following = true;
+    bool m_missedUpdate = false; // asked for while not following
 };
 
 } // namespace velorin::canvas

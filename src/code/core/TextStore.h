@@ -111,6 +111,12 @@ private:
     // Indexes the chunk's line breaks and surrogate pairs.
     static void indexBreaks(Chunk &chunk);
     void makeOwn(Chunk &chunk);
+    // replace() of [from, from + removed) of the chunk at index (made its
+    // own) by text, where that leaves every line break of the chunk as it
+    // was: the line breaks and pairs after the edit move, and only the
+    // edited characters are looked at. False, having changed nothing,
+    // otherwise.
+    bool replaceInLine(qsizetype index, qsizetype from, qsizetype removed, QStringView text);
     // Splits a chunk that grew too large at line breaks, and recomputes the
     // running totals from the chunk at index on.
     void reshapeChunk(qsizetype index);
