@@ -250,33 +250,9 @@ bool TextStore::replaceInLine(qsizetype index, qsizetype from, qsizetype removed
     chunk.size = chunk.owner.size();
     for (auto at = chunk.breaks.begin() + (breakAfter - chunk.breaks.cbegin()); at != chunk.breaks.end(); ++at)
         *at = quint32(qsizetype(*at) + delta);
-    // The surrogate pairs whose second half lies in the edit or right after
-    // it are found again; those after move.
-    const auto *units = reinterpret_cast<const char16_t *>(chunk.owner.constData());
-    const qsizetype scanFrom = qMax<qsizetype>(1, from);
-    const qsizetype scanEnd = qMin(chunk.size, from + text.size() + 1);
-    const auto firstGone = std::lower_bound(chunk.pairs.cbegin(), chunk.pairs.cend(), quint32(scanFrom));
-    const auto firstKept = std::upper_bound(firstGone, chunk.pairs.cend(), quint32(from + removed));
-    QList<quint32> found;
-    for (qsizetype at = scanFrom; at < scanEnd; ++at) {
-        if ((units[at] & 0xFC00) == 0xDC00 && (units[at - 1] & 0xFC00) == 0xD800)
-            found.append(quint32(at));
-    }
-    // The pair right after the edit, found again above, is not kept twice.
-    auto keptFrom = firstKept;
-    while (keptFrom != chunk.pairs.cend() && qsizetype(*keptFrom) + delta < scanEnd)
-        ++keptFrom;
-    const qsizetype gone = firstGone - chunk.pairs.cbegin();
-    const qsizetype keptAt = keptFrom - chunk.pairs.cbegin();
-    if (!found.isEmpty() || gone != keptAt || delta != 0) {
-        QList<quint32> pairs;
-        pairs.reserve(gone + found.size() + (chunk.pairs.size() - keptAt));
-        pairs.append(chunk.pairs.first(gone));
-        pairs.append(found);
-        for (qsizetype k = keptAt; k < chunk.pairs.size(); ++k)
-            pairs.append(quint32(qsizetype(chunk.pairs[k]) + delta));
-        chunk.pairs = std::move(pairs);
-    }
+    // The surrogate pairs in and right after the edit are found again;
+    // those after move.
+    chunk.pairs.replace(chunk.view(), from, removed, text.size());
     renumberFrom(index);
     return true;
 }
