@@ -155,6 +155,7 @@ CanvasFrame::CanvasFrame(CanvasController *controller, QWidget *parent)
     // The controller reads the code tab's caret on its own signal from the
     // workspace, before the frame hears of the new tab here.
     connect(controller, &CanvasController::tabChanged, this, &CanvasFrame::syncTab);
+    connect(m_toolBar, &CanvasToolBar::keyboardToContent, this, &CanvasFrame::focusTabContent);
     connect(workspace, &workspace::Workspace::selectedFileChanged, this, &CanvasFrame::syncTab);
     connect(workspace, &workspace::Workspace::changed, this, &CanvasFrame::syncCodeInputs);
     connect(controller, &CanvasController::stateChanged, this, [this] {

@@ -170,9 +170,22 @@ QAccessibleInterface *innermostFocus(QAccessibleInterface *node)
     return node;
 }
 
+// Whether node is inner, or inner lies inside it.
+bool holds(QAccessibleInterface *node, QAccessibleInterface *inner)
+{
+    for (int depth = 0; inner && depth < 64; ++depth, inner = inner->parent()) {
+        if (inner == node || (node->object() && inner->object() == node->object()))
+            return true;
+    }
+    return false;
+}
+
 // The node a held event stands for: the node with the keyboard when the
-// event was about a widget of the focus widget's window; the event's own
-// node when it was about another window (a menu, which takes no focus).
+// event was about a widget of the focus widget's window, or the event's own
+// node where that lies inside the node with the keyboard (an item of a
+// menu, which holds the keyboard once its window is active but names no
+// item as its focus child); the event's own node when it was about another
+// window (a menu, before it takes the keyboard).
 QAccessibleInterface *keyboardNode(QAccessibleInterface *held)
 {
     QWidget *focus = QApplication::focusWidget();
@@ -181,7 +194,10 @@ QAccessibleInterface *keyboardNode(QAccessibleInterface *held)
     QWidget *about = widgetOf(held);
     if (about && about->window() != focus->window())
         return held;
-    return innermostFocus(QAccessible::queryAccessibleInterface(focus));
+    QAccessibleInterface *node = innermostFocus(QAccessible::queryAccessibleInterface(focus));
+    if (held && node && held != node && holds(node, held))
+        return held;
+    return node;
 }
 
 void tellHeldFocus()

@@ -40,7 +40,9 @@ void installHandingOnInterface();
 // that has the keyboard (the focus widget's focus child, and its focus
 // child), unless that node was told last and the focus has not left the
 // window since. An event about another window than the focus widget's (an
-// item of an open menu, which takes no focus) is told of its own node. All
+// item of an open menu, which takes no focus), or about a node inside the
+// one with the keyboard (an item of a menu that has taken it, which names
+// no focus child), is told of its own node. All
 // other events pass at once. Installs an update handler: call after the
 // QApplication is made. Once is enough, more are harmless.
 void installFocusCoalescing();

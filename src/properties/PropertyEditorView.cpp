@@ -87,6 +87,7 @@ protected:
             return;
         case Qt::Key_Escape:
             m_controller->cancelEditingSelector();
+            keepKeyboardOnTitle();
             return;
         default:
             QLineEdit::keyPressEvent(event);

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void trailingGroup_data();
     void trailingGroup();
     void filterField();
+    void clickedTabGivesItsViewTheKeyboard();
     void tabSwitchMoves();
 
     void nodesAndCodeHandOver();
@@ -694,13 +695,45 @@ void tst_CanvasFrame::filterField()
     QCOMPARE(field->text(), u".a"_qs);
     QCOMPARE(fixture.controller->state().variableSearchText, QString());
 
-    // Escape empties the field and takes the focus from it.
+    // Escape empties the field and takes the focus from it, to the cards,
+    // where the keys work on at once.
     field->setFocus();
     QTRY_VERIFY(field->hasFocus());
     QTest::keyClick(field, Qt::Key_Escape);
     QCOMPARE(fixture.controller->state().searchText, QString());
     QVERIFY(!fixture.controller->state().searchFocused);
     QVERIFY(!field->hasFocus());
+    QTRY_COMPARE(QApplication::focusWidget(), screen.column());
+    FrameOnScreen::type(Qt::Key_Down);
+    QVERIFY(fixture.workspace.selectedRuleset());
+}
+
+// A tab switched by a click gives the keyboard to its view, as the menu's
+// tabs do; a tab button pressed by keys keeps it on the tab strip.
+void tst_CanvasFrame::clickedTabGivesItsViewTheKeyboard()
+{
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
+    QVERIFY(screen.show());
+    screen.otherButton->setFocus();
+    QTRY_VERIFY(screen.otherButton->hasFocus());
+
+    QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Code), Qt::LeftButton);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Code);
+    QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Nodes), Qt::LeftButton);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Nodes);
+    QTRY_COMPARE(QApplication::focusWidget(), screen.column());
+    // The cards' keys work at once: Down moves among the cards.
+    FrameOnScreen::type(Qt::Key_Down);
+    QVERIFY(fixture.workspace.selectedRuleset());
+
+    QAbstractButton *variables = screen.toolBar()->tabButton(CanvasTab::Variables);
+    variables->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(variables->hasFocus());
+    QTest::keyClick(variables, Qt::Key_Space);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Variables);
+    QVERIFY(variables->hasFocus());
 }
 
 void tst_CanvasFrame::nodesAndCodeHandOver()
