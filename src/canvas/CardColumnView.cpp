@@ -637,7 +637,7 @@ void CardColumnView::contextMenuEvent(QContextMenuEvent *event)
         }
         event->accept();
         const QPoint under(body.left() + body.width() / 8, std::min(body.bottom(), viewport()->rect().bottom()));
-        popupCardMenu(m_controller, focused->id(), this, viewport()->mapToGlobal(under));
+        popupCardMenu(m_controller, focused->id(), this, viewport()->mapToGlobal(under), true);
         return;
     }
     const int row = rowAt(event->pos());

@@ -50,11 +50,17 @@ public:
         setAccessibleName(why);
         qApp->installEventFilter(this);
         QTimer::singleShot(refusalShownMs, this, &QWidget::close);
+        // The key or click that caused the refusal is still being handed
+        // on (a line edit passes Return up to its parents): only a later
+        // one closes the tip.
+        QTimer::singleShot(0, this, [this] { m_armed = true; });
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
+        if (!m_armed)
+            return false;
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
@@ -66,6 +72,9 @@ protected:
         }
         return false;
     }
+
+private:
+    bool m_armed = false;
 };
 
 QPointer<QWidget> &refusalTip()

@@ -560,7 +560,12 @@ void tst_CanvasFrame::cardMenuTakesItsKeys()
     }
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    QTest::keyClick(menu, Qt::Key_Down);
+    // Opened by the key, the menu starts on its first item; by the mouse,
+    // Down goes there.
+    if (keyboard)
+        QVERIFY(menu->activeAction() && menu->activeAction()->text() == u"Rename"_qs);
+    else
+        QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
     QVERIFY(letOneTurnPass());
 

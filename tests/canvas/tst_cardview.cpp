@@ -515,10 +515,11 @@ void tst_CardView::refusedTextKeepsTheFieldOpen()
     QVERIFY(!fixture.controller->state().editingRulesetId);
     QVERIFY(velorin::look::shownRefusal());
     QTRY_VERIFY(screen.column()->hasFocus());
+    QVERIFY(letOneTurnPass()); // the user's next key comes later
     QTest::keyClick(screen.column(), Qt::Key_Down);
     QCOMPARE(fixture.workspace.selectedRuleset(), fixture.named(u"B"));
-    // A key closes the reason.
-    QTRY_VERIFY(!velorin::look::shownRefusal());
+    // That key closes the reason.
+    QVERIFY(!velorin::look::shownRefusal());
 }
 
 // A card whose selector list and media condition run to 40,000 characters

@@ -89,12 +89,11 @@ def variable_item(node):
 def variables_list(app):
     """Up, Down, Home and End in the variables list, each heard once by the
     variable's name and value."""
-    move(app, ("ctrl+2",), "Ctrl+2", variable_item)
-    move(app, ("Home",), "Home in the variables", lambda n: variable_item(n) and name(n).startswith("--brand"))
+    move(app, ("ctrl+2",), "Ctrl+2", lambda n: variable_item(n) and name(n).startswith("--brand"))
     move(app, ("Down",), "Down in the variables", lambda n: variable_item(n) and name(n).startswith("--gap"))
     move(app, ("End",), "End in the variables", lambda n: variable_item(n) and name(n).startswith("--wide"))
     move(app, ("Up",), "Up in the variables", lambda n: variable_item(n) and name(n).startswith("--gap"))
-    move(app, ("Home",), "Home again in the variables",
+    move(app, ("Home",), "Home in the variables",
          lambda n: variable_item(n) and name(n).startswith("--brand"))
 
 
