@@ -270,10 +270,24 @@ void PropertyEditorView::focusSelectorField()
 
 void PropertyEditorView::releaseFocus()
 {
-    // No text field of the window keeps the keyboard after an edit ends.
+    // No text field of the window keeps the keyboard after an edit ends. A
+    // field of the panel hands it to the row or control it belongs to, so
+    // the keyboard is never left nowhere (F2 then edits the row again).
     QWidget *focus = QApplication::focusWidget();
-    if (focus && focus->window() == window())
-        focus->clearFocus();
+    if (!focus || focus->window() != window())
+        return;
+    // Already on a row or a button (the closing row has taken it back).
+    if (isAncestorOf(focus) && !focus->testAttribute(Qt::WA_InputMethodEnabled))
+        return;
+    if (isAncestorOf(focus)) {
+        for (QWidget *holder = focus->parentWidget(); holder && holder != this; holder = holder->parentWidget()) {
+            if ((holder->focusPolicy() & Qt::TabFocus) && holder->isVisible() && holder->isEnabled()) {
+                holder->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    focus->clearFocus();
 }
 
 void PropertyEditorView::applyLook()
