@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <limits>
 
 namespace velorin::look {
@@ -26,6 +27,7 @@ void selectWholeText(QLineEdit *field)
 namespace {
 
 constexpr int refusalShownMs = 8000;
+constexpr int maximumTipWidth = 420;
 
 // A tip that, unlike QToolTip's, outlasts the release of the key or button
 // whose press caused the refusal.
@@ -46,7 +48,9 @@ public:
         setAutoFillBackground(true);
         setMargin(6);
         setWordWrap(true);
-        setMaximumWidth(360);
+        // One line where it fits, else lines of a readable width.
+        const int frame = 2 * margin() + 2 * frameWidth() + 2;
+        setFixedWidth(std::min(maximumTipWidth, fontMetrics().horizontalAdvance(why) + frame));
         setAccessibleName(why);
         qApp->installEventFilter(this);
         QTimer::singleShot(refusalShownMs, this, &QWidget::close);
