@@ -3,6 +3,7 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFrame>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -103,7 +104,17 @@ QAccessibleInterface *handingOnFactory(const QString &className, QObject *object
     // class, and only a plain widget or one of Velorin's own, which Qt has
     // no interface of its own for.
     const char *own = object->metaObject()->className();
-    if (className != QLatin1String(own) || !widget->focusProxy())
+    if (className != QLatin1String(own))
+        return nullptr;
+    // A thin line between parts is a separator; Qt would read a QFrame as a
+    // border, which a screen reader takes for a window frame.
+    if (className == QLatin1String("QFrame")) {
+        const QFrame::Shape shape = static_cast<QFrame *>(widget)->frameShape();
+        if (shape == QFrame::HLine || shape == QFrame::VLine)
+            return new QAccessibleWidget(widget, QAccessible::Separator);
+        return nullptr;
+    }
+    if (!widget->focusProxy())
         return nullptr;
     // An alert's row of buttons hands the focus to the default one.
     if (className == QLatin1String("QDialogButtonBox"))

@@ -25,7 +25,8 @@ void installApplicationInterface();
 
 // Widgets that hand the keyboard focus to another (a scroll area's
 // viewport, a frame around a text) say "focused" only when they hold it
-// themselves, so that one node at a time does. Applies to plain QWidgets
+// themselves, so that one node at a time does; a QFrame drawn as a thin
+// line is a separator. Applies to plain QWidgets
 // and Velorin's own classes; installed before the views' own interfaces,
 // which take precedence. Once is enough, more are harmless.
 void installHandingOnInterface();

@@ -119,6 +119,12 @@ def renamed_variable(app):
     checks.check("no item still reads the old name", listed is None, describe(listed))
 
 
+def dividers(app):
+    """Only the windows are frames: a divider line reads as a separator."""
+    inner = [describe(n) for window in app.windows() for n, level in d.walk(window) if level > 0 and role(n) == "frame"]
+    checks.check("no node inside a window reads as a frame", not inner, "; ".join(inner[:5]))
+
+
 def main():
     work, folder = d.site_folder("reader.", {"site.css": SITE_CSS})
     site = folder + "/site.css"
@@ -128,6 +134,7 @@ def main():
             if checks.check("the application opens the stylesheet", app.find()):
                 d.wait_until(lambda: app.focused is not None, 10)
                 settle(app)
+                dividers(app)
                 walk_menu(app, ("alt+f",), "the File menu")
                 key("ctrl+1")
                 settle(app)
