@@ -270,19 +270,18 @@ void PropertyEditorView::focusSelectorField()
 
 void PropertyEditorView::releaseFocus()
 {
-    // No text field of the window keeps the keyboard after an edit ends. A
-    // field of the panel hands it to the row or control it belongs to, so
-    // the keyboard is never left nowhere (F2 then edits the row again).
+    // No text field of the window keeps the keyboard after an edit ends. In
+    // the panel, a row or a button (taken by Tab only) keeps it, and a field
+    // hands it to the row it belongs to, so the keyboard is never left
+    // nowhere (F2 then edits the row again); the list itself lets it go.
     QWidget *focus = QApplication::focusWidget();
     if (!focus || focus->window() != window())
         return;
-    // Already on a row or a button (the closing row has taken it back).
-    if (isAncestorOf(focus) && !focus->testAttribute(Qt::WA_InputMethodEnabled))
-        return;
     if (isAncestorOf(focus)) {
-        for (QWidget *holder = focus->parentWidget(); holder && holder != this; holder = holder->parentWidget()) {
-            if ((holder->focusPolicy() & Qt::TabFocus) && holder->isVisible() && holder->isEnabled()) {
-                holder->setFocus(Qt::OtherFocusReason);
+        for (QWidget *holder = focus; holder && holder != this; holder = holder->parentWidget()) {
+            if (holder->focusPolicy() == Qt::TabFocus && holder->isVisible() && holder->isEnabled()) {
+                if (holder != focus)
+                    holder->setFocus(Qt::OtherFocusReason);
                 return;
             }
         }

@@ -163,8 +163,8 @@ void tst_AddPropertyRow::keys_data()
         << u"margin"_qs << u"10px"_qs << QStringList{u"Tab"_qs} << QStringList{u"continue"_qs} << true;
     QTest::newRow("Shift+Tab with a value does nothing")
         << u"margin"_qs << u"10px"_qs << QStringList{u"Shift+Tab"_qs} << QStringList() << true;
-    QTest::newRow("Tab with no picker does nothing")
-        << u"width"_qs << QString() << QStringList{u"Tab"_qs} << QStringList() << true;
+    QTest::newRow("Tab with no picker moves on")
+        << u"width"_qs << QString() << QStringList{u"Tab"_qs} << QStringList() << false;
     QTest::newRow("a taken suggestion does not commit")
         << u"display"_qs << u"fle"_qs << QStringList{u"Down"_qs, u"Return"_qs, u"Return"_qs, u"Return"_qs}
         << QStringList{u"continue"_qs} << true;
