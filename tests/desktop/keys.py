@@ -222,6 +222,32 @@ def sharing_nothing(app):
         settle(app)
 
 
+def tab_in_the_add_row(app):
+    """A new property "color" with a blank value: Tab opens the colour
+    editor, Escape comes back, the next Tab moves on from the value field
+    (to the row's next control) without opening anything."""
+    key("ctrl+1", "Home", "ctrl+k")
+    focus_is(app, lambda n: has(n, pyatspi.STATE_EDITABLE) and any(name(a) == "New Property" for a in ancestors(n)))
+    type_text("color")
+    key("Escape")  # the suggestions
+    settle(app)
+    key("Return")
+    settle(app)
+    key("Tab")
+    editor = d.wait_until(lambda: shown(app, lambda n: role(n) == "dialog"), 5)
+    checks.check("Tab on a blank value opens the colour editor", editor is not None)
+    key("Escape")
+    node = focus_is(app, lambda n: any(name(a) == "New Property" for a in ancestors(n)))
+    checks.check("Escape comes back to the value", node is not None and any(
+        name(a) == "New Property" for a in ancestors(node)), describe(node))
+    key("Tab")
+    node = focus_is(app, lambda n: name(n) != "New property value")
+    checks.check("the next Tab moves on from the value", node is not None and name(node) != "New property value"
+                 and not shown(app, lambda n: role(n) == "dialog"), describe(node))
+    key("ctrl+1")
+    settle(app)
+
+
 def dragged_card_back(app, site):
     """A card dragged with the mouse, Escape, release: nothing moves."""
     key("ctrl+1")
@@ -256,7 +282,7 @@ def main():
             if checks.check("the application opens the stylesheet", app.find()):
                 d.wait_until(lambda: app.focused is not None, 10)
                 settle(app)
-                for step in (clicked_tabs, escapes, new_ruleset_sheet, sharing_nothing):
+                for step in (clicked_tabs, escapes, new_ruleset_sheet, sharing_nothing, tab_in_the_add_row):
                     step(app)
                 refused_rename(app, site)
                 dragged_card_back(app, site)
