@@ -9,6 +9,7 @@
 #include "NewVariableSheet.h"
 #include "NodeCanvasView.h"
 
+#include "look/TextFields.h"
 #include "workspace/Workspace.h"
 
 #include <QApplication>
@@ -126,11 +127,14 @@ void dismiss(QPointer<Sheet> &sheet)
     }
 }
 
-// A refused text leaves the sheet open for correction.
-void beepIfRefused(EditResult result)
+// A refused text leaves the sheet open for correction, the reason shown
+// under the field being typed in.
+void showIfRefused(EditResult result, QWidget *sheet)
 {
-    if (result == EditResult::Refused)
-        QApplication::beep();
+    if (result != EditResult::Refused)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    velorin::look::showRefusal(focus && sheet->isAncestorOf(focus) ? focus : sheet, velorin::look::structureRefusal());
 }
 
 } // namespace
@@ -315,7 +319,7 @@ void CanvasFrame::syncSheets()
                 m_controller->modifyState([&text](CanvasState &fields) { fields.newRulesetMediaQuery = text; });
             });
             connect(sheet, &NewRulesetSheet::commitRequested, m_controller,
-                    [this] { beepIfRefused(m_controller->commitNewRulesetSheet()); });
+                    [this, sheet] { showIfRefused(m_controller->commitNewRulesetSheet(), sheet); });
             connect(sheet, &NewRulesetSheet::cancelRequested, m_controller, &CanvasController::cancelNewRulesetSheet);
             sheet->setTexts(state.newSelectorText, state.newRulesetMediaQuery);
             sheet->open();
@@ -335,7 +339,7 @@ void CanvasFrame::syncSheets()
                 m_controller->modifyState([&text](CanvasState &fields) { fields.mediaQueryText = text; });
             });
             connect(sheet, &MediaQuerySheet::commitRequested, m_controller,
-                    [this] { beepIfRefused(m_controller->commitMediaQuerySheet()); });
+                    [this, sheet] { showIfRefused(m_controller->commitMediaQuerySheet(), sheet); });
             connect(sheet, &MediaQuerySheet::cancelRequested, m_controller, &CanvasController::cancelMediaQuerySheet);
             sheet->setText(state.mediaQueryText);
             sheet->open();
@@ -367,7 +371,7 @@ void CanvasFrame::syncSheets()
                 m_controller->modifyState([&text](CanvasState &fields) { fields.newVariableSelector = text; });
             });
             connect(sheet, &NewVariableSheet::commitRequested, m_controller,
-                    [this] { beepIfRefused(m_controller->commitNewVariableSheet()); });
+                    [this, sheet] { showIfRefused(m_controller->commitNewVariableSheet(), sheet); });
             connect(sheet, &NewVariableSheet::cancelRequested, m_controller, &CanvasController::cancelNewVariableSheet);
             sheet->setTexts(state.newVariableName, state.newVariableValue, state.newVariableSelector);
             sheet->open();

@@ -9,6 +9,7 @@
 #include "canvas/NewRulesetSheet.h"
 #include "canvas/NewVariableSheet.h"
 #include "canvas/NodeCanvasView.h"
+#include "look/TextFields.h"
 #include "canvas/ToolbarTextField.h"
 
 #include "model/AppPreferences.h"
@@ -322,6 +323,13 @@ void tst_CanvasFrame::sheetsCommitAndCancelThroughTheController()
     QVERIFY(rulesetSheet);
     QTRY_VERIFY(rulesetSheet->isActiveWindow());
     QTRY_VERIFY(rulesetSheet->selectorField()->hasFocus());
+    // A text that would break the file stays for correction, the reason
+    // shown under it.
+    QTest::keyClicks(rulesetSheet->selectorField(), u".c {"_qs);
+    QTest::keyClick(rulesetSheet->selectorField(), Qt::Key_Return);
+    QVERIFY(fixture.controller->state().showNewRulesetSheet);
+    QVERIFY(velorin::look::shownRefusal());
+    rulesetSheet->selectorField()->clear();
     QTest::keyClicks(rulesetSheet->selectorField(), u" .c "_qs);
     QCOMPARE(fixture.controller->state().newSelectorText, u" .c "_qs);
     QTest::keyClick(rulesetSheet->selectorField(), Qt::Key_Return);
