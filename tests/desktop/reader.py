@@ -82,6 +82,24 @@ def walk_menu(app, open_keys, what, downs=4):
     return names
 
 
+def sidebar_new_menu(app):
+    """The sidebar's New… menu, opened by a click on its button: each Down
+    heard once, by the item's name."""
+    button = d.wait_until(lambda: find(app, lambda n: name(n) == "New\u2026" and has(n, pyatspi.STATE_SHOWING)), 5)
+    if not checks.check("the sidebar's New\u2026 button is on the screen", button is not None):
+        return
+    x, y, w, h = d.extents(button)
+    d.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    d.wait_until(lambda: find(app, lambda n: role(n) == "menu item" and has(n, pyatspi.STATE_SHOWING)), 5)
+    names = []
+    for i in range(2):
+        names.append(move(app, ("Down",), "the New\u2026 menu, Down %d" % (i + 1), menu_item))
+    checks.check("the New\u2026 menu: each move names another item",
+                 all(names) and names[0] != names[1], str(names))
+    key("Escape")
+    settle(app)
+
+
 def variable_item(node):
     return role(node) == "list item" and ":" in name(node)
 
@@ -132,8 +150,13 @@ def main():
         app = d.Application([site], log="reader")
         try:
             if checks.check("the application opens the stylesheet", app.find()):
-                d.wait_until(lambda: app.focused is not None, 10)
-                settle(app)
+                # The window is up once its file is chosen in the tree and
+                # the keyboard has stayed put a while, however busy the
+                # machine.
+                d.wait_until(lambda: app.focused is not None and role(app.focused) == "table cell", 20)
+                for window in app.window_ids()[:1]:
+                    d.xdotool("windowactivate", "--sync", str(window))
+                settle(app, quiet=1.5, timeout=10)
                 dividers(app)
                 walk_menu(app, ("alt+f",), "the File menu")
                 key("ctrl+1")
@@ -141,6 +164,7 @@ def main():
                 key("Home")
                 settle(app)
                 walk_menu(app, ("Menu",), "the card menu", downs=3)
+                sidebar_new_menu(app)
                 variables_list(app)
                 renamed_variable(app)
             report = app.sanitizer_report()
