@@ -280,8 +280,12 @@ def main():
         app = d.Application([site], log="keys")
         try:
             if checks.check("the application opens the stylesheet", app.find()):
-                d.wait_until(lambda: app.focused is not None, 10)
-                settle(app)
+                # Up once its file is chosen and the window is active, however
+                # busy the machine.
+                d.wait_until(lambda: app.focused is not None and role(app.focused) == "table cell", 20)
+                for window in app.window_ids()[:1]:
+                    d.xdotool("windowactivate", "--sync", str(window))
+                settle(app, quiet=1.5, timeout=10)
                 for step in (clicked_tabs, escapes, new_ruleset_sheet, sharing_nothing, tab_in_the_add_row):
                     step(app)
                 refused_rename(app, site)
