@@ -10,6 +10,7 @@
 #include "NewVariableSheet.h"
 #include "NodeCanvasView.h"
 
+#include "look/TextFields.h"
 #include "workspace/Workspace.h"
 
 #include <QApplication>
@@ -127,11 +128,14 @@ void dismiss(QPointer<Sheet> &sheet)
     }
 }
 
-// A refused text leaves the sheet open for correction.
-void beepIfRefused(EditResult result)
+// A refused text leaves the sheet open for correction, the reason shown
+// under the field being typed in.
+void showIfRefused(EditResult result, QWidget *sheet)
 {
-    if (result == EditResult::Refused)
-        QApplication::beep();
+    if (result != EditResult::Refused)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    velorin::look::showRefusal(focus && sheet->isAncestorOf(focus) ? focus : sheet, velorin::look::structureRefusal());
 }
 
 } // namespace
@@ -156,6 +160,7 @@ CanvasFrame::CanvasFrame(CanvasController *controller, QWidget *parent)
     // The controller reads the code tab's caret on its own signal from the
     // workspace, before the frame hears of the new tab here.
     connect(controller, &CanvasController::tabChanged, this, &CanvasFrame::syncTab);
+    connect(m_toolBar, &CanvasToolBar::keyboardToContent, this, &CanvasFrame::focusTabContent);
     connect(workspace, &workspace::Workspace::selectedFileChanged, this, &CanvasFrame::syncTab);
     connect(workspace, &workspace::Workspace::changed, this, &CanvasFrame::syncCodeInputs);
     connect(controller, &CanvasController::stateChanged, this, [this] {
@@ -317,7 +322,7 @@ void CanvasFrame::syncSheets()
                 m_controller->modifyState([&text](CanvasState &fields) { fields.newRulesetMediaQuery = text; });
             });
             connect(sheet, &NewRulesetSheet::commitRequested, m_controller,
-                    [this] { beepIfRefused(m_controller->commitNewRulesetSheet()); });
+                    [this, sheet] { showIfRefused(m_controller->commitNewRulesetSheet(), sheet); });
             connect(sheet, &NewRulesetSheet::cancelRequested, m_controller, &CanvasController::cancelNewRulesetSheet);
             sheet->setTexts(state.newSelectorText, state.newRulesetMediaQuery);
             sheet->open();
@@ -337,7 +342,7 @@ void CanvasFrame::syncSheets()
                 m_controller->modifyState([&text](CanvasState &fields) { fields.mediaQueryText = text; });
             });
             connect(sheet, &MediaQuerySheet::commitRequested, m_controller,
-                    [this] { beepIfRefused(m_controller->commitMediaQuerySheet()); });
+                    [this, sheet] { showIfRefused(m_controller->commitMediaQuerySheet(), sheet); });
             connect(sheet, &MediaQuerySheet::cancelRequested, m_controller, &CanvasController::cancelMediaQuerySheet);
             sheet->setText(state.mediaQueryText);
             sheet->open();
@@ -369,7 +374,7 @@ void CanvasFrame::syncSheets()
                 m_controller->modifyState([&text](CanvasState &fields) { fields.newVariableSelector = text; });
             });
             connect(sheet, &NewVariableSheet::commitRequested, m_controller,
-                    [this] { beepIfRefused(m_controller->commitNewVariableSheet()); });
+                    [this, sheet] { showIfRefused(m_controller->commitNewVariableSheet(), sheet); });
             connect(sheet, &NewVariableSheet::cancelRequested, m_controller, &CanvasController::cancelNewVariableSheet);
             sheet->setTexts(state.newVariableName, state.newVariableValue, state.newVariableSelector);
             sheet->open();

@@ -286,9 +286,12 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
         auto *button = new TabButton(title, tabs);
         tabLayout->addWidget(button);
         m_tabButtons.append(button);
-        connect(button, &QAbstractButton::clicked, this, [this, tab = tab] {
+        connect(button, &QAbstractButton::clicked, this, [this, button, tab = tab] {
             m_controller->showTab(tab);
             refresh(); // a click on the shown tab changes nothing else
+            // Pressed by keys, the button keeps the keyboard on the strip.
+            if (!button->hasFocus())
+                Q_EMIT keyboardToContent();
         });
     }
     tabs->resize(tabs->sizeHint());
@@ -373,6 +376,7 @@ CanvasToolBar::FilterGroup CanvasToolBar::makeFilterGroup(const QString &placeho
     group.field = new ToolbarTextField(placeholder, group.group);
     group.field->setFixedWidth(filterFieldWidth);
     group.field->setAccessibleName(name);
+    connect(group.field, &ToolbarTextField::escaped, this, &CanvasToolBar::keyboardToContent);
     layout->addWidget(group.field);
     frame->watch(group.field);
     group.clear = new QToolButton(group.group);

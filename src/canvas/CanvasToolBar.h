@@ -51,6 +51,12 @@ public:
     // screen before the tab's content is built, which can take a while.
     void showTabNow();
 
+Q_SIGNALS:
+    // The keyboard goes to the tab's view: a tab button was clicked while
+    // it did not have the keyboard (as the menu's tabs do), or Escape left a
+    // filter field, which would otherwise leave the keyboard nowhere.
+    void keyboardToContent();
+
 protected:
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

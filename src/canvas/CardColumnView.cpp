@@ -637,7 +637,7 @@ void CardColumnView::contextMenuEvent(QContextMenuEvent *event)
         }
         event->accept();
         const QPoint under(body.left() + body.width() / 8, std::min(body.bottom(), viewport()->rect().bottom()));
-        popupCardMenu(m_controller, focused->id(), this, viewport()->mapToGlobal(under));
+        popupCardMenu(m_controller, focused->id(), this, viewport()->mapToGlobal(under), true);
         return;
     }
     const int row = rowAt(event->pos());
@@ -653,6 +653,14 @@ void CardColumnView::contextMenuEvent(QContextMenuEvent *event)
 
 void CardColumnView::keyPressEvent(QKeyEvent *event)
 {
+    // Escape puts a dragged card back; the release that follows is no drop.
+    if (m_press && m_press->dragging && event->key() == Qt::Key_Escape) {
+        m_press.reset();
+        m_controller->cancelCardDrag();
+        viewport()->update();
+        event->accept();
+        return;
+    }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool extends = modifiers == Qt::ShiftModifier;
     // The inline field has its own keys; other modifiers are not ours.

@@ -7,7 +7,8 @@
 
 namespace velorin::canvas {
 
-void popupCardMenu(CanvasController *controller, const RulesetId &id, QWidget *parent, const QPoint &globalPosition)
+void popupCardMenu(CanvasController *controller, const RulesetId &id, QWidget *parent, const QPoint &globalPosition,
+                   bool fromKeyboard)
 {
     const model::CSSRulesetPtr ruleset = controller->ruleset(id);
     if (!ruleset)
@@ -32,6 +33,8 @@ void popupCardMenu(CanvasController *controller, const RulesetId &id, QWidget *p
     menu->addSeparator();
     menu->addAction(CardColumnView::tr("Delete"), parent, [controller, id] { controller->deleteRuleset(id); });
     menu->popup(globalPosition);
+    if (fromKeyboard)
+        menu->setActiveAction(menu->actions().constFirst());
 }
 
 } // namespace velorin::canvas

@@ -63,7 +63,12 @@ bool CardRenameField::sync(const std::optional<RulesetId> &shownEdit, const QFon
         if (m_controller->state().editingRulesetId == id)
             m_controller->modifyState([&text](CanvasState &canvas) { canvas.editingRulesetText = text; });
     });
-    connect(editor, &QLineEdit::returnPressed, this, [this, id] { m_controller->commitRenameRuleset(id); });
+    // A refused text stays in the open field for correction, with the
+    // reason shown under it.
+    connect(editor, &QLineEdit::returnPressed, this, [this, id] {
+        if (m_controller->commitRenameRuleset(id) == EditResult::Refused)
+            velorin::look::showRefusal(m_editor, velorin::look::structureRefusal());
+    });
     editor->installEventFilter(this);
     m_editor = editor;
     m_id = id;
@@ -125,8 +130,14 @@ bool CardRenameField::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::FocusOut:
         // Its own menu, or another window in front, leave the edit open.
-        if (platform::leavesField(static_cast<QFocusEvent *>(event)->reason()))
-            m_controller->commitRenameRuleset(id);
+        // Left for elsewhere with a refused text, the field closes with the
+        // old name back, the reason shown where it was: an open field that
+        // has lost the keyboard would hold the canvas's keys until found.
+        if (platform::leavesField(static_cast<QFocusEvent *>(event)->reason())
+            && m_controller->commitRenameRuleset(id) == EditResult::Refused) {
+            velorin::look::showRefusal(m_editor, velorin::look::structureRefusal());
+            m_controller->cancelRulesetEdit(id);
+        }
         break;
     default:
         break;

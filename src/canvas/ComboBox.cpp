@@ -48,9 +48,8 @@ bool ComboBox::event(QEvent *event)
     // Before QWidget::event() turns Tab into a move to the next field.
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)) {
-            if (m_onTab)
-                m_onTab();
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier) && m_onTab) {
+            m_onTab();
             return true;
         }
     }

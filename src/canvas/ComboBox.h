@@ -12,8 +12,9 @@ namespace velorin::canvas {
 // to the owner: the box reports every change by the user (typing, a picked
 // choice) through textEdited() and shows what setBoundText() gives it.
 //
-// Tab never moves the focus out of the box: it runs the owner's Tab action,
-// if any, and is swallowed either way. Shift-Tab moves on as usual.
+// Where the owner sets a Tab action, Tab runs it and stays in the box;
+// without one, Tab moves on as in any field (a box that swallowed it would
+// trap the keyboard). Shift-Tab moves on as usual.
 class ComboBox : public QComboBox
 {
     Q_OBJECT

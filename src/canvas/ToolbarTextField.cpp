@@ -74,7 +74,9 @@ void ToolbarTextField::keyPressEvent(QKeyEvent *event)
         m_wantsFocus = false;
         Q_EMIT textEdited(QString());
         Q_EMIT focusedChanged(false);
-        clearFocus();
+        Q_EMIT escaped();
+        if (hasFocus())
+            clearFocus();
         event->accept();
         return;
     }

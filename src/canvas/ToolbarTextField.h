@@ -23,6 +23,9 @@ public:
 
 Q_SIGNALS:
     void focusedChanged(bool focused);
+    // Escape has emptied the field and is about to take the focus from it;
+    // a receiver may give the keyboard a place to go.
+    void escaped();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;

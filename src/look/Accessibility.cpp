@@ -3,6 +3,7 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFrame>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -103,7 +104,17 @@ QAccessibleInterface *handingOnFactory(const QString &className, QObject *object
     // class, and only a plain widget or one of Velorin's own, which Qt has
     // no interface of its own for.
     const char *own = object->metaObject()->className();
-    if (className != QLatin1String(own) || !widget->focusProxy())
+    if (className != QLatin1String(own))
+        return nullptr;
+    // A thin line between parts is a separator; Qt would read a QFrame as a
+    // border, which a screen reader takes for a window frame.
+    if (className == QLatin1String("QFrame")) {
+        const QFrame::Shape shape = static_cast<QFrame *>(widget)->frameShape();
+        if (shape == QFrame::HLine || shape == QFrame::VLine)
+            return new QAccessibleWidget(widget, QAccessible::Separator);
+        return nullptr;
+    }
+    if (!widget->focusProxy())
         return nullptr;
     // An alert's row of buttons hands the focus to the default one.
     if (className == QLatin1String("QDialogButtonBox"))
@@ -170,9 +181,22 @@ QAccessibleInterface *innermostFocus(QAccessibleInterface *node)
     return node;
 }
 
+// Whether node is inner, or inner lies inside it.
+bool holds(QAccessibleInterface *node, QAccessibleInterface *inner)
+{
+    for (int depth = 0; inner && depth < 64; ++depth, inner = inner->parent()) {
+        if (inner == node || (node->object() && inner->object() == node->object()))
+            return true;
+    }
+    return false;
+}
+
 // The node a held event stands for: the node with the keyboard when the
-// event was about a widget of the focus widget's window; the event's own
-// node when it was about another window (a menu, which takes no focus).
+// event was about a widget of the focus widget's window, or the event's own
+// node where that lies inside the node with the keyboard (an item of a
+// menu, which holds the keyboard once its window is active but names no
+// item as its focus child); the event's own node when it was about another
+// window (a menu, before it takes the keyboard).
 QAccessibleInterface *keyboardNode(QAccessibleInterface *held)
 {
     QWidget *focus = QApplication::focusWidget();
@@ -181,7 +205,10 @@ QAccessibleInterface *keyboardNode(QAccessibleInterface *held)
     QWidget *about = widgetOf(held);
     if (about && about->window() != focus->window())
         return held;
-    return innermostFocus(QAccessible::queryAccessibleInterface(focus));
+    QAccessibleInterface *node = innermostFocus(QAccessible::queryAccessibleInterface(focus));
+    if (held && node && held != node && holds(node, held))
+        return held;
+    return node;
 }
 
 void tellHeldFocus()

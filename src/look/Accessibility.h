@@ -25,7 +25,8 @@ void installApplicationInterface();
 
 // Widgets that hand the keyboard focus to another (a scroll area's
 // viewport, a frame around a text) say "focused" only when they hold it
-// themselves, so that one node at a time does. Applies to plain QWidgets
+// themselves, so that one node at a time does; a QFrame drawn as a thin
+// line is a separator. Applies to plain QWidgets
 // and Velorin's own classes; installed before the views' own interfaces,
 // which take precedence. Once is enough, more are harmless.
 void installHandingOnInterface();
@@ -40,7 +41,9 @@ void installHandingOnInterface();
 // that has the keyboard (the focus widget's focus child, and its focus
 // child), unless that node was told last and the focus has not left the
 // window since. An event about another window than the focus widget's (an
-// item of an open menu, which takes no focus) is told of its own node. All
+// item of an open menu, which takes no focus), or about a node inside the
+// one with the keyboard (an item of a menu that has taken it, which names
+// no focus child), is told of its own node. All
 // other events pass at once. Installs an update handler: call after the
 // QApplication is made. Once is enough, more are harmless.
 void installFocusCoalescing();

@@ -100,6 +100,16 @@ public:
 
     qsizetype size() const { return m_ids.size(); }
 
+    // Calls visit(interface) for each registered interface still alive.
+    template<typename Visit>
+    void forEach(Visit visit) const
+    {
+        for (const QAccessible::Id id : std::as_const(m_ids)) {
+            if (QAccessibleInterface *item = QAccessible::accessibleInterface(id))
+                visit(item);
+        }
+    }
+
 private:
     QHash<Key, QAccessible::Id> m_ids;
 };

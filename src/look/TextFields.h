@@ -1,6 +1,8 @@
 #pragma once
 
 class QLineEdit;
+class QString;
+class QWidget;
 
 namespace velorin::look {
 
@@ -14,5 +16,16 @@ void holdWholeText(QLineEdit *field);
 // does, but without laying the text out again, which selectAll() does and
 // which costs a value of megabytes most of a second.
 void selectWholeText(QLineEdit *field);
+
+// Tells the user why a typed text was not taken: a beep, and the reason
+// shown under near as a tip until the next key or click, or a few seconds.
+// One tip at a time.
+void showRefusal(QWidget *near, const QString &why);
+// The tip showRefusal() shows now, or null.
+QWidget *shownRefusal();
+
+// The reason a selector, a name or a value the user typed is refused: it
+// would change the structure the stylesheet reads back with.
+QString structureRefusal();
 
 } // namespace velorin::look

@@ -93,10 +93,12 @@ void CSSColorPicker::openPopover(Route route)
     QPointer<Popover> host(popover);
     QPointer<CSSColorPicker> self(this);
     // The colour typed into the field and shown live, while no choice has
-    // committed it; the popover's close commits it. Shared with the close
-    // handler rather than kept in the picker, which may be going away when
-    // its popover closes.
+    // committed it; a close without a choice (Escape, a click elsewhere)
+    // puts the value back as it was when the popover opened. Shared with
+    // the close handler rather than kept in the picker, which may be going
+    // away when its popover closes.
     const auto typed = std::make_shared<std::optional<QString>>();
+    const QString original = m_value;
     // A choice: the value, its commit, then the popover closes.
     const auto choose = [self, host, typed, writeValue = m_callbacks.writeValue,
                          onCommit = m_callbacks.onCommit](const QString &text) {
@@ -157,11 +159,19 @@ void CSSColorPicker::openPopover(Route route)
     if (route == Route::Keyboard)
         content->field()->setFocus(Qt::PopupFocusReason);
     m_holder->popover = popover;
-    // Before the dismissal is reported: a close that commits is a choice.
-    QObject::connect(popover, &Popover::closed, popover, [typed, onCommit = m_callbacks.onCommit] {
-        const std::optional<QString> text = std::exchange(*typed, std::nullopt);
-        if (text && onCommit)
-            onCommit(*text);
+    // Before the dismissal is reported: only Return or a pick chooses; a
+    // colour shown live while typing goes, and the value as it was is
+    // stored back, which changes nothing.
+    QObject::connect(popover, &Popover::closed, popover, [self, typed, original, onCommit = m_callbacks.onCommit] {
+        if (!std::exchange(*typed, std::nullopt))
+            return;
+        if (self) {
+            self->showLive(original);
+            if (self)
+                self->setValue(original);
+        }
+        if (onCommit)
+            onCommit(original);
     });
 
     if (m_callbacks.onDismiss) {

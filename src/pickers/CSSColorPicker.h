@@ -27,16 +27,17 @@ class PopoverHolder;
 // popover. Each colour typed into the field writes the value and goes to
 // onLiveColorChange as it is typed (text that is no colour does neither);
 // when the popover closes without a choice (a click outside, Escape, another
-// opening), the last of them is committed once. The popover's panel button
-// hands over to the shared colour panel (a colour typed before carries on
-// into its session): each colour the user sets there writes the value and
+// opening), the value it opened with is written, reported live and
+// committed once in their place, so the value ends as it was. The
+// popover's panel button hands over to the shared colour panel (a colour
+// typed before carries on into its session): each colour the user sets there writes the value and
 // goes to onLiveColorChange; the session's end commits the last of them (or
 // the text it started from) once. The session ends when the panel closes,
 // when another picker takes the panel over, or when this picker goes away
 // (its row was removed, the selection or the file changed): onCommit must
 // therefore find its declaration by id, not through this picker; a popover
-// closed by the picker going away commits its typed colour the same way.
-// onDismiss runs once after each of this picker's popovers has closed.
+// closed by the picker going away commits the value it opened with the same
+// way. onDismiss runs once after each of this picker's popovers has closed.
 class CSSColorPicker : public QAbstractButton
 {
     Q_OBJECT

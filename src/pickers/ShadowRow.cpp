@@ -47,10 +47,12 @@ ShadowRow::ShadowRow(const ShadowSpec &shadow, bool supportsSpread, bool support
     auto *first = column(row);
     auto *second = column(row);
 
+    // Made in reading order, which Tab follows: X and Y side by side, then
+    // Blur and Spread below them.
     m_fields[size_t(Field::X)] = new NumberField(QStringLiteral("X"), this);
+    m_fields[size_t(Field::Y)] = new NumberField(QStringLiteral("Y"), this);
     m_fields[size_t(Field::Blur)] = new NumberField(PickerIcon::Blur, tr("Blur"), this);
     m_fields[size_t(Field::Blur)]->setMinimum(0.0);
-    m_fields[size_t(Field::Y)] = new NumberField(QStringLiteral("Y"), this);
     m_fields[size_t(Field::Spread)] = new NumberField(PickerIcon::Spread, tr("Spread"), this);
     first->addWidget(field(Field::X));
     first->addWidget(field(Field::Blur));

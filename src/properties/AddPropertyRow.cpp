@@ -174,9 +174,17 @@ void AddPropertyRow::openPickerForCurrentProperty(bool forward)
         return;
     }
     const QList<Pick> picks = availablePicks();
-    if (picks.isEmpty())
-        return;
     const int count = int(picks.size());
+    // Each pick opens once in turn; the press after the last (or with none
+    // to offer) moves on through the panel, so Tab never circles in the row.
+    if (m_picksOpened >= count) {
+        m_picksOpened = 0;
+        m_currentPickerIndex = -1;
+        closeVariablePicker();
+        focusNextPrevChild(forward);
+        return;
+    }
+    ++m_picksOpened;
     m_currentPickerIndex = forward ? (m_currentPickerIndex + 1) % count : (m_currentPickerIndex - 1 + count) % count;
     // A variable picker still shown goes without giving the focus back:
     // the pick opened now takes it.
@@ -257,6 +265,7 @@ void AddPropertyRow::setValue(const QString &value)
 void AddPropertyRow::nameChanged()
 {
     m_currentPickerIndex = -1;
+    m_picksOpened = 0;
     m_valueField->setSuggestions(model::CSSPropertyDatabase::values(name()));
     refreshTools();
     if (!m_updatingFields)

@@ -119,6 +119,7 @@ private:
     ValueEditorHooks m_hooks;
     model::CSSVariables m_variables;
     int m_currentPickerIndex = -1;
+    int m_picksOpened = 0; // since the value field last moved on or the name changed
     bool m_shownOnce = false;
     bool m_updatingFields = false;
 

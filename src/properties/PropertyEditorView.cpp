@@ -87,6 +87,7 @@ protected:
             return;
         case Qt::Key_Escape:
             m_controller->cancelEditingSelector();
+            keepKeyboardOnTitle();
             return;
         default:
             QLineEdit::keyPressEvent(event);
@@ -269,10 +270,23 @@ void PropertyEditorView::focusSelectorField()
 
 void PropertyEditorView::releaseFocus()
 {
-    // No text field of the window keeps the keyboard after an edit ends.
+    // No text field of the window keeps the keyboard after an edit ends. In
+    // the panel, a row or a button (taken by Tab only) keeps it, and a field
+    // hands it to the row it belongs to, so the keyboard is never left
+    // nowhere (F2 then edits the row again); the list itself lets it go.
     QWidget *focus = QApplication::focusWidget();
-    if (focus && focus->window() == window())
-        focus->clearFocus();
+    if (!focus || focus->window() != window())
+        return;
+    if (isAncestorOf(focus)) {
+        for (QWidget *holder = focus; holder && holder != this; holder = holder->parentWidget()) {
+            if (holder->focusPolicy() == Qt::TabFocus && holder->isVisible() && holder->isEnabled()) {
+                if (holder != focus)
+                    holder->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    focus->clearFocus();
 }
 
 void PropertyEditorView::applyLook()

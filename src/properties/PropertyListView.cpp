@@ -132,8 +132,10 @@ PropertyListView::PropertyListView(PropertyEditorController *controller, workspa
     connect(m_controller, &PropertyEditorController::firstRowFocusRequested, this, [this] {
         // The rows of a selection made this turn are not bound yet.
         refreshNow();
+        // With no row to stand on (rulesets that share no declaration),
+        // the keyboard goes to the row that adds one, where it shows.
         if (!focusFirstStop(true))
-            keepKeyboardInList();
+            m_controller->beginAddingProperty();
     });
     connect(m_controller, &PropertyEditorController::firstRowLeftBackwards, this, &PropertyListView::focusBeforeRows);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PropertyListView::bindRows);

@@ -198,9 +198,15 @@ void PropertyRowView::closeFields()
                            static_cast<QWidget *>(m_longValueField)}) {
         if (!field)
             continue;
-        // Cleared first, or Qt would hand the focus to the next field.
-        if (field->hasFocus())
-            field->clearFocus();
+        // The keyboard stays on the row, which stands for the declaration;
+        // else Qt would hand it to the next field, or, with the field merely
+        // cleared, to nothing at all.
+        if (field->hasFocus()) {
+            if (isVisible())
+                setFocus(Qt::OtherFocusReason);
+            else
+                field->clearFocus();
+        }
         field->hide();
     }
     if (m_longValueField) {

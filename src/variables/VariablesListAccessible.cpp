@@ -4,6 +4,7 @@
 #include "VariablesListModel.h"
 #include "VariablesListView.h"
 
+#include "look/Accessibility.h"
 #include "workspace/Workspace.h"
 
 namespace velorin::variables {
@@ -32,7 +33,18 @@ public:
     {
         if (kind != QAccessible::Name || !isValid())
             return {};
-        return index().data(Qt::AccessibleTextRole).toString();
+        m_read = index().data(Qt::AccessibleTextRole).toString();
+        return m_read;
+    }
+
+    // Whether the name differs from the one read last; then the name is
+    // taken as read.
+    bool renamedSinceRead()
+    {
+        if (m_read.isNull() || !isValid())
+            return false;
+        const QString before = m_read;
+        return text(QAccessible::Name) != before;
     }
 
     QAccessible::Role role() const override
@@ -102,6 +114,7 @@ private:
     bool isHeader() const { return isValid() && list()->listModel()->row(m_row).kind == Kind::Header; }
 
     int m_row;
+    mutable QString m_read; // the name last read; null: never read
 };
 
 } // namespace
@@ -116,6 +129,19 @@ VariablesListAccessible::~VariablesListAccessible() = default;
 void VariablesListAccessible::install()
 {
     velorin::look::accessibility::installInterface<VariablesListView, VariablesListAccessible>();
+}
+
+void VariablesListAccessible::tellRenamedRows()
+{
+    QList<QAccessibleInterface *> renamed;
+    m_rows.forEach([&renamed](QAccessibleInterface *item) {
+        if (static_cast<RowAccessible *>(item)->renamedSinceRead())
+            renamed.append(item);
+    });
+    for (QAccessibleInterface *item : std::as_const(renamed)) {
+        QAccessibleEvent event(item, QAccessible::NameChanged);
+        velorin::look::accessibility::send(&event);
+    }
 }
 
 VariablesListView *VariablesListAccessible::list() const

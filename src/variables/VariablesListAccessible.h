@@ -24,6 +24,11 @@ public:
     // process, later calls do nothing.
     static void install();
 
+    // Tells a screen reader of each row asked about before whose name has
+    // changed since (a renamed variable, a new value, another variable in
+    // its place), as one that keeps names would read it stale.
+    void tellRenamedRows();
+
 protected:
     int itemCount() const override;
     QAccessibleInterface *item(int position) const override;

@@ -10,6 +10,7 @@
 #include "pickers/CSSColorPicker.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
+#include "look/Accessibility.h"
 #include "look/Palette.h"
 
 #include <QApplication>
@@ -127,6 +128,12 @@ void VariablesListView::followLists()
     }
     placeRows();
     viewport()->update();
+    // A row that reads otherwise now (a renamed variable, a new value) is
+    // told of, so a screen reader does not keep its old name.
+    if (velorin::look::accessibility::isListening()) {
+        if (auto *face = dynamic_cast<VariablesListAccessible *>(QAccessible::queryAccessibleInterface(this)))
+            face->tellRenamedRows();
+    }
 }
 
 void VariablesListView::scrollToVariable(const DeclarationId &id)
@@ -845,6 +852,13 @@ void VariablesListView::currentChanged(const QModelIndex &current, const QModelI
         m_currentFlatIndex = m_model->item(current.row()).flatIndex;
     }
     syncFocusFrames();
+    // Qt's item views tell a screen reader of the item the keyboard moves
+    // to; a plain QAbstractItemView does not.
+    if (current.isValid() && hasFocus() && velorin::look::accessibility::isListening()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        velorin::look::accessibility::send(&event);
+    }
 }
 
 void VariablesListView::paintEvent(QPaintEvent *event)

@@ -182,6 +182,15 @@ void tst_Accessibility::dividersAreSeparators()
     QVERIFY(divider);
     QCOMPARE(divider->role(), QAccessible::Separator);
     QCOMPARE(divider->text(QAccessible::Name), u"Divider"_qs);
+
+    // A frame drawn as a thin line, as the panels draw their dividers.
+    for (const QFrame::Shape shape : {QFrame::HLine, QFrame::VLine}) {
+        QFrame line;
+        line.setFrameShape(shape);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&line);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::Separator);
+    }
 }
 
 // A scroll area's viewport hands the focus on to the area: only the area

@@ -9,6 +9,7 @@
 #include "canvas/NewRulesetSheet.h"
 #include "canvas/NewVariableSheet.h"
 #include "canvas/NodeCanvasView.h"
+#include "look/TextFields.h"
 #include "canvas/ToolbarTextField.h"
 
 #include "model/AppPreferences.h"
@@ -151,6 +152,7 @@ private Q_SLOTS:
     void trailingGroup_data();
     void trailingGroup();
     void filterField();
+    void clickedTabGivesItsViewTheKeyboard();
     void tabSwitchMoves();
 
     void nodesAndCodeHandOver();
@@ -321,6 +323,13 @@ void tst_CanvasFrame::sheetsCommitAndCancelThroughTheController()
     QVERIFY(rulesetSheet);
     QTRY_VERIFY(rulesetSheet->isActiveWindow());
     QTRY_VERIFY(rulesetSheet->selectorField()->hasFocus());
+    // A text that would break the file stays for correction, the reason
+    // shown under it.
+    QTest::keyClicks(rulesetSheet->selectorField(), u".c {"_qs);
+    QTest::keyClick(rulesetSheet->selectorField(), Qt::Key_Return);
+    QVERIFY(fixture.controller->state().showNewRulesetSheet);
+    QVERIFY(velorin::look::shownRefusal());
+    rulesetSheet->selectorField()->clear();
     QTest::keyClicks(rulesetSheet->selectorField(), u" .c "_qs);
     QCOMPARE(fixture.controller->state().newSelectorText, u" .c "_qs);
     QTest::keyClick(rulesetSheet->selectorField(), Qt::Key_Return);
@@ -559,7 +568,12 @@ void tst_CanvasFrame::cardMenuTakesItsKeys()
     }
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    QTest::keyClick(menu, Qt::Key_Down);
+    // Opened by the key, the menu starts on its first item; by the mouse,
+    // Down goes there.
+    if (keyboard)
+        QVERIFY(menu->activeAction() && menu->activeAction()->text() == u"Rename"_qs);
+    else
+        QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
     QVERIFY(letOneTurnPass());
 
@@ -694,13 +708,45 @@ void tst_CanvasFrame::filterField()
     QCOMPARE(field->text(), u".a"_qs);
     QCOMPARE(fixture.controller->state().variableSearchText, QString());
 
-    // Escape empties the field and takes the focus from it.
+    // Escape empties the field and takes the focus from it, to the cards,
+    // where the keys work on at once.
     field->setFocus();
     QTRY_VERIFY(field->hasFocus());
     QTest::keyClick(field, Qt::Key_Escape);
     QCOMPARE(fixture.controller->state().searchText, QString());
     QVERIFY(!fixture.controller->state().searchFocused);
     QVERIFY(!field->hasFocus());
+    QTRY_COMPARE(QApplication::focusWidget(), screen.column());
+    FrameOnScreen::type(Qt::Key_Down);
+    QVERIFY(fixture.workspace.selectedRuleset());
+}
+
+// A tab switched by a click gives the keyboard to its view, as the menu's
+// tabs do; a tab button pressed by keys keeps it on the tab strip.
+void tst_CanvasFrame::clickedTabGivesItsViewTheKeyboard()
+{
+    CanvasFixture fixture(sheetCss);
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
+    QVERIFY(screen.show());
+    screen.otherButton->setFocus();
+    QTRY_VERIFY(screen.otherButton->hasFocus());
+
+    QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Code), Qt::LeftButton);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Code);
+    QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Nodes), Qt::LeftButton);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Nodes);
+    QTRY_COMPARE(QApplication::focusWidget(), screen.column());
+    // The cards' keys work at once: Down moves among the cards.
+    FrameOnScreen::type(Qt::Key_Down);
+    QVERIFY(fixture.workspace.selectedRuleset());
+
+    QAbstractButton *variables = screen.toolBar()->tabButton(CanvasTab::Variables);
+    variables->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(variables->hasFocus());
+    QTest::keyClick(variables, Qt::Key_Space);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Variables);
+    QVERIFY(variables->hasFocus());
 }
 
 void tst_CanvasFrame::nodesAndCodeHandOver()

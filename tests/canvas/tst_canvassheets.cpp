@@ -113,11 +113,14 @@ void tst_CanvasSheets::newRulesetKeys()
     QSignalSpy cancelled(sheet, &NewRulesetSheet::cancelRequested);
     QSignalSpy media(sheet, &NewRulesetSheet::mediaQueryEdited);
 
-    // Tab in the media-query box leaves the focus there.
+    // Tab in the media-query box moves on within the sheet.
     sheet->mediaQueryBox()->setFocus();
     QTRY_VERIFY(sheet->mediaQueryBox()->hasFocus());
     QTest::keyClick(sheet->mediaQueryBox(), Qt::Key_Tab);
-    QVERIFY(sheet->mediaQueryBox()->hasFocus());
+    QVERIFY(!sheet->mediaQueryBox()->hasFocus());
+    QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+    sheet->mediaQueryBox()->setFocus();
+    QTRY_VERIFY(sheet->mediaQueryBox()->hasFocus());
     QTest::keyClicks(sheet->mediaQueryBox(), u"pr"_qs);
     QCOMPARE(media.last().first().toString(), u"print"_qs); // completed inline
 
@@ -220,13 +223,16 @@ void tst_CanvasSheets::mediaQuerySheet()
     QCOMPARE(sheet->conditionBox()->lineEdit()->placeholderText(), u"max-width: 768px"_qs);
     QCOMPARE(sheet->conditionBox()->count(), 0);
 
-    // "Apply" takes any text, also none; Tab stays in the box.
+    // "Apply" takes any text, also none; Tab moves on from the box.
     QSignalSpy committed(sheet, &MediaQuerySheet::commitRequested);
     QVERIFY(sheet->applyButton()->isEnabled());
     sheet->conditionBox()->setFocus();
     QTRY_VERIFY(sheet->conditionBox()->hasFocus());
     QTest::keyClick(sheet->conditionBox(), Qt::Key_Tab);
-    QVERIFY(sheet->conditionBox()->hasFocus());
+    QVERIFY(!sheet->conditionBox()->hasFocus());
+    QVERIFY(sheet->isAncestorOf(QApplication::focusWidget()));
+    sheet->conditionBox()->setFocus();
+    QTRY_VERIFY(sheet->conditionBox()->hasFocus());
     QTest::keyClick(sheet->conditionBox(), Qt::Key_Return);
     QCOMPARE(committed.count(), 1);
 
@@ -321,7 +327,13 @@ void tst_CanvasSheets::comboBox()
     box->setBoundText(u"other"_qs);
     QCOMPARE(edited.count(), 0);
 
-    // Tab runs the owner's action once per press; Shift-Tab moves on.
+    // Without an action of the owner's, Tab moves on as in any field.
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Tab);
+    QTRY_VERIFY(next->hasFocus());
+
+    // With one, Tab runs it once per press and stays; Shift-Tab moves on.
     int tabs = 0;
     box->setOnTab([&tabs] { ++tabs; });
     box->setFocus();

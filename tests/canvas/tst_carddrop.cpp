@@ -120,6 +120,7 @@ private Q_SLOTS:
     void dropLandsAtTheLine();
     void dropFollowsThePointerDownALongList_data();
     void dropFollowsThePointerDownALongList();
+    void escapePutsTheDraggedCardBack();
     void deleteFocusesTheNextCardOnScreen_data();
     void deleteFocusesTheNextCardOnScreen();
 
@@ -267,6 +268,33 @@ void tst_CardDrop::dropLandsAtTheLine()
            && after[next].section(u'@', 0, 0) == card.section(u'@', 0, 0))
         ++next;
     QCOMPARE(next < after.size() ? after[next] : u"end"_qs, lineAbove);
+}
+
+// Escape during a drag puts the card back: the release that follows moves
+// nothing and leaves no step.
+void tst_CardDrop::escapePutsTheDraggedCardBack()
+{
+    CanvasFixture fixture(separateBlocks);
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
+    QVERIFY(screen.ready());
+    const QString textBefore = fixture.file()->generateCSS();
+    const QPoint start = screen.centerOf(u"body");
+    const int dy = 3 * screen.pitch();
+
+    QTest::mousePress(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 4; ++step)
+        screen.dragTo(start + QPoint(0, dy * step / 4));
+    QVERIFY(fixture.controller->state().draggingRulesetId);
+    QVERIFY(!screen.column()->dropLineRect().isEmpty());
+    QTRY_VERIFY(screen.column()->hasFocus());
+    QTest::keyClick(screen.column(), Qt::Key_Escape);
+    QVERIFY(!fixture.controller->state().draggingRulesetId);
+    QVERIFY(screen.column()->dropLineRect().isEmpty());
+    QTest::mouseRelease(screen.viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, dy));
+    QVERIFY(letOneTurnPass());
+    QCOMPARE(fixture.file()->generateCSS(), textBefore);
+    QVERIFY(!fixture.undoManager.canUndo());
 }
 
 void tst_CardDrop::dropFollowsThePointerDownALongList_data()

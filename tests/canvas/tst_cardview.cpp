@@ -11,6 +11,7 @@
 #include "model/AppPreferences.h"
 
 #include "look/ShownText.h"
+#include "look/TextFields.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -503,6 +504,22 @@ void tst_CardView::refusedTextKeepsTheFieldOpen()
     QVERIFY(letOneTurnPass());
     QCOMPARE(screen.column()->selectorEditor(), editor);
     QCOMPARE(fixture.describe(), u"A B"_qs);
+    // The reason shows under the field.
+    QVERIFY(velorin::look::shownRefusal());
+
+    // Left for another card, the field closes with the old name back and
+    // the reason shown; the canvas's keys work again.
+    screen.click(fixture.idOf(u"A"));
+    QTRY_VERIFY(!screen.column()->selectorEditor());
+    QCOMPARE(fixture.describe(), u"A B"_qs);
+    QVERIFY(!fixture.controller->state().editingRulesetId);
+    QVERIFY(velorin::look::shownRefusal());
+    QTRY_VERIFY(screen.column()->hasFocus());
+    QVERIFY(letOneTurnPass()); // the user's next key comes later
+    QTest::keyClick(screen.column(), Qt::Key_Down);
+    QCOMPARE(fixture.workspace.selectedRuleset(), fixture.named(u"B"));
+    // That key closes the reason.
+    QVERIFY(!velorin::look::shownRefusal());
 }
 
 // A card whose selector list and media condition run to 40,000 characters

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -48,6 +49,7 @@ private Q_SLOTS:
 
     void oneMoveIsToldOnce_data();
     void oneMoveIsToldOnce();
+    void itemsOfAMenuWithTheKeyboard();
     void otherEventsPassAtOnce();
 
 private:
@@ -129,6 +131,33 @@ void tst_FocusCoalescing::oneMoveIsToldOnce()
     QVERIFY(look::accessibility::isFocusHeld());
     QTRY_VERIFY(!look::accessibility::isFocusHeld());
     QCOMPARE(toldFocus, heard);
+}
+
+// A menu that has taken the keyboard names no item as its focus child: each
+// item it tells of is heard by name, once.
+void tst_FocusCoalescing::itemsOfAMenuWithTheKeyboard()
+{
+    QMenu menu;
+    const QStringList items = {u"New Window"_qs, u"Open…"_qs, u"Save"_qs};
+    for (const QString &item : items)
+        menu.addAction(item);
+    menu.popup(m_window.mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    menu.setFocus(Qt::PopupFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), &menu);
+    QTRY_VERIFY(!look::accessibility::isFocusHeld());
+    toldFocus.clear();
+
+    const int moves[] = {0, 1, 2, 1};
+    QStringList heard;
+    for (const int index : moves) {
+        QAccessibleEvent event(&menu, QAccessible::Focus);
+        event.setChild(index);
+        look::accessibility::send(&event);
+        heard.append(items[index]);
+        QTRY_COMPARE(toldFocus, heard);
+    }
+    menu.hide();
 }
 
 void tst_FocusCoalescing::otherEventsPassAtOnce()

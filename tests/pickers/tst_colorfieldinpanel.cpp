@@ -117,26 +117,26 @@ void tst_ColorFieldInPanel::typedColour_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QStringList>("live");      // the declarations before the ending
-    QTest::addColumn<QStringList>("committed"); // and after it
+    QTest::addColumn<QStringList>("committed"); // and after it: only Return keeps a typed colour
 
     const QString one = QStringLiteral(".a{color:red}");
     const QString two = QStringLiteral(".a{color:red} .b{margin:0;color:red}");
     QTest::newRow("colour, Return") << one << QList<int>{0} << "#00ff88"
                                     << "return" << QStringList{"#00ff88"} << QStringList{"#00ff88"};
     QTest::newRow("colour, click outside") << one << QList<int>{0} << "  seagreen "
-                                           << "click outside" << QStringList{"seagreen"} << QStringList{"seagreen"};
+                                           << "click outside" << QStringList{"seagreen"} << QStringList{"red"};
     QTest::newRow("colour, Escape") << one << QList<int>{0} << "RebeccaPurple"
-                                    << "escape" << QStringList{"RebeccaPurple"} << QStringList{"RebeccaPurple"};
+                                    << "escape" << QStringList{"RebeccaPurple"} << QStringList{"red"};
     QTest::newRow("colour across the selection, click outside")
         << two << QList<int>{0, 1} << "#00ff88"
-        << "click outside" << QStringList{"#00ff88", "#00ff88"} << QStringList{"#00ff88", "#00ff88"};
+        << "click outside" << QStringList{"#00ff88", "#00ff88"} << QStringList{"red", "red"};
     QTest::newRow("no colour, click outside") << one << QList<int>{0} << "banana"
                                               << "click outside" << QStringList{"red"} << QStringList{"red"};
     QTest::newRow("no colour, Escape") << one << QList<int>{0} << "inherit"
                                        << "escape" << QStringList{"red"} << QStringList{"red"};
     QTest::newRow("no colour after a colour, click outside")
         << one << QList<int>{0} << "#00ff88x"
-        << "click outside" << QStringList{"#00ff88"} << QStringList{"#00ff88"};
+        << "click outside" << QStringList{"#00ff88"} << QStringList{"red"};
 }
 
 void tst_ColorFieldInPanel::typedColour()

@@ -556,42 +556,40 @@ void tst_ColorPicker::closingWithoutChoice()
 }
 
 // A colour typed into the field is written and reported live on every
-// keystroke that makes one; however the popover ends, the last of them is
-// committed once. Text that is no colour does neither.
+// keystroke that makes one; only Return chooses it. A popover that ends
+// otherwise puts the value it opened with back, written, reported and
+// committed once, so nothing changes. Text that is no colour does neither.
 void tst_ColorPicker::typedColoursShowLive_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QStringList>("events");
 
+    const QStringList back = {"write red", "live red", "commit red", "dismiss"};
     QTest::newRow("colour, Return") << "#00f"
                                     << "return"
                                     << QStringList{"write #00f", "live #00f", "write #00f", "commit #00f", "dismiss"};
-    QTest::newRow("colour, click outside")
-        << "#00f"
-        << "click outside" << QStringList{"write #00f", "live #00f", "commit #00f", "dismiss"};
+    QTest::newRow("colour, click outside") << "#00f"
+                                           << "click outside" << QStringList{"write #00f", "live #00f"} + back;
     QTest::newRow("colour, Escape") << "SeaGreen"
-                                    << "escape"
-                                    << QStringList{"write SeaGreen", "live SeaGreen", "commit SeaGreen", "dismiss"};
-    QTest::newRow("colour, another opening")
-        << "#00f"
-        << "reopen" << QStringList{"write #00f", "live #00f", "commit #00f", "dismiss"};
+                                    << "escape" << QStringList{"write SeaGreen", "live SeaGreen"} + back;
+    QTest::newRow("colour, another opening") << "#00f"
+                                             << "reopen" << QStringList{"write #00f", "live #00f"} + back;
     QTest::newRow("each colour on the way shows")
         << "#3b82f6"
-        << "close" << QStringList{"write #3b8",    "live #3b8",    "write #3b82",    "live #3b82",
-                                  "write #3b82f6", "live #3b82f6", "commit #3b82f6", "dismiss"};
-    QTest::newRow("spaces trimmed, reported once")
-        << " tan  "
-        << "close" << QStringList{"write tan", "live tan", "commit tan", "dismiss"};
+        << "close"
+        << QStringList{"write #3b8", "live #3b8", "write #3b82", "live #3b82", "write #3b82f6", "live #3b82f6"} + back;
+    QTest::newRow("spaces trimmed, reported once") << " tan  "
+                                                   << "close" << QStringList{"write tan", "live tan"} + back;
     QTest::newRow("no colour") << "banana"
                                << "close" << QStringList{"dismiss"};
     QTest::newRow("no colour, Escape") << "inherit"
                                        << "escape" << QStringList{"dismiss"};
     QTest::newRow("the value it opened with") << "red"
                                               << "close" << QStringList{"dismiss"};
-    QTest::newRow("no colour after a colour keeps the colour")
+    QTest::newRow("no colour after a colour, closed")
         << "#00fx"
-        << "click outside" << QStringList{"write #00f", "live #00f", "commit #00f", "dismiss"};
+        << "click outside" << QStringList{"write #00f", "live #00f"} + back;
     QTest::newRow("colour, then the panel takes over")
         << "#00f"
         << "panel" << QStringList{"write #00f", "live #00f", "dismiss", "commit #00f"};

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace velorin::pickers;
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void rowCommits_data();
     void rowCommits();
     void rowWithoutSpreadOrInset();
+    void rowTabFollowsTheFieldsAsShown();
     void rowPassingThroughCommitsNothing();
     void rowInsetAndRemove();
     void rowSelection();
@@ -234,6 +236,32 @@ void tst_ShadowEditor::rowWithoutSpreadOrInset()
     commitInto(text.widget->field(Field::X), QStringLiteral("3"));
     QCOMPARE(committed.size(), 1);
     QCOMPARE(committed.first().first().value<ShadowSpec>().spread, 7.0);
+}
+
+// Tab goes through the fields in reading order: left to right along a
+// line, then the next line.
+void tst_ShadowEditor::rowTabFollowsTheFieldsAsShown()
+{
+    Shown<ShadowRow> row;
+    QVERIFY(row.show(new ShadowRow(ShadowSpec{}, true, true)));
+    QList<Field> shown = {Field::X, Field::Y, Field::Blur, Field::Spread};
+    const auto at = [&row](Field which) { return row.widget->field(which)->mapTo(row.widget, QPoint(0, 0)); };
+    std::sort(shown.begin(), shown.end(),
+              [&at](Field a, Field b) { return std::pair(at(a).y(), at(a).x()) < std::pair(at(b).y(), at(b).x()); });
+    QCOMPARE(shown, (QList<Field>{Field::X, Field::Y, Field::Blur, Field::Spread}));
+
+    QList<Field> visited;
+    row.widget->field(Field::X)->lineEdit()->setFocus();
+    QTRY_VERIFY(row.widget->field(Field::X)->lineEdit()->hasFocus());
+    visited.append(Field::X);
+    for (int press = 0; press < 3; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (const Field which : {Field::X, Field::Y, Field::Blur, Field::Spread}) {
+            if (row.widget->field(which)->isAncestorOf(QApplication::focusWidget()))
+                visited.append(which);
+        }
+    }
+    QCOMPARE(visited, shown);
 }
 
 void tst_ShadowEditor::rowPassingThroughCommitsNothing()

@@ -163,8 +163,8 @@ void tst_AddPropertyRow::keys_data()
         << u"margin"_qs << u"10px"_qs << QStringList{u"Tab"_qs} << QStringList{u"continue"_qs} << true;
     QTest::newRow("Shift+Tab with a value does nothing")
         << u"margin"_qs << u"10px"_qs << QStringList{u"Shift+Tab"_qs} << QStringList() << true;
-    QTest::newRow("Tab with no picker does nothing")
-        << u"width"_qs << QString() << QStringList{u"Tab"_qs} << QStringList() << true;
+    QTest::newRow("Tab with no picker moves on")
+        << u"width"_qs << QString() << QStringList{u"Tab"_qs} << QStringList() << false;
     QTest::newRow("a taken suggestion does not commit")
         << u"display"_qs << u"fle"_qs << QStringList{u"Down"_qs, u"Return"_qs, u"Return"_qs, u"Return"_qs}
         << QStringList{u"continue"_qs} << true;
@@ -223,7 +223,9 @@ void tst_AddPropertyRow::swatchAndSuggestionsFollowTheName()
     QCOMPARE(test.row->variableButton()->glyphColor(), velorin::look::accentColor(test.row->palette()));
 }
 
-// Tab (+) and Shift+Tab (-) on a blank value: the picks opened in turn.
+// Tab (+) and Shift+Tab (-) on a blank value: the picks opened in turn,
+// each once; the press after the last moves on ("away"), and the next
+// press in the field starts again.
 void tst_AddPropertyRow::pickerCycle_data()
 {
     QTest::addColumn<QString>("name");
@@ -232,14 +234,14 @@ void tst_AddPropertyRow::pickerCycle_data()
     QTest::addColumn<QStringList>("opened");
 
     QTest::newRow("box-shadow, no variables: always the shadow editor")
-        << u"box-shadow"_qs << false << u"+++"_qs
-        << QStringList{u"open shadow"_qs, u"open shadow"_qs, u"open shadow"_qs};
+        << u"box-shadow"_qs << false << u"+++"_qs << QStringList{u"open shadow"_qs, u"away"_qs, u"open shadow"_qs};
     QTest::newRow("color with variables: colour, variables, colour")
-        << u"color"_qs << true << u"+++"_qs << QStringList{u"open color"_qs, u"open variables"_qs, u"open color"_qs};
+        << u"color"_qs << true << u"+++"_qs << QStringList{u"open color"_qs, u"open variables"_qs, u"away"_qs};
     QTest::newRow("Shift+Tab first opens the first pick too")
         << u"color"_qs << true << u"-+"_qs << QStringList{u"open color"_qs, u"open variables"_qs};
     QTest::newRow("capitals keep the colour pick") << u"COLOR"_qs << false << u"+"_qs << QStringList{u"open color"_qs};
-    QTest::newRow("flexbox names are exact") << u"Justify-Content"_qs << false << u"+"_qs << QStringList();
+    QTest::newRow("flexbox names are exact: nothing to open, Tab moves on")
+        << u"Justify-Content"_qs << false << u"+"_qs << QStringList{u"away"_qs};
     QTest::newRow("flexbox") << u"justify-content"_qs << true << u"++"_qs
                              << QStringList{u"open flex"_qs, u"open variables"_qs};
     QTest::newRow("custom property: colour and every variable")
@@ -266,6 +268,13 @@ void tst_AddPropertyRow::pickerCycle()
         else
             QTest::keyClick(test.row->valueField(), Qt::Key_Backtab, Qt::ShiftModifier);
         QVERIFY(velorin::test::letOneTurnPass());
+        // An editor opened here leaves the keyboard in the field; a move
+        // on takes it out.
+        if (!test.row->variablePicker() && QApplication::focusWidget() != test.row->valueField()) {
+            test.log.append(QStringLiteral("away"));
+            test.row->valueField()->setFocus();
+            continue;
+        }
         if (test.row->variablePicker()) {
             test.log.append(QStringLiteral("open variables"));
             // The picker takes the keyboard; the next press goes to the

@@ -130,6 +130,7 @@ private Q_SLOTS:
     void mediaRowFromTheKeyboard_data();
     void mediaRowFromTheKeyboard();
     void newPropertyWithTheAddRowOpen();
+    void returnOnRulesetsSharingNothingOpensTheAddRow();
     void escapeClosesTheAddRow_data();
     void escapeClosesTheAddRow();
     void theKeyboardCanBeSeen_data();
@@ -305,6 +306,18 @@ void tst_PanelKeys::newPropertyWithTheAddRowOpen()
     QTest::keyClicks(QApplication::focusWidget(), u"gap"_qs);
     QCOMPARE(panel.list()->addRow()->name(), u"gap"_qs);
     QCOMPARE(panel.controller()->newPropertyName(), u"gap"_qs);
+}
+
+// Return from the cards with several rulesets selected that share no
+// declaration: the keyboard goes to the add row, where it can be seen, not
+// into an empty list.
+void tst_PanelKeys::returnOnRulesetsSharingNothingOpensTheAddRow()
+{
+    test::ShownPanel panel(u".a { color: red; }\n.b { margin: 0; }"_qs, {0, 1}, 0);
+    QVERIFY(panel.show());
+    panel.workspace.setShouldFocusPropertyPanel(true);
+    QTRY_VERIFY(panel.list()->addRow());
+    QTRY_COMPARE(QApplication::focusWidget(), panel.list()->addRow()->nameField());
 }
 
 void tst_PanelKeys::escapeClosesTheAddRow_data()

@@ -578,7 +578,16 @@ void tst_PropertyPanelView::typeTabEscapeAndClickElsewhere()
     panel.key(Qt::Key_Escape);
     QCOMPARE(panel.rules(), ".a{color:blue;margin:0;padding:1px}");
     QTRY_VERIFY(!panel.row(u"margin")->isEditing());
-    QVERIFY(!QApplication::focusWidget() || !panel.view->isAncestorOf(QApplication::focusWidget()));
+    // The keyboard stays on the row, where F2 edits it again.
+    QTRY_COMPARE(QApplication::focusWidget(), panel.row(u"margin"));
+    panel.key(Qt::Key_F2);
+    QTRY_VERIFY(panel.row(u"margin")->isEditing());
+    QTRY_VERIFY(panel.row(u"margin")->valueField()->hasFocus());
+    panel.key(Qt::Key_Escape); // the suggestions, if shown
+    if (panel.row(u"margin")->isEditing())
+        panel.key(Qt::Key_Escape);
+    QTRY_VERIFY(!panel.row(u"margin")->isEditing());
+    QTRY_COMPARE(QApplication::focusWidget(), panel.row(u"margin"));
 
     // A click on the empty area commits what was typed.
     QVERIFY(panel.clickValue(u"padding"));
@@ -882,6 +891,8 @@ void tst_PropertyPanelView::selectorEditing()
     QTest::keyClick(field, Qt::Key_Escape);
     QTRY_VERIFY(!field->isVisible());
     QCOMPARE(panel.file->rulesets().at(0)->selector(), QStringLiteral(".card"));
+    // The keyboard stays on the title, as after a rename.
+    QTRY_VERIFY(panel.view->title()->hasFocus());
 
     // Tab renames and opens the first row's name.
     QTest::mouseClick(panel.view->title(), Qt::LeftButton);

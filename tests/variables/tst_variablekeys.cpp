@@ -5,6 +5,7 @@
 
 #include "VariablesFixture.h"
 
+#include "look/Accessibility.h"
 #include "pickers/CSSColorPicker.h"
 #include "variables/VariableRow.h"
 #include "variables/VariableRowLook.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
@@ -29,6 +31,23 @@ using test::VariablesFixture;
 using variables::VariableRow;
 
 namespace {
+
+// What a screen reader is told, as "Focus <name>" or "NameChanged <name>",
+// the node found as a bridge finds it: the object's, then its child.
+QStringList toldEvents;
+
+void hear(QAccessibleEvent *event)
+{
+    QString kind;
+    if (event->type() == QAccessible::Focus)
+        kind = u"Focus"_qs;
+    else if (event->type() == QAccessible::NameChanged)
+        kind = u"NameChanged"_qs;
+    else
+        return;
+    QAccessibleInterface *node = event->accessibleInterface();
+    toldEvents.append(kind + u' ' + (node ? node->text(QAccessible::Name) : u"nothing"_qs));
+}
 
 // The tab between a stand-in for the sidebar's file tree (first in the
 // window's focus chain, where Qt sends the focus of a hidden field) and a
@@ -138,6 +157,7 @@ private Q_SLOTS:
     void tabNeverStopsOnARowsSwatch();
     void currentStaysInPlaceWhenItsVariableGoes();
     void accessibleNames();
+    void movesAndNewNamesAreTold();
     void accessibleRoles();
 };
 
@@ -480,6 +500,40 @@ void tst_VariableKeys::accessibleNames()
     fixture.editor().updateVariable(gap.id, gap.rulesetId, u"6px"_qs);
     QTRY_COMPARE(list->child(2)->text(QAccessible::Name), u"--gap: 6px"_qs);
     QTRY_COMPARE(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), u"--gap: 6px"_qs);
+}
+
+// Each key that moves the keyboard in the list tells of the variable it
+// lands on; a variable whose name or value changes under a screen reader
+// that has read it is told of again, under its new name.
+void tst_VariableKeys::movesAndNewNamesAreTold()
+{
+    KeysFixture fixture(u":root{--brand:#3366ff;--gap:4px;--wide:10px}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    fixture.tabIntoList();
+    toldEvents.clear();
+    look::accessibility::setSinkForTests(hear);
+    const auto stopListening = qScopeGuard([] { look::accessibility::setSinkForTests(nullptr); });
+
+    const std::pair<Qt::Key, QString> moves[] = {{Qt::Key_Down, u"--gap: 4px"_qs},
+                                                 {Qt::Key_End, u"--wide: 10px"_qs},
+                                                 {Qt::Key_Up, u"--gap: 4px"_qs},
+                                                 {Qt::Key_Home, u"--brand: #3366ff"_qs}};
+    for (const auto &[key, name] : moves) {
+        toldEvents.clear();
+        KeysFixture::key(key);
+        QCOMPARE(toldEvents, QStringList{u"Focus "_qs + name});
+    }
+
+    // Renamed in its row: the list's item is told of under the new name.
+    toldEvents.clear();
+    KeysFixture::key(Qt::Key_F2);
+    QTRY_VERIFY(fixture.row(u"--brand") && fixture.row(u"--brand")->nameField()->hasFocus());
+    QLineEdit *field = fixture.row(u"--brand")->nameField();
+    field->selectAll();
+    QTest::keyClicks(field, u"--primary"_qs);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_VERIFY(toldEvents.contains(u"NameChanged --primary: #3366ff"_qs));
+    QVERIFY(!toldEvents.join(u'|').contains(u"--brand"_qs));
 }
 
 // A group's header is a heading that says whether its group is open, not

@@ -143,10 +143,11 @@ void CanvasController::focusDidChange()
         m_workspace->setSelectedRulesetIds({*id});
     }
 
-    // Focusing another card finishes an inline edit left open.
+    // Focusing another card finishes an inline edit left open; a refused
+    // text ends it with the old selector.
     if (const std::optional<RulesetId> editing = m_state.editingRulesetId; editing && editing != id) {
-        if (ruleset(*editing))
-            commitRenameRuleset(*editing);
+        if (ruleset(*editing) && commitRenameRuleset(*editing) == EditResult::Refused)
+            cancelRulesetEdit(*editing);
     }
 }
 

@@ -204,6 +204,8 @@ public:
     // under them, to where they show in the gap the drag reached. The drag
     // state is cleared in every case.
     void endCardDrag(const RulesetId &id, const DisplayOrder &shown);
+    // Ends a card drag without moving anything (Escape while dragging).
+    void cancelCardDrag();
 
     // "Duplicate Ruleset" (focuses and scrolls to the copy), "Delete
     // Ruleset" and, for the multi-selection or else the focused ruleset,

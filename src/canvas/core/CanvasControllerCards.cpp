@@ -174,6 +174,11 @@ void CanvasController::endCardDrag(const RulesetId &id, const DisplayOrder &show
                 moveRuleset(id, place->before);
         }
     }
+    cancelCardDrag();
+}
+
+void CanvasController::cancelCardDrag()
+{
     m_dropPlaces.clear();
     if (m_state.draggingRulesetId || m_state.dropTargetIndex) {
         modifyState([](CanvasState &state) {
