@@ -29,6 +29,10 @@ using velorin::properties::PropertyRowView;
 using velorin::properties::VariablePickerPopover;
 namespace PanelLook = velorin::properties::PanelLook;
 
+// How much room a row has for its name and its value.
+enum class RowRoom { BothWhole, ValueCut, NameCut };
+Q_DECLARE_METATYPE(RowRoom)
+
 namespace {
 
 // One row in a window, with a stand-in for the panel: it puts the row in
@@ -151,8 +155,8 @@ private Q_SLOTS:
     void editorValues_data();
     void editorValues();
     void deleteButton();
-    void valueKeepsItsRoomBeforeTheName_data();
-    void valueKeepsItsRoomBeforeTheName();
+    void nameKeepsItsColumnBeforeTheValue_data();
+    void nameKeepsItsColumnBeforeTheValue();
 
 private:
     velorin::test::TemporarySettings m_settings;
@@ -416,32 +420,25 @@ void tst_PropertyRow::deleteButton()
     QCOMPARE(test.log, QStringList{u"delete"_qs});
 }
 
-void tst_PropertyRow::valueKeepsItsRoomBeforeTheName_data()
+void tst_PropertyRow::nameKeepsItsColumnBeforeTheValue_data()
 {
-    QTest::addColumn<int>("width");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("nameAtFullWidth");
-    QTest::addColumn<bool>("valueWhole");
+    QTest::addColumn<RowRoom>("room");
+    QTest::addColumn<bool>("editing");
 
-    QTest::newRow("wide row: both whole") << 420 << u"1.5rem 2rem"_qs << true << true;
-    QTest::newRow("narrow row, short value: the name keeps its column") << 230 << u"8px"_qs << true << true;
-    QTest::newRow("narrow row: the name yields") << 230 << u"1.5rem 2rem"_qs << false << true;
-    QTest::newRow("too narrow for both: the value is cut last")
-        << 180 << u"0 1px 3px rgba(0, 0, 0, 0.2)"_qs << false << false;
+    QTest::newRow("wide row: both whole") << RowRoom::BothWhole << false;
+    QTest::newRow("narrow row: the value is cut, the name whole") << RowRoom::ValueCut << false;
+    QTest::newRow("too narrow for both: the name yields last") << RowRoom::NameCut << false;
+    QTest::newRow("in an edit, narrow row: the name field shows it whole") << RowRoom::ValueCut << true;
 }
 
-void tst_PropertyRow::valueKeepsItsRoomBeforeTheName()
+void tst_PropertyRow::nameKeepsItsColumnBeforeTheValue()
 {
-    QFETCH(int, width);
-    QFETCH(QString, value);
-    QFETCH(bool, nameAtFullWidth);
-    QFETCH(bool, valueWhole);
+    QFETCH(RowRoom, room);
+    QFETCH(bool, editing);
 
-    RowUnderTest test(CSSProperty(u"background-color"_qs, value), false, CSSVariables());
-    test.window->resize(width, 60);
-    test.row->setGeometry(0, 0, width, PropertyRowView::rowHeight);
-    QVERIFY(test.show());
-
+    const QString name = u"background-color"_qs;
+    const QString value = u"rgba(var(--bs-body-bg-rgb), 0.85)"_qs;
+    RowUnderTest test(CSSProperty(name, value), false, CSSVariables());
     const auto label = [&test](const QString &text) -> const velorin::properties::ElidedLabel * {
         for (const auto *found : test.row->findChildren<velorin::properties::ElidedLabel *>()) {
             if (found->text() == text)
@@ -449,15 +446,58 @@ void tst_PropertyRow::valueKeepsItsRoomBeforeTheName()
         }
         return nullptr;
     };
-    QVERIFY(label(value) && label(u"background-color"_qs));
-    const int fullName = velorin::properties::rowNameInset + velorin::properties::rowNameWidth;
-    QTRY_COMPARE(test.row->nameArea().width() == fullName, nameAtFullWidth);
-    QTRY_COMPARE(!label(value)->isElided(), valueWhole);
-    // A name that yields keeps its first letters.
-    const int letters = int(std::ceil(QFontMetricsF(velorin::look::monospaceFont()).horizontalAdvance(u"backg"_qs)));
-    QVERIFY(label(u"background-color"_qs)->width() >= letters);
-    if (!valueWhole)
-        QCOMPARE(label(u"background-color"_qs)->width(), letters);
+    // What the row takes beside the name column and the value, measured on
+    // a row wide enough for anything.
+    const int wide = 2000;
+    test.window->resize(wide, 60);
+    test.row->setGeometry(0, 0, wide, PropertyRowView::rowHeight);
+    QVERIFY(test.show());
+    QVERIFY(label(value) && label(name));
+    const int column = velorin::properties::sharedNameColumnWidth(velorin::properties::nameTextWidth(name));
+    QTRY_COMPARE(test.row->nameArea().width(), column);
+    QTRY_VERIFY(label(value)->width() > 0);
+    const int beside = wide - column - label(value)->width();
+    const QFontMetricsF metrics(velorin::look::monospaceFont());
+    const int valueWidth = int(std::ceil(metrics.horizontalAdvance(value))) + 1;
+    const int valueLeast =
+        int(std::ceil(metrics.horizontalAdvance(QString(velorin::properties::rowValueMinimumCharacters, u'm'))));
+
+    int width = column + beside;
+    switch (room) {
+    case RowRoom::BothWhole:
+        width += valueWidth + 2;
+        break;
+    case RowRoom::ValueCut:
+        width += (valueLeast + valueWidth) / 2;
+        break;
+    case RowRoom::NameCut:
+        width += valueLeast - column;
+        break;
+    }
+    test.window->resize(width, 60);
+    test.row->setGeometry(0, 0, width, PropertyRowView::rowHeight);
+    if (editing) {
+        test.row->setEditing(true);
+        QTRY_VERIFY(test.row->nameField() && test.row->nameField()->isVisible());
+    }
+    QTRY_COMPARE(test.row->nameArea().width() == column, room != RowRoom::NameCut);
+    if (editing) {
+        // The whole name fits its field, the caret after it.
+        velorin::properties::AutocompleteField *field = test.row->nameField();
+        QCOMPARE(field->text(), name);
+        field->end(false);
+        field->grab();
+        QCOMPARE(field->cursorPositionAt(QPoint(field->cursorRect().width() + 1, field->height() / 2)), 0);
+        return;
+    }
+    QTRY_COMPARE(!label(value)->isElided(), room == RowRoom::BothWhole);
+    QCOMPARE(!label(name)->isElided(), room != RowRoom::NameCut);
+    if (room == RowRoom::NameCut) {
+        // A name that yields keeps its first letters.
+        const int letters =
+            int(std::ceil(metrics.horizontalAdvance(QString(velorin::properties::rowNameMinimumCharacters, u'm'))));
+        QCOMPARE(label(name)->width(), letters);
+    }
 }
 
 QTEST_MAIN(tst_PropertyRow)
