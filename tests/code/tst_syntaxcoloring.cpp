@@ -102,8 +102,28 @@ void tst_SyntaxColoring::spans_data()
     // Text in a comment is no code, whatever it looks like.
     QTest::newRow("comment with a declaration inside")
         << "/* a: b; */" << int(FirstLine) << QStringList{"comment '/* a: b; */'"};
+    // A comment between declarations hides no property name.
     QTest::newRow("declaration after a comment")
-        << "/* a */ b: c;" << int(None) << QStringList{"comment '/* a */'", "punct ':'", "value ' c'", "punct ';'"};
+        << "/* a */ b: c;" << int(None)
+        << QStringList{"comment '/* a */'", "name ' b'", "punct ':'", "value ' c'", "punct ';'"};
+    QTest::newRow("declaration after a comment after a brace")
+        << ".a { /* note */ color: red; }" << int(FirstLine)
+        << QStringList{"selector '.a '", "punct '{'", "comment '/* note */'", "name ' color'", "punct ':'",
+                       "value ' red '",  "punct '}'"};
+    QTest::newRow("declaration after two comments after a semicolon")
+        << "  a: b; /* x */ /* y */ c: d;" << int(None)
+        << QStringList{"name '  a'",        "punct ':'", "value ' b'", "punct ';'",  "comment '/* x */'",
+                       "comment '/* y */'", "name ' c'", "punct ':'",  "value ' d'", "punct ';'"};
+    QTest::newRow("declaration after a comment carried from the line before")
+        << "  end of note */ color: red;" << int(InComment)
+        << QStringList{"comment '  end of note */'", "name ' color'", "punct ':'", "value ' red'", "punct ';'"};
+    QTest::newRow("a comment after a value is no declaration start")
+        << "  a: b /* x */ c: d;" << int(None)
+        << QStringList{"name '  a'", "punct ':'", "value ' b '", "comment '/* x */'",
+                       "value ' c'", "punct ':'", "value ' d'",  "punct ';'"};
+    QTest::newRow("a comment on the first line starts no declaration")
+        << "/* a */ b: c;" << int(FirstLine)
+        << QStringList{"comment '/* a */'", "punct ':'", "value ' c'", "punct ';'"};
     QTest::newRow("code inside a comment left open")
         << ".a { color: red; } /* .b { margin: 0; }" << int(FirstLine)
         << QStringList{"selector '.a '", "punct '{'", "name ' color'", "punct ':'",

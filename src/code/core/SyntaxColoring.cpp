@@ -185,16 +185,35 @@ qsizetype markSelector(QStringView line, const LineContext &context, Roles &role
     return p;
 }
 
+// Whether a declaration may start at s: at the line's start (but the
+// first line's), after a "{" or a ";", or after comments and spaces that
+// follow one of those (a comment between declarations hides nothing).
+bool startsDeclaration(QStringView line, const LineContext &context, const Roles &comments, qsizetype s)
+{
+    if (comments[s] == CodeColorRole::Comment)
+        return false;
+    if (s == 0)
+        return !context.firstLine;
+    if (line[s - 1] == u'{' || line[s - 1] == u';')
+        return true;
+    if (comments[s - 1] != CodeColorRole::Comment)
+        return false;
+    qsizetype p = s;
+    while (p > 0 && (comments[p - 1] == CodeColorRole::Comment || isWhitespace(line[p - 1])))
+        --p;
+    return p == 0 ? !context.firstLine : line[p - 1] == u'{' || line[p - 1] == u';';
+}
+
 // Nothing in a line of a selector list (a:hover,) is a property name.
-void markPropertyNames(QStringView line, const LineContext &context, qsizetype selectorLineEnd, Roles &roles)
+void markPropertyNames(QStringView line, const LineContext &context, qsizetype selectorLineEnd, const Roles &comments,
+                       Roles &roles)
 {
     const qsizetype n = line.size();
     qsizetype lastEnd = selectorLineEnd;
     for (qsizetype s = 0; s < n; ++s) {
         if (s < lastEnd)
             continue;
-        const bool candidate = s == 0 ? !context.firstLine : (line[s - 1] == u'{' || line[s - 1] == u';');
-        if (!candidate)
+        if (!startsDeclaration(line, context, comments, s))
             continue;
         qsizetype j = s;
         while (j < n && isWhitespace(line[j]))
@@ -312,7 +331,7 @@ LineColoring colorLine(QStringView line, const LineContext &context)
     const QStringView code = blanked.isNull() ? line : QStringView(blanked);
     markAtKeywords(code, roles);
     const qsizetype selectorEnd = markSelector(code, context, roles);
-    markPropertyNames(code, context, selectorEnd == code.size() ? selectorEnd : 0, roles);
+    markPropertyNames(code, context, selectorEnd == code.size() ? selectorEnd : 0, comments, roles);
     markVarReferences(code, roles);
     markValues(code, context, selectorEnd, roles);
     markPunctuation(code, roles);

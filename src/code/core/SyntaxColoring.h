@@ -79,8 +79,8 @@ struct LineColoring
 //   "}" or "/") up to the line's first "{", provided no "/" comes before it;
 //   or the whole line, when it holds no ";" or "}" and a block follows.
 // - Property name: after the line's start (not on the first line), a "{" or
-//   a ";": optional spaces, word characters and hyphens, optional spaces,
-//   when a ":" follows.
+//   a ";", or after comments that follow one of those: optional spaces,
+//   word characters and hyphens, optional spaces, when a ":" follows.
 // - var() reference: "var(--", a name, optionally "," and anything but ")",
 //   then ")".
 // - Value: after a ":", the text up to the next ";", "{", "}" or the line's
