@@ -13,7 +13,11 @@
 #include "look/Fonts.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QListView>
+#include <QScreen>
+#include <QToolTip>
 #include <QTest>
 #include <QTimer>
 
@@ -157,6 +161,7 @@ private Q_SLOTS:
     void deleteButton();
     void nameKeepsItsColumnBeforeTheValue_data();
     void nameKeepsItsColumnBeforeTheValue();
+    void aHugeValuesTooltipFitsItsText();
 
 private:
     velorin::test::TemporarySettings m_settings;
@@ -485,9 +490,17 @@ void tst_PropertyRow::nameKeepsItsColumnBeforeTheValue()
         // The whole name fits its field, the caret after it.
         velorin::properties::AutocompleteField *field = test.row->nameField();
         QCOMPARE(field->text(), name);
+        const auto caretX = [field] {
+            field->grab(); // painting is what sets the field's scroll
+            return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        };
+        field->home(false);
+        const int home = caretX();
         field->end(false);
-        field->grab();
-        QCOMPARE(field->cursorPositionAt(QPoint(field->cursorRect().width() + 1, field->height() / 2)), 0);
+        const int end = caretX();
+        QVERIFY(end < field->width());
+        QVERIFY2(qAbs(end - home - field->fontMetrics().horizontalAdvance(name)) <= 1,
+                 qPrintable(QStringLiteral("%1 to %2").arg(home).arg(end)));
         return;
     }
     QTRY_COMPARE(!label(value)->isElided(), room == RowRoom::BothWhole);
@@ -498,6 +511,52 @@ void tst_PropertyRow::nameKeepsItsColumnBeforeTheValue()
             int(std::ceil(metrics.horizontalAdvance(QString(velorin::properties::rowNameMinimumCharacters, u'm'))));
         QCOMPARE(label(name)->width(), letters);
     }
+}
+
+// A value of 200,000 characters without a space (an inlined image): the
+// tooltip over its cut label shows its first part in lines the screen
+// holds, in a box no larger than those lines.
+void tst_PropertyRow::aHugeValuesTooltipFitsItsText()
+{
+    const QString value = u"url(data:image/png;base64,"_qs + QString(200'000, u'A') + u')';
+    RowUnderTest test(CSSProperty(u"background-image"_qs, value), false, CSSVariables());
+    test.window->resize(420, 60);
+    test.row->setGeometry(0, 0, 420, PropertyRowView::rowHeight);
+    QVERIFY(test.show());
+    const velorin::properties::ElidedLabel *label = nullptr;
+    for (const auto *found : test.row->findChildren<velorin::properties::ElidedLabel *>()) {
+        if (found->text() == value)
+            label = found;
+    }
+    QVERIFY(label);
+    QTRY_VERIFY(label->isElided());
+    const QPoint at = label->mapTo(test.row, label->rect().center());
+    QHelpEvent help(QEvent::ToolTip, at, test.row->mapToGlobal(at));
+    QApplication::sendEvent(test.row, &help);
+
+    QLabel *tip = nullptr;
+    QTRY_VERIFY([&tip] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                tip = qobject_cast<QLabel *>(widget);
+        }
+        return tip != nullptr;
+    }());
+    const QStringList lines = tip->text().split(u'\n');
+    QVERIFY2(lines.size() > 1, qPrintable(tip->text().left(200)));
+    QVERIFY(tip->text().startsWith(u"url(data:image/png;base64,AAAA"));
+    const QFontMetrics metrics(tip->font());
+    int widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    QVERIFY2(widest <= tip->screen()->availableGeometry().width(), qPrintable(QString::number(widest)));
+    // The box holds the lines and little more: no empty space below them.
+    const int frame = tip->height() - int(lines.size()) * metrics.lineSpacing();
+    QVERIFY2(frame >= 0 && frame <= 4 * metrics.lineSpacing(),
+             qPrintable(QStringLiteral("%1 lines in a box %2 high").arg(lines.size()).arg(tip->height())));
+    QVERIFY2(tip->width() <= widest + 4 * metrics.averageCharWidth(),
+             qPrintable(QStringLiteral("%1 wide for lines of %2").arg(tip->width()).arg(widest)));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(tst_PropertyRow)
