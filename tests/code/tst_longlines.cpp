@@ -233,12 +233,16 @@ void tst_LongLines::aLineWithoutBreaksFillsEveryScreenLine()
                                 .arg(full)));
     QVERIFY(lengths.last() <= full);
 
-    // Another width: the pieces follow it.
+    // Another width: the pieces follow it, each ending with a full screen
+    // line.
     layouts.setWidth(width + 41);
     for (qsizetype piece = 0; piece + 1 < layouts.pieceCount(1); ++piece) {
         const QTextLayout *layout = layouts.geometry(1, piece);
-        QVERIFY(layout->lineCount() > 0);
-        QCOMPARE(layout->lineAt(layout->lineCount() - 1).textLength(), layout->lineAt(0).textLength());
+        QVERIFY(layout->lineCount() > 1);
+        int widest = 0;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            widest = std::max(widest, layout->lineAt(i).textLength());
+        QCOMPARE(layout->lineAt(layout->lineCount() - 1).textLength(), widest);
     }
 }
 
@@ -438,12 +442,9 @@ void tst_LongLines::keysMoveByScreenLinesAcrossPieces()
     const QRect after = v.view.caretRect(landed);
     const int rows = (after.top() - before.top()) / v.lineHeight();
     QCOMPARE(rows, key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0);
-    if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        if (toColumn >= 0)
-            QCOMPARE(after.left(), before.left());
-        else
-            QVERIFY(after.left() < before.left());
-    }
+    // Every screen line is full: up and down keep the caret's column.
+    if (key == Qt::Key_Up || key == Qt::Key_Down)
+        QCOMPARE(after.left(), before.left());
 }
 
 void tst_LongLines::clicksLandOnTheCharacterUnderThem_data()
@@ -531,7 +532,9 @@ void tst_LongLines::thePreeditShowsAtAPiecesEdge_data()
 {
     QTest::addColumn<int>("offset"); // from the second piece's start
     QTest::newRow("at the second piece's start") << 0;
-    QTest::newRow("before the first piece's last character") << -1;
+    // The first piece ends with a full screen line: the preedit stays on it
+    // a few characters before its end.
+    QTest::newRow("a few characters before the first piece's end") << -3;
 }
 
 void tst_LongLines::thePreeditShowsAtAPiecesEdge()

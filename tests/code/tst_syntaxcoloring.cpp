@@ -108,8 +108,9 @@ void tst_SyntaxColoring::spans_data()
         << QStringList{"comment '/* a */'", "name ' b'", "punct ':'", "value ' c'", "punct ';'"};
     QTest::newRow("declaration after a comment after a brace")
         << ".a { /* note */ color: red; }" << int(FirstLine)
-        << QStringList{"selector '.a '", "punct '{'", "comment '/* note */'", "name ' color'", "punct ':'",
-                       "value ' red '",  "punct '}'"};
+        << QStringList{"selector '.a '", "punct '{'", "comment '/* note */'",
+                       "name ' color'",  "punct ':'", "value ' red'",
+                       "punct ';'",      "punct '}'"};
     QTest::newRow("declaration after two comments after a semicolon")
         << "  a: b; /* x */ /* y */ c: d;" << int(None)
         << QStringList{"name '  a'",        "punct ':'", "value ' b'", "punct ';'",  "comment '/* x */'",
@@ -214,7 +215,7 @@ void tst_SyntaxColoring::stringsAreOneColour_data()
         << QStringList{"name '  content'", "punct ':'", R"(value ' "*/"')", "punct ';'", "comment '/* x */'"};
     QTest::newRow("quote in a comment opens no string")
         << R"(/* it's */ a: b;)" << int(None)
-        << QStringList{"comment '/* it's */'", "punct ':'", "value ' b'", "punct ';'"};
+        << QStringList{"comment '/* it's */'", "name ' a'", "punct ':'", "value ' b'", "punct ';'"};
 }
 
 void tst_SyntaxColoring::stringsAreOneColour()
