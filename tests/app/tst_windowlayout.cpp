@@ -631,14 +631,20 @@ void tst_WindowLayout::panelNamesAreWholeAtTheDefaultSize()
     QTRY_VERIFY(row->nameField() && row->nameField()->isVisible() && row->nameField()->hasFocus());
     properties::AutocompleteField *field = row->nameField();
     QCOMPARE(field->text(), u"background-color"_qs);
-    // With the caret at the end (where typing leaves it), the field's first
-    // letter is at its leading edge: a field narrower than its text would
-    // scroll it away. Painting is what sets the field's scroll.
+    // With the caret at the end (where typing leaves it), nothing of the
+    // name is scrolled away: the caret stands a name's width after where it
+    // stands before the first letter.
+    const auto caretX = [field] {
+        field->grab(); // painting is what sets the field's scroll
+        return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    };
+    field->home(false);
+    const int home = caretX();
     field->end(false);
-    field->grab();
-    const int middle = field->height() / 2;
-    QCOMPARE(field->cursorPositionAt(QPoint(field->cursorRect().width() + 1, middle)), 0);
-    QCOMPARE(field->cursorPositionAt(QPoint(field->width() - 1, middle)), field->text().size());
+    const int end = caretX();
+    QVERIFY(end < field->width());
+    QVERIFY2(qAbs(end - home - field->fontMetrics().horizontalAdvance(field->text())) <= 1,
+             qPrintable(QStringLiteral("%1 to %2").arg(home).arg(end)));
 }
 
 void tst_WindowLayout::sidebarButtonHidesAndShowsTheSidebar()
