@@ -215,7 +215,7 @@ def panel_names_at_the_default_size(work):
             key("space")
             d.wait_until(read_labels, 8)
         d.screenshot("commands-03-panel-names")
-        if not checks.check("the panel lists the card's names", len(labels) == len(NAMES), sorted(labels)):
+        if not checks.check("the panel lists the card's names", len(labels) == len(NAMES), ", ".join(sorted(labels))):
             return app
         # A cut label tells its whole text as its description.
         cut = [n for n, node in labels.items() if (node.description or "")]
