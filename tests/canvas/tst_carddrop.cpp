@@ -108,7 +108,8 @@ const QByteArray unattached = ".a { color: red; }\n"
 } // namespace
 
 // Dragging a card: the line marks a gap the drop can reach, the card lands
-// in that gap, and no @media block the card is not part of is cut in two.
+// in that gap; a drop inside an @media block the card is not part of splits
+// it in two.
 class tst_CardDrop : public QObject
 {
     Q_OBJECT
@@ -188,8 +189,15 @@ void tst_CardDrop::dropLandsAtTheLine_data()
         << text({card, cardBlock, body, button, buttonBlock});
 
     // The card of a ruleset under a condition.
-    QTest::newRow("media card up between two of another block: stays")
-        << unattached << QString() << QStringList() << u".x@print"_qs << -1.0 << u"none"_qs << text({a, yz, x, b});
+    // A drop inside another block splits it: two blocks, the same reading.
+    QTest::newRow("media card up between two of another block: splits it")
+        << unattached << QString() << QStringList() << u".x@print"_qs << -1.0 << u".z@m"_qs
+        << text({a, u"@media (max-width: 600px) { .y { color: blue; } }"_qs, x,
+                 u"@media (max-width: 600px) { .z { color: blue; } }"_qs, b});
+    QTest::newRow("a base into another block: splits it, its override stays after it")
+        << unattached << QString() << QStringList() << u".a"_qs << 2.0 << u".z@m"_qs
+        << text({u"@media (max-width: 600px) { .y { color: blue; } }"_qs, a,
+                 u"@media (max-width: 600px) { .z { color: blue; } }"_qs, x, b});
     QTest::newRow("media card up above another block")
         << unattached << QString() << QStringList() << u".x@print"_qs << -2.0 << u".y@m"_qs << text({a, x, yz, b});
     QTest::newRow("media card down past a base and its override")

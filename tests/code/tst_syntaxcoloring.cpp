@@ -167,6 +167,28 @@ void tst_SyntaxColoring::spans_data()
     QTest::newRow("a function of another name is no url")
         << "  x: myurl(a/*b);" << int(None)
         << QStringList{"name '  x'", "punct ':'", "value ' myurl(a'", "comment '/*b);'"};
+    // An unclosed parenthesis takes what follows as its value's text, as
+    // the reader does: no name, selector or punctuation in it.
+    QTest::newRow("declarations swallowed by an unclosed parenthesis")
+        << "a { width: calc(1px; color: red; } .b { color: blue; }" << int(FirstLine)
+        << QStringList{"selector 'a '", "punct '{'", "name ' width'", "punct ':'", "value ' calc(1px; color: red; '",
+                       "punct '}'",     "punct '{'", "name ' color'", "punct ':'", "value ' blue'",
+                       "punct ';'",     "punct '}'"};
+    QTest::newRow("a rule swallowed by an unclosed parenthesis")
+        << "  x: f(1; .b { color: red; } }" << int(None)
+        << QStringList{"name '  x'", "punct ':'", "value ' f(1; .b { color: red; } '", "punct '}'"};
+    QTest::newRow("a bracket swallows to the line's end")
+        << "  grid-template-columns: [a; b: c;" << int(None)
+        << QStringList{"name '  grid-template-columns'", "punct ':'", "value ' [a; b: c;'"};
+    QTest::newRow("a semicolon in closed parentheses is the value's")
+        << "  x: f(1; 2); y: z;" << int(None)
+        << QStringList{"name '  x'", "punct ':'", "value ' f(1; 2)'", "punct ';'",
+                       "name ' y'",  "punct ':'", "value ' z'",       "punct ';'"};
+    QTest::newRow("a parenthesis in a selector swallows nothing")
+        << ".a:is(.b, .c) { color: red; }" << int(FirstLine)
+        << QStringList{"selector '.a'", "punct ':'",     "selector 'is(.b, .c) '",
+                       "punct '{'",     "name ' color'", "punct ':'",
+                       "value ' red'",  "punct ';'",     "punct '}'"};
     QTest::newRow("brace inside a string is the value's")
         << "  content: \"{\";" << int(None)
         << QStringList{"name '  content'", "punct ':'", "value ' \"{\"'", "punct ';'"};

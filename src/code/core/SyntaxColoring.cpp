@@ -292,6 +292,69 @@ void markValues(QStringView line, const LineContext &context, qsizetype selector
     }
 }
 
+// A "(" or "[" of a value that a ";" or a "{" finds still open takes them
+// as its text, as the stylesheet reader does: the declarations and rules
+// after it are the value's, up to the group's closer, else to the "}" that
+// closes the block (braces in between pair up as text), else to the line's
+// end.
+void markSwallowed(QStringView line, const Roles &comments, Roles &roles)
+{
+    const qsizetype n = line.size();
+    QVarLengthArray<char16_t, 8> closers;
+    qsizetype opener = -1;
+    bool swallowing = false;
+    int braces = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (comments[i] == CodeColorRole::Comment)
+            continue;
+        const char16_t c = line[i].unicode();
+        if (closers.isEmpty()) {
+            const bool inValue = roles[i] == CodeColorRole::Value || roles[i] == CodeColorRole::VarReference;
+            if ((c == u'(' || c == u'[') && inValue) {
+                closers.append(c == u'(' ? u')' : u']');
+                opener = i;
+                swallowing = false;
+                braces = 0;
+            }
+            continue;
+        }
+        if (braces > 0) {
+            braces += c == u'{' ? 1 : c == u'}' ? -1 : 0;
+            continue;
+        }
+        switch (c) {
+        case u'(':
+        case u'[':
+            closers.append(c == u'(' ? u')' : u']');
+            break;
+        case u')':
+        case u']':
+            // Each group closes only with its own closer.
+            if (closers.back() == c)
+                closers.pop_back();
+            if (closers.isEmpty() && swallowing)
+                mark(roles, opener, i + 1, CodeColorRole::Value);
+            break;
+        case u';':
+            swallowing = true;
+            break;
+        case u'{':
+            swallowing = true;
+            braces = 1;
+            break;
+        case u'}':
+            if (swallowing)
+                mark(roles, opener, i, CodeColorRole::Value);
+            closers.clear();
+            break;
+        default:
+            break;
+        }
+    }
+    if (!closers.isEmpty() && swallowing)
+        mark(roles, opener, n, CodeColorRole::Value);
+}
+
 void markPunctuation(QStringView line, Roles &roles)
 {
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -335,6 +398,7 @@ LineColoring colorLine(QStringView line, const LineContext &context)
     markVarReferences(code, roles);
     markValues(code, context, selectorEnd, roles);
     markPunctuation(code, roles);
+    markSwallowed(code, comments, roles);
     // A string is one colour, that of its opening quote; one carried over
     // from the line before is a value's.
     for (const StringRange &string : std::as_const(strings))
