@@ -175,8 +175,9 @@ void tst_SyntaxColoring::spans_data()
                        "punct '}'",     "punct '{'", "name ' color'", "punct ':'", "value ' blue'",
                        "punct ';'",     "punct '}'"};
     QTest::newRow("a rule swallowed by an unclosed parenthesis")
-        << "  x: f(1; .b { color: red; } }" << int(None)
-        << QStringList{"name '  x'", "punct ':'", "value ' f(1; .b { color: red; } '", "punct '}'"};
+        << "a { x: f(1; .b { color: red; } }" << int(FirstLine)
+        << QStringList{"selector 'a '", "punct '{'", "name ' x'", "punct ':'", "value ' f(1; .b { color: red; } '",
+                       "punct '}'"};
     QTest::newRow("a bracket swallows to the line's end")
         << "  grid-template-columns: [a; b: c;" << int(None)
         << QStringList{"name '  grid-template-columns'", "punct ':'", "value ' [a; b: c;'"};
