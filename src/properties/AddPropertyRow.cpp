@@ -391,8 +391,10 @@ void AddPropertyRow::fitNameField()
     int room = width() - margins.right() - m_separator->sizeHint().width() - 8 - m_toolsLayout->sizeHint().width();
     if (!m_swatchPlace->isEmpty())
         room -= m_swatchPlace->sizeHint().width() + 4;
-    const int wanted = std::max(m_sharedNameColumn.value_or(rowNameInset + rowNameWidth),
-                                sharedNameColumnWidth(nameTextWidth(m_nameField->text())));
+    // The column the rows above share, widened for a longer name typed; a
+    // row alone fits the name typed.
+    const int typed = sharedNameColumnWidth(nameTextWidth(m_nameField->text()));
+    const int wanted = std::max(m_sharedNameColumn.value_or(typed), typed);
     const int nameWidth = nameColumnWidth(room, wanted) - margins.left();
     if (m_nameField->minimumWidth() != nameWidth)
         m_nameField->setFixedWidth(nameWidth);
