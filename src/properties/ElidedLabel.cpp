@@ -15,13 +15,15 @@ namespace {
 // without a space would otherwise be one line wider than the screen, which
 // the tooltip wraps only at spaces, leaving a box sized for the wrapped
 // text around the one long line.
-constexpr qsizetype tipLineLength = 80;
+constexpr qsizetype tipLineLength = 100;
+// A text up to this long reads best on one line, which any screen holds.
+constexpr qsizetype tipOneLineLength = 200;
 
 // text in lines of at most tipLineLength units, each ended after its last
 // space where it has one in its second half, else between two characters.
 QString inTipLines(const QString &text)
 {
-    if (text.size() <= tipLineLength)
+    if (text.size() <= tipOneLineLength)
         return text;
     QString lines;
     lines.reserve(text.size() + text.size() / tipLineLength + 1);
