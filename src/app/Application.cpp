@@ -318,7 +318,7 @@ void Application::reportMissingPaths(const QStringList &paths)
     if (!alerts)
         return;
     platform::AlertRequest request;
-    request.style = platform::AlertRequest::Style::Informational;
+    request.style = platform::AlertRequest::Style::Error;
     if (paths.size() == 1) {
         request.message = tr("\u201c%1\u201d cannot be opened.").arg(QFileInfo(paths.first()).fileName());
         request.informativeText = tr("There is no file or folder at %1.").arg(paths.first());

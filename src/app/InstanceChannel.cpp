@@ -1,12 +1,15 @@
 #include "InstanceChannel.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 namespace velorin::app {
@@ -66,10 +69,44 @@ InstanceChannel::~InstanceChannel()
 
 QString InstanceChannel::defaultServerName()
 {
+    return serverNameFor(currentDisplay());
+}
+
+QString InstanceChannel::serverNameFor(const QString &display)
+{
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("velorin.socket"));
+    // Readable where it can be; the digest keeps apart displays whose names
+    // differ only in what cannot go into a file name, and bounds its length
+    // (a socket's path has about a hundred bytes).
+    QString readable;
+    for (const QChar c : display.left(24))
+        readable.append(c.isLetterOrNumber() && c.unicode() < 128 ? c : u'_');
+    const QByteArray digest = QCryptographicHash::hash(display.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    return QDir(folder).filePath(QStringLiteral("velorin-%1-%2.socket").arg(readable, QString::fromLatin1(digest)));
+}
+
+QString InstanceChannel::currentDisplay()
+{
+    return displayOf(QGuiApplication::platformName(), QProcessEnvironment::systemEnvironment());
+}
+
+QString InstanceChannel::displayOf(const QString &platform, const QProcessEnvironment &environment)
+{
+    if (platform == u"xcb") {
+        // ":0.1" is screen 1 of display :0, one session with ":0".
+        QString display = environment.value(QStringLiteral("DISPLAY"));
+        const qsizetype colon = display.lastIndexOf(u':');
+        const qsizetype dot = colon < 0 ? -1 : display.indexOf(u'.', colon);
+        if (dot > colon)
+            display.truncate(dot);
+        return platform + u' ' + display;
+    }
+    if (platform.startsWith(u"wayland"))
+        return QStringLiteral("wayland ")
+            + environment.value(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    return platform;
 }
 
 QStringList InstanceChannel::absolutePaths(const QStringList &arguments, const QString &workingDirectory)

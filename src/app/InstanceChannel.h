@@ -12,13 +12,17 @@
 class QLocalServer;
 class QLocalSocket;
 class QLockFile;
+class QProcessEnvironment;
 
 namespace velorin::app {
 
-// Keeps one running Velorin per user. The running instance holds a lock file
-// beside its local socket in the user's runtime folder for its whole life and
-// listens on the socket; a later launch hands it its arguments, made absolute
-// against the later launch's own working folder, and ends.
+// Keeps one running Velorin per user and display. The running instance holds
+// a lock file beside its local socket in the user's runtime folder for its
+// whole life and listens on the socket; a later launch on the same display
+// hands it its arguments, made absolute against the later launch's own
+// working folder, and ends. A launch on another display (another session of
+// the same user) finds no socket of its display and runs on its own, so no
+// file goes to a window its user cannot see.
 //
 // Only the holder of the lock listens, so two launches at the same moment
 // leave one running instance: the one that takes the lock listens, the other
@@ -39,8 +43,21 @@ public:
     // Stops listening and releases the lock.
     ~InstanceChannel() override;
 
-    // The socket of the current user's running instance.
+    // The socket of the current user's running instance on the display this
+    // application shows its windows on (see currentDisplay()).
     static QString defaultServerName();
+    // The socket of the current user's instance on display, in the user's
+    // runtime folder: displays that are one (an X display's screens) share
+    // it, other displays have their own.
+    static QString serverNameFor(const QString &display);
+    // The display of the running application (displayOf() its platform and
+    // environment). Call after the application object exists.
+    static QString currentDisplay();
+    // The display a program on the platform named platform shows on, given
+    // its environment: the platform's name with the X display ($DISPLAY,
+    // without its screen number) or the Wayland display ($WAYLAND_DISPLAY,
+    // "wayland-0" when unset).
+    static QString displayOf(const QString &platform, const QProcessEnvironment &environment);
 
     // arguments made absolute against workingDirectory; "." and ".." are
     // resolved, links are kept.

@@ -58,10 +58,16 @@ PreferencesWindow::PreferencesWindow(model::AppPreferences &preferences, QWidget
 PreferencesWindow *PreferencesWindow::showShared(QWidget *caller)
 {
     static QPointer<PreferencesWindow> shared;
+    QWidget *over = caller ? caller->window() : nullptr;
     if (!shared) {
-        shared = new PreferencesWindow(model::AppPreferences::shared(), caller ? caller->window() : nullptr);
+        shared = new PreferencesWindow(model::AppPreferences::shared(), over);
         // Closing keeps nothing: every flip is stored already.
         shared->setAttribute(Qt::WA_DeleteOnClose);
+    } else if (over && over != shared && shared->parentWidget() != over) {
+        // It belongs to the window it was last opened over, so that closing
+        // the window it was first opened from does not take it along. The
+        // new parent hides it, and it opens again over that window.
+        shared->setParent(over, shared->windowFlags());
     }
     shared->showOver(caller);
     return shared;

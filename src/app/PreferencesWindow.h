@@ -13,8 +13,8 @@ namespace velorin::app {
 // The settings window: one check box per application preference. A flip is
 // written to the preferences (and so to the user defaults) at once; there is
 // nothing to confirm, and the boxes follow changes made elsewhere. Ctrl+W
-// and Escape close it. It is a dialog of the window it was opened from, and
-// opens over it.
+// and Escape close it. It is a dialog of the window it was last opened from,
+// and opens over it.
 class PreferencesWindow : public QDialog
 {
     Q_OBJECT
@@ -25,7 +25,8 @@ public:
 
     // Shows the application's one settings window over the shared
     // preferences, creating it (over caller's window, when given) when none
-    // is open, and brings it to the front.
+    // is open, and brings it to the front. Opened from another window, it
+    // moves over that window and becomes its dialog.
     static PreferencesWindow *showShared(QWidget *caller = nullptr);
 
     // Shows the window centred over caller's window (on the primary screen

@@ -78,6 +78,7 @@ void UpdaterController::finish(QNetworkReply *reply)
     platform::AlertRequest request;
     request.style = platform::AlertRequest::Style::Informational;
     if (!release) {
+        request.style = platform::AlertRequest::Style::Error;
         request.message = tr("Update Error!");
         request.informativeText = tr("The update information could not be read.");
         request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};

@@ -7,6 +7,7 @@
 #include "canvas/CanvasFrame.h"
 #include "code/CodeTextView.h"
 #include "platform/Alerts.h"
+#include "platform/ExternalOpener.h"
 #include "platform/MainQueue.h"
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -524,20 +524,27 @@ void WindowCommands::openHelp()
     const std::optional<QUrl> url = helpUrl();
     if (!url)
         return;
-    const bool opened = m_openUrl ? m_openUrl(*url) : QDesktopServices::openUrl(*url);
-    if (opened)
-        return;
-    // A desktop without xdg-open or a browser takes the address and does
-    // nothing: say so, and where the page is.
+    const UrlOpener &opener = m_openUrl ? m_openUrl : UrlOpener(platform::ExternalOpener::open);
+    const QUrl page = *url;
+    opener(page, this, [this, page](bool opened) {
+        if (!opened)
+            reportHelpUnopened(page);
+    });
+}
+
+void WindowCommands::reportHelpUnopened(const QUrl &page)
+{
+    // A desktop without xdg-open, or whose xdg-open finds no browser, leaves
+    // the page unopened: say so, and where the page is.
     platform::Alerts *alerts = platform::Alerts::current();
     if (!alerts)
         return;
     platform::AlertRequest request;
-    request.style = platform::AlertRequest::Style::Informational;
+    request.style = platform::AlertRequest::Style::Error;
     request.message = tr("Velorin Help cannot be opened.");
     request.informativeText =
         tr("No program on this computer opens %1. Install xdg-utils or a web browser, or open the address yourself.")
-            .arg(url->isLocalFile() ? url->toLocalFile() : url->toString());
+            .arg(page.isLocalFile() ? page.toLocalFile() : page.toString());
     request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};
     request.window = m_window;
     alerts->runAlert(request);

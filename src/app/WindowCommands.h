@@ -78,10 +78,12 @@ public:
     // Where the user's manual is looked for, its HTML before its Markdown:
     // installed under the prefix, or written there in the build tree.
     static QStringList installedManuals();
-    // What the help command hands its address to; true when a program took
-    // it. By default the desktop's opener (xdg-open or a browser); tests put
-    // their own in its place.
-    void setUrlOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
+    // What the help command hands its address to: it calls done, on the main
+    // thread while context lives, with whether a program took the address.
+    // By default the desktop's opener (ExternalOpener::open); tests put their
+    // own in its place.
+    using UrlOpener = std::function<void(const QUrl &url, QObject *context, std::function<void(bool opened)> done)>;
+    void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
 
     // Recomputes every title and enabled state now; normally done whenever
     // something they depend on changes.
@@ -101,6 +103,8 @@ private:
     void addHelpMenu(QMenuBar *bar);
     // Opens the help page, or says why it cannot.
     void openHelp();
+    // Tells the user no program opened the help page.
+    void reportHelpUnopened(const QUrl &page);
     // An action owned by this object, added to menu.
     QAction *addAction(QMenu *menu, const QString &title, const QKeySequence &shortcut, const QString &name);
     // Refreshes the titles and enabled states whenever what they depend on
@@ -153,7 +157,7 @@ private:
     QAction *m_filter = nullptr;
     QAction *m_help = nullptr;
     QAction *m_checkForUpdates = nullptr;
-    std::function<bool(const QUrl &)> m_openUrl;
+    UrlOpener m_openUrl;
 };
 
 } // namespace velorin::app

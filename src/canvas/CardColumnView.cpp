@@ -31,6 +31,8 @@ namespace {
 
 constexpr qreal dragThreshold = 8;
 constexpr qreal fadedOpacity = 0.4;
+// The rim of background around the drop line, each side.
+constexpr qreal dropLineRim = 1.5;
 constexpr int scrollStep = 20;
 // The no-match screen.
 constexpr qreal noMatchTop = 60;
@@ -252,7 +254,15 @@ CardPainter::State CardColumnView::cardState(int row) const
     state.editing = m_renameField.isEditing(id);
     if (const std::optional<RulesetId> &dragging = canvas.draggingRulesetId) {
         const QSet<RulesetId> &selected = m_controller->workspace()->selectedRulesetIds();
-        if (*dragging == id || (selected.contains(*dragging) && selected.contains(id)))
+        const auto moves = [&](const RulesetId &card) {
+            return *dragging == card || (selected.contains(*dragging) && selected.contains(card));
+        };
+        // The @media and nested rulesets shown under a dragged base move with
+        // it, and look it.
+        int base = row;
+        while (base > 0 && m_model->isFollower(base))
+            --base;
+        if (moves(id) || (base != row && moves(m_model->rulesets()[base]->id())))
             state.opacity = fadedOpacity;
     }
     state.hover = m_hover->shown(id);
@@ -333,6 +343,12 @@ void CardColumnView::paintDropLine(QPainter &painter)
         return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    // A selected or focused card's ring, in the same accent, reaches into
+    // the gap: a rim of the column's background keeps the line apart from
+    // it.
+    const QRectF rim = line.adjusted(-dropLineRim, -dropLineRim, dropLineRim, dropLineRim);
+    painter.setBrush(palette().color(QPalette::Active, QPalette::Window));
+    painter.drawRoundedRect(rim, rim.height() / 2, rim.height() / 2);
     painter.setBrush(m_palette.accent);
     painter.drawRoundedRect(line, line.height() / 2, line.height() / 2);
 }

@@ -1,11 +1,12 @@
 #include "FileManager.h"
 
+#include "ExternalOpener.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,10 +19,13 @@ namespace velorin::platform::FileManager {
 
 namespace {
 
-void openContainingFolder(const QString &path)
+void openContainingFolder(const QString &path, QObject *context, const std::function<void()> &noFileManager)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    ExternalOpener::open(QUrl::fromLocalFile(folder), context, [noFileManager](bool opened) {
+        if (!opened)
+            noFileManager();
+    });
 }
 
 QString tr(const char *text)
@@ -77,13 +81,13 @@ std::optional<QString> moveToTrash(const QString &path)
     return message.isEmpty() ? tr("The item could not be moved to the trash.") : message;
 }
 
-void showItem(const QString &path)
+void showItem(const QString &path, QObject *context, std::function<void()> noFileManager)
 {
     // The freedesktop file-manager interface selects the item; desktops
     // without it get the folder opened.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openContainingFolder(path);
+        openContainingFolder(path, context, noFileManager);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -92,12 +96,13 @@ void showItem(const QString &path)
     call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     // Asynchronous: activating the file manager may take a while, and the
     // caller is the user interface.
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [path](QDBusPendingCallWatcher *finished) {
-        if (finished->isError())
-            openContainingFolder(path);
-        finished->deleteLater();
-    });
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [path, context, noFileManager](QDBusPendingCallWatcher *finished) {
+                         if (finished->isError())
+                             openContainingFolder(path, context, noFileManager);
+                         finished->deleteLater();
+                     });
 }
 
 } // namespace velorin::platform::FileManager

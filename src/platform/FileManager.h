@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // The desktop's file-manager services.
 namespace velorin::platform::FileManager {
@@ -16,7 +19,9 @@ std::optional<QString> moveToTrash(const QString &path);
 
 // Opens the desktop's file manager with the item at path selected; where the
 // file manager offers no way to select an item, opens the folder that holds
-// it instead. Returns at once; a failure shows nothing.
-void showItem(const QString &path);
+// it instead, with the desktop's opener. Returns at once; when no program
+// opens the folder either, noFileManager runs later on the main thread (only
+// while context lives).
+void showItem(const QString &path, QObject *context, std::function<void()> noFileManager);
 
 } // namespace velorin::platform::FileManager

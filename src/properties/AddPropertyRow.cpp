@@ -383,17 +383,27 @@ void AddPropertyRow::resizeEvent(QResizeEvent *event)
     fitNameField();
 }
 
+void AddPropertyRow::setSharedNameColumnWidth(std::optional<int> width)
+{
+    if (m_sharedNameColumn == width)
+        return;
+    m_sharedNameColumn = width;
+    fitNameField();
+}
+
 void AddPropertyRow::fitNameField()
 {
     if (!m_toolsLayout)
         return; // still being built
     // The inset before the name is the layout's left margin.
     const QMargins margins = layout()->contentsMargins();
-    const int room =
-        width() - margins.right() - m_separator->sizeHint().width() - 8 - m_toolsLayout->sizeHint().width();
-    int wanted = valueTextWidth(m_valueField->text(), true);
+    int room = width() - margins.right() - m_separator->sizeHint().width() - 8 - m_toolsLayout->sizeHint().width();
     if (!m_swatchPlace->isEmpty())
-        wanted += m_swatchPlace->sizeHint().width() + 4;
+        room -= m_swatchPlace->sizeHint().width() + 4;
+    // The column the rows above share, widened for a longer name typed; a
+    // row alone fits the name typed.
+    const int typed = sharedNameColumnWidth(nameTextWidth(m_nameField->text()));
+    const int wanted = std::max(m_sharedNameColumn.value_or(typed), typed);
     const int nameWidth = nameColumnWidth(room, wanted) - margins.left();
     if (m_nameField->minimumWidth() != nameWidth)
         m_nameField->setFixedWidth(nameWidth);

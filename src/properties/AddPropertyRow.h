@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QBoxLayout;
 
 namespace velorin::properties {
@@ -56,6 +58,10 @@ public:
     QString name() const;
     QString value() const;
     void setVariables(const model::CSSVariables &variables);
+    // The name column the declaration rows above share, which the name field
+    // lines up with (widening for a longer name typed); none: a column of
+    // the rows' first width.
+    void setSharedNameColumnWidth(std::optional<int> width);
     void setValueEditorHooks(const ValueEditorHooks &hooks);
 
     AutocompleteField *nameField() const { return m_nameField; }
@@ -122,6 +128,7 @@ private:
     int m_picksOpened = 0; // since the value field last moved on or the name changed
     bool m_shownOnce = false;
     bool m_updatingFields = false;
+    std::optional<int> m_sharedNameColumn;
 
     AutocompleteField *m_nameField = nullptr; // owned (child), as are the rest
     AutocompleteField *m_valueField = nullptr;

@@ -4,9 +4,50 @@
 
 #include <QHelpEvent>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QToolTip>
 
 namespace velorin::properties {
+
+namespace {
+
+// A tooltip's line, in UTF-16 units: a cut text of a thousand characters
+// without a space would otherwise be one line wider than the screen, which
+// the tooltip wraps only at spaces, leaving a box sized for the wrapped
+// text around the one long line.
+constexpr qsizetype tipLineLength = 100;
+// A text up to this long reads best on one line, which any screen holds.
+constexpr qsizetype tipOneLineLength = 200;
+
+// text in lines of at most tipLineLength units, each ended after its last
+// space where it has one in its second half, else between two characters.
+QString inTipLines(const QString &text)
+{
+    if (text.size() <= tipOneLineLength)
+        return text;
+    QString lines;
+    lines.reserve(text.size() + text.size() / tipLineLength + 1);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (text.size() - start > tipLineLength) {
+        qsizetype end = start + tipLineLength;
+        const qsizetype space = text.lastIndexOf(u' ', end - 1);
+        if (space >= start + tipLineLength / 2) {
+            end = space + 1;
+        } else {
+            characters.setPosition(int(end));
+            if (!characters.isAtBoundary() && characters.toPreviousBoundary() > start)
+                end = characters.position();
+        }
+        lines.append(QStringView(text).sliced(start, end - start));
+        lines.append(u'\n');
+        start = end;
+    }
+    lines.append(QStringView(text).sliced(start));
+    return lines;
+}
+
+} // namespace
 
 ElidedLabel::ElidedLabel(QWidget *parent)
     : QWidget(parent)
@@ -70,7 +111,7 @@ bool ElidedLabel::showCutText(QWidget *container, QHelpEvent *event)
             continue;
         const QRect area(label->mapTo(container, QPoint(0, 0)), label->size());
         if (area.contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), label->shownText(), container, area);
+            QToolTip::showText(event->globalPos(), inTipLines(label->shownText()), container, area);
             return true;
         }
     }

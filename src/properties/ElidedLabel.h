@@ -35,7 +35,8 @@ public:
     const QString &shownText() const { return m_shown; }
     // The label takes no mouse events, so the widget it stands in shows its
     // text: for a tooltip event of container, shows the shown text of the
-    // cut label under the pointer, if any, and returns whether it did.
+    // cut label under the pointer, if any, in lines of a few dozen
+    // characters, and returns whether it did.
     static bool showCutText(QWidget *container, QHelpEvent *event);
 
 protected:

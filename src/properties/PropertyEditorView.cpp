@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace velorin::properties {
 
 namespace {
@@ -240,7 +242,14 @@ void PropertyEditorView::refresh()
     m_title->setVisible(!editingSelector);
     m_selectorField->setVisible(editingSelector);
 
-    const qsizetype declarations = ruleset ? ruleset->propertyCount() : 0;
+    // The rows the list shows: a statement kept without a name ("@apply
+    // px-4;") is written back but listed as no row, and counts as none.
+    qsizetype declarations = 0;
+    if (ruleset) {
+        const QList<model::CSSProperty> properties = ruleset->properties();
+        declarations = std::count_if(properties.cbegin(), properties.cend(),
+                                     [](const model::CSSProperty &property) { return !property.name.isEmpty(); });
+    }
     m_count->setText(declarations == 1 ? tr("%1 property").arg(declarations) : tr("%1 properties").arg(declarations));
     m_count->setVisible(!multi);
 

@@ -8,10 +8,12 @@
 #include "PanelAccessibility.h"
 #include "PanelLook.h"
 #include "PropertyRowView.h"
+#include "RowTools.h"
 
 #include "model/CSSRulesetNotifier.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
+#include "look/Fonts.h"
 #include "look/Palette.h"
 
 #include <QApplication>
@@ -20,6 +22,8 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+
+#include <limits>
 
 namespace velorin::properties {
 
@@ -272,6 +276,7 @@ void PropertyListView::takeSnapshot()
         m_positionById.insert(m_shown[i].id, i);
     m_mixedByName.clear();
     m_variables = file ? file->variables() : model::CSSVariables();
+    m_nameColumnWidth = measureNameColumn();
 
     if (file) {
         // Any write in the file, announced on the turn after it by the
@@ -294,6 +299,28 @@ void PropertyListView::takeSnapshot()
     if (otherRuleset)
         verticalScrollBar()->setValue(0);
     m_content->update();
+}
+
+int PropertyListView::measureNameColumn()
+{
+    // A ruleset of thousands of declarations repeats its names, and the
+    // list is measured again at every change: each name is measured once.
+    const QFont font = velorin::look::monospaceFont();
+    if (font != m_measuredFont) {
+        m_nameWidths.clear();
+        m_measuredFont = font;
+    }
+    const int limit = sharedNameColumnWidth(std::numeric_limits<int>::max());
+    int widest = 0;
+    for (const model::CSSProperty &property : std::as_const(m_shown)) {
+        auto known = m_nameWidths.constFind(property.name);
+        if (known == m_nameWidths.cend())
+            known = m_nameWidths.insert(property.name, nameTextWidth(property.name));
+        widest = std::max(widest, *known);
+        if (sharedNameColumnWidth(widest) >= limit)
+            break;
+    }
+    return sharedNameColumnWidth(widest);
 }
 
 bool PropertyListView::isMixed(const QString &name)
@@ -424,6 +451,7 @@ void PropertyListView::bindRows()
             row->bind(property, isMixed(property.name), m_variables);
             row->setEditing(editing == property.id);
         }
+        row->setSharedNameColumnWidth(m_nameColumnWidth);
         row->setGeometry(0, rowsTop() + int(position) * rowStride, width, PropertyRowView::rowHeight);
         row->setDragged(dragging == property.id);
         row->show();
@@ -470,6 +498,7 @@ void PropertyListView::syncAddRow()
             }
         });
         row->setVariables(m_variables);
+        row->setSharedNameColumnWidth(m_nameColumnWidth);
         row->setTexts(m_controller->newPropertyName(), m_controller->newPropertyValue());
         layoutContent();
         m_content->update();
@@ -478,6 +507,7 @@ void PropertyListView::syncAddRow()
         return;
     }
     m_addRow->setVariables(m_variables);
+    m_addRow->setSharedNameColumnWidth(m_nameColumnWidth);
     m_addRow->setTexts(m_controller->newPropertyName(), m_controller->newPropertyValue());
     m_addRow->setGeometry(0, addRowTop(), m_content->width(), PropertyRowView::rowHeight);
 }

@@ -5,6 +5,7 @@
 
 #include "model/CSSRuleset.h"
 
+#include <QFont>
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
@@ -109,6 +110,9 @@ private:
     void keepKeyboardOnRow(const DeclarationId &id);
     void keepKeyboardInList();
     bool isMixed(const QString &name);
+    // The name column the rows share: as wide as the widest listed name
+    // wants, up to the column's limit.
+    int measureNameColumn();
     int rowsTop() const;
     int addRowTop() const;
     int emptyAreaTop() const;
@@ -142,6 +146,9 @@ private:
     QHash<DeclarationId, qsizetype> m_positionById;
     QHash<QString, bool> m_mixedByName;
     model::CSSVariables m_variables;
+    int m_nameColumnWidth = 0;        // measured at each snapshot, before any row is bound
+    QHash<QString, int> m_nameWidths; // by name, in m_measuredFont
+    QFont m_measuredFont;
     bool m_multiSelect = false;
     std::weak_ptr<model::CSSFile> m_snapshotFile;
     std::weak_ptr<model::CSSRuleset> m_snapshotRuleset;

@@ -521,15 +521,28 @@ void PropertyRowView::resizeEvent(QResizeEvent *event)
     fitNameColumn();
 }
 
+void PropertyRowView::setSharedNameColumnWidth(std::optional<int> width)
+{
+    if (m_sharedNameColumn == width)
+        return;
+    m_sharedNameColumn = width;
+    fitNameColumn();
+}
+
 void PropertyRowView::fitNameColumn()
 {
     const QMargins margins = layout()->contentsMargins();
-    const int room = width() - margins.left() - margins.right() - m_separator->sizeHint().width() - 2 * separatorSpacing
+    int room = width() - margins.left() - margins.right() - m_separator->sizeHint().width() - 2 * separatorSpacing
         - m_toolsLayout->sizeHint().width();
-    // The value's text as it stands, with the swatch before it.
-    int wanted = valueTextWidth(m_editing ? m_localValue : m_valueLabel->text(), m_editing);
+    // The swatch stands before the value, and the value's least room is
+    // beside it.
     if (!m_swatchPlace->isEmpty())
-        wanted += m_swatchPlace->sizeHint().width() + m_valueArea->layout()->spacing();
+        room -= m_swatchPlace->sizeHint().width() + m_valueArea->layout()->spacing();
+    // The column the list's rows share; a row alone fits its own name, and
+    // a name being typed longer than the column widens its own row.
+    int wanted = m_sharedNameColumn.value_or(sharedNameColumnWidth(nameTextWidth(m_property.name)));
+    if (m_editing)
+        wanted = std::max(wanted, sharedNameColumnWidth(nameTextWidth(m_localName)));
     const int nameWidth = nameColumnWidth(room, wanted);
     if (m_nameColumn->minimumWidth() != nameWidth)
         m_nameColumn->setFixedWidth(nameWidth);

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QBoxLayout;
 class QHBoxLayout;
 
@@ -90,6 +92,9 @@ public:
 
     // Drawn faded while the panel drags it.
     void setDragged(bool dragged);
+    // The name column the rows of the list share (sharedNameColumnWidth()),
+    // or none: then the row's column fits its own name.
+    void setSharedNameColumnWidth(std::optional<int> width);
 
     const QString &localName() const { return m_localName; }
     const QString &localValue() const { return m_localValue; }
@@ -161,9 +166,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Where the row is too narrow for both, the value keeps its width
-    // before the name does: the name column yields, down to a few
-    // characters, and only then is the value cut.
+    // Where the row is too narrow for both, the name keeps its column
+    // before the value does: the value is cut, down to a few characters,
+    // and only then the name.
     void fitNameColumn();
     void ensureFields();
     // Hides the fields (letting go of the keyboard first) and shows the
@@ -196,6 +201,7 @@ private:
     bool m_mixed = false;
     model::CSSVariables m_variables;
     bool m_bound = false;
+    std::optional<int> m_sharedNameColumn;
 
     QHBoxLayout *m_toolsLayout = nullptr; // owned by the row's layout
     bool m_takesReturn = false;           // the focus came in an earlier turn

@@ -22,13 +22,26 @@ constexpr int fieldTextMargin = 12;
 
 } // namespace
 
-int nameColumnWidth(int room, int valueWidth)
+int sharedNameColumnWidth(int widestName)
 {
-    const int widest = rowNameInset + rowNameWidth;
     const QFontMetricsF metrics(velorin::look::monospaceFont());
+    const int widest = int(std::ceil(metrics.horizontalAdvance(QString(rowNameMaximumCharacters, u'm'))));
+    const int narrowest = int(std::ceil(metrics.horizontalAdvance(QString(rowNameMinimumCharacters, u'm'))));
+    return rowNameInset + std::clamp(widestName, narrowest, std::max(narrowest, widest));
+}
+
+int nameColumnWidth(int room, int wanted)
+{
+    const QFontMetricsF metrics(velorin::look::monospaceFont());
+    const int valueLeast = int(std::ceil(metrics.horizontalAdvance(QString(rowValueMinimumCharacters, u'm'))));
     const int narrowest = std::min(
-        widest, rowNameInset + int(std::ceil(metrics.horizontalAdvance(QString(rowNameMinimumCharacters, u'm')))));
-    return std::clamp(room - valueWidth, narrowest, widest);
+        wanted, rowNameInset + int(std::ceil(metrics.horizontalAdvance(QString(rowNameMinimumCharacters, u'm')))));
+    return std::clamp(room - valueLeast, narrowest, wanted);
+}
+
+int nameTextWidth(QStringView name)
+{
+    return valueTextWidth(name, true);
 }
 
 int valueTextWidth(QStringView value, bool inField)

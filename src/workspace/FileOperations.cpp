@@ -367,12 +367,27 @@ bool FileOperations::moveItem(const QUrl &source, const QUrl &destinationFolder)
 void FileOperations::showInFileManager(const CSSFilePtr &file)
 {
     if (file)
-        platform::FileManager::showItem(FilePaths::path(file->url()));
+        showItem(FilePaths::path(file->url()));
 }
 
 void FileOperations::showFolderInFileManager(const QUrl &folder)
 {
-    platform::FileManager::showItem(FilePaths::path(folder));
+    showItem(FilePaths::path(folder));
+}
+
+void FileOperations::showItem(const QString &path)
+{
+    Workspace *workspace = &m_workspace;
+    platform::FileManager::showItem(path, workspace, [workspace, path] {
+        platform::AlertRequest request;
+        request.style = platform::AlertRequest::Style::Error;
+        request.message = tr("No file manager was found.");
+        request.informativeText =
+            tr("No program on this computer shows folders, so \"%1\" cannot be shown. Install a file manager.")
+                .arg(FilePaths::lastComponent(path));
+        request.buttons = {{tr("OK"), platform::AlertButton::Role::Default}};
+        workspace->ask(request);
+    });
 }
 
 void FileOperations::reportTrashFailure(const QString &name, const QString &reason) const

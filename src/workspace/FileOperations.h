@@ -52,6 +52,9 @@ private:
     // Gives every loaded file under oldPrefix (a folder path ending in "/")
     // the same relative path under newPrefix, and the unreadable ones too.
     void moveFilesUnder(const QString &oldPrefix, const QString &newPrefix);
+    // Shows the item at path in the file manager, and tells the user when
+    // there is none.
+    void showItem(const QString &path);
     // Tells the user an item could not go to the trash.
     void reportTrashFailure(const QString &name, const QString &reason) const;
     // The files with unsaved edits at path, or below it, in other

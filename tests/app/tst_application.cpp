@@ -306,6 +306,7 @@ void tst_Application::missingPathsAreNamedInOneAlert()
     QVERIFY2(request.informativeText.contains(gone), qPrintable(request.informativeText));
     QVERIFY2(request.informativeText.contains(goneFile), qPrintable(request.informativeText));
     QCOMPARE(test::ScriptedAlerts::buttonTitles(request), QStringList{QStringLiteral("OK")});
+    QCOMPARE(request.style, platform::AlertRequest::Style::Error);
 
     m_application->openPaths({gone});
     QTRY_COMPARE(alerts.alertRequests.size(), 2);

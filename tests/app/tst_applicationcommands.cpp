@@ -22,14 +22,16 @@ private Q_SLOTS:
 
 void tst_ApplicationCommands::helpOpensTheConfiguredHost()
 {
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openedUrl");
     MainWindow *window = windowOn(QString());
+    window->commands()->setUrlOpener([this](const QUrl &url, QObject *, const std::function<void(bool)> &done) {
+        openedUrl(url);
+        done(true);
+    });
     platform::UserDefaults::standard().setString(u"helpHost", QStringLiteral("docs.internal.example"));
     // The menu takes a host configured while the application runs when it opens.
     QMetaObject::invokeMethod(window->menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu")), "aboutToShow");
     window->commands()->helpAction()->trigger();
     platform::UserDefaults::standard().remove(u"helpHost"_qs);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 
     QCOMPARE(m_openedUrls, (QList<QUrl>{QUrl(u"https://docs.internal.example/plom/docs/index.html"_qs)}));
 }
@@ -136,9 +138,11 @@ void tst_ApplicationCommands::helpSaysWhenNoProgramOpensThePage()
     test::ScriptedAlerts alerts;
     MainWindow *window = windowOn(QString());
     QList<QUrl> handed;
-    window->commands()->setUrlOpener([&handed, opens](const QUrl &url) {
+    // The opener answers later, as xdg-open does when it ends.
+    std::function<void(bool)> answer;
+    window->commands()->setUrlOpener([&handed, &answer](const QUrl &url, QObject *, std::function<void(bool)> done) {
         handed.append(url);
-        return opens;
+        answer = std::move(done);
     });
     platform::UserDefaults::standard().setString(u"helpHost", QStringLiteral("docs.internal.example"));
     QMetaObject::invokeMethod(window->menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu")), "aboutToShow");
@@ -147,12 +151,16 @@ void tst_ApplicationCommands::helpSaysWhenNoProgramOpensThePage()
 
     const QUrl page(u"https://docs.internal.example/plom/docs/index.html"_qs);
     QCOMPARE(handed, QList<QUrl>{page});
+    QVERIFY(alerts.alertRequests.isEmpty());
+    QVERIFY(answer);
+    answer(opens);
     if (opens) {
         QVERIFY(alerts.alertRequests.isEmpty());
         return;
     }
     QCOMPARE(alerts.alertRequests.size(), 1);
     const platform::AlertRequest &alert = alerts.alertRequests.first();
+    QCOMPARE(alert.style, platform::AlertRequest::Style::Error);
     QCOMPARE(alert.message, u"Velorin Help cannot be opened."_qs);
     QVERIFY2(alert.informativeText.contains(page.toString()), qPrintable(alert.informativeText));
     QCOMPARE(test::ScriptedAlerts::buttonTitles(alert), QStringList{u"OK"_qs});
@@ -175,6 +183,15 @@ void tst_ApplicationCommands::preferencesOpenOnce()
         return found;
     }();
     QCOMPARE(shown.size(), 1);
+    // It belongs to the window it was last opened over: closing the first
+    // leaves it open.
+    QCOMPARE(shown.first()->parentWidget(), second);
+    QPointer<app::PreferencesWindow> preferences = shown.first();
+    QPointer<MainWindow> closing = first;
+    QVERIFY(first->close());
+    QTRY_VERIFY(!closing);
+    QVERIFY(preferences);
+    QVERIFY(preferences->isVisible());
 }
 
 void tst_ApplicationCommands::about()

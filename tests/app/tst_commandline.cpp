@@ -142,7 +142,10 @@ void tst_CommandLine::pathsForTheRunningInstance()
     QVERIFY(QFile::setPermissions(runtime.path(),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QVERIFY(QDir(runtime.path()).mkdir(QStringLiteral("site")));
-    velorin::app::InstanceChannel running(QDir(runtime.path()).filePath(QStringLiteral("velorin.socket")));
+    // The program runs on the offscreen platform, whose channel this is.
+    const QString socket =
+        QFileInfo(velorin::app::InstanceChannel::serverNameFor(QStringLiteral("offscreen"))).fileName();
+    velorin::app::InstanceChannel running(QDir(runtime.path()).filePath(socket));
     QCOMPARE(running.start({}), velorin::app::InstanceChannel::Role::Running);
     QSignalSpy received(&running, &velorin::app::InstanceChannel::pathsReceived);
 

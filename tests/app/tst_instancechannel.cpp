@@ -1,6 +1,8 @@
 #include "InstanceChannel.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -24,6 +26,8 @@ class tst_InstanceChannel : public QObject
 private Q_SLOTS:
     void absolutePaths_data();
     void absolutePaths();
+    void eachDisplayHasAChannelOfItsOwn_data();
+    void eachDisplayHasAChannelOfItsOwn();
     void laterLaunchHandsOverItsPaths_data();
     void laterLaunchHandsOverItsPaths();
     void noRunningInstance();
@@ -58,6 +62,62 @@ void tst_InstanceChannel::absolutePaths()
     QFETCH(QStringList, expected);
 
     QCOMPARE(InstanceChannel::absolutePaths(arguments, QStringLiteral("/work/x")), expected);
+}
+
+void tst_InstanceChannel::eachDisplayHasAChannelOfItsOwn_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<bool>("shared");
+
+    const QString x = QStringLiteral("xcb");
+    QTest::newRow("one X display") << x << QStringList{u"DISPLAY=:0"_qs} << QStringList{u"DISPLAY=:0"_qs} << true;
+    QTest::newRow("two X displays") << x << QStringList{u"DISPLAY=:0"_qs} << QStringList{u"DISPLAY=:1"_qs} << false;
+    QTest::newRow("screens of one X display")
+        << x << QStringList{u"DISPLAY=:0.0"_qs} << QStringList{u"DISPLAY=:0.1"_qs} << true;
+    QTest::newRow("a forwarded X display")
+        << x << QStringList{u"DISPLAY=localhost:10.0"_qs} << QStringList{u"DISPLAY=:10"_qs} << false;
+    QTest::newRow("two Wayland displays") << u"wayland"_qs << QStringList{u"WAYLAND_DISPLAY=wayland-0"_qs}
+                                          << QStringList{u"WAYLAND_DISPLAY=wayland-1"_qs} << false;
+    QTest::newRow("the default Wayland display")
+        << u"wayland"_qs << QStringList() << QStringList{u"WAYLAND_DISPLAY=wayland-0"_qs} << true;
+    // Names that differ only where a file name cannot follow them.
+    QTest::newRow("displays named alike") << u"wayland"_qs << QStringList{u"WAYLAND_DISPLAY=/run/a:b"_qs}
+                                          << QStringList{u"WAYLAND_DISPLAY=/run/a/b"_qs} << false;
+}
+
+void tst_InstanceChannel::eachDisplayHasAChannelOfItsOwn()
+{
+    QFETCH(QString, platform);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(bool, shared);
+
+    const auto environment = [](const QStringList &variables) {
+        QProcessEnvironment made;
+        for (const QString &variable : variables)
+            made.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        return made;
+    };
+    const QString one = InstanceChannel::serverNameFor(InstanceChannel::displayOf(platform, environment(first)));
+    const QString other = InstanceChannel::serverNameFor(InstanceChannel::displayOf(platform, environment(second)));
+    QCOMPARE(one == other, shared);
+    for (const QString &name : {one, other}) {
+        QCOMPARE(QFileInfo(name).absolutePath(), QFileInfo(InstanceChannel::defaultServerName()).absolutePath());
+        QVERIFY2(QFileInfo(name).fileName().startsWith(u"velorin-"), qPrintable(name));
+        // A socket's path must fit its address.
+        QVERIFY2(name.toUtf8().size() < 100, qPrintable(name));
+    }
+
+    // An instance running on one display takes no launch of the other.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    InstanceChannel running(dir.filePath(QFileInfo(one).fileName()));
+    QCOMPARE(running.start({}), InstanceChannel::Role::Running);
+    InstanceChannel later(dir.filePath(QFileInfo(other).fileName()));
+    QCOMPARE(later.start({u"/site/a.css"_qs}),
+             shared ? InstanceChannel::Role::HandedOver : InstanceChannel::Role::Running);
 }
 
 void tst_InstanceChannel::laterLaunchHandsOverItsPaths_data()

@@ -155,6 +155,9 @@ void tst_UpdaterController::check()
 
     QTEST(alerts.alertRequests.first().message, "message");
     QTEST(m_openedUrls, "opened");
+    // A failure carries the warning icon; news and "up to date" do not.
+    QCOMPARE(alerts.alertRequests.first().style == platform::AlertRequest::Style::Error,
+             alerts.alertRequests.first().message == u"Update Error!"_qs);
 }
 
 void tst_UpdaterController::unreachableFeed()
@@ -173,6 +176,7 @@ void tst_UpdaterController::unreachableFeed()
     runCheck(updater, alerts);
 
     QCOMPARE(alerts.alertRequests.first().message, u"Update Error!"_qs);
+    QCOMPARE(alerts.alertRequests.first().style, platform::AlertRequest::Style::Error);
 }
 
 void tst_UpdaterController::noFeedConfigured_data()

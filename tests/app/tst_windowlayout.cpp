@@ -25,6 +25,10 @@
 #include "code/CodeEditorView.h"
 #include "properties/PropertyEditorController.h"
 #include "properties/PropertyEditorView.h"
+#include "properties/ElidedLabel.h"
+#include "properties/PropertyListView.h"
+#include "properties/PropertyRowView.h"
+#include "properties/AutocompleteField.h"
 #include "sidebar/SidebarModel.h"
 #include "sidebar/SidebarView.h"
 #include "variables/VariablesPanel.h"
@@ -98,6 +102,7 @@ private Q_SLOTS:
     void canvasToolBarSitsInTheWindowToolBar();
     void panelMediaQuerySheet();
     void panelComesBackAtItsWidth();
+    void panelNamesAreWholeAtTheDefaultSize();
     void sidebarButtonHidesAndShowsTheSidebar();
     void sidebarKeepsItsWidthLimits();
     void sidebarDraggedShutComesBackWithOneClick();
@@ -567,6 +572,79 @@ void tst_WindowLayout::panelComesBackAtItsWidth()
     workspace->setCanvasTab(workspace::CanvasTab::Nodes);
     QTRY_VERIFY(!split->isPaneCollapsed());
     QTRY_COMPARE(panel->width(), 340);
+}
+
+// A framework's card: names that share their first letters, beside values
+// longer than the panel is wide.
+void tst_WindowLayout::panelNamesAreWholeAtTheDefaultSize()
+{
+    QVERIFY(writeFile(path(QStringLiteral("names/card.css")),
+                      ".card { font-family: system-ui, -apple-system, \"Segoe UI\", Roboto, \"Helvetica Neue\", Arial;"
+                      " font-size: calc(1.275rem + 0.3vw); font-weight: 600; border: 1px solid rgba(0, 0, 0, 0.175);"
+                      " border-radius: 0.375rem; background-color: rgba(var(--bs-body-bg-rgb), 0.85); color: red; }"));
+    MainWindow *window = showWindowOn(path(QStringLiteral("names")));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const workspace::WorkspacePtr workspace = window->workspace();
+    QTRY_VERIFY(workspace->selectedFile() && !workspace->selectedFile()->rulesets().isEmpty());
+    const model::CSSRulesetPtr ruleset = workspace->selectedFile()->rulesets().first();
+    workspace->setSelectedRuleset(ruleset);
+    auto *panel = window->findChild<QWidget *>(QStringLiteral("detailColumn"));
+    QTRY_VERIFY(panel->isVisible());
+    QTRY_COMPARE(panel->width(), 300);
+    properties::PropertyEditorView *view = nullptr;
+    QTRY_VERIFY((view = window->findChild<properties::PropertyEditorView *>()));
+    properties::PropertyListView *list = view->listView();
+
+    const auto label = [](const QWidget *row, const QString &text) -> const properties::ElidedLabel * {
+        for (const auto *found : row->findChildren<properties::ElidedLabel *>()) {
+            if (found->isVisible() && found->text() == text)
+                return found;
+        }
+        return nullptr;
+    };
+    int nameRight = -1;
+    for (const model::CSSProperty &property : ruleset->properties()) {
+        properties::PropertyRowView *row = nullptr;
+        QTRY_VERIFY((row = list->rowFor(property.id)) && row->isVisible());
+        const properties::ElidedLabel *name = nullptr;
+        QTRY_VERIFY((name = label(row, property.name)));
+        QTRY_VERIFY2(!name->isElided(), qPrintable(property.name));
+        // One column: the values line up after the longest name.
+        const int right = name->mapTo(row, QPoint(name->width(), 0)).x();
+        if (nameRight < 0)
+            nameRight = right;
+        QCOMPARE(right, nameRight);
+        // The values are cut before any name is.
+        const bool longValue = property.value.size() > 30;
+        if (longValue) {
+            const properties::ElidedLabel *value = label(row, property.value);
+            QVERIFY(value);
+            QVERIFY2(value->isElided(), qPrintable(property.value));
+        }
+    }
+
+    // Renaming shows the name whole from its first letter: the field scrolls
+    // nothing away.
+    properties::PropertyRowView *row = list->rowFor(ruleset->properties().at(5).id);
+    QVERIFY(row);
+    row->startEdit(properties::PropertyField::Name);
+    QTRY_VERIFY(row->nameField() && row->nameField()->isVisible() && row->nameField()->hasFocus());
+    properties::AutocompleteField *field = row->nameField();
+    QCOMPARE(field->text(), u"background-color"_qs);
+    // With the caret at the end (where typing leaves it), nothing of the
+    // name is scrolled away: the caret stands a name's width after where it
+    // stands before the first letter.
+    const auto caretX = [field] {
+        field->grab(); // painting is what sets the field's scroll
+        return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    };
+    field->home(false);
+    const int home = caretX();
+    field->end(false);
+    const int end = caretX();
+    QVERIFY(end < field->width());
+    QVERIFY2(qAbs(end - home - field->fontMetrics().horizontalAdvance(field->text())) <= 1,
+             qPrintable(QStringLiteral("%1 to %2").arg(home).arg(end)));
 }
 
 void tst_WindowLayout::sidebarButtonHidesAndShowsTheSidebar()

@@ -108,7 +108,8 @@ const QByteArray unattached = ".a { color: red; }\n"
 } // namespace
 
 // Dragging a card: the line marks a gap the drop can reach, the card lands
-// in that gap, and no @media block the card is not part of is cut in two.
+// in that gap; a drop inside an @media block the card is not part of splits
+// it in two.
 class tst_CardDrop : public QObject
 {
     Q_OBJECT
@@ -123,6 +124,8 @@ private Q_SLOTS:
     void escapePutsTheDraggedCardBack();
     void deleteFocusesTheNextCardOnScreen_data();
     void deleteFocusesTheNextCardOnScreen();
+    void theLineStandsApartFromTheSelectedCardsRing();
+    void overridesLookDraggedWithTheirBase();
 
 private:
     velorin::test::TemporarySettings m_settings;
@@ -187,8 +190,15 @@ void tst_CardDrop::dropLandsAtTheLine_data()
         << text({card, cardBlock, body, button, buttonBlock});
 
     // The card of a ruleset under a condition.
-    QTest::newRow("media card up between two of another block: stays")
-        << unattached << QString() << QStringList() << u".x@print"_qs << -1.0 << u"none"_qs << text({a, yz, x, b});
+    // A drop inside another block splits it: two blocks, the same reading.
+    QTest::newRow("media card up between two of another block: splits it")
+        << unattached << QString() << QStringList() << u".x@print"_qs << -1.0 << u".z@m"_qs
+        << text({a, u"@media (max-width: 600px) { .y { color: blue; } }"_qs, x,
+                 u"@media (max-width: 600px) { .z { color: blue; } }"_qs, b});
+    QTest::newRow("a base into another block: splits it, its override stays after it")
+        << unattached << QString() << QStringList() << u".a"_qs << 2.0 << u".z@m"_qs
+        << text({u"@media (max-width: 600px) { .y { color: blue; } }"_qs, a,
+                 u"@media (max-width: 600px) { .z { color: blue; } }"_qs, x, b});
     QTest::newRow("media card up above another block")
         << unattached << QString() << QStringList() << u".x@print"_qs << -2.0 << u".y@m"_qs << text({a, x, yz, b});
     QTest::newRow("media card down past a base and its override")
@@ -433,6 +443,98 @@ void tst_CardDrop::deleteFocusesTheNextCardOnScreen()
     QCOMPARE(fixture.workspace.selectedRulesetIds(), focused ? QSet<RulesetId>{focused->id()} : QSet<RulesetId>());
     // The keyboard stands on it, in sight.
     QCOMPARE(screen.column()->currentId(), focused ? std::optional(focused->id()) : std::nullopt);
+}
+
+namespace {
+
+// How far a card's painted pixels stand from the column's background:
+// the sum over its body of the largest channel difference.
+qint64 inkOf(const QImage &image, const QRect &body, QColor background)
+{
+    qint64 ink = 0;
+    const qreal scale = image.devicePixelRatio();
+    const QRect scaled(QPoint(int(body.left() * scale), int(body.top() * scale)), body.size() * scale);
+    for (int y = scaled.top(); y <= scaled.bottom(); ++y) {
+        for (int x = scaled.left(); x <= scaled.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            ink += std::max({qAbs(pixel.red() - background.red()), qAbs(pixel.green() - background.green()),
+                             qAbs(pixel.blue() - background.blue())});
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+// The slot just below the selected card with the keyboard: the line shows
+// in the accent, with the column's background above and below it, where
+// the card's ring in the same accent would otherwise swallow it.
+void tst_CardDrop::theLineStandsApartFromTheSelectedCardsRing()
+{
+    CanvasFixture fixture(".a { color: red; }\n.b { color: blue; }\n.c { color: green; }\n");
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
+    QVERIFY(screen.ready());
+    screen.select({u".a"_qs});
+    QTRY_VERIFY(screen.column()->hasFocus());
+    const RulesetId dragged = labelled(fixture, u".c")->id();
+    fixture.controller->modifyState([&dragged](CanvasState &state) {
+        state.draggingRulesetId = dragged;
+        state.dropTargetIndex = 1;
+    });
+    QVERIFY(letOneTurnPass());
+    const QRect line = screen.column()->dropLineRect();
+    QVERIFY(!line.isEmpty());
+    // In the gap under the selected card.
+    QCOMPARE(screen.cardAt(line.center() - QPoint(0, 5)), u".a"_qs);
+
+    const QImage image = screen.viewport()->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const auto at = [&](int x, int y) { return image.pixelColor(int(x * scale), int(y * scale)); };
+    const QColor background = screen.viewport()->palette().color(QPalette::Active, QPalette::Window);
+    const auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 60;
+    };
+    const int x = line.center().x();
+    QVERIFY2(!near(at(x, line.center().y()), background), "the line is drawn");
+    QVERIFY2(near(at(x, line.top() - 1), background), qPrintable(at(x, line.top() - 1).name()));
+    QVERIFY2(near(at(x, line.bottom() + 1), background), qPrintable(at(x, line.bottom() + 1).name()));
+    fixture.controller->modifyState([](CanvasState &state) {
+        state.draggingRulesetId.reset();
+        state.dropTargetIndex.reset();
+    });
+}
+
+// A base's @media override moves with it: while the base is dragged, the
+// override's card is faded as the base's is; a card that stays is not.
+void tst_CardDrop::overridesLookDraggedWithTheirBase()
+{
+    CanvasFixture fixture(separateBlocks);
+    QVERIFY(fixture.ok());
+    CardsOnScreen screen(fixture);
+    QVERIFY(screen.ready());
+    QCOMPARE(screen.shown(), (QStringList{u"body"_qs, u".button"_qs, u".button@m"_qs, u".card"_qs, u".card@m"_qs}));
+    const QColor background = screen.viewport()->palette().color(QPalette::Active, QPalette::Window);
+    const auto ink = [&](QStringView card) {
+        const QImage image = screen.viewport()->grab().toImage();
+        return inkOf(image, screen.column()->cardBodyRect(labelled(fixture, card)->id()), background);
+    };
+    const qint64 base = ink(u".button"), override = ink(u".button@m"), other = ink(u".card@m");
+
+    const RulesetId dragged = labelled(fixture, u".button")->id();
+    fixture.controller->modifyState([&dragged](CanvasState &state) {
+        state.draggingRulesetId = dragged;
+        state.dropTargetIndex = 4;
+    });
+    QVERIFY(letOneTurnPass());
+    QVERIFY2(ink(u".button") < base * 3 / 4, "the dragged card is faded");
+    QVERIFY2(ink(u".button@m") < override * 3 / 4,
+             qPrintable(QStringLiteral("%1 of %2").arg(ink(u".button@m")).arg(override)));
+    QCOMPARE(ink(u".card@m"), other);
+    fixture.controller->modifyState([](CanvasState &state) {
+        state.draggingRulesetId.reset();
+        state.dropTargetIndex.reset();
+    });
 }
 
 QTEST_MAIN(tst_CardDrop)

@@ -30,6 +30,9 @@ class tst_LongLines : public QObject
 private Q_SLOTS:
     void piecesEndBetweenCharacters_data();
     void piecesEndBetweenCharacters();
+    void aLineWithoutBreaksFillsEveryScreenLine_data();
+    void aLineWithoutBreaksFillsEveryScreenLine();
+    void aCharacterLongerThanAPieceStaysWhole();
     void anEditLaysOutAgainOnlyThePiecesItTouches();
     void movedColoursSettleToTheLinesOwn_data();
     void movedColoursSettleToTheLinesOwn();
@@ -51,8 +54,7 @@ namespace {
 
 constexpr qsizetype Piece = LineLayouts::PieceLength;
 
-// Letters only: nothing to break after, so every piece is as long as a
-// piece may be.
+// Letters only: nothing a reader would break after.
 QString letters(qsizetype count)
 {
     QString text;
@@ -95,6 +97,14 @@ struct View
     {
         const QRect caret = view.caretRect(position);
         return QPoint(caret.left(), caret.center().y());
+    }
+    // Where the second piece of a line of letters that starts the text
+    // begins: letters have nowhere a reader would break, so the first piece
+    // ends with its last full screen line.
+    qsizetype secondPieceStart()
+    {
+        const qsizetype perLine = perScreenLine(0);
+        return Piece / perLine * perLine;
     }
     void showPosition(qsizetype position)
     {
@@ -174,6 +184,99 @@ void tst_LongLines::piecesEndBetweenCharacters()
         }
         QCOMPARE(roleIn(layouts.colored(1, piece)->formats(), column - start), expected);
     }
+}
+
+void tst_LongLines::aLineWithoutBreaksFillsEveryScreenLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("20,000 letters") << letters(20000) << 300;
+    QTest::newRow("20,000 letters, narrow") << letters(20000) << 97;
+    QTest::newRow("20,000 letters, wide") << letters(20000) << 1531;
+    QTest::newRow("a word before 20,000 letters") << QStringLiteral("font: ") + letters(20000) << 300;
+}
+
+// Only the line's last screen line is short: none is left short where one
+// piece ends and the next begins.
+void tst_LongLines::aLineWithoutBreaksFillsEveryScreenLine()
+{
+    QFETCH(QString, line);
+    QFETCH(int, width);
+    TextStore store;
+    store.append(QStringLiteral("first\n") + line + QStringLiteral("\nlast"));
+    LineColors colors(&store);
+    LineLayouts layouts(&store, &colors);
+    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
+    layouts.setWidth(width);
+
+    const qsizetype pieces = layouts.pieceCount(1);
+    QVERIFY(pieces > 1);
+    QList<qsizetype> lengths;
+    for (qsizetype piece = 0; piece < pieces; ++piece) {
+        const QTextLayout *layout = layouts.geometry(1, piece);
+        for (int i = 0; i < layout->lineCount(); ++i)
+            lengths.append(layout->lineAt(i).textLength());
+    }
+    // The letters' screen lines: all as long as the first full one.
+    const qsizetype full = lengths.at(lengths.size() / 2);
+    qsizetype first = 0;
+    while (first < lengths.size() && lengths.at(first) != full)
+        ++first;
+    QVERIFY(first <= 1); // a word first wraps on its own
+    for (qsizetype i = first; i + 1 < lengths.size(); ++i)
+        QVERIFY2(lengths.at(i) == full,
+                 qPrintable(QStringLiteral("screen line %1 of %2 holds %3, not %4")
+                                .arg(i)
+                                .arg(lengths.size())
+                                .arg(lengths.at(i))
+                                .arg(full)));
+    QVERIFY(lengths.last() <= full);
+
+    // Another width: the pieces follow it, each ending with a full screen
+    // line.
+    layouts.setWidth(width + 41);
+    for (qsizetype piece = 0; piece + 1 < layouts.pieceCount(1); ++piece) {
+        const QTextLayout *layout = layouts.geometry(1, piece);
+        QVERIFY(layout->lineCount() > 1);
+        int widest = 0;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            widest = std::max(widest, layout->lineAt(i).textLength());
+        QCOMPARE(layout->lineAt(layout->lineCount() - 1).textLength(), widest);
+    }
+}
+
+// A letter with 5,000 accents is one character: no piece ends inside it,
+// and only its own piece is longer than a piece may be.
+void tst_LongLines::aCharacterLongerThanAPieceStaysWhole()
+{
+    const QString cluster = u'e' + QString(5000, QChar(0x0301));
+    const QString line = letters(100) + cluster + letters(3 * Piece);
+    TextStore store;
+    store.append(QStringLiteral("first\n") + line + QStringLiteral("\nlast"));
+    LineColors colors(&store);
+    LineLayouts layouts(&store, &colors);
+    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
+    layouts.setWidth(300);
+
+    const qsizetype clusterStart = 100;
+    const qsizetype clusterEnd = clusterStart + cluster.size();
+    qsizetype expectedStart = 0;
+    bool clusterPiece = false;
+    for (qsizetype piece = 0; piece < layouts.pieceCount(1); ++piece) {
+        const auto [start, end] = layouts.pieceRange(1, piece);
+        QCOMPARE(start, expectedStart);
+        QVERIFY2(start <= clusterStart || start >= clusterEnd, qPrintable(QString::number(start)));
+        if (start == clusterStart) {
+            QCOMPARE(end, clusterEnd);
+            clusterPiece = true;
+        } else {
+            QVERIFY2(end - start <= Piece, qPrintable(QString::number(end - start)));
+        }
+        expectedStart = end;
+    }
+    QVERIFY(clusterPiece);
+    QCOMPARE(expectedStart, line.size());
 }
 
 void tst_LongLines::anEditLaysOutAgainOnlyThePiecesItTouches()
@@ -295,8 +398,7 @@ void tst_LongLines::keysMoveByScreenLinesAcrossPieces_data()
 
     QTest::newRow("down into the next piece") << 0 << "last" << 2 << Qt::Key_Down << "first" << 1 << 2;
     QTest::newRow("up into the piece before") << 1 << "first" << 3 << Qt::Key_Up << "last" << 0 << 3;
-    QTest::newRow("down onto a piece's short last line")
-        << 1 << "last but one" << -1 << Qt::Key_Down << "last" << 1 << -1;
+    QTest::newRow("down onto a piece's last line") << 1 << "last but one" << -1 << Qt::Key_Down << "last" << 1 << -1;
     QTest::newRow("up past two pieces' edge") << 2 << "first" << 0 << Qt::Key_Up << "last" << 1 << 0;
     QTest::newRow("home on a piece's first line") << 1 << "first" << 5 << Qt::Key_Home << "first" << 1 << 0;
     QTest::newRow("end on a piece's last line") << 0 << "last" << 1 << Qt::Key_End << "last" << 0 << -1;
@@ -317,15 +419,17 @@ void tst_LongLines::keysMoveByScreenLinesAcrossPieces()
     View v(QStringLiteral("top\n") + letters(4 * Piece) + QStringLiteral("\nbottom"));
     const qsizetype lineStart = 4;
     const qsizetype perLine = v.perScreenLine(lineStart);
-    // A piece of letters is Piece characters: screen lines of perLine, the
-    // last one shorter.
-    QVERIFY2(Piece % perLine != 0, "the last screen line of a piece is to be short");
+    // Letters have nowhere a reader would break: a piece ends where the
+    // width ends its last full screen line, so every screen line holds
+    // perLine of them, across the pieces' edges too.
+    QVERIFY2(Piece % perLine != 0, "a piece of the longest length is to end within a screen line");
+    const qsizetype pieceLength = Piece / perLine * perLine;
     const auto screenLineStart = [&](int inPiece, const QString &which) {
-        const qsizetype lastStart = (Piece - 1) / perLine * perLine;
+        const qsizetype lastStart = pieceLength - perLine;
         const qsizetype start = which == u"first" ? 0 : which == u"last" ? lastStart : lastStart - perLine;
-        return lineStart + inPiece * Piece + start;
+        return lineStart + inPiece * pieceLength + start;
     };
-    const auto screenLineLength = [&](const QString &which) { return which == u"last" ? Piece % perLine : perLine; };
+    const auto screenLineLength = [&](const QString &) { return perLine; };
     const qsizetype start = screenLineStart(piece, from);
     const qsizetype position = start + (column < 0 ? screenLineLength(from) - 1 : column);
     v.showPosition(position);
@@ -338,12 +442,9 @@ void tst_LongLines::keysMoveByScreenLinesAcrossPieces()
     const QRect after = v.view.caretRect(landed);
     const int rows = (after.top() - before.top()) / v.lineHeight();
     QCOMPARE(rows, key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0);
-    if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        if (toColumn >= 0)
-            QCOMPARE(after.left(), before.left());
-        else
-            QVERIFY(after.left() < before.left());
-    }
+    // Every screen line is full: up and down keep the caret's column.
+    if (key == Qt::Key_Up || key == Qt::Key_Down)
+        QCOMPARE(after.left(), before.left());
 }
 
 void tst_LongLines::clicksLandOnTheCharacterUnderThem_data()
@@ -366,9 +467,10 @@ void tst_LongLines::clicksLandOnTheCharacterUnderThem()
     QFETCH(int, expected);
 
     View v(letters(3 * Piece));
-    v.showPosition(Piece);
-    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, v.pointOf(Piece + offset) + QPoint(dx, 0));
-    QCOMPARE(v.view.position(), Piece + expected);
+    const qsizetype edge = v.secondPieceStart();
+    v.showPosition(edge);
+    QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, v.pointOf(edge + offset) + QPoint(dx, 0));
+    QCOMPARE(v.view.position(), edge + expected);
 }
 
 void tst_LongLines::aKeystrokeShowsWhereItWasTyped_data()
@@ -430,14 +532,16 @@ void tst_LongLines::thePreeditShowsAtAPiecesEdge_data()
 {
     QTest::addColumn<int>("offset"); // from the second piece's start
     QTest::newRow("at the second piece's start") << 0;
-    QTest::newRow("before the first piece's last character") << -1;
+    // The first piece ends with a full screen line: the preedit stays on it
+    // a few characters before its end.
+    QTest::newRow("a few characters before the first piece's end") << -3;
 }
 
 void tst_LongLines::thePreeditShowsAtAPiecesEdge()
 {
     QFETCH(int, offset);
     View v(letters(3 * Piece));
-    const qsizetype at = Piece + offset;
+    const qsizetype at = v.secondPieceStart() + offset;
     v.showPosition(at);
     const QRect before = v.view.caretRect(at);
 

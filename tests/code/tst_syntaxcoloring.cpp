@@ -102,8 +102,29 @@ void tst_SyntaxColoring::spans_data()
     // Text in a comment is no code, whatever it looks like.
     QTest::newRow("comment with a declaration inside")
         << "/* a: b; */" << int(FirstLine) << QStringList{"comment '/* a: b; */'"};
+    // A comment between declarations hides no property name.
     QTest::newRow("declaration after a comment")
-        << "/* a */ b: c;" << int(None) << QStringList{"comment '/* a */'", "punct ':'", "value ' c'", "punct ';'"};
+        << "/* a */ b: c;" << int(None)
+        << QStringList{"comment '/* a */'", "name ' b'", "punct ':'", "value ' c'", "punct ';'"};
+    QTest::newRow("declaration after a comment after a brace")
+        << ".a { /* note */ color: red; }" << int(FirstLine)
+        << QStringList{"selector '.a '", "punct '{'", "comment '/* note */'",
+                       "name ' color'",  "punct ':'", "value ' red'",
+                       "punct ';'",      "punct '}'"};
+    QTest::newRow("declaration after two comments after a semicolon")
+        << "  a: b; /* x */ /* y */ c: d;" << int(None)
+        << QStringList{"name '  a'",        "punct ':'", "value ' b'", "punct ';'",  "comment '/* x */'",
+                       "comment '/* y */'", "name ' c'", "punct ':'",  "value ' d'", "punct ';'"};
+    QTest::newRow("declaration after a comment carried from the line before")
+        << "  end of note */ color: red;" << int(InComment)
+        << QStringList{"comment '  end of note */'", "name ' color'", "punct ':'", "value ' red'", "punct ';'"};
+    QTest::newRow("a comment after a value is no declaration start")
+        << "  a: b /* x */ c: d;" << int(None)
+        << QStringList{"name '  a'", "punct ':'", "value ' b '", "comment '/* x */'",
+                       "value ' c'", "punct ':'", "value ' d'",  "punct ';'"};
+    QTest::newRow("a comment on the first line starts no declaration")
+        << "/* a */ b: c;" << int(FirstLine)
+        << QStringList{"comment '/* a */'", "punct ':'", "value ' c'", "punct ';'"};
     QTest::newRow("code inside a comment left open")
         << ".a { color: red; } /* .b { margin: 0; }" << int(FirstLine)
         << QStringList{"selector '.a '", "punct '{'", "name ' color'", "punct ':'",
@@ -146,6 +167,29 @@ void tst_SyntaxColoring::spans_data()
     QTest::newRow("a function of another name is no url")
         << "  x: myurl(a/*b);" << int(None)
         << QStringList{"name '  x'", "punct ':'", "value ' myurl(a'", "comment '/*b);'"};
+    // An unclosed parenthesis takes what follows as its value's text, as
+    // the reader does: no name, selector or punctuation in it.
+    QTest::newRow("declarations swallowed by an unclosed parenthesis")
+        << "a { width: calc(1px; color: red; } .b { color: blue; }" << int(FirstLine)
+        << QStringList{"selector 'a '", "punct '{'", "name ' width'", "punct ':'", "value ' calc(1px; color: red; '",
+                       "punct '}'",     "punct '{'", "name ' color'", "punct ':'", "value ' blue'",
+                       "punct ';'",     "punct '}'"};
+    QTest::newRow("a rule swallowed by an unclosed parenthesis")
+        << "a { x: f(1; .b { color: red; } }" << int(FirstLine)
+        << QStringList{"selector 'a '", "punct '{'", "name ' x'", "punct ':'", "value ' f(1; .b { color: red; } '",
+                       "punct '}'"};
+    QTest::newRow("a bracket swallows to the line's end")
+        << "  grid-template-columns: [a; b: c;" << int(None)
+        << QStringList{"name '  grid-template-columns'", "punct ':'", "value ' [a; b: c;'"};
+    QTest::newRow("a semicolon in closed parentheses is the value's")
+        << "  x: f(1; 2); y: z;" << int(None)
+        << QStringList{"name '  x'", "punct ':'", "value ' f(1; 2)'", "punct ';'",
+                       "name ' y'",  "punct ':'", "value ' z'",       "punct ';'"};
+    QTest::newRow("a parenthesis in a selector swallows nothing")
+        << ".a:is(.b, .c) { color: red; }" << int(FirstLine)
+        << QStringList{"selector '.a'", "punct ':'",     "selector 'is(.b, .c) '",
+                       "punct '{'",     "name ' color'", "punct ':'",
+                       "value ' red'",  "punct ';'",     "punct '}'"};
     QTest::newRow("brace inside a string is the value's")
         << "  content: \"{\";" << int(None)
         << QStringList{"name '  content'", "punct ':'", "value ' \"{\"'", "punct ';'"};
@@ -194,7 +238,7 @@ void tst_SyntaxColoring::stringsAreOneColour_data()
         << QStringList{"name '  content'", "punct ':'", R"(value ' "*/"')", "punct ';'", "comment '/* x */'"};
     QTest::newRow("quote in a comment opens no string")
         << R"(/* it's */ a: b;)" << int(None)
-        << QStringList{"comment '/* it's */'", "punct ':'", "value ' b'", "punct ';'"};
+        << QStringList{"comment '/* it's */'", "name ' a'", "punct ':'", "value ' b'", "punct ';'"};
 }
 
 void tst_SyntaxColoring::stringsAreOneColour()

@@ -1,6 +1,7 @@
 #include "EventLoop.h"
 
 #include "properties/AddPropertyRow.h"
+#include "properties/RowTools.h"
 #include "properties/AutocompleteField.h"
 #include "properties/GlyphButton.h"
 #include "properties/PanelLook.h"
@@ -331,18 +332,18 @@ void tst_AddPropertyRow::anEditorsValueAndDismissal()
 
 void tst_AddPropertyRow::aNarrowRowKeepsTheValueInSight()
 {
-    // As narrow as the panel is at 200 % on a small screen: the name field
-    // yields to the value typed, down to a few letters.
+    // As narrow as the panel is at 200 % on a small screen: the name typed
+    // stays whole in its field, and the value keeps a few characters in
+    // sight beside it.
     AddRowUnderTest test;
     test.window->resize(230, 60);
     test.row->setGeometry(0, 0, 230, 40);
     QVERIFY(test.show());
-    const int fullName = test.row->nameField()->width();
     test.type(u"padding"_qs, u"1.5rem 2rem"_qs);
     const QFontMetrics metrics(velorin::look::monospaceFont());
-    QTRY_VERIFY(test.row->valueField()->width() > metrics.horizontalAdvance(u"1.5rem 2rem"_qs));
-    QVERIFY(test.row->nameField()->width() < fullName);
-    QVERIFY(test.row->nameField()->width() >= metrics.horizontalAdvance(u"paddi"_qs));
+    QTRY_VERIFY(test.row->nameField()->width() > metrics.horizontalAdvance(u"padding"_qs));
+    QVERIFY(test.row->valueField()->width()
+            >= metrics.horizontalAdvance(QString(velorin::properties::rowValueMinimumCharacters, u'm')));
 }
 
 QTEST_MAIN(tst_AddPropertyRow)

@@ -218,6 +218,10 @@ void tst_PropertyPanelView::header_data()
                           << "0 properties" << true << 0 << "disabled";
     QTest::newRow("twelve") << ".a{" + QStringLiteral("x:1;").repeated(12) + "}" << QList<int>{0} << ".a"
                             << "12 properties" << true << 12 << "enabled";
+    // A statement kept without a name is written back but listed as no
+    // row, and the count says what the list shows.
+    QTest::newRow("a statement beside a declaration") << ".btn{@apply px-4 py-2; color:red}" << QList<int>{0} << ".btn"
+                                                      << "1 property" << true << 1 << "enabled";
     QTest::newRow("three rulesets selected")
         << ".a{color:red;margin:0} .b{color:blue} .c{color:red}" << QList<int>{0, 1, 2} << "3 rulesets selected"
         << "-" << false << 1 << "hidden";
@@ -304,12 +308,13 @@ void tst_PropertyPanelView::aLongValueIsShownCutAndKeptWhole()
     QVERIFY(accessible->text(QAccessible::Name).size() <= bound);
     QVERIFY(accessible->text(QAccessible::Description).size() <= bound);
     QVERIFY(!accessible->text(QAccessible::Description).isEmpty());
-    // The tooltip over the cut value shows as much as a line can.
+    // The tooltip over the cut value shows as much as a line can, in lines
+    // the screen holds.
     const QPoint over = label->mapTo(row, label->rect().center());
     QHelpEvent help(QEvent::ToolTip, over, row->mapToGlobal(over));
     QApplication::sendEvent(row, &help);
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), label->shownText());
+    QCOMPARE(QToolTip::text().remove(u'\n'), label->shownText());
     QToolTip::hideText();
 
     // The field that edits it holds all of it.

@@ -13,7 +13,11 @@
 #include "look/Fonts.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QListView>
+#include <QScreen>
+#include <QToolTip>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +32,10 @@ using velorin::properties::PropertyField;
 using velorin::properties::PropertyRowView;
 using velorin::properties::VariablePickerPopover;
 namespace PanelLook = velorin::properties::PanelLook;
+
+// How much room a row has for its name and its value.
+enum class RowRoom { BothWhole, ValueCut, NameCut };
+Q_DECLARE_METATYPE(RowRoom)
 
 namespace {
 
@@ -151,8 +159,9 @@ private Q_SLOTS:
     void editorValues_data();
     void editorValues();
     void deleteButton();
-    void valueKeepsItsRoomBeforeTheName_data();
-    void valueKeepsItsRoomBeforeTheName();
+    void nameKeepsItsColumnBeforeTheValue_data();
+    void nameKeepsItsColumnBeforeTheValue();
+    void aHugeValuesTooltipFitsItsText();
 
 private:
     velorin::test::TemporarySettings m_settings;
@@ -416,32 +425,25 @@ void tst_PropertyRow::deleteButton()
     QCOMPARE(test.log, QStringList{u"delete"_qs});
 }
 
-void tst_PropertyRow::valueKeepsItsRoomBeforeTheName_data()
+void tst_PropertyRow::nameKeepsItsColumnBeforeTheValue_data()
 {
-    QTest::addColumn<int>("width");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("nameAtFullWidth");
-    QTest::addColumn<bool>("valueWhole");
+    QTest::addColumn<RowRoom>("room");
+    QTest::addColumn<bool>("editing");
 
-    QTest::newRow("wide row: both whole") << 420 << u"1.5rem 2rem"_qs << true << true;
-    QTest::newRow("narrow row, short value: the name keeps its column") << 230 << u"8px"_qs << true << true;
-    QTest::newRow("narrow row: the name yields") << 230 << u"1.5rem 2rem"_qs << false << true;
-    QTest::newRow("too narrow for both: the value is cut last")
-        << 180 << u"0 1px 3px rgba(0, 0, 0, 0.2)"_qs << false << false;
+    QTest::newRow("wide row: both whole") << RowRoom::BothWhole << false;
+    QTest::newRow("narrow row: the value is cut, the name whole") << RowRoom::ValueCut << false;
+    QTest::newRow("too narrow for both: the name yields last") << RowRoom::NameCut << false;
+    QTest::newRow("in an edit, narrow row: the name field shows it whole") << RowRoom::ValueCut << true;
 }
 
-void tst_PropertyRow::valueKeepsItsRoomBeforeTheName()
+void tst_PropertyRow::nameKeepsItsColumnBeforeTheValue()
 {
-    QFETCH(int, width);
-    QFETCH(QString, value);
-    QFETCH(bool, nameAtFullWidth);
-    QFETCH(bool, valueWhole);
+    QFETCH(RowRoom, room);
+    QFETCH(bool, editing);
 
-    RowUnderTest test(CSSProperty(u"background-color"_qs, value), false, CSSVariables());
-    test.window->resize(width, 60);
-    test.row->setGeometry(0, 0, width, PropertyRowView::rowHeight);
-    QVERIFY(test.show());
-
+    const QString name = u"background-color"_qs;
+    const QString value = u"rgba(var(--bs-body-bg-rgb), 0.85)"_qs;
+    RowUnderTest test(CSSProperty(name, value), false, CSSVariables());
     const auto label = [&test](const QString &text) -> const velorin::properties::ElidedLabel * {
         for (const auto *found : test.row->findChildren<velorin::properties::ElidedLabel *>()) {
             if (found->text() == text)
@@ -449,15 +451,112 @@ void tst_PropertyRow::valueKeepsItsRoomBeforeTheName()
         }
         return nullptr;
     };
-    QVERIFY(label(value) && label(u"background-color"_qs));
-    const int fullName = velorin::properties::rowNameInset + velorin::properties::rowNameWidth;
-    QTRY_COMPARE(test.row->nameArea().width() == fullName, nameAtFullWidth);
-    QTRY_COMPARE(!label(value)->isElided(), valueWhole);
-    // A name that yields keeps its first letters.
-    const int letters = int(std::ceil(QFontMetricsF(velorin::look::monospaceFont()).horizontalAdvance(u"backg"_qs)));
-    QVERIFY(label(u"background-color"_qs)->width() >= letters);
-    if (!valueWhole)
-        QCOMPARE(label(u"background-color"_qs)->width(), letters);
+    // What the row takes beside the name column and the value, measured on
+    // a row wide enough for anything.
+    const int wide = 2000;
+    test.window->resize(wide, 60);
+    test.row->setGeometry(0, 0, wide, PropertyRowView::rowHeight);
+    QVERIFY(test.show());
+    QVERIFY(label(value) && label(name));
+    const int column = velorin::properties::sharedNameColumnWidth(velorin::properties::nameTextWidth(name));
+    QTRY_COMPARE(test.row->nameArea().width(), column);
+    QTRY_VERIFY(label(value)->width() > 0);
+    const int beside = wide - column - label(value)->width();
+    const QFontMetricsF metrics(velorin::look::monospaceFont());
+    const int valueWidth = int(std::ceil(metrics.horizontalAdvance(value))) + 1;
+    const int valueLeast =
+        int(std::ceil(metrics.horizontalAdvance(QString(velorin::properties::rowValueMinimumCharacters, u'm'))));
+
+    int width = column + beside;
+    switch (room) {
+    case RowRoom::BothWhole:
+        width += valueWidth + 2;
+        break;
+    case RowRoom::ValueCut:
+        width += (valueLeast + valueWidth) / 2;
+        break;
+    case RowRoom::NameCut:
+        width += valueLeast - column;
+        break;
+    }
+    test.window->resize(width, 60);
+    test.row->setGeometry(0, 0, width, PropertyRowView::rowHeight);
+    if (editing) {
+        test.row->setEditing(true);
+        QTRY_VERIFY(test.row->nameField() && test.row->nameField()->isVisible());
+    }
+    QTRY_COMPARE(test.row->nameArea().width() == column, room != RowRoom::NameCut);
+    if (editing) {
+        // The whole name fits its field, the caret after it.
+        velorin::properties::AutocompleteField *field = test.row->nameField();
+        QCOMPARE(field->text(), name);
+        const auto caretX = [field] {
+            field->grab(); // painting is what sets the field's scroll
+            return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        };
+        field->home(false);
+        const int home = caretX();
+        field->end(false);
+        const int end = caretX();
+        QVERIFY(end < field->width());
+        QVERIFY2(qAbs(end - home - field->fontMetrics().horizontalAdvance(name)) <= 1,
+                 qPrintable(QStringLiteral("%1 to %2").arg(home).arg(end)));
+        return;
+    }
+    QTRY_COMPARE(!label(value)->isElided(), room == RowRoom::BothWhole);
+    QCOMPARE(!label(name)->isElided(), room != RowRoom::NameCut);
+    if (room == RowRoom::NameCut) {
+        // A name that yields keeps its first letters.
+        const int letters =
+            int(std::ceil(metrics.horizontalAdvance(QString(velorin::properties::rowNameMinimumCharacters, u'm'))));
+        QCOMPARE(label(name)->width(), letters);
+    }
+}
+
+// A value of 200,000 characters without a space (an inlined image): the
+// tooltip over its cut label shows its first part in lines the screen
+// holds, in a box no larger than those lines.
+void tst_PropertyRow::aHugeValuesTooltipFitsItsText()
+{
+    const QString value = u"url(data:image/png;base64,"_qs + QString(200'000, u'A') + u')';
+    RowUnderTest test(CSSProperty(u"background-image"_qs, value), false, CSSVariables());
+    test.window->resize(420, 60);
+    test.row->setGeometry(0, 0, 420, PropertyRowView::rowHeight);
+    QVERIFY(test.show());
+    const velorin::properties::ElidedLabel *label = nullptr;
+    for (const auto *found : test.row->findChildren<velorin::properties::ElidedLabel *>()) {
+        if (found->text() == value)
+            label = found;
+    }
+    QVERIFY(label);
+    QTRY_VERIFY(label->isElided());
+    const QPoint at = label->mapTo(test.row, label->rect().center());
+    QHelpEvent help(QEvent::ToolTip, at, test.row->mapToGlobal(at));
+    QApplication::sendEvent(test.row, &help);
+
+    QLabel *tip = nullptr;
+    QTRY_VERIFY([&tip] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                tip = qobject_cast<QLabel *>(widget);
+        }
+        return tip != nullptr;
+    }());
+    const QStringList lines = tip->text().split(u'\n');
+    QVERIFY2(lines.size() > 1, qPrintable(tip->text().left(200)));
+    QVERIFY(tip->text().startsWith(u"url(data:image/png;base64,AAAA"));
+    const QFontMetrics metrics(tip->font());
+    int widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    QVERIFY2(widest <= tip->screen()->availableGeometry().width(), qPrintable(QString::number(widest)));
+    // The box holds the lines and little more: no empty space below them.
+    const int frame = tip->height() - int(lines.size()) * metrics.lineSpacing();
+    QVERIFY2(frame >= 0 && frame <= 4 * metrics.lineSpacing(),
+             qPrintable(QStringLiteral("%1 lines in a box %2 high").arg(lines.size()).arg(tip->height())));
+    QVERIFY2(tip->width() <= widest + 4 * metrics.averageCharWidth(),
+             qPrintable(QStringLiteral("%1 wide for lines of %2").arg(tip->width()).arg(widest)));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(tst_PropertyRow)

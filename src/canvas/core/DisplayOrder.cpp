@@ -12,16 +12,6 @@ namespace velorin::canvas {
 
 namespace {
 
-// Whether rulesets a and b stand in one block that a ruleset with neither
-// their condition nor their parent would cut in two.
-bool cutsBlock(const model::CSSRuleset &a, const model::CSSRuleset &b, const model::CSSRuleset &between)
-{
-    const auto shared = [](const std::optional<QString> &x, const std::optional<QString> &y,
-                           const std::optional<QString> &z) { return x && !x->isEmpty() && x == y && z != x; };
-    return shared(a.mediaQuery(), b.mediaQuery(), between.mediaQuery())
-        || shared(a.nestedParent(), b.nestedParent(), between.nestedParent());
-}
-
 // The cards a drag moves: the moved ones and the followers shown under
 // them, each follower that does not move itself with its base.
 struct MovingGroup
@@ -197,19 +187,6 @@ QSet<RulesetId> withFollowersLeftBehind(const model::CSSRulesetList &reordered, 
     return ids;
 }
 
-// Whether the gathered rulesets stand between two rulesets of one @media
-// block or nesting parent that they are not part of.
-bool cutsABlock(const Gathered &moved)
-{
-    if (moved.start == 0 || moved.end >= moved.list.size())
-        return false;
-    for (qsizetype i = moved.start; i < moved.end; ++i) {
-        if (cutsBlock(*moved.list[moved.start - 1], *moved.list[moved.end], *moved.list[i]))
-            return true;
-    }
-    return false;
-}
-
 // Whether the cards shown after the drop put the group right after the
 // staying cards above the gap, every staying card keeping its order.
 bool landsInTheGap(const DisplayOrder &after, const QSet<RulesetId> &group, const StayingCards &staying)
@@ -264,11 +241,12 @@ std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, con
             : gather(document, ids,
                      anchor && ids.contains(*anchor) ? firstOutside(document, documentIndex.value(*anchor), ids)
                                                      : anchor);
+        // A drop between two rulesets of one @media block or nesting parent
+        // splits it in two, which reads the same: the writer writes each
+        // part in a block of its own.
         bool changes = false;
         for (qsizetype i = 0; i < moved.list.size() && !changes; ++i)
             changes = moved.list[i] != document[i];
-        if (changes && cutsABlock(moved))
-            continue;
 
         const DisplayOrder after = arrangeForDisplay(visibleRulesets(moved.list));
         if (!landsInTheGap(after, group.ids, staying))

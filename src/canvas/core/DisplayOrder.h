@@ -52,10 +52,11 @@ struct DropPlace
 // that it keeps overriding its base as it did.
 // None when no such place lands them in the gap: the moved cards must show
 // right after the cards above the gap and before those below it, every
-// other card keeping its order; and a drop that changes the document must
-// not put the moved rulesets between two rulesets of one @media block (or
-// one nesting parent) that they are not part of, which would cut that block
-// in two. A drop that leaves the cards shown as they were changes nothing.
+// other card keeping its order (so an override never lands before its
+// base). A drop between two rulesets of one @media block (or one nesting
+// parent) that the moved ones are not part of splits that block in two,
+// which the writer writes as two blocks. A drop that leaves the cards shown
+// as they were changes nothing.
 // Tries the place before the first card below the gap, then the one right
 // after the card above it.
 std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, const DisplayOrder &shown,

@@ -5,6 +5,7 @@
 #include "TextStore.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -102,6 +103,8 @@ void LineLayouts::setWidth(int width)
         return;
     m_width = width;
     ++m_generation;
+    // Where a piece ends without a reader's break depends on the width.
+    m_cuts.clear();
 }
 
 void LineLayouts::setAppearance(CodeAppearance appearance)
@@ -133,13 +136,46 @@ qsizetype LineLayouts::pieceEnd(QStringView text, qsizetype lineStart, qsizetype
         if (breaksAfter(text[at - 1]) && whole(at))
             return at;
     }
-    // Nowhere a reader would break: the last place between two characters.
+    // Nowhere a reader would break near the limit: where the width ends the
+    // last screen line that the piece fills, so that the next piece goes on
+    // with a screen line of its own and none is left short between them.
+    if (const qsizetype end = lastScreenLineStart(text.sliced(start, limit - start)); end > 0 && whole(start + end))
+        return start + end;
+    // Else the last place between two characters.
     for (qsizetype at = limit; at > start; --at) {
         if (whole(at))
             return at;
     }
-    // One character longer than a piece: it stays whole.
-    return nextCharacter(*m_store, lineStart + limit) - lineStart;
+    // One character longer than a piece (a letter with thousands of
+    // accents): it stays whole, however far it goes.
+    return characterEnd(text, start);
+}
+
+qsizetype LineLayouts::lastScreenLineStart(QStringView text) const
+{
+    if (m_width <= 1)
+        return -1;
+    Entry entry;
+    entry.text = text.toString();
+    const std::unique_ptr<QTextLayout> layout = layOut(entry);
+    if (layout->lineCount() < 2)
+        return -1;
+    return layout->lineAt(layout->lineCount() - 1).textStart();
+}
+
+qsizetype LineLayouts::characterEnd(QStringView text, qsizetype start)
+{
+    // The character starts at start (a piece begins between two
+    // characters); its end is looked for in a stretch twice as long each
+    // time it reaches the stretch's end, since a mark there may join on.
+    for (qsizetype reach = 2 * PieceLength;; reach *= 2) {
+        const QStringView stretch = text.sliced(start, qMin(reach, text.size() - start));
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, stretch.data(), int(stretch.size()));
+        finder.setPosition(0);
+        const qsizetype next = finder.toNextBoundary();
+        if (start + stretch.size() == text.size() || (next > 0 && next < stretch.size()))
+            return next > 0 ? start + next : text.size();
+    }
 }
 
 const std::vector<qsizetype> &LineLayouts::cutsOf(qsizetype line)

@@ -30,9 +30,12 @@ class TextStore;
 // whole line (laying out a line whole grows faster than its length). A
 // piece ends at a place that a reader would break at too: after a space or
 // punctuation where the last few hundred characters before the limit hold
-// one, never within a character as the reader sees one (a surrogate pair,
-// a letter and its accents). A line no longer than PieceLength is one
-// piece. Where a piece ends depends only on the text from its start, so an
+// one, else where the width ends its last full screen line (so that no
+// screen line is left short between two pieces), never within a character
+// as the reader sees one (a surrogate pair, a letter and its accents; one
+// character longer than PieceLength is a piece of its own, whole). A line
+// no longer than PieceLength is one piece. Where a piece ends depends only
+// on the text from its start and the width, so an
 // edit changes the pieces from the one it falls in on only until their ends
 // fall on the same characters again, which is at once where the edit does
 // not move the end of its piece; pieces whose text is unchanged keep their
@@ -167,6 +170,12 @@ private:
     // The starts of the line's pieces (one piece: {0}).
     const std::vector<qsizetype> &cutsOf(qsizetype line);
     qsizetype pieceEnd(QStringView text, qsizetype lineStart, qsizetype start) const;
+    // Where the last screen line of text laid out at the width begins; -1
+    // when it fills one screen line or the width is not known yet.
+    qsizetype lastScreenLineStart(QStringView text) const;
+    // The end of the character that starts at start in text, found however
+    // long it is.
+    static qsizetype characterEnd(QStringView text, qsizetype start);
     bool isCurrent(const Entry &entry, qsizetype line, qsizetype piece);
     const QList<ColoredSpan> &lineSpans(qsizetype line);
     QList<ColoredSpan> pieceSpans(qsizetype line, qsizetype piece);

@@ -185,16 +185,35 @@ qsizetype markSelector(QStringView line, const LineContext &context, Roles &role
     return p;
 }
 
+// Whether a declaration may start at s: at the line's start (but the
+// first line's), after a "{" or a ";", or after comments and spaces that
+// follow one of those (a comment between declarations hides nothing).
+bool startsDeclaration(QStringView line, const LineContext &context, const Roles &comments, qsizetype s)
+{
+    if (comments[s] == CodeColorRole::Comment)
+        return false;
+    if (s == 0)
+        return !context.firstLine;
+    if (line[s - 1] == u'{' || line[s - 1] == u';')
+        return true;
+    if (comments[s - 1] != CodeColorRole::Comment)
+        return false;
+    qsizetype p = s;
+    while (p > 0 && (comments[p - 1] == CodeColorRole::Comment || isWhitespace(line[p - 1])))
+        --p;
+    return p == 0 ? !context.firstLine : line[p - 1] == u'{' || line[p - 1] == u';';
+}
+
 // Nothing in a line of a selector list (a:hover,) is a property name.
-void markPropertyNames(QStringView line, const LineContext &context, qsizetype selectorLineEnd, Roles &roles)
+void markPropertyNames(QStringView line, const LineContext &context, qsizetype selectorLineEnd, const Roles &comments,
+                       Roles &roles)
 {
     const qsizetype n = line.size();
     qsizetype lastEnd = selectorLineEnd;
     for (qsizetype s = 0; s < n; ++s) {
         if (s < lastEnd)
             continue;
-        const bool candidate = s == 0 ? !context.firstLine : (line[s - 1] == u'{' || line[s - 1] == u';');
-        if (!candidate)
+        if (!startsDeclaration(line, context, comments, s))
             continue;
         qsizetype j = s;
         while (j < n && isWhitespace(line[j]))
@@ -273,6 +292,69 @@ void markValues(QStringView line, const LineContext &context, qsizetype selector
     }
 }
 
+// A "(" or "[" of a value that a ";" or a "{" finds still open takes them
+// as its text, as the stylesheet reader does: the declarations and rules
+// after it are the value's, up to the group's closer, else to the "}" that
+// closes the block (braces in between pair up as text), else to the line's
+// end.
+void markSwallowed(QStringView line, const Roles &comments, Roles &roles)
+{
+    const qsizetype n = line.size();
+    QVarLengthArray<char16_t, 8> closers;
+    qsizetype opener = -1;
+    bool swallowing = false;
+    int braces = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (comments[i] == CodeColorRole::Comment)
+            continue;
+        const char16_t c = line[i].unicode();
+        if (closers.isEmpty()) {
+            const bool inValue = roles[i] == CodeColorRole::Value || roles[i] == CodeColorRole::VarReference;
+            if ((c == u'(' || c == u'[') && inValue) {
+                closers.append(c == u'(' ? u')' : u']');
+                opener = i;
+                swallowing = false;
+                braces = 0;
+            }
+            continue;
+        }
+        if (braces > 0) {
+            braces += c == u'{' ? 1 : c == u'}' ? -1 : 0;
+            continue;
+        }
+        switch (c) {
+        case u'(':
+        case u'[':
+            closers.append(c == u'(' ? u')' : u']');
+            break;
+        case u')':
+        case u']':
+            // Each group closes only with its own closer.
+            if (closers.back() == c)
+                closers.pop_back();
+            if (closers.isEmpty() && swallowing)
+                mark(roles, opener, i + 1, CodeColorRole::Value);
+            break;
+        case u';':
+            swallowing = true;
+            break;
+        case u'{':
+            swallowing = true;
+            braces = 1;
+            break;
+        case u'}':
+            if (swallowing)
+                mark(roles, opener, i, CodeColorRole::Value);
+            closers.clear();
+            break;
+        default:
+            break;
+        }
+    }
+    if (!closers.isEmpty() && swallowing)
+        mark(roles, opener, n, CodeColorRole::Value);
+}
+
 void markPunctuation(QStringView line, Roles &roles)
 {
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -312,10 +394,11 @@ LineColoring colorLine(QStringView line, const LineContext &context)
     const QStringView code = blanked.isNull() ? line : QStringView(blanked);
     markAtKeywords(code, roles);
     const qsizetype selectorEnd = markSelector(code, context, roles);
-    markPropertyNames(code, context, selectorEnd == code.size() ? selectorEnd : 0, roles);
+    markPropertyNames(code, context, selectorEnd == code.size() ? selectorEnd : 0, comments, roles);
     markVarReferences(code, roles);
     markValues(code, context, selectorEnd, roles);
     markPunctuation(code, roles);
+    markSwallowed(code, comments, roles);
     // A string is one colour, that of its opening quote; one carried over
     // from the line before is a value's.
     for (const StringRange &string : std::as_const(strings))

@@ -79,13 +79,17 @@ struct LineColoring
 //   "}" or "/") up to the line's first "{", provided no "/" comes before it;
 //   or the whole line, when it holds no ";" or "}" and a block follows.
 // - Property name: after the line's start (not on the first line), a "{" or
-//   a ";": optional spaces, word characters and hyphens, optional spaces,
-//   when a ":" follows.
+//   a ";", or after comments that follow one of those: optional spaces,
+//   word characters and hyphens, optional spaces, when a ":" follows.
 // - var() reference: "var(--", a name, optionally "," and anything but ")",
 //   then ")".
 // - Value: after a ":", the text up to the next ";", "{", "}" or the line's
 //   end, when that is a ";", a "}" or a line break.
 // - Punctuation: each "{", "}", ":" and ";".
+// - Swallowed text: a "(" or "[" in a value that a ";" or "{" finds still
+//   open makes what follows the value's, as the stylesheet reader takes it:
+//   up to its closer, else to the "}" that closes the block (braces in
+//   between pair up as text), else to the line's end.
 // Later rules recolour what earlier ones matched, except comments: text in
 // a comment, closed or left open, is coloured as a comment only.
 LineColoring colorLine(QStringView line, const LineContext &context);
