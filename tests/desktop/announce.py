@@ -34,18 +34,6 @@ SITE_CSS = """:root {
 checks = d.Checks("announce")
 
 
-def settle(app, quiet=0.4, timeout=5.0):
-    """Waits until no focus event has come for a moment."""
-    deadline = time.monotonic() + timeout
-    count = len(app.heard)
-    still = time.monotonic()
-    while time.monotonic() < deadline:
-        d.pump(0.05)
-        if len(app.heard) != count:
-            count = len(app.heard)
-            still = time.monotonic()
-        elif time.monotonic() - still >= quiet:
-            break
 
 
 def one_move(app, keys, what, expect, events=1):
@@ -53,11 +41,11 @@ def one_move(app, keys, what, expect, events=1):
     (or, where the application moves on by itself after the key, events
     distinct ones), naming a node on the screen that has the keyboard and
     satisfies expect(node); returns the focused node."""
-    settle(app)
+    d.settle(app)
     before = len(app.heard)
     key(*keys)
     d.wait_until(lambda: app.focused is not None and len(app.heard) > before and expect(app.focused), 5)
-    settle(app)
+    d.settle(app)
     heard = app.heard[before:]
     node = app.focused
     checks.note("%s -> heard %s" % (what, "; ".join(text for text, _ in heard) or "nothing"))
@@ -94,13 +82,13 @@ def opening_a_folder(folder):
     try:
         if not checks.check("the application shows a window", app.find()):
             return
-        settle(app)
+        d.settle(app)
         key("ctrl+o")
         dialog = d.wait_until(lambda: find(app, lambda n: role(n) in ("dialog", "file chooser")
                                            and has(n, pyatspi.STATE_SHOWING)), 10)
         if not checks.check("Ctrl+O opens the folder chooser", dialog is not None):
             return
-        settle(app)
+        d.settle(app)
         type_text(folder)
         # The keyboard lands on the file tree; the folder's file is chosen
         # a moment later, once it is read, and the tree's row with it.
@@ -151,7 +139,7 @@ def flexbox_editor(app):
         return
     popover = d.wait_until(lambda: find(app, lambda n: role(n) == "dialog" and name(n) == "Flexbox"
                                         and has(n, pyatspi.STATE_SHOWING)), 5)
-    settle(app)
+    d.settle(app)
     d.screenshot("announce-flexbox")
     if not checks.check("the flexbox editor opens", popover is not None):
         return
@@ -162,14 +150,14 @@ def flexbox_editor(app):
     checks.check("the option in use says it is checked", checked == ["center"], str(checked))
     d.print_counts(checks, app, "flexbox editor")
     key("Escape")
-    settle(app)
+    d.settle(app)
 
 
 def preferences(app):
     """Preferences from the Edit menu by keys: a dialog over the window, the
     keyboard on its first box with the frame shown."""
     key("Escape", "Escape", "ctrl+1")
-    settle(app)
+    d.settle(app)
     main = app.window_ids()
     main_frame = d.window_geometry(main[0]) if main else None
     key("alt+e")
@@ -177,10 +165,10 @@ def preferences(app):
     # long a busy machine takes to show it.
     d.wait_until(lambda: find(app, lambda n: role(n) == "menu item" and name(n).replace("&", "").startswith(
         "Preferences") and has(n, pyatspi.STATE_SHOWING)), 5)
-    settle(app, quiet=0.3)
+    d.settle(app, quiet=0.3)
     key("e")
     dialog = d.wait_until(lambda: find(app, lambda n: name(n) == "Preferences" and has(n, pyatspi.STATE_SHOWING)), 5)
-    settle(app)
+    d.settle(app)
     d.screenshot("announce-preferences")
     checks.check("Preferences is a dialog", dialog is not None and role(dialog) == "dialog", describe(dialog))
     checks.check("Preferences opens with the keyboard on its first box",
@@ -199,21 +187,21 @@ def preferences(app):
     if dialog is not None:
         d.print_counts(checks, app, "preferences")
     key("Escape")
-    settle(app)
+    d.settle(app)
 
 
 def close_prompt(app, site):
     """The close prompt: the keyboard on one button, the row of buttons not
     marked focused beside it."""
     key("ctrl+3")
-    settle(app)
+    d.settle(app)
     key("ctrl+End")
     type_text("/* x */")
     key("ctrl+w")
     alert = d.wait_until(lambda: find(app, lambda n: role(n) in ("alert", "dialog") and
                                       has(n, pyatspi.STATE_SHOWING) and "Save" in name(n) + " ".join(
                                           name(c) for c, _ in d.walk(n, limit=100))), 5)
-    settle(app)
+    d.settle(app)
     d.screenshot("announce-close-prompt")
     if not checks.check("Ctrl+W asks about the unsaved file", alert is not None):
         return
@@ -221,7 +209,7 @@ def close_prompt(app, site):
     checks.check("one node of the prompt says it is focused", len(marked) == 1, "; ".join(marked))
     d.print_counts(checks, app, "close prompt")
     key("Escape")
-    settle(app)
+    d.settle(app)
 
 
 def main():
@@ -233,7 +221,7 @@ def main():
         try:
             if checks.check("the application opens the stylesheet", app.find()):
                 d.wait_until(lambda: app.focused is not None, 10)
-                settle(app)
+                d.settle(app)
                 cards_tabs_and_panel(app)
                 flexbox_editor(app)
                 preferences(app)

@@ -188,6 +188,36 @@ def walk(node, depth=0, limit=4000):
             stack.append((child, level + 1))
 
 
+def settle(app, quiet=0.4, timeout=5.0):
+    """Waits until no focus event has come for a moment, as a person waits
+    for the screen reader before the next key; returns what has the focus."""
+    deadline = time.monotonic() + timeout
+    count = len(app.heard)
+    still = time.monotonic()
+    while time.monotonic() < deadline:
+        pump(0.05)
+        if len(app.heard) != count:
+            count = len(app.heard)
+            still = time.monotonic()
+        elif time.monotonic() - still >= quiet:
+            break
+    return app.focused
+
+
+def ancestors(node, limit=30):
+    """The node's parents, nearest first."""
+    found = []
+    for _ in range(limit):
+        try:
+            node = node.parent
+        except Exception:
+            break
+        if node is None:
+            break
+        found.append(node)
+    return found
+
+
 def describe(node):
     if node is None:
         return "nothing"

@@ -45,20 +45,6 @@ OTHER_CSS = """.other {
 checks = d.Checks("journey")
 
 
-def settle(app, quiet=0.25, timeout=4.0):
-    """Waits until no focus event has come for a moment, as a person waits
-    for the screen reader before the next key."""
-    deadline = time.monotonic() + timeout
-    count = len(app.focus_events)
-    still = time.monotonic()
-    while time.monotonic() < deadline:
-        d.pump(0.05)
-        if len(app.focus_events) != count:
-            count = len(app.focus_events)
-            still = time.monotonic()
-        elif time.monotonic() - still >= quiet:
-            break
-    return app.focused
 
 
 def say_focus(app, step, expect=None):
@@ -67,7 +53,7 @@ def say_focus(app, step, expect=None):
     that satisfies it, as a slow machine may take a while."""
     if expect is not None:
         d.wait_until(lambda: app.focused is not None and expect(app.focused), 5)
-    node = settle(app)
+    node = d.settle(app, 0.25, 4.0)
     marked = [describe(n) for n in app.focused_nodes()] if os.environ.get("JOURNEY_DEBUG") else []
     checks.note("%s -> focus on %s%s" % (step, describe(node), (" (tree: %s)" % marked) if marked else ""))
     return node
@@ -77,7 +63,7 @@ def press_until(app, accept, keys=("Tab",), limit=40):
     """Presses keys until the focused node satisfies accept(node); returns it
     or None after limit presses."""
     for _ in range(limit):
-        node = settle(app)
+        node = d.settle(app, 0.25, 4.0)
         if node is not None and has(node, pyatspi.STATE_FOCUSED) and accept(node):
             return node
         if not app.alive():
@@ -86,22 +72,10 @@ def press_until(app, accept, keys=("Tab",), limit=40):
     return None
 
 
-def ancestors(node, limit=30):
-    found = []
-    current = node
-    for _ in range(limit):
-        try:
-            current = current.parent
-        except Exception:
-            break
-        if current is None:
-            break
-        found.append(current)
-    return found
 
 
 def inside(node, role_name=None, node_name=None):
-    for parent in ancestors(node):
+    for parent in d.ancestors(node):
         if (role_name is None or role(parent) == role_name) and (node_name is None or name(parent) == node_name):
             return True
     return False
@@ -238,7 +212,7 @@ def run(session, folder, site):
         if "site.css" in window_title(app):
             break
         key("Down")
-        settle(app)
+        d.settle(app, 0.25, 4.0)
     node = say_focus(app, "Down in the file tree")
     checks.check("the arrow keys pick a file", "site.css" in window_title(app), window_title(app))
     checks.check("the focused file row is named by its file", "site.css" in name(node), describe(node))

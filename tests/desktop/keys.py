@@ -33,42 +33,19 @@ SITE_CSS = """.alpha {
 checks = d.Checks("keys")
 
 
-def settle(app, quiet=0.4, timeout=5.0):
-    deadline = time.monotonic() + timeout
-    count = len(app.heard)
-    still = time.monotonic()
-    while time.monotonic() < deadline:
-        d.pump(0.05)
-        if len(app.heard) != count:
-            count = len(app.heard)
-            still = time.monotonic()
-        elif time.monotonic() - still >= quiet:
-            break
-    return app.focused
 
 
 def focus_is(app, accept, timeout=5.0):
     """The focused node once it satisfies accept, or the last one."""
     d.wait_until(lambda: app.focused is not None and has(app.focused, pyatspi.STATE_FOCUSED) and accept(app.focused),
                  timeout)
-    return settle(app)
+    return d.settle(app)
 
 
-def ancestors(node, limit=30):
-    found = []
-    for _ in range(limit):
-        try:
-            node = node.parent
-        except Exception:
-            break
-        if node is None:
-            break
-        found.append(node)
-    return found
 
 
 def card(node):
-    return role(node) == "list item" and any(name(a) == "Rulesets" for a in ancestors(node))
+    return role(node) == "list item" and any(name(a) == "Rulesets" for a in d.ancestors(node))
 
 
 def shown(app, accept):
@@ -93,13 +70,13 @@ def card_names(app):
 def clicked_tabs(app):
     """Variables, then Rulesets, by the mouse: the cards have the keyboard."""
     key("ctrl+1", "Home")
-    settle(app)
+    d.settle(app)
     for tab in ("Variables", "Rulesets"):
         button = shown(app, lambda n: name(n) == tab and role(n) == "page tab")
         checks.check("the %s tab button is on the screen" % tab, button is not None)
         if button is not None:
             click(button)
-            settle(app)
+            d.settle(app)
     node = focus_is(app, card)
     checks.check("a tab clicked gives the keyboard to its view", node is not None and card(node), describe(node))
     before = name(node)
@@ -133,7 +110,7 @@ def escapes(app):
     # The media row, then the first declaration's row.
     for _ in range(3):
         key("Tab")
-        node = settle(app)
+        node = d.settle(app)
         if node is not None and name(node).startswith("color"):
             break
     checks.check("Tab from the selector reaches the first row", name(node).startswith("color"), describe(node))
@@ -151,16 +128,16 @@ def escapes(app):
     node = focus_is(app, lambda n: name(n) == "Property value")
     checks.check("F2 on the row edits its value again", name(node) == "Property value", describe(node))
     key("Escape")
-    settle(app)
+    d.settle(app)
     if app.focused is not None and name(app.focused) == "Property value":
         key("Escape")
-        settle(app)
+        d.settle(app)
 
 
 def new_ruleset_sheet(app):
     """Tab moves on from the media query box of the New Ruleset sheet."""
     key("ctrl+1")
-    settle(app)
+    d.settle(app)
     key("ctrl+n")
     node = focus_is(app, lambda n: name(n) == "Selector")
     checks.check("Ctrl+N opens the sheet on its selector", name(node) == "Selector", describe(node))
@@ -172,14 +149,14 @@ def new_ruleset_sheet(app):
     checks.check("Tab moves on from the media query box", node is not None and not name(node).startswith(
         "Media Query"), describe(node))
     key("Escape")
-    settle(app)
+    d.settle(app)
 
 
 def refused_rename(app, site):
     """Rename by the card menu, type "{", click another card: the old name
     stays, no field is left open, and Delete works on the cards again."""
     key("ctrl+1", "Home")
-    settle(app)
+    d.settle(app)
     key("Menu")
     focus_is(app, lambda n: role(n) == "menu item")
     key("Return")
@@ -205,21 +182,21 @@ def refused_rename(app, site):
                  str(card_names(app)))
     key("ctrl+z")
     d.wait_until(lambda: any(n.startswith(".gamma") for n in card_names(app)), 5)
-    settle(app)
+    d.settle(app)
 
 
 def sharing_nothing(app):
     """Two cards that share no declaration, Return: the add row."""
     key("ctrl+1", "Home", "shift+Down", "Return")
     node = focus_is(app, lambda n: has(n, pyatspi.STATE_EDITABLE) and any(
-        name(a) == "New Property" for a in ancestors(n)))
+        name(a) == "New Property" for a in d.ancestors(n)))
     checks.check("Return on rulesets sharing nothing goes to the add row",
-                 node is not None and any(name(a) == "New Property" for a in ancestors(node)), describe(node))
+                 node is not None and any(name(a) == "New Property" for a in d.ancestors(node)), describe(node))
     key("Escape")
-    settle(app)
+    d.settle(app)
     if app.focused is not None and has(app.focused, pyatspi.STATE_EDITABLE):
         key("Escape")
-        settle(app)
+        d.settle(app)
 
 
 def tab_in_the_add_row(app):
@@ -227,31 +204,31 @@ def tab_in_the_add_row(app):
     editor, Escape comes back, the next Tab moves on from the value field
     (to the row's next control) without opening anything."""
     key("ctrl+1", "Home", "ctrl+k")
-    focus_is(app, lambda n: has(n, pyatspi.STATE_EDITABLE) and any(name(a) == "New Property" for a in ancestors(n)))
+    focus_is(app, lambda n: has(n, pyatspi.STATE_EDITABLE) and any(name(a) == "New Property" for a in d.ancestors(n)))
     type_text("color")
     key("Escape")  # the suggestions
-    settle(app)
+    d.settle(app)
     key("Return")
-    settle(app)
+    d.settle(app)
     key("Tab")
     editor = d.wait_until(lambda: shown(app, lambda n: role(n) == "dialog"), 5)
     checks.check("Tab on a blank value opens the colour editor", editor is not None)
     key("Escape")
-    node = focus_is(app, lambda n: any(name(a) == "New Property" for a in ancestors(n)))
+    node = focus_is(app, lambda n: any(name(a) == "New Property" for a in d.ancestors(n)))
     checks.check("Escape comes back to the value", node is not None and any(
-        name(a) == "New Property" for a in ancestors(node)), describe(node))
+        name(a) == "New Property" for a in d.ancestors(node)), describe(node))
     key("Tab")
     node = focus_is(app, lambda n: name(n) != "New property value")
     checks.check("the next Tab moves on from the value", node is not None and name(node) != "New property value"
                  and not shown(app, lambda n: role(n) == "dialog"), describe(node))
     key("ctrl+1")
-    settle(app)
+    d.settle(app)
 
 
 def dragged_card_back(app, site):
     """A card dragged with the mouse, Escape, release: nothing moves."""
     key("ctrl+1")
-    settle(app)
+    d.settle(app)
     before = card_names(app)
     first = shown(app, lambda n: card(n) and name(n).startswith(".alpha"))
     box = extents(first)
@@ -266,7 +243,7 @@ def dragged_card_back(app, site):
     key("Escape")
     d.xdotool("mouseup", "1")
     d.pump(0.3)
-    settle(app)
+    d.settle(app)
     checks.check("Escape puts a dragged card back", card_names(app) == before, "%s -> %s" % (before, card_names(app)))
     key("ctrl+s")
     d.wait_until(lambda: read(site) == SITE_CSS, 5)
@@ -285,7 +262,7 @@ def main():
                 d.wait_until(lambda: app.focused is not None and role(app.focused) == "table cell", 20)
                 for window in app.window_ids()[:1]:
                     d.xdotool("windowactivate", "--sync", str(window))
-                settle(app, quiet=1.5, timeout=10)
+                d.settle(app, quiet=1.5, timeout=10)
                 for step in (clicked_tabs, escapes, new_ruleset_sheet, sharing_nothing, tab_in_the_add_row):
                     step(app)
                 refused_rename(app, site)

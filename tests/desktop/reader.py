@@ -32,28 +32,16 @@ SITE_CSS = """:root {
 checks = d.Checks("reader")
 
 
-def settle(app, quiet=0.4, timeout=5.0):
-    """Waits until no focus event has come for a moment."""
-    deadline = time.monotonic() + timeout
-    count = len(app.heard)
-    still = time.monotonic()
-    while time.monotonic() < deadline:
-        d.pump(0.05)
-        if len(app.heard) != count:
-            count = len(app.heard)
-            still = time.monotonic()
-        elif time.monotonic() - still >= quiet:
-            break
 
 
 def move(app, keys, what, expect):
     """Presses keys; checks that one focus event is heard and that it names
     a node that satisfies expect(node); returns the name heard, or None."""
-    settle(app)
+    d.settle(app)
     before = len(app.heard)
     key(*keys)
     d.wait_until(lambda: len(app.heard) > before and app.focused is not None and expect(app.focused), 4)
-    settle(app)
+    d.settle(app)
     heard = app.heard[before:]
     texts = [text for text, _ in heard]
     checks.note("%s -> heard %s" % (what, "; ".join(texts) or "nothing"))
@@ -78,7 +66,7 @@ def walk_menu(app, open_keys, what, downs=4):
     checks.check("%s: each move names another item" % what,
                  len(shown) == len(names) and all(a != b for a, b in zip(shown, shown[1:])), str(names))
     key("Escape")
-    settle(app)
+    d.settle(app)
     return names
 
 
@@ -97,7 +85,7 @@ def sidebar_new_menu(app):
     checks.check("the New\u2026 menu: each move names another item",
                  all(names) and names[0] != names[1], str(names))
     key("Escape")
-    settle(app)
+    d.settle(app)
 
 
 def variable_item(node):
@@ -119,15 +107,15 @@ def renamed_variable(app):
     """F2 on --brand, a new name, Return (the keyboard goes on to the value),
     Escape back to the list: the list's item is heard, and reads, by the new
     name."""
-    settle(app)
+    d.settle(app)
     key("F2")
     d.wait_until(lambda: app.focused is not None and name(app.focused) == "Variable name", 5)
-    settle(app)
+    d.settle(app)
     key("ctrl+a")
     type_text("--primary")
     key("Return")
     d.wait_until(lambda: app.focused is not None and name(app.focused) == "Variable value", 5)
-    settle(app)
+    d.settle(app)
     move(app, ("Escape",), "Escape after the rename",
          lambda n: variable_item(n) and name(n) == "--primary: #3366ff")
     move(app, ("Down",), "Down after the rename", lambda n: variable_item(n) and name(n).startswith("--gap"))
@@ -156,13 +144,13 @@ def main():
                 d.wait_until(lambda: app.focused is not None and role(app.focused) == "table cell", 20)
                 for window in app.window_ids()[:1]:
                     d.xdotool("windowactivate", "--sync", str(window))
-                settle(app, quiet=1.5, timeout=10)
+                d.settle(app, quiet=1.5, timeout=10)
                 dividers(app)
                 walk_menu(app, ("alt+f",), "the File menu")
                 key("ctrl+1")
-                settle(app)
+                d.settle(app)
                 key("Home")
-                settle(app)
+                d.settle(app)
                 walk_menu(app, ("Menu",), "the card menu", downs=3)
                 sidebar_new_menu(app)
                 variables_list(app)

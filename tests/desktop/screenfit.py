@@ -128,24 +128,26 @@ def panel_rows(app):
 
 
 def check_values(label, app):
-    """A value is cut short only where the row is narrower than the name and
-    the value need together: the name column yields first, down to its
-    narrowest (five characters of the monospaced font, one of which is the
-    width of the ":" label), and only then is the value cut."""
+    """A name is cut short only where the row is narrower than the name and
+    the value need together and the value has yielded first, down to its
+    narrowest (six characters of the monospaced font, one of which is the
+    width of the ":" label): names stay readable before values do."""
     rows = panel_rows(app)
     read = [r for r in rows if r[1] is not None and r[2] is not None and r[3] is not None]
     checks.check("the panel's rows are read with their labels (%s)" % label, rows and len(read) == len(rows),
                  "%d rows, %d with a name, \":\" and value label" % (len(rows), len(read)))
     cut, early = [], []
     for row, name_label, colon, value_label in read:
-        if not is_cut(value_label):
+        if is_cut(value_label):
+            cut.append("value of " + name(row))
+        if not is_cut(name_label):
             continue
-        name_width, colon_width = d.extents(name_label)[2], d.extents(colon)[2]
-        cut.append("%s (name %d px wide, a character %d px)" % (name(row), name_width, colon_width))
-        if colon_width <= 0 or name_width > 5.5 * colon_width:
+        value_width, colon_width = d.extents(value_label)[2], d.extents(colon)[2]
+        cut.append("name of %s (value %d px wide, a character %d px)" % (name(row), value_width, colon_width))
+        if colon_width <= 0 or value_width > 6.5 * colon_width:
             early.append(cut[-1])
-    checks.note("%s: panel values cut short: %s" % (label, ", ".join(cut) if cut else "none"))
-    checks.check("a panel value is cut short only where its name has yielded (%s)" % label, not early,
+    checks.note("%s: panel text cut short: %s" % (label, ", ".join(cut) if cut else "none"))
+    checks.check("a panel name is cut short only where its value has yielded (%s)" % label, not early,
                  "; ".join(early[:8]))
 
 
