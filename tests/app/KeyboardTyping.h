@@ -28,6 +28,16 @@ inline void typeText(const QString &text)
     QTest::keyClicks(target, text);
 }
 
+// The name a screen reader reads for the widget with the keyboard, empty
+// when none has it. Where a key sends the keyboard is waited for by this
+// name: the panel hands the keyboard on after a turn or two, later on a busy
+// machine than a settled focus waits for.
+inline QString focusName()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->accessibleName() : QString();
+}
+
 // Waits until the keyboard has come to rest, as a person does before the
 // next key: on a widget, and on the same one for a little longer than the
 // panel and the lists take to hand it on (50 ms).

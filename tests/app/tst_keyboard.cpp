@@ -41,6 +41,7 @@
 
 using namespace velorin;
 using app::MainWindow;
+using test::focusName;
 using test::focusSettled;
 using test::tabUntil;
 using test::type;
@@ -554,8 +555,7 @@ void tst_Keyboard::newPropertyRowFromTheKeyboard()
 
     for (int round = 0; round < 2; ++round) {
         type(Qt::Key_K, Qt::ControlModifier);
-        QTRY_VERIFY(QApplication::focusWidget()
-                    && QApplication::focusWidget()->accessibleName() == u"New property name"_qs);
+        QTRY_COMPARE(focusName(), u"New property name"_qs);
         if (round == 0) {
             type(Qt::Key_1, Qt::ControlModifier);
             QTRY_COMPARE(QApplication::focusWidget(), column);
@@ -608,8 +608,8 @@ void tst_Keyboard::journeyWithoutTheMouse()
     // Edit margin's value in the panel: Return goes to the selector field,
     // Tab on to the declarations' fields.
     type(Qt::Key_Return);
+    QTRY_COMPARE(focusName(), u"Selector"_qs);
     QVERIFY(focusSettled());
-    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Selector"_qs);
     QVERIFY(tabUntil([](QWidget *widget) {
         auto *field = qobject_cast<QLineEdit *>(widget);
         return field && field->text() == u"4px"_qs;
@@ -621,12 +621,12 @@ void tst_Keyboard::journeyWithoutTheMouse()
 
     // Add a declaration.
     type(Qt::Key_K, Qt::ControlModifier);
+    QTRY_COMPARE(focusName(), u"New property name"_qs);
     QVERIFY(focusSettled());
-    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"New property name"_qs);
     typeText(u"padding"_qs);
     type(Qt::Key_Tab);
+    QTRY_COMPARE(focusName(), u"New property value"_qs);
     QVERIFY(focusSettled());
-    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"New property value"_qs);
     typeText(u"2px"_qs);
     type(Qt::Key_Return);
     QTRY_COMPARE(file->rulesets().at(1)->properties().size(), 3);
@@ -639,8 +639,8 @@ void tst_Keyboard::journeyWithoutTheMouse()
     QVERIFY(tabTo<variables::VariablesListView>());
     type(Qt::Key_Home);
     type(Qt::Key_F2);
+    QTRY_COMPARE(focusName(), u"Variable name"_qs);
     QVERIFY(focusSettled());
-    QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Variable name"_qs);
     type(Qt::Key_A, Qt::ControlModifier);
     typeText(u"--accent"_qs);
     type(Qt::Key_Return);

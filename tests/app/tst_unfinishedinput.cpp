@@ -31,6 +31,7 @@
 
 using namespace velorin;
 using app::MainWindow;
+using test::focusName;
 using test::focusSettled;
 using test::readFile;
 using test::tabUntil;
@@ -186,10 +187,7 @@ void tst_UnfinishedInput::startTyping(Input input)
         break;
     case Input::NewProperty:
         type(Qt::Key_K, Qt::ControlModifier);
-        // The panel hands the keyboard on after a turn or two, later on a
-        // busy machine than a settled focus waits for.
-        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName() : QString(),
-                     u"New property name"_qs);
+        QTRY_COMPARE(focusName(), u"New property name"_qs);
         QVERIFY(focusSettled());
         typeText(u"margin-bottom"_qs);
         type(Qt::Key_Tab);
@@ -216,10 +214,7 @@ void tst_UnfinishedInput::startTyping(Input input)
         break;
     case Input::Selector:
         type(Qt::Key_Return);
-        // The panel hands the keyboard on after a turn or two, later on a
-        // busy machine than a settled focus waits for.
-        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName() : QString(),
-                     u"Selector"_qs);
+        QTRY_COMPARE(focusName(), u"Selector"_qs);
         QVERIFY(focusSettled());
         type(Qt::Key_A, Qt::ControlModifier);
         typeText(u".box"_qs);
@@ -229,8 +224,8 @@ void tst_UnfinishedInput::startTyping(Input input)
         QVERIFY(tabUntil([](QWidget *widget) { return qobject_cast<variables::VariablesListView *>(widget); }));
         type(Qt::Key_Home);
         type(Qt::Key_F2);
+        QTRY_COMPARE(focusName(), u"Variable name"_qs);
         QVERIFY(focusSettled());
-        QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Variable name"_qs);
         type(Qt::Key_A, Qt::ControlModifier);
         typeText(u"--accent"_qs);
         break;
