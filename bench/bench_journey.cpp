@@ -315,7 +315,7 @@ struct Journey
         auto *code = qobject_cast<code::CodeEditorView *>(frame()->codeTab());
         require(code, "code tab");
         // The caret's jump to the focused rule.
-        const canvas::RulesetId focused = ruleset(QStringLiteral(".j2"))->id();
+        const model::RulesetId focused = ruleset(QStringLiteral(".j2"))->id();
         waitUntil(
             [&] {
                 return window->canvasController()->codeCursorBridge().rulesetAndPropAtCursor().rulesetId == focused;

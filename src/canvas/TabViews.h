@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CodeCursorBridge.h"
-#include "RulesetId.h"
+#include "model/ItemId.h"
 
 #include "model/CSSFile.h"
 #include "model/CSSRuleset.h"
@@ -29,8 +29,8 @@ struct CodeTabInputs
     model::CSSRulesetPtr selectedRuleset;
     // The variable to put the caret on when the tab was entered from the
     // variables tab; absent otherwise.
-    std::optional<RulesetId> variableJumpRulesetId;
-    std::optional<DeclarationId> variableJumpPropertyId;
+    std::optional<model::RulesetId> variableJumpRulesetId;
+    std::optional<model::DeclarationId> variableJumpPropertyId;
     // The canvas's own; never null.
     CodeCursorBridge *cursorBridge = nullptr;
     // The window's, on which a visit's edits become one undo step; may be

@@ -181,7 +181,7 @@ std::optional<tst_History::Done> tst_History::act(int kind)
     switch (kind) {
     case 0: { // New Ruleset, after a random one or at the end
         const model::CSSRulesetPtr after = m_random.bounded(2) ? anyRuleset() : nullptr;
-        const std::optional<canvas::RulesetId> afterId = after ? std::optional(after->id()) : std::nullopt;
+        const std::optional<model::RulesetId> afterId = after ? std::optional(after->id()) : std::nullopt;
         if (m_canvas->addRuleset(u".new%1"_qs.arg(serial), QString(), afterId) != EditResult::Accepted)
             return std::nullopt;
         return Done{true};

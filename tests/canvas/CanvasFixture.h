@@ -94,14 +94,14 @@ public:
         }
         return nullptr;
     }
-    canvas::RulesetId idOf(QStringView selector) const { return named(selector)->id(); }
+    model::RulesetId idOf(QStringView selector) const { return named(selector)->id(); }
 
     // Focuses the ruleset (null for none), as a click on its card does.
     void focus(QStringView selector) { workspace.setSelectedRuleset(selector.isNull() ? nullptr : named(selector)); }
     // Sets the multi-selection to the rulesets with these selectors.
     void select(const QStringList &selectors)
     {
-        QSet<canvas::RulesetId> ids;
+        QSet<model::RulesetId> ids;
         for (const QString &selector : selectors)
             ids.insert(idOf(selector));
         workspace.setSelectedRulesetIds(ids);

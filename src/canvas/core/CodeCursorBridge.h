@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RulesetId.h"
+#include "model/ItemId.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,8 +16,8 @@ namespace velorin::canvas {
 // there is none.
 struct CodeCaretPlace
 {
-    std::optional<RulesetId> rulesetId;
-    std::optional<DeclarationId> propertyId;
+    std::optional<model::RulesetId> rulesetId;
+    std::optional<model::DeclarationId> propertyId;
 
     friend bool operator==(const CodeCaretPlace &, const CodeCaretPlace &) = default;
 };

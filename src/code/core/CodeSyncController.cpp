@@ -141,8 +141,8 @@ void CodeSyncController::setFile(const model::CSSFilePtr &file)
 }
 
 void CodeSyncController::setJumpTargets(const model::CSSRulesetPtr &selectedRuleset,
-                                        const std::optional<canvas::RulesetId> &variableRulesetId,
-                                        const std::optional<canvas::DeclarationId> &variablePropertyId)
+                                        const std::optional<model::RulesetId> &variableRulesetId,
+                                        const std::optional<model::DeclarationId> &variablePropertyId)
 {
     m_selectedRuleset = selectedRuleset;
     m_jumpRulesetId = variableRulesetId;
@@ -674,7 +674,7 @@ void CodeSyncController::scheduleJumps()
             return;
         m_lastPositionedPropertyId = m_jumpPropertyId;
         m_lastPositionedRulesetId =
-            m_selectedRuleset ? std::optional<canvas::RulesetId>(m_selectedRuleset->id()) : std::nullopt;
+            m_selectedRuleset ? std::optional<model::RulesetId>(m_selectedRuleset->id()) : std::nullopt;
         QTimer::singleShot(
             JumpDelayMs, this,
             [this, rulesetId = *m_jumpRulesetId, propertyId = *m_jumpPropertyId, moves = m_userCaretMoves] {
@@ -692,7 +692,7 @@ void CodeSyncController::scheduleJumps()
     }
 }
 
-void CodeSyncController::jumpToRuleset(const canvas::RulesetId &rulesetId)
+void CodeSyncController::jumpToRuleset(const model::RulesetId &rulesetId)
 {
     whenLocated([this, rulesetId] {
         if (const std::optional<qsizetype> start = locator().rulesetStart(rulesetId))
@@ -700,7 +700,7 @@ void CodeSyncController::jumpToRuleset(const canvas::RulesetId &rulesetId)
     });
 }
 
-void CodeSyncController::jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::DeclarationId &propertyId)
+void CodeSyncController::jumpToDeclaration(const model::RulesetId &rulesetId, const model::DeclarationId &propertyId)
 {
     whenLocated([this, rulesetId, propertyId] {
         const RulesetLocator &located = locator();

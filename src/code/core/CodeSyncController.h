@@ -7,7 +7,7 @@
 #include "SyncedText.h"
 
 #include "canvas/CodeCursorBridge.h"
-#include "canvas/RulesetId.h"
+#include "model/ItemId.h"
 #include "model/FileHold.h"
 #include "model/CSSFile.h"
 
@@ -142,8 +142,8 @@ public:
     // Where the caret should go: the variable's declaration when both ids
     // are given, else the selected ruleset's header (see the class comment).
     void setJumpTargets(const model::CSSRulesetPtr &selectedRuleset,
-                        const std::optional<canvas::RulesetId> &variableRulesetId,
-                        const std::optional<canvas::DeclarationId> &variablePropertyId);
+                        const std::optional<model::RulesetId> &variableRulesetId,
+                        const std::optional<model::DeclarationId> &variablePropertyId);
 
     // The document's characters [position, position + removed) became
     // [position, position + added); called for every change, also those
@@ -223,8 +223,8 @@ private:
     void replaceText(const QString &current, const QString &text, Refresh reason);
     const RulesetLocator &locator();
     void scheduleJumps();
-    void jumpToRuleset(const canvas::RulesetId &rulesetId);
-    void jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::DeclarationId &propertyId);
+    void jumpToRuleset(const model::RulesetId &rulesetId);
+    void jumpToDeclaration(const model::RulesetId &rulesetId, const model::DeclarationId &propertyId);
     // Asks for the caret at offset, or once it arrives when it is not in yet.
     void jumpCaret(qsizetype offset);
     // Runs jump once the places of the rulesets in the text are known: now
@@ -252,8 +252,8 @@ private:
     QMetaObject::Connection m_inputWanted;
     QMetaObject::Connection m_fileSaved;
     model::CSSRulesetPtr m_selectedRuleset;
-    std::optional<canvas::RulesetId> m_jumpRulesetId;
-    std::optional<canvas::DeclarationId> m_jumpPropertyId;
+    std::optional<model::RulesetId> m_jumpRulesetId;
+    std::optional<model::DeclarationId> m_jumpPropertyId;
 
     bool m_applyingContent = false; // the controller itself writes the text
     // A count of the changes of the text's characters.
@@ -279,8 +279,8 @@ private:
     quint64 m_ownModelRevision = 0; // the model's revision when this controller last looked
     quint64 m_modelChanges = 0;     // writes of the model seen since the controller was made
 
-    std::optional<canvas::RulesetId> m_lastPositionedRulesetId;
-    std::optional<canvas::DeclarationId> m_lastPositionedPropertyId;
+    std::optional<model::RulesetId> m_lastPositionedRulesetId;
+    std::optional<model::DeclarationId> m_lastPositionedPropertyId;
 
     // Where the rulesets stand, for the text at m_locatorTextRevision and
     // the model at m_locatorModelChanges.
