@@ -17,7 +17,7 @@
 #include "canvas/CanvasFrame.h"
 #include "canvas/CanvasToolBar.h"
 #include "canvas/ToolbarTextField.h"
-#include "canvas/CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
 #include "canvas/CardColumnView.h"
 #include "canvas/NewRulesetSheet.h"
 #include "canvas/NodeCanvasView.h"

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CardPainter.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
 #include "model/ItemId.h"
 
 #include <QHash>

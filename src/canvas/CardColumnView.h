@@ -5,6 +5,8 @@
 #include "CardPainter.h"
 #include "CardRenameField.h"
 #include "DisplayOrder.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
 #include "model/ItemId.h"
 
 #include <QAbstractScrollArea>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
 #include "model/ItemId.h"
 
 #include <QObject>

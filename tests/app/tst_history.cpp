@@ -5,7 +5,7 @@
 #include "TemporarySettings.h"
 
 #include "canvas/CanvasController.h"
-#include "canvas/CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
 #include "variables/VariablesController.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextView.h"
@@ -84,7 +84,7 @@ private:
     std::unique_ptr<canvas::CanvasController> m_canvas;
     std::unique_ptr<variables::VariablesController> m_variables;
     std::unique_ptr<properties::PropertyEditorController> m_panel;
-    canvas::CodeCursorBridge m_bridge;
+    tabs::CodeCursorBridge m_bridge;
     QRandomGenerator m_random;
     int m_serial = 0;
 };

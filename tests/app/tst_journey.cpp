@@ -492,7 +492,7 @@ void tst_Journey::codeTabStep()
     QCOMPARE(workspace().canvasTab(), workspace::CanvasTab::Code);
     code::CodeEditorView *editor = nullptr;
     QTRY_VERIFY((editor = qobject_cast<code::CodeEditorView *>(frame()->codeTab())));
-    canvas::CodeCursorBridge &bridge = m_window->canvasController()->codeCursorBridge();
+    tabs::CodeCursorBridge &bridge = m_window->canvasController()->codeCursorBridge();
     QTRY_COMPARE(bridge.rulesetAndPropAtCursor().rulesetId, std::optional(small));
     QTRY_VERIFY(editor->textView()->hasFocus());
 

@@ -43,17 +43,17 @@ struct CodeTabLog
     int made = 0;
     int destroyed = 0;
     int undoCleared = 0;
-    CodeCaretPlace caret; // where every code tab's caret stands
-    QList<CodeTabInputs> inputs;
+    tabs::CodeCaretPlace caret; // where every code tab's caret stands
+    QList<tabs::CodeTabInputs> inputs;
 };
 
 // A code tab that links itself to the bridge when it gets its inputs, as
 // the real one does when it makes its text view.
-class FakeCodeTab : public CodeTabView
+class FakeCodeTab : public tabs::CodeTabView
 {
 public:
     FakeCodeTab(CodeTabLog *log, QWidget *parent)
-        : CodeTabView(parent)
+        : tabs::CodeTabView(parent)
         , m_log(log)
     {
         setObjectName(u"fakeCodeTab"_qs);
@@ -65,7 +65,7 @@ public:
         if (m_bridge)
             m_bridge->unlink(this);
     }
-    void setInputs(const CodeTabInputs &inputs) override
+    void setInputs(const tabs::CodeTabInputs &inputs) override
     {
         m_log->inputs.append(inputs);
         if (!m_bridge) {
@@ -78,7 +78,7 @@ public:
 
 private:
     CodeTabLog *m_log;
-    CodeCursorBridge *m_bridge = nullptr;
+    tabs::CodeCursorBridge *m_bridge = nullptr;
 };
 
 // A window holding a fixture's canvas frame under its tool bar, and a text

@@ -124,9 +124,9 @@ void tst_CodeSyncController::theCaretIsReadAfterThePendingEditIsMerged()
     f.document.type(at, 0, QStringLiteral("q"));
     f.document.setSelection({at, at});
     // In the same turn as the keystroke: the ids are those after the edit.
-    const canvas::CodeCaretPlace place = f.controller.caretPlace();
+    const tabs::CodeCaretPlace place = f.controller.caretPlace();
     QCOMPARE(f.file->rulesets()[1]->properties()[0].name, QStringLiteral("qz"));
-    QCOMPARE(place, (canvas::CodeCaretPlace{f.file->rulesets()[1]->id(), f.file->rulesets()[1]->properties()[0].id}));
+    QCOMPARE(place, (tabs::CodeCaretPlace{f.file->rulesets()[1]->id(), f.file->rulesets()[1]->properties()[0].id}));
 }
 
 void tst_CodeSyncController::aKeystrokeChangesOnlyWhatItTyped_data()

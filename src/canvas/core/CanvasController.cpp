@@ -249,7 +249,7 @@ void CanvasController::captureCodeJump(CanvasTab from)
 
 void CanvasController::reverseCodeJump(CanvasTab to)
 {
-    const CodeCaretPlace place = m_codeCursorBridge.rulesetAndPropAtCursor();
+    const tabs::CodeCaretPlace place = m_codeCursorBridge.rulesetAndPropAtCursor();
     const CSSFilePtr file = this->file();
     if (!file || !place.rulesetId)
         return;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "CanvasState.h"
-#include "CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
 #include "DisplayOrder.h"
 #include "EditResult.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
 #include "model/ItemId.h"
 #include "ShownRulesetCache.h"
 #include "VariableCommands.h"
@@ -116,7 +118,7 @@ public:
 
     // The canvas's link to the code tab's caret; each code tab links itself
     // to it while it is shown.
-    CodeCursorBridge &codeCursorBridge() { return m_codeCursorBridge; }
+    tabs::CodeCursorBridge &codeCursorBridge() { return m_codeCursorBridge; }
 
     // The tab buttons: shows tab. "Code" first takes the caret target from
     // the tab being left (also when the code tab is shown already, which
@@ -287,7 +289,7 @@ private:
     CanvasState m_state;
     // What shownRulesets() keeps from one call to the next.
     mutable ShownRulesetCache m_shownCache;
-    CodeCursorBridge m_codeCursorBridge;
+    tabs::CodeCursorBridge m_codeCursorBridge;
     VariableCommands *m_variableCommands = nullptr; // not owned; may be null
 
     // The shown file's input while an inline edit or a sheet is open.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DisplayOrder.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
 #include "model/ItemId.h"
 
 #include <QAbstractListModel>

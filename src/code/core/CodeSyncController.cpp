@@ -657,7 +657,7 @@ const RulesetLocator &CodeSyncController::locator()
     return *m_locator;
 }
 
-canvas::CodeCaretPlace CodeSyncController::caretPlace()
+tabs::CodeCaretPlace CodeSyncController::caretPlace()
 {
     // Finding the places here would hold the window for as long as reading
     // the whole of a large text takes.

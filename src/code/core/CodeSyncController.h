@@ -6,7 +6,9 @@
 #include "StatementTable.h"
 #include "SyncedText.h"
 
-#include "canvas/CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
 #include "model/ItemId.h"
 #include "model/FileHold.h"
 #include "model/CSSFile.h"
@@ -162,7 +164,7 @@ public:
     // The ruleset whose block holds the caret (the start of the selection)
     // and the declaration on its line, as ids of the shown file; neither
     // while the text arrives and the rulesets' places are not known yet.
-    canvas::CodeCaretPlace caretPlace();
+    tabs::CodeCaretPlace caretPlace();
 
     // Whether part of the text is still to arrive.
     bool isLoading() const { return m_fill.has_value(); }

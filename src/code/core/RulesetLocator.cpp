@@ -171,7 +171,7 @@ std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextReader &
     return std::nullopt;
 }
 
-canvas::CodeCaretPlace RulesetLocator::placeAt(const TextReader &text, qsizetype offset) const
+tabs::CodeCaretPlace RulesetLocator::placeAt(const TextReader &text, qsizetype offset) const
 {
     if (text.length() == 0 || offset < 0 || offset > text.length())
         return {};
@@ -191,7 +191,7 @@ canvas::CodeCaretPlace RulesetLocator::placeAt(const TextReader &text, qsizetype
     }
     if (best < 0)
         return {};
-    canvas::CodeCaretPlace place;
+    tabs::CodeCaretPlace place;
     place.rulesetId = m_rulesets[best]->id();
 
     const auto [lineStart, lineEnd] = text.lineAround(offset);

@@ -3,7 +3,9 @@
 #include "TailShift.h"
 #include "TextReader.h"
 
-#include "canvas/CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
 #include "model/ItemId.h"
 #include "model/CSSParser.h"
 #include "model/CSSRuleset.h"
@@ -87,8 +89,8 @@ public:
     // innermost one where blocks nest, and the declaration of that ruleset
     // that begins on the offset's line; each absent when there is none, and
     // both for an offset outside the text.
-    canvas::CodeCaretPlace placeAt(const TextReader &text, qsizetype offset) const;
-    canvas::CodeCaretPlace placeAt(QStringView text, qsizetype offset) const
+    tabs::CodeCaretPlace placeAt(const TextReader &text, qsizetype offset) const;
+    tabs::CodeCaretPlace placeAt(QStringView text, qsizetype offset) const
     {
         return placeAt(StringReader(text), offset);
     }

@@ -5,6 +5,8 @@
 
 #include "canvas/CanvasController.h"
 #include "canvas/EditResult.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
 #include "model/ItemId.h"
 #include "canvas/VariableCommands.h"
 #include "model/CSSFile.h"
