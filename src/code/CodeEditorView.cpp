@@ -30,7 +30,6 @@ CodeEditorView::CodeEditorView(QWidget *parent)
     setFocusProxy(m_view);
     m_view->setAccessibleName(tr("Code"));
 
-    connect(m_view, &CodeTextView::contentsChange, m_controller, &CodeSyncController::documentChanged);
     connect(m_view, &CodeTextView::editingEnded, m_controller, &CodeSyncController::endEditing);
     m_view->installEventFilter(this);
     connect(m_controller, &CodeSyncController::fillProgressed, this, &CodeEditorView::showProgress);
@@ -46,6 +45,7 @@ CodeEditorView::~CodeEditorView()
     // while it is destroyed; the controller's synced text goes before it.
     m_view->disconnect(this);
     m_view->disconnect(m_controller);
+    m_syncedText.stopFollowing();
     m_view->removeEventFilter(this);
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);

@@ -22,9 +22,9 @@ class CodeTextView;
 // CodeSyncController (see there for how the text and the model follow each
 // other). The view itself only shows and forwards:
 //
-// - The user's edits of the text view's document reach the controller as
-//   they happen; the text view losing the keyboard focus ends the user's
-//   typing.
+// - The controller follows the document itself, so an edit made in any view
+//   of it reaches the model; the text view losing the keyboard focus ends
+//   the user's typing.
 // - A pending edit is merged at once before a command may read it: when the
 //   text view loses the focus or a key with Ctrl, Alt or Meta is pressed (a
 //   command such as Save may follow), when the window closes (before it asks

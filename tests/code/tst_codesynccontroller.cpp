@@ -70,9 +70,6 @@ struct Fixture
     explicit Fixture(const QString &text)
         : file(fileOf(text))
     {
-        document.changed = [this](qsizetype position, qsizetype removed, qsizetype added) {
-            controller.documentChanged(position, removed, added);
-        };
         controller.setFile(file);
     }
 
@@ -192,7 +189,7 @@ void tst_CodeSyncController::aChangeOfTheModelReplacesOnlyWhatDiffers()
     QTRY_COMPARE(f.document.text(), f.file->generateCSS());
     QCOMPARE(f.document.replacements, (QList<StringSyncedText::Replacement>{{position, removed, replacement}}));
     // Where the text did not change, the caret stays.
-    QCOMPARE(f.document.selection(), (SyncedText::Selection{1, 1}));
+    QCOMPARE(f.document.selection(), (TextSelection{1, 1}));
     // The typing steps would apply to a text that is no longer there.
     QCOMPARE(f.document.undoClears, undoClears + 1);
 }
@@ -255,9 +252,6 @@ void tst_CodeSyncController::aLargeTextArrivesInPiecesOfWholeLines()
     const QString expected = code::lineFeedTextOf(file->generateCSS()).text;
     StringSyncedText document;
     CodeSyncController controller(&document);
-    document.changed = [&controller](qsizetype position, qsizetype removed, qsizetype added) {
-        controller.documentChanged(position, removed, added);
-    };
     QList<qsizetype> progress;
     connect(&controller, &CodeSyncController::fillProgressed, this, [&](qsizetype filled, qsizetype total) {
         QCOMPARE(total, expected.size());
@@ -299,7 +293,7 @@ void tst_CodeSyncController::theCaretStaysWhereItWasPutWhileTheTextArrives()
     // document would move along with what arrives there.
     for (const bool atTheEnd : {false, true}) {
         const qsizetype end = f.document.length();
-        const SyncedText::Selection caret = atTheEnd ? SyncedText::Selection{end, end} : SyncedText::Selection{5, 12};
+        const TextSelection caret = atTheEnd ? TextSelection{end, end} : TextSelection{5, 12};
         f.document.setSelection(caret);
         while (f.controller.isLoading() && f.document.length() == end)
             QCoreApplication::processEvents();

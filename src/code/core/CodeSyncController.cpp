@@ -101,12 +101,14 @@ void CodeSyncController::setMergePacing(const MergePacing &pacing)
     mergePacing = pacing;
 }
 
-CodeSyncController::CodeSyncController(SyncedText *document, QObject *parent)
+CodeSyncController::CodeSyncController(SyncedText *text, QObject *parent)
     : QObject(parent)
-    , m_document(document)
+    , m_document(text)
     , m_fillTimer(new QTimer(this))
     , m_parseTimer(new QTimer(this))
 {
+    m_document->setChangeHandler(
+        [this](qsizetype position, qsizetype removed, qsizetype added) { textChanged(position, removed, added); });
     connect(m_fillTimer, &QTimer::timeout, this, [this] { fillPieces(qint64(fillPacing.turnBudgetMs) * 1'000'000); });
     m_parseTimer->setSingleShot(true);
     connect(m_parseTimer, &QTimer::timeout, this, &CodeSyncController::applyPendingEdit);
@@ -219,7 +221,7 @@ void CodeSyncController::fillPieces(qint64 budgetNs)
     QScopedValueRollback applying(m_applyingContent, true);
     // The caret as plain positions: a cursor would move along with what
     // arrives where it stands.
-    const SyncedText::Selection caret = m_document->selection();
+    const TextSelection caret = m_document->selection();
     QElapsedTimer spent;
     spent.start();
     do {
@@ -255,7 +257,7 @@ void CodeSyncController::finishFill()
         jumpCaret(*std::exchange(m_caretOnArrival, std::nullopt));
 }
 
-void CodeSyncController::documentChanged(qsizetype position, qsizetype removed, qsizetype added)
+void CodeSyncController::textChanged(qsizetype position, qsizetype removed, qsizetype added)
 {
     // The controller's own writes set what follows them themselves.
     if (m_applyingContent)
@@ -490,33 +492,28 @@ void CodeSyncController::replaceText(const QString &current, const QString &text
     }
     const QStringView oldPart = QStringView(current).sliced(prefix, current.size() - suffix - prefix);
     const QStringView newPart = QStringView(replacement).sliced(prefix, replacement.size() - suffix - prefix);
-    // After a save the text changes under the user's caret: it stays by
-    // the same character (within the part replaced, a character both texts
-    // share; see mapPositions()), not at the start of what changed.
-    std::optional<SyncedText::Selection> selection;
+    // After a save the text changes under the user's carets, in every view
+    // of it: each stays by the same character (within the part replaced, a
+    // character both texts share; see mapPositions()), not at the start of
+    // what changed.
+    SyncedText::PlaceCarrier carry;
+    std::vector<std::pair<qsizetype, std::optional<qsizetype>>> carried; // a caret's two ends are often one
     if (reason == Refresh::Saved) {
-        const SyncedText::Selection before = m_document->selection();
-        const auto inPart = [&](qsizetype at) { return at >= prefix && at <= prefix + oldPart.size(); };
-        if (inPart(before.anchor) || inPart(before.position)) {
-            const std::optional<std::vector<qsizetype>> mapped =
-                mapPositions(oldPart, newPart, {before.anchor - prefix, before.position - prefix});
-            if (mapped) {
-                const auto place = [&](qsizetype at, qsizetype inNew) {
-                    if (at < prefix)
-                        return at;
-                    if (at > prefix + oldPart.size())
-                        return at + newPart.size() - oldPart.size();
-                    return prefix + inNew;
-                };
-                selection =
-                    SyncedText::Selection{place(before.anchor, (*mapped)[0]), place(before.position, (*mapped)[1])};
+        carry = [&](qsizetype at) -> std::optional<qsizetype> {
+            if (at < prefix || at > prefix + oldPart.size())
+                return std::nullopt;
+            for (const auto &[from, to] : std::as_const(carried)) {
+                if (from == at)
+                    return to;
             }
-        }
+            const std::optional<std::vector<qsizetype>> mapped = mapPositions(oldPart, newPart, {at - prefix});
+            const std::optional<qsizetype> to = mapped ? std::optional(prefix + mapped->front()) : std::nullopt;
+            carried.emplace_back(at, to);
+            return to;
+        };
     }
     QScopedValueRollback applying(m_applyingContent, true);
-    m_document->replace(prefix, oldPart.size(), newPart);
-    if (selection)
-        m_document->setSelection(*selection);
+    m_document->replace(prefix, oldPart.size(), newPart, carry);
     textIsWritten();
     ++m_textRevision;
     m_mergedTextRevision = m_textRevision; // the model is this text

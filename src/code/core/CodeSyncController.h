@@ -29,10 +29,11 @@ class UndoManager;
 namespace velorin::code {
 
 // The code tab's behaviour without its widgets: the shown file's CSS text
-// in a SyncedText kept in step with the model both ways. The view reports
-// the user's edits (documentChanged()), the end of typing and the moments a
-// command may run to it, and places the caret and shows the progress of a
-// fill when it asks. Main thread only.
+// in a SyncedText kept in step with the model both ways. It follows every
+// change of the text through the SyncedText's announcements, whichever
+// view of it the change was made in; the view reports the end of typing
+// and the moments a command may run to it, and places the caret and shows
+// the progress of a fill when it asks. Main thread only.
 //
 // - Text from the model: the text is generated from the file when it is
 //   shown, and generated again after each change of the file that this
@@ -128,10 +129,10 @@ public:
     };
     static void setMergePacing(const MergePacing &pacing);
 
-    // document: not owned; outlives every call into this controller, though
-    // not necessarily the controller itself (its destructor does not touch
-    // it).
-    explicit CodeSyncController(SyncedText *document, QObject *parent = nullptr);
+    // text: not owned; outlives every call into this controller, though not
+    // necessarily the controller itself (its destructor does not touch it).
+    // The controller is its change handler from now on.
+    explicit CodeSyncController(SyncedText *text, QObject *parent = nullptr);
     ~CodeSyncController() override;
 
     // undoManager: not owned; may be null (then nothing is registered).
@@ -147,11 +148,6 @@ public:
                         const std::optional<model::RulesetId> &variableRulesetId,
                         const std::optional<model::DeclarationId> &variablePropertyId);
 
-    // The document's characters [position, position + removed) became
-    // [position, position + added); called for every change, also those
-    // the controller makes itself (which it ignores) and changes of colours
-    // only (which leave the characters as they were).
-    void documentChanged(qsizetype position, qsizetype removed, qsizetype added);
     // The user has stopped typing here (the text view lost the focus): the
     // model's changes replace the text again.
     void endEditing();
@@ -186,6 +182,10 @@ Q_SIGNALS:
     void caretJumpRequested(qsizetype offset);
 
 private:
+    // The text's characters [position, position + removed) became
+    // [position, position + added); told of every change, also those the
+    // controller makes itself (which it ignores).
+    void textChanged(qsizetype position, qsizetype removed, qsizetype added);
     class ShownText;
     // The text shown: the document's, and what is still to arrive.
     ShownText shownText() const;
