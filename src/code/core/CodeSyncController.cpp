@@ -59,36 +59,36 @@ class CodeSyncController::ShownText : public TextReader
 {
 public:
     ShownText(const SyncedText &document, QStringView rest)
-        : m_document(document)
+        : m_syncedText(document)
         , m_rest(rest)
     {
     }
 
-    qsizetype length() const override { return m_document.length() + m_rest.size(); }
+    qsizetype length() const override { return m_syncedText.length() + m_rest.size(); }
     QString text(qsizetype position, qsizetype count) const override
     {
-        const qsizetype held = m_document.length();
+        const qsizetype held = m_syncedText.length();
         if (position + count <= held)
-            return m_document.text(position, count);
+            return m_syncedText.text(position, count);
         if (position >= held)
             return m_rest.sliced(position - held, count).toString();
-        return m_document.text(position, held - position).append(m_rest.first(position + count - held));
+        return m_syncedText.text(position, held - position).append(m_rest.first(position + count - held));
     }
     Line lineAround(qsizetype position) const override
     {
-        return m_rest.isEmpty() ? m_document.lineAround(position) : TextReader::lineAround(position);
+        return m_rest.isEmpty() ? m_syncedText.lineAround(position) : TextReader::lineAround(position);
     }
     // A copy of all of it, for a parse of the whole.
-    QString all() const { return m_rest.isEmpty() ? m_document.text() : m_document.text().append(m_rest); }
+    QString all() const { return m_rest.isEmpty() ? m_syncedText.text() : m_syncedText.text().append(m_rest); }
 
 private:
-    const SyncedText &m_document;
+    const SyncedText &m_syncedText;
     QStringView m_rest;
 };
 
 CodeSyncController::ShownText CodeSyncController::shownText() const
 {
-    return ShownText(*m_document, m_fill ? QStringView(m_fill->text).sliced(m_fill->filled) : QStringView());
+    return ShownText(*m_syncedText, m_fill ? QStringView(m_fill->text).sliced(m_fill->filled) : QStringView());
 }
 
 void CodeSyncController::setFillPacing(const FillPacing &pacing)
@@ -103,11 +103,11 @@ void CodeSyncController::setMergePacing(const MergePacing &pacing)
 
 CodeSyncController::CodeSyncController(SyncedText *text, QObject *parent)
     : QObject(parent)
-    , m_document(text)
+    , m_syncedText(text)
     , m_fillTimer(new QTimer(this))
     , m_parseTimer(new QTimer(this))
 {
-    m_document->setChangeHandler(
+    m_syncedText->setChangeHandler(
         [this](qsizetype position, qsizetype removed, qsizetype added) { textChanged(position, removed, added); });
     connect(m_fillTimer, &QTimer::timeout, this, [this] { fillPieces(qint64(fillPacing.turnBudgetMs) * 1'000'000); });
     m_parseTimer->setSingleShot(true);
@@ -199,19 +199,19 @@ void CodeSyncController::fillDocument(const QString &generated)
     LineFeedText form = lineFeedTextOf(generated);
     const bool atOnce = form.text.size() <= fillPacing.atOnceChars;
     locateInBackground(form.text);
-    m_document->beginFill(form.lineCount, atOnce ? SyncedText::FillMode::AtOnce : SyncedText::FillMode::InPieces);
+    m_syncedText->beginFill(form.lineCount, atOnce ? SyncedText::FillMode::AtOnce : SyncedText::FillMode::InPieces);
     // The document keeps pointing into the text's characters: the text is
     // held once, by the document, once it is in.
     m_fill = Fill{std::move(form.text), 0};
     if (atOnce) {
-        m_document->append(m_fill->text, 0, m_fill->text.size());
+        m_syncedText->append(m_fill->text, 0, m_fill->text.size());
         finishFill();
-        m_document->setSelection({});
+        m_syncedText->setSelection({});
         return;
     }
     // A piece fills the window; the rest waits until it is painted.
     fillPieces(0);
-    m_document->setSelection({});
+    m_syncedText->setSelection({});
 }
 
 void CodeSyncController::fillPieces(qint64 budgetNs)
@@ -221,20 +221,20 @@ void CodeSyncController::fillPieces(qint64 budgetNs)
     QScopedValueRollback applying(m_applyingContent, true);
     // The caret as plain positions: a cursor would move along with what
     // arrives where it stands.
-    const TextSelection caret = m_document->selection();
+    const TextSelection caret = m_syncedText->selection();
     QElapsedTimer spent;
     spent.start();
     do {
         const qsizetype from = m_fill->filled;
         const qsizetype to = pieceEnd(m_fill->text, from, qMax<qsizetype>(1, fillPacing.pieceChars));
-        m_document->append(m_fill->text, from, to - from);
+        m_syncedText->append(m_fill->text, from, to - from);
         m_fill->filled = to;
     } while (m_fill->filled < m_fill->text.size() && spent.nsecsElapsed() < budgetNs);
     // A caret at the end of the text that was in moved along with what
     // arrived; it stays where it was put.
-    if (m_document->selection() != caret)
-        m_document->setSelection(caret);
-    if (m_caretOnArrival && *m_caretOnArrival <= m_document->length())
+    if (m_syncedText->selection() != caret)
+        m_syncedText->setSelection(caret);
+    if (m_caretOnArrival && *m_caretOnArrival <= m_syncedText->length())
         jumpCaret(*std::exchange(m_caretOnArrival, std::nullopt));
     if (m_fill->filled < m_fill->text.size()) {
         Q_EMIT fillProgressed(m_fill->filled, m_fill->text.size());
@@ -251,7 +251,7 @@ void CodeSyncController::finishFill()
 {
     m_fill.reset();
     m_fillTimer->stop();
-    m_document->endFill();
+    m_syncedText->endFill();
     Q_EMIT fillFinished();
     if (m_caretOnArrival)
         jumpCaret(*std::exchange(m_caretOnArrival, std::nullopt));
@@ -513,7 +513,7 @@ void CodeSyncController::replaceText(const QString &current, const QString &text
         };
     }
     QScopedValueRollback applying(m_applyingContent, true);
-    m_document->replace(prefix, oldPart.size(), newPart, carry);
+    m_syncedText->replace(prefix, oldPart.size(), newPart, carry);
     textIsWritten();
     ++m_textRevision;
     m_mergedTextRevision = m_textRevision; // the model is this text
@@ -522,7 +522,7 @@ void CodeSyncController::replaceText(const QString &current, const QString &text
     // for the text a save wrote, which only lays out the text typed: that
     // change is a step of the history too, and undoes as one.
     if (reason != Refresh::Saved)
-        m_document->clearUndoHistory();
+        m_syncedText->clearUndoHistory();
     m_locator.reset();
     locateInBackground(replacement);
 }
@@ -602,7 +602,7 @@ void CodeSyncController::readInBackground(quint64 generation, quint64 textRevisi
         // The reading of a large text left its scratch in another thread's
         // heap. While the text still arrives, the end of that gives it back
         // (giving back holds up every allocation the filling makes).
-        if (m_document->length() > fillPacing.atOnceChars && !m_fill)
+        if (m_syncedText->length() > fillPacing.atOnceChars && !m_fill)
             platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
         // A jump that waited for this search goes now, finding the places
         // itself if the text or the model changed meanwhile.
@@ -661,7 +661,7 @@ tabs::CodeCaretPlace CodeSyncController::caretPlace()
     if (!m_file || (m_fill && !knowsPlaces()))
         return {};
     const RulesetLocator &located = locator();
-    return located.placeAt(shownText(), m_document->selection().start());
+    return located.placeAt(shownText(), m_syncedText->selection().start());
 }
 
 void CodeSyncController::scheduleJumps()
@@ -724,7 +724,7 @@ void CodeSyncController::whenLocated(std::function<void()> jump)
 
 void CodeSyncController::jumpCaret(qsizetype offset)
 {
-    if (m_fill && offset > m_document->length()) {
+    if (m_fill && offset > m_syncedText->length()) {
         m_caretOnArrival = offset;
         return;
     }

@@ -245,7 +245,7 @@ private:
     // Takes what a reading of the current text found, for the model's rulesets.
     void adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets);
 
-    SyncedText *m_document; // not owned
+    SyncedText *m_syncedText; // not owned
     QTimer *m_fillTimer;    // owned (child); turns while the text arrives
     model::CSSFilePtr m_file;
     CodeEditHistory m_history; // the visit's step on the window's undo history
