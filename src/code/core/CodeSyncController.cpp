@@ -55,10 +55,10 @@ qsizetype pieceEnd(const QString &text, qsizetype from, qsizetype size)
 // The text the controller stands for: what the document holds, followed,
 // while a text arrives, by what is still to come. Read a piece at a time;
 // the characters stay where they are.
-class CodeSyncController::ShownText : public TextReader
+class CodeSyncController::WholeText : public TextReader
 {
 public:
-    ShownText(const SyncedText &document, QStringView rest)
+    WholeText(const SyncedText &document, QStringView rest)
         : m_syncedText(document)
         , m_rest(rest)
     {
@@ -86,9 +86,9 @@ private:
     QStringView m_rest;
 };
 
-CodeSyncController::ShownText CodeSyncController::shownText() const
+CodeSyncController::WholeText CodeSyncController::wholeText() const
 {
-    return ShownText(*m_syncedText, m_fill ? QStringView(m_fill->text).sliced(m_fill->filled) : QStringView());
+    return WholeText(*m_syncedText, m_fill ? QStringView(m_fill->text).sliced(m_fill->filled) : QStringView());
 }
 
 void CodeSyncController::setFillPacing(const FillPacing &pacing)
@@ -342,7 +342,7 @@ bool CodeSyncController::mergePiece(const EditedRange &edit, const BeforeChange 
         || m_file->rulesets().size() != m_statements.rulesetCount()) {
         return false;
     }
-    const ShownText text = shownText();
+    const WholeText text = wholeText();
     std::optional<StatementTable::Piece> piece = m_statements.read(text, edit);
     if (!piece)
         return false;
@@ -372,7 +372,7 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange)
     // The one reading of the whole text an edit may need: after the model
     // changed elsewhere, or for the first edit of a text the controller
     // wrote before it was known to read back as the model.
-    const QString current = shownText().all();
+    const QString current = wholeText().all();
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
     {
         QScopedValueRollback merging(m_merging, true);
@@ -440,7 +440,7 @@ void CodeSyncController::refreshText(Refresh reason)
     if (!m_file || (m_userIsEditing && reason == Refresh::ModelChanged))
         return;
     const QString generated = generatedText();
-    const QString current = shownText().all();
+    const QString current = wholeText().all();
     if (platform::canonicallyEqual(current, generated)) {
         textIsWritten();
         return;
@@ -626,7 +626,7 @@ void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const mod
     // their piece, as the whole reading would bring them all.
     if (!m_statements.isValid() && !m_editPending && reading.alignsWithShapes
         && model::modelRevision() == m_ownModelRevision) {
-        m_statements.reset(shownText().length(), rulesets.size(), std::move(reading.statementEnds));
+        m_statements.reset(wholeText().length(), rulesets.size(), std::move(reading.statementEnds));
     }
     if (!knowsPlaces()) {
         m_locator = RulesetLocator(rulesets, std::move(reading.sources));
@@ -647,7 +647,7 @@ const RulesetLocator &CodeSyncController::locator()
     }
     m_locating.reset();
     if (!knowsPlaces()) {
-        m_locator = RulesetLocator::forText(shownText().all(), m_file ? m_file->rulesets() : model::CSSRulesetList());
+        m_locator = RulesetLocator::forText(wholeText().all(), m_file ? m_file->rulesets() : model::CSSRulesetList());
         m_locatorTextRevision = m_textRevision;
         m_locatorModelChanges = m_modelChanges;
     }
@@ -661,7 +661,7 @@ tabs::CodeCaretPlace CodeSyncController::caretPlace()
     if (!m_file || (m_fill && !knowsPlaces()))
         return {};
     const RulesetLocator &located = locator();
-    return located.placeAt(shownText(), m_syncedText->selection().start());
+    return located.placeAt(wholeText(), m_syncedText->selection().start());
 }
 
 void CodeSyncController::scheduleJumps()
@@ -701,7 +701,7 @@ void CodeSyncController::jumpToDeclaration(const model::RulesetId &rulesetId, co
 {
     whenLocated([this, rulesetId, propertyId] {
         const RulesetLocator &located = locator();
-        if (const std::optional<qsizetype> start = located.declarationLineStart(shownText(), rulesetId, propertyId))
+        if (const std::optional<qsizetype> start = located.declarationLineStart(wholeText(), rulesetId, propertyId))
             jumpCaret(*start);
     });
 }

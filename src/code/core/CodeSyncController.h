@@ -186,9 +186,9 @@ private:
     // [position, position + added); told of every change, also those the
     // controller makes itself (which it ignores).
     void textChanged(qsizetype position, qsizetype removed, qsizetype added);
-    class ShownText;
+    class WholeText;
     // The text shown: the document's, and what is still to arrive.
-    ShownText shownText() const;
+    WholeText wholeText() const;
     // The text the shown file is written as: the file's kept written text,
     // brought up to date with the model and shared, not copied; the one
     // place a shown file's text comes from.
@@ -319,7 +319,7 @@ private:
     std::function<void()> m_jumpWhenLocated;
 
     // The text arriving, as generated, and how much of it went into the
-    // document; the rest of it is the end of the text (ShownText).
+    // document; the rest of it is the end of the text (WholeText).
     struct Fill
     {
         QString text;
