@@ -453,10 +453,10 @@ void CodeSyncController::refreshText(Refresh reason)
         fillDocument(generated);
         return;
     }
-    replaceText(current, generated, reason);
+    replaceDifferingPart(current, generated, reason);
 }
 
-void CodeSyncController::replaceText(const QString &current, const QString &text, Refresh reason)
+void CodeSyncController::replaceDifferingPart(const QString &current, const QString &text, Refresh reason)
 {
     const QString replacement = lineFeedTextOf(text).text;
     // Only the part that differs is replaced, so the caret and the scroll

@@ -222,7 +222,7 @@ private:
     };
     void refreshText(Refresh reason);
     // Replaces the part of current, the text shown, that differs from text.
-    void replaceText(const QString &current, const QString &text, Refresh reason);
+    void replaceDifferingPart(const QString &current, const QString &text, Refresh reason);
     const RulesetLocator &locator();
     void scheduleJumps();
     void jumpToRuleset(const model::RulesetId &rulesetId);
