@@ -11,6 +11,7 @@
 #include <functional>
 
 using namespace velorin::canvas;
+using velorin::model::RulesetId;
 using velorin::model::CSSRulesetList;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;

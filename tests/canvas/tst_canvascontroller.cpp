@@ -10,6 +10,7 @@
 #include <functional>
 
 using namespace velorin::canvas;
+using velorin::model::RulesetId;
 using velorin::model::CSSRulesetPtr;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;

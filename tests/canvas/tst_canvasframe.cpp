@@ -29,6 +29,8 @@
 #include <utility>
 
 using namespace velorin::canvas;
+using velorin::model::DeclarationId;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 using velorin::workspace::CanvasTab;
@@ -43,17 +45,17 @@ struct CodeTabLog
     int made = 0;
     int destroyed = 0;
     int undoCleared = 0;
-    tabs::CodeCaretPlace caret; // where every code tab's caret stands
-    QList<tabs::CodeTabInputs> inputs;
+    velorin::tabs::CodeCaretPlace caret; // where every code tab's caret stands
+    QList<velorin::tabs::CodeTabInputs> inputs;
 };
 
 // A code tab that links itself to the bridge when it gets its inputs, as
 // the real one does when it makes its text view.
-class FakeCodeTab : public tabs::CodeTabView
+class FakeCodeTab : public velorin::tabs::CodeTabView
 {
 public:
     FakeCodeTab(CodeTabLog *log, QWidget *parent)
-        : tabs::CodeTabView(parent)
+        : velorin::tabs::CodeTabView(parent)
         , m_log(log)
     {
         setObjectName(u"fakeCodeTab"_qs);
@@ -65,7 +67,7 @@ public:
         if (m_bridge)
             m_bridge->unlink(this);
     }
-    void setInputs(const tabs::CodeTabInputs &inputs) override
+    void setInputs(const velorin::tabs::CodeTabInputs &inputs) override
     {
         m_log->inputs.append(inputs);
         if (!m_bridge) {
@@ -78,7 +80,7 @@ public:
 
 private:
     CodeTabLog *m_log;
-    tabs::CodeCursorBridge *m_bridge = nullptr;
+    velorin::tabs::CodeCursorBridge *m_bridge = nullptr;
 };
 
 // A window holding a fixture's canvas frame under its tool bar, and a text

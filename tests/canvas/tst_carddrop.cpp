@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace velorin::canvas;
+using velorin::model::RulesetId;
 using velorin::model::CSSRulesetPtr;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;

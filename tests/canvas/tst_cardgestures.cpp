@@ -7,6 +7,7 @@
 #include <QTest>
 
 using namespace velorin::canvas;
+using velorin::model::RulesetId;
 using velorin::model::CSSRulesetList;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;

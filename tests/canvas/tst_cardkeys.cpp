@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 using namespace velorin::canvas;
+using velorin::model::RulesetId;
 using velorin::model::CSSRuleset;
 using velorin::model::CSSRulesetPtr;
 using velorin::test::CanvasFixture;

@@ -27,6 +27,7 @@
 #include <QTest>
 
 using namespace velorin::canvas;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 using namespace velorin::canvas;
+using velorin::model::RulesetId;
 using velorin::model::CSSRuleset;
 using velorin::model::CSSRulesetList;
 using velorin::model::CSSRulesetPtr;

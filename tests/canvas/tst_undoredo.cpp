@@ -17,6 +17,8 @@
 // declaration has left the file changes nothing and leaves nothing behind.
 
 using namespace velorin::canvas;
+using velorin::model::DeclarationId;
+using velorin::model::RulesetId;
 using velorin::model::CSSProperty;
 using velorin::model::CSSRulesetPtr;
 using velorin::properties::PickerKind;
