@@ -4,7 +4,7 @@
 #include "CanvasToolBar.h"
 #include "CardListModel.h"
 #include "ComboBox.h"
-#include "KeyInterceptBox.h"
+#include "CanvasKeyFilter.h"
 #include "MediaQuerySheet.h"
 #include "NewRulesetSheet.h"
 #include "NewVariableSheet.h"
@@ -152,7 +152,7 @@ CanvasFrame::CanvasFrame(CanvasController *controller, QWidget *parent)
     m_toolBar = new CanvasToolBar(controller);
 
     workspace::Workspace *workspace = controller->workspace();
-    m_keys = new KeyInterceptBox(this, this);
+    m_keys = new CanvasKeyFilter(this, this);
     m_keys->setup([this] { return isVisible() && m_controller->isKeyHandlingActive(); },
                   [workspace] { workspace->setShouldFocusPropertyPanel(true); },
                   [workspace] { workspace->setShouldDeleteRuleset(true); });

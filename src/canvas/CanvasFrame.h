@@ -14,7 +14,7 @@ namespace velorin::canvas {
 
 class CanvasController;
 class CanvasToolBar;
-class KeyInterceptBox;
+class CanvasKeyFilter;
 class MediaQuerySheet;
 class NewRulesetSheet;
 class NewVariableSheet;
@@ -89,7 +89,7 @@ private:
     QPointer<QWidget> m_tabView;       // owned (child)
     std::optional<int> m_tabViewTab;   // the tab m_tabView shows
     QPointer<CanvasToolBar> m_toolBar; // owned, see toolBar()
-    KeyInterceptBox *m_keys = nullptr; // owned (child)
+    CanvasKeyFilter *m_keys = nullptr; // owned (child)
     VariablesTabFactory m_variablesFactory;
     tabs::CodeTabFactory m_codeFactory;
     tabs::CodeTabInputs m_codeInputs; // as last handed to the code tab

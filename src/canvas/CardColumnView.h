@@ -47,7 +47,7 @@ class CardListModel;
 // that range. With no card to start from, Down, Page Down and Home take the
 // first card and Up, Page Up and End the last. The view scrolls just enough
 // to show the card reached. Return, Tab and Delete are not the column's:
-// they go on to the window (see KeyInterceptBox). Assistive technology reads
+// they go on to the window (see CanvasKeyFilter). Assistive technology reads
 // the cards through CardColumnAccessible.
 //
 // A filter that hides every card shows "No rulesets match" instead.
