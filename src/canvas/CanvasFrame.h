@@ -28,7 +28,7 @@ class NodeCanvasView;
 using VariablesTabFactory = std::function<QWidget *(CanvasController *controller, QWidget *parent)>;
 
 // The editor area of a window: the content of the current tab (the card
-// column or empty-file screen on the nodes tab, the variables tab, the code
+// column or empty-file screen on the Rulesets tab, the variables tab, the code
 // tab), the sheets the canvas presents over its window, its keyboard, and
 // its part of the window's tool bar. All state is the controller's; the
 // frame shows it and forwards what the user does.

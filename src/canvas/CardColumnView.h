@@ -27,7 +27,7 @@ class CardHoverFade;
 class CardSelectionFade;
 class CardListModel;
 
-// The column of ruleset cards on the nodes tab: a scrolling view that
+// The column of ruleset cards on the Rulesets tab: a scrolling view that
 // paints the cards of a CardListModel (only those in sight), one below the
 // other, and forwards what the user does to the CanvasController.
 //

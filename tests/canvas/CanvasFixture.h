@@ -133,7 +133,7 @@ public:
     std::unique_ptr<variables::VariablesController> variables;
 };
 
-// A window's nodes tab on a fixture's canvas, to be driven with the mouse.
+// A window's Rulesets tab on a fixture's canvas, to be driven with the mouse.
 struct CardsOnScreen
 {
     explicit CardsOnScreen(CanvasFixture &fixture, QSize size = QSize(600, 400))

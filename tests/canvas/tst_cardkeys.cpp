@@ -76,7 +76,7 @@ struct Listening
     }
 };
 
-// A window with a field above the nodes tab and one below, so the focus
+// A window with a field above the Rulesets tab and one below, so the focus
 // has somewhere to come from and go to.
 struct KeysOnScreen
 {

@@ -33,7 +33,7 @@ using velorin::test::letOneTurnPass;
 
 namespace {
 
-// The nodes tab with the gestures these tests make.
+// The Rulesets tab with the gestures these tests make.
 struct CardsOnScreen : velorin::test::CardsOnScreen
 {
     using velorin::test::CardsOnScreen::CardsOnScreen;

@@ -22,7 +22,7 @@ namespace {
 // How long after a ruleset was added the property panel is asked to begin
 // its first declaration, so that the panel shows the new ruleset first.
 constexpr int firstPropertyDelayMs = 150;
-// How long after the nodes tab came back its focused card is scrolled to,
+// How long after the Rulesets tab came back its focused card is scrolled to,
 // so that the column has been laid out again first.
 constexpr int scrollBackDelayMs = 100;
 

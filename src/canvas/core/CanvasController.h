@@ -134,7 +134,7 @@ public:
     // variable, scrolled to (variables). Anything else changes nothing.
     void reverseCodeJump(workspace::CanvasTab to);
 
-    // Whether Return, Tab and Delete belong to the canvas: on the nodes tab,
+    // Whether Return, Tab and Delete belong to the canvas: on the Rulesets tab,
     // with a focused ruleset, while no inline edit is open and the filter
     // field does not have the keyboard focus.
     bool isKeyHandlingActive() const;
@@ -149,7 +149,7 @@ public:
     // "New Ruleset": adds a ruleset with the selector (trimmed) and the
     // canonical form of mediaQuery, at the end of the file or after the
     // source (see RulesetEdits::insertionIndex()); focuses it, scrolls to
-    // it, shows the nodes tab, closes the sheet and, 150 ms later, asks the
+    // it, shows the Rulesets tab, closes the sheet and, 150 ms later, asks the
     // property panel to begin its first declaration. A blank selector only
     // closes the sheet.
     EditResult addRuleset(const QString &selector, const QString &mediaQuery,

@@ -14,7 +14,7 @@ namespace velorin::canvas {
 
 class CanvasController;
 
-// The cards of the nodes tab: one row per shown ruleset (the filtered
+// The cards of the Rulesets tab: one row per shown ruleset (the filtered
 // rulesets in display order, see CanvasController::shownRulesets()).
 //
 // It follows the controller's file, filter and pending ruleset, and every
