@@ -11,8 +11,8 @@
 #include <functional>
 
 using namespace velorin::canvas;
-using velorin::model::RulesetId;
 using velorin::model::CSSRulesetList;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 

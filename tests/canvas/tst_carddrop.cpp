@@ -13,8 +13,8 @@
 #include <QTest>
 
 using namespace velorin::canvas;
-using velorin::model::RulesetId;
 using velorin::model::CSSRulesetPtr;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 

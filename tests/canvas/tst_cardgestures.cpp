@@ -7,8 +7,8 @@
 #include <QTest>
 
 using namespace velorin::canvas;
-using velorin::model::RulesetId;
 using velorin::model::CSSRulesetList;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 using Clock = std::chrono::steady_clock;

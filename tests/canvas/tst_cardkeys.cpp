@@ -17,9 +17,9 @@
 #include <QVBoxLayout>
 
 using namespace velorin::canvas;
-using velorin::model::RulesetId;
 using velorin::model::CSSRuleset;
 using velorin::model::CSSRulesetPtr;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 

@@ -9,10 +9,10 @@
 #include <QUrl>
 
 using namespace velorin::canvas;
-using velorin::model::RulesetId;
 using velorin::model::CSSRuleset;
 using velorin::model::CSSRulesetList;
 using velorin::model::CSSRulesetPtr;
+using velorin::model::RulesetId;
 
 namespace {
 

@@ -17,10 +17,10 @@
 // declaration has left the file changes nothing and leaves nothing behind.
 
 using namespace velorin::canvas;
-using velorin::model::DeclarationId;
-using velorin::model::RulesetId;
 using velorin::model::CSSProperty;
 using velorin::model::CSSRulesetPtr;
+using velorin::model::DeclarationId;
+using velorin::model::RulesetId;
 using velorin::properties::PickerKind;
 using velorin::properties::PropertyEditorController;
 using velorin::test::CanvasFixture;

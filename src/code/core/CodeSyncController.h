@@ -246,7 +246,7 @@ private:
     void adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets);
 
     SyncedText *m_syncedText; // not owned
-    QTimer *m_fillTimer;    // owned (child); turns while the text arrives
+    QTimer *m_fillTimer;      // owned (child); turns while the text arrives
     model::CSSFilePtr m_file;
     CodeEditHistory m_history; // the visit's step on the window's undo history
     QMetaObject::Connection m_fileChanged;
