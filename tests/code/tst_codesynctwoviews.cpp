@@ -92,7 +92,7 @@ void tst_CodeSyncTwoViews::aModelChangeReachesBothViews()
     Fixture f(Rule);
     QVERIFY(f.file);
     // One caret before the change, one after it.
-    const qsizetype before = Rule.indexOf(QStringLiteral("red"));
+    const qsizetype before = Rule.indexOf(QStringLiteral("color"));
     const qsizetype after = Rule.indexOf(QStringLiteral("top"));
     f.placeCaret(f.own(), before);
     f.placeCaret(f.other.get(), after);
