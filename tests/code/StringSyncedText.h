@@ -58,8 +58,8 @@ public:
     }
     void endFill() override { filling = false; }
     void clearUndoHistory() override { ++undoClears; }
-    TextSelection selection() const override { return m_selection; }
-    void setSelection(TextSelection selection) override { m_selection = selection; }
+    code::TextSelection selection() const override { return m_selection; }
+    void setSelection(code::TextSelection selection) override { m_selection = selection; }
 
 private:
     void change(qsizetype position, qsizetype removed, const QString &text, const PlaceCarrier &carry = {})
@@ -83,7 +83,7 @@ private:
     }
 
     QString m_text;
-    TextSelection m_selection;
+    code::TextSelection m_selection;
 };
 
 } // namespace velorin::test

@@ -13,6 +13,7 @@ using namespace velorin;
 using velorin::code::CodeSyncController;
 using velorin::code::lineFeedTextOf;
 using velorin::code::SyncedText;
+using velorin::code::TextSelection;
 using velorin::model::CSSFile;
 using velorin::test::StringSyncedText;
 

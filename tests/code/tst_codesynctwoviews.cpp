@@ -83,7 +83,7 @@ void tst_CodeSyncTwoViews::anEditInEitherViewReachesTheModel()
     test::typeInto(typing, QStringLiteral("b"));
 
     QTRY_COMPARE(f.file->rulesets()[0]->selector(), QStringLiteral(".ab"));
-    QVERIFY(f.file->hasUnsavedChanges());
+    QTRY_VERIFY(f.file->hasUnsavedChanges());
     QCOMPARE(f.view->text(), QString(Rule).insert(3, u'b'));
 }
 
