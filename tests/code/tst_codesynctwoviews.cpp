@@ -79,12 +79,13 @@ void tst_CodeSyncTwoViews::anEditInEitherViewReachesTheModel()
     QVERIFY(f.file);
     CodeTextView *typing = f.viewAt(typedIn);
     typing->setFocus();
-    f.placeCaret(typing, Rule.indexOf(u'a') + 1);
+    const qsizetype afterSelector = Rule.indexOf(u'a') + 1;
+    f.placeCaret(typing, afterSelector);
     test::typeInto(typing, QStringLiteral("b"));
 
     QTRY_COMPARE(f.file->rulesets()[0]->selector(), QStringLiteral(".ab"));
     QTRY_VERIFY(f.file->hasUnsavedChanges());
-    QCOMPARE(f.view->text(), QString(Rule).insert(3, u'b'));
+    QCOMPARE(f.view->text(), QString(Rule).insert(afterSelector, u'b'));
 }
 
 void tst_CodeSyncTwoViews::aModelChangeReachesBothViews()
