@@ -40,7 +40,7 @@ void BM_DeleteSelected1000Of10000(benchmark::State &state)
     workspace.setSelectedFile(file);
 
     // Every tenth card, spread over the whole file.
-    QSet<canvas::RulesetId> selection;
+    QSet<model::RulesetId> selection;
     const model::CSSRulesetList cards = canvas::visibleRulesets(file->rulesets());
     for (qsizetype i = 0; i < cards.size() && selection.size() < SelectedRulesets; i += cards.size() / SelectedRulesets)
         selection.insert(cards[i]->id());

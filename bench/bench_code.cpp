@@ -35,7 +35,7 @@
 #include "Stall.h"
 #include "StylesheetGenerator.h"
 
-#include "canvas/CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextView.h"
 #include "code/CodeTextView.h"
@@ -148,7 +148,7 @@ private:
 // leaving it.
 void openLargeFile(benchmark::State &state, const std::shared_ptr<CSSFile> &file)
 {
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     double firstText = 0;
     double loaded = 0;
     double longestStall = 0;
@@ -230,7 +230,7 @@ void BM_CodeOpen50MB(benchmark::State &state)
 void openUntilPainted(benchmark::State &state, const std::shared_ptr<CSSFile> &file)
 {
     file->keptCSS(); // as the folder loader makes it
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     for (auto _ : state) {
         // Shown, then given its file, as the canvas makes its tab views.
         code::CodeEditorView view;
@@ -283,7 +283,7 @@ struct TypingSetUp
 
     const std::shared_ptr<CSSFile> file = megabyteFile();
     bool typeLetter = true;
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     code::CodeEditorView view;
     QString text;
 };
@@ -321,7 +321,7 @@ void BM_CodeKeystrokeOutsideRulesets100MB(benchmark::State &state)
             + bench::generateStylesheet(100 * OneMegabyte, 100)
             + QStringLiteral("\n\n@font-face {\n    font-family: Bench;\n    src: url(bench.woff2);\n}\n"));
     file->keptCSS(); // as the folder loader makes it
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     code::CodeEditorView view;
     view.resize(1000, 800);
     view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
@@ -396,8 +396,8 @@ void BM_CodeTyping1MB(benchmark::State &state)
 void BM_CodeCaretLookup10000(benchmark::State &state)
 {
     const auto file = bench::generatedFileOfRulesets(TenThousandRulesets);
-    canvas::CodeCursorBridge bridge;
-    canvas::CodeCaretPlace place;
+    tabs::CodeCursorBridge bridge;
+    tabs::CodeCaretPlace place;
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<code::CodeEditorView>();
@@ -425,7 +425,7 @@ void BM_CodeCaretLookupCold10000(benchmark::State &state)
     const auto file = bench::generatedFileOfRulesets(TenThousandRulesets);
     const QString text = file->generateCSS();
     const qsizetype caret = text.indexOf(u": ", text.size() / 2);
-    canvas::CodeCaretPlace place;
+    tabs::CodeCaretPlace place;
     for (auto _ : state)
         place = code::RulesetLocator::forText(text, file->rulesets()).placeAt(text, caret);
     if (!place.rulesetId)
@@ -568,7 +568,7 @@ void BM_CodeTypedThrough50MB(benchmark::State &state)
     file->markChanged();
     QApplication::processEvents();
     const double fileMegabytes = double(file->keptCSS().toUtf8().size()) / OneMegabyte;
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     double typedMemory = 0;
     double ctrlEnd = 0;
     double leaveStall = 0;
@@ -652,7 +652,7 @@ void BM_CodeLongLine1MB(benchmark::State &state)
 
 void longLineKeystroke(benchmark::State &state, const std::shared_ptr<CSSFile> &file)
 {
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     code::CodeEditorView view;
     view.resize(1000, 800);
     view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});

@@ -17,7 +17,7 @@
 #include "canvas/CanvasFrame.h"
 #include "canvas/CanvasToolBar.h"
 #include "canvas/ToolbarTextField.h"
-#include "canvas/CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
 #include "canvas/CardColumnView.h"
 #include "canvas/NewRulesetSheet.h"
 #include "canvas/NodeCanvasView.h"
@@ -315,7 +315,7 @@ struct Journey
         auto *code = qobject_cast<code::CodeEditorView *>(frame()->codeTab());
         require(code, "code tab");
         // The caret's jump to the focused rule.
-        const canvas::RulesetId focused = ruleset(QStringLiteral(".j2"))->id();
+        const model::RulesetId focused = ruleset(QStringLiteral(".j2"))->id();
         waitUntil(
             [&] {
                 return window->canvasController()->codeCursorBridge().rulesetAndPropAtCursor().rulesetId == focused;

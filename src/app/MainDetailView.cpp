@@ -250,7 +250,7 @@ MainDetailView::MainDetailView(workspace::Workspace *workspace, canvas::CanvasCo
     layout->addWidget(m_split);
 
     connect(m_workspace, &workspace::Workspace::changed, this, &MainDetailView::workspaceChanged);
-    // Leaving the nodes tab folds the panel away before the canvas builds
+    // Leaving the Rulesets tab folds the panel away before the canvas builds
     // the new tab, so that the tab is laid out once, at its final width: a
     // width change after the code tab is filled lays out every line again.
     connect(m_workspace, &workspace::Workspace::canvasTabChanging, this, [this] {

@@ -24,8 +24,8 @@ class SplitView;
 // or the welcome screen while no file is selected) beside the property
 // panel (the selected ruleset's declarations, or "Select a Node").
 //
-// The panel is shown exactly on the nodes tab while the selected file has
-// rulesets; a request to add a declaration switches to the nodes tab first.
+// The panel is shown exactly on the Rulesets tab while the selected file has
+// rulesets; a request to add a declaration switches to the Rulesets tab first.
 class MainDetailView : public QWidget
 {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include "CanvasToolBar.h"
 #include "CardListModel.h"
 #include "ComboBox.h"
-#include "KeyInterceptBox.h"
+#include "CanvasKeyFilter.h"
 #include "MediaQuerySheet.h"
 #include "NewRulesetSheet.h"
 #include "NewVariableSheet.h"
@@ -110,7 +110,7 @@ void fadeOut(QWidget *view, QWidget *frame)
     snapshot->raise();
 }
 
-bool sameInputs(const CodeTabInputs &a, const CodeTabInputs &b)
+bool sameInputs(const tabs::CodeTabInputs &a, const tabs::CodeTabInputs &b)
 {
     return a.file == b.file && a.selectedRuleset == b.selectedRuleset
         && a.variableJumpRulesetId == b.variableJumpRulesetId && a.variableJumpPropertyId == b.variableJumpPropertyId
@@ -152,7 +152,7 @@ CanvasFrame::CanvasFrame(CanvasController *controller, QWidget *parent)
     m_toolBar = new CanvasToolBar(controller);
 
     workspace::Workspace *workspace = controller->workspace();
-    m_keys = new KeyInterceptBox(this, this);
+    m_keys = new CanvasKeyFilter(this, this);
     m_keys->setup([this] { return isVisible() && m_controller->isKeyHandlingActive(); },
                   [workspace] { workspace->setShouldFocusPropertyPanel(true); },
                   [workspace] { workspace->setShouldDeleteRuleset(true); });
@@ -220,7 +220,7 @@ void CanvasFrame::setVariablesTabFactory(VariablesTabFactory factory)
         rebuildTabView();
 }
 
-void CanvasFrame::setCodeTabFactory(CodeTabFactory factory)
+void CanvasFrame::setCodeTabFactory(tabs::CodeTabFactory factory)
 {
     m_codeFactory = std::move(factory);
     if (m_tabViewTab == int(CanvasTab::Code))
@@ -284,11 +284,11 @@ void CanvasFrame::rebuildTabView()
 
 void CanvasFrame::syncCodeInputs()
 {
-    CodeTabView *code = codeTab();
+    tabs::CodeTabView *code = codeTab();
     if (!code)
         return;
     const CanvasState &state = m_controller->state();
-    CodeTabInputs inputs;
+    tabs::CodeTabInputs inputs;
     inputs.file = m_controller->file();
     inputs.selectedRuleset = m_controller->workspace()->selectedRuleset();
     inputs.variableJumpRulesetId = state.codeJumpRulesetId;

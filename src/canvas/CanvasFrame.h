@@ -1,10 +1,11 @@
 #pragma once
 
-#include "TabViews.h"
+#include "tabs/TabViews.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QStackedLayout;
@@ -13,14 +14,21 @@ namespace velorin::canvas {
 
 class CanvasController;
 class CanvasToolBar;
-class KeyInterceptBox;
+class CanvasKeyFilter;
 class MediaQuerySheet;
 class NewRulesetSheet;
 class NewVariableSheet;
 class NodeCanvasView;
 
+// How the frame makes the view of the variables tab, which lives in a
+// library above the canvas. The variables tab reads and writes what it
+// needs (the file, undo manager, workspace, filter text, scroll request and
+// collapsed groups) through its own controller, which works on this one's
+// state and is attached to it as its VariableCommands.
+using VariablesTabFactory = std::function<QWidget *(CanvasController *controller, QWidget *parent)>;
+
 // The editor area of a window: the content of the current tab (the card
-// column or empty-file screen on the nodes tab, the variables tab, the code
+// column or empty-file screen on the Rulesets tab, the variables tab, the code
 // tab), the sheets the canvas presents over its window, its keyboard, and
 // its part of the window's tool bar. All state is the controller's; the
 // frame shows it and forwards what the user does.
@@ -46,13 +54,13 @@ public:
     ~CanvasFrame() override;
 
     void setVariablesTabFactory(VariablesTabFactory factory);
-    void setCodeTabFactory(CodeTabFactory factory);
+    void setCodeTabFactory(tabs::CodeTabFactory factory);
 
     CanvasController *controller() const { return m_controller; }
     NodeCanvasView *nodeCanvas() const { return m_nodes; }
     // The view of the variables or code tab while one is shown, else null.
     QWidget *tabView() const { return m_tabView; }
-    CodeTabView *codeTab() const { return dynamic_cast<CodeTabView *>(m_tabView.data()); }
+    tabs::CodeTabView *codeTab() const { return dynamic_cast<tabs::CodeTabView *>(m_tabView.data()); }
     // The canvas's tool bar items, to be placed in the window's tool bar
     // (which then holds it); the frame deletes it when it goes.
     CanvasToolBar *toolBar() const;
@@ -81,10 +89,10 @@ private:
     QPointer<QWidget> m_tabView;       // owned (child)
     std::optional<int> m_tabViewTab;   // the tab m_tabView shows
     QPointer<CanvasToolBar> m_toolBar; // owned, see toolBar()
-    KeyInterceptBox *m_keys = nullptr; // owned (child)
+    CanvasKeyFilter *m_keys = nullptr; // owned (child)
     VariablesTabFactory m_variablesFactory;
-    CodeTabFactory m_codeFactory;
-    CodeTabInputs m_codeInputs; // as last handed to the code tab
+    tabs::CodeTabFactory m_codeFactory;
+    tabs::CodeTabInputs m_codeInputs; // as last handed to the code tab
 
     QPointer<NewRulesetSheet> m_newRulesetSheet; // owned (children of the window)
     QPointer<NewVariableSheet> m_newVariableSheet;

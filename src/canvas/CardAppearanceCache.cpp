@@ -9,7 +9,7 @@ constexpr qsizetype entryLimit = 4096;
 
 } // namespace
 
-const CardAppearance *CardAppearanceCache::find(const RulesetId &id, const Inputs &inputs) const
+const CardAppearance *CardAppearanceCache::find(const model::RulesetId &id, const Inputs &inputs) const
 {
     const auto found = m_entries.constFind(id);
     if (found == m_entries.cend() || found->inputs != inputs)
@@ -17,7 +17,8 @@ const CardAppearance *CardAppearanceCache::find(const RulesetId &id, const Input
     return &found->appearance;
 }
 
-const CardAppearance &CardAppearanceCache::store(const RulesetId &id, const Inputs &inputs, CardAppearance appearance)
+const CardAppearance &CardAppearanceCache::store(const model::RulesetId &id, const Inputs &inputs,
+                                                 CardAppearance appearance)
 {
     if (m_entries.size() >= entryLimit)
         m_entries.clear();

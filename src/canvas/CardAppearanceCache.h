@@ -1,7 +1,9 @@
 #pragma once
 
 #include "CardPainter.h"
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include <QHash>
 
@@ -27,8 +29,8 @@ public:
 
     // The appearance stored for id with these inputs, or null. The pointer
     // holds until the next store() or clear().
-    const CardAppearance *find(const RulesetId &id, const Inputs &inputs) const;
-    const CardAppearance &store(const RulesetId &id, const Inputs &inputs, CardAppearance appearance);
+    const CardAppearance *find(const model::RulesetId &id, const Inputs &inputs) const;
+    const CardAppearance &store(const model::RulesetId &id, const Inputs &inputs, CardAppearance appearance);
     void clear() { m_entries.clear(); }
 
 private:
@@ -37,7 +39,7 @@ private:
         CardAppearance appearance;
         Inputs inputs;
     };
-    QHash<RulesetId, Entry> m_entries;
+    QHash<model::RulesetId, Entry> m_entries;
 };
 
 } // namespace velorin::canvas

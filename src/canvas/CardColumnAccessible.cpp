@@ -28,13 +28,13 @@ QString accessibleName(const model::CSSRuleset &ruleset)
 class CardAccessible : public velorin::look::accessibility::PaintedItemAccessible
 {
 public:
-    CardAccessible(CardColumnView *column, const RulesetId &id)
+    CardAccessible(CardColumnView *column, const model::RulesetId &id)
         : PaintedItemAccessible(column)
         , m_id(id)
     {
     }
 
-    const RulesetId &id() const { return m_id; }
+    const model::RulesetId &id() const { return m_id; }
 
     bool isValid() const override { return row() >= 0; }
 
@@ -66,7 +66,7 @@ private:
     CardColumnView *column() const { return static_cast<CardColumnView *>(area()); }
     int row() const { return column() ? column()->cardModel()->rowOf(m_id) : -1; }
 
-    RulesetId m_id;
+    model::RulesetId m_id;
 };
 
 } // namespace
@@ -96,9 +96,9 @@ int CardColumnAccessible::itemCount() const
 QAccessibleInterface *CardColumnAccessible::item(int position) const
 {
     const CardListModel *model = column()->cardModel();
-    const RulesetId id = model->rulesets()[position]->id();
+    const model::RulesetId id = model->rulesets()[position]->id();
     return m_items.find(id, [&]() -> QAccessibleInterface * {
-        m_items.dropIfMany(model->rowCount(), [model](const RulesetId &item) { return model->rowOf(item) < 0; });
+        m_items.dropIfMany(model->rowCount(), [model](const model::RulesetId &item) { return model->rowOf(item) < 0; });
         return new CardAccessible(column(), id);
     });
 }
@@ -111,13 +111,13 @@ int CardColumnAccessible::positionOf(const QAccessibleInterface *item) const
 
 int CardColumnAccessible::positionAt(const QPoint &point) const
 {
-    const std::optional<RulesetId> id = column()->cardAt(point);
+    const std::optional<model::RulesetId> id = column()->cardAt(point);
     return id ? column()->cardModel()->rowOf(*id) : -1;
 }
 
 int CardColumnAccessible::currentPosition() const
 {
-    const std::optional<RulesetId> current = column()->currentId();
+    const std::optional<model::RulesetId> current = column()->currentId();
     return current ? column()->cardModel()->rowOf(*current) : -1;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include "look/PaintedItemAccessible.h"
 
@@ -42,7 +44,7 @@ private:
     CardColumnView *column() const;
 
     // The registered item interface of each ruleset asked about.
-    mutable velorin::look::accessibility::PaintedItemRegistry<RulesetId> m_items;
+    mutable velorin::look::accessibility::PaintedItemRegistry<model::RulesetId> m_items;
 };
 
 } // namespace velorin::canvas

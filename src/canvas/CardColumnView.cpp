@@ -141,7 +141,7 @@ QString CardColumnView::noMatchText() const
     return tr("No rulesets match ") + u'"' + m_controller->state().searchText + u'"';
 }
 
-std::optional<RulesetId> CardColumnView::cardAt(const QPoint &position) const
+std::optional<model::RulesetId> CardColumnView::cardAt(const QPoint &position) const
 {
     const int row = rowAt(position);
     if (row < 0)
@@ -149,13 +149,13 @@ std::optional<RulesetId> CardColumnView::cardAt(const QPoint &position) const
     return m_model->rulesets()[row]->id();
 }
 
-QRect CardColumnView::cardRect(const RulesetId &id) const
+QRect CardColumnView::cardRect(const model::RulesetId &id) const
 {
     const int row = m_model->rowOf(id);
     return row < 0 ? QRect() : rowRect(row).toAlignedRect();
 }
 
-QRect CardColumnView::cardBodyRect(const RulesetId &id) const
+QRect CardColumnView::cardBodyRect(const model::RulesetId &id) const
 {
     const int row = m_model->rowOf(id);
     if (row < 0)
@@ -163,7 +163,7 @@ QRect CardColumnView::cardBodyRect(const RulesetId &id) const
     return m_painter.layout(appearance(row), rowRect(row), cardState(row)).body.toAlignedRect();
 }
 
-QRect CardColumnView::buttonRect(const RulesetId &id, CardButton button) const
+QRect CardColumnView::buttonRect(const model::RulesetId &id, CardButton button) const
 {
     const int row = m_model->rowOf(id);
     if (row < 0)
@@ -194,7 +194,7 @@ void CardColumnView::updateScrollRange()
 
 // What each card shows
 
-bool CardColumnView::isSelected(const RulesetId &id) const
+bool CardColumnView::isSelected(const model::RulesetId &id) const
 {
     const workspace::Workspace *workspace = m_controller->workspace();
     if (!workspace->selectedRulesetIds().isEmpty())
@@ -213,7 +213,7 @@ int CardColumnView::currentRow() const
     return focused ? m_model->rowOf(focused->id()) : -1;
 }
 
-std::optional<RulesetId> CardColumnView::currentId() const
+std::optional<model::RulesetId> CardColumnView::currentId() const
 {
     const int row = currentRow();
     if (row < 0)
@@ -221,7 +221,7 @@ std::optional<RulesetId> CardColumnView::currentId() const
     return m_model->rulesets()[row]->id();
 }
 
-std::optional<RulesetId> CardColumnView::hoveredId() const
+std::optional<model::RulesetId> CardColumnView::hoveredId() const
 {
     return m_hover->hoveredId();
 }
@@ -229,7 +229,7 @@ std::optional<RulesetId> CardColumnView::hoveredId() const
 CardAppearance CardColumnView::appearance(int row) const
 {
     const model::CSSRuleset &ruleset = *m_model->rulesets()[row];
-    const RulesetId id = ruleset.id();
+    const model::RulesetId id = ruleset.id();
     const CardAppearanceCache::Inputs inputs{model::modelRevision(), m_paletteGeneration, m_painter.styling(),
                                              isSelected(id)};
     if (const CardAppearance *cached = m_appearances.find(id, inputs))
@@ -247,14 +247,14 @@ CardAppearance CardColumnView::appearance(int row) const
 
 CardPainter::State CardColumnView::cardState(int row) const
 {
-    const RulesetId id = m_model->rulesets()[row]->id();
+    const model::RulesetId id = m_model->rulesets()[row]->id();
     const CanvasState &canvas = m_controller->state();
     CardPainter::State state;
     state.extraIndent = m_model->isFollower(row) ? 1 : 0;
     state.editing = m_renameField.isEditing(id);
-    if (const std::optional<RulesetId> &dragging = canvas.draggingRulesetId) {
-        const QSet<RulesetId> &selected = m_controller->workspace()->selectedRulesetIds();
-        const auto moves = [&](const RulesetId &card) {
+    if (const std::optional<model::RulesetId> &dragging = canvas.draggingRulesetId) {
+        const QSet<model::RulesetId> &selected = m_controller->workspace()->selectedRulesetIds();
+        const auto moves = [&](const model::RulesetId &card) {
             return *dragging == card || (selected.contains(*dragging) && selected.contains(card));
         };
         // The @media and nested rulesets shown under a dragged base move with
@@ -486,7 +486,7 @@ void CardColumnView::changeEvent(QEvent *event)
 
 void CardColumnView::syncEditor()
 {
-    const std::optional<RulesetId> &wanted = m_controller->state().editingRulesetId;
+    const std::optional<model::RulesetId> &wanted = m_controller->state().editingRulesetId;
     const bool shown = wanted && m_model->rowOf(*wanted) >= 0;
     if (m_renameField.sync(shown ? wanted : std::nullopt, m_painter.editorFont())) {
         placeEditor();
@@ -496,7 +496,7 @@ void CardColumnView::syncEditor()
 
 void CardColumnView::placeEditor()
 {
-    const std::optional<RulesetId> &id = m_renameField.rulesetId();
+    const std::optional<model::RulesetId> &id = m_renameField.rulesetId();
     if (!m_renameField.editor() || !id)
         return;
     const int row = m_model->rowOf(*id);
@@ -509,7 +509,7 @@ void CardColumnView::placeEditor()
 
 // Pointer
 
-void CardColumnView::setHovered(const std::optional<RulesetId> &id)
+void CardColumnView::setHovered(const std::optional<model::RulesetId> &id)
 {
     if (m_hover->setHovered(id))
         viewport()->update();
@@ -555,7 +555,7 @@ void CardColumnView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     const int row = rowAt(position);
-    std::optional<RulesetId> hovered;
+    std::optional<model::RulesetId> hovered;
     if (row >= 0) {
         const CardPainter::Geometry g = m_painter.layout(appearance(row), rowRect(row), cardState(row));
         if (g.body.contains(position))
@@ -611,7 +611,8 @@ void CardColumnView::mouseReleaseEvent(QMouseEvent *event)
         m_controller->beginInlineNewRuleset();
 }
 
-void CardColumnView::clickPressedCard(const RulesetId &id, const DisplayOrder &shown, Qt::KeyboardModifiers modifiers)
+void CardColumnView::clickPressedCard(const model::RulesetId &id, const DisplayOrder &shown,
+                                      Qt::KeyboardModifiers modifiers)
 {
     m_controller->clickCard(id, shown.list, modifiers, std::chrono::steady_clock::now());
     // A Shift click that made a range from the focused card puts the
@@ -627,7 +628,7 @@ void CardColumnView::clickPressedCard(const RulesetId &id, const DisplayOrder &s
     announceCurrent(Announce::WhenMoved);
 }
 
-void CardColumnView::pressButton(const RulesetId &id, CardButton button)
+void CardColumnView::pressButton(const model::RulesetId &id, CardButton button)
 {
     switch (button) {
     case CardButton::AddRelatedRuleset:
@@ -701,11 +702,11 @@ void CardColumnView::keyPressEvent(QKeyEvent *event)
 
 void CardColumnView::moveCurrent(int row, KeyMove move)
 {
-    const RulesetId id = m_model->rulesets()[row]->id();
+    const model::RulesetId id = m_model->rulesets()[row]->id();
     const model::CSSRulesetPtr &focused = m_controller->workspace()->selectedRuleset();
     if (move == KeyMove::Extend && focused && m_model->rowOf(focused->id()) >= 0) {
         // As a Shift click on that card: the focused card stays the anchor.
-        const RulesetId anchor = focused->id();
+        const model::RulesetId anchor = focused->id();
         m_controller->clickCard(id, m_model->rulesets(), Qt::ShiftModifier, std::chrono::steady_clock::now());
         m_rangeEndId.reset();
         if (id != anchor)
@@ -727,7 +728,7 @@ void CardColumnView::scrollToShow(int row)
 
 void CardColumnView::announceCurrent(Announce when)
 {
-    const std::optional<RulesetId> current = currentId();
+    const std::optional<model::RulesetId> current = currentId();
     if (when == Announce::WhenMoved && current == m_announcedId)
         return;
     m_announcedId = current;

@@ -5,7 +5,9 @@
 #include "CardPainter.h"
 #include "CardRenameField.h"
 #include "DisplayOrder.h"
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include <QAbstractScrollArea>
 
@@ -25,7 +27,7 @@ class CardHoverFade;
 class CardSelectionFade;
 class CardListModel;
 
-// The column of ruleset cards on the nodes tab: a scrolling view that
+// The column of ruleset cards on the Rulesets tab: a scrolling view that
 // paints the cards of a CardListModel (only those in sight), one below the
 // other, and forwards what the user does to the CanvasController.
 //
@@ -45,7 +47,7 @@ class CardListModel;
 // that range. With no card to start from, Down, Page Down and Home take the
 // first card and Up, Page Up and End the last. The view scrolls just enough
 // to show the card reached. Return, Tab and Delete are not the column's:
-// they go on to the window (see KeyInterceptBox). Assistive technology reads
+// they go on to the window (see CanvasKeyFilter). Assistive technology reads
 // the cards through CardColumnAccessible.
 //
 // A filter that hides every card shows "No rulesets match" instead.
@@ -63,10 +65,10 @@ public:
 
     // Where the card of ruleset id lies, in viewport coordinates: the whole
     // row with its indent, and the card's body; empty when it has no card.
-    QRect cardRect(const RulesetId &id) const;
-    QRect cardBodyRect(const RulesetId &id) const;
+    QRect cardRect(const model::RulesetId &id) const;
+    QRect cardBodyRect(const model::RulesetId &id) const;
     // A hover button of that card (shown while the pointer is over it).
-    QRect buttonRect(const RulesetId &id, CardButton button) const;
+    QRect buttonRect(const model::RulesetId &id, CardButton button) const;
     // The line that marks where a dragged card would land, in viewport
     // coordinates; empty while there is none to draw.
     QRect dropLineRect() const;
@@ -75,20 +77,20 @@ public:
     // The line edit of the card being renamed, or null.
     QLineEdit *selectorEditor() const { return m_renameField.editor(); }
     // The card whose hover buttons show.
-    std::optional<RulesetId> hoveredId() const;
+    std::optional<model::RulesetId> hoveredId() const;
 
     // The text shown when the filter hides every card; empty otherwise.
     QString noMatchText() const;
 
     // The card at a point in viewport coordinates, or none.
-    std::optional<RulesetId> cardAt(const QPoint &position) const;
+    std::optional<model::RulesetId> cardAt(const QPoint &position) const;
     // Whether the card of ruleset id looks selected: in the multi-selection
     // or, while that is empty, the focused card.
-    bool isSelected(const RulesetId &id) const;
+    bool isSelected(const model::RulesetId &id) const;
     // The card the keyboard stands on: the far end of a range the keyboard
     // or a Shift click extended, else the focused card; none when that has
     // no card (no focus, or hidden by the filter).
-    std::optional<RulesetId> currentId() const;
+    std::optional<model::RulesetId> currentId() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -110,7 +112,7 @@ private:
     {
         QPointF position;    // viewport coordinates
         int scrollValue = 0; // the scroll position at the press
-        std::optional<RulesetId> id;
+        std::optional<model::RulesetId> id;
         CardButton button = CardButton::None;
         DisplayOrder shown; // the cards as they were pressed
         bool dragging = false;
@@ -139,13 +141,13 @@ private:
     void preferencesChanged();
     void updateScrollRange();
     void applyScrollRequest();
-    void setHovered(const std::optional<RulesetId> &id);
+    void setHovered(const std::optional<model::RulesetId> &id);
     void syncEditor();
     void placeEditor();
     void handlePress(QMouseEvent *event);
     void dragPressed(const QPointF &position);
-    void clickPressedCard(const RulesetId &id, const DisplayOrder &shown, Qt::KeyboardModifiers modifiers);
-    void pressButton(const RulesetId &id, CardButton button);
+    void clickPressedCard(const model::RulesetId &id, const DisplayOrder &shown, Qt::KeyboardModifiers modifiers);
+    void pressButton(const model::RulesetId &id, CardButton button);
     enum class KeyMove { Select, Extend };
     void moveCurrent(int row, KeyMove move);
     void scrollToShow(int row);
@@ -173,11 +175,11 @@ private:
 
     // The far end of a range extended from the focused card, while the
     // focus stays where it was and the range holds it.
-    std::optional<RulesetId> m_rangeEndId;
-    std::optional<RulesetId> m_announcedId;
+    std::optional<model::RulesetId> m_rangeEndId;
+    std::optional<model::RulesetId> m_announcedId;
 
-    std::optional<RulesetId> m_lastScrollToId;
-    std::optional<RulesetId> m_pendingScrollId;
+    std::optional<model::RulesetId> m_lastScrollToId;
+    std::optional<model::RulesetId> m_pendingScrollId;
     const void *m_shownFile = nullptr; // identity only
 };
 

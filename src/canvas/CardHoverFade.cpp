@@ -38,7 +38,7 @@ CardHoverFade::CardHoverFade(QWidget *repainted, QObject *parent)
     connect(m_out, &QVariantAnimation::finished, this, [this] { m_leavingId.reset(); });
 }
 
-bool CardHoverFade::setHovered(const std::optional<RulesetId> &id)
+bool CardHoverFade::setHovered(const std::optional<model::RulesetId> &id)
 {
     if (id == m_hoveredId)
         return false;
@@ -55,7 +55,7 @@ bool CardHoverFade::setHovered(const std::optional<RulesetId> &id)
     return true;
 }
 
-qreal CardHoverFade::shown(const RulesetId &id) const
+qreal CardHoverFade::shown(const model::RulesetId &id) const
 {
     if (m_hoveredId == id)
         return progress(m_in);

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include <QObject>
 
@@ -22,15 +24,15 @@ public:
     // the fade).
     CardHoverFade(QWidget *repainted, QObject *parent);
 
-    const std::optional<RulesetId> &hoveredId() const { return m_hoveredId; }
+    const std::optional<model::RulesetId> &hoveredId() const { return m_hoveredId; }
     // False when id is the hovered card already.
-    bool setHovered(const std::optional<RulesetId> &id);
+    bool setHovered(const std::optional<model::RulesetId> &id);
     // How far the card's buttons show: 0 not at all, 1 fully.
-    qreal shown(const RulesetId &id) const;
+    qreal shown(const model::RulesetId &id) const;
 
 private:
-    std::optional<RulesetId> m_hoveredId;
-    std::optional<RulesetId> m_leavingId;
+    std::optional<model::RulesetId> m_hoveredId;
+    std::optional<model::RulesetId> m_leavingId;
     QVariantAnimation *m_in = nullptr;  // owned (child)
     QVariantAnimation *m_out = nullptr; // owned (child)
 };

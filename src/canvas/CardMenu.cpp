@@ -7,8 +7,8 @@
 
 namespace velorin::canvas {
 
-void popupCardMenu(CanvasController *controller, const RulesetId &id, QWidget *parent, const QPoint &globalPosition,
-                   bool fromKeyboard)
+void popupCardMenu(CanvasController *controller, const model::RulesetId &id, QWidget *parent,
+                   const QPoint &globalPosition, bool fromKeyboard)
 {
     const model::CSSRulesetPtr ruleset = controller->ruleset(id);
     if (!ruleset)

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 class QPoint;
 class QWidget;
@@ -17,7 +19,7 @@ class CanvasController;
 // not owned, must outlive parent. Opened from the keyboard, the menu starts
 // on its first item, as a menu of the menu bar does, so that a screen
 // reader names where the keyboard is from the start.
-void popupCardMenu(CanvasController *controller, const RulesetId &id, QWidget *parent, const QPoint &globalPosition,
-                   bool fromKeyboard = false);
+void popupCardMenu(CanvasController *controller, const model::RulesetId &id, QWidget *parent,
+                   const QPoint &globalPosition, bool fromKeyboard = false);
 
 } // namespace velorin::canvas

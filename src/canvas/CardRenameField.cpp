@@ -29,12 +29,12 @@ QLineEdit *CardRenameField::editor() const
     return m_editor;
 }
 
-bool CardRenameField::isEditing(const RulesetId &id) const
+bool CardRenameField::isEditing(const model::RulesetId &id) const
 {
     return m_editor && m_id == id;
 }
 
-bool CardRenameField::sync(const std::optional<RulesetId> &shownEdit, const QFont &font)
+bool CardRenameField::sync(const std::optional<model::RulesetId> &shownEdit, const QFont &font)
 {
     if (m_editor && m_id != shownEdit)
         drop();
@@ -48,7 +48,7 @@ bool CardRenameField::sync(const std::optional<RulesetId> &shownEdit, const QFon
         return false;
     }
 
-    const RulesetId id = *shownEdit;
+    const model::RulesetId id = *shownEdit;
     auto *editor = new QLineEdit(m_column->viewport());
     editor->setObjectName(u"selectorEditor"_qs);
     velorin::look::holdWholeText(editor);
@@ -114,7 +114,7 @@ bool CardRenameField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_editor || !m_id)
         return QObject::eventFilter(watched, event);
-    const RulesetId id = *m_id;
+    const model::RulesetId id = *m_id;
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,13 +37,13 @@ public:
     ~CardRenameField() override;
 
     QLineEdit *editor() const;
-    bool isEditing(const RulesetId &id) const;
-    const std::optional<RulesetId> &rulesetId() const { return m_id; }
+    bool isEditing(const model::RulesetId &id) const;
+    const std::optional<model::RulesetId> &rulesetId() const { return m_id; }
 
     // Matches the field to the edit of a shown card (none: the field goes),
     // taking on text the edit got from elsewhere. True when it made a new
     // field, still hidden: place() it, then open() it.
-    bool sync(const std::optional<RulesetId> &shownEdit, const QFont &font);
+    bool sync(const std::optional<model::RulesetId> &shownEdit, const QFont &font);
     void place(const QRect &rect, const QColor &textColor);
     void open();
     void drop();
@@ -53,7 +55,7 @@ private:
     CanvasController *m_controller; // not owned
     QAbstractScrollArea *m_column;  // not owned
     QPointer<QLineEdit> m_editor;   // owned (child of the viewport)
-    std::optional<RulesetId> m_id;
+    std::optional<model::RulesetId> m_id;
 };
 
 } // namespace velorin::canvas

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include <QObject>
 #include <QSet>
@@ -22,11 +24,11 @@ public:
     // The multi-selection and the focused card.
     struct Selection
     {
-        QSet<RulesetId> ids;
-        std::optional<RulesetId> focused;
+        QSet<model::RulesetId> ids;
+        std::optional<model::RulesetId> focused;
         // Whether the card looks selected: in the multi-selection, or while
         // that is empty, the focused card.
-        bool contains(const RulesetId &id) const { return ids.isEmpty() ? focused == id : ids.contains(id); }
+        bool contains(const model::RulesetId &id) const { return ids.isEmpty() ? focused == id : ids.contains(id); }
         friend bool operator==(const Selection &, const Selection &) = default;
     };
 
@@ -43,7 +45,7 @@ public:
     // While the outlines fade: how far, from 0 to 1, and whether a card
     // looked selected where the fade started. None when nothing fades.
     std::optional<qreal> progress() const;
-    bool wasSelected(const RulesetId &id) const { return m_from.contains(id); }
+    bool wasSelected(const model::RulesetId &id) const { return m_from.contains(id); }
 
 private:
     Selection m_drawn;

@@ -6,7 +6,7 @@ namespace velorin::canvas {
 
 class CanvasController;
 
-// The nodes tab of a file with nothing to show as a card (no ruleset, or
+// The Rulesets tab of a file with nothing to show as a card (no ruleset, or
 // only raw at-rule blocks), whatever the filter: the file's name, what is
 // missing, what rulesets and variables are, and buttons that start the
 // first of each. Variables are offered only while the file defines none.

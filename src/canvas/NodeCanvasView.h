@@ -16,7 +16,7 @@ class CardListModel;
 class EmptyFileView;
 class ImageCache;
 
-// The content of the nodes tab: the card column of the controller's file,
+// The content of the Rulesets tab: the card column of the controller's file,
 // or the empty-file screen while the file has nothing to show as a card.
 class NodeCanvasView : public QWidget
 {

@@ -10,7 +10,7 @@
 namespace velorin::code {
 
 CodeEditorView::CodeEditorView(QWidget *parent)
-    : canvas::CodeTabView(parent)
+    : tabs::CodeTabView(parent)
     , m_document(std::make_shared<CodeTextDocument>())
     , m_view(new CodeTextView(m_document, this))
     , m_progress(new QProgressBar(this))
@@ -30,7 +30,6 @@ CodeEditorView::CodeEditorView(QWidget *parent)
     setFocusProxy(m_view);
     m_view->setAccessibleName(tr("Code"));
 
-    connect(m_view, &CodeTextView::contentsChange, m_controller, &CodeSyncController::documentChanged);
     connect(m_view, &CodeTextView::editingEnded, m_controller, &CodeSyncController::endEditing);
     m_view->installEventFilter(this);
     connect(m_controller, &CodeSyncController::fillProgressed, this, &CodeEditorView::showProgress);
@@ -46,6 +45,7 @@ CodeEditorView::~CodeEditorView()
     // while it is destroyed; the controller's synced text goes before it.
     m_view->disconnect(this);
     m_view->disconnect(m_controller);
+    m_syncedText.stopFollowing();
     m_view->removeEventFilter(this);
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
@@ -59,7 +59,7 @@ CodeEditorView::~CodeEditorView()
         [document = std::exchange(m_document, nullptr)]() mutable { document.reset(); });
 }
 
-void CodeEditorView::setInputs(const canvas::CodeTabInputs &inputs)
+void CodeEditorView::setInputs(const tabs::CodeTabInputs &inputs)
 {
     if (inputs.cursorBridge && inputs.cursorBridge != m_bridge) {
         m_bridge = inputs.cursorBridge;
@@ -88,7 +88,7 @@ void CodeEditorView::showProgress(qsizetype filled, qsizetype total)
 
 void CodeEditorView::resizeEvent(QResizeEvent *event)
 {
-    canvas::CodeTabView::resizeEvent(event);
+    tabs::CodeTabView::resizeEvent(event);
     placeProgress();
 }
 
@@ -109,7 +109,7 @@ void CodeEditorView::placeCaret(qsizetype offset)
 
 void CodeEditorView::showEvent(QShowEvent *event)
 {
-    canvas::CodeTabView::showEvent(event);
+    tabs::CodeTabView::showEvent(event);
     if (window() != m_watchedWindow) {
         if (m_watchedWindow)
             m_watchedWindow->removeEventFilter(this);
@@ -147,12 +147,12 @@ bool CodeEditorView::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    return canvas::CodeTabView::eventFilter(watched, event);
+    return tabs::CodeTabView::eventFilter(watched, event);
 }
 
-canvas::CodeTabFactory codeTabFactory()
+tabs::CodeTabFactory codeTabFactory()
 {
-    return [](QWidget *parent) -> canvas::CodeTabView * { return new CodeEditorView(parent); };
+    return [](QWidget *parent) -> tabs::CodeTabView * { return new CodeEditorView(parent); };
 }
 
 } // namespace velorin::code

@@ -3,7 +3,7 @@
 #include "CodeSyncController.h"
 #include "ViewSyncedText.h"
 
-#include "canvas/TabViews.h"
+#include "tabs/TabViews.h"
 #include "model/CSSFile.h"
 
 #include <QPointer>
@@ -22,9 +22,9 @@ class CodeTextView;
 // CodeSyncController (see there for how the text and the model follow each
 // other). The view itself only shows and forwards:
 //
-// - The user's edits of the text view's document reach the controller as
-//   they happen; the text view losing the keyboard focus ends the user's
-//   typing.
+// - The controller follows the document itself, so an edit made in any view
+//   of it reaches the model; the text view losing the keyboard focus ends
+//   the user's typing.
 // - A pending edit is merged at once before a command may read it: when the
 //   text view loses the focus or a key with Ctrl, Alt or Meta is pressed (a
 //   command such as Save may follow), when the window closes (before it asks
@@ -36,7 +36,7 @@ class CodeTextView;
 //
 // Links itself to the canvas's CodeCursorBridge (weakly: the bridge reads
 // as unlinked once this view is gone).
-class CodeEditorView : public canvas::CodeTabView
+class CodeEditorView : public tabs::CodeTabView
 {
     Q_OBJECT
 
@@ -44,14 +44,14 @@ public:
     explicit CodeEditorView(QWidget *parent = nullptr);
     ~CodeEditorView() override;
 
-    void setInputs(const canvas::CodeTabInputs &inputs) override;
+    void setInputs(const tabs::CodeTabInputs &inputs) override;
 
     CodeTextView *textView() const { return m_view; }
     // The text and model sync behind this view; the calls below are its,
     // for those that hold the view.
     CodeSyncController *controller() const { return m_controller; }
     const model::CSSFilePtr &file() const { return m_controller->file(); }
-    canvas::CodeCaretPlace caretPlace() { return m_controller->caretPlace(); }
+    tabs::CodeCaretPlace caretPlace() { return m_controller->caretPlace(); }
     void applyPendingEdit() { m_controller->applyPendingEdit(); }
     bool isLoading() const { return m_controller->isLoading(); }
     bool knowsPlaces() const { return m_controller->knowsPlaces(); }
@@ -81,11 +81,11 @@ private:
     QProgressBar *m_progress;                     // owned (child); shown while the text arrives
     ViewSyncedText m_syncedText;                  // m_document as the controller reads and edits it
     CodeSyncController *m_controller;             // owned (child)
-    canvas::CodeCursorBridge *m_bridge = nullptr; // not owned: the canvas's, which outlives the view
+    tabs::CodeCursorBridge *m_bridge = nullptr;   // not owned: the canvas's, which outlives the view
     QPointer<QWidget> m_watchedWindow;
 };
 
 // What the canvas frame makes the code tab with.
-canvas::CodeTabFactory codeTabFactory();
+tabs::CodeTabFactory codeTabFactory();
 
 } // namespace velorin::code

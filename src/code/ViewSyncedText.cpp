@@ -8,6 +8,35 @@ ViewSyncedText::ViewSyncedText(CodeTextDocument *text, CodeTextView *view)
     : m_text(text)
     , m_view(view)
 {
+    m_text->addListener(this);
+}
+
+ViewSyncedText::~ViewSyncedText()
+{
+    stopFollowing();
+}
+
+void ViewSyncedText::stopFollowing()
+{
+    if (m_text)
+        m_text->removeListener(this);
+    m_text = nullptr;
+}
+
+void ViewSyncedText::textChanged(const CodeTextDocument::Change &change)
+{
+    announceChange(change.position, change.removed.size(), change.added);
+}
+
+void ViewSyncedText::fillBegan(qsizetype oldLength, qsizetype lineCount)
+{
+    Q_UNUSED(lineCount);
+    announceChange(0, oldLength, 0);
+}
+
+void ViewSyncedText::textAppended(qsizetype position, qsizetype count)
+{
+    announceChange(position, 0, count);
 }
 
 qsizetype ViewSyncedText::length() const
@@ -33,9 +62,9 @@ TextReader::Line ViewSyncedText::lineAround(qsizetype position) const
     return {start, start + store.lineLength(line)};
 }
 
-void ViewSyncedText::replace(qsizetype position, qsizetype removed, QStringView text)
+void ViewSyncedText::replace(qsizetype position, qsizetype removed, QStringView text, const PlaceCarrier &carry)
 {
-    m_text->replace(position, removed, text, m_view, {m_view->anchor(), m_view->position()});
+    m_text->replace(position, removed, text, m_view, {m_view->anchor(), m_view->position()}, carry);
 }
 
 void ViewSyncedText::beginFill(qsizetype lineCount, FillMode mode)
@@ -61,12 +90,12 @@ void ViewSyncedText::clearUndoHistory()
     m_text->clearHistory();
 }
 
-SyncedText::Selection ViewSyncedText::selection() const
+TextSelection ViewSyncedText::selection() const
 {
     return {m_view->anchor(), m_view->position()};
 }
 
-void ViewSyncedText::setSelection(Selection selection)
+void ViewSyncedText::setSelection(TextSelection selection)
 {
     m_view->setSelection(selection.anchor, selection.position);
 }

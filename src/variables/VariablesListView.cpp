@@ -30,8 +30,8 @@
 
 namespace velorin::variables {
 
-using canvas::DeclarationId;
-using canvas::RulesetId;
+using model::DeclarationId;
+using model::RulesetId;
 
 namespace {
 

@@ -86,27 +86,27 @@ public:
 
     // Brings the variable's row to the vertical centre; nothing when the
     // list does not show it.
-    void scrollToVariable(const canvas::DeclarationId &id);
+    void scrollToVariable(const model::DeclarationId &id);
 
-    const std::optional<canvas::DeclarationId> &renamingId() const;
-    const std::optional<canvas::DeclarationId> &draggingId() const;
+    const std::optional<model::DeclarationId> &renamingId() const;
+    const std::optional<model::DeclarationId> &draggingId() const;
     const std::optional<qsizetype> &dropTargetIndex() const;
     // The widget over the variable's row, or null.
-    VariableRow *rowWidget(const canvas::DeclarationId &id) const { return m_rows.value(id); }
+    VariableRow *rowWidget(const model::DeclarationId &id) const { return m_rows.value(id); }
     // The variable's row in viewport coordinates; empty when not shown.
-    QRect variableRect(const canvas::DeclarationId &id) const;
-    QRect headerRect(const canvas::RulesetId &id) const;
+    QRect variableRect(const model::DeclarationId &id) const;
+    QRect headerRect(const model::RulesetId &id) const;
     // The chevron's turn in degrees: 0 collapsed, 90 expanded, in between
     // while it turns.
-    qreal chevronAngle(const canvas::RulesetId &id) const;
+    qreal chevronAngle(const model::RulesetId &id) const;
 
     // The variable the keyboard acts on, or none.
-    std::optional<canvas::DeclarationId> currentVariable() const;
+    std::optional<model::DeclarationId> currentVariable() const;
     // The variable outlined as having the keyboard focus, or none.
-    std::optional<canvas::DeclarationId> focusFrameId() const;
+    std::optional<model::DeclarationId> focusFrameId() const;
 
     // Folds or unfolds the group, as a tap on its header does.
-    void toggleGroup(const canvas::RulesetId &id);
+    void toggleGroup(const model::RulesetId &id);
 
     QRect visualRect(const QModelIndex &index) const override;
     QModelIndex indexAt(const QPoint &point) const override;
@@ -170,7 +170,7 @@ private:
     void syncFocusFrames();
     VariableRow::Callbacks callbacksFor(const VariableEntry &entry);
     void beginRename(const VariableEntry &entry);
-    void endRename(const canvas::DeclarationId &id);
+    void endRename(const model::DeclarationId &id);
     // The widget for entry, made when it has none; it becomes the one row
     // kept without an open field, and the previous such row goes.
     VariableRow *openRow(const VariableEntry &entry);
@@ -182,7 +182,7 @@ private:
     void placeRows();
     // Takes a row widget away on the next turn (its field commits on the
     // way out, as on any loss of focus).
-    void dropRow(const canvas::DeclarationId &id);
+    void dropRow(const model::DeclarationId &id);
     void tapVariable(int row, const QPoint &at);
     void endDrag();
 
@@ -191,14 +191,14 @@ private:
     const int m_headerHeight;
     const int m_noMatchesHeight;
 
-    QHash<canvas::DeclarationId, VariableRow *> m_rows; // owned (viewport children)
-    std::optional<canvas::DeclarationId> m_idleRowId;   // the row kept without an open field
+    QHash<model::DeclarationId, VariableRow *> m_rows; // owned (viewport children)
+    std::optional<model::DeclarationId> m_idleRowId;   // the row kept without an open field
     // One per row with an open field; shared only to be held in a QHash.
-    QHash<canvas::DeclarationId, std::shared_ptr<model::InputHold>> m_openInputs;
+    QHash<model::DeclarationId, std::shared_ptr<model::InputHold>> m_openInputs;
 
     // The current variable as it was last set, kept across model resets,
     // and its flat index, where the focus stays when the variable goes.
-    std::optional<canvas::DeclarationId> m_currentId;
+    std::optional<model::DeclarationId> m_currentId;
     qsizetype m_currentFlatIndex = -1;
     // Whether the focus came by keyboard (outline shown) or by a click.
     bool m_focusVisible = false;
@@ -212,7 +212,7 @@ private:
         QPointer<QVariantAnimation> animation;
         qreal angle = 0;
     };
-    QHash<canvas::RulesetId, Turn> m_turns; // chevrons turning now
+    QHash<model::RulesetId, Turn> m_turns; // chevrons turning now
 };
 
 } // namespace velorin::variables

@@ -180,7 +180,7 @@ void VariablesPanel::deriveSlice(QDeadlineTimer deadline, qsizetype mostRulesets
 
 void VariablesPanel::serveScrollRequest()
 {
-    const std::optional<canvas::DeclarationId> id = m_controller->takeScrollRequest();
+    const std::optional<model::DeclarationId> id = m_controller->takeScrollRequest();
     if (!id)
         return;
     platform::postToMain(m_list, scrollDelayMs, [list = m_list, id = *id] { list->scrollToVariable(id); });

@@ -194,9 +194,9 @@ void tst_EditCommands::stylesheetCommands_data()
     const QString rulesets = QStringLiteral("Filter Rulesets");
     const QString variables = QStringLiteral("Filter Variables");
     QTest::newRow("no stylesheet") << QByteArray() << CanvasTab::Nodes << false << false << false << rulesets << false;
-    QTest::newRow("rulesets on the nodes tab")
+    QTest::newRow("rulesets on the Rulesets tab")
         << QByteArray("a{color:red}") << CanvasTab::Nodes << false << true << false << rulesets << true;
-    QTest::newRow("no rulesets on the nodes tab")
+    QTest::newRow("no rulesets on the Rulesets tab")
         << QByteArray("") << CanvasTab::Nodes << false << true << false << rulesets << false;
     QTest::newRow("ruleset selected") << QByteArray("a{color:red}") << CanvasTab::Nodes << true << true << true
                                       << rulesets << true;

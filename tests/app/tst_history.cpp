@@ -5,7 +5,7 @@
 #include "TemporarySettings.h"
 
 #include "canvas/CanvasController.h"
-#include "canvas/CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
 #include "variables/VariablesController.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextView.h"
@@ -84,7 +84,7 @@ private:
     std::unique_ptr<canvas::CanvasController> m_canvas;
     std::unique_ptr<variables::VariablesController> m_variables;
     std::unique_ptr<properties::PropertyEditorController> m_panel;
-    canvas::CodeCursorBridge m_bridge;
+    tabs::CodeCursorBridge m_bridge;
     QRandomGenerator m_random;
     int m_serial = 0;
 };
@@ -181,7 +181,7 @@ std::optional<tst_History::Done> tst_History::act(int kind)
     switch (kind) {
     case 0: { // New Ruleset, after a random one or at the end
         const model::CSSRulesetPtr after = m_random.bounded(2) ? anyRuleset() : nullptr;
-        const std::optional<canvas::RulesetId> afterId = after ? std::optional(after->id()) : std::nullopt;
+        const std::optional<model::RulesetId> afterId = after ? std::optional(after->id()) : std::nullopt;
         if (m_canvas->addRuleset(u".new%1"_qs.arg(serial), QString(), afterId) != EditResult::Accepted)
             return std::nullopt;
         return Done{true};

@@ -146,7 +146,7 @@ private:
     properties::PropertyRowView *row(const QString &name) const;
 
     // Scrolls the card column as the user would until the card is in sight.
-    bool scrollToCard(const canvas::RulesetId &id);
+    bool scrollToCard(const model::RulesetId &id);
     bool clickCard(const QString &selector, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     bool clickFileInSidebar(const QString &name);
     // Clicks a row's value, types text over it and ends with key.
@@ -225,7 +225,7 @@ properties::PropertyRowView *tst_Journey::row(const QString &name) const
     return nullptr;
 }
 
-bool tst_Journey::scrollToCard(const canvas::RulesetId &id)
+bool tst_Journey::scrollToCard(const model::RulesetId &id)
 {
     QScrollBar *bar = column()->verticalScrollBar();
     return QTest::qWaitFor([&] {
@@ -349,7 +349,7 @@ void tst_Journey::editAValueOnACard()
     QTRY_VERIFY(file().hasUnsavedChanges());
 
     // The card's preview fills with the new colour.
-    const canvas::RulesetId mark = ruleset(u"mark"_qs)->id();
+    const model::RulesetId mark = ruleset(u"mark"_qs)->id();
     QVERIFY(scrollToCard(mark));
     QTRY_VERIFY(pixelsOf(column()->viewport()->grab().toImage(), column()->cardBodyRect(mark), QColor(255, 0, 0))
                 > 200);
@@ -359,7 +359,7 @@ void tst_Journey::editAValueOnACard()
 void tst_Journey::undoAndRedoWithTheKeyboard()
 {
     JOURNEY_STEP();
-    const canvas::RulesetId mark = ruleset(u"mark"_qs)->id();
+    const model::RulesetId mark = ruleset(u"mark"_qs)->id();
     // The focus went on to the panel's next field: the keys pass it.
     type(Qt::Key_Z, Qt::ControlModifier);
     QTRY_COMPARE(value(u"mark"_qs, u"background-color"_qs), m_markBackground);
@@ -448,7 +448,7 @@ void tst_Journey::renameAVariable()
     QTest::keyClicks(filter, u"monospace"_qs);
 
     // The first rule that declares it (the theme's, at the top).
-    std::optional<canvas::DeclarationId> id;
+    std::optional<model::DeclarationId> id;
     for (const model::CSSRulesetPtr &ruleset : file().rulesets()) {
         for (const model::CSSProperty &property : ruleset->properties()) {
             if (!id && property.name.startsWith(u"--") && property.name.endsWith(u"-font-monospace")) {
@@ -487,12 +487,12 @@ void tst_Journey::codeTabStep()
     // there is on that rule's card, and in the panel, back on the cards.
     JOURNEY_STEP();
     QVERIFY(clickCard(u"small"_qs));
-    const canvas::RulesetId small = ruleset(u"small"_qs)->id();
+    const model::RulesetId small = ruleset(u"small"_qs)->id();
     QTest::mouseClick(frame()->toolBar()->tabButton(workspace::CanvasTab::Code), Qt::LeftButton);
     QCOMPARE(workspace().canvasTab(), workspace::CanvasTab::Code);
     code::CodeEditorView *editor = nullptr;
     QTRY_VERIFY((editor = qobject_cast<code::CodeEditorView *>(frame()->codeTab())));
-    canvas::CodeCursorBridge &bridge = m_window->canvasController()->codeCursorBridge();
+    tabs::CodeCursorBridge &bridge = m_window->canvasController()->codeCursorBridge();
     QTRY_COMPARE(bridge.rulesetAndPropAtCursor().rulesetId, std::optional(small));
     QTRY_VERIFY(editor->textView()->hasFocus());
 

@@ -444,9 +444,9 @@ void tst_WindowLayout::propertyPanelFollowsTabAndFile_data()
     QTest::addColumn<bool>("panelShown");
     QTest::addColumn<QString>("page");
 
-    QTest::newRow("nodes tab, nothing selected")
+    QTest::newRow("Rulesets tab, nothing selected")
         << QByteArray("a{color:red}") << workspace::CanvasTab::Nodes << false << true << "selectNodePlaceholder";
-    QTest::newRow("nodes tab, ruleset selected")
+    QTest::newRow("Rulesets tab, ruleset selected")
         << QByteArray("a{color:red}") << workspace::CanvasTab::Nodes << true << true << "propertyPanelPage";
     QTest::newRow("variables tab") << QByteArray("a{color:red}") << workspace::CanvasTab::Variables << true << false
                                    << "propertyPanelPage";

@@ -94,14 +94,14 @@ public:
         }
         return nullptr;
     }
-    canvas::RulesetId idOf(QStringView selector) const { return named(selector)->id(); }
+    model::RulesetId idOf(QStringView selector) const { return named(selector)->id(); }
 
     // Focuses the ruleset (null for none), as a click on its card does.
     void focus(QStringView selector) { workspace.setSelectedRuleset(selector.isNull() ? nullptr : named(selector)); }
     // Sets the multi-selection to the rulesets with these selectors.
     void select(const QStringList &selectors)
     {
-        QSet<canvas::RulesetId> ids;
+        QSet<model::RulesetId> ids;
         for (const QString &selector : selectors)
             ids.insert(idOf(selector));
         workspace.setSelectedRulesetIds(ids);
@@ -133,7 +133,7 @@ public:
     std::unique_ptr<variables::VariablesController> variables;
 };
 
-// A window's nodes tab on a fixture's canvas, to be driven with the mouse.
+// A window's Rulesets tab on a fixture's canvas, to be driven with the mouse.
 struct CardsOnScreen
 {
     explicit CardsOnScreen(CanvasFixture &fixture, QSize size = QSize(600, 400))

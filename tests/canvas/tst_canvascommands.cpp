@@ -12,6 +12,7 @@
 
 using namespace velorin::canvas;
 using velorin::model::CSSRulesetList;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 

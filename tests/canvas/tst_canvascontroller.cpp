@@ -11,6 +11,7 @@
 
 using namespace velorin::canvas;
 using velorin::model::CSSRulesetPtr;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 using velorin::workspace::CanvasTab;
@@ -176,7 +177,7 @@ void tst_CanvasController::requests_data()
     const QByteArray css("A{} B{} C{}");
     QTest::newRow("New Ruleset over the variables tab")
         << css << CanvasTab::Variables << newRuleset << CanvasTab::Variables << sheetWithEmptyFields;
-    QTest::newRow("Filter on the nodes tab")
+    QTest::newRow("Filter on the Rulesets tab")
         << css << CanvasTab::Nodes << focusSearch << CanvasTab::Nodes << rulesetFilterFocused;
     QTest::newRow("Filter on the variables tab")
         << css << CanvasTab::Variables << focusSearch << CanvasTab::Variables << variableFilterFocused;
@@ -513,7 +514,7 @@ void tst_CanvasController::keyHandling_data()
     QTest::addColumn<bool>("focused");
     QTest::addColumn<bool>("active");
 
-    QTest::newRow("nodes tab, focused card") << CanvasTab::Nodes << false << false << true << true;
+    QTest::newRow("Rulesets tab, focused card") << CanvasTab::Nodes << false << false << true << true;
     QTest::newRow("variables tab") << CanvasTab::Variables << false << false << true << false;
     QTest::newRow("code tab") << CanvasTab::Code << false << false << true << false;
     QTest::newRow("inline edit") << CanvasTab::Nodes << true << false << true << false;

@@ -29,6 +29,8 @@
 #include <utility>
 
 using namespace velorin::canvas;
+using velorin::model::DeclarationId;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 using velorin::workspace::CanvasTab;
@@ -43,17 +45,17 @@ struct CodeTabLog
     int made = 0;
     int destroyed = 0;
     int undoCleared = 0;
-    CodeCaretPlace caret; // where every code tab's caret stands
-    QList<CodeTabInputs> inputs;
+    velorin::tabs::CodeCaretPlace caret; // where every code tab's caret stands
+    QList<velorin::tabs::CodeTabInputs> inputs;
 };
 
 // A code tab that links itself to the bridge when it gets its inputs, as
 // the real one does when it makes its text view.
-class FakeCodeTab : public CodeTabView
+class FakeCodeTab : public velorin::tabs::CodeTabView
 {
 public:
     FakeCodeTab(CodeTabLog *log, QWidget *parent)
-        : CodeTabView(parent)
+        : velorin::tabs::CodeTabView(parent)
         , m_log(log)
     {
         setObjectName(u"fakeCodeTab"_qs);
@@ -65,7 +67,7 @@ public:
         if (m_bridge)
             m_bridge->unlink(this);
     }
-    void setInputs(const CodeTabInputs &inputs) override
+    void setInputs(const velorin::tabs::CodeTabInputs &inputs) override
     {
         m_log->inputs.append(inputs);
         if (!m_bridge) {
@@ -78,7 +80,7 @@ public:
 
 private:
     CodeTabLog *m_log;
-    CodeCursorBridge *m_bridge = nullptr;
+    velorin::tabs::CodeCursorBridge *m_bridge = nullptr;
 };
 
 // A window holding a fixture's canvas frame under its tool bar, and a text
@@ -190,15 +192,15 @@ void tst_CanvasFrame::requests_data()
     QTest::newRow("new ruleset over the code tab")
         << int(CanvasTab::Code) << int(Request::NewRuleset) << int(CanvasTab::Code) << u"newRulesetSheet"_qs
         << u"selectorField"_qs << all;
-    QTest::newRow("filter on the nodes tab") << int(CanvasTab::Nodes) << int(Request::FocusSearch)
-                                             << int(CanvasTab::Nodes) << QString() << u"rulesetFilter"_qs << all;
+    QTest::newRow("filter on the Rulesets tab") << int(CanvasTab::Nodes) << int(Request::FocusSearch)
+                                                << int(CanvasTab::Nodes) << QString() << u"rulesetFilter"_qs << all;
     QTest::newRow("filter on the variables tab")
         << int(CanvasTab::Variables) << int(Request::FocusSearch) << int(CanvasTab::Variables) << QString()
         << u"variableFilter"_qs << all;
-    QTest::newRow("filter on the code tab goes to the nodes tab")
+    QTest::newRow("filter on the code tab goes to the Rulesets tab")
         << int(CanvasTab::Code) << int(Request::FocusSearch) << int(CanvasTab::Nodes) << QString()
         << u"rulesetFilter"_qs << all;
-    QTest::newRow("new variable from the nodes tab")
+    QTest::newRow("new variable from the Rulesets tab")
         << int(CanvasTab::Nodes) << int(Request::AddVariable) << int(CanvasTab::Variables) << u"newVariableSheet"_qs
         << u"rulesetBox"_qs << all;
     QTest::newRow("delete") << int(CanvasTab::Nodes) << int(Request::DeleteRuleset) << int(CanvasTab::Nodes)
@@ -591,9 +593,10 @@ void tst_CanvasFrame::trailingGroup_data()
 
     const QStringList both{u"filter"_qs, u"add"_qs};
     const QStringList addOnly{u"add"_qs};
-    QTest::newRow("nodes tab with rulesets") << sheetCss << int(CanvasTab::Nodes) << both;
-    QTest::newRow("nodes tab of an empty file") << QByteArray() << int(CanvasTab::Nodes) << addOnly;
-    QTest::newRow("nodes tab of a lone @import") << QByteArray("@import url(a.css);") << int(CanvasTab::Nodes) << both;
+    QTest::newRow("Rulesets tab with rulesets") << sheetCss << int(CanvasTab::Nodes) << both;
+    QTest::newRow("Rulesets tab of an empty file") << QByteArray() << int(CanvasTab::Nodes) << addOnly;
+    QTest::newRow("Rulesets tab of a lone @import")
+        << QByteArray("@import url(a.css);") << int(CanvasTab::Nodes) << both;
     QTest::newRow("variables tab with variables") << sheetCss << int(CanvasTab::Variables) << both;
     QTest::newRow("variables tab without variables")
         << QByteArray(".a { color: red; }") << int(CanvasTab::Variables) << addOnly;
@@ -757,7 +760,7 @@ void tst_CanvasFrame::nodesAndCodeHandOver()
     QVERIFY(screen.show());
     CodeTabLog &log = screen.log;
     fixture.focus(u".a");
-    // A variable selected earlier does not count when leaving the nodes tab.
+    // A variable selected earlier does not count when leaving the Rulesets tab.
     fixture.workspace.setSelectedVariableRulesetId(fixture.idOf(u":root"));
     fixture.workspace.setSelectedVariablePropertyId(fixture.named(u":root")->properties().first().id);
 
@@ -838,7 +841,7 @@ void tst_CanvasFrame::variablesAndCodeHandOver()
     QCOMPARE(fixture.workspace.selectedVariableRulesetId(), std::optional(root));
     QCOMPARE(fixture.workspace.selectedVariablePropertyId(), std::optional(brand));
     QCOMPARE(fixture.controller->state().variableScrollToPropertyId, std::optional(brand));
-    QCOMPARE(fixture.focused(), u".a"_qs); // the nodes tab's focus is not touched
+    QCOMPARE(fixture.focused(), u".a"_qs); // the Rulesets tab's focus is not touched
     QCOMPARE(log.made, log.destroyed);
 }
 

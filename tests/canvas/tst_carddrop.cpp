@@ -14,6 +14,7 @@
 
 using namespace velorin::canvas;
 using velorin::model::CSSRulesetPtr;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 
@@ -42,7 +43,7 @@ CSSRulesetPtr labelled(const CanvasFixture &fixture, QStringView text)
     return nullptr;
 }
 
-// The nodes tab, its cards named by their labels.
+// The Rulesets tab, its cards named by their labels.
 struct CardsOnScreen : velorin::test::CardsOnScreen
 {
     explicit CardsOnScreen(CanvasFixture &fixture)

@@ -8,6 +8,7 @@
 
 using namespace velorin::canvas;
 using velorin::model::CSSRulesetList;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 using Clock = std::chrono::steady_clock;

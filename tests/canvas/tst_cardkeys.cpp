@@ -19,6 +19,7 @@
 using namespace velorin::canvas;
 using velorin::model::CSSRuleset;
 using velorin::model::CSSRulesetPtr;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 
@@ -75,7 +76,7 @@ struct Listening
     }
 };
 
-// A window with a field above the nodes tab and one below, so the focus
+// A window with a field above the Rulesets tab and one below, so the focus
 // has somewhere to come from and go to.
 struct KeysOnScreen
 {

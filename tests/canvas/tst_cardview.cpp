@@ -27,12 +27,13 @@
 #include <QTest>
 
 using namespace velorin::canvas;
+using velorin::model::RulesetId;
 using velorin::test::CanvasFixture;
 using velorin::test::letOneTurnPass;
 
 namespace {
 
-// The nodes tab with the gestures these tests make.
+// The Rulesets tab with the gestures these tests make.
 struct CardsOnScreen : velorin::test::CardsOnScreen
 {
     using velorin::test::CardsOnScreen::CardsOnScreen;

@@ -12,6 +12,7 @@ using namespace velorin::canvas;
 using velorin::model::CSSRuleset;
 using velorin::model::CSSRulesetList;
 using velorin::model::CSSRulesetPtr;
+using velorin::model::RulesetId;
 
 namespace {
 

@@ -19,6 +19,8 @@
 using namespace velorin::canvas;
 using velorin::model::CSSProperty;
 using velorin::model::CSSRulesetPtr;
+using velorin::model::DeclarationId;
+using velorin::model::RulesetId;
 using velorin::properties::PickerKind;
 using velorin::properties::PropertyEditorController;
 using velorin::test::CanvasFixture;

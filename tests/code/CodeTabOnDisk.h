@@ -2,7 +2,7 @@
 
 #include "FileContents.h"
 
-#include "canvas/CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextView.h"
 #include "model/CSSFile.h"
@@ -35,7 +35,7 @@ struct CodeTabOnDisk
 
     QTemporaryDir dir;
     QString path;
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     std::shared_ptr<model::CSSFile> file; // null when the file could not be written
     std::unique_ptr<code::CodeEditorView> view;
 };

@@ -10,16 +10,14 @@
 namespace velorin::test {
 
 // A code document over a plain string, for the code tab's controller without
-// a text view. Like the text view it reports every change of its
-// characters, its writer's own included, and moves the caret along with
-// them as a text cursor moves: a caret at or after a change's start goes
-// past what was put in. It records what was written into it.
+// a text view. Like the code tab's document it announces every change of
+// its characters, its writer's own included, and moves the caret along
+// with them as a text cursor moves: a caret at or after a change's start
+// goes past what was put in, unless the writer carries it. It records what
+// was written into it.
 class StringSyncedText : public code::SyncedText
 {
 public:
-    // (position, removed, added), after each change.
-    std::function<void(qsizetype, qsizetype, qsizetype)> changed;
-
     struct Replacement
     {
         qsizetype position = 0;
@@ -40,10 +38,10 @@ public:
     qsizetype length() const override { return m_text.size(); }
     QString text() const override { return m_text; }
     QString text(qsizetype position, qsizetype count) const override { return m_text.sliced(position, count); }
-    void replace(qsizetype position, qsizetype removed, QStringView text) override
+    void replace(qsizetype position, qsizetype removed, QStringView text, const PlaceCarrier &carry) override
     {
         replacements.append({position, removed, text.toString()});
-        change(position, removed, text.toString());
+        change(position, removed, text.toString(), carry);
     }
     void beginFill(qsizetype lineCount, FillMode mode) override
     {
@@ -60,14 +58,19 @@ public:
     }
     void endFill() override { filling = false; }
     void clearUndoHistory() override { ++undoClears; }
-    Selection selection() const override { return m_selection; }
-    void setSelection(Selection selection) override { m_selection = selection; }
+    code::TextSelection selection() const override { return m_selection; }
+    void setSelection(code::TextSelection selection) override { m_selection = selection; }
 
 private:
-    void change(qsizetype position, qsizetype removed, const QString &text)
+    void change(qsizetype position, qsizetype removed, const QString &text, const PlaceCarrier &carry = {})
     {
-        m_text.replace(position, removed, text);
         const auto follow = [&](qsizetype &offset) {
+            if (carry && offset >= position && offset <= position + removed) {
+                if (const std::optional<qsizetype> carried = carry(offset)) {
+                    offset = *carried;
+                    return;
+                }
+            }
             if (offset >= position + removed)
                 offset += text.size() - removed;
             else if (offset >= position)
@@ -75,12 +78,12 @@ private:
         };
         follow(m_selection.anchor);
         follow(m_selection.position);
-        if (changed)
-            changed(position, removed, text.size());
+        m_text.replace(position, removed, text);
+        announceChange(position, removed, text.size());
     }
 
     QString m_text;
-    Selection m_selection;
+    code::TextSelection m_selection;
 };
 
 } // namespace velorin::test

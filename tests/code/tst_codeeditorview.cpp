@@ -1,7 +1,7 @@
 #include "CodeTyping.h"
 #include "ModelDump.h"
 
-#include "canvas/CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextView.h"
 #include "code/LineFeedText.h"
@@ -101,7 +101,7 @@ struct Fixture
 
     void type(const QString &text) { test::typeInto(view.textView(), text); }
 
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     std::shared_ptr<CSSFile> file;
     CodeEditorView view;
 };
@@ -137,7 +137,7 @@ struct DiskFixture
     }
 
     QTemporaryDir directory;
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     std::shared_ptr<CSSFile> file;
     CodeEditorView view;
 };
@@ -347,7 +347,7 @@ void tst_CodeEditorView::textThatFormsNoRuleStaysInTheModel()
 
     // Shown again, the code shows it.
     CodeEditorView again;
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     again.setInputs({f.file, nullptr, std::nullopt, std::nullopt, &bridge});
     QCOMPARE(again.text(), saved);
 }
@@ -468,20 +468,20 @@ void tst_CodeEditorView::anEditAfterAChangeElsewhereTakesTheWholeText()
 void tst_CodeEditorView::caretJumpsToTheSelectedRuleset()
 {
     const auto file = fileOf(QStringLiteral(".a { x: y; }\n.b { &:hover { z: w; } }"));
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     CodeEditorView view;
     view.show();
     const auto hover = file->rulesets()[2];
     view.setInputs({file, hover, std::nullopt, std::nullopt, &bridge});
     const qsizetype header = view.text().indexOf(u"&:hover");
     QTRY_COMPARE(view.textView()->position(), header);
-    QCOMPARE(bridge.rulesetAndPropAtCursor(), (canvas::CodeCaretPlace{hover->id(), std::nullopt}));
+    QCOMPARE(bridge.rulesetAndPropAtCursor(), (tabs::CodeCaretPlace{hover->id(), std::nullopt}));
 }
 
 void tst_CodeEditorView::caretJumpsToTheVariable()
 {
     const auto file = fileOf(QStringLiteral(":root { --a: 1; --brand: red; }\n.b { x: y; }"));
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     CodeEditorView view;
     view.show();
     const auto root = file->rulesets()[0];
@@ -490,12 +490,12 @@ void tst_CodeEditorView::caretJumpsToTheVariable()
     view.setInputs({file, file->rulesets()[1], root->id(), brand.id, &bridge});
     const qsizetype line = view.text().indexOf(u"    --brand");
     QTRY_COMPARE(view.textView()->position(), line);
-    QCOMPARE(bridge.rulesetAndPropAtCursor(), (canvas::CodeCaretPlace{root->id(), brand.id}));
+    QCOMPARE(bridge.rulesetAndPropAtCursor(), (tabs::CodeCaretPlace{root->id(), brand.id}));
 }
 
 void tst_CodeEditorView::bridgeReadsTheCaretAndClearsUndo()
 {
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     const auto file = fileOf(TwoRules);
     {
         CodeEditorView view;
@@ -506,7 +506,7 @@ void tst_CodeEditorView::bridgeReadsTheCaretAndClearsUndo()
         test::typeInto(view.textView(), QStringLiteral("q"));
         // Read in the same turn as the keystroke: the edit is merged first,
         // and the ids are those after it.
-        const canvas::CodeCaretPlace place = bridge.rulesetAndPropAtCursor();
+        const tabs::CodeCaretPlace place = bridge.rulesetAndPropAtCursor();
         QCOMPARE(place.rulesetId, file->rulesets()[1]->id());
         QCOMPARE(place.propertyId, file->rulesets()[1]->properties()[0].id);
         QCOMPARE(file->rulesets()[1]->properties()[0].name, QStringLiteral("qz"));
@@ -516,7 +516,7 @@ void tst_CodeEditorView::bridgeReadsTheCaretAndClearsUndo()
         QVERIFY(!view.textView()->isUndoAvailable());
     }
     QVERIFY(!bridge.isLinked());
-    QCOMPARE(bridge.rulesetAndPropAtCursor(), canvas::CodeCaretPlace());
+    QCOMPARE(bridge.rulesetAndPropAtCursor(), tabs::CodeCaretPlace());
 }
 
 void tst_CodeEditorView::linesAreColouredWhenTheyComeIntoView()
@@ -575,7 +575,7 @@ void tst_CodeEditorView::placesAreFoundInTheBackground()
     QTRY_VERIFY(f.view.knowsPlaces());
     f.moveCaret(f.view.text().indexOf(u"z:"));
     QCOMPARE(f.bridge.rulesetAndPropAtCursor(),
-             (canvas::CodeCaretPlace{f.file->rulesets()[1]->id(), f.file->rulesets()[1]->properties()[0].id}));
+             (tabs::CodeCaretPlace{f.file->rulesets()[1]->id(), f.file->rulesets()[1]->properties()[0].id}));
 }
 
 void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsPiece_data()
@@ -761,7 +761,7 @@ void tst_CodeEditorView::whatHappensWhileTheTextArrives()
     QFETCH(bool, changeTheModel);
     QFETCH(bool, selectTheLastRuleset);
     const SmallPieces pieces;
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     const auto file = fileOf(manyRules(200));
     const model::CSSRulesetPtr last = file->rulesets().last();
     CodeEditorView view;
@@ -787,7 +787,7 @@ void tst_CodeEditorView::whatHappensWhileTheTextArrives()
     if (selectTheLastRuleset) {
         const qsizetype header = view.text().indexOf(u".r199 {");
         QTRY_COMPARE(view.textView()->position(), header);
-        QCOMPARE(bridge.rulesetAndPropAtCursor(), (canvas::CodeCaretPlace{last->id(), std::nullopt}));
+        QCOMPARE(bridge.rulesetAndPropAtCursor(), (tabs::CodeCaretPlace{last->id(), std::nullopt}));
     }
 }
 

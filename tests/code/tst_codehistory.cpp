@@ -1,7 +1,7 @@
 #include "CodeTyping.h"
 #include "ScriptedAlerts.h"
 
-#include "canvas/CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextView.h"
 #include "model/CSSFile.h"
@@ -76,7 +76,7 @@ struct Bench
         view->applyPendingEdit();
     }
 
-    canvas::CodeCursorBridge bridge;
+    tabs::CodeCursorBridge bridge;
     platform::UndoManager undo;
     std::shared_ptr<CSSFile> file;
     std::unique_ptr<CodeEditorView> view;

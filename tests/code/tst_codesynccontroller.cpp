@@ -13,6 +13,7 @@ using namespace velorin;
 using velorin::code::CodeSyncController;
 using velorin::code::lineFeedTextOf;
 using velorin::code::SyncedText;
+using velorin::code::TextSelection;
 using velorin::model::CSSFile;
 using velorin::test::StringSyncedText;
 
@@ -70,9 +71,6 @@ struct Fixture
     explicit Fixture(const QString &text)
         : file(fileOf(text))
     {
-        document.changed = [this](qsizetype position, qsizetype removed, qsizetype added) {
-            controller.documentChanged(position, removed, added);
-        };
         controller.setFile(file);
     }
 
@@ -124,9 +122,9 @@ void tst_CodeSyncController::theCaretIsReadAfterThePendingEditIsMerged()
     f.document.type(at, 0, QStringLiteral("q"));
     f.document.setSelection({at, at});
     // In the same turn as the keystroke: the ids are those after the edit.
-    const canvas::CodeCaretPlace place = f.controller.caretPlace();
+    const tabs::CodeCaretPlace place = f.controller.caretPlace();
     QCOMPARE(f.file->rulesets()[1]->properties()[0].name, QStringLiteral("qz"));
-    QCOMPARE(place, (canvas::CodeCaretPlace{f.file->rulesets()[1]->id(), f.file->rulesets()[1]->properties()[0].id}));
+    QCOMPARE(place, (tabs::CodeCaretPlace{f.file->rulesets()[1]->id(), f.file->rulesets()[1]->properties()[0].id}));
 }
 
 void tst_CodeSyncController::aKeystrokeChangesOnlyWhatItTyped_data()
@@ -192,7 +190,7 @@ void tst_CodeSyncController::aChangeOfTheModelReplacesOnlyWhatDiffers()
     QTRY_COMPARE(f.document.text(), f.file->generateCSS());
     QCOMPARE(f.document.replacements, (QList<StringSyncedText::Replacement>{{position, removed, replacement}}));
     // Where the text did not change, the caret stays.
-    QCOMPARE(f.document.selection(), (SyncedText::Selection{1, 1}));
+    QCOMPARE(f.document.selection(), (TextSelection{1, 1}));
     // The typing steps would apply to a text that is no longer there.
     QCOMPARE(f.document.undoClears, undoClears + 1);
 }
@@ -255,9 +253,6 @@ void tst_CodeSyncController::aLargeTextArrivesInPiecesOfWholeLines()
     const QString expected = code::lineFeedTextOf(file->generateCSS()).text;
     StringSyncedText document;
     CodeSyncController controller(&document);
-    document.changed = [&controller](qsizetype position, qsizetype removed, qsizetype added) {
-        controller.documentChanged(position, removed, added);
-    };
     QList<qsizetype> progress;
     connect(&controller, &CodeSyncController::fillProgressed, this, [&](qsizetype filled, qsizetype total) {
         QCOMPARE(total, expected.size());
@@ -299,7 +294,7 @@ void tst_CodeSyncController::theCaretStaysWhereItWasPutWhileTheTextArrives()
     // document would move along with what arrives there.
     for (const bool atTheEnd : {false, true}) {
         const qsizetype end = f.document.length();
-        const SyncedText::Selection caret = atTheEnd ? SyncedText::Selection{end, end} : SyncedText::Selection{5, 12};
+        const TextSelection caret = atTheEnd ? TextSelection{end, end} : TextSelection{5, 12};
         f.document.setSelection(caret);
         while (f.controller.isLoading() && f.document.length() == end)
             QCoreApplication::processEvents();

@@ -3,7 +3,7 @@
 #include "FileContents.h"
 #include "TemporarySettings.h"
 
-#include "canvas/CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextView.h"
 #include "model/AppPreferences.h"

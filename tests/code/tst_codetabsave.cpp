@@ -5,7 +5,7 @@
 #include "LaidOutText.h"
 #include "TemporarySettings.h"
 
-#include "canvas/CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextView.h"
 #include "model/AppPreferences.h"

@@ -38,7 +38,7 @@ std::shared_ptr<CSSFile> fileOf(const QString &text)
 
 // "N selector" or "N selector decl name" (N: the ruleset's index in the
 // file), or "none".
-QString describe(const CSSFile &file, const canvas::CodeCaretPlace &place)
+QString describe(const CSSFile &file, const tabs::CodeCaretPlace &place)
 {
     if (!place.rulesetId)
         return place.propertyId ? QStringLiteral("declaration without ruleset") : QStringLiteral("none");
@@ -176,7 +176,7 @@ void tst_RulesetLocator::positionsNameWhatTheyPointAt()
             const std::optional<qsizetype> line = locator.declarationLineStart(text, ruleset->id(), property.id);
             QVERIFY2(line, qPrintable(ruleset->selector() + u' ' + property.name));
             QVERIFY(*line == 0 || text[*line - 1] == u'\n');
-            const canvas::CodeCaretPlace place = locator.placeAt(text, *line);
+            const tabs::CodeCaretPlace place = locator.placeAt(text, *line);
             QCOMPARE(place.rulesetId, ruleset->id());
             QVERIFY(place.propertyId);
             // The first declaration that starts on the line: itself, unless
@@ -201,7 +201,7 @@ void tst_RulesetLocator::rawBlocksAndMissingRulesetsAreNotLocated()
     const RulesetLocator locator = RulesetLocator::forText(edited, file->rulesets());
     QVERIFY(!locator.rulesetStart(file->rulesets()[0]->id()));
     QVERIFY(!locator.rulesetStart(file->rulesets()[1]->id()));
-    QCOMPARE(locator.placeAt(edited, edited.indexOf(u'x')), canvas::CodeCaretPlace());
+    QCOMPARE(locator.placeAt(edited, edited.indexOf(u'x')), tabs::CodeCaretPlace());
 }
 
 void tst_RulesetLocator::textEditedSinceItWasWritten()

@@ -97,7 +97,7 @@ QStringList placesOf(const code::RulesetLocator &locator, QStringView text)
 {
     QStringList lines;
     for (qsizetype offset = 0; offset <= text.size(); ++offset) {
-        const canvas::CodeCaretPlace place = locator.placeAt(text, offset);
+        const tabs::CodeCaretPlace place = locator.placeAt(text, offset);
         // As indices, which a fresh locator of the same rulesets shares.
         qsizetype ruleset = -1;
         qsizetype property = -1;

@@ -81,8 +81,8 @@ public:
     // The nth declaration named name in the file, and its ruleset.
     struct Declaration
     {
-        canvas::DeclarationId id;
-        canvas::RulesetId rulesetId;
+        model::DeclarationId id;
+        model::RulesetId rulesetId;
     };
     Declaration declaration(QStringView name, int nth = 0) const
     {

@@ -232,7 +232,7 @@ void tst_VariableEdits::duplicateAndUndo()
 {
     VariablesFixture fixture(u":root{/* c */ --x:1;--y:2}"_qs);
     const auto x = fixture.declaration(u"--x");
-    const std::optional<canvas::DeclarationId> copy = fixture.editor().duplicateVariable(x.id, x.rulesetId);
+    const std::optional<model::DeclarationId> copy = fixture.editor().duplicateVariable(x.id, x.rulesetId);
     QVERIFY(copy && *copy != x.id);
     const model::CSSProperty made = fixture.ruleset(u":root")->propertyAt(1);
     QCOMPARE(made.id, *copy);
@@ -337,8 +337,8 @@ void tst_VariableEdits::move()
 
     VariablesFixture fixture(css);
     const QString original = fixture.text();
-    const canvas::DeclarationId sourceId = fixture.declaration(source).id;
-    std::optional<canvas::DeclarationId> beforeId;
+    const model::DeclarationId sourceId = fixture.declaration(source).id;
+    std::optional<model::DeclarationId> beforeId;
     if (!before.isEmpty())
         beforeId = fixture.declaration(before).id;
     fixture.editor().moveVariable(sourceId, beforeId);

@@ -79,7 +79,7 @@ struct KeysFixture : VariablesFixture
 
     variables::VariablesListView *list() const { return panel->listView(); }
     QWidget *viewport() const { return list()->viewport(); }
-    canvas::DeclarationId id(QStringView name) const { return declaration(name).id; }
+    model::DeclarationId id(QStringView name) const { return declaration(name).id; }
     VariableRow *row(QStringView name) const { return list()->rowWidget(id(name)); }
 
     // A key to whatever has the focus, as the keyboard sends it.
@@ -101,7 +101,7 @@ struct KeysFixture : VariablesFixture
 
     QString selectedName() const
     {
-        const std::optional<canvas::DeclarationId> selected = workspace.selectedVariablePropertyId();
+        const std::optional<model::DeclarationId> selected = workspace.selectedVariablePropertyId();
         if (!selected)
             return {};
         for (const model::CSSRulesetPtr &ruleset : file->rulesets()) {
@@ -192,7 +192,7 @@ void tst_VariableKeys::closingAFieldKeepsFocusInList()
 
     KeysFixture fixture(u":root{--a:1px;--b:2px;--c:3px}"_qs);
     QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
-    const canvas::DeclarationId b = fixture.id(u"--b");
+    const model::DeclarationId b = fixture.id(u"--b");
     if (rename)
         fixture.clickName(u"--b");
     else
@@ -312,7 +312,7 @@ void tst_VariableKeys::focusMarkOnlyFromTheKeyboard()
     // variable it stands on.
     KeysFixture fixture(u":root{--a:red;--b:blue}"_qs);
     QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
-    const canvas::DeclarationId a = fixture.id(u"--a");
+    const model::DeclarationId a = fixture.id(u"--a");
     fixture.clickValue(u"--a");
     VariableRow *row = fixture.row(u"--a");
     QTRY_VERIFY(row->valueField()->hasFocus());

@@ -43,9 +43,9 @@ QString describeEntries(const VariableLists &lists)
 
 // The ids of the rulesets named by selectors; "#n" after one picks its nth
 // ruleset.
-QSet<canvas::RulesetId> collapsedIds(const test::VariablesFixture &fixture, const QStringList &selectors)
+QSet<model::RulesetId> collapsedIds(const test::VariablesFixture &fixture, const QStringList &selectors)
 {
-    QSet<canvas::RulesetId> ids;
+    QSet<model::RulesetId> ids;
     for (const QString &group : selectors) {
         const qsizetype hash = group.indexOf(u'#');
         ids.insert(hash < 0 ? fixture.ruleset(group)->id()
@@ -286,7 +286,7 @@ void tst_VariableLists::largeRulesetInParts()
         css += u"--t-"_qs + QString::number(i) + u':' + QString::number(i) + (i % 3 == 0 ? u";color:red;"_qs : u";"_qs);
     css += u"} .z{--z:2}"_qs;
     test::VariablesFixture fixture(css);
-    const QSet<canvas::RulesetId> collapsedGroups = collapsedIds(fixture, collapsed);
+    const QSet<model::RulesetId> collapsedGroups = collapsedIds(fixture, collapsed);
     const VariableLists whole = deriveVariableLists(fixture.file->rulesets(), search, collapsedGroups);
 
     // With no time left, a part ends every few hundred declarations: the
@@ -444,7 +444,7 @@ void tst_VariableLists::rowIndex()
     QFETCH(QList<int>, rows);
 
     test::VariablesFixture fixture(u".a{--a:1;color:red;--b:2;--c:3} .b{--d:4;--e:5}"_qs);
-    QList<canvas::DeclarationId> ids;
+    QList<model::DeclarationId> ids;
     for (const model::CSSRulesetPtr &ruleset : fixture.file->rulesets()) {
         for (const model::CSSProperty &property : ruleset->properties())
             ids.append(property.id);

@@ -48,8 +48,8 @@ void tst_VariablesController::renameOneAtATime()
 {
     VariablesFixture fixture(u":root{--a:1;--b:2;}"_qs);
     variables::VariablesController &controller = fixture.variables;
-    const canvas::DeclarationId a = fixture.declaration(u"--a").id;
-    const canvas::DeclarationId b = fixture.declaration(u"--b").id;
+    const model::DeclarationId a = fixture.declaration(u"--a").id;
+    const model::DeclarationId b = fixture.declaration(u"--b").id;
 
     QCOMPARE(controller.beginRename(a), std::nullopt);
     // Opening it again on the same row hands over nothing.
@@ -131,7 +131,7 @@ void tst_VariablesController::dragDropsWhereThePointerPoints()
     qsizetype flatIndex = 0;
     while (shown[flatIndex].name != dragged)
         ++flatIndex;
-    const canvas::DeclarationId id = shown[flatIndex].propertyId;
+    const model::DeclarationId id = shown[flatIndex].propertyId;
 
     // A first move of less than half a row, then the distance: the slot
     // follows the pointer, and the row that began the drag keeps it.
@@ -169,7 +169,7 @@ void tst_VariablesController::dragOverAShrunkListEndsWithoutAMove()
     VariablesFixture fixture(u":root{--a:1;--b:2;--c:3;}"_qs);
     variables::VariablesController &controller = fixture.variables;
     QList<variables::VariableEntry> shown = shownEntries(fixture);
-    const canvas::DeclarationId a = shown[0].propertyId;
+    const model::DeclarationId a = shown[0].propertyId;
     QVERIFY(controller.dragVariable(a, 0, 3 * rowPitch, rowPitch, shown.size()));
     QCOMPARE(controller.dropTargetIndex(), std::optional(qsizetype(3)));
 

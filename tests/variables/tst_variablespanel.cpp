@@ -153,7 +153,7 @@ QStringList rowsOf(const variables::VariableLists &lists)
 // each found again at its own row.
 bool eachVariableOnce(const VariablesListModel &model)
 {
-    QSet<canvas::DeclarationId> ids;
+    QSet<model::DeclarationId> ids;
     int variables = 0;
     for (int row = 0; row < model.rowCount(); ++row) {
         if (model.row(row).kind != VariablesListModel::Kind::Variable)
@@ -325,7 +325,7 @@ void tst_VariablesPanel::groupedList()
     QFETCH(bool, collapseRoot);
     VariablesPanelFixture fixture(u":root{--brand:#2f7cf6;--gap:4px} .card{--radius:8px;color:red} .x{color:blue}"_qs);
     if (collapseRoot) {
-        const canvas::RulesetId root = fixture.ruleset(u":root")->id();
+        const model::RulesetId root = fixture.ruleset(u":root")->id();
         fixture.controller.modifyState([&root](canvas::CanvasState &state) { state.collapsedGroups.insert(root); });
     }
     fixture.setSearch(search);
@@ -336,7 +336,7 @@ void tst_VariablesPanel::headerTogglesGroup()
 {
     VariablesPanelFixture fixture(u":root{--a:1;--b:2} .c{--c:3}"_qs);
     QVERIFY(QTest::qWaitForWindowExposed(fixture.panel.get()));
-    const canvas::RulesetId root = fixture.ruleset(u":root")->id();
+    const model::RulesetId root = fixture.ruleset(u":root")->id();
     QCOMPARE(fixture.list()->chevronAngle(root), 90.0);
     // Anywhere in the header, the space between selector and count too.
     fixture.click(fixture.list()->headerRect(root).center());
@@ -481,7 +481,7 @@ void tst_VariablesPanel::scrollRequest()
         css += u"--v"_qs + QString::number(i) + u":1px;"_qs;
     VariablesPanelFixture fixture(css + u'}');
     QVERIFY(QTest::qWaitForWindowExposed(fixture.panel.get()));
-    const canvas::DeclarationId target = fixture.declaration(u"--v150").id;
+    const model::DeclarationId target = fixture.declaration(u"--v150").id;
     fixture.controller.modifyState(
         [&target](canvas::CanvasState &state) { state.variableScrollToPropertyId = target; });
     QTRY_VERIFY(!fixture.controller.state().variableScrollToPropertyId);
@@ -496,8 +496,8 @@ void tst_VariablesPanel::scrollRequestForCollapsedVariable()
         css += u"--v"_qs + QString::number(i) + u":1px;"_qs;
     VariablesPanelFixture fixture(css + u"} .z{--z:1}"_qs);
     QVERIFY(QTest::qWaitForWindowExposed(fixture.panel.get()));
-    const canvas::RulesetId z = fixture.ruleset(u".z")->id();
-    const canvas::DeclarationId target = fixture.declaration(u"--z").id;
+    const model::RulesetId z = fixture.ruleset(u".z")->id();
+    const model::DeclarationId target = fixture.declaration(u"--z").id;
     fixture.controller.modifyState([&](canvas::CanvasState &state) {
         state.collapsedGroups.insert(z);
         state.variableScrollToPropertyId = target;
@@ -659,7 +659,7 @@ void tst_VariablesPanel::pageKeysMoveAScreen()
     QCOMPARE(list->currentVariable(), first.id);
 
     QTest::keyClick(list, Qt::Key_PageDown);
-    const std::optional<canvas::DeclarationId> paged = list->currentVariable();
+    const std::optional<model::DeclarationId> paged = list->currentVariable();
     QVERIFY(paged && *paged != first.id);
     // About a screen further down, and shown.
     const int moved = list->variableRect(*paged).top() + list->verticalScrollBar()->value()

@@ -110,7 +110,7 @@ int main(int argc, char **argv)
         }
     }
     if (withVariables.size() >= 2) {
-        const canvas::RulesetId first = withVariables[0]->id();
+        const model::RulesetId first = withVariables[0]->id();
         controller.modifyState([&first](canvas::CanvasState &state) { state.collapsedGroups.insert(first); });
         settle();
         variables::VariablesListView *list = panel.listView();

@@ -22,7 +22,7 @@ namespace {
 // How long after a ruleset was added the property panel is asked to begin
 // its first declaration, so that the panel shows the new ruleset first.
 constexpr int firstPropertyDelayMs = 150;
-// How long after the nodes tab came back its focused card is scrolled to,
+// How long after the Rulesets tab came back its focused card is scrolled to,
 // so that the column has been laid out again first.
 constexpr int scrollBackDelayMs = 100;
 
@@ -68,7 +68,7 @@ const CSSFilePtr &CanvasController::file() const
     return m_workspace->selectedFile();
 }
 
-std::optional<RulesetId> CanvasController::focusedId() const
+std::optional<model::RulesetId> CanvasController::focusedId() const
 {
     if (const CSSRulesetPtr &focused = m_workspace->selectedRuleset())
         return focused->id();
@@ -127,7 +127,7 @@ void CanvasController::selectedFileDidChange()
 
 void CanvasController::focusDidChange()
 {
-    const std::optional<RulesetId> id = focusedId();
+    const std::optional<model::RulesetId> id = focusedId();
     if (id == m_lastFocusedId)
         return;
     m_lastFocusedId = id;
@@ -145,7 +145,7 @@ void CanvasController::focusDidChange()
 
     // Focusing another card finishes an inline edit left open; a refused
     // text ends it with the old selector.
-    if (const std::optional<RulesetId> editing = m_state.editingRulesetId; editing && editing != id) {
+    if (const std::optional<model::RulesetId> editing = m_state.editingRulesetId; editing && editing != id) {
         if (ruleset(*editing) && commitRenameRuleset(*editing) == EditResult::Refused)
             cancelRulesetEdit(*editing);
     }
@@ -214,7 +214,7 @@ void CanvasController::tabDidChange(CanvasTab previous, CanvasTab current)
         m_codeCursorBridge.clearUndoHistory();
     }
     if (current == CanvasTab::Nodes) {
-        if (const std::optional<RulesetId> id = focusedId()) {
+        if (const std::optional<model::RulesetId> id = focusedId()) {
             // Cleared first, so that the later write is a change even when it
             // names the same card.
             modifyState([](CanvasState &state) { state.scrollToId.reset(); });
@@ -235,8 +235,8 @@ void CanvasController::showTab(CanvasTab tab)
 
 void CanvasController::captureCodeJump(CanvasTab from)
 {
-    std::optional<RulesetId> rulesetId;
-    std::optional<DeclarationId> propertyId;
+    std::optional<model::RulesetId> rulesetId;
+    std::optional<model::DeclarationId> propertyId;
     if (from == CanvasTab::Variables) {
         rulesetId = m_workspace->selectedVariableRulesetId();
         propertyId = m_workspace->selectedVariablePropertyId();
@@ -249,7 +249,7 @@ void CanvasController::captureCodeJump(CanvasTab from)
 
 void CanvasController::reverseCodeJump(CanvasTab to)
 {
-    const CodeCaretPlace place = m_codeCursorBridge.rulesetAndPropAtCursor();
+    const tabs::CodeCaretPlace place = m_codeCursorBridge.rulesetAndPropAtCursor();
     const CSSFilePtr file = this->file();
     if (!file || !place.rulesetId)
         return;
@@ -298,13 +298,13 @@ void CanvasController::repairSelection()
     // Whether id names a ruleset of the file or the pending one: a few
     // lookups scan the list, more share a table.
     const qsizetype lookups = m_workspace->selectedRulesetIds().size() + (m_state.editingRulesetId ? 1 : 0);
-    QSet<RulesetId> present;
+    QSet<model::RulesetId> present;
     if (lookups > 8) {
         present.reserve(rulesets.size());
         for (const CSSRulesetPtr &ruleset : rulesets)
             present.insert(ruleset->id());
     }
-    const auto isPresent = [&](const RulesetId &id) {
+    const auto isPresent = [&](const model::RulesetId &id) {
         if (m_pendingRuleset && m_pendingRuleset->id() == id)
             return true;
         return lookups > 8 ? present.contains(id) : model::indexOfRuleset(rulesets, id) >= 0;
@@ -314,10 +314,10 @@ void CanvasController::repairSelection()
     if (focused && focused != m_pendingRuleset && !rulesets.contains(focused))
         focus(nullptr);
 
-    const QSet<RulesetId> &selected = m_workspace->selectedRulesetIds();
+    const QSet<model::RulesetId> &selected = m_workspace->selectedRulesetIds();
     if (!selected.isEmpty()) {
-        QSet<RulesetId> kept;
-        for (const RulesetId &id : selected) {
+        QSet<model::RulesetId> kept;
+        for (const model::RulesetId &id : selected) {
             if (isPresent(id))
                 kept.insert(id);
         }
@@ -335,7 +335,7 @@ void CanvasController::dropPendingRuleset()
     m_pendingFile.reset();
     if (!pending)
         return;
-    const RulesetId id = pending->id();
+    const model::RulesetId id = pending->id();
     modifyState([&id](CanvasState &state) {
         state.pendingNewRulesetId.reset();
         if (state.editingRulesetId == id)
@@ -344,7 +344,7 @@ void CanvasController::dropPendingRuleset()
     if (m_workspace->selectedRuleset() == pending)
         focus(nullptr);
     if (m_workspace->selectedRulesetIds().contains(id))
-        m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.remove(id); });
+        m_workspace->modifySelectedRulesetIds([&id](QSet<model::RulesetId> &ids) { ids.remove(id); });
 }
 
 void CanvasController::askForFirstProperty()
@@ -398,7 +398,7 @@ QStringList CanvasController::existingMediaQueries() const
     return file ? canvas::existingMediaQueries(file->rulesets()) : QStringList();
 }
 
-CSSRulesetPtr CanvasController::ruleset(const RulesetId &id) const
+CSSRulesetPtr CanvasController::ruleset(const model::RulesetId &id) const
 {
     if (m_pendingRuleset && m_pendingRuleset->id() == id)
         return m_pendingRuleset;

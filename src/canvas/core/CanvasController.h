@@ -1,10 +1,12 @@
 #pragma once
 
 #include "CanvasState.h"
-#include "CodeCursorBridge.h"
+#include "tabs/CodeCursorBridge.h"
 #include "DisplayOrder.h"
 #include "EditResult.h"
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 #include "ShownRulesetCache.h"
 #include "VariableCommands.h"
 
@@ -110,13 +112,13 @@ public:
 
     // The ruleset with id in the shown file, or the pending ruleset; null
     // when there is none.
-    model::CSSRulesetPtr ruleset(const RulesetId &id) const;
+    model::CSSRulesetPtr ruleset(const model::RulesetId &id) const;
     // The empty ruleset being named inline, or null.
     const model::CSSRulesetPtr &pendingRuleset() const { return m_pendingRuleset; }
 
     // The canvas's link to the code tab's caret; each code tab links itself
     // to it while it is shown.
-    CodeCursorBridge &codeCursorBridge() { return m_codeCursorBridge; }
+    tabs::CodeCursorBridge &codeCursorBridge() { return m_codeCursorBridge; }
 
     // The tab buttons: shows tab. "Code" first takes the caret target from
     // the tab being left (also when the code tab is shown already, which
@@ -132,7 +134,7 @@ public:
     // variable, scrolled to (variables). Anything else changes nothing.
     void reverseCodeJump(workspace::CanvasTab to);
 
-    // Whether Return, Tab and Delete belong to the canvas: on the nodes tab,
+    // Whether Return, Tab and Delete belong to the canvas: on the Rulesets tab,
     // with a focused ruleset, while no inline edit is open and the filter
     // field does not have the keyboard focus.
     bool isKeyHandlingActive() const;
@@ -141,16 +143,17 @@ public:
     // fields and no source; beginAddRelatedRuleset() with the card's
     // selector and a space, its media condition, and the card as source.
     void openNewRulesetSheet();
-    void beginAddRelatedRuleset(const RulesetId &id);
+    void beginAddRelatedRuleset(const model::RulesetId &id);
     EditResult commitNewRulesetSheet();
     void cancelNewRulesetSheet();
     // "New Ruleset": adds a ruleset with the selector (trimmed) and the
     // canonical form of mediaQuery, at the end of the file or after the
     // source (see RulesetEdits::insertionIndex()); focuses it, scrolls to
-    // it, shows the nodes tab, closes the sheet and, 150 ms later, asks the
+    // it, shows the Rulesets tab, closes the sheet and, 150 ms later, asks the
     // property panel to begin its first declaration. A blank selector only
     // closes the sheet.
-    EditResult addRuleset(const QString &selector, const QString &mediaQuery, const std::optional<RulesetId> &after);
+    EditResult addRuleset(const QString &selector, const QString &mediaQuery,
+                          const std::optional<model::RulesetId> &after);
 
     // Inline selector editing. beginRenameRuleset() opens the edit on a
     // ruleset with its selector; an edit open elsewhere is dropped, and a
@@ -159,7 +162,7 @@ public:
     // already there and commits nothing.) beginInlineNewRuleset(): a click
     // below the cards; it commits an open edit and stops, or else makes the
     // pending ruleset and opens its edit.
-    void beginRenameRuleset(const RulesetId &id);
+    void beginRenameRuleset(const model::RulesetId &id);
     void beginInlineNewRuleset();
     // Ends the edit on ruleset id with editingRulesetText: "Rename Ruleset"
     // for a changed, non-blank text; for the pending ruleset, "New Ruleset"
@@ -167,8 +170,8 @@ public:
     // asked to begin its first declaration) or, for a blank text, it goes.
     // A commit or cancel for a ruleset whose edit is no longer open (the
     // edit moved to another card) changes nothing.
-    EditResult commitRenameRuleset(const RulesetId &id);
-    void cancelRulesetEdit(const RulesetId &id);
+    EditResult commitRenameRuleset(const model::RulesetId &id);
+    void cancelRulesetEdit(const model::RulesetId &id);
 
     // A primary click on the card of ruleset id; shown is the list of cards
     // in the order shown, and now the time of the click. Shift selects the
@@ -180,14 +183,14 @@ public:
     // a second plain click on the same card less than 350 ms after the
     // first opens its inline edit. Only plain clicks count towards a second
     // click.
-    void clickCard(const RulesetId &id, const model::CSSRulesetList &shown, Qt::KeyboardModifiers modifiers,
+    void clickCard(const model::RulesetId &id, const model::CSSRulesetList &shown, Qt::KeyboardModifiers modifiers,
                    std::chrono::steady_clock::time_point now);
     // The keyboard's move onto the card of ruleset id: selects and focuses
     // it alone, as a plain click does, but is no click: it opens no edit and
     // leaves the memory of the last plain click as it was.
-    void selectCard(const RulesetId &id);
+    void selectCard(const model::RulesetId &id);
     // The card menu's "Rename": opens the edit on ruleset id and focuses it.
-    void renameFromCardMenu(const RulesetId &id);
+    void renameFromCardMenu(const model::RulesetId &id);
 
     // Dragging the card of ruleset id dy pixels down (negative: up) from
     // where the drag began, in the cards shown: the first card moved claims
@@ -198,12 +201,12 @@ public:
     // next as the column lays them out (it follows the fonts), so the gap
     // stays under the pointer however long the list. Nothing happens while
     // the filter field holds any text.
-    void dragCard(const RulesetId &id, const DisplayOrder &shown, double dy, double pitch);
+    void dragCard(const model::RulesetId &id, const DisplayOrder &shown, double dy, double pitch);
     // Releasing that card: moves it, or the whole selection as one block
     // when it is part of a selection of two or more, with the cards shown
     // under them, to where they show in the gap the drag reached. The drag
     // state is cleared in every case.
-    void endCardDrag(const RulesetId &id, const DisplayOrder &shown);
+    void endCardDrag(const model::RulesetId &id, const DisplayOrder &shown);
     // Ends a card drag without moving anything (Escape while dragging).
     void cancelCardDrag();
 
@@ -212,18 +215,18 @@ public:
     // "Delete Rulesets" (two or more ids). A delete that removes the focused
     // ruleset focuses the card shown next on screen (display order, filtered)
     // after the first card removed, else the one shown before it, else none.
-    void duplicateRuleset(const RulesetId &id);
-    void deleteRuleset(const RulesetId &id);
+    void duplicateRuleset(const model::RulesetId &id);
+    void deleteRuleset(const model::RulesetId &id);
     void deleteSelectedRulesets();
 
     // "Move Ruleset" and "Move Rulesets" (the multi-selection as one block,
     // in document order): before ruleset before, or the end when none.
-    void moveRuleset(const RulesetId &source, const std::optional<RulesetId> &before);
-    void moveSelectedRulesets(const std::optional<RulesetId> &before);
+    void moveRuleset(const model::RulesetId &source, const std::optional<model::RulesetId> &before);
+    void moveSelectedRulesets(const std::optional<model::RulesetId> &before);
 
     // The media-query sheet, opened on a ruleset with its condition. Its
     // title is "Edit Media Query" when the target has a non-empty condition.
-    void promptMediaQuery(const RulesetId &id);
+    void promptMediaQuery(const model::RulesetId &id);
     bool isMediaQuerySheetEditing() const;
     // Applies the sheet's text to its target: blank removes the condition,
     // anything else is set in canonical form; closes the sheet.
@@ -231,8 +234,8 @@ public:
     void cancelMediaQuerySheet();
     // "Wrap in Media Query" / "Edit Media Query" with mediaQuery as given
     // (the caller normalizes it), and "Remove Media Query".
-    EditResult setMediaQuery(const QString &mediaQuery, const RulesetId &id);
-    void removeMediaQuery(const RulesetId &id);
+    EditResult setMediaQuery(const QString &mediaQuery, const model::RulesetId &id);
+    void removeMediaQuery(const model::RulesetId &id);
 
     // The variable commands (see VariableCommands), for the canvas's views
     // and the tests to call: the functions below forward to them, and do
@@ -274,19 +277,19 @@ private:
     void repairSelection();
     void dropPendingRuleset();
     void askForFirstProperty();
-    std::optional<RulesetId> focusedId() const;
+    std::optional<model::RulesetId> focusedId() const;
     void focus(const model::CSSRulesetPtr &ruleset);
     // The rulesets a drag of the card of ruleset id moves.
-    QSet<RulesetId> draggedIds(const RulesetId &id) const;
+    QSet<model::RulesetId> draggedIds(const model::RulesetId &id) const;
     // placeForDrop() for the drag under way, remembered for the drag.
-    std::optional<DropPlace> dropPlace(const RulesetId &id, const DisplayOrder &shown, qsizetype slot);
+    std::optional<DropPlace> dropPlace(const model::RulesetId &id, const DisplayOrder &shown, qsizetype slot);
 
     workspace::Workspace *m_workspace;    // not owned
     platform::UndoManager *m_undoManager; // not owned; may be null
     CanvasState m_state;
     // What shownRulesets() keeps from one call to the next.
     mutable ShownRulesetCache m_shownCache;
-    CodeCursorBridge m_codeCursorBridge;
+    tabs::CodeCursorBridge m_codeCursorBridge;
     VariableCommands *m_variableCommands = nullptr; // not owned; may be null
 
     // The shown file's input while an inline edit or a sheet is open.
@@ -297,7 +300,7 @@ private:
 
     QMetaObject::Connection m_fileConnection;
     bool m_showsFile = false;
-    std::optional<RulesetId> m_lastFocusedId;
+    std::optional<model::RulesetId> m_lastFocusedId;
     int m_commandDepth = 0;
     // The places of the gaps looked at during the drag under way.
     QHash<qsizetype, std::optional<DropPlace>> m_dropPlaces;

@@ -21,7 +21,7 @@ namespace {
 // How close a second plain click on a card follows the first to rename it.
 constexpr auto renameClickInterval = std::chrono::milliseconds(350);
 
-qsizetype positionIn(const CSSRulesetList &shown, const RulesetId &id)
+qsizetype positionIn(const CSSRulesetList &shown, const model::RulesetId &id)
 {
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (shown[i]->id() == id)
@@ -32,8 +32,8 @@ qsizetype positionIn(const CSSRulesetList &shown, const RulesetId &id)
 
 } // namespace
 
-void CanvasController::clickCard(const RulesetId &id, const CSSRulesetList &shown, Qt::KeyboardModifiers modifiers,
-                                 std::chrono::steady_clock::time_point now)
+void CanvasController::clickCard(const model::RulesetId &id, const CSSRulesetList &shown,
+                                 Qt::KeyboardModifiers modifiers, std::chrono::steady_clock::time_point now)
 {
     const qsizetype position = positionIn(shown, id);
     if (position < 0 || !file())
@@ -43,7 +43,7 @@ void CanvasController::clickCard(const RulesetId &id, const CSSRulesetList &show
     if (modifiers.testFlag(Qt::ShiftModifier)) {
         const qsizetype anchor = focusedId() ? positionIn(shown, *focusedId()) : -1;
         if (anchor >= 0) {
-            QSet<RulesetId> range;
+            QSet<model::RulesetId> range;
             for (qsizetype i = std::min(anchor, position); i <= std::max(anchor, position); ++i)
                 range.insert(shown[i]->id());
             m_workspace->setSelectedRulesetIds(std::move(range));
@@ -52,7 +52,7 @@ void CanvasController::clickCard(const RulesetId &id, const CSSRulesetList &show
     }
     if (modifiers.testFlag(Qt::ControlModifier)) {
         if (m_workspace->selectedRulesetIds().contains(id)) {
-            m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.remove(id); });
+            m_workspace->modifySelectedRulesetIds([&id](QSet<model::RulesetId> &ids) { ids.remove(id); });
             if (focusedId() == id) {
                 CSSRulesetPtr next;
                 for (const CSSRulesetPtr &card : shown) {
@@ -64,7 +64,7 @@ void CanvasController::clickCard(const RulesetId &id, const CSSRulesetList &show
                 focus(next);
             }
         } else {
-            m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.insert(id); });
+            m_workspace->modifySelectedRulesetIds([&id](QSet<model::RulesetId> &ids) { ids.insert(id); });
             focus(clicked);
         }
         return;
@@ -83,7 +83,7 @@ void CanvasController::clickCard(const RulesetId &id, const CSSRulesetList &show
     });
 }
 
-void CanvasController::selectCard(const RulesetId &id)
+void CanvasController::selectCard(const model::RulesetId &id)
 {
     const CSSRulesetPtr target = ruleset(id);
     if (!target || !file())
@@ -92,7 +92,7 @@ void CanvasController::selectCard(const RulesetId &id)
     focus(target);
 }
 
-void CanvasController::renameFromCardMenu(const RulesetId &id)
+void CanvasController::renameFromCardMenu(const model::RulesetId &id)
 {
     const CSSRulesetPtr target = ruleset(id);
     if (!target)
@@ -101,13 +101,14 @@ void CanvasController::renameFromCardMenu(const RulesetId &id)
     focus(target);
 }
 
-QSet<RulesetId> CanvasController::draggedIds(const RulesetId &id) const
+QSet<model::RulesetId> CanvasController::draggedIds(const model::RulesetId &id) const
 {
-    const QSet<RulesetId> &selected = m_workspace->selectedRulesetIds();
-    return selected.size() > 1 && selected.contains(id) ? selected : QSet<RulesetId>{id};
+    const QSet<model::RulesetId> &selected = m_workspace->selectedRulesetIds();
+    return selected.size() > 1 && selected.contains(id) ? selected : QSet<model::RulesetId>{id};
 }
 
-std::optional<DropPlace> CanvasController::dropPlace(const RulesetId &id, const DisplayOrder &shown, qsizetype slot)
+std::optional<DropPlace> CanvasController::dropPlace(const model::RulesetId &id, const DisplayOrder &shown,
+                                                     qsizetype slot)
 {
     const auto known = m_dropPlaces.constFind(slot);
     if (known != m_dropPlaces.cend())
@@ -120,7 +121,7 @@ std::optional<DropPlace> CanvasController::dropPlace(const RulesetId &id, const 
     return place;
 }
 
-void CanvasController::dragCard(const RulesetId &id, const DisplayOrder &shown, double dy, double pitch)
+void CanvasController::dragCard(const model::RulesetId &id, const DisplayOrder &shown, double dy, double pitch)
 {
     if (!m_state.searchText.isEmpty())
         return;
@@ -160,7 +161,7 @@ void CanvasController::dragCard(const RulesetId &id, const DisplayOrder &shown, 
     });
 }
 
-void CanvasController::endCardDrag(const RulesetId &id, const DisplayOrder &shown)
+void CanvasController::endCardDrag(const model::RulesetId &id, const DisplayOrder &shown)
 {
     if (const std::optional<qsizetype> slot = m_state.dropTargetIndex; slot && m_state.draggingRulesetId == id) {
         const std::optional<DropPlace> place = dropPlace(id, shown, *slot);

@@ -18,7 +18,7 @@ using model::CSSRulesetPtr;
 
 // Inline editing
 
-void CanvasController::beginRenameRuleset(const RulesetId &id)
+void CanvasController::beginRenameRuleset(const model::RulesetId &id)
 {
     const CSSRulesetPtr target = ruleset(id);
     if (!target)
@@ -37,14 +37,14 @@ void CanvasController::beginInlineNewRuleset()
     const CSSFilePtr file = this->file();
     if (!file)
         return;
-    if (const std::optional<RulesetId> editing = m_state.editingRulesetId; editing && ruleset(*editing)) {
+    if (const std::optional<model::RulesetId> editing = m_state.editingRulesetId; editing && ruleset(*editing)) {
         commitRenameRuleset(*editing);
         return;
     }
     dropPendingRuleset();
 
     const auto pending = std::make_shared<CSSRuleset>(QString(), QList<model::CSSProperty>());
-    const RulesetId id = pending->id();
+    const model::RulesetId id = pending->id();
     m_pendingRuleset = pending;
     m_pendingFile = file;
     modifyState([&id](CanvasState &state) {
@@ -60,7 +60,7 @@ void CanvasController::beginInlineNewRuleset()
     });
 }
 
-EditResult CanvasController::commitRenameRuleset(const RulesetId &id)
+EditResult CanvasController::commitRenameRuleset(const model::RulesetId &id)
 {
     if (m_state.editingRulesetId != id)
         return EditResult::Accepted;
@@ -93,7 +93,7 @@ EditResult CanvasController::commitRenameRuleset(const RulesetId &id)
     return EditResult::Accepted;
 }
 
-void CanvasController::cancelRulesetEdit(const RulesetId &id)
+void CanvasController::cancelRulesetEdit(const model::RulesetId &id)
 {
     if (m_state.editingRulesetId != id)
         return;

@@ -14,7 +14,7 @@ using model::CSSRulesetPtr;
 
 // Duplicating and deleting
 
-void CanvasController::duplicateRuleset(const RulesetId &id)
+void CanvasController::duplicateRuleset(const model::RulesetId &id)
 {
     const CSSFilePtr file = this->file();
     // The pending ruleset is not in the file and has no selector to copy.
@@ -28,7 +28,7 @@ void CanvasController::duplicateRuleset(const RulesetId &id)
     modifyState([&copy](CanvasState &state) { state.scrollToId = copy->id(); });
 }
 
-void CanvasController::deleteRuleset(const RulesetId &id)
+void CanvasController::deleteRuleset(const model::RulesetId &id)
 {
     const CSSFilePtr file = this->file();
     if (!file)
@@ -44,7 +44,7 @@ void CanvasController::deleteRuleset(const RulesetId &id)
     if (!index)
         return;
     if (m_workspace->selectedRulesetIds().contains(id))
-        m_workspace->modifySelectedRulesetIds([&id](QSet<RulesetId> &ids) { ids.remove(id); });
+        m_workspace->modifySelectedRulesetIds([&id](QSet<model::RulesetId> &ids) { ids.remove(id); });
     if (!wasFocused)
         return;
     const CSSRulesetPtr next = focusAfterRemoval(shown, {id}, file->rulesets(), *index, m_pendingRuleset);
@@ -58,9 +58,9 @@ void CanvasController::deleteSelectedRulesets()
     const CSSFilePtr file = this->file();
     if (!file)
         return;
-    QSet<RulesetId> ids = m_workspace->selectedRulesetIds();
+    QSet<model::RulesetId> ids = m_workspace->selectedRulesetIds();
     if (ids.isEmpty()) {
-        if (const std::optional<RulesetId> focused = focusedId())
+        if (const std::optional<model::RulesetId> focused = focusedId())
             ids.insert(*focused);
     }
     if (m_pendingRuleset && ids.contains(m_pendingRuleset->id())) {
@@ -81,18 +81,18 @@ void CanvasController::deleteSelectedRulesets()
         return;
     const CSSRulesetPtr next = focusAfterRemoval(shown, ids, file->rulesets(), *first, m_pendingRuleset);
     focus(next);
-    m_workspace->setSelectedRulesetIds(next ? QSet<RulesetId>{next->id()} : QSet<RulesetId>());
+    m_workspace->setSelectedRulesetIds(next ? QSet<model::RulesetId>{next->id()} : QSet<model::RulesetId>());
 }
 
 // Moving
 
-void CanvasController::moveRuleset(const RulesetId &source, const std::optional<RulesetId> &before)
+void CanvasController::moveRuleset(const model::RulesetId &source, const std::optional<model::RulesetId> &before)
 {
     if (const CSSFilePtr file = this->file())
         RulesetEdits(file, m_undoManager).moveRuleset(source, before);
 }
 
-void CanvasController::moveSelectedRulesets(const std::optional<RulesetId> &before)
+void CanvasController::moveSelectedRulesets(const std::optional<model::RulesetId> &before)
 {
     if (const CSSFilePtr file = this->file())
         RulesetEdits(file, m_undoManager).moveRulesets(m_workspace->selectedRulesetIds(), before);

@@ -29,7 +29,7 @@ void CanvasController::openNewRulesetSheet()
     });
 }
 
-void CanvasController::beginAddRelatedRuleset(const RulesetId &id)
+void CanvasController::beginAddRelatedRuleset(const model::RulesetId &id)
 {
     const CSSRulesetPtr source = ruleset(id);
     if (!source)
@@ -54,7 +54,7 @@ void CanvasController::cancelNewRulesetSheet()
 }
 
 EditResult CanvasController::addRuleset(const QString &typedSelector, const QString &typedMediaQuery,
-                                        const std::optional<RulesetId> &after)
+                                        const std::optional<model::RulesetId> &after)
 {
     const CSSFilePtr file = this->file();
     const QString selector = platform::trimmedSpaces(typedSelector).toString();
@@ -87,7 +87,7 @@ EditResult CanvasController::addRuleset(const QString &typedSelector, const QStr
 
 // Media queries
 
-void CanvasController::promptMediaQuery(const RulesetId &id)
+void CanvasController::promptMediaQuery(const model::RulesetId &id)
 {
     const CSSRulesetPtr target = ruleset(id);
     if (!target)
@@ -117,7 +117,7 @@ EditResult CanvasController::commitMediaQuerySheet()
     const qsizetype index =
         file && m_state.mediaQueryTargetId ? model::indexOfRuleset(file->rulesets(), *m_state.mediaQueryTargetId) : -1;
     if (index >= 0) {
-        const RulesetId id = *m_state.mediaQueryTargetId;
+        const model::RulesetId id = *m_state.mediaQueryTargetId;
         const QString text = platform::trimmedSpaces(m_state.mediaQueryText).toString();
         if (text.isEmpty())
             removeMediaQuery(id);
@@ -133,7 +133,7 @@ void CanvasController::cancelMediaQuerySheet()
     modifyState([](CanvasState &state) { state.showMediaQuerySheet = false; });
 }
 
-EditResult CanvasController::setMediaQuery(const QString &mediaQuery, const RulesetId &id)
+EditResult CanvasController::setMediaQuery(const QString &mediaQuery, const model::RulesetId &id)
 {
     if (model::changesStructureWhenWritten(mediaQuery, model::TextRole::MediaCondition))
         return EditResult::Refused;
@@ -144,7 +144,7 @@ EditResult CanvasController::setMediaQuery(const QString &mediaQuery, const Rule
     return EditResult::Accepted;
 }
 
-void CanvasController::removeMediaQuery(const RulesetId &id)
+void CanvasController::removeMediaQuery(const model::RulesetId &id)
 {
     const CSSFilePtr file = this->file();
     const qsizetype index = file ? model::indexOfRuleset(file->rulesets(), id) : -1;

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include <QSet>
 #include <QString>
@@ -26,10 +28,10 @@ struct CanvasState
     QString newRulesetMediaQuery;
     // The ruleset after which the sheet's ruleset goes ("Add Related
     // Ruleset…"); none: the end of the file.
-    std::optional<RulesetId> newRulesetSourceId;
+    std::optional<model::RulesetId> newRulesetSourceId;
 
     // The card the column scrolls to the top; every change to an id scrolls.
-    std::optional<RulesetId> scrollToId;
+    std::optional<model::RulesetId> scrollToId;
 
     // The filter fields of the nodes and variables tabs; the focus flags are
     // plain state that the toolbar fields follow and write.
@@ -46,37 +48,37 @@ struct CanvasState
 
     // Rulesets whose groups the variables tab shows collapsed; kept here so
     // that it survives leaving the tab.
-    QSet<RulesetId> collapsedGroups;
+    QSet<model::RulesetId> collapsedGroups;
 
     // The inline selector edit on a card: at most one is open.
-    std::optional<RulesetId> editingRulesetId;
+    std::optional<model::RulesetId> editingRulesetId;
     QString editingRulesetText;
 
     // The last plain click on a card, for double clicks. No time stands for
     // the distant past, so a first click is never a second one.
     std::optional<std::chrono::steady_clock::time_point> lastTapTime;
-    std::optional<RulesetId> lastTapRulesetId;
+    std::optional<model::RulesetId> lastTapRulesetId;
 
     // Where the code tab puts its caret when entered from the variables tab.
-    std::optional<RulesetId> codeJumpRulesetId;
-    std::optional<DeclarationId> codeJumpPropertyId;
+    std::optional<model::RulesetId> codeJumpRulesetId;
+    std::optional<model::DeclarationId> codeJumpPropertyId;
 
     // The custom property the variables tab scrolls to; it clears this once
     // it has scrolled.
-    std::optional<DeclarationId> variableScrollToPropertyId;
+    std::optional<model::DeclarationId> variableScrollToPropertyId;
 
     // Drag reordering: the dragged card and the slot in the shown list
     // before which it would land (the list's length for the end).
-    std::optional<RulesetId> draggingRulesetId;
+    std::optional<model::RulesetId> draggingRulesetId;
     std::optional<qsizetype> dropTargetIndex;
 
     // The empty ruleset a click below the cards made, until it is named.
-    std::optional<RulesetId> pendingNewRulesetId;
+    std::optional<model::RulesetId> pendingNewRulesetId;
 
     // The media-query sheet: its text and the ruleset it acts on.
     bool showMediaQuerySheet = false;
     QString mediaQueryText;
-    std::optional<RulesetId> mediaQueryTargetId;
+    std::optional<model::RulesetId> mediaQueryTargetId;
 
     friend bool operator==(const CanvasState &, const CanvasState &) = default;
 };

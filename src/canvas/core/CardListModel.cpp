@@ -49,7 +49,7 @@ bool CardListModel::isFollower(int row) const
     return row >= 0 && row < m_order.list.size() && m_order.mediaChildIds.contains(m_order.list[row]->id());
 }
 
-int CardListModel::rowOf(const RulesetId &id) const
+int CardListModel::rowOf(const model::RulesetId &id) const
 {
     // Made on the first question after a reset: a keystroke in the filter
     // that resets a long list seldom asks any.

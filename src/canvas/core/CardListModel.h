@@ -1,7 +1,9 @@
 #pragma once
 
 #include "DisplayOrder.h"
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -12,7 +14,7 @@ namespace velorin::canvas {
 
 class CanvasController;
 
-// The cards of the nodes tab: one row per shown ruleset (the filtered
+// The cards of the Rulesets tab: one row per shown ruleset (the filtered
 // rulesets in display order, see CanvasController::shownRulesets()).
 //
 // It follows the controller's file, filter and pending ruleset, and every
@@ -26,7 +28,7 @@ class CardListModel : public QAbstractListModel
 
 public:
     enum Role {
-        IdRole = Qt::UserRole + 1, // RulesetId
+        IdRole = Qt::UserRole + 1, // model::RulesetId
         ExtraIndentRole,           // int: 1 for a ruleset placed after its base
     };
 
@@ -42,7 +44,7 @@ public:
     const model::CSSRulesetList &rulesets() const { return m_order.list; }
     bool isFollower(int row) const;
     // The row of ruleset id, or -1.
-    int rowOf(const RulesetId &id) const;
+    int rowOf(const model::RulesetId &id) const;
     // The file has nothing to show as a card, whatever the filter: no
     // ruleset but raw at-rule blocks, and no ruleset being named inline.
     bool isFileEmpty() const { return m_fileEmpty; }
@@ -78,7 +80,7 @@ private:
     CanvasController *m_controller; // not owned
     DisplayOrder m_order;
     // The row of each ruleset of m_order, made on demand; empty until then.
-    mutable QHash<RulesetId, int> m_rows;
+    mutable QHash<model::RulesetId, int> m_rows;
     std::optional<Key> m_key;
     quint64 m_dataRevision = 0; // the model's, when the rows last showed it
     bool m_fileEmpty = true;

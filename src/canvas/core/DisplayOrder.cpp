@@ -16,16 +16,16 @@ namespace {
 // them, each follower that does not move itself with its base.
 struct MovingGroup
 {
-    QSet<RulesetId> ids;
-    QHash<RulesetId, RulesetId> baseOfFollower;
+    QSet<model::RulesetId> ids;
+    QHash<model::RulesetId, model::RulesetId> baseOfFollower;
 };
 
-MovingGroup movingGroup(const DisplayOrder &shown, const QSet<RulesetId> &moving)
+MovingGroup movingGroup(const DisplayOrder &shown, const QSet<model::RulesetId> &moving)
 {
     const model::CSSRulesetList &cards = shown.list;
     MovingGroup group;
     for (qsizetype i = 0; i < cards.size(); ++i) {
-        const RulesetId &id = cards[i]->id();
+        const model::RulesetId &id = cards[i]->id();
         if (!moving.contains(id))
             continue;
         group.ids.insert(id);
@@ -44,7 +44,7 @@ MovingGroup movingGroup(const DisplayOrder &shown, const QSet<RulesetId> &moving
 // between two cards that move together, and, since a follower shows under
 // its base wherever either stands, one among another base's followers, or
 // for a lone moved follower, one outside its own base's run.
-bool gapOutOfReach(const DisplayOrder &shown, const QSet<RulesetId> &moving, const QSet<RulesetId> &group,
+bool gapOutOfReach(const DisplayOrder &shown, const QSet<model::RulesetId> &moving, const QSet<model::RulesetId> &group,
                    qsizetype slot)
 {
     const model::CSSRulesetList &cards = shown.list;
@@ -72,16 +72,16 @@ bool gapOutOfReach(const DisplayOrder &shown, const QSet<RulesetId> &moving, con
 // The cards that stay, in order, and how many of them are above the gap.
 struct StayingCards
 {
-    QList<RulesetId> ids;
+    QList<model::RulesetId> ids;
     qsizetype above = 0;
 };
 
-StayingCards stayingCards(const model::CSSRulesetList &cards, const QSet<RulesetId> &group,
-                          const QHash<RulesetId, qsizetype> &documentIndex, qsizetype slot)
+StayingCards stayingCards(const model::CSSRulesetList &cards, const QSet<model::RulesetId> &group,
+                          const QHash<model::RulesetId, qsizetype> &documentIndex, qsizetype slot)
 {
     StayingCards staying;
     for (qsizetype i = 0; i < cards.size(); ++i) {
-        const RulesetId &id = cards[i]->id();
+        const model::RulesetId &id = cards[i]->id();
         if (group.contains(id) || !documentIndex.contains(id))
             continue;
         staying.ids.append(id);
@@ -99,11 +99,11 @@ struct Gathered
     model::CSSRulesetList list;
     qsizetype start = 0;
     qsizetype end = 0;
-    std::optional<RulesetId> before;
+    std::optional<model::RulesetId> before;
 };
 
-Gathered gather(const model::CSSRulesetList &document, const QSet<RulesetId> &ids,
-                const std::optional<RulesetId> &anchor)
+Gathered gather(const model::CSSRulesetList &document, const QSet<model::RulesetId> &ids,
+                const std::optional<model::RulesetId> &anchor)
 {
     model::CSSRulesetList block;
     model::CSSRulesetList rest;
@@ -133,7 +133,8 @@ Gathered gather(const model::CSSRulesetList &document, const QSet<RulesetId> &id
 
 // The first ruleset of the document from index `from` on that is not in
 // ids, or none for the end.
-std::optional<RulesetId> firstOutside(const model::CSSRulesetList &document, qsizetype from, const QSet<RulesetId> &ids)
+std::optional<model::RulesetId> firstOutside(const model::CSSRulesetList &document, qsizetype from,
+                                             const QSet<model::RulesetId> &ids)
 {
     for (qsizetype i = from; i < document.size(); ++i) {
         if (!ids.contains(document[i]->id()))
@@ -144,11 +145,11 @@ std::optional<RulesetId> firstOutside(const model::CSSRulesetList &document, qsi
 
 // Where to put the moved rulesets, in the order to try: before the first
 // card below the gap, or right after the card above it.
-QList<std::optional<RulesetId>> anchorsToTry(const model::CSSRulesetList &document, const model::CSSRulesetList &cards,
-                                             const QSet<RulesetId> &moving, const QSet<RulesetId> &group,
-                                             const QHash<RulesetId, qsizetype> &documentIndex, qsizetype slot)
+QList<std::optional<model::RulesetId>> anchorsToTry(
+    const model::CSSRulesetList &document, const model::CSSRulesetList &cards, const QSet<model::RulesetId> &moving,
+    const QSet<model::RulesetId> &group, const QHash<model::RulesetId, qsizetype> &documentIndex, qsizetype slot)
 {
-    std::optional<RulesetId> below;
+    std::optional<model::RulesetId> below;
     for (qsizetype i = slot; i < cards.size(); ++i) {
         if (!group.contains(cards[i]->id()) && documentIndex.contains(cards[i]->id())) {
             below = cards[i]->id();
@@ -162,7 +163,7 @@ QList<std::optional<RulesetId>> anchorsToTry(const model::CSSRulesetList &docume
             break;
         }
     }
-    const std::optional<RulesetId> next = firstOutside(document, afterAbove, moving);
+    const std::optional<model::RulesetId> next = firstOutside(document, afterAbove, moving);
     if (next == below)
         return {below};
     return {below, next};
@@ -170,13 +171,14 @@ QList<std::optional<RulesetId>> anchorsToTry(const model::CSSRulesetList &docume
 
 // moving, and each follower whose base moves but who would then stand
 // before it in reordered.
-QSet<RulesetId> withFollowersLeftBehind(const model::CSSRulesetList &reordered, const QSet<RulesetId> &moving,
-                                        const QHash<RulesetId, RulesetId> &baseOfFollower)
+QSet<model::RulesetId> withFollowersLeftBehind(const model::CSSRulesetList &reordered,
+                                               const QSet<model::RulesetId> &moving,
+                                               const QHash<model::RulesetId, model::RulesetId> &baseOfFollower)
 {
-    QSet<RulesetId> ids = moving;
+    QSet<model::RulesetId> ids = moving;
     if (baseOfFollower.isEmpty())
         return ids;
-    QHash<RulesetId, qsizetype> index;
+    QHash<model::RulesetId, qsizetype> index;
     index.reserve(reordered.size());
     for (qsizetype i = 0; i < reordered.size(); ++i)
         index.insert(reordered[i]->id(), i);
@@ -189,9 +191,9 @@ QSet<RulesetId> withFollowersLeftBehind(const model::CSSRulesetList &reordered, 
 
 // Whether the cards shown after the drop put the group right after the
 // staying cards above the gap, every staying card keeping its order.
-bool landsInTheGap(const DisplayOrder &after, const QSet<RulesetId> &group, const StayingCards &staying)
+bool landsInTheGap(const DisplayOrder &after, const QSet<model::RulesetId> &group, const StayingCards &staying)
 {
-    QList<RulesetId> stayingAfter;
+    QList<model::RulesetId> stayingAfter;
     stayingAfter.reserve(staying.ids.size());
     qsizetype aboveAfter = -1;
     for (const model::CSSRulesetPtr &card : after.list) {
@@ -215,7 +217,7 @@ DisplayOrder arrangeForDisplay(const model::CSSRulesetList &rulesets)
 }
 
 std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, const DisplayOrder &shown,
-                                      const QSet<RulesetId> &moving, qsizetype slot)
+                                      const QSet<model::RulesetId> &moving, qsizetype slot)
 {
     const model::CSSRulesetList &cards = shown.list;
     if (slot < 0 || slot > cards.size())
@@ -224,18 +226,18 @@ std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, con
     if (group.ids.isEmpty() || gapOutOfReach(shown, moving, group.ids, slot))
         return std::nullopt;
 
-    QHash<RulesetId, qsizetype> documentIndex;
+    QHash<model::RulesetId, qsizetype> documentIndex;
     documentIndex.reserve(document.size());
     for (qsizetype i = 0; i < document.size(); ++i)
         documentIndex.insert(document[i]->id(), i);
     const StayingCards staying = stayingCards(cards, group.ids, documentIndex, slot);
 
-    for (const std::optional<RulesetId> &anchor :
+    for (const std::optional<model::RulesetId> &anchor :
          anchorsToTry(document, cards, moving, group.ids, documentIndex, slot)) {
         // The moved rulesets go; a follower that would then stand before its
         // base in the document goes along.
         const Gathered first = gather(document, moving, anchor);
-        const QSet<RulesetId> ids = withFollowersLeftBehind(first.list, moving, group.baseOfFollower);
+        const QSet<model::RulesetId> ids = withFollowersLeftBehind(first.list, moving, group.baseOfFollower);
         const Gathered moved = ids.size() == moving.size()
             ? first
             : gather(document, ids,

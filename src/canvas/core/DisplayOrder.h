@@ -1,6 +1,8 @@
 #pragma once
 
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include <QSet>
 
@@ -15,7 +17,7 @@ namespace velorin::canvas {
 struct DisplayOrder
 {
     model::CSSRulesetList list;
-    QSet<RulesetId> mediaChildIds;
+    QSet<model::RulesetId> mediaChildIds;
 };
 
 // Orders rulesets (document order, normally the filtered list) for display;
@@ -37,9 +39,9 @@ DisplayOrder arrangeForDisplay(const model::CSSRulesetList &rulesets);
 // as it is. ids: the rulesets that move.
 struct DropPlace
 {
-    std::optional<RulesetId> before;
+    std::optional<model::RulesetId> before;
     bool changes = true;
-    QSet<RulesetId> ids;
+    QSet<model::RulesetId> ids;
 };
 
 // The drop into gap `slot` of shown (the cards of every card-bearing
@@ -60,6 +62,6 @@ struct DropPlace
 // Tries the place before the first card below the gap, then the one right
 // after the card above it.
 std::optional<DropPlace> placeForDrop(const model::CSSRulesetList &document, const DisplayOrder &shown,
-                                      const QSet<RulesetId> &moving, qsizetype slot);
+                                      const QSet<model::RulesetId> &moving, qsizetype slot);
 
 } // namespace velorin::canvas

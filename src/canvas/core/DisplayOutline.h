@@ -1,7 +1,9 @@
 #pragma once
 
 #include "DisplayOrder.h"
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include <span>
 #include <vector>
@@ -38,7 +40,7 @@ private:
         qint32 keys[3] = {-1, -1, -1};
         bool topLevel = false;
         // Read once: the rulesets themselves lie all over memory.
-        RulesetId id{};
+        model::RulesetId id{};
     };
     std::vector<Entry> m_entries;
     qint32 m_keyCount = 0;

@@ -18,7 +18,7 @@ CSSRulesetPtr focusAfterRemoval(const CSSRulesetList &rulesets, qsizetype index)
     return nullptr;
 }
 
-CSSRulesetPtr focusAfterRemoval(const CSSRulesetList &shown, const QSet<RulesetId> &removed,
+CSSRulesetPtr focusAfterRemoval(const CSSRulesetList &shown, const QSet<model::RulesetId> &removed,
                                 const CSSRulesetList &rulesets, qsizetype index, const CSSRulesetPtr &pending)
 {
     const auto stays = [&](const CSSRulesetPtr &card) { return card != pending && !removed.contains(card->id()); };

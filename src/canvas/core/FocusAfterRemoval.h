@@ -1,6 +1,8 @@
 #pragma once
 
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include "model/CSSRuleset.h"
 
@@ -18,7 +20,7 @@ model::CSSRulesetPtr focusAfterRemoval(const model::CSSRulesetList &rulesets, qs
 // screen, and the pending ruleset, are never chosen: the user would not see
 // what a later key press acts on. When no removed ruleset had a card on
 // screen, the one in document order that is on screen (see above), if any.
-model::CSSRulesetPtr focusAfterRemoval(const model::CSSRulesetList &shown, const QSet<RulesetId> &removed,
+model::CSSRulesetPtr focusAfterRemoval(const model::CSSRulesetList &shown, const QSet<model::RulesetId> &removed,
                                        const model::CSSRulesetList &rulesets, qsizetype index,
                                        const model::CSSRulesetPtr &pending);
 

@@ -19,7 +19,7 @@ using model::CSSRulesetWeakPtr;
 
 namespace {
 
-bool holds(const CSSRulesetList &rulesets, const RulesetId &id)
+bool holds(const CSSRulesetList &rulesets, const model::RulesetId &id)
 {
     return model::indexOfRuleset(rulesets, id) >= 0;
 }
@@ -36,7 +36,7 @@ void insertOnce(CSSFile &file, const CSSRulesetPtr &ruleset, std::optional<qsize
 }
 
 // Removes every ruleset with id; false, without a change, when there is none.
-bool removeAll(CSSFile &file, const RulesetId &id)
+bool removeAll(CSSFile &file, const model::RulesetId &id)
 {
     if (!holds(file.rulesets(), id))
         return false;
@@ -58,7 +58,7 @@ struct Removed
 void reinsert(CSSFile &file, const QList<Removed> &removed)
 {
     const CSSRulesetList &current = file.rulesets();
-    QSet<RulesetId> present;
+    QSet<model::RulesetId> present;
     present.reserve(current.size());
     for (const CSSRulesetPtr &ruleset : current)
         present.insert(ruleset->id());
@@ -82,12 +82,13 @@ void reinsert(CSSFile &file, const QList<Removed> &removed)
 
 struct Moved
 {
-    std::optional<RulesetId> formerFollower; // none: it was the last
+    std::optional<model::RulesetId> formerFollower; // none: it was the last
 };
 
 // Moves ruleset source before ruleset before (the end when none or not
 // found); nullopt when source is not there or already stands there.
-std::optional<Moved> placeBefore(CSSFile &file, const RulesetId &source, const std::optional<RulesetId> &before)
+std::optional<Moved> placeBefore(CSSFile &file, const model::RulesetId &source,
+                                 const std::optional<model::RulesetId> &before)
 {
     const CSSRulesetList &rulesets = file.rulesets();
     const qsizetype count = rulesets.size();
@@ -123,8 +124,8 @@ QString newRulesetName()
 
 // The single-move step: moves source before `before` again, and registers
 // the same step for the way back.
-void registerMove(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, const RulesetId &source,
-                  const std::optional<RulesetId> &before)
+void registerMove(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, const model::RulesetId &source,
+                  const std::optional<model::RulesetId> &before)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
@@ -142,9 +143,9 @@ void registerMove(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile
     manager->setActionName(moveRulesetName());
 }
 
-QList<RulesetId> idsOf(const CSSRulesetList &rulesets)
+QList<model::RulesetId> idsOf(const CSSRulesetList &rulesets)
 {
-    QList<RulesetId> ids;
+    QList<model::RulesetId> ids;
     ids.reserve(rulesets.size());
     for (const CSSRulesetPtr &ruleset : rulesets)
         ids.append(ruleset->id());
@@ -154,8 +155,8 @@ QList<RulesetId> idsOf(const CSSRulesetList &rulesets)
 // The block-move step: sets the order restore, then registers the step
 // that sets thenRestore. Rulesets that restore does not name (added since,
 // by an edit whose own step is gone) stay, after the restored ones.
-void registerSwap(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, QList<RulesetId> restore,
-                  QList<RulesetId> thenRestore, RulesetEdits::MoveName name)
+void registerSwap(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, QList<model::RulesetId> restore,
+                  QList<model::RulesetId> thenRestore, RulesetEdits::MoveName name)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
@@ -165,14 +166,14 @@ void registerSwap(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile
         if (!target)
             return;
         const CSSRulesetList &current = target->rulesets();
-        QHash<RulesetId, qsizetype> position;
+        QHash<model::RulesetId, qsizetype> position;
         position.reserve(current.size());
         for (qsizetype i = 0; i < current.size(); ++i)
             position.insert(current[i]->id(), i);
         QList<bool> taken(current.size(), false);
         CSSRulesetList rebuilt;
         rebuilt.reserve(current.size());
-        for (const RulesetId &id : restore) {
+        for (const model::RulesetId &id : restore) {
             const qsizetype i = position.value(id, -1);
             if (i >= 0 && !taken[i]) {
                 taken[i] = true;
@@ -233,8 +234,9 @@ struct TakenVariable
     qsizetype rulesetIndex = 0; // where the ruleset stood
 };
 
-void registerAddVariableRedo(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, const RulesetId &rulesetId,
-                             const CSSRulesetPtr &created, const TakenVariable &taken);
+void registerAddVariableRedo(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile,
+                             const model::RulesetId &rulesetId, const CSSRulesetPtr &created,
+                             const TakenVariable &taken);
 
 // The undo of "Add Variable": takes the declaration out of ruleset
 // rulesetId and, when the command created that ruleset (created is then
@@ -242,8 +244,9 @@ void registerAddVariableRedo(platform::UndoManager *manager, const CSSFileWeakPt
 // declarations since, which must not go with it; then registers the redo.
 // When the ruleset is no longer in the file or no longer holds the
 // declaration, it changes nothing and registers nothing.
-void registerAddVariableUndo(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, const RulesetId &rulesetId,
-                             const DeclarationId &propertyId, const CSSRulesetPtr &created)
+void registerAddVariableUndo(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile,
+                             const model::RulesetId &rulesetId, const model::DeclarationId &propertyId,
+                             const CSSRulesetPtr &created)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
@@ -277,8 +280,9 @@ void registerAddVariableUndo(platform::UndoManager *manager, const CSSFileWeakPt
 // undo again. A ruleset that the undo left in place but that has left the
 // file since, one it took out that is back already, or a declaration that
 // is there again: nothing changes and nothing is registered.
-void registerAddVariableRedo(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile, const RulesetId &rulesetId,
-                             const CSSRulesetPtr &created, const TakenVariable &taken)
+void registerAddVariableRedo(platform::UndoManager *manager, const CSSFileWeakPtr &weakFile,
+                             const model::RulesetId &rulesetId, const CSSRulesetPtr &created,
+                             const TakenVariable &taken)
 {
     const CSSFilePtr file = weakFile.lock();
     if (!file)
@@ -315,7 +319,7 @@ RulesetEdits::RulesetEdits(CSSFilePtr file, platform::UndoManager *undoManager)
     Q_ASSERT(m_file);
 }
 
-qsizetype RulesetEdits::insertionIndex(const CSSRulesetList &rulesets, const std::optional<RulesetId> &source,
+qsizetype RulesetEdits::insertionIndex(const CSSRulesetList &rulesets, const std::optional<model::RulesetId> &source,
                                        const std::optional<QString> &mediaQuery)
 {
     const qsizetype count = rulesets.size();
@@ -355,7 +359,7 @@ void RulesetEdits::renameRuleset(const CSSRulesetPtr &ruleset, const QString &se
     m_file->markChanged();
 }
 
-CSSRulesetPtr RulesetEdits::duplicateRuleset(const RulesetId &id)
+CSSRulesetPtr RulesetEdits::duplicateRuleset(const model::RulesetId &id)
 {
     const qsizetype i = model::indexOfRuleset(m_file->rulesets(), id);
     if (i < 0)
@@ -383,7 +387,7 @@ CSSRulesetPtr RulesetEdits::duplicateRuleset(const RulesetId &id)
     return copy;
 }
 
-std::optional<qsizetype> RulesetEdits::deleteRuleset(const RulesetId &id)
+std::optional<qsizetype> RulesetEdits::deleteRuleset(const model::RulesetId &id)
 {
     const qsizetype i = model::indexOfRuleset(m_file->rulesets(), id);
     if (i < 0)
@@ -404,7 +408,7 @@ std::optional<qsizetype> RulesetEdits::deleteRuleset(const RulesetId &id)
     return i;
 }
 
-std::optional<qsizetype> RulesetEdits::deleteRulesets(const QSet<RulesetId> &ids, const QString &actionName)
+std::optional<qsizetype> RulesetEdits::deleteRulesets(const QSet<model::RulesetId> &ids, const QString &actionName)
 {
     QList<Removed> removed;
     const CSSRulesetList &rulesets = m_file->rulesets();
@@ -432,7 +436,7 @@ std::optional<qsizetype> RulesetEdits::deleteRulesets(const QSet<RulesetId> &ids
     return removed.first().index;
 }
 
-bool RulesetEdits::moveRuleset(const RulesetId &source, const std::optional<RulesetId> &before)
+bool RulesetEdits::moveRuleset(const model::RulesetId &source, const std::optional<model::RulesetId> &before)
 {
     if (!m_undoManager)
         return false;
@@ -444,17 +448,18 @@ bool RulesetEdits::moveRuleset(const RulesetId &source, const std::optional<Rule
     return true;
 }
 
-bool RulesetEdits::moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before)
+bool RulesetEdits::moveRulesets(const QSet<model::RulesetId> &ids, const std::optional<model::RulesetId> &before)
 {
     return moveRulesets(ids, before, MoveName::Rulesets);
 }
 
-bool RulesetEdits::moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before, MoveName name)
+bool RulesetEdits::moveRulesets(const QSet<model::RulesetId> &ids, const std::optional<model::RulesetId> &before,
+                                MoveName name)
 {
     if (!m_undoManager || ids.isEmpty())
         return false;
     const CSSRulesetList &current = m_file->rulesets();
-    const QList<RulesetId> beforeOrder = idsOf(current);
+    const QList<model::RulesetId> beforeOrder = idsOf(current);
 
     CSSRulesetList block;
     CSSRulesetList rest;
@@ -471,7 +476,7 @@ bool RulesetEdits::moveRulesets(const QSet<RulesetId> &ids, const std::optional<
 
     m_file->setRulesets(std::move(reordered));
     m_file->markChanged();
-    QList<RulesetId> afterOrder = idsOf(m_file->rulesets());
+    QList<model::RulesetId> afterOrder = idsOf(m_file->rulesets());
     if (afterOrder == beforeOrder)
         return false;
     registerSwap(m_undoManager, m_file, beforeOrder, std::move(afterOrder), name);
@@ -538,7 +543,7 @@ RulesetEdits::AddedVariable RulesetEdits::addVariable(const QString &targetSelec
     }
 
     const model::CSSProperty property(name, value);
-    const DeclarationId propertyId = property.id;
+    const model::DeclarationId propertyId = property.id;
     if (m_undoManager)
         registerAddVariableUndo(m_undoManager, m_file, target->id(), propertyId, created);
     target->modifyProperties([&property](QList<model::CSSProperty> &properties) { properties.append(property); });

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include "model/CSSFile.h"
 
@@ -46,7 +48,8 @@ public:
     // the end when source is none or names no ruleset; directly after the
     // source when mediaQuery is none; otherwise after the run of rulesets
     // with exactly that media condition that directly follows the source.
-    static qsizetype insertionIndex(const model::CSSRulesetList &rulesets, const std::optional<RulesetId> &source,
+    static qsizetype insertionIndex(const model::CSSRulesetList &rulesets,
+                                    const std::optional<model::RulesetId> &source,
                                     const std::optional<QString> &mediaQuery);
 
     // "New Ruleset": inserts ruleset at index, clamped to the end (none: the
@@ -66,23 +69,23 @@ public:
     // nothing else (no media condition, nesting or comments). Returns the
     // copy, or null when id names no ruleset here. The undo removes the copy
     // while it lives; it cannot be redone.
-    model::CSSRulesetPtr duplicateRuleset(const RulesetId &id);
+    model::CSSRulesetPtr duplicateRuleset(const model::RulesetId &id);
 
     // "Delete Ruleset": removes ruleset id; returns its former index, or
     // nullopt when it is not here. The undo puts it back there (clamped).
-    std::optional<qsizetype> deleteRuleset(const RulesetId &id);
+    std::optional<qsizetype> deleteRuleset(const model::RulesetId &id);
 
     // Removes every ruleset whose id is in ids as one step named actionName;
     // returns the smallest former index, or nullopt when none was here. The
     // undo puts each back at its former index, lowest first (clamped).
-    std::optional<qsizetype> deleteRulesets(const QSet<RulesetId> &ids, const QString &actionName);
+    std::optional<qsizetype> deleteRulesets(const QSet<model::RulesetId> &ids, const QString &actionName);
 
     // "Move Ruleset": moves ruleset source before ruleset before (the end
     // when none or not here). Returns false, with nothing registered, when
     // source is not here, already stands there, or there is no undo
     // manager. The step moves it back before the ruleset that followed it
     // and registers its opposite each time, so undo and redo alternate.
-    bool moveRuleset(const RulesetId &source, const std::optional<RulesetId> &before);
+    bool moveRuleset(const model::RulesetId &source, const std::optional<model::RulesetId> &before);
 
     // "Move Rulesets": gathers the rulesets whose ids are in ids, in document
     // order, before ruleset before (the end when none, not here or one of
@@ -90,11 +93,11 @@ public:
     // step only when it changed, which restores the whole order by id and
     // registers its opposite each time. Returns whether the order changed;
     // false without an undo manager or with no ids (then nothing changes).
-    bool moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before);
+    bool moveRulesets(const QSet<model::RulesetId> &ids, const std::optional<model::RulesetId> &before);
     // The same with the step named as given: a card dragged with the
     // rulesets shown under it is "Move Ruleset", as the user moved one card.
     enum class MoveName { Ruleset, Rulesets };
-    bool moveRulesets(const QSet<RulesetId> &ids, const std::optional<RulesetId> &before, MoveName name);
+    bool moveRulesets(const QSet<model::RulesetId> &ids, const std::optional<model::RulesetId> &before, MoveName name);
 
     // "Wrap in Media Query" (ruleset had none) or "Edit Media Query": sets
     // the condition, also when it equals the current one. The undo restores
@@ -106,7 +109,7 @@ public:
     struct AddedVariable
     {
         model::CSSRulesetPtr ruleset; // the ruleset that received it
-        DeclarationId propertyId;
+        model::DeclarationId propertyId;
     };
     // "Add Variable": appends the declaration name: value (both as given)
     // to the first ruleset, raw blocks aside, whose selector trimmed of

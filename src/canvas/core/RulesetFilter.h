@@ -15,7 +15,7 @@ namespace velorin::canvas {
 // document order.
 model::CSSRulesetList visibleRulesets(const model::CSSRulesetList &rulesets);
 
-// Whether ruleset passes the nodes tab's filter: query (already trimmed, not
+// Whether ruleset passes the Rulesets tab's filter: query (already trimmed, not
 // empty) occurs, ignoring letter case but not diacritics, in its selector,
 // its media condition, or the name or value of one of its declarations,
 // each taken exactly as stored.

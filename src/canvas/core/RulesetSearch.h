@@ -8,7 +8,7 @@
 
 namespace velorin::canvas {
 
-// The nodes tab's filter text, prepared once to be tested against every
+// The Rulesets tab's filter text, prepared once to be tested against every
 // ruleset of a file on each keystroke.
 //
 // A ruleset matches when the query occurs, ignoring letter case as

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include "model/CSSRuleset.h"
 
@@ -47,7 +49,7 @@ private:
     struct Entry
     {
         const model::CSSRuleset *ruleset = nullptr; // identity only
-        RulesetId id{};
+        model::RulesetId id{};
         std::optional<quint32> writes;
         quint32 start = 0;
         quint32 size = 0;

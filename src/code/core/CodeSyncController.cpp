@@ -55,40 +55,40 @@ qsizetype pieceEnd(const QString &text, qsizetype from, qsizetype size)
 // The text the controller stands for: what the document holds, followed,
 // while a text arrives, by what is still to come. Read a piece at a time;
 // the characters stay where they are.
-class CodeSyncController::ShownText : public TextReader
+class CodeSyncController::WholeText : public TextReader
 {
 public:
-    ShownText(const SyncedText &document, QStringView rest)
-        : m_document(document)
+    WholeText(const SyncedText &document, QStringView rest)
+        : m_syncedText(document)
         , m_rest(rest)
     {
     }
 
-    qsizetype length() const override { return m_document.length() + m_rest.size(); }
+    qsizetype length() const override { return m_syncedText.length() + m_rest.size(); }
     QString text(qsizetype position, qsizetype count) const override
     {
-        const qsizetype held = m_document.length();
+        const qsizetype held = m_syncedText.length();
         if (position + count <= held)
-            return m_document.text(position, count);
+            return m_syncedText.text(position, count);
         if (position >= held)
             return m_rest.sliced(position - held, count).toString();
-        return m_document.text(position, held - position).append(m_rest.first(position + count - held));
+        return m_syncedText.text(position, held - position).append(m_rest.first(position + count - held));
     }
     Line lineAround(qsizetype position) const override
     {
-        return m_rest.isEmpty() ? m_document.lineAround(position) : TextReader::lineAround(position);
+        return m_rest.isEmpty() ? m_syncedText.lineAround(position) : TextReader::lineAround(position);
     }
     // A copy of all of it, for a parse of the whole.
-    QString all() const { return m_rest.isEmpty() ? m_document.text() : m_document.text().append(m_rest); }
+    QString all() const { return m_rest.isEmpty() ? m_syncedText.text() : m_syncedText.text().append(m_rest); }
 
 private:
-    const SyncedText &m_document;
+    const SyncedText &m_syncedText;
     QStringView m_rest;
 };
 
-CodeSyncController::ShownText CodeSyncController::shownText() const
+CodeSyncController::WholeText CodeSyncController::wholeText() const
 {
-    return ShownText(*m_document, m_fill ? QStringView(m_fill->text).sliced(m_fill->filled) : QStringView());
+    return WholeText(*m_syncedText, m_fill ? QStringView(m_fill->text).sliced(m_fill->filled) : QStringView());
 }
 
 void CodeSyncController::setFillPacing(const FillPacing &pacing)
@@ -101,12 +101,14 @@ void CodeSyncController::setMergePacing(const MergePacing &pacing)
     mergePacing = pacing;
 }
 
-CodeSyncController::CodeSyncController(SyncedText *document, QObject *parent)
+CodeSyncController::CodeSyncController(SyncedText *text, QObject *parent)
     : QObject(parent)
-    , m_document(document)
+    , m_syncedText(text)
     , m_fillTimer(new QTimer(this))
     , m_parseTimer(new QTimer(this))
 {
+    m_syncedText->setChangeHandler(
+        [this](qsizetype position, qsizetype removed, qsizetype added) { textChanged(position, removed, added); });
     connect(m_fillTimer, &QTimer::timeout, this, [this] { fillPieces(qint64(fillPacing.turnBudgetMs) * 1'000'000); });
     m_parseTimer->setSingleShot(true);
     connect(m_parseTimer, &QTimer::timeout, this, &CodeSyncController::applyPendingEdit);
@@ -141,8 +143,8 @@ void CodeSyncController::setFile(const model::CSSFilePtr &file)
 }
 
 void CodeSyncController::setJumpTargets(const model::CSSRulesetPtr &selectedRuleset,
-                                        const std::optional<canvas::RulesetId> &variableRulesetId,
-                                        const std::optional<canvas::DeclarationId> &variablePropertyId)
+                                        const std::optional<model::RulesetId> &variableRulesetId,
+                                        const std::optional<model::DeclarationId> &variablePropertyId)
 {
     m_selectedRuleset = selectedRuleset;
     m_jumpRulesetId = variableRulesetId;
@@ -197,19 +199,19 @@ void CodeSyncController::fillDocument(const QString &generated)
     LineFeedText form = lineFeedTextOf(generated);
     const bool atOnce = form.text.size() <= fillPacing.atOnceChars;
     locateInBackground(form.text);
-    m_document->beginFill(form.lineCount, atOnce ? SyncedText::FillMode::AtOnce : SyncedText::FillMode::InPieces);
+    m_syncedText->beginFill(form.lineCount, atOnce ? SyncedText::FillMode::AtOnce : SyncedText::FillMode::InPieces);
     // The document keeps pointing into the text's characters: the text is
     // held once, by the document, once it is in.
     m_fill = Fill{std::move(form.text), 0};
     if (atOnce) {
-        m_document->append(m_fill->text, 0, m_fill->text.size());
+        m_syncedText->append(m_fill->text, 0, m_fill->text.size());
         finishFill();
-        m_document->setSelection({});
+        m_syncedText->setSelection({});
         return;
     }
     // A piece fills the window; the rest waits until it is painted.
     fillPieces(0);
-    m_document->setSelection({});
+    m_syncedText->setSelection({});
 }
 
 void CodeSyncController::fillPieces(qint64 budgetNs)
@@ -219,20 +221,20 @@ void CodeSyncController::fillPieces(qint64 budgetNs)
     QScopedValueRollback applying(m_applyingContent, true);
     // The caret as plain positions: a cursor would move along with what
     // arrives where it stands.
-    const SyncedText::Selection caret = m_document->selection();
+    const TextSelection caret = m_syncedText->selection();
     QElapsedTimer spent;
     spent.start();
     do {
         const qsizetype from = m_fill->filled;
         const qsizetype to = pieceEnd(m_fill->text, from, qMax<qsizetype>(1, fillPacing.pieceChars));
-        m_document->append(m_fill->text, from, to - from);
+        m_syncedText->append(m_fill->text, from, to - from);
         m_fill->filled = to;
     } while (m_fill->filled < m_fill->text.size() && spent.nsecsElapsed() < budgetNs);
     // A caret at the end of the text that was in moved along with what
     // arrived; it stays where it was put.
-    if (m_document->selection() != caret)
-        m_document->setSelection(caret);
-    if (m_caretOnArrival && *m_caretOnArrival <= m_document->length())
+    if (m_syncedText->selection() != caret)
+        m_syncedText->setSelection(caret);
+    if (m_caretOnArrival && *m_caretOnArrival <= m_syncedText->length())
         jumpCaret(*std::exchange(m_caretOnArrival, std::nullopt));
     if (m_fill->filled < m_fill->text.size()) {
         Q_EMIT fillProgressed(m_fill->filled, m_fill->text.size());
@@ -249,13 +251,13 @@ void CodeSyncController::finishFill()
 {
     m_fill.reset();
     m_fillTimer->stop();
-    m_document->endFill();
+    m_syncedText->endFill();
     Q_EMIT fillFinished();
     if (m_caretOnArrival)
         jumpCaret(*std::exchange(m_caretOnArrival, std::nullopt));
 }
 
-void CodeSyncController::documentChanged(qsizetype position, qsizetype removed, qsizetype added)
+void CodeSyncController::textChanged(qsizetype position, qsizetype removed, qsizetype added)
 {
     // The controller's own writes set what follows them themselves.
     if (m_applyingContent)
@@ -340,7 +342,7 @@ bool CodeSyncController::mergePiece(const EditedRange &edit, const BeforeChange 
         || m_file->rulesets().size() != m_statements.rulesetCount()) {
         return false;
     }
-    const ShownText text = shownText();
+    const WholeText text = wholeText();
     std::optional<StatementTable::Piece> piece = m_statements.read(text, edit);
     if (!piece)
         return false;
@@ -370,7 +372,7 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange)
     // The one reading of the whole text an edit may need: after the model
     // changed elsewhere, or for the first edit of a text the controller
     // wrote before it was known to read back as the model.
-    const QString current = shownText().all();
+    const QString current = wholeText().all();
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
     {
         QScopedValueRollback merging(m_merging, true);
@@ -438,7 +440,7 @@ void CodeSyncController::refreshText(Refresh reason)
     if (!m_file || (m_userIsEditing && reason == Refresh::ModelChanged))
         return;
     const QString generated = generatedText();
-    const QString current = shownText().all();
+    const QString current = wholeText().all();
     if (platform::canonicallyEqual(current, generated)) {
         textIsWritten();
         return;
@@ -451,10 +453,10 @@ void CodeSyncController::refreshText(Refresh reason)
         fillDocument(generated);
         return;
     }
-    replaceText(current, generated, reason);
+    replaceDifferingPart(current, generated, reason);
 }
 
-void CodeSyncController::replaceText(const QString &current, const QString &text, Refresh reason)
+void CodeSyncController::replaceDifferingPart(const QString &current, const QString &text, Refresh reason)
 {
     const QString replacement = lineFeedTextOf(text).text;
     // Only the part that differs is replaced, so the caret and the scroll
@@ -490,33 +492,28 @@ void CodeSyncController::replaceText(const QString &current, const QString &text
     }
     const QStringView oldPart = QStringView(current).sliced(prefix, current.size() - suffix - prefix);
     const QStringView newPart = QStringView(replacement).sliced(prefix, replacement.size() - suffix - prefix);
-    // After a save the text changes under the user's caret: it stays by
-    // the same character (within the part replaced, a character both texts
-    // share; see mapPositions()), not at the start of what changed.
-    std::optional<SyncedText::Selection> selection;
+    // After a save the text changes under the user's carets, in every view
+    // of it: each stays by the same character (within the part replaced, a
+    // character both texts share; see mapPositions()), not at the start of
+    // what changed.
+    SyncedText::PlaceCarrier carry;
+    std::vector<std::pair<qsizetype, std::optional<qsizetype>>> carried; // a caret's two ends are often one
     if (reason == Refresh::Saved) {
-        const SyncedText::Selection before = m_document->selection();
-        const auto inPart = [&](qsizetype at) { return at >= prefix && at <= prefix + oldPart.size(); };
-        if (inPart(before.anchor) || inPart(before.position)) {
-            const std::optional<std::vector<qsizetype>> mapped =
-                mapPositions(oldPart, newPart, {before.anchor - prefix, before.position - prefix});
-            if (mapped) {
-                const auto place = [&](qsizetype at, qsizetype inNew) {
-                    if (at < prefix)
-                        return at;
-                    if (at > prefix + oldPart.size())
-                        return at + newPart.size() - oldPart.size();
-                    return prefix + inNew;
-                };
-                selection =
-                    SyncedText::Selection{place(before.anchor, (*mapped)[0]), place(before.position, (*mapped)[1])};
+        carry = [&](qsizetype at) -> std::optional<qsizetype> {
+            if (at < prefix || at > prefix + oldPart.size())
+                return std::nullopt;
+            for (const auto &[from, to] : std::as_const(carried)) {
+                if (from == at)
+                    return to;
             }
-        }
+            const std::optional<std::vector<qsizetype>> mapped = mapPositions(oldPart, newPart, {at - prefix});
+            const std::optional<qsizetype> to = mapped ? std::optional(prefix + mapped->front()) : std::nullopt;
+            carried.emplace_back(at, to);
+            return to;
+        };
     }
     QScopedValueRollback applying(m_applyingContent, true);
-    m_document->replace(prefix, oldPart.size(), newPart);
-    if (selection)
-        m_document->setSelection(*selection);
+    m_syncedText->replace(prefix, oldPart.size(), newPart, carry);
     textIsWritten();
     ++m_textRevision;
     m_mergedTextRevision = m_textRevision; // the model is this text
@@ -525,7 +522,7 @@ void CodeSyncController::replaceText(const QString &current, const QString &text
     // for the text a save wrote, which only lays out the text typed: that
     // change is a step of the history too, and undoes as one.
     if (reason != Refresh::Saved)
-        m_document->clearUndoHistory();
+        m_syncedText->clearUndoHistory();
     m_locator.reset();
     locateInBackground(replacement);
 }
@@ -605,7 +602,7 @@ void CodeSyncController::readInBackground(quint64 generation, quint64 textRevisi
         // The reading of a large text left its scratch in another thread's
         // heap. While the text still arrives, the end of that gives it back
         // (giving back holds up every allocation the filling makes).
-        if (m_document->length() > fillPacing.atOnceChars && !m_fill)
+        if (m_syncedText->length() > fillPacing.atOnceChars && !m_fill)
             platform::returnFreedMemoryInBackground(ReturnMemoryDelayMs);
         // A jump that waited for this search goes now, finding the places
         // itself if the text or the model changed meanwhile.
@@ -629,7 +626,7 @@ void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const mod
     // their piece, as the whole reading would bring them all.
     if (!m_statements.isValid() && !m_editPending && reading.alignsWithShapes
         && model::modelRevision() == m_ownModelRevision) {
-        m_statements.reset(shownText().length(), rulesets.size(), std::move(reading.statementEnds));
+        m_statements.reset(wholeText().length(), rulesets.size(), std::move(reading.statementEnds));
     }
     if (!knowsPlaces()) {
         m_locator = RulesetLocator(rulesets, std::move(reading.sources));
@@ -650,21 +647,21 @@ const RulesetLocator &CodeSyncController::locator()
     }
     m_locating.reset();
     if (!knowsPlaces()) {
-        m_locator = RulesetLocator::forText(shownText().all(), m_file ? m_file->rulesets() : model::CSSRulesetList());
+        m_locator = RulesetLocator::forText(wholeText().all(), m_file ? m_file->rulesets() : model::CSSRulesetList());
         m_locatorTextRevision = m_textRevision;
         m_locatorModelChanges = m_modelChanges;
     }
     return *m_locator;
 }
 
-canvas::CodeCaretPlace CodeSyncController::caretPlace()
+tabs::CodeCaretPlace CodeSyncController::caretPlace()
 {
     // Finding the places here would hold the window for as long as reading
     // the whole of a large text takes.
     if (!m_file || (m_fill && !knowsPlaces()))
         return {};
     const RulesetLocator &located = locator();
-    return located.placeAt(shownText(), m_document->selection().start());
+    return located.placeAt(wholeText(), m_syncedText->selection().start());
 }
 
 void CodeSyncController::scheduleJumps()
@@ -674,7 +671,7 @@ void CodeSyncController::scheduleJumps()
             return;
         m_lastPositionedPropertyId = m_jumpPropertyId;
         m_lastPositionedRulesetId =
-            m_selectedRuleset ? std::optional<canvas::RulesetId>(m_selectedRuleset->id()) : std::nullopt;
+            m_selectedRuleset ? std::optional<model::RulesetId>(m_selectedRuleset->id()) : std::nullopt;
         QTimer::singleShot(
             JumpDelayMs, this,
             [this, rulesetId = *m_jumpRulesetId, propertyId = *m_jumpPropertyId, moves = m_userCaretMoves] {
@@ -692,7 +689,7 @@ void CodeSyncController::scheduleJumps()
     }
 }
 
-void CodeSyncController::jumpToRuleset(const canvas::RulesetId &rulesetId)
+void CodeSyncController::jumpToRuleset(const model::RulesetId &rulesetId)
 {
     whenLocated([this, rulesetId] {
         if (const std::optional<qsizetype> start = locator().rulesetStart(rulesetId))
@@ -700,11 +697,11 @@ void CodeSyncController::jumpToRuleset(const canvas::RulesetId &rulesetId)
     });
 }
 
-void CodeSyncController::jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::DeclarationId &propertyId)
+void CodeSyncController::jumpToDeclaration(const model::RulesetId &rulesetId, const model::DeclarationId &propertyId)
 {
     whenLocated([this, rulesetId, propertyId] {
         const RulesetLocator &located = locator();
-        if (const std::optional<qsizetype> start = located.declarationLineStart(shownText(), rulesetId, propertyId))
+        if (const std::optional<qsizetype> start = located.declarationLineStart(wholeText(), rulesetId, propertyId))
             jumpCaret(*start);
     });
 }
@@ -727,7 +724,7 @@ void CodeSyncController::whenLocated(std::function<void()> jump)
 
 void CodeSyncController::jumpCaret(qsizetype offset)
 {
-    if (m_fill && offset > m_document->length()) {
+    if (m_fill && offset > m_syncedText->length()) {
         m_caretOnArrival = offset;
         return;
     }

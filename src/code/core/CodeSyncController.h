@@ -6,8 +6,10 @@
 #include "StatementTable.h"
 #include "SyncedText.h"
 
-#include "canvas/CodeCursorBridge.h"
-#include "canvas/RulesetId.h"
+#include "tabs/CodeCursorBridge.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 #include "model/FileHold.h"
 #include "model/CSSFile.h"
 
@@ -27,10 +29,11 @@ class UndoManager;
 namespace velorin::code {
 
 // The code tab's behaviour without its widgets: the shown file's CSS text
-// in a SyncedText kept in step with the model both ways. The view reports
-// the user's edits (documentChanged()), the end of typing and the moments a
-// command may run to it, and places the caret and shows the progress of a
-// fill when it asks. Main thread only.
+// in a SyncedText kept in step with the model both ways. It follows every
+// change of the text through the SyncedText's announcements, whichever
+// view of it the change was made in; the view reports the end of typing
+// and the moments a command may run to it, and places the caret and shows
+// the progress of a fill when it asks. Main thread only.
 //
 // - Text from the model: the text is generated from the file when it is
 //   shown, and generated again after each change of the file that this
@@ -126,10 +129,10 @@ public:
     };
     static void setMergePacing(const MergePacing &pacing);
 
-    // document: not owned; outlives every call into this controller, though
-    // not necessarily the controller itself (its destructor does not touch
-    // it).
-    explicit CodeSyncController(SyncedText *document, QObject *parent = nullptr);
+    // text: not owned; outlives every call into this controller, though not
+    // necessarily the controller itself (its destructor does not touch it).
+    // The controller is its change handler from now on.
+    explicit CodeSyncController(SyncedText *text, QObject *parent = nullptr);
     ~CodeSyncController() override;
 
     // undoManager: not owned; may be null (then nothing is registered).
@@ -142,14 +145,9 @@ public:
     // Where the caret should go: the variable's declaration when both ids
     // are given, else the selected ruleset's header (see the class comment).
     void setJumpTargets(const model::CSSRulesetPtr &selectedRuleset,
-                        const std::optional<canvas::RulesetId> &variableRulesetId,
-                        const std::optional<canvas::DeclarationId> &variablePropertyId);
+                        const std::optional<model::RulesetId> &variableRulesetId,
+                        const std::optional<model::DeclarationId> &variablePropertyId);
 
-    // The document's characters [position, position + removed) became
-    // [position, position + added); called for every change, also those
-    // the controller makes itself (which it ignores) and changes of colours
-    // only (which leave the characters as they were).
-    void documentChanged(qsizetype position, qsizetype removed, qsizetype added);
     // The user has stopped typing here (the text view lost the focus): the
     // model's changes replace the text again.
     void endEditing();
@@ -162,7 +160,7 @@ public:
     // The ruleset whose block holds the caret (the start of the selection)
     // and the declaration on its line, as ids of the shown file; neither
     // while the text arrives and the rulesets' places are not known yet.
-    canvas::CodeCaretPlace caretPlace();
+    tabs::CodeCaretPlace caretPlace();
 
     // Whether part of the text is still to arrive.
     bool isLoading() const { return m_fill.has_value(); }
@@ -184,9 +182,13 @@ Q_SIGNALS:
     void caretJumpRequested(qsizetype offset);
 
 private:
-    class ShownText;
+    // The text's characters [position, position + removed) became
+    // [position, position + added); told of every change, also those the
+    // controller makes itself (which it ignores).
+    void textChanged(qsizetype position, qsizetype removed, qsizetype added);
+    class WholeText;
     // The text shown: the document's, and what is still to arrive.
-    ShownText shownText() const;
+    WholeText wholeText() const;
     // The text the shown file is written as: the file's kept written text,
     // brought up to date with the model and shared, not copied; the one
     // place a shown file's text comes from.
@@ -220,11 +222,11 @@ private:
     };
     void refreshText(Refresh reason);
     // Replaces the part of current, the text shown, that differs from text.
-    void replaceText(const QString &current, const QString &text, Refresh reason);
+    void replaceDifferingPart(const QString &current, const QString &text, Refresh reason);
     const RulesetLocator &locator();
     void scheduleJumps();
-    void jumpToRuleset(const canvas::RulesetId &rulesetId);
-    void jumpToDeclaration(const canvas::RulesetId &rulesetId, const canvas::DeclarationId &propertyId);
+    void jumpToRuleset(const model::RulesetId &rulesetId);
+    void jumpToDeclaration(const model::RulesetId &rulesetId, const model::DeclarationId &propertyId);
     // Asks for the caret at offset, or once it arrives when it is not in yet.
     void jumpCaret(qsizetype offset);
     // Runs jump once the places of the rulesets in the text are known: now
@@ -243,8 +245,8 @@ private:
     // Takes what a reading of the current text found, for the model's rulesets.
     void adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets);
 
-    SyncedText *m_document; // not owned
-    QTimer *m_fillTimer;    // owned (child); turns while the text arrives
+    SyncedText *m_syncedText; // not owned
+    QTimer *m_fillTimer;      // owned (child); turns while the text arrives
     model::CSSFilePtr m_file;
     CodeEditHistory m_history; // the visit's step on the window's undo history
     QMetaObject::Connection m_fileChanged;
@@ -252,8 +254,8 @@ private:
     QMetaObject::Connection m_inputWanted;
     QMetaObject::Connection m_fileSaved;
     model::CSSRulesetPtr m_selectedRuleset;
-    std::optional<canvas::RulesetId> m_jumpRulesetId;
-    std::optional<canvas::DeclarationId> m_jumpPropertyId;
+    std::optional<model::RulesetId> m_jumpRulesetId;
+    std::optional<model::DeclarationId> m_jumpPropertyId;
 
     bool m_applyingContent = false; // the controller itself writes the text
     // A count of the changes of the text's characters.
@@ -279,8 +281,8 @@ private:
     quint64 m_ownModelRevision = 0; // the model's revision when this controller last looked
     quint64 m_modelChanges = 0;     // writes of the model seen since the controller was made
 
-    std::optional<canvas::RulesetId> m_lastPositionedRulesetId;
-    std::optional<canvas::DeclarationId> m_lastPositionedPropertyId;
+    std::optional<model::RulesetId> m_lastPositionedRulesetId;
+    std::optional<model::DeclarationId> m_lastPositionedPropertyId;
 
     // Where the rulesets stand, for the text at m_locatorTextRevision and
     // the model at m_locatorModelChanges.
@@ -317,7 +319,7 @@ private:
     std::function<void()> m_jumpWhenLocated;
 
     // The text arriving, as generated, and how much of it went into the
-    // document; the rest of it is the end of the text (ShownText).
+    // document; the rest of it is the end of the text (WholeText).
     struct Fill
     {
         QString text;

@@ -43,6 +43,10 @@ qsizetype CodeTextDocument::Change::moved(qsizetype at) const
     const qsizetype removedCount = removed.size();
     if (at < position)
         return at;
+    if (carry && at <= position + removedCount) {
+        if (const std::optional<qsizetype> carried = carry(at))
+            return *carried;
+    }
     if (at == position)
         return position + added;
     if (at < position + removedCount)
@@ -72,7 +76,7 @@ void CodeTextDocument::tell(Call call)
 }
 
 CodeTextDocument::Change CodeTextDocument::apply(qsizetype position, qsizetype removed, QStringView text,
-                                                 const void *origin, Selection after)
+                                                 const void *origin, TextSelection after)
 {
     tell([](Listener *l) { l->textAboutToChange(); });
     Change change;
@@ -112,7 +116,7 @@ CodeTextDocument::Mended CodeTextDocument::mended(qsizetype position, qsizetype 
 }
 
 void CodeTextDocument::replace(qsizetype position, qsizetype removed, QStringView text, const void *origin,
-                               Selection selection)
+                               TextSelection selection, std::function<std::optional<qsizetype>(qsizetype)> carry)
 {
     const Mended change = mended(position, removed, text);
     if (change.repaired)
@@ -124,7 +128,8 @@ void CodeTextDocument::replace(qsizetype position, qsizetype removed, QStringVie
     shape.position = position;
     shape.removed.resize(removed);
     shape.added = text.size();
-    const Selection after{shape.moved(selection.anchor), shape.moved(selection.position)};
+    shape.carry = std::move(carry);
+    const TextSelection after{shape.moved(selection.anchor), shape.moved(selection.position)};
 
     TypingStep step;
     step.position = position;
@@ -135,13 +140,14 @@ void CodeTextDocument::replace(qsizetype position, qsizetype removed, QStringVie
     step.positionAfter = after.position;
     m_history.endRun();
     Change applied = apply(position, removed, text, origin, after);
+    applied.carry = std::move(shape.carry);
     step.removed = applied.removed;
     m_history.record(step, TypingHistory::Kind::Other);
     tell([&](Listener *l) { l->textChanged(applied); });
 }
 
 void CodeTextDocument::edit(qsizetype position, qsizetype removed, const QString &text, TypingHistory::Kind kind,
-                            const void *origin, Selection before, Selection after)
+                            const void *origin, TextSelection before, TextSelection after)
 {
     Mended change = mended(position, removed, text);
     const QString &inserted = change.repaired ? *change.repaired : text;

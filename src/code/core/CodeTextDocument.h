@@ -1,11 +1,13 @@
 #pragma once
 
+#include "TextSelection.h"
 #include "TextStore.h"
 #include "text/TypingHistory.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,13 +32,6 @@ using text::TypingStep;
 class CodeTextDocument
 {
 public:
-    // A view's caret (position) and the other end of its selection.
-    struct Selection
-    {
-        qsizetype anchor = 0;
-        qsizetype position = 0;
-    };
-
     // One change of the characters, as announced: at position, removed went
     // and added characters came.
     struct Change
@@ -54,11 +49,16 @@ public:
         // view (all of them when origin is null) moves its own as a text
         // cursor would (moved()).
         const void *origin = nullptr;
-        Selection after;
+        TextSelection after;
+        // For a change that lays out the same text anew (a save's): where a
+        // place within the removed range goes, when it says; called only
+        // while the change is announced.
+        std::function<std::optional<qsizetype>(qsizetype)> carry;
 
         // Where a text cursor at at goes: one before the change stays, one
         // after it shifts with the text, one within the removed range goes
-        // to position, one at position goes after the inserted text.
+        // where carry places it, else to position, one at position (when
+        // carry does not place it) goes after the inserted text.
         qsizetype moved(qsizetype at) const;
     };
 
@@ -106,14 +106,17 @@ public:
     // A program's change (the controller's, an accessibility client's),
     // made for origin, whose selection is selection: puts text in place of
     // [position, position + removed) as one step of the undo history.
-    void replace(qsizetype position, qsizetype removed, QStringView text, const void *origin, Selection selection);
+    // carry, when given, places the selections within the range (see
+    // Change::carry), origin's too.
+    void replace(qsizetype position, qsizetype removed, QStringView text, const void *origin, TextSelection selection,
+                 std::function<std::optional<qsizetype>(qsizetype)> carry = {});
     // A change the user made in origin (a key, the clipboard, an input
     // method): [position, position + removed) becomes text; origin's
     // selection was before and becomes after (an end of it on an end of
     // the change follows the change where it was mended). Recorded in the
     // history as kind, which decides what it merges with.
     void edit(qsizetype position, qsizetype removed, const QString &text, TypingHistory::Kind kind, const void *origin,
-              Selection before, Selection after);
+              TextSelection before, TextSelection after);
     // Undoes or redoes the latest step for origin, whose selection goes
     // where it was; false when there is none.
     bool undo(const void *origin);
@@ -144,7 +147,7 @@ private:
 
     // Puts text in place of [position, position + removed) and says what
     // changed; announces nothing and records no step.
-    Change apply(qsizetype position, qsizetype removed, QStringView text, const void *origin, Selection after);
+    Change apply(qsizetype position, qsizetype removed, QStringView text, const void *origin, TextSelection after);
 
     template<typename Call>
     void tell(Call call);

@@ -135,7 +135,7 @@ qsizetype RulesetLocator::placeOf(qsizetype stored, qsizetype index) const
     return stored < 0 ? stored : stored + m_owed.at(index);
 }
 
-qsizetype RulesetLocator::indexOf(const canvas::RulesetId &rulesetId) const
+qsizetype RulesetLocator::indexOf(const model::RulesetId &rulesetId) const
 {
     for (qsizetype i = 0; i < m_rulesets.size(); ++i) {
         if (m_rulesets[i]->id() == rulesetId)
@@ -144,7 +144,7 @@ qsizetype RulesetLocator::indexOf(const canvas::RulesetId &rulesetId) const
     return -1;
 }
 
-std::optional<qsizetype> RulesetLocator::rulesetStart(const canvas::RulesetId &rulesetId) const
+std::optional<qsizetype> RulesetLocator::rulesetStart(const model::RulesetId &rulesetId) const
 {
     const qsizetype i = indexOf(rulesetId);
     if (i < 0 || !m_sources[i].isBlock())
@@ -152,9 +152,8 @@ std::optional<qsizetype> RulesetLocator::rulesetStart(const canvas::RulesetId &r
     return placeOf(m_sources[i].selectorStart, i);
 }
 
-std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextReader &text,
-                                                              const canvas::RulesetId &rulesetId,
-                                                              const canvas::DeclarationId &propertyId) const
+std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextReader &text, const model::RulesetId &rulesetId,
+                                                              const model::DeclarationId &propertyId) const
 {
     const qsizetype i = indexOf(rulesetId);
     if (i < 0 || !m_sources[i].isBlock())
@@ -172,7 +171,7 @@ std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextReader &
     return std::nullopt;
 }
 
-canvas::CodeCaretPlace RulesetLocator::placeAt(const TextReader &text, qsizetype offset) const
+tabs::CodeCaretPlace RulesetLocator::placeAt(const TextReader &text, qsizetype offset) const
 {
     if (text.length() == 0 || offset < 0 || offset > text.length())
         return {};
@@ -192,7 +191,7 @@ canvas::CodeCaretPlace RulesetLocator::placeAt(const TextReader &text, qsizetype
     }
     if (best < 0)
         return {};
-    canvas::CodeCaretPlace place;
+    tabs::CodeCaretPlace place;
     place.rulesetId = m_rulesets[best]->id();
 
     const auto [lineStart, lineEnd] = text.lineAround(offset);

@@ -3,8 +3,10 @@
 #include "TailShift.h"
 #include "TextReader.h"
 
-#include "canvas/CodeCursorBridge.h"
-#include "canvas/RulesetId.h"
+#include "tabs/CodeCursorBridge.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 #include "model/CSSParser.h"
 #include "model/CSSRuleset.h"
 #include "model/CSSRulesetSource.h"
@@ -70,14 +72,14 @@ public:
     // The start of the ruleset's header text (after its indentation), or
     // nothing when the text does not hold the ruleset's block. A block of
     // later declarations, which has no header, starts at its first one.
-    std::optional<qsizetype> rulesetStart(const canvas::RulesetId &rulesetId) const;
+    std::optional<qsizetype> rulesetStart(const model::RulesetId &rulesetId) const;
 
     // The start of the line of the declaration's first character, or nothing
     // when the ruleset or the declaration is not found in the text.
-    std::optional<qsizetype> declarationLineStart(const TextReader &text, const canvas::RulesetId &rulesetId,
-                                                  const canvas::DeclarationId &propertyId) const;
-    std::optional<qsizetype> declarationLineStart(QStringView text, const canvas::RulesetId &rulesetId,
-                                                  const canvas::DeclarationId &propertyId) const
+    std::optional<qsizetype> declarationLineStart(const TextReader &text, const model::RulesetId &rulesetId,
+                                                  const model::DeclarationId &propertyId) const;
+    std::optional<qsizetype> declarationLineStart(QStringView text, const model::RulesetId &rulesetId,
+                                                  const model::DeclarationId &propertyId) const
     {
         return declarationLineStart(StringReader(text), rulesetId, propertyId);
     }
@@ -87,8 +89,8 @@ public:
     // innermost one where blocks nest, and the declaration of that ruleset
     // that begins on the offset's line; each absent when there is none, and
     // both for an offset outside the text.
-    canvas::CodeCaretPlace placeAt(const TextReader &text, qsizetype offset) const;
-    canvas::CodeCaretPlace placeAt(QStringView text, qsizetype offset) const
+    tabs::CodeCaretPlace placeAt(const TextReader &text, qsizetype offset) const;
+    tabs::CodeCaretPlace placeAt(QStringView text, qsizetype offset) const
     {
         return placeAt(StringReader(text), offset);
     }
@@ -109,7 +111,7 @@ public:
                    QList<model::CSSRulesetSource> pieceSources, qsizetype textStart, qsizetype shift);
 
 private:
-    qsizetype indexOf(const canvas::RulesetId &rulesetId) const;
+    qsizetype indexOf(const model::RulesetId &rulesetId) const;
     // The place a stored offset of the source at index stands for (one
     // below zero stands for none).
     qsizetype placeOf(qsizetype stored, qsizetype index) const;

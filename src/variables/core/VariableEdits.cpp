@@ -16,8 +16,6 @@
 
 namespace velorin::variables {
 
-using canvas::DeclarationId;
-using canvas::RulesetId;
 using model::CSSFile;
 using model::CSSFilePtr;
 using model::CSSFileWeakPtr;
@@ -25,6 +23,8 @@ using model::CSSProperty;
 using model::CSSRuleset;
 using model::CSSRulesetPtr;
 using model::CSSRulesetWeakPtr;
+using model::DeclarationId;
+using model::RulesetId;
 
 namespace {
 

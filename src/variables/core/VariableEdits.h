@@ -1,7 +1,9 @@
 #pragma once
 
 #include "canvas/EditResult.h"
-#include "canvas/RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include "model/CSSFile.h"
 
@@ -50,7 +52,7 @@ public:
     // "Edit Variable": stores newValue as it is. Refused, with nothing
     // changed, when the text would change the stylesheet's structure (see
     // model::changesStructureWhenWritten()).
-    EditResult updateVariable(const canvas::DeclarationId &propertyId, const canvas::RulesetId &rulesetId,
+    EditResult updateVariable(const model::DeclarationId &propertyId, const model::RulesetId &rulesetId,
                               const QString &newValue);
 
     // "Rename Variable": renames the declaration from its current name OLD
@@ -61,20 +63,20 @@ public:
     // valid custom property name (see isValidVariableName()); the current
     // name changes nothing. The undo gives every renamed declaration its
     // name back and every rewritten text its old text.
-    EditResult renameVariable(const canvas::DeclarationId &propertyId, const canvas::RulesetId &rulesetId,
+    EditResult renameVariable(const model::DeclarationId &propertyId, const model::RulesetId &rulesetId,
                               const QString &newName);
 
     // "Duplicate Variable": inserts right after the declaration a copy with
     // a new id, the name followed by "-copy", the same value and no
     // comments; returns its id. The undo removes exactly that copy.
-    std::optional<canvas::DeclarationId> duplicateVariable(const canvas::DeclarationId &propertyId,
-                                                           const canvas::RulesetId &rulesetId);
+    std::optional<model::DeclarationId> duplicateVariable(const model::DeclarationId &propertyId,
+                                                          const model::RulesetId &rulesetId);
 
     // "Delete Variable": removes the declaration; when it is the workspace's
     // selected variable, that selection is cleared. The undo puts it back
     // (id, texts and comments) at its former index, or last when its
     // ruleset has fewer declarations by then.
-    void deleteVariable(const canvas::DeclarationId &propertyId, const canvas::RulesetId &rulesetId);
+    void deleteVariable(const model::DeclarationId &propertyId, const model::RulesetId &rulesetId);
 
     // "Move Variable": moves declaration source right before declaration
     // before, in whatever ruleset that is; with none (or one that is gone)
@@ -84,7 +86,7 @@ public:
     // source, or source itself, or without an undo manager. The undo puts
     // the declaration back into the ruleset it came from, at the place it
     // left; redo moves it again to where the move put it.
-    void moveVariable(const canvas::DeclarationId &source, const std::optional<canvas::DeclarationId> &before);
+    void moveVariable(const model::DeclarationId &source, const std::optional<model::DeclarationId> &before);
 
 private:
     model::CSSFilePtr m_file;

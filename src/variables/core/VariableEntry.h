@@ -1,6 +1,8 @@
 #pragma once
 
-#include "canvas/RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include <QString>
 
@@ -12,8 +14,8 @@ namespace velorin::variables {
 // the two ids.
 struct VariableEntry
 {
-    canvas::DeclarationId propertyId;
-    canvas::RulesetId rulesetId;
+    model::DeclarationId propertyId;
+    model::RulesetId rulesetId;
     QString name;  // as stored, "--" included
     QString value; // as stored
 

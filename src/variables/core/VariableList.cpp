@@ -76,7 +76,7 @@ bool matchesSearch(const VariableEntry &entry, QStringView query)
 }
 
 VariableLists deriveVariableLists(const model::CSSRulesetList &rulesets, QStringView searchText,
-                                  const QSet<canvas::RulesetId> &collapsedGroups)
+                                  const QSet<model::RulesetId> &collapsedGroups)
 {
     return VariableListDerivation(rulesets, searchText.toString(), collapsedGroups).derive();
 }
@@ -105,7 +105,7 @@ void appendVariableLists(VariableLists &into, VariableLists part)
 }
 
 VariableListDerivation::VariableListDerivation(model::CSSRulesetList rulesets, QString searchText,
-                                               QSet<canvas::RulesetId> collapsedGroups)
+                                               QSet<model::RulesetId> collapsedGroups)
     : m_rulesets(std::move(rulesets))
     , m_searchText(std::move(searchText))
     , m_collapsedGroups(std::move(collapsedGroups))

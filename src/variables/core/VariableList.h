@@ -28,7 +28,7 @@ struct VarGroup
         friend bool operator==(const Item &, const Item &) = default;
     };
 
-    canvas::RulesetId id; // the ruleset's; two rulesets with one selector make two groups
+    model::RulesetId id; // the ruleset's; two rulesets with one selector make two groups
     QString selector;
     // The ruleset's custom properties that pass the search, counted whether
     // or not the group is collapsed; at least 1.
@@ -71,7 +71,7 @@ bool matchesSearch(const VariableEntry &entry, QStringView query);
 // blank text lets every entry pass. Ids in collapsedGroups that name no
 // ruleset have no effect.
 VariableLists deriveVariableLists(const model::CSSRulesetList &rulesets, QStringView searchText,
-                                  const QSet<canvas::RulesetId> &collapsedGroups);
+                                  const QSet<model::RulesetId> &collapsedGroups);
 
 // Adds part, derived from what follows what into was derived from, at the
 // end of into. A group that part continues (the last one of into, whose
@@ -87,7 +87,7 @@ void appendVariableLists(VariableLists &into, VariableLists part);
 class VariableListDerivation
 {
 public:
-    VariableListDerivation(model::CSSRulesetList rulesets, QString searchText, QSet<canvas::RulesetId> collapsedGroups);
+    VariableListDerivation(model::CSSRulesetList rulesets, QString searchText, QSet<model::RulesetId> collapsedGroups);
 
     // Reads declarations, at least one ruleset's or a few hundred, until
     // deadline has passed, and returns what they give: groups whose flat
@@ -107,7 +107,7 @@ public:
 private:
     model::CSSRulesetList m_rulesets;
     QString m_searchText;
-    QSet<canvas::RulesetId> m_collapsedGroups;
+    QSet<model::RulesetId> m_collapsedGroups;
     qsizetype m_next = 0;            // the ruleset being read
     qsizetype m_nextDeclaration = 0; // in that ruleset
     qsizetype m_flatCount = 0;       // entries returned so far

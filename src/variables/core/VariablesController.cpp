@@ -18,10 +18,10 @@
 namespace velorin::variables {
 
 using canvas::CanvasState;
-using canvas::DeclarationId;
-using canvas::RulesetId;
 using model::CSSFilePtr;
 using model::CSSRulesetPtr;
+using model::DeclarationId;
+using model::RulesetId;
 
 namespace {
 

@@ -5,7 +5,9 @@
 
 #include "canvas/CanvasController.h"
 #include "canvas/EditResult.h"
-#include "canvas/RulesetId.h"
+#include "model/CSSProperty.h"
+#include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 #include "canvas/VariableCommands.h"
 #include "model/CSSFile.h"
 
@@ -90,7 +92,7 @@ public:
     QString searchQuery() const;
     // The variable the tab is asked to scroll to, if any; the request is
     // cleared (taken) when there is one.
-    std::optional<canvas::DeclarationId> takeScrollRequest();
+    std::optional<model::DeclarationId> takeScrollRequest();
 
     // Selecting a variable writes the workspace's selected variable and its
     // ruleset, nothing else.
@@ -98,9 +100,9 @@ public:
 
     // Groups: a tap on a header collapses or expands its group; the set is
     // kept in the canvas state, so that it survives leaving the tab.
-    bool isCollapsed(const canvas::RulesetId &id) const;
+    bool isCollapsed(const model::RulesetId &id) const;
     // Returns whether the group is now collapsed.
-    bool toggleGroup(const canvas::RulesetId &id);
+    bool toggleGroup(const model::RulesetId &id);
     // Whether the tab's filter text is blank (spaces and tabs only).
     bool isSearchBlank() const;
 
@@ -113,31 +115,30 @@ public:
     // looked up again in the file.
     using WeakFile = std::weak_ptr<model::CSSFile>;
     // "Edit Variable"; false when refused (the field stays open).
-    bool changeValue(const WeakFile &file, const canvas::DeclarationId &id, const canvas::RulesetId &rulesetId,
+    bool changeValue(const WeakFile &file, const model::DeclarationId &id, const model::RulesetId &rulesetId,
                      const QString &value);
-    void duplicateVariable(const WeakFile &file, const canvas::DeclarationId &id, const canvas::RulesetId &rulesetId);
-    void deleteVariable(const WeakFile &file, const canvas::DeclarationId &id, const canvas::RulesetId &rulesetId);
+    void duplicateVariable(const WeakFile &file, const model::DeclarationId &id, const model::RulesetId &rulesetId);
+    void deleteVariable(const WeakFile &file, const model::DeclarationId &id, const model::RulesetId &rulesetId);
 
     // Renaming: at most one variable's name field is open.
-    const std::optional<canvas::DeclarationId> &renamingId() const { return m_renamingId; }
+    const std::optional<model::DeclarationId> &renamingId() const { return m_renamingId; }
     // Opens the rename on id; returns the variable whose rename it takes
     // over, which closes without committing, if any.
-    std::optional<canvas::DeclarationId> beginRename(const canvas::DeclarationId &id);
+    std::optional<model::DeclarationId> beginRename(const model::DeclarationId &id);
     // "Rename Variable" with the typed name: false, with the rename still
     // open, when refused; else the rename closes.
-    bool commitRename(const WeakFile &file, const canvas::DeclarationId &id, const canvas::RulesetId &rulesetId,
+    bool commitRename(const WeakFile &file, const model::DeclarationId &id, const model::RulesetId &rulesetId,
                       const QString &name);
     // Closes the rename on id; a rename open elsewhere stays.
-    void endRename(const canvas::DeclarationId &id);
+    void endRename(const model::DeclarationId &id);
 
     // Dragging a row at flatIndex dy pixels down among count shown
     // variables, rows rowPitch pixels apart (the view's pitch): the first
     // variable dragged claims the drag, and the drop slot follows the
     // pointer at one slot per row (see look::dropSlot()). Nothing happens,
     // and false comes back, while the filter text is not blank.
-    bool dragVariable(const canvas::DeclarationId &id, qsizetype flatIndex, double dy, double rowPitch,
-                      qsizetype count);
-    const std::optional<canvas::DeclarationId> &draggingId() const { return m_draggingId; }
+    bool dragVariable(const model::DeclarationId &id, qsizetype flatIndex, double dy, double rowPitch, qsizetype count);
+    const std::optional<model::DeclarationId> &draggingId() const { return m_draggingId; }
     const std::optional<qsizetype> &dropTargetIndex() const { return m_dropTargetIndex; }
     // Releasing the drag over shown (the shown variables, as dragged over):
     // "Move Variable" before the variable in the drop slot, or behind the
@@ -159,8 +160,8 @@ private:
     // The request flag as last seen, to act on its rise only.
     bool m_lastAddVariable = false;
 
-    std::optional<canvas::DeclarationId> m_renamingId;
-    std::optional<canvas::DeclarationId> m_draggingId;
+    std::optional<model::DeclarationId> m_renamingId;
+    std::optional<model::DeclarationId> m_draggingId;
     std::optional<qsizetype> m_dropTargetIndex;
 };
 

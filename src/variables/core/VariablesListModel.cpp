@@ -151,7 +151,7 @@ VariableRowIndex &VariableRowIndex::operator=(VariableRowIndex &&other) noexcept
     return *this;
 }
 
-void VariableRowIndex::insert(const canvas::DeclarationId &id, int row)
+void VariableRowIndex::insert(const model::DeclarationId &id, int row)
 {
     if (m_last != m_runs.end() && id.value() == m_last->first + quint64(m_last->second.count)
         && row == m_last->second.firstRow + m_last->second.count) {
@@ -161,7 +161,7 @@ void VariableRowIndex::insert(const canvas::DeclarationId &id, int row)
     m_last = m_runs.insert_or_assign(id.value(), Run{row, 1}).first;
 }
 
-int VariableRowIndex::value(const canvas::DeclarationId &id) const
+int VariableRowIndex::value(const model::DeclarationId &id) const
 {
     auto run = m_runs.upper_bound(id.value());
     if (run == m_runs.begin())

@@ -23,9 +23,9 @@ public:
     VariableRowIndex &operator=(const VariableRowIndex &) = delete;
 
     // id is not indexed yet.
-    void insert(const canvas::DeclarationId &id, int row);
+    void insert(const model::DeclarationId &id, int row);
     // The row of id, or -1.
-    int value(const canvas::DeclarationId &id) const;
+    int value(const model::DeclarationId &id) const;
     void clear();
 
 private:
@@ -100,7 +100,7 @@ public:
     const VarGroup::Item &item(int row) const { return group(row).items[m_rows[row].item]; }
 
     // The row of a shown variable, or -1.
-    int rowOfVariable(const canvas::DeclarationId &id) const { return m_rowOfVariable.value(id); }
+    int rowOfVariable(const model::DeclarationId &id) const { return m_rowOfVariable.value(id); }
     // The row of the variable at flat index, or -1.
     int rowOfFlatIndex(qsizetype flatIndex) const;
     // How many group headers the rows before row hold: with the height of

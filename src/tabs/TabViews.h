@@ -1,10 +1,10 @@
 #pragma once
 
 #include "CodeCursorBridge.h"
-#include "RulesetId.h"
 
 #include "model/CSSFile.h"
 #include "model/CSSRuleset.h"
+#include "model/ItemId.h"
 
 #include <QWidget>
 
@@ -15,9 +15,7 @@ namespace velorin::platform {
 class UndoManager;
 }
 
-namespace velorin::canvas {
-
-class CanvasController;
+namespace velorin::tabs {
 
 // What the canvas frame hands the code tab when it shows it and again on
 // every later change of these values while it is shown.
@@ -29,8 +27,8 @@ struct CodeTabInputs
     model::CSSRulesetPtr selectedRuleset;
     // The variable to put the caret on when the tab was entered from the
     // variables tab; absent otherwise.
-    std::optional<RulesetId> variableJumpRulesetId;
-    std::optional<DeclarationId> variableJumpPropertyId;
+    std::optional<model::RulesetId> variableJumpRulesetId;
+    std::optional<model::DeclarationId> variableJumpPropertyId;
     // The canvas's own; never null.
     CodeCursorBridge *cursorBridge = nullptr;
     // The window's, on which a visit's edits become one undo step; may be
@@ -44,15 +42,12 @@ class CodeTabView : public QWidget
 {
 public:
     using QWidget::QWidget;
+    ~CodeTabView() override;
     virtual void setInputs(const CodeTabInputs &inputs) = 0;
 };
 
-// How the frame makes the views of the variables and code tabs, which live
-// in libraries above the canvas. The variables tab reads and writes what it
-// needs (the file, undo manager, workspace, filter text, scroll request and
-// collapsed groups) through its own controller, which works on this one's
-// state and is attached to it as its VariableCommands.
-using VariablesTabFactory = std::function<QWidget *(CanvasController *controller, QWidget *parent)>;
+// How the canvas frame makes the code tab's view; the code tab lives in a
+// library above the canvas.
 using CodeTabFactory = std::function<CodeTabView *(QWidget *parent)>;
 
-} // namespace velorin::canvas
+} // namespace velorin::tabs

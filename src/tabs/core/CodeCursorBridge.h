@@ -1,23 +1,22 @@
 #pragma once
 
-#include "RulesetId.h"
+#include "model/ItemId.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <optional>
-#include <utility>
 
-namespace velorin::canvas {
+namespace velorin::tabs {
 
 // Where the code tab's caret stands, as ids of the shown file: the ruleset
 // whose block holds it and the declaration on its line; each absent when
 // there is none.
 struct CodeCaretPlace
 {
-    std::optional<RulesetId> rulesetId;
-    std::optional<DeclarationId> propertyId;
+    std::optional<model::RulesetId> rulesetId;
+    std::optional<model::DeclarationId> propertyId;
 
     friend bool operator==(const CodeCaretPlace &, const CodeCaretPlace &) = default;
 };
@@ -32,36 +31,18 @@ public:
     // editor: the object whose life bounds the link (the code editor);
     // caretPlace: reads where the caret stands; clearUndoHistory: drops the
     // text view's own typing steps (never the model's steps of other tabs).
-    void link(QObject *editor, std::function<CodeCaretPlace()> caretPlace, std::function<void()> clearUndoHistory)
-    {
-        m_editor = editor;
-        m_caretPlace = std::move(caretPlace);
-        m_clearUndoHistory = std::move(clearUndoHistory);
-    }
+    void link(QObject *editor, std::function<CodeCaretPlace()> caretPlace, std::function<void()> clearUndoHistory);
 
     // Drops the link when editor is the linked one.
-    void unlink(const QObject *editor)
-    {
-        if (m_editor == editor)
-            link(nullptr, {}, {});
-    }
+    void unlink(const QObject *editor);
 
     bool isLinked() const { return !m_editor.isNull(); }
 
     // Both absent when no code editor is linked or it is gone.
-    CodeCaretPlace rulesetAndPropAtCursor() const
-    {
-        if (m_editor.isNull() || !m_caretPlace)
-            return {};
-        return m_caretPlace();
-    }
+    CodeCaretPlace rulesetAndPropAtCursor() const;
 
     // Does nothing without a linked code editor.
-    void clearUndoHistory()
-    {
-        if (!m_editor.isNull() && m_clearUndoHistory)
-            m_clearUndoHistory();
-    }
+    void clearUndoHistory();
 
 private:
     QPointer<QObject> m_editor;
@@ -69,4 +50,4 @@ private:
     std::function<void()> m_clearUndoHistory;
 };
 
-} // namespace velorin::canvas
+} // namespace velorin::tabs

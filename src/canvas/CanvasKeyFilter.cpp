@@ -1,4 +1,4 @@
-#include "KeyInterceptBox.h"
+#include "CanvasKeyFilter.h"
 
 #include "platform/MainQueue.h"
 
@@ -11,19 +11,19 @@
 
 namespace velorin::canvas {
 
-KeyInterceptBox::KeyInterceptBox(QWidget *canvas, QObject *parent)
+CanvasKeyFilter::CanvasKeyFilter(QWidget *canvas, QObject *parent)
     : QObject(parent)
     , m_canvas(canvas)
 {
     qApp->installEventFilter(this);
 }
 
-KeyInterceptBox::~KeyInterceptBox()
+CanvasKeyFilter::~CanvasKeyFilter()
 {
     qApp->removeEventFilter(this);
 }
 
-void KeyInterceptBox::setup(std::function<bool()> isActive, std::function<void()> onAdvance,
+void CanvasKeyFilter::setup(std::function<bool()> isActive, std::function<void()> onAdvance,
                             std::function<void()> onDelete)
 {
     m_isActive = std::move(isActive);
@@ -31,7 +31,7 @@ void KeyInterceptBox::setup(std::function<bool()> isActive, std::function<void()
     m_onDelete = std::move(onDelete);
 }
 
-bool KeyInterceptBox::isTextInput(const QWidget *widget)
+bool CanvasKeyFilter::isTextInput(const QWidget *widget)
 {
     if (!widget)
         return false;
@@ -46,7 +46,7 @@ bool KeyInterceptBox::isTextInput(const QWidget *widget)
     return false;
 }
 
-KeyInterceptBox::Action KeyInterceptBox::actionFor(const QKeyEvent &event)
+CanvasKeyFilter::Action CanvasKeyFilter::actionFor(const QKeyEvent &event)
 {
     switch (event.key()) {
     case Qt::Key_Return: // the keypad's Enter is Key_Enter
@@ -63,7 +63,7 @@ KeyInterceptBox::Action KeyInterceptBox::actionFor(const QKeyEvent &event)
     }
 }
 
-bool KeyInterceptBox::eventFilter(QObject *watched, QEvent *event)
+bool CanvasKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn && m_canvas && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);

@@ -1,0 +1,7 @@
+#include "TabViews.h"
+
+namespace velorin::tabs {
+
+CodeTabView::~CodeTabView() = default;
+
+} // namespace velorin::tabs
