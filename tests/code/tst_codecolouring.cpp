@@ -21,6 +21,21 @@ private Q_SLOTS:
     void stringsAreColouredAsCssReadsThem();
 };
 
+namespace {
+
+// Whether every line in view is shown with colours.
+bool allInViewShown(const CodeTextView *view)
+{
+    const auto [first, last] = view->visibleLines();
+    for (qsizetype line = first; line <= last; ++line) {
+        if (!view->shownColors(line))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void tst_CodeColouring::gutterWidth_data()
 {
     QTest::addColumn<int>("lines");
@@ -130,18 +145,10 @@ void tst_CodeColouring::shownColoursFollowEdits()
     QFETCH(int, caret);
     QFETCH(QString, script);
     Window w(text);
-    const auto allShown = [&] {
-        const auto [first, last] = w.view->visibleLines();
-        for (qsizetype line = first; line <= last; ++line) {
-            if (!w.view->shownColors(line))
-                return false;
-        }
-        return true;
-    };
-    QTRY_VERIFY(allShown());
+    QTRY_VERIFY(allInViewShown(w.view));
     w.view->setSelection(caret, caret);
     w.play(script);
-    QTRY_VERIFY(allShown());
+    QTRY_VERIFY(allInViewShown(w.view));
     // As a colouring of the whole text from its start reads every line.
     LineColors fresh(&w.view->store());
     const auto [first, last] = w.view->visibleLines();
@@ -265,15 +272,7 @@ void tst_CodeColouring::editsRecolourTheLinesTheyAffect()
     QTRY_VERIFY(w.view->shownColors(checkedLine));
     w.view->replaceText(w.view->store().lineStart(line) + column, removed, inserted);
     // Shown again (the edit dropped what it changed), with the new colour.
-    const auto allShown = [&] {
-        const auto [first, last] = w.view->visibleLines();
-        for (qsizetype number = first; number <= last; ++number) {
-            if (!w.view->shownColors(number))
-                return false;
-        }
-        return true;
-    };
-    QTRY_VERIFY(allShown());
+    QTRY_VERIFY(allInViewShown(w.view));
     QCOMPARE(colourAt(w.view, checkedLine, checkedColumn), colorOf(CodeColorRole(role), CodeAppearance::Light));
     // Every line in view reads as its text says, coloured line by line
     // from the top.
