@@ -79,8 +79,6 @@ struct LineContext
     // without either of those is then part of a selector (a selector list
     // written over several lines, or a brace on a line of its own).
     bool blockFollows = false;
-
-    friend bool operator==(const LineContext &, const LineContext &) = default;
 };
 
 struct LineColoring
