@@ -120,18 +120,30 @@ inline QColor colourAt(const CodeTextView *view, qsizetype line, qsizetype colum
     return {};
 }
 
-// Whether the line is shown with the colours colorLine() gives it as it
-// reads in the text now.
-inline bool colouredAsItReads(const CodeTextView *view, qsizetype line, OpenConstruct open)
+// The context the line reads in, after a line that left before open.
+inline LineContext contextAfter(const TextStore &store, qsizetype line, const LineEnd &before)
 {
-    const TextStore &store = view->store();
     LineContext context;
-    context.open = open;
+    context.open = before.open;
+    context.group = before.group;
     context.firstLine = line == 0;
     context.lastLine = line == store.lineCount() - 1;
     context.blockFollows = LineColors(&store).blockFollows(line);
+    return context;
+}
+
+// Whether the line is shown with the colours colorLine() gives it as it
+// reads in the text now, after a line that left before open.
+inline bool colouredAsItReads(const CodeTextView *view, qsizetype line, const LineEnd &before)
+{
+    const TextStore &store = view->store();
     const std::optional<QList<ColoredSpan>> shown = view->shownColors(line);
-    return shown && *shown == colorLine(store.line(line), context).spans;
+    return shown && *shown == colorLine(store.line(line), contextAfter(store, line, before)).spans;
+}
+
+inline bool colouredAsItReads(const CodeTextView *view, qsizetype line, OpenConstruct open)
+{
+    return colouredAsItReads(view, line, LineEnd{open, {}});
 }
 
 } // namespace

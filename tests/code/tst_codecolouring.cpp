@@ -21,6 +21,21 @@ private Q_SLOTS:
     void stringsAreColouredAsCssReadsThem();
 };
 
+namespace {
+
+// Whether every line in view is shown with colours.
+bool allInViewShown(const CodeTextView *view)
+{
+    const auto [first, last] = view->visibleLines();
+    for (qsizetype line = first; line <= last; ++line) {
+        if (!view->shownColors(line))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void tst_CodeColouring::gutterWidth_data()
 {
     QTest::addColumn<int>("lines");
@@ -130,18 +145,10 @@ void tst_CodeColouring::shownColoursFollowEdits()
     QFETCH(int, caret);
     QFETCH(QString, script);
     Window w(text);
-    const auto allShown = [&] {
-        const auto [first, last] = w.view->visibleLines();
-        for (qsizetype line = first; line <= last; ++line) {
-            if (!w.view->shownColors(line))
-                return false;
-        }
-        return true;
-    };
-    QTRY_VERIFY(allShown());
+    QTRY_VERIFY(allInViewShown(w.view));
     w.view->setSelection(caret, caret);
     w.play(script);
-    QTRY_VERIFY(allShown());
+    QTRY_VERIFY(allInViewShown(w.view));
     // As a colouring of the whole text from its start reads every line.
     LineColors fresh(&w.view->store());
     const auto [first, last] = w.view->visibleLines();
@@ -238,6 +245,16 @@ void tst_CodeColouring::editsRecolourTheLinesTheyAffect_data()
         << QStringLiteral(".a,\n.b,\n.c\n") << 2 << 2 << 0 << " {" << 0 << 0 << int(CodeColorRole::Selector);
     QTest::newRow("line break typed in a rule") << QStringLiteral(".a { x: y; }\n") << 0 << 4 << 0 << "\n"
                                                 << 1 << 1 << int(CodeColorRole::PropertyName);
+    // A value's parenthesis left open swallows the declarations after it,
+    // to the block's end.
+    const QString grouped = QStringLiteral(".a {\n  x: f(1);\n  color: red;\n}\n.b {\n  margin: 0;\n}\n");
+    QTest::newRow("a parenthesis opened above swallows the lines below")
+        << grouped << 1 << 8 << 1 << "" << 2 << 2 << int(CodeColorRole::Value);
+    QTest::newRow("the swallowing ends with the block")
+        << grouped << 1 << 8 << 1 << "" << 5 << 2 << int(CodeColorRole::PropertyName);
+    QTest::newRow("a parenthesis closed above gives the lines below back")
+        << QStringLiteral(".a {\n  x: f(1;\n  color: red;\n}\n") << 1 << 8 << 0 << ")" << 2 << 2
+        << int(CodeColorRole::PropertyName);
 }
 
 void tst_CodeColouring::editsRecolourTheLinesTheyAffect()
@@ -255,16 +272,18 @@ void tst_CodeColouring::editsRecolourTheLinesTheyAffect()
     QTRY_VERIFY(w.view->shownColors(checkedLine));
     w.view->replaceText(w.view->store().lineStart(line) + column, removed, inserted);
     // Shown again (the edit dropped what it changed), with the new colour.
-    QTRY_VERIFY(w.view->shownColors(checkedLine));
+    QTRY_VERIFY(allInViewShown(w.view));
     QCOMPARE(colourAt(w.view, checkedLine, checkedColumn), colorOf(CodeColorRole(role), CodeAppearance::Light));
-    // Every line in view reads as its text says.
+    // Every line in view reads as its text says, coloured line by line
+    // from the top.
     const auto [first, last] = w.view->visibleLines();
-    OpenConstruct open = OpenConstruct::None;
+    LineEnd before;
     for (qsizetype number = 0; number <= last; ++number) {
         const QStringView lineText = w.view->store().line(number);
         if (number >= first)
-            QVERIFY2(colouredAsItReads(w.view, number, open), qPrintable(lineText.toString()));
-        open = openAfter(lineText, open);
+            QVERIFY2(colouredAsItReads(w.view, number, before), qPrintable(lineText.toString()));
+        const LineColoring coloring = colorLine(lineText, contextAfter(w.view->store(), number, before));
+        before = {coloring.open, coloring.group};
     }
 }
 

@@ -1,5 +1,8 @@
+#include "code/LineColors.h"
 #include "code/SyntaxColoring.h"
+#include "code/TextStore.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace velorin::code;
@@ -17,6 +20,10 @@ private Q_SLOTS:
     void openStateCarriesOver();
     void statementEnds_data();
     void statementEnds();
+    void linesInTheirText_data();
+    void linesInTheirText();
+    void carriedStatesReadAsLineByLine();
+    void editsRecolourTheLinesAGroupReaches();
 };
 
 namespace {
@@ -322,6 +329,171 @@ void tst_SyntaxColoring::statementEnds()
     QFETCH(QString, line);
     QFETCH(StatementEnd, expected);
     QCOMPARE(statementEndIn(line), expected);
+}
+
+namespace {
+
+// Each line of the store as "role 'text'" spans, as LineColors colours it.
+QStringList describeLines(const TextStore &store, LineColors &colors)
+{
+    QStringList lines;
+    for (qsizetype line = 0; line < store.lineCount(); ++line)
+        lines.append(describe(store.line(line).toString(), colors.coloringOf(line)).join(QStringLiteral(", ")));
+    return lines;
+}
+
+} // namespace
+
+void tst_SyntaxColoring::linesInTheirText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected"); // per line
+
+    // An unclosed parenthesis or bracket of a value takes the lines after
+    // it as the value's text, to its closer or to the "}" that ends the
+    // block: nothing in them is a name, a selector or punctuation.
+    QTest::newRow("declarations swallowed to the block's end")
+        << "a {\n  width: calc(1px;\n  color: red;\n}\n.b { color: blue; }"
+        << QStringList{"selector 'a ', punct '{'", "name '  width', punct ':', value ' calc(1px;'",
+                       "value '  color: red;'", "punct '}'",
+                       "selector '.b ', punct '{', name ' color', punct ':', value ' blue', punct ';', punct '}'"};
+    QTest::newRow("a rule swallowed over several lines") << "a {\n  x: f(1;\n  .b {\n    color: red;\n  }\n}\n.c {"
+                                                         << QStringList{"selector 'a ', punct '{'",
+                                                                        "name '  x', punct ':', value ' f(1;'",
+                                                                        "value '  .b {'",
+                                                                        "value '    color: red;'",
+                                                                        "value '  }'",
+                                                                        "punct '}'",
+                                                                        "selector '.c ', punct '{'"};
+    QTest::newRow("a group closed on a later line swallows to its closer")
+        << "a {\n  x: f(1;\n  color: red);\n  margin: 0;\n}"
+        << QStringList{"selector 'a ', punct '{'", "name '  x', punct ':', value ' f(1;'",
+                       "value '  color: red)', punct ';'", "name '  margin', punct ':', value ' 0', punct ';'",
+                       "punct '}'"};
+    QTest::newRow("a bracket swallows as a parenthesis does")
+        << "a {\n  grid-template-columns: [a;\n  color: red;\n}"
+        << QStringList{"selector 'a ', punct '{'", "name '  grid-template-columns', punct ':', value ' [a;'",
+                       "value '  color: red;'", "punct '}'"};
+    QTest::newRow("a group closed on the next line with nothing in it to swallow")
+        << "a {\n  transition: cubic-bezier(0.4,\n    0, 1);\n  color: red;\n}"
+        << QStringList{"selector 'a ', punct '{'", "name '  transition', punct ':', value ' cubic-bezier(0.4,'",
+                       "punct ';'", "name '  color', punct ':', value ' red', punct ';'", "punct '}'"};
+    QTest::newRow("a parenthesis closed by a bracket stays open")
+        << "a {\n  x: f(1;\n  y: z];\n  w: v;\n}"
+        << QStringList{"selector 'a ', punct '{'", "name '  x', punct ':', value ' f(1;'", "value '  y: z];'",
+                       "value '  w: v;'", "punct '}'"};
+    QTest::newRow("a comment in a swallowed group stays a comment")
+        << "a {\n  x: f(1; /* note\n  color: red; */\n  margin: 0;\n}"
+        << QStringList{"selector 'a ', punct '{'", "name '  x', punct ':', value ' f(1; ', comment '/* note'",
+                       "comment '  color: red; */'", "value '  margin: 0;'", "punct '}'"};
+    QTest::newRow("a brace in a string in a swallowed group is the string's")
+        << "a {\n  x: f(1;\n  content: \"}\";\n  color: red;\n}\nb {"
+        << QStringList{"selector 'a ', punct '{'",
+                       "name '  x', punct ':', value ' f(1;'",
+                       "value '  content: \"}\";'",
+                       "value '  color: red;'",
+                       "punct '}'",
+                       "selector 'b ', punct '{'"};
+    QTest::newRow("a parenthesis in a string opens nothing")
+        << "a {\n  content: \"(\";\n  color: red;\n}"
+        << QStringList{"selector 'a ', punct '{'", "name '  content', punct ':', value ' \"(\"', punct ';'",
+                       "name '  color', punct ':', value ' red', punct ';'", "punct '}'"};
+    QTest::newRow("an unquoted url left open opens no group")
+        << "a {\n  background: url(a;b\n  color: red;\n}"
+        << QStringList{"selector 'a ', punct '{'", "name '  background', punct ':', value ' url(a;b'",
+                       "name '  color', punct ':', value ' red', punct ';'", "punct '}'"};
+    QTest::newRow("a parenthesis of a selector list opens no group")
+        << ".a:is(.b,\n.c) {\n  color: red;\n}"
+        << QStringList{"selector '.a', punct ':', selector 'is(.b,'", "selector '.c) ', punct '{'",
+                       "name '  color', punct ':', value ' red', punct ';'", "punct '}'"};
+    // A comment between declarations hides no property name, on whatever
+    // line it opened.
+    QTest::newRow("a property name after a comment on its line")
+        << "a {\n  /* note */ color: red;\n}"
+        << QStringList{"selector 'a ', punct '{'",
+                       "comment '/* note */', name ' color', punct ':', value ' red', punct ';'", "punct '}'"};
+    QTest::newRow("a property name after a comment over two lines")
+        << "a { /* one\n  two */ color: red;\n}"
+        << QStringList{"selector 'a ', punct '{', comment '/* one'",
+                       "comment '  two */', name ' color', punct ':', value ' red', punct ';'", "punct '}'"};
+}
+
+void tst_SyntaxColoring::linesInTheirText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    TextStore store;
+    store.append(text, 0, text.size());
+    LineColors colors(&store);
+    QCOMPARE(describeLines(store, colors), expected);
+    // Asked for the last line first, the lines above are read on the way.
+    LineColors lastFirst(&store);
+    lastFirst.contextOf(store.lineCount() - 1);
+    QCOMPARE(describeLines(store, lastFirst), expected);
+}
+
+void tst_SyntaxColoring::carriedStatesReadAsLineByLine()
+{
+    // What each line begins with, as colouring the lines one by one from
+    // the top gives it, on texts of the characters that open and close
+    // comments, strings, urls, groups and blocks, over many chunks: the
+    // colours need not be made for every line to know it.
+    const QStringList pieces{"(", ")", "[", "]", "{", "}", ";", ":", " x", "/*", "*/", "\"", "url(", "\n", "\n"};
+    QRandomGenerator random(7);
+    for (int round = 0; round < 4; ++round) {
+        QString text;
+        while (text.size() < 80'000)
+            text += pieces[random.bounded(pieces.size())];
+        TextStore store;
+        store.append(text, 0, text.size());
+        LineColors colors(&store);
+        const qsizetype lines = store.lineCount();
+        if (round % 2)
+            colors.contextOf(lines - 1);
+        LineEnd before;
+        for (qsizetype line = 0; line < lines; ++line) {
+            const LineContext context = colors.contextOf(line);
+            QVERIFY2(context.open == before.open && context.group == before.group,
+                     qPrintable(QStringLiteral("line %1: %2").arg(line).arg(store.line(line))));
+            const LineColoring coloring = colorLine(store.line(line), context);
+            before = {coloring.open, coloring.group};
+        }
+    }
+}
+
+void tst_SyntaxColoring::editsRecolourTheLinesAGroupReaches()
+{
+    const QString rule = QStringLiteral("a {\n  width: calc(1px);\n  color: red;\n  margin: 0;\n}\n");
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += rule;
+    TextStore store;
+    store.append(text, 0, text.size());
+    LineColors colors(&store);
+    const QString declarations = describeLines(store, colors).mid(2, 2).join(u'|');
+    QCOMPARE(declarations,
+             "name '  color', punct ':', value ' red', punct ';'|name '  margin', punct ':', value ' 0', punct ';'");
+
+    // Taking the closer away opens the group: the lines after it, to the
+    // block's end, are the value's.
+    const qsizetype closer = store.lineStart(1) + store.line(1).indexOf(u')');
+    store.replace(closer, 1, u"");
+    colors.textChangedFrom(1);
+    QCOMPARE(describeLines(store, colors).mid(2, 3).join(u'|'), "value '  color: red;'|value '  margin: 0;'|punct '}'");
+    QCOMPARE(describeLines(store, colors).mid(7, 2).join(u'|'), declarations);
+
+    // Typing it back ends the group where it was.
+    store.replace(closer, 0, u")");
+    colors.textChangedFrom(1);
+    QCOMPARE(describeLines(store, colors).mid(2, 2).join(u'|'), declarations);
+
+    // An edit far from any group is read only as far as the lines asked
+    // for, not to the text's end.
+    colors.contextOf(store.lineCount() - 1);
+    store.replace(store.lineStart(2) + 2, 0, u"x");
+    colors.textChangedFrom(2);
+    colors.contextOf(40);
+    QVERIFY(colors.knownThrough() < store.lineCount() / 2);
 }
 
 QTEST_GUILESS_MAIN(tst_SyntaxColoring)

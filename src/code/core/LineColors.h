@@ -11,10 +11,11 @@ class TextStore;
 // What colours a line of a TextStore takes: the context colorLine() needs
 // from the lines around it, found on demand.
 //
-// What is open at the end of each line (a comment, or a string carried
-// over an escaped line break) is known from the top of the text down to a
-// line (the watermark); asking for a line below it carries that state down
-// to the line, reading only the lines in between, once. An edit moves the
+// What is open at the end of each line (a comment, a string carried over an
+// escaped line break, a value's parenthesis or bracket that swallows the
+// lines after it) is known from the top of the text down to a line (the
+// watermark); asking for a line below it carries that state down to the
+// line, reading only the lines in between, once. An edit moves the
 // watermark up to the line before it. A text that is only ever shown near
 // its top costs nothing further down.
 class LineColors
@@ -38,7 +39,11 @@ public:
     qsizetype knownThrough() const { return m_known - 1; }
 
 private:
-    OpenConstruct openBefore(qsizetype line);
+    LineEnd endBefore(qsizetype line);
+    // What the line leaves open, when it begins with what the line before
+    // left open (known), read on from column from of text (its characters),
+    // where at is open.
+    LineEnd endOf(qsizetype line, QStringView text, qsizetype from, const LineEnd &at);
     // Finds the end states of the lines after the watermark to the end of
     // their chunk.
     void carryThroughChunk();
@@ -52,14 +57,14 @@ private:
     struct OpenRun
     {
         qsizetype firstLine = 0;
-        OpenConstruct open = OpenConstruct::None;
+        LineEnd end;
     };
     std::vector<OpenRun> m_runs;
     qsizetype m_known = 0; // the number of lines from the first whose end is known
     // What is open at the end of the last known line.
-    OpenConstruct lastKnownOpen() const { return m_runs.empty() ? OpenConstruct::None : m_runs.back().open; }
-    // The lines from firstLine to before endLine end with open.
-    void know(qsizetype firstLine, qsizetype endLine, OpenConstruct open);
+    LineEnd lastKnownEnd() const { return m_runs.empty() ? LineEnd() : m_runs.back().end; }
+    // The lines from firstLine to before endLine end with end.
+    void know(qsizetype firstLine, qsizetype endLine, const LineEnd &end);
 };
 
 } // namespace velorin::code

@@ -20,7 +20,7 @@ constexpr qsizetype BreakReach = 256;
 
 bool sameContext(const LineContext &a, const LineContext &b)
 {
-    return a.open == b.open && a.firstLine == b.firstLine && a.lastLine == b.lastLine
+    return a.open == b.open && a.group == b.group && a.firstLine == b.firstLine && a.lastLine == b.lastLine
         && a.blockFollows == b.blockFollows;
 }
 

@@ -63,13 +63,17 @@ QChar quoteOf(OpenConstruct open)
     return open == OpenConstruct::SingleQuotedString ? QChar(u'\'') : QChar(u'"');
 }
 
-// Walks the line once, left to right, as CSS reads comments, strings and
-// unquoted urls: marks the comments in roles and lists the strings and what
-// the urls hold (when given), and returns what is open at the line's end.
-OpenConstruct scanLine(QStringView line, OpenConstruct open, Roles *roles, Strings *strings, Urls *urls = nullptr)
+// Walks the line once from from, left to right, as CSS reads comments,
+// strings and unquoted urls: marks the comments in roles and lists the
+// strings and what the urls hold (when given), hands every other character
+// (but an unquoted url's parentheses) to code, and returns what is open at
+// the line's end.
+template<typename Code>
+OpenConstruct scanLine(QStringView line, OpenConstruct open, Roles *roles, Strings *strings, Urls *urls, qsizetype from,
+                       Code &&code)
 {
     const qsizetype n = line.size();
-    qsizetype pos = 0;
+    qsizetype pos = from;
     qsizetype stringStart = 0;
     bool carried = open == OpenConstruct::DoubleQuotedString || open == OpenConstruct::SingleQuotedString;
     const auto addString = [&](qsizetype end, bool closed) {
@@ -141,8 +145,10 @@ OpenConstruct scanLine(QStringView line, OpenConstruct open, Roles *roles, Strin
                         if (urls)
                             urls->append(UrlInside{i + 1, line[end - 1] == u')' ? end - 1 : end});
                         i = end - 1;
+                        continue;
                     }
                 }
+                code(c);
             }
             if (i == n)
                 return OpenConstruct::None;
@@ -292,67 +298,119 @@ void markValues(QStringView line, const LineContext &context, qsizetype selector
     }
 }
 
-// A "(" or "[" of a value that a ";" or a "{" finds still open takes them
-// as its text, as the stylesheet reader does: the declarations and rules
-// after it are the value's, up to the group's closer, else to the "}" that
-// closes the block (braces in between pair up as text), else to the line's
-// end.
-void markSwallowed(QStringView line, const Roles &comments, Roles &roles)
+// Reads a value's group on from inside it, as the stylesheet reader does:
+// parentheses and brackets nest, each closed only by its own closer; a ";"
+// or "{" in it makes it swallow what it holds; a brace in it opens text up
+// to its matching "}"; any other "}" closes the block, and the group with it.
+// It holds its closers inline: the lines of a large text are read with one
+// each.
+class GroupReader
 {
-    const qsizetype n = line.size();
-    QVarLengthArray<char16_t, 8> closers;
-    qsizetype opener = -1;
-    bool swallowing = false;
-    int braces = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (comments[i] == CodeColorRole::Comment)
-            continue;
-        const char16_t c = line[i].unicode();
-        if (closers.isEmpty()) {
-            const bool inValue = roles[i] == CodeColorRole::Value || roles[i] == CodeColorRole::VarReference;
-            if ((c == u'(' || c == u'[') && inValue) {
-                closers.append(c == u'(' ? u')' : u']');
-                opener = i;
-                swallowing = false;
-                braces = 0;
-            }
-            continue;
-        }
-        if (braces > 0) {
-            braces += c == u'{' ? 1 : c == u'}' ? -1 : 0;
-            continue;
+public:
+    enum class Step { Inside, ClosedByCloser, ClosedByBrace };
+
+    GroupReader() = default;
+    explicit GroupReader(const OpenGroup &group)
+        : m_closers(group.closers.utf16(), group.closers.utf16() + group.closers.size())
+        , m_braces(group.braces)
+        , m_swallowing(group.swallowing)
+    {
+    }
+
+    OpenGroup group() const
+    {
+        if (!isOpen())
+            return {};
+        return {QString(reinterpret_cast<const QChar *>(m_closers.constData()), m_closers.size()), m_braces,
+                m_swallowing};
+    }
+    bool isOpen() const { return !m_closers.isEmpty(); }
+    bool swallows() const { return m_swallowing; }
+
+    void open(char16_t opener) { m_closers.append(closerOf(opener)); }
+    void close() { *this = GroupReader(); }
+
+    // c: a character after the group's opener, outside comments, strings
+    // and unquoted urls. After a step that closes it, swallows() still says
+    // whether it swallowed, until close().
+    Step read(char16_t c)
+    {
+        if (m_braces > 0) {
+            m_braces += c == u'{' ? 1 : c == u'}' ? -1 : 0;
+            return Step::Inside;
         }
         switch (c) {
         case u'(':
         case u'[':
-            closers.append(c == u'(' ? u')' : u']');
-            break;
+            open(c);
+            return Step::Inside;
         case u')':
         case u']':
-            // Each group closes only with its own closer.
-            if (closers.back() == c)
-                closers.pop_back();
-            if (closers.isEmpty() && swallowing)
-                mark(roles, opener, i + 1, CodeColorRole::Value);
-            break;
+            if (m_closers.back() == c)
+                m_closers.removeLast();
+            return m_closers.isEmpty() ? Step::ClosedByCloser : Step::Inside;
         case u';':
-            swallowing = true;
-            break;
+            m_swallowing = true;
+            return Step::Inside;
         case u'{':
-            swallowing = true;
-            braces = 1;
-            break;
+            m_swallowing = true;
+            m_braces = 1;
+            return Step::Inside;
         case u'}':
-            if (swallowing)
-                mark(roles, opener, i, CodeColorRole::Value);
-            closers.clear();
-            break;
+            return Step::ClosedByBrace;
         default:
+            return Step::Inside;
+        }
+    }
+
+private:
+    static char16_t closerOf(char16_t opener) { return opener == u'(' ? u')' : u']'; }
+
+    QVarLengthArray<char16_t, 16> m_closers; // innermost last
+    int m_braces = 0;
+    bool m_swallowing = false;
+};
+
+// A "(" or "[" of a value that a ";" or a "{" finds still open takes them
+// as its text, as the stylesheet reader does: the declarations and rules
+// after it are the value's, up to the group's closer, else to the "}" that
+// closes the block (braces in between pair up as text), on this line or a
+// later one. Returns the group the line leaves open.
+OpenGroup markSwallowed(QStringView line, const OpenGroup &carried, const Roles &comments, Roles &roles)
+{
+    const qsizetype n = line.size();
+    GroupReader reader(carried);
+    qsizetype opener = 0; // where the group open began, on this line
+    for (qsizetype i = 0; i < n; ++i) {
+        if (comments[i] == CodeColorRole::Comment)
+            continue;
+        const char16_t c = line[i].unicode();
+        if (!reader.isOpen()) {
+            const bool inValue = roles[i] == CodeColorRole::Value || roles[i] == CodeColorRole::VarReference;
+            if ((c == u'(' || c == u'[') && inValue) {
+                reader.open(c);
+                opener = i;
+            }
+            continue;
+        }
+        switch (reader.read(c)) {
+        case GroupReader::Step::Inside:
+            break;
+        case GroupReader::Step::ClosedByCloser:
+            if (reader.swallows())
+                mark(roles, opener, i + 1, CodeColorRole::Value);
+            reader.close();
+            break;
+        case GroupReader::Step::ClosedByBrace:
+            if (reader.swallows())
+                mark(roles, opener, i, CodeColorRole::Value);
+            reader.close();
             break;
         }
     }
-    if (!closers.isEmpty() && swallowing)
+    if (reader.swallows())
         mark(roles, opener, n, CodeColorRole::Value);
+    return reader.group();
 }
 
 void markPunctuation(QStringView line, Roles &roles)
@@ -372,12 +430,12 @@ LineColoring colorLine(QStringView line, const LineContext &context)
     Strings strings;
     Urls urls;
     LineColoring coloring;
-    coloring.open = scanLine(line, context.open, &roles, &strings, &urls);
+    coloring.open = scanLine(line, context.open, &roles, &strings, &urls, 0, [](QChar) {});
     const Roles comments = roles;
 
     // The rules read the line with the insides of its strings and unquoted
-    // urls blanked out: nothing in them opens or ends a block, a value or a
-    // selector.
+    // urls blanked out, and the parentheses of those urls: nothing in them
+    // opens or ends a block, a value, a selector or a group.
     QString blanked;
     if (!strings.isEmpty() || !urls.isEmpty()) {
         blanked = line.toString();
@@ -387,8 +445,10 @@ LineColoring colorLine(QStringView line, const LineContext &context)
                 blanked[i] = u'x';
         }
         for (const UrlInside &url : std::as_const(urls)) {
-            for (qsizetype i = url.start; i < url.end; ++i)
+            for (qsizetype i = url.start - 1; i < url.end; ++i)
                 blanked[i] = u'x';
+            if (url.end < blanked.size() && blanked[url.end] == u')')
+                blanked[url.end] = u'x';
         }
     }
     const QStringView code = blanked.isNull() ? line : QStringView(blanked);
@@ -398,7 +458,7 @@ LineColoring colorLine(QStringView line, const LineContext &context)
     markVarReferences(code, roles);
     markValues(code, context, selectorEnd, roles);
     markPunctuation(code, roles);
-    markSwallowed(code, comments, roles);
+    coloring.group = markSwallowed(code, context.group, comments, roles);
     // A string is one colour, that of its opening quote; one carried over
     // from the line before is a value's.
     for (const StringRange &string : std::as_const(strings))
@@ -444,7 +504,38 @@ qsizetype unquotedUrlEnd(QStringView text, qsizetype openParen)
 
 OpenConstruct openAfter(QStringView line, OpenConstruct open)
 {
-    return scanLine(line, open, nullptr, nullptr);
+    return scanLine(line, open, nullptr, nullptr, nullptr, 0, [](QChar) {});
+}
+
+std::optional<LineEnd> lineEndWithoutColors(QStringView line, qsizetype from, const LineEnd &at)
+{
+    // The group carried in is followed as colorLine() follows it. A group
+    // opened on this line is a value's or not as the colours say; one that
+    // closes by its own closer with no ";" or brace in it leaves nothing
+    // open and swallows nothing either way.
+    GroupReader carried(at.group);
+    GroupReader opened;
+    bool undecided = false;
+    const OpenConstruct open = scanLine(line, at.open, nullptr, nullptr, nullptr, from, [&](QChar ch) {
+        const char16_t c = ch.unicode();
+        if (undecided)
+            return;
+        if (carried.isOpen()) {
+            if (carried.read(c) != GroupReader::Step::Inside)
+                carried.close();
+        } else if (opened.isOpen()) {
+            const GroupReader::Step step = opened.read(c);
+            if (step == GroupReader::Step::ClosedByBrace || opened.swallows())
+                undecided = true;
+            else if (step == GroupReader::Step::ClosedByCloser)
+                opened.close();
+        } else if (c == u'(' || c == u'[') {
+            opened.open(c);
+        }
+    });
+    if (undecided || opened.isOpen())
+        return std::nullopt;
+    return LineEnd{open, carried.group()};
 }
 
 StatementEnd statementEndIn(QStringView line)

@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QList>
+#include <QString>
 #include <QStringView>
+
+#include <optional>
 
 namespace velorin::code {
 
@@ -42,10 +45,34 @@ enum class OpenConstruct : quint8 {
     SingleQuotedString,
 };
 
+// A parenthesis or bracket of a value that an earlier line left open: the
+// text after it is the value's, as the stylesheet reader takes it, up to
+// its closer or to the "}" that closes the block (braces in between pair up
+// as text). Nothing is open when closers is empty.
+struct OpenGroup
+{
+    QString closers;         // the closer of each group open, innermost last
+    int braces = 0;          // braces opened as text inside it, not yet closed
+    bool swallowing = false; // a ";" or "{" was read in it: it swallows what it holds
+
+    bool isOpen() const { return !closers.isEmpty(); }
+    friend bool operator==(const OpenGroup &, const OpenGroup &) = default;
+};
+
+// What a line leaves open for the lines after it.
+struct LineEnd
+{
+    OpenConstruct open = OpenConstruct::None;
+    OpenGroup group;
+
+    friend bool operator==(const LineEnd &, const LineEnd &) = default;
+};
+
 // What colouring one line needs to know of the lines around it.
 struct LineContext
 {
     OpenConstruct open = OpenConstruct::None; // at the line's start
+    OpenGroup group;                          // at the line's start
     bool firstLine = false;                   // no line before it
     bool lastLine = false;                    // no line break after it
     // The text after the line reaches a "{" before any ";" or "}": a line
@@ -58,6 +85,7 @@ struct LineColoring
 {
     QList<ColoredSpan> spans;                 // left to right, not overlapping, no Plain spans
     OpenConstruct open = OpenConstruct::None; // at the line's end
+    OpenGroup group;                          // at the line's end
 };
 
 // Colours one line (without its line break). A pure function: the
@@ -89,7 +117,10 @@ struct LineColoring
 // - Swallowed text: a "(" or "[" in a value that a ";" or "{" finds still
 //   open makes what follows the value's, as the stylesheet reader takes it:
 //   up to its closer, else to the "}" that closes the block (braces in
-//   between pair up as text), else to the line's end.
+//   between pair up as text), over as many lines as that takes (a group
+//   left open at the line's end is LineColoring::group, and the next line
+//   goes on in it). Only a group's own closer closes it; the parentheses of
+//   an unquoted url are the url's.
 // Later rules recolour what earlier ones matched, except comments: text in
 // a comment, closed or left open, is coloured as a comment only.
 LineColoring colorLine(QStringView line, const LineContext &context);
@@ -97,6 +128,14 @@ LineColoring colorLine(QStringView line, const LineContext &context);
 // What is open at the end of a line that begins with open: what
 // colorLine() gives as LineColoring::open, without the colours.
 OpenConstruct openAfter(QStringView line, OpenConstruct open);
+
+// What colorLine() gives as LineColoring::open and ::group for a line, read
+// on from column from, where at is what is open, without colouring it
+// where it need not be: std::nullopt when a group that was not open at
+// from may be a value's and is left open at the line's end, or holds a
+// ";" or a brace, which only the colours of the whole line decide (few
+// lines do either).
+std::optional<LineEnd> lineEndWithoutColors(QStringView line, qsizetype from, const LineEnd &at);
 
 // Where the unquoted url whose "(" stands at openParen in text ends: past
 // its ")", or at the end of its line when no ")" closes it there; -1 when
