@@ -4,6 +4,8 @@
 #include <QList>
 #include <QStringView>
 
+#include <utility>
+
 namespace velorin::code {
 
 // What a stretch of stylesheet text is coloured as. Rules are applied in
@@ -97,6 +99,12 @@ LineColoring colorLine(QStringView line, const LineContext &context);
 // What is open at the end of a line that begins with open: what
 // colorLine() gives as LineColoring::open, without the colours.
 OpenConstruct openAfter(QStringView line, OpenConstruct open);
+
+// The strings that open and close on a line that begins with open, each
+// from its opening quote to past its closing one, left to right. Within
+// one of them, characters other than quotes, backslashes and line breaks
+// change nothing of a line's colours but the string's length.
+QList<std::pair<qsizetype, qsizetype>> closedStringsIn(QStringView line, OpenConstruct open);
 
 // Where the unquoted url whose "(" stands at openParen in text ends: past
 // its ")", or at the end of its line when no ")" closes it there; -1 when
