@@ -66,6 +66,20 @@ QString letters(qsizetype count)
     return text;
 }
 
+// A text laid out at a width in a monospaced font.
+struct LaidOut
+{
+    LaidOut(const QString &text, int width)
+    {
+        store.append(text);
+        layouts.setFont(QFont(QStringLiteral("monospace")), 16);
+        layouts.setWidth(width);
+    }
+    TextStore store;
+    LineColors colors{&store};
+    LineLayouts layouts{&store, &colors};
+};
+
 struct View
 {
     CodeTextView view;
@@ -139,12 +153,9 @@ void tst_LongLines::piecesEndBetweenCharacters_data()
 void tst_LongLines::piecesEndBetweenCharacters()
 {
     QFETCH(QString, line);
-    TextStore store;
-    store.append(QStringLiteral("first\n") + line + QStringLiteral("\nlast"));
-    LineColors colors(&store);
-    LineLayouts layouts(&store, &colors);
-    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
-    layouts.setWidth(300);
+    LaidOut laidOut(QStringLiteral("first\n") + line + QStringLiteral("\nlast"), 300);
+    TextStore &store = laidOut.store;
+    LineLayouts &layouts = laidOut.layouts;
 
     const qsizetype pieces = layouts.pieceCount(1);
     QVERIFY(pieces > 1);
@@ -254,12 +265,8 @@ void tst_LongLines::aCharacterLongerThanAPieceStaysWhole()
 {
     const QString cluster = u'e' + QString(5000, QChar(0x0301));
     const QString line = letters(100) + cluster + letters(3 * Piece);
-    TextStore store;
-    store.append(QStringLiteral("first\n") + line + QStringLiteral("\nlast"));
-    LineColors colors(&store);
-    LineLayouts layouts(&store, &colors);
-    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
-    layouts.setWidth(300);
+    LaidOut laidOut(QStringLiteral("first\n") + line + QStringLiteral("\nlast"), 300);
+    LineLayouts &layouts = laidOut.layouts;
 
     const qsizetype clusterStart = 100;
     const qsizetype clusterEnd = clusterStart + cluster.size();
@@ -325,7 +332,7 @@ void tst_LongLines::piecesAfterAnEditAreTheLinesOwn_data()
 
     for (const bool breaks : {true, false}) {
         const char *kind = breaks ? "breaks: " : "letters: ";
-        const auto row = [&](const char *name) {
+        const auto row = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(QString::fromLatin1(kind) + QLatin1String(name)));
         };
         row("a letter at the start") << breaks << 0 << 0 << "x";
@@ -349,12 +356,10 @@ void tst_LongLines::piecesAfterAnEditAreTheLinesOwn()
     QString line;
     while (line.size() < 12 * LineLayouts::PieceLength)
         line += breaks ? letters(99) + u'/' : letters(100);
-    TextStore store;
-    store.append(QStringLiteral("a {\n  background: url(") + line + QStringLiteral(");\n}\n"));
-    LineColors colors(&store);
-    LineLayouts layouts(&store, &colors);
-    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
-    layouts.setWidth(500);
+    LaidOut laidOut(QStringLiteral("a {\n  background: url(") + line + QStringLiteral(");\n}\n"), 500);
+    TextStore &store = laidOut.store;
+    LineColors &colors = laidOut.colors;
+    LineLayouts &layouts = laidOut.layouts;
     QVERIFY(layouts.pieceCount(1) > 10);
 
     const qsizetype length = store.lineLength(1);
@@ -364,9 +369,8 @@ void tst_LongLines::piecesAfterAnEditAreTheLinesOwn()
     colors.textChangedFrom(1);
     layouts.linesChanged(1, 1, 0, LineLayouts::LineEdit{column, removedText, typed.size()});
 
-    LineLayouts fresh(&store, &colors);
-    fresh.setFont(QFont(QStringLiteral("monospace")), 16);
-    fresh.setWidth(500);
+    LaidOut fromNew(store.text(), 500);
+    LineLayouts &fresh = fromNew.layouts;
     QCOMPARE(layouts.pieceCount(1), fresh.pieceCount(1));
     for (qsizetype piece = 0; piece < fresh.pieceCount(1); ++piece)
         QCOMPARE(layouts.pieceRange(1, piece), fresh.pieceRange(1, piece));
@@ -427,12 +431,10 @@ void tst_LongLines::movedColoursSettleToTheLinesOwn()
     if (quoted)
         value[backslash] = u'\\';
     const QString line = QStringLiteral("  background: url(") + quote + value + quote + QStringLiteral(");");
-    TextStore store;
-    store.append(QStringLiteral("a {\n") + line + QStringLiteral("\n}\n"));
-    LineColors colors(&store);
-    LineLayouts layouts(&store, &colors);
-    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
-    layouts.setWidth(500);
+    LaidOut laidOut(QStringLiteral("a {\n") + line + QStringLiteral("\n}\n"), 500);
+    TextStore &store = laidOut.store;
+    LineColors &colors = laidOut.colors;
+    LineLayouts &layouts = laidOut.layouts;
     const qsizetype pieces = layouts.pieceCount(1);
     for (qsizetype piece = 0; piece < pieces; ++piece)
         layouts.colored(1, piece);
