@@ -727,7 +727,9 @@ void BM_CodeLongLineKeystroke1MB(benchmark::State &state)
     longLineKeystroke(state, longLineFile());
 }
 
-// The same inside a value of 10 MB. Budget: 16 ms, and the turn after it.
+// The same inside a value of 10 MB. Budget: 20 ms (the first key copies the
+// line out of the text it arrived in, once); the turn after it is counted
+// beside it.
 void BM_CodeLongLineKeystroke10MB(benchmark::State &state)
 {
     longLineKeystroke(state, longLineFile(10 * OneMegabyte));

@@ -492,7 +492,10 @@ void CodeTextView::textChanged(const CodeTextDocument::Change &change)
     const qsizetype lastOldLine = change.lastOldLine;
     const qsizetype delta = change.lineDelta;
     m_colors.textChangedFrom(firstLine);
-    m_layouts.linesChanged(firstLine, lastOldLine, delta);
+    std::optional<LineLayouts::LineEdit> edit;
+    if (firstLine == lastOldLine && delta == 0)
+        edit = LineLayouts::LineEdit{position - m_store.lineStart(firstLine), change.removed, change.added};
+    m_layouts.linesChanged(firstLine, lastOldLine, delta, edit);
     // The last page reads as before when the change is above it.
     const bool lastPageChanged = !m_lastTop || lastOldLine >= m_lastTop->line;
     if (lastPageChanged)
@@ -666,7 +669,11 @@ void CodeTextView::textAppended(qsizetype position, qsizetype count)
 {
     const qsizetype lastLine = m_store.lineAt(position);
     m_colors.textChangedFrom(lastLine);
-    m_layouts.linesChanged(lastLine, lastLine, 0);
+    // Text appended to the last line alone is an edit at its end.
+    std::optional<LineLayouts::LineEdit> edit;
+    if (m_store.lineAt(position + count) == lastLine)
+        edit = LineLayouts::LineEdit{position - m_store.lineStart(lastLine), QStringView(), count};
+    m_layouts.linesChanged(lastLine, lastLine, 0, edit);
     m_lastTop.reset();
     updateGutterWidth();
     updateScrollRange();

@@ -217,7 +217,11 @@ private:
     Q_NEVER_INLINE void grow(qsizetype count)
     {
         const qsizetype used = size();
-        m_text.resize(qMax(2 * m_text.size(), used + count));
+        // An append larger than the buffer (a value of megabytes) gets room
+        // for the short appends that end its statement as well, rather
+        // than a doubling, and a copy of it, right after.
+        const qsizetype needed = used + count;
+        m_text.resize(qMax(2 * m_text.size(), needed + needed / 16 + 256));
         m_begin = m_text.data();
         adviseHugePages(m_begin + used, (m_text.size() - used) * qsizetype(sizeof(QChar)));
         m_cursor = m_begin + used;

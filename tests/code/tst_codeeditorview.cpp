@@ -5,6 +5,9 @@
 #include "code/CodeEditorView.h"
 #include "code/CodeTextView.h"
 #include "code/LineFeedText.h"
+#include "code/LineLayouts.h"
+#include "code/SyntaxColoring.h"
+#include "code/TextStore.h"
 #include "code/RulesetLocator.h"
 #include "code/TextMotion.h"
 #include "model/CSSFile.h"
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void assistiveTechnologyWritesLineFeeds();
     void aChangeOfTheModelKeepsCharactersWhole_data();
     void aChangeOfTheModelKeepsCharactersWhole();
+    void editsInALongStringReachTheModelAndItsColours_data();
+    void editsInALongStringReachTheModelAndItsColours();
 };
 
 namespace {
@@ -938,3 +943,71 @@ void tst_CodeEditorView::aChangeOfTheModelKeepsCharactersWhole()
 
 QTEST_MAIN(tst_CodeEditorView)
 #include "tst_codeeditorview.moc"
+
+void tst_CodeEditorView::editsInALongStringReachTheModelAndItsColours_data()
+{
+    QTest::addColumn<int>("caret"); // in the string; -1: its end; -2: its middle, before a surrogate pair
+    QTest::addColumn<QString>("keys");
+    // What the keys do there: the characters removed from the caret on
+    // (back from it when negative), and those typed.
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("typed");
+
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("a letter at its start") << 0 << "x" << 0 << "x";
+    QTest::newRow("a letter in its middle") << -2 << "x" << 0 << "x";
+    QTest::newRow("a letter at its end") << -1 << "x" << 0 << "x";
+    QTest::newRow("a letter deleted") << 5 << "\u2326" << 1 << "";
+    QTest::newRow("a surrogate pair typed at its end") << -1 << pair << 0 << pair;
+    QTest::newRow("a surrogate pair deleted whole") << -2 << "\u2326" << 2 << "";
+    QTest::newRow("letters typed over a surrogate pair") << -2 << "\u21D2ab" << 2 << "ab";
+}
+
+void tst_CodeEditorView::editsInALongStringReachTheModelAndItsColours()
+{
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(int, removed);
+    QFETCH(QString, typed);
+
+    // A data: URI longer than a line the view colours again on each key,
+    // with a surrogate pair in its middle.
+    QString half;
+    while (half.size() < code::LineLayouts::LongColoring)
+        half += QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJ+/");
+    const QString value = half + QString::fromUtf8("\xF0\x9F\x98\x80") + half;
+    const auto rule = [](const QString &string) {
+        return QStringLiteral(".a {\n    background: url(\"%1\");\n}\n").arg(string);
+    };
+    const auto url = [](const QString &string) { return QStringLiteral("url(\"%1\")").arg(string); };
+    Fixture f(rule(value));
+    QCOMPARE(f.view.text(), rule(value));
+    const qsizetype column = caret == -1 ? value.size() : caret == -2 ? half.size() : caret;
+    f.moveCaret(f.view.text().indexOf(u'"') + 1 + column);
+    test::playKeys(f.view.textView(), keys);
+    QString edited = value;
+    edited.replace(column, removed, typed);
+    QCOMPARE(f.view.text(), rule(edited));
+
+    // The model, and the line's colours as colouring it whole gives them.
+    const auto holds = [&](const QString &string) {
+        f.view.applyPendingEdit();
+        QCOMPARE(f.view.text(), rule(string));
+        QCOMPARE(f.file->rulesets().size(), 1);
+        QCOMPARE(f.file->rulesets()[0]->properties().size(), 1);
+        QCOMPARE(f.file->rulesets()[0]->properties()[0].value, url(string));
+        CodeTextView *text = f.view.textView();
+        text->viewport()->repaint();
+        QTRY_VERIFY(text->shownColors(1));
+        QCOMPARE(*text->shownColors(1), code::colorLine(text->store().line(1), code::LineContext{}).spans);
+    };
+    holds(edited);
+    if (QTest::currentTestFailed())
+        return;
+    f.view.textView()->undo();
+    holds(value);
+    if (QTest::currentTestFailed())
+        return;
+    f.view.textView()->redo();
+    holds(edited);
+}

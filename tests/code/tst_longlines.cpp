@@ -34,6 +34,8 @@ private Q_SLOTS:
     void aLineWithoutBreaksFillsEveryScreenLine();
     void aCharacterLongerThanAPieceStaysWhole();
     void anEditLaysOutAgainOnlyThePiecesItTouches();
+    void piecesAfterAnEditAreTheLinesOwn_data();
+    void piecesAfterAnEditAreTheLinesOwn();
     void movedColoursSettleToTheLinesOwn_data();
     void movedColoursSettleToTheLinesOwn();
     void keysMoveByScreenLinesAcrossPieces_data();
@@ -63,6 +65,20 @@ QString letters(qsizetype count)
         text.append(QChar(u'a' + char16_t(i % 26)));
     return text;
 }
+
+// A text laid out at a width in a monospaced font.
+struct LaidOut
+{
+    LaidOut(const QString &text, int width)
+    {
+        store.append(text);
+        layouts.setFont(QFont(QStringLiteral("monospace")), 16);
+        layouts.setWidth(width);
+    }
+    TextStore store;
+    LineColors colors{&store};
+    LineLayouts layouts{&store, &colors};
+};
 
 struct View
 {
@@ -137,12 +153,9 @@ void tst_LongLines::piecesEndBetweenCharacters_data()
 void tst_LongLines::piecesEndBetweenCharacters()
 {
     QFETCH(QString, line);
-    TextStore store;
-    store.append(QStringLiteral("first\n") + line + QStringLiteral("\nlast"));
-    LineColors colors(&store);
-    LineLayouts layouts(&store, &colors);
-    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
-    layouts.setWidth(300);
+    LaidOut laidOut(QStringLiteral("first\n") + line + QStringLiteral("\nlast"), 300);
+    TextStore &store = laidOut.store;
+    LineLayouts &layouts = laidOut.layouts;
 
     const qsizetype pieces = layouts.pieceCount(1);
     QVERIFY(pieces > 1);
@@ -252,12 +265,8 @@ void tst_LongLines::aCharacterLongerThanAPieceStaysWhole()
 {
     const QString cluster = u'e' + QString(5000, QChar(0x0301));
     const QString line = letters(100) + cluster + letters(3 * Piece);
-    TextStore store;
-    store.append(QStringLiteral("first\n") + line + QStringLiteral("\nlast"));
-    LineColors colors(&store);
-    LineLayouts layouts(&store, &colors);
-    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
-    layouts.setWidth(300);
+    LaidOut laidOut(QStringLiteral("first\n") + line + QStringLiteral("\nlast"), 300);
+    LineLayouts &layouts = laidOut.layouts;
 
     const qsizetype clusterStart = 100;
     const qsizetype clusterEnd = clusterStart + cluster.size();
@@ -303,7 +312,7 @@ void tst_LongLines::anEditLaysOutAgainOnlyThePiecesItTouches()
     const qsizetype at = store.lineStart(1) + (start + end) / 2;
     store.replace(at, 0, u"x");
     colors.textChangedFrom(1);
-    layouts.linesChanged(1, 1, 0);
+    layouts.linesChanged(1, 1, 0, LineLayouts::LineEdit{at - store.lineStart(1), QStringView(), 1});
 
     QCOMPARE(layouts.pieceCount(1), pieces);
     for (const qsizetype piece : shown) {
@@ -314,54 +323,148 @@ void tst_LongLines::anEditLaysOutAgainOnlyThePiecesItTouches()
     }
 }
 
-void tst_LongLines::movedColoursSettleToTheLinesOwn_data()
+void tst_LongLines::piecesAfterAnEditAreTheLinesOwn_data()
 {
-    QTest::addColumn<int>("at"); // in the line; -1: the middle of its value
+    QTest::addColumn<bool>("breaks"); // a "/" every 100 characters, or letters alone
+    QTest::addColumn<int>("at");      // -1: the middle; -2: the end
     QTest::addColumn<int>("removed");
     QTest::addColumn<QString>("typed");
 
-    QTest::newRow("a letter in the value") << -1 << 0 << "x";
-    QTest::newRow("a quote, a string to the line's end") << -1 << 0 << "\"";
-    QTest::newRow("a comment opened") << -1 << 0 << "/*";
-    QTest::newRow("a semicolon ending the value early") << -1 << 0 << ";";
-    QTest::newRow("the property's colon taken away") << 12 << 1 << "";
-    QTest::newRow("letters over the value's start") << 14 << 30 << "abc";
+    for (const bool breaks : {true, false}) {
+        const char *kind = breaks ? "breaks: " : "letters: ";
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QString::fromLatin1(kind) + QLatin1String(name)));
+        };
+        row("a letter at the start") << breaks << 0 << 0 << "x";
+        row("a letter in the middle") << breaks << -1 << 0 << "x";
+        row("a letter at the end") << breaks << -2 << 0 << "x";
+        row("a piece's length taken away in the middle") << breaks << -1 << int(LineLayouts::PieceLength) << "";
+        row("slashes typed in the middle") << breaks << -1 << 0 << "/a/b/c/";
+        row("a combining mark in the middle") << breaks << -1 << 0 << QString(QChar(0x0301));
+        row("a surrogate pair in the middle") << breaks << -1 << 0 << QString::fromUtf8("\xF0\x9F\x98\x80");
+        row("the end taken away") << breaks << -2 << 3000 << "";
+    }
 }
 
-void tst_LongLines::movedColoursSettleToTheLinesOwn()
+void tst_LongLines::piecesAfterAnEditAreTheLinesOwn()
 {
+    QFETCH(bool, breaks);
     QFETCH(int, at);
     QFETCH(int, removed);
     QFETCH(QString, typed);
 
+    QString line;
+    while (line.size() < 12 * LineLayouts::PieceLength)
+        line += breaks ? letters(99) + u'/' : letters(100);
+    LaidOut laidOut(QStringLiteral("a {\n  background: url(") + line + QStringLiteral(");\n}\n"), 500);
+    TextStore &store = laidOut.store;
+    LineColors &colors = laidOut.colors;
+    LineLayouts &layouts = laidOut.layouts;
+    QVERIFY(layouts.pieceCount(1) > 10);
+
+    const qsizetype length = store.lineLength(1);
+    const qsizetype column = at == -1 ? length / 2 : at == -2 ? length - removed : at;
+    const QString removedText = store.line(1).sliced(column, removed).toString();
+    store.replace(store.lineStart(1) + column, removed, typed);
+    colors.textChangedFrom(1);
+    layouts.linesChanged(1, 1, 0, LineLayouts::LineEdit{column, removedText, typed.size()});
+
+    LaidOut fromNew(store.text(), 500);
+    LineLayouts &fresh = fromNew.layouts;
+    QCOMPARE(layouts.pieceCount(1), fresh.pieceCount(1));
+    for (qsizetype piece = 0; piece < fresh.pieceCount(1); ++piece)
+        QCOMPARE(layouts.pieceRange(1, piece), fresh.pieceRange(1, piece));
+}
+
+void tst_LongLines::movedColoursSettleToTheLinesOwn_data()
+{
+    QTest::addColumn<bool>("quoted"); // the value a string in url("...")
+    QTest::addColumn<int>("at");      // in the line; -1: the middle of its value
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("typed");
+    // Whether the colours moved over the edit are the line's own at once.
+    QTest::addColumn<bool>("ownAtOnce");
+
+    QTest::newRow("a letter in the value") << false << -1 << 0 << "x" << false;
+    QTest::newRow("a quote, a string to the line's end") << false << -1 << 0 << "\"" << false;
+    QTest::newRow("a comment opened") << false << -1 << 0 << "/*" << false;
+    QTest::newRow("a semicolon ending the value early") << false << -1 << 0 << ";" << false;
+    QTest::newRow("the property's colon taken away") << false << 12 << 1 << "" << false;
+    QTest::newRow("letters over the value's start") << false << 14 << 30 << "abc" << false;
+
+    // background: url(" is 19 characters; the string's first character.
+    const int first = 19;
+    QTest::newRow("string: a letter in the middle") << true << -1 << 0 << "x" << true;
+    QTest::newRow("string: a letter taken away in the middle") << true << -1 << 1 << "" << true;
+    QTest::newRow("string: a comment and braces typed") << true << -1 << 0 << "/*{;}" << true;
+    QTest::newRow("string: a letter after the opening quote") << true << first << 0 << "x" << true;
+    QTest::newRow("string: its first letters replaced") << true << first << 5 << "ab" << true;
+    QTest::newRow("string: a surrogate pair") << true << -1 << 0 << QString::fromUtf8("\xF0\x9F\x98\x80") << true;
+    QTest::newRow("string: a quote typed") << true << -1 << 0 << "\"" << false;
+    QTest::newRow("string: the other quote typed") << true << -1 << 0 << "'" << false;
+    QTest::newRow("string: a backslash typed") << true << -1 << 0 << "\\" << false;
+    QTest::newRow("string: its opening quote taken away") << true << first - 1 << 1 << "" << false;
+    QTest::newRow("string: a letter before its opening quote") << true << first - 1 << 0 << "x" << false;
+    // -2: just before the closing quote; -3: over it.
+    QTest::newRow("string: a letter before the closing quote") << true << -2 << 0 << "x" << true;
+    QTest::newRow("string: its last letter replaced") << true << -3 << 1 << "y" << true;
+    QTest::newRow("string: the closing quote taken away") << true << -4 << 1 << "" << false;
+    // -5: just after a backslash.
+    QTest::newRow("string: a letter after a backslash") << true << -5 << 0 << "x" << false;
+}
+
+void tst_LongLines::movedColoursSettleToTheLinesOwn()
+{
+    QFETCH(bool, quoted);
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(QString, typed);
+    QFETCH(bool, ownAtOnce);
+
     QString value;
     while (value.size() < 3 * LineLayouts::LongColoring)
         value += letters(40) + u'/';
-    const QString line = QStringLiteral("  background: url(") + value + QStringLiteral(");");
-    TextStore store;
-    store.append(QStringLiteral("a {\n") + line + QStringLiteral("\n}\n"));
-    LineColors colors(&store);
-    LineLayouts layouts(&store, &colors);
-    layouts.setFont(QFont(QStringLiteral("monospace")), 16);
-    layouts.setWidth(500);
+    const QString quote = quoted ? QStringLiteral("\"") : QString();
+    // An escaped letter in a string: an edit after the backslash is not
+    // taken as one within the string.
+    const qsizetype backslash = value.size() / 4;
+    if (quoted)
+        value[backslash] = u'\\';
+    const QString line = QStringLiteral("  background: url(") + quote + value + quote + QStringLiteral(");");
+    LaidOut laidOut(QStringLiteral("a {\n") + line + QStringLiteral("\n}\n"), 500);
+    TextStore &store = laidOut.store;
+    LineColors &colors = laidOut.colors;
+    LineLayouts &layouts = laidOut.layouts;
     const qsizetype pieces = layouts.pieceCount(1);
     for (qsizetype piece = 0; piece < pieces; ++piece)
         layouts.colored(1, piece);
     QVERIFY(layouts.shownColors(1).has_value());
 
-    const qsizetype column = at < 0 ? line.size() / 2 : at;
+    const qsizetype closing = line.size() - 3; // the closing quote (or parenthesis)
+    const qsizetype column = at == -1 ? line.size() / 2
+        : at == -2 || at == -4        ? closing
+        : at == -3                    ? closing - 1
+        : at == -5                    ? 19 + backslash + 1
+                                      : at;
+    const QString removedText = line.sliced(column, removed);
     store.replace(store.lineStart(1) + column, removed, typed);
     colors.textChangedFrom(1);
-    layouts.linesChanged(1, 1, 0);
-    // Shown at once with the colours moved over the edit, not as settled.
-    QVERIFY(layouts.hasProvisionalColors());
-    QVERIFY(!layouts.shownColors(1).has_value());
+    layouts.linesChanged(1, 1, 0, LineLayouts::LineEdit{column, removedText, typed.size()});
+    const QList<ColoredSpan> expected = colors.coloringOf(1).spans;
+    if (ownAtOnce) {
+        QVERIFY(!layouts.hasProvisionalColors());
+        QVERIFY(layouts.shownColors(1).has_value());
+        QCOMPARE(*layouts.shownColors(1), expected);
+    } else {
+        // Shown at once with the colours moved over the edit, not as settled.
+        QVERIFY(layouts.hasProvisionalColors());
+        QVERIFY(!layouts.shownColors(1).has_value());
+    }
     for (qsizetype piece = 0; piece < layouts.pieceCount(1); ++piece)
         QVERIFY(layouts.colored(1, piece));
 
     layouts.settleColors();
     QVERIFY(!layouts.hasProvisionalColors());
-    const QList<ColoredSpan> expected = colors.coloringOf(1).spans;
     QCOMPARE(*layouts.shownColors(1), expected);
     // Every piece shows the line's own colours.
     for (qsizetype piece = 0; piece < layouts.pieceCount(1); ++piece) {

@@ -195,6 +195,47 @@ const std::vector<qsizetype> &LineLayouts::cutsOf(qsizetype line)
     return cuts;
 }
 
+void LineLayouts::moveCutsOverEdit(qsizetype line, const LineEdit &edit)
+{
+    const auto found = m_cuts.find(line);
+    if (found == m_cuts.end())
+        return;
+    const QStringView text = m_store->line(line);
+    if (text.size() <= PieceLength) {
+        m_cuts.erase(found);
+        return;
+    }
+    const std::vector<qsizetype> old = std::move(found->second);
+    m_cuts.erase(found);
+    const qsizetype oldEnd = edit.column + edit.removed.size();
+    const qsizetype delta = edit.added - edit.removed.size();
+    // A piece's end is found reading up to a piece's length past its start,
+    // and a character's edges a few characters around them: the pieces
+    // that start a piece's length and a little more before the edit stay.
+    constexpr qsizetype Margin = 16;
+    const auto keptEnd = std::upper_bound(old.cbegin(), old.cend(), edit.column - PieceLength - Margin);
+    std::vector<qsizetype> cuts(old.cbegin(), keptEnd == old.cbegin() ? old.cbegin() + 1 : keptEnd);
+    cuts.reserve(old.size() + 2);
+    // Read again until a piece starts where one started before, past the
+    // edit, between two ASCII characters (a place no earlier character can
+    // join across): from there on the pieces are the old ones, moved.
+    auto next = std::upper_bound(old.cbegin(), old.cend(), oldEnd + Margin);
+    const qsizetype lineStart = m_store->lineStart(line);
+    for (qsizetype start = pieceEnd(text, lineStart, cuts.back()); start < text.size();
+         start = pieceEnd(text, lineStart, start)) {
+        while (next != old.cend() && *next + delta < start)
+            ++next;
+        if (next != old.cend() && *next + delta == start && text[start - 1].unicode() < 0x80
+            && text[start].unicode() < 0x80) {
+            for (; next != old.cend(); ++next)
+                cuts.push_back(*next + delta);
+            break;
+        }
+        cuts.push_back(start);
+    }
+    m_cuts.emplace(line, std::move(cuts));
+}
+
 qsizetype LineLayouts::pieceCount(qsizetype line)
 {
     return qsizetype(cutsOf(line).size());
@@ -267,51 +308,87 @@ const QList<ColoredSpan> &LineLayouts::lineSpans(qsizetype line)
     const LineContext context = m_colors->contextOf(line);
     LineColoringCache &cache = m_lineColors[line];
     if (!cache.known || !sameContext(cache.context, context)) {
-        const QStringView text = m_store->line(line);
         cache.context = context;
-        cache.spans = colorLine(text, context).spans;
-        cache.known = true;
-        cache.text = text.size() > LongColoring ? text.toString() : QString();
-        cache.provisional = false;
+        colorWhole(line, cache);
     }
     return cache.spans;
 }
 
-bool LineLayouts::moveColorsOverEdit(qsizetype line)
+void LineLayouts::colorWhole(qsizetype line, LineColoringCache &cache)
+{
+    const QStringView text = m_store->line(line);
+    cache.spans = colorLine(text, cache.context).spans;
+    cache.known = true;
+    cache.provisional = false;
+    cache.longStrings.clear();
+    if (text.size() <= LongColoring)
+        return;
+    for (const auto &string : closedStringsIn(text, cache.context.open)) {
+        if (string.second - string.first >= LongString)
+            cache.longStrings.push_back(string);
+    }
+}
+
+bool LineLayouts::isWithinString(const LineColoringCache &cache, QStringView after, const LineEdit &edit) const
+{
+    if (cache.provisional)
+        return false;
+    const qsizetype oldEnd = edit.column + edit.removed.size();
+    // The last string opening before the edit.
+    const auto it = std::partition_point(cache.longStrings.cbegin(), cache.longStrings.cend(),
+                                         [&](const auto &string) { return string.first < edit.column; });
+    if (it == cache.longStrings.cbegin())
+        return false;
+    const std::pair<qsizetype, qsizetype> &string = *std::prev(it);
+    // Between its quotes, after a character that escapes nothing.
+    if (oldEnd > string.second - 1 || after[edit.column - 1] == u'\\')
+        return false;
+    const auto inert = [](QStringView text) {
+        return std::none_of(text.cbegin(), text.cend(), [](QChar ch) {
+            return ch == u'"' || ch == u'\'' || ch == u'\\' || ch == u'\n' || ch == u'\r' || ch == u'\f';
+        });
+    };
+    return inert(edit.removed) && inert(after.sliced(edit.column, edit.added));
+}
+
+bool LineLayouts::moveColorsOverEdit(qsizetype line, const LineEdit &edit)
 {
     const auto it = m_lineColors.find(line);
-    if (it == m_lineColors.end() || !it->second.known || it->second.text.isEmpty())
+    if (it == m_lineColors.end() || !it->second.known)
         return false;
     LineColoringCache &cache = it->second;
-    const QStringView before(cache.text);
     const QStringView after = m_store->line(line);
     if (after.size() <= LongColoring)
         return false;
-    // The edit: what lies between the text both share at the start and at
-    // the end.
-    const qsizetype shorter = qMin(before.size(), after.size());
-    const qsizetype prefix =
-        std::mismatch(before.begin(), before.begin() + shorter, after.begin()).first - before.begin();
-    const qsizetype suffixReach = shorter - prefix;
-    const qsizetype suffix =
-        std::mismatch(before.rbegin(), before.rbegin() + suffixReach, after.rbegin()).first - before.rbegin();
-    const qsizetype oldEnd = before.size() - suffix;
-    const qsizetype newEnd = after.size() - suffix;
-    const qsizetype delta = after.size() - before.size();
-    // A span over the edit takes in what was typed there.
+    const qsizetype prefix = edit.column;
+    const qsizetype oldEnd = edit.column + edit.removed.size();
+    const qsizetype newEnd = edit.column + edit.added;
+    const qsizetype delta = edit.added - edit.removed.size();
+    const bool own = isWithinString(cache, after, edit);
+    // A span over the edit takes in what was typed there. The spans that
+    // end before the edit stay as they are.
     const auto movedStart = [&](qsizetype at) { return at < prefix ? at : at >= oldEnd ? at + delta : prefix; };
     const auto movedEnd = [&](qsizetype at) { return at <= prefix ? at : at >= oldEnd ? at + delta : newEnd; };
-    QList<ColoredSpan> spans;
-    spans.reserve(cache.spans.size());
-    for (const ColoredSpan &span : std::as_const(cache.spans)) {
-        const qsizetype start = movedStart(span.start);
-        const qsizetype end = movedEnd(span.start + span.length);
-        if (end > start)
-            spans.append(ColoredSpan{start, end - start, span.role});
+    auto span = std::partition_point(cache.spans.begin(), cache.spans.end(),
+                                     [&](const ColoredSpan &span) { return span.start + span.length < prefix; });
+    for (; span != cache.spans.end(); ++span) {
+        const qsizetype start = movedStart(span->start);
+        const qsizetype end = movedEnd(span->start + span->length);
+        span->start = start;
+        span->length = end - start;
     }
-    cache.spans = std::move(spans);
-    cache.text = after.toString();
-    cache.provisional = true;
+    cache.spans.removeIf([](const ColoredSpan &span) { return span.length <= 0; });
+    if (own) {
+        for (auto &string : cache.longStrings) {
+            if (string.second > prefix)
+                string.second += delta;
+            if (string.first > prefix)
+                string.first += delta;
+        }
+    } else {
+        cache.longStrings.clear();
+        cache.provisional = true;
+    }
     return true;
 }
 
@@ -321,10 +398,9 @@ bool LineLayouts::settleColors()
     for (auto &[line, cache] : m_lineColors) {
         if (!cache.provisional)
             continue;
-        const LineColoring coloring = colorLine(m_store->line(line), cache.context);
-        changed = changed || coloring.spans != cache.spans;
-        cache.spans = coloring.spans;
-        cache.provisional = false;
+        const QList<ColoredSpan> moved = std::move(cache.spans);
+        colorWhole(line, cache);
+        changed = changed || moved != cache.spans;
     }
     return changed;
 }
@@ -488,14 +564,20 @@ std::unique_ptr<QTextLayout> LineLayouts::layOut(const Entry &entry) const
     return layout;
 }
 
-void LineLayouts::linesChanged(qsizetype firstLine, qsizetype lastOldLine, qsizetype lineDelta)
+void LineLayouts::linesChanged(qsizetype firstLine, qsizetype lastOldLine, qsizetype lineDelta,
+                               const std::optional<LineEdit> &edit)
 {
     // The lines changed read again; their layouts are kept while their
     // pieces' text is the same (checked when asked for).
-    for (qsizetype line = firstLine; line <= lastOldLine && lineDelta == 0; ++line) {
-        m_cuts.erase(line);
-        if (!moveColorsOverEdit(line))
+    if (edit && firstLine == lastOldLine && lineDelta == 0) {
+        moveCutsOverEdit(firstLine, *edit);
+        if (!moveColorsOverEdit(firstLine, *edit))
+            m_lineColors.erase(firstLine);
+    } else {
+        for (qsizetype line = firstLine; line <= lastOldLine && lineDelta == 0; ++line) {
+            m_cuts.erase(line);
             m_lineColors.erase(line);
+        }
     }
     // The long lines: the changed ones read again, the ones after renumbered.
     if (m_scannedLines > lastOldLine) {

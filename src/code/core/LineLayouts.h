@@ -97,10 +97,20 @@ public:
     // right.
     std::optional<QList<ColoredSpan>> shownColors(qsizetype line);
 
+    // An edit within one line: at column, the characters removed replaced
+    // by added ones, as the store's change tells it.
+    struct LineEdit
+    {
+        qsizetype column = 0;
+        QStringView removed;
+        qsizetype added = 0;
+    };
     // After the store changed: the lines from firstLine to lastOldLine (as
     // they were numbered) were replaced, and the ones after them moved by
-    // lineDelta.
-    void linesChanged(qsizetype firstLine, qsizetype lastOldLine, qsizetype lineDelta);
+    // lineDelta. edit: what changed, when the change stayed within
+    // firstLine; without it, the line is read again whole when asked for.
+    void linesChanged(qsizetype firstLine, qsizetype lastOldLine, qsizetype lineDelta,
+                      const std::optional<LineEdit> &edit = std::nullopt);
     void clear();
     // Lets go of the layouts of the lines outside [first, last].
     void keepOnly(qsizetype first, qsizetype last);
@@ -110,7 +120,12 @@ public:
     // line shows its colours moved over the edit (the text before it as it
     // was, the text after it moved with it, the text typed in the colour
     // around it), until settleColors() colours it again whole. The view
-    // settles them on the next turn of its event loop after painting.
+    // settles them on the next turn of its event loop after painting. An
+    // edit within a string of such a line (a data: URI's characters) that
+    // types and removes no quote, backslash or line break, and follows no
+    // backslash, changes nothing of its colours but the string's length:
+    // the colours moved over it are the line's own, and nothing is
+    // coloured again.
     static constexpr qsizetype LongColoring = 16 * 1024;
     bool hasProvisionalColors() const;
     // Colours the lines shown with moved colours again; true when any of
@@ -157,15 +172,26 @@ private:
         LineContext context;
         QList<ColoredSpan> spans;
         bool known = false;
-        // A long line's characters as coloured, to find what an edit
-        // changed; and whether the spans are the old ones moved over that
-        // edit, until settleColors().
-        QString text;
+        // Whether the spans are the old ones moved over an edit, until
+        // settleColors().
         bool provisional = false;
+        // Of a long line whose spans are its own: the strings of at least
+        // LongString characters that open and close on it, in order, from
+        // the opening quote to past the closing one.
+        std::vector<std::pair<qsizetype, qsizetype>> longStrings;
     };
-    // Moves the spans of a long line over an edit found by comparing its
-    // text before and after; false when that is not worth it.
-    bool moveColorsOverEdit(qsizetype line);
+    static constexpr qsizetype LongString = 64;
+    // Colours the line whole into cache.
+    void colorWhole(qsizetype line, LineColoringCache &cache);
+    // Moves the spans of a long line over edit; false when that is not
+    // worth it.
+    bool moveColorsOverEdit(qsizetype line, const LineEdit &edit);
+    // Whether edit falls within one of cache's long strings without
+    // changing what else the line holds, as the class comment says.
+    bool isWithinString(const LineColoringCache &cache, QStringView after, const LineEdit &edit) const;
+    // After edit within line: its pieces read again from before the edit
+    // until they end where they ended before, the rest moved with it.
+    void moveCutsOverEdit(qsizetype line, const LineEdit &edit);
 
     // The starts of the line's pieces (one piece: {0}).
     const std::vector<qsizetype> &cutsOf(qsizetype line);

@@ -480,6 +480,18 @@ LineColoring colorLine(QStringView line, const LineContext &context)
     return coloring;
 }
 
+QList<std::pair<qsizetype, qsizetype>> closedStringsIn(QStringView line, OpenConstruct open)
+{
+    Strings strings;
+    scanLine(line, open, nullptr, &strings);
+    QList<std::pair<qsizetype, qsizetype>> closed;
+    for (const StringRange &string : std::as_const(strings)) {
+        if (string.closed && !string.carried)
+            closed.append({string.start, string.end});
+    }
+    return closed;
+}
+
 qsizetype unquotedUrlEnd(QStringView text, qsizetype openParen)
 {
     const auto isLineBreak = [](QChar ch) { return ch == u'\n' || ch == u'\r' || ch == u'\f'; };

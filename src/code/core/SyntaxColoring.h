@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <utility>
 
 namespace velorin::code {
 
@@ -136,6 +137,12 @@ OpenConstruct openAfter(QStringView line, OpenConstruct open);
 // ";" or a brace, which only the colours of the whole line decide (few
 // lines do either).
 std::optional<LineEnd> lineEndWithoutColors(QStringView line, qsizetype from, const LineEnd &at);
+
+// The strings that open and close on a line that begins with open, each
+// from its opening quote to past its closing one, left to right. Within
+// one of them, characters other than quotes, backslashes and line breaks
+// change nothing of a line's colours but the string's length.
+QList<std::pair<qsizetype, qsizetype>> closedStringsIn(QStringView line, OpenConstruct open);
 
 // Where the unquoted url whose "(" stands at openParen in text ends: past
 // its ")", or at the end of its line when no ")" closes it there; -1 when
