@@ -89,6 +89,11 @@ private:
     // While the window is shown in its normal state, its height follows, so
     // the content area keeps its size.
     void showToolBarFor(ContentView::Content content);
+    // Shows or hides the sidebar; a keyboard in the sidebar that hides goes
+    // on to the editor rather than being lost with it.
+    void toggleSidebar();
+    // The View menu's item says what it will do.
+    void nameSidebarAction();
     // Resizes the window so that its content area is contentSize, as far as
     // the screen holds it.
     void fitContentSize(const QSize &contentSize);

@@ -108,6 +108,26 @@ private:
     QWidget *m_title;                       // not owned: a sibling in the header
 };
 
+// A button of the bottom bar that the keyboard reaches by Tab, pressed by
+// Space or Return as the row's buttons are.
+class BarButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            event->accept();
+            click();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
+    }
+};
+
 } // namespace
 
 PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform::UndoManager *undoManager,
@@ -167,12 +187,14 @@ PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform
     m_addButton->setIconSize(QSize(12, 12));
     barLayout->addWidget(m_addButton);
     barLayout->addStretch(1);
-    m_sortButton = new QToolButton(bottomBar);
+    m_sortButton = new BarButton(bottomBar);
     m_sortButton->setObjectName(QStringLiteral("sortButton"));
     m_sortButton->setToolTip(tr("Sort Alphabetically"));
     m_sortButton->setAccessibleName(m_sortButton->toolTip());
     m_sortButton->setAutoRaise(true);
-    m_sortButton->setFocusPolicy(Qt::NoFocus);
+    // After the rows in the panel's Tab order; a click leaves the focus
+    // where it was.
+    m_sortButton->setFocusPolicy(Qt::TabFocus);
     m_sortButton->setIconSize(QSize(13, 13));
     barLayout->addWidget(m_sortButton);
     layout->addWidget(bottomBar);
