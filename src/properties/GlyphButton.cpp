@@ -35,15 +35,20 @@ QSize GlyphButton::sizeHint() const
     return {m_glyphSize + 4, m_glyphSize + 4};
 }
 
-void GlyphButton::keyPressEvent(QKeyEvent *event)
+bool clickOnReturn(QAbstractButton *button, QKeyEvent *event)
 {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        event->accept();
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!plain || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
+        return false;
+    event->accept();
+    button->click();
+    return true;
+}
+
+void GlyphButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!clickOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void GlyphButton::paintEvent(QPaintEvent *)

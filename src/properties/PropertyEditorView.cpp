@@ -1,5 +1,6 @@
 #include "PropertyEditorView.h"
 
+#include "GlyphButton.h"
 #include "PanelLook.h"
 #include "PropertyListView.h"
 #include "WrappedTitle.h"
@@ -118,13 +119,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-            event->accept();
-            click();
-            return;
-        }
-        QToolButton::keyPressEvent(event);
+        if (!clickOnReturn(this, event))
+            QToolButton::keyPressEvent(event);
     }
 };
 

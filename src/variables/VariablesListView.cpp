@@ -791,11 +791,11 @@ void VariablesListView::keyPressEvent(QKeyEvent *event)
         }
         break;
     case Qt::Key_Left:
-        foldFromKeyboard(Fold::Fold);
+        foldFromKeyboard(Fold::Close);
         event->accept();
         return;
     case Qt::Key_Right:
-        foldFromKeyboard(Fold::Unfold);
+        foldFromKeyboard(Fold::Open);
         event->accept();
         return;
     default:
@@ -832,7 +832,7 @@ bool VariablesListView::foldFromKeyboard(Fold fold)
     // A variable stands for its group, whose header takes the keyboard
     // when the group folds.
     const bool onVariable = kind == VariablesListModel::Kind::Variable;
-    if (onVariable && fold != Fold::Fold)
+    if (onVariable && fold != Fold::Close)
         return false;
     const int header = onVariable ? headerRowOf(current) : current;
     if (header < 0)
@@ -842,7 +842,7 @@ bool VariablesListView::foldFromKeyboard(Fold fold)
     m_focusVisible = true;
     if (header != current)
         setCurrentRow(header, Scroll::EnsureVisible);
-    if ((fold == Fold::Fold && !folded) || (fold == Fold::Unfold && folded) || fold == Fold::Toggle)
+    if ((fold == Fold::Close && !folded) || (fold == Fold::Open && folded) || fold == Fold::Toggle)
         toggleGroup(id);
     syncFocusFrames();
     return true;

@@ -169,7 +169,7 @@ private:
     int stopFrom(int row, int step) const;
     // The header of the group that row belongs to.
     int headerRowOf(int row) const;
-    enum class Fold { Fold, Unfold, Toggle };
+    enum class Fold { Close, Open, Toggle };
     // Left, Right, Space and Return on the keyboard's row; false when the
     // key has nothing to fold there.
     bool foldFromKeyboard(Fold fold);
