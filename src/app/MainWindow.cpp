@@ -16,6 +16,7 @@
 #include "platform/UndoManager.h"
 #include "variables/VariablesController.h"
 #include "workspace/WorkspaceRegistry.h"
+#include "look/KeyboardToolButton.h"
 #include "look/Palette.h"
 
 #include <QAction>
@@ -94,10 +95,12 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     // bar's button, which Tab reaches, are the same action.
     m_toggleSidebarAction->setShortcut(QKeySequence(Qt::Key_F9));
     connect(m_toggleSidebarAction, &QAction::triggered, this, &MainWindow::toggleSidebar);
-    m_toolBar->addAction(m_toggleSidebarAction);
-    QWidget *sidebarButton = m_toolBar->widgetForAction(m_toggleSidebarAction);
-    sidebarButton->setAccessibleName(tr("Toggle Sidebar"));
-    sidebarButton->setFocusPolicy(Qt::TabFocus);
+    m_sidebarButton = new velorin::look::KeyboardToolButton(m_toolBar);
+    m_sidebarButton->setObjectName(QStringLiteral("sidebarButton"));
+    m_sidebarButton->setDefaultAction(m_toggleSidebarAction);
+    m_sidebarButton->setIconSize(m_toolBar->iconSize());
+    m_sidebarButton->setAccessibleName(tr("Toggle Sidebar"));
+    m_toolBar->addWidget(m_sidebarButton);
     // The canvas's tab buttons, filter field and add button.
     m_toolBar->addWidget(m_contentView->mainDetailView()->canvasFrame()->toolBar());
     addToolBar(Qt::TopToolBarArea, m_toolBar);
@@ -265,7 +268,7 @@ void MainWindow::toggleSidebar()
         // button that brings the sidebar back.
         QWidget *next = PaneFocus(this, focusPanes()).nextPane(m_toolBar, PaneFocus::Direction::Forward);
         if (!next || sidebar->isAncestorOf(next))
-            next = m_toolBar->widgetForAction(m_toggleSidebarAction);
+            next = m_sidebarButton;
         next->setFocus(Qt::OtherFocusReason);
     }
     m_contentView->toggleSidebar();

@@ -8,6 +8,7 @@
 
 class QAction;
 class QToolBar;
+class QToolButton;
 
 namespace velorin::platform {
 class UndoManager;
@@ -50,6 +51,8 @@ public:
     const workspace::WorkspacePtr &workspace() const { return m_workspace; }
     ContentView *contentView() const { return m_contentView; }
     QAction *toggleSidebarAction() const { return m_toggleSidebarAction; }
+    // The tool bar's button for it, which Tab reaches.
+    QToolButton *sidebarButton() const { return m_sidebarButton; }
     // The window's undo history, on which edits register their steps.
     platform::UndoManager *undoManager() const { return m_undoManager; }
     // The state and commands of the window's canvas.
@@ -114,6 +117,7 @@ private:
     ContentView *m_contentView = nullptr;                            // owned (child)
     QToolBar *m_toolBar = nullptr;                                   // owned (child)
     QAction *m_toggleSidebarAction = nullptr;                        // owned (child)
+    QToolButton *m_sidebarButton = nullptr;                          // owned by the tool bar
     platform::UndoManager *m_undoManager = nullptr;                  // owned (child)
     canvas::CanvasController *m_canvasController = nullptr;          // owned (child)
     variables::VariablesController *m_variablesController = nullptr; // owned (child)

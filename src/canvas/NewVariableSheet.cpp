@@ -124,6 +124,15 @@ NewVariableSheet::NewVariableSheet(const QStringList &rulesetSelectors, const QS
     });
 }
 
+NewVariableSheet::~NewVariableSheet()
+{
+    // The box reports a text that names a choice when it loses the focus,
+    // which it does as the dialog hides on its way out: by then this is no
+    // sheet to tell.
+    if (m_ruleset)
+        m_ruleset->disconnect(this);
+}
+
 void NewVariableSheet::setTexts(const QString &name, const QString &value, const QString &selector)
 {
     if (m_name->text() != name)

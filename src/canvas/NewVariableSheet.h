@@ -30,6 +30,7 @@ public:
     // none).
     explicit NewVariableSheet(const QStringList &rulesetSelectors, QWidget *parent = nullptr);
     NewVariableSheet(const QStringList &rulesetSelectors, const QStringList &mediaQueries, QWidget *parent);
+    ~NewVariableSheet() override;
 
     void setTexts(const QString &name, const QString &value, const QString &selector);
 

@@ -1,4 +1,5 @@
 #include "GlyphButton.h"
+#include "look/KeyboardToolButton.h"
 #include "look/Palette.h"
 
 #include <QKeyEvent>
@@ -35,19 +36,9 @@ QSize GlyphButton::sizeHint() const
     return {m_glyphSize + 4, m_glyphSize + 4};
 }
 
-bool clickOnReturn(QAbstractButton *button, QKeyEvent *event)
-{
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (!plain || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
-        return false;
-    event->accept();
-    button->click();
-    return true;
-}
-
 void GlyphButton::keyPressEvent(QKeyEvent *event)
 {
-    if (!clickOnReturn(this, event))
+    if (!velorin::look::clickOnReturn(this, event))
         QAbstractButton::keyPressEvent(event);
 }
 

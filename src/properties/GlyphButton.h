@@ -12,10 +12,6 @@ namespace velorin::properties {
 // was); Space or Return presses it, and a ring shows it has the keyboard.
 // The glyph is drawn in the panel's style, so it follows the palette like
 // the rest of the panel.
-// Return or Enter without modifiers presses button, as Space does; true
-// when the key was taken so.
-bool clickOnReturn(QAbstractButton *button, QKeyEvent *event);
-
 class GlyphButton : public QAbstractButton
 {
     Q_OBJECT

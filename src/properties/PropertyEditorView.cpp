@@ -1,11 +1,11 @@
 #include "PropertyEditorView.h"
 
-#include "GlyphButton.h"
 #include "PanelLook.h"
 #include "PropertyListView.h"
 #include "WrappedTitle.h"
 
 #include "look/Contrast.h"
+#include "look/KeyboardToolButton.h"
 #include "model/CSSRulesetNotifier.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
@@ -109,21 +109,6 @@ private:
     QWidget *m_title;                       // not owned: a sibling in the header
 };
 
-// A button of the bottom bar that the keyboard reaches by Tab, pressed by
-// Space or Return as the row's buttons are.
-class BarButton : public QToolButton
-{
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!clickOnReturn(this, event))
-            QToolButton::keyPressEvent(event);
-    }
-};
-
 } // namespace
 
 PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform::UndoManager *undoManager,
@@ -183,15 +168,12 @@ PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform
     m_addButton->setIconSize(QSize(12, 12));
     barLayout->addWidget(m_addButton);
     barLayout->addStretch(1);
-    m_sortButton = new BarButton(bottomBar);
+    m_sortButton = new velorin::look::KeyboardToolButton(bottomBar);
     m_sortButton->setObjectName(QStringLiteral("sortButton"));
     m_sortButton->setToolTip(tr("Sort Alphabetically"));
     m_sortButton->setAccessibleName(m_sortButton->toolTip());
-    m_sortButton->setAutoRaise(true);
-    // After the rows in the panel's Tab order; a click leaves the focus
-    // where it was.
-    m_sortButton->setFocusPolicy(Qt::TabFocus);
     m_sortButton->setIconSize(QSize(13, 13));
+    // After the rows in the panel's Tab order.
     barLayout->addWidget(m_sortButton);
     layout->addWidget(bottomBar);
 

@@ -345,9 +345,11 @@ int VariablesListView::variableRowFrom(int row, int step) const
 
 bool VariablesListView::isStop(int row) const
 {
+    // The group's state, not the rows: a list not yet derived again after a
+    // fold still shows the variables that are going.
     switch (m_model->row(row).kind) {
     case VariablesListModel::Kind::Variable:
-        return true;
+        return !m_controller->isCollapsed(m_model->group(row).id);
     case VariablesListModel::Kind::Header:
         return m_controller->isCollapsed(m_model->group(row).id);
     case VariablesListModel::Kind::NoMatches:

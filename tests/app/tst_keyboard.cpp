@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace velorin;
 using app::MainWindow;
@@ -442,7 +443,8 @@ void tst_Keyboard::sidebarShownAndHiddenByKeys()
     QCOMPARE(paneOf(focus), 2);
     QCOMPARE(toggle->text(), u"Show &Sidebar"_qs);
     QTest::keyClick(focus, Qt::Key_F9);
-    QTRY_VERIFY(sidebar->isVisible());
+    // Back at its width, a moment after it shows.
+    QTRY_VERIFY(sidebar->isVisible() && !m_window->contentView()->sidebarSplitView()->isPaneCollapsed());
     QCOMPARE(QApplication::focusWidget(), focus);
     QCOMPARE(toggle->text(), u"Hide &Sidebar"_qs);
 
@@ -451,7 +453,7 @@ void tst_Keyboard::sidebarShownAndHiddenByKeys()
     tree->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(tree->hasFocus());
     QTest::keyClick(tree, Qt::Key_Tab, Qt::ControlModifier);
-    QWidget *button = m_window->findChild<QToolBar *>()->widgetForAction(toggle);
+    QWidget *button = m_window->sidebarButton();
     QTRY_COMPARE(QApplication::focusWidget(), button);
     QTest::keyClick(button, Qt::Key_Space);
     QTRY_VERIFY(!sidebar->isVisible());
@@ -470,13 +472,15 @@ void tst_Keyboard::sortButtonInTheTabOrder()
     const model::CSSRulesetPtr title = workspace().selectedFile()->rulesets().at(2);
     workspace().setSelectedRuleset(title);
     auto *sort = m_window->findChild<QAbstractButton *>(u"sortButton"_qs);
-    QTRY_VERIFY(sort && sort->isVisible() && sort->isEnabled());
+    // The panel opens out beside the cards a moment after the selection.
+    QTRY_VERIFY(sort && sort->isVisible() && sort->isEnabled() && !sort->visibleRegion().isEmpty());
     sort->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(sort->hasFocus());
 
     // Shift+Tab goes back into the rows, Tab comes back to the button.
     QTest::keyClick(sort, Qt::Key_Backtab, Qt::ShiftModifier);
-    QTRY_VERIFY(QApplication::focusWidget() != sort);
+    QVERIFY(focusSettled());
+    QVERIFY(QApplication::focusWidget() != sort);
     QCOMPARE(paneOf(QApplication::focusWidget()), 3);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTRY_COMPARE(QApplication::focusWidget(), sort);
@@ -595,7 +599,7 @@ void tst_Keyboard::theKeyboardCanBeSeen()
         QVERIFY(!workspace().selectedRuleset());
         target = nodes->cardColumn();
         if (what == u"sidebarButton") {
-            target = m_window->findChild<QToolBar *>()->widgetForAction(m_window->toggleSidebarAction());
+            target = m_window->sidebarButton();
         } else if (what == u"sortButton") {
             workspace().setSelectedRuleset(workspace().selectedFile()->rulesets().at(2));
             target = m_window->findChild<QWidget *>(u"sortButton"_qs);

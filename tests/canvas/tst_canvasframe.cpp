@@ -393,6 +393,13 @@ void tst_CanvasFrame::variableSheetTellsRepeatedSelectorsApart()
             // The box holds the selector alone.
             QCOMPARE(box->currentText(), u".row"_qs);
             QCOMPARE(fixture.controller->state().newVariableSelector, u".row"_qs);
+        } else {
+            // Typed, a prefix completes to the selector alone.
+            box->setFocus();
+            QTRY_VERIFY(box->hasFocus());
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), u".r"_qs);
+            QCOMPARE(box->currentText(), u".row"_qs);
         }
         sheet->nameField()->setFocus();
         QTRY_VERIFY(sheet->nameField()->hasFocus());

@@ -293,7 +293,8 @@ void tst_VariableKeys::foldingGroupsFromTheKeyboard()
     // Left on a variable: its group folds, the keyboard on the header.
     KeysFixture::key(Qt::Key_Left);
     QVERIFY(fixture.variables.isCollapsed(root));
-    QTRY_COMPARE(list->currentGroupHeader(), std::optional(root));
+    QTRY_VERIFY(!list->variableRect(fixture.id(u"--a")).isValid());
+    QCOMPARE(list->currentGroupHeader(), std::optional(root));
     QVERIFY(!list->currentVariable());
     QCOMPARE(list->focusFrameGroup(), std::optional(root));
     QCOMPARE(toldEvents.value(0), u"Focus :root"_qs);
@@ -327,6 +328,7 @@ void tst_VariableKeys::foldingGroupsFromTheKeyboard()
     KeysFixture::key(Qt::Key_End);
     KeysFixture::key(Qt::Key_Left);
     QVERIFY(fixture.variables.isCollapsed(c));
+    QTRY_VERIFY(!list->variableRect(fixture.id(u"--d")).isValid());
     KeysFixture::key(Qt::Key_Home);
     KeysFixture::key(Qt::Key_End);
     QTRY_COMPARE(list->currentGroupHeader(), std::optional(c));
