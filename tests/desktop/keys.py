@@ -4,10 +4,11 @@ gives the keyboard to its view; Escape leaves it on the control or its row
 the New Ruleset sheet's media query box; a refused inline rename left for
 another card ends with the old name and gives the canvas its keys back;
 Return on rulesets that share nothing lands in the add row; Escape puts a
-dragged card back; F9 hides and shows the sidebar; Tab reaches Sort
-Alphabetically; Left and Right fold and unfold a group of variables; a
-suggestion taken by Return closes its list, so a new property takes two
-Returns in its value. Judged by the accessible focus and the file's text.
+dragged card back; F9 hides and shows the sidebar; Shift+Tab from the
+file tree reaches Sort Alphabetically; Left and Right fold and unfold a
+group of variables; a suggestion taken by Return closes its list, so a new
+property takes two Returns in its value. Judged by the accessible focus and
+the file's text.
 """
 
 import os
@@ -264,10 +265,13 @@ def sidebar_by_keys(app):
     def file_row():
         return shown(app, lambda n: role(n) == "table cell" and "site.css" in name(n))
     key("ctrl+1")
-    d.settle(app)
-    key("ctrl+shift+Tab", "ctrl+shift+Tab")
-    node = focus_is(app, lambda n: role(n) == "table cell")
-    checks.check("Ctrl+Shift+Tab twice reaches the file tree", role(node) == "table cell", describe(node))
+    node = d.settle(app)
+    for _ in range(4):
+        if node is not None and role(node) == "table cell":
+            break
+        key("ctrl+Tab")
+        node = d.settle(app)
+    checks.check("Ctrl+Tab reaches the file tree", node is not None and role(node) == "table cell", describe(node))
     key("F9")
     d.wait_until(lambda: file_row() is None, 5)
     node = focus_is(app, card)
@@ -280,19 +284,22 @@ def sidebar_by_keys(app):
 
 
 def sort_by_keys(app, site):
-    """Tab from the panel's rows reaches Sort Alphabetically; Return on it
-    sorts the declarations."""
+    """Sort Alphabetically is the panel's last stop: Shift+Tab from the file
+    tree (the first) reaches it; Return on it sorts the declarations."""
     key("ctrl+1", "End", "Return")
     focus_is(app, lambda n: name(n) == "Selector")
     key("Escape")
-    node = None
-    for _ in range(16):
-        key("Tab")
-        node = d.settle(app)
-        if node is not None and name(node) == "Sort Alphabetically":
+    node = d.settle(app)
+    for _ in range(4):
+        if node is not None and role(node) == "table cell":
             break
-    checks.check("Tab reaches Sort Alphabetically", node is not None and name(node) == "Sort Alphabetically",
-                 describe(node))
+        key("ctrl+Tab")
+        node = d.settle(app)
+    key("shift+Tab")
+    node = focus_is(app, lambda n: name(n) == "Sort Alphabetically")
+    d.screenshot("keys-sort-button")
+    checks.check("Shift+Tab from the file tree reaches Sort Alphabetically",
+                 node is not None and name(node) == "Sort Alphabetically", describe(node))
     key("Return")
     key("ctrl+s")
     sorted_css = SITE_CSS.replace("    --pad: 2px;\n    --gap: 4px;", "    --gap: 4px;\n    --pad: 2px;")
@@ -316,6 +323,7 @@ def variables_fold(app):
     checks.check("Ctrl+2 puts the keyboard on a variable", variable(node), describe(node))
     key("Left")
     node = focus_is(app, header)
+    d.screenshot("keys-folded-group")
     checks.check("Left puts the keyboard on the folded group's header",
                  header(node) and not has(node, pyatspi.STATE_EXPANDED), describe(node))
     checks.check("the folded group's variables leave the list",
@@ -336,8 +344,18 @@ def suggestion_returns(app, site):
     """A new property: Down and Return take "display" and move to the value;
     Down and Return take "flex" and close the list; the next Return adds
     the declaration."""
+    def in_add_row(n):
+        return has(n, pyatspi.STATE_EDITABLE) and any(name(a) == "New Property" for a in d.ancestors(n))
     key("ctrl+1", "Home", "ctrl+k")
-    focus_is(app, lambda n: has(n, pyatspi.STATE_EDITABLE) and any(name(a) == "New Property" for a in d.ancestors(n)))
+    node = focus_is(app, in_add_row)
+    if node is not None and name(node) == "New property value":
+        # A row left open by an earlier step: closed, and a new one begun.
+        key("Escape")
+        d.settle(app)
+        key("ctrl+k")
+        node = focus_is(app, lambda n: in_add_row(n) and name(n) == "New property name")
+    checks.check("Ctrl+K begins a new property at its name", node is not None and name(node) == "New property name",
+                 describe(node))
     type_text("displa")
     key("Down", "Return")
     focus_is(app, lambda n: name(n) == "New property value")
