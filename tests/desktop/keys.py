@@ -259,18 +259,24 @@ def dragged_card_back(app, site):
     checks.check("the file is as it was", read(site) == SITE_CSS, read(site))
 
 
-def sidebar_by_keys(app):
-    """F9 in the file tree hides the sidebar, the keyboard going on to the
-    cards; F9 shows it again."""
-    def file_row():
-        return shown(app, lambda n: role(n) == "table cell" and "site.css" in name(n))
-    key("ctrl+1")
+def to_file_tree(app):
+    """Ctrl+Tab, pane by pane, until the file tree has the keyboard."""
     node = d.settle(app)
     for _ in range(4):
         if node is not None and role(node) == "table cell":
             break
         key("ctrl+Tab")
         node = d.settle(app)
+    return node
+
+
+def sidebar_by_keys(app):
+    """F9 in the file tree hides the sidebar, the keyboard going on to the
+    cards; F9 shows it again."""
+    def file_row():
+        return shown(app, lambda n: role(n) == "table cell" and "site.css" in name(n))
+    key("ctrl+1")
+    node = to_file_tree(app)
     checks.check("Ctrl+Tab reaches the file tree", node is not None and role(node) == "table cell", describe(node))
     key("F9")
     d.wait_until(lambda: file_row() is None, 5)
@@ -289,12 +295,7 @@ def sort_by_keys(app, site):
     key("ctrl+1", "End", "Return")
     focus_is(app, lambda n: name(n) == "Selector")
     key("Escape")
-    node = d.settle(app)
-    for _ in range(4):
-        if node is not None and role(node) == "table cell":
-            break
-        key("ctrl+Tab")
-        node = d.settle(app)
+    to_file_tree(app)
     key("shift+Tab")
     node = focus_is(app, lambda n: name(n) == "Sort Alphabetically")
     d.screenshot("keys-sort-button")
