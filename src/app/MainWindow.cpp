@@ -16,11 +16,14 @@
 #include "platform/UndoManager.h"
 #include "variables/VariablesController.h"
 #include "workspace/WorkspaceRegistry.h"
+#include "look/KeyboardToolButton.h"
 #include "look/Palette.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMoveEvent>
 #include <QIcon>
 #include <QLayout>
@@ -88,9 +91,16 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     m_toggleSidebarAction->setObjectName(QStringLiteral("toggleSidebarAction"));
     m_toggleSidebarAction->setIcon(
         QIcon(appLook::icon(u"sidebar-left", velorin::look::secondaryTextColor(palette()), 18, devicePixelRatioF())));
-    connect(m_toggleSidebarAction, &QAction::triggered, m_contentView, &ContentView::toggleSidebar);
-    m_toolBar->addAction(m_toggleSidebarAction);
-    m_toolBar->widgetForAction(m_toggleSidebarAction)->setAccessibleName(tr("Toggle Sidebar"));
+    // F9 as in the desktop's own applications; the menu item and the tool
+    // bar's button, which Tab reaches, are the same action.
+    m_toggleSidebarAction->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(m_toggleSidebarAction, &QAction::triggered, this, &MainWindow::toggleSidebar);
+    m_sidebarButton = new velorin::look::KeyboardToolButton(m_toolBar);
+    m_sidebarButton->setObjectName(QStringLiteral("sidebarButton"));
+    m_sidebarButton->setDefaultAction(m_toggleSidebarAction);
+    m_sidebarButton->setIconSize(m_toolBar->iconSize());
+    m_sidebarButton->setAccessibleName(tr("Toggle Sidebar"));
+    m_toolBar->addWidget(m_sidebarButton);
     // The canvas's tab buttons, filter field and add button.
     m_toolBar->addWidget(m_contentView->mainDetailView()->canvasFrame()->toolBar());
     addToolBar(Qt::TopToolBarArea, m_toolBar);
@@ -100,6 +110,13 @@ MainWindow::MainWindow(const WindowConfig &config, QWidget *parent)
     showToolBarFor(m_contentView->content());
 
     m_commands = new WindowCommands(this, m_workspace.get(), m_undoManager);
+    if (auto *viewMenu = menuBar()->findChild<QMenu *>(QStringLiteral("viewMenu"))) {
+        QAction *first = viewMenu->actions().value(0);
+        viewMenu->insertAction(first, m_toggleSidebarAction);
+        viewMenu->insertSeparator(first);
+        connect(viewMenu, &QMenu::aboutToShow, this, &MainWindow::nameSidebarAction);
+    }
+    nameSidebarAction();
 
     // Ctrl+Tab goes on to the next pane from anywhere, also from the code,
     // where Tab is typed as text.
@@ -242,9 +259,35 @@ bool MainWindow::focusNextPrevChild(bool next)
     return true;
 }
 
+void MainWindow::toggleSidebar()
+{
+    QWidget *sidebar = m_contentView->sidebarSplitView()->widget(0);
+    QWidget *focus = QApplication::focusWidget();
+    if (m_contentView->isSidebarShown() && focus && sidebar->isAncestorOf(focus)) {
+        // Past the tool bar: where the work is; with nothing there, the
+        // button that brings the sidebar back.
+        QWidget *next = PaneFocus(this, focusPanes()).nextPane(m_toolBar, PaneFocus::Direction::Forward);
+        if (!next || sidebar->isAncestorOf(next))
+            next = m_sidebarButton;
+        next->setFocus(Qt::OtherFocusReason);
+    }
+    m_contentView->toggleSidebar();
+    // The split view follows on the next turn.
+    m_toggleSidebarAction->setText(m_contentView->isSidebarShown() ? tr("Hide &Sidebar") : tr("Show &Sidebar"));
+}
+
+void MainWindow::nameSidebarAction()
+{
+    // A sidebar dragged shut counts as hidden, as the toggle finds it.
+    const bool shown = m_contentView->isSidebarShown() && !m_contentView->sidebarSplitView()->isPaneCollapsed();
+    m_toggleSidebarAction->setText(shown ? tr("Hide &Sidebar") : tr("Show &Sidebar"));
+}
+
 void MainWindow::showToolBarFor(ContentView::Content content)
 {
     const bool shown = content == ContentView::Content::Split;
+    // Nothing to show or hide beside the welcome and empty-folder screens.
+    m_toggleSidebarAction->setEnabled(shown);
     if (m_toolBar->isHidden() != shown)
         return;
     const QSize contentSize = m_contentView->size();

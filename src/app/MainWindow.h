@@ -8,6 +8,7 @@
 
 class QAction;
 class QToolBar;
+class QToolButton;
 
 namespace velorin::platform {
 class UndoManager;
@@ -50,6 +51,8 @@ public:
     const workspace::WorkspacePtr &workspace() const { return m_workspace; }
     ContentView *contentView() const { return m_contentView; }
     QAction *toggleSidebarAction() const { return m_toggleSidebarAction; }
+    // The tool bar's button for it, which Tab reaches.
+    QToolButton *sidebarButton() const { return m_sidebarButton; }
     // The window's undo history, on which edits register their steps.
     platform::UndoManager *undoManager() const { return m_undoManager; }
     // The state and commands of the window's canvas.
@@ -89,6 +92,11 @@ private:
     // While the window is shown in its normal state, its height follows, so
     // the content area keeps its size.
     void showToolBarFor(ContentView::Content content);
+    // Shows or hides the sidebar; a keyboard in the sidebar that hides goes
+    // on to the editor rather than being lost with it.
+    void toggleSidebar();
+    // The View menu's item says what it will do.
+    void nameSidebarAction();
     // Resizes the window so that its content area is contentSize, as far as
     // the screen holds it.
     void fitContentSize(const QSize &contentSize);
@@ -109,6 +117,7 @@ private:
     ContentView *m_contentView = nullptr;                            // owned (child)
     QToolBar *m_toolBar = nullptr;                                   // owned (child)
     QAction *m_toggleSidebarAction = nullptr;                        // owned (child)
+    QToolButton *m_sidebarButton = nullptr;                          // owned by the tool bar
     platform::UndoManager *m_undoManager = nullptr;                  // owned (child)
     canvas::CanvasController *m_canvasController = nullptr;          // owned (child)
     variables::VariablesController *m_variablesController = nullptr; // owned (child)

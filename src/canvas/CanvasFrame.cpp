@@ -362,8 +362,21 @@ void CanvasFrame::syncSheets()
         }
     } else if (onScreen) {
         if (!m_newVariableSheet) {
-            auto *sheet = new NewVariableSheet(m_controller->newVariableRulesetSelectors(), window());
+            const QList<RulesetChoice> choices = m_controller->newVariableRulesets();
+            QStringList selectors;
+            QStringList mediaQueries;
+            for (const RulesetChoice &choice : choices) {
+                selectors.append(choice.selector);
+                mediaQueries.append(choice.mediaQuery);
+            }
+            auto *sheet = new NewVariableSheet(selectors, mediaQueries, window());
             m_newVariableSheet = sheet;
+            connect(sheet, &NewVariableSheet::rulesetChosen, m_controller, [this, choices](int index) {
+                if (index < 0 || index >= choices.size())
+                    return;
+                m_controller->modifyState(
+                    [&choices, index](CanvasState &fields) { fields.newVariableRulesetId = choices[index].id; });
+            });
             connect(sheet, &NewVariableSheet::nameEdited, m_controller, [this](const QString &text) {
                 m_controller->modifyState([&text](CanvasState &fields) { fields.newVariableName = text; });
             });

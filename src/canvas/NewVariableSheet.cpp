@@ -3,13 +3,18 @@
 #include "ComboBox.h"
 #include "SheetParts.h"
 
+#include "model/MediaQueryText.h"
 #include "platform/Text.h"
+#include "look/ShownText.h"
 
+#include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velorin::canvas {
 
@@ -24,9 +29,61 @@ qsizetype perceivedLength(const QString &text)
     return count;
 }
 
+// The ruleset box's choices: the list shows each with its media condition
+// (as a card names it), while the box's text, its inline completion and a
+// picked choice are the selector alone. (A combo box that can be typed in
+// takes its text from the edit role.)
+class RulesetChoices : public QAbstractListModel
+{
+public:
+    RulesetChoices(const QStringList &selectors, const QStringList &mediaQueries, QObject *parent)
+        : QAbstractListModel(parent)
+        , m_selectors(selectors)
+        , m_mediaQueries(mediaQueries)
+    {
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_selectors.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_selectors.size())
+            return {};
+        const QString &selector = m_selectors[index.row()];
+        switch (role) {
+        case Qt::EditRole:
+            return selector;
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+        case Qt::ToolTipRole: {
+            const QString media = m_mediaQueries.value(index.row());
+            if (media.isEmpty())
+                return selector;
+            return NewVariableSheet::tr("%1 @media %2")
+                .arg(selector, velorin::look::shownLine(model::stripOuterParens(media)));
+        }
+        default:
+            return {};
+        }
+    }
+
+private:
+    QStringList m_selectors;
+    QStringList m_mediaQueries;
+};
+
 } // namespace
 
 NewVariableSheet::NewVariableSheet(const QStringList &rulesetSelectors, QWidget *parent)
+    : NewVariableSheet(rulesetSelectors, {}, parent)
+{
+}
+
+NewVariableSheet::NewVariableSheet(const QStringList &rulesetSelectors, const QStringList &mediaQueries,
+                                   QWidget *parent)
     : SheetDialog(QStringLiteral("newVariableSheet"), tr("New Variable"), tr("Add"), parent)
 {
     auto *fields = new QVBoxLayout;
@@ -35,6 +92,12 @@ NewVariableSheet::NewVariableSheet(const QStringList &rulesetSelectors, QWidget 
         m_ruleset = sheet::captionedField(
             fields, tr("Ruleset"), this, [&] { return new ComboBox(rulesetSelectors, QString(), std::nullopt, this); });
         m_ruleset->setObjectName(QStringLiteral("rulesetBox"));
+        const bool anyMedia = std::any_of(mediaQueries.cbegin(), mediaQueries.cend(),
+                                          [](const QString &media) { return !media.isEmpty(); });
+        if (anyMedia) {
+            m_ruleset->setModel(new RulesetChoices(rulesetSelectors, mediaQueries, m_ruleset));
+            m_ruleset->setCurrentIndex(-1);
+        }
     }
     m_name = sheet::captionedField(fields, tr("Name"), this,
                                    [this] { return sheet::monospacedField(tr("--variable-name"), this); });
@@ -48,6 +111,7 @@ NewVariableSheet::NewVariableSheet(const QStringList &rulesetSelectors, QWidget 
     if (m_ruleset) {
         m_ruleset->setOnTab([this] { m_name->setFocus(Qt::TabFocusReason); });
         connect(m_ruleset, &ComboBox::textEdited, this, &NewVariableSheet::selectorEdited);
+        connect(m_ruleset, &QComboBox::activated, this, &NewVariableSheet::rulesetChosen);
     }
     m_name->installEventFilter(this);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -58,6 +122,15 @@ NewVariableSheet::NewVariableSheet(const QStringList &rulesetSelectors, QWidget 
         updatePrimaryButton();
         Q_EMIT valueEdited(text);
     });
+}
+
+NewVariableSheet::~NewVariableSheet()
+{
+    // The box reports a text that names a choice when it loses the focus,
+    // which it does as the dialog hides on its way out: by then this is no
+    // sheet to tell.
+    if (m_ruleset)
+        m_ruleset->disconnect(this);
 }
 
 void NewVariableSheet::setTexts(const QString &name, const QString &value, const QString &selector)

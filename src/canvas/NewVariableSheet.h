@@ -16,14 +16,21 @@ class ComboBox;
 // and Tab in the name field move to the value field and never commit; Tab
 // in the ruleset box moves to the name field. Escape and "Cancel" cancel.
 // The ruleset box is left out when there are no selectors to offer, and
-// the caret then starts in the name field.
+// the caret then starts in the name field. A choice inside an @media block
+// shows its condition in the list, so that repeated selectors can be told
+// apart; picked, it puts only the selector into the box.
+
 class NewVariableSheet : public SheetDialog
 {
     Q_OBJECT
 
 public:
-    // rulesetSelectors: the ruleset box's choices, as given (repeats too).
+    // rulesetSelectors: the ruleset box's choices, as given (repeats too);
+    // mediaQueries: the media condition of each (empty, or left out, for
+    // none).
     explicit NewVariableSheet(const QStringList &rulesetSelectors, QWidget *parent = nullptr);
+    NewVariableSheet(const QStringList &rulesetSelectors, const QStringList &mediaQueries, QWidget *parent);
+    ~NewVariableSheet() override;
 
     void setTexts(const QString &name, const QString &value, const QString &selector);
 
@@ -41,6 +48,9 @@ Q_SIGNALS:
     void nameEdited(const QString &name);
     void valueEdited(const QString &value);
     void selectorEdited(const QString &selector);
+    // A choice of the list was picked (its index), by the pointer or by the
+    // arrow keys.
+    void rulesetChosen(int index);
 
 protected:
     void showEvent(QShowEvent *event) override;

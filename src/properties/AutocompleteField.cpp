@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QListWidget>
 
+#include <utility>
+
 namespace velorin::properties {
 
 namespace {
@@ -105,7 +107,16 @@ void AutocompleteField::refreshMenu()
 void AutocompleteField::textDidChange()
 {
     m_selectedIndex = 0;
-    setMenuShown(hasFocus());
+    // A suggestion just taken is the answer to the menu: showing the menu
+    // again on it would list the same text twice and want another Return.
+    setMenuShown(hasFocus() && !m_takingSuggestion);
+}
+
+void AutocompleteField::takeSuggestion(const QString &suggestion)
+{
+    const bool taking = std::exchange(m_takingSuggestion, true);
+    setText(suggestion);
+    m_takingSuggestion = taking;
 }
 
 void AutocompleteField::moveSelection(int delta)
@@ -131,7 +142,7 @@ void AutocompleteField::commitSelection()
     if (typed && m_selectedIndex == 0)
         return;
     if (index >= 0 && index < filtered.size())
-        setText(filtered[index]);
+        takeSuggestion(filtered[index]);
 }
 
 void AutocompleteField::takeRow(int row)
@@ -139,7 +150,7 @@ void AutocompleteField::takeRow(int row)
     const QStringList rows = menuRows();
     setMenuShown(false);
     if (row >= 0 && row < rows.size() && rows[row] != text())
-        setText(rows[row]);
+        takeSuggestion(rows[row]);
 }
 
 bool AutocompleteField::event(QEvent *event)

@@ -25,17 +25,20 @@ class SuggestionMenu;
 // contain the text (ignoring letter case; all of them while the text is
 // empty), in the given order, at most 12. The menu shows when the field gains
 // the focus (if showSuggestionsOnFocus) and on every change of the text while
-// the field has the focus, each time with row 0 highlighted; it hides when
-// the field loses the focus, on Escape or Return, and on a click on a row.
-// With no suggestions at all it never shows.
+// the field has the focus, each time with row 0 highlighted, except when
+// the change is a suggestion taken from it; it hides when the field loses
+// the focus, on Escape or Return, and on a click on a row. With no
+// suggestions at all it never shows.
 //
 // Keys:
 //  - Up, Down: step the first number of the text when numeric stepping is on
 //    and the text has one (see nudgeNumeric()); otherwise move the highlight
 //    while the menu is shown (clamped, no wrap). Always taken.
 //  - Return: with the menu shown, takes the highlighted row (the typed-text
-//    row keeps the text) and then runs onConfirm; with the menu hidden the
-//    key is left to QLineEdit, which emits returnPressed().
+//    row keeps the text), leaves the menu hidden and then runs onConfirm;
+//    with the menu hidden the key is left to QLineEdit, which emits
+//    returnPressed(). So a suggestion takes one Return, and the next one is
+//    the field's own.
 //  - Escape: with the menu shown, hides it; otherwise runs onEscape. Always
 //    taken.
 //  - Tab, Shift+Tab (with any other modifier): run onTab or onShiftTab on the
@@ -87,6 +90,8 @@ private:
     void moveSelection(int delta);
     void commitSelection();
     void takeRow(int row);
+    // Puts a suggestion into the field without showing the menu again.
+    void takeSuggestion(const QString &suggestion);
     int totalRows() const;
 
     QStringList m_suggestions;
@@ -97,6 +102,7 @@ private:
     FieldTabKeys m_tabKeys;
 
     bool m_menuShown = false;
+    bool m_takingSuggestion = false;
     int m_selectedIndex = 0;
     SuggestionMenu *m_menu = nullptr; // owned (a child window), made on first show
 };

@@ -1,4 +1,5 @@
 #include "GlyphButton.h"
+#include "look/KeyboardToolButton.h"
 #include "look/Palette.h"
 
 #include <QKeyEvent>
@@ -37,13 +38,8 @@ QSize GlyphButton::sizeHint() const
 
 void GlyphButton::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        event->accept();
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!velorin::look::clickOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void GlyphButton::paintEvent(QPaintEvent *)

@@ -5,6 +5,7 @@
 #include "WrappedTitle.h"
 
 #include "look/Contrast.h"
+#include "look/KeyboardToolButton.h"
 #include "model/CSSRulesetNotifier.h"
 #include "platform/MainQueue.h"
 #include "workspace/Workspace.h"
@@ -167,13 +168,12 @@ PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform
     m_addButton->setIconSize(QSize(12, 12));
     barLayout->addWidget(m_addButton);
     barLayout->addStretch(1);
-    m_sortButton = new QToolButton(bottomBar);
+    m_sortButton = new velorin::look::KeyboardToolButton(bottomBar);
     m_sortButton->setObjectName(QStringLiteral("sortButton"));
     m_sortButton->setToolTip(tr("Sort Alphabetically"));
     m_sortButton->setAccessibleName(m_sortButton->toolTip());
-    m_sortButton->setAutoRaise(true);
-    m_sortButton->setFocusPolicy(Qt::NoFocus);
     m_sortButton->setIconSize(QSize(13, 13));
+    // After the rows in the panel's Tab order.
     barLayout->addWidget(m_sortButton);
     layout->addWidget(bottomBar);
 

@@ -142,6 +142,8 @@ void VariableDelegate::paintHeader(QPainter &painter, const QRect &rect, int row
     painter.setPen(secondary);
     painter.drawText(selectorRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(selectorFont()).elidedText(group.selector, Qt::ElideRight, selectorRect.width()));
+    if (m_view->focusFrameGroup() == group.id)
+        rowLook::paintFocusFrame(painter, rect, palette);
 }
 
 void VariableDelegate::paintVariable(QPainter &painter, const QRect &rect, int row) const

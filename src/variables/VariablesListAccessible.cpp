@@ -73,6 +73,10 @@ public:
         case Kind::Header:
             state.expandable = true;
             state.expanded = !view->controller()->isCollapsed(model->group(m_row).id);
+            // The keyboard stops on a folded group's header, and stays on
+            // one it has just unfolded.
+            state.focused = view->hasFocus() && view->currentIndex() == index();
+            state.focusable = !state.expanded || state.focused;
             break;
         case Kind::Variable:
             state.selectable = true;

@@ -297,6 +297,21 @@ std::optional<DeclarationId> VariablesListView::focusFrameId() const
     return currentVariable();
 }
 
+std::optional<RulesetId> VariablesListView::currentGroupHeader() const
+{
+    const int row = currentIndex().row();
+    if (row < 0 || row >= m_model->rowCount() || m_model->row(row).kind != VariablesListModel::Kind::Header)
+        return std::nullopt;
+    return m_model->group(row).id;
+}
+
+std::optional<RulesetId> VariablesListView::focusFrameGroup() const
+{
+    if (!m_focusVisible || !hasFocus())
+        return std::nullopt;
+    return currentGroupHeader();
+}
+
 const std::optional<DeclarationId> &VariablesListView::renamingId() const
 {
     return m_controller->renamingId();
@@ -328,6 +343,39 @@ int VariablesListView::variableRowFrom(int row, int step) const
     return -1;
 }
 
+bool VariablesListView::isStop(int row) const
+{
+    // The group's state, not the rows: a list not yet derived again after a
+    // fold still shows the variables that are going.
+    switch (m_model->row(row).kind) {
+    case VariablesListModel::Kind::Variable:
+        return !m_controller->isCollapsed(m_model->group(row).id);
+    case VariablesListModel::Kind::Header:
+        return m_controller->isCollapsed(m_model->group(row).id);
+    case VariablesListModel::Kind::NoMatches:
+        return false;
+    }
+    return false;
+}
+
+int VariablesListView::stopFrom(int row, int step) const
+{
+    for (; row >= 0 && row < m_model->rowCount(); row += step) {
+        if (isStop(row))
+            return row;
+    }
+    return -1;
+}
+
+int VariablesListView::headerRowOf(int row) const
+{
+    for (; row >= 0; --row) {
+        if (m_model->row(row).kind == VariablesListModel::Kind::Header)
+            return row;
+    }
+    return -1;
+}
+
 void VariablesListView::setCurrentRow(int row, Scroll scroll)
 {
     const QModelIndex index = m_model->index(row);
@@ -347,14 +395,23 @@ void VariablesListView::ensureCurrent(Prefer prefer)
             }
         }
     }
-    if (currentVariable())
+    if (currentVariable() || currentGroupHeader())
         return;
-    if (const int row = variableRowFrom(0, 1); row >= 0)
+    if (const int row = stopFrom(0, 1); row >= 0)
         setCurrentRow(row, Scroll::EnsureVisible);
 }
 
 void VariablesListView::restoreCurrent()
 {
+    if (m_currentGroupId) {
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (m_model->row(row).kind == VariablesListModel::Kind::Header
+                && m_model->group(row).id == *m_currentGroupId) {
+                setCurrentRow(row, Scroll::Keep);
+                return;
+            }
+        }
+    }
     if (!m_currentId)
         return;
     int row = m_model->rowOfVariable(*m_currentId);
@@ -544,6 +601,19 @@ void VariablesListView::toggleGroup(const RulesetId &id)
 {
     const qreal from = chevronAngle(id);
     const bool collapsing = m_controller->toggleGroup(id);
+    // A screen reader hears the header fold or unfold; the rows before it
+    // stay as they are, so it keeps its place.
+    if (velorin::look::accessibility::isListening()) {
+        const QRect header = headerRect(id);
+        if (const int row = header.isEmpty() ? -1 : indexAt(header.center()).row(); row >= 0) {
+            QAccessible::State changed;
+            changed.expanded = true;
+            changed.collapsed = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            event.setChild(row);
+            velorin::look::accessibility::send(&event);
+        }
+    }
     const qreal to = collapsing ? 0 : 90;
     Turn &turn = m_turns[id];
     if (turn.animation)
@@ -711,7 +781,25 @@ void VariablesListView::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
+        if (event->key() != Qt::Key_F2 && foldFromKeyboard(Fold::Toggle)) {
+            event->accept();
+            return;
+        }
         break;
+    case Qt::Key_Space:
+        if (foldFromKeyboard(Fold::Toggle)) {
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Left:
+        foldFromKeyboard(Fold::Close);
+        event->accept();
+        return;
+    case Qt::Key_Right:
+        foldFromKeyboard(Fold::Open);
+        event->accept();
+        return;
     default:
         break;
     }
@@ -728,8 +816,38 @@ void VariablesListView::keyPressEvent(QKeyEvent *event)
         setCurrentRow(target.row(), Scroll::EnsureVisible);
         if (moved)
             m_controller->selectVariable(*entry);
+    } else if (target.isValid()) {
+        // A folded group's header: the selected variable stays as it is.
+        setCurrentRow(target.row(), Scroll::EnsureVisible);
     }
     syncFocusFrames();
+}
+
+bool VariablesListView::foldFromKeyboard(Fold fold)
+{
+    const int current = currentIndex().row();
+    if (current < 0 || current >= m_model->rowCount())
+        return false;
+    const VariablesListModel::Kind kind = m_model->row(current).kind;
+    if (kind == VariablesListModel::Kind::NoMatches)
+        return false;
+    // A variable stands for its group, whose header takes the keyboard
+    // when the group folds.
+    const bool onVariable = kind == VariablesListModel::Kind::Variable;
+    if (onVariable && fold != Fold::Close)
+        return false;
+    const int header = onVariable ? headerRowOf(current) : current;
+    if (header < 0)
+        return false;
+    const RulesetId id = m_model->group(header).id;
+    const bool folded = m_controller->isCollapsed(id);
+    m_focusVisible = true;
+    if (header != current)
+        setCurrentRow(header, Scroll::EnsureVisible);
+    if ((fold == Fold::Close && !folded) || (fold == Fold::Open && folded) || fold == Fold::Toggle)
+        toggleGroup(id);
+    syncFocusFrames();
+    return true;
 }
 
 void VariablesListView::keyboardSearch(const QString &search)
@@ -806,33 +924,36 @@ int VariablesListView::pagedRow(int row, int step) const
 
 QModelIndex VariablesListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
 {
-    const int current = currentVariable() ? currentIndex().row() : -1;
-    const int first = variableRowFrom(0, 1);
+    // The keyboard stops on variables and on the headers of folded groups
+    // (an open group's variables stand for it); it may stand on an open
+    // group's header it has just unfolded.
+    const int current = currentVariable() || currentGroupHeader() ? currentIndex().row() : -1;
+    const int first = stopFrom(0, 1);
     int row = current;
     switch (cursorAction) {
     case MoveHome:
         row = first;
         break;
     case MoveEnd:
-        row = variableRowFrom(m_model->rowCount() - 1, -1);
+        row = stopFrom(m_model->rowCount() - 1, -1);
         break;
     case MoveUp:
     case MovePrevious:
-        row = current < 0 ? first : variableRowFrom(current - 1, -1);
+        row = current < 0 ? first : stopFrom(current - 1, -1);
         break;
     case MoveDown:
     case MoveNext:
-        row = current < 0 ? first : variableRowFrom(current + 1, 1);
+        row = current < 0 ? first : stopFrom(current + 1, 1);
         break;
     case MovePageUp:
     case MovePageDown: {
-        // A page as the list measures it, then the nearest variable in that
+        // A page as the list measures it, then the nearest stop in that
         // direction, or else the other way.
         const int step = cursorAction == MovePageDown ? 1 : -1;
         const int from = current < 0 ? 0 : pagedRow(current, step);
-        row = variableRowFrom(from, step);
+        row = stopFrom(from, step);
         if (row < 0)
-            row = variableRowFrom(from, -step);
+            row = stopFrom(from, -step);
         break;
     }
     case MoveLeft:
@@ -850,6 +971,9 @@ void VariablesListView::currentChanged(const QModelIndex &current, const QModelI
     if (const VariableEntry *entry = entryAt(current.row())) {
         m_currentId = entry->propertyId;
         m_currentFlatIndex = m_model->item(current.row()).flatIndex;
+        m_currentGroupId.reset();
+    } else if (const std::optional<RulesetId> group = currentGroupHeader()) {
+        m_currentGroupId = group;
     }
     syncFocusFrames();
     // Qt's item views tell a screen reader of the item the keyboard moves

@@ -41,10 +41,15 @@ class VariablesListModel;
 // before the variable in that slot ("Move Variable").
 //
 // Keyboard: the list takes the focus like a list, on one variable (the
-// current one; headers are passed over). Coming in by Tab it stands on the
-// workspace's selected variable when the list shows it. Up, Down, Home, End
-// and the page keys move between variables and select the variable reached
-// as a click does; the view scrolls to keep it visible. F2 or Return
+// current one) or on the header of a folded group (an open group's header
+// is passed over: its variables stand for it). Coming in by Tab it stands
+// on the workspace's selected variable when the list shows it. Up, Down,
+// Home, End and the page keys move between those stops and select a
+// variable reached as a click does; the view scrolls to keep it visible.
+// Left folds the group of the keyboard's row and puts the keyboard on its
+// header; Right unfolds a folded header (the keyboard stays on it, Down
+// goes on to its first variable); Space or Return on a header folds or
+// unfolds it as a tap does. F2 or Return
 // renames it as a tap on its name does (or goes back into a rename left
 // open); Tab opens its value field with the focus in it. From the value
 // field Tab goes on to the widget after the list; Shift+Tab from either
@@ -104,6 +109,10 @@ public:
     std::optional<model::DeclarationId> currentVariable() const;
     // The variable outlined as having the keyboard focus, or none.
     std::optional<model::DeclarationId> focusFrameId() const;
+    // The group whose header the keyboard stands on, or none; and the one
+    // outlined so.
+    std::optional<model::RulesetId> currentGroupHeader() const;
+    std::optional<model::RulesetId> focusFrameGroup() const;
 
     // Folds or unfolds the group, as a tap on its header does.
     void toggleGroup(const model::RulesetId &id);
@@ -155,6 +164,15 @@ private:
     // The first variable row from row on, stepping by step (+1 or -1); -1
     // when there is none.
     int variableRowFrom(int row, int step) const;
+    // Where the keyboard stops: a variable, or the header of a folded group.
+    bool isStop(int row) const;
+    int stopFrom(int row, int step) const;
+    // The header of the group that row belongs to.
+    int headerRowOf(int row) const;
+    enum class Fold { Close, Open, Toggle };
+    // Left, Right, Space and Return on the keyboard's row; false when the
+    // key has nothing to fold there.
+    bool foldFromKeyboard(Fold fold);
     void setCurrentRow(int row, Scroll scroll);
     // After the model took new rows.
     void followLists();
@@ -200,6 +218,8 @@ private:
     // and its flat index, where the focus stays when the variable goes.
     std::optional<model::DeclarationId> m_currentId;
     qsizetype m_currentFlatIndex = -1;
+    // The group whose header the keyboard stands on, kept across new lists.
+    std::optional<model::RulesetId> m_currentGroupId;
     // Whether the focus came by keyboard (outline shown) or by a click.
     bool m_focusVisible = false;
 

@@ -21,6 +21,7 @@
 #include "canvas/ToolbarTextField.h"
 #include "code/CodeTextView.h"
 #include "model/CSSFile.h"
+#include "platform/UndoManager.h"
 #include "properties/PropertyEditorView.h"
 #include "properties/PropertyListView.h"
 #include "properties/PropertyRowView.h"
@@ -38,6 +39,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace velorin;
 using app::MainWindow;
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void shiftTabGoesIntoThePanelAndOnBack();
     void newPropertyRowFromTheKeyboard();
     void newVariableSheetLeavesTheKeyboardOnTheVariables();
+    void sidebarShownAndHiddenByKeys();
+    void sortButtonInTheTabOrder();
     void menusHaveMnemonics_data();
     void menusHaveMnemonics();
     void closingTheLastWindowAsksAboutClosing();
@@ -416,6 +420,89 @@ void tst_Keyboard::newVariableSheetLeavesTheKeyboardOnTheVariables()
     QCOMPARE(workspace().selectedFile(), file);
 }
 
+// F9, or the View menu's item, shows and hides the sidebar, as the tool
+// bar's button does, which Tab reaches (the tool bar's first stop). A
+// keyboard in the sidebar as it hides goes on to the editor.
+void tst_Keyboard::sidebarShownAndHiddenByKeys()
+{
+    QVERIFY(openWindow());
+    workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
+    QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
+    QAction *toggle = m_window->toggleSidebarAction();
+    auto *viewMenu = m_window->menuBar()->findChild<QMenu *>(u"viewMenu"_qs);
+    QVERIFY(viewMenu && viewMenu->actions().contains(toggle));
+    QCOMPARE(toggle->shortcut(), QKeySequence(Qt::Key_F9));
+    QCOMPARE(toggle->text(), u"Hide &Sidebar"_qs);
+    QWidget *sidebar = m_window->contentView()->sidebarSplitView()->widget(0);
+    sidebar::SidebarTreeView *tree = m_window->findChild<sidebar::SidebarView *>()->treeView();
+    tree->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(tree->hasFocus());
+
+    QTest::keyClick(tree, Qt::Key_F9);
+    QTRY_VERIFY(!sidebar->isVisible());
+    QWidget *focus = QApplication::focusWidget();
+    QCOMPARE(paneOf(focus), 2);
+    QCOMPARE(toggle->text(), u"Show &Sidebar"_qs);
+    QTest::keyClick(focus, Qt::Key_F9);
+    // Back at its width, a moment after it shows.
+    QTRY_VERIFY(sidebar->isVisible() && !m_window->contentView()->sidebarSplitView()->isPaneCollapsed());
+    QCOMPARE(QApplication::focusWidget(), focus);
+    QCOMPARE(toggle->text(), u"Hide &Sidebar"_qs);
+
+    // The button: Ctrl+Tab from the tree lands on it; Space presses it and
+    // the keyboard stays there.
+    tree->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(tree->hasFocus());
+    QTest::keyClick(tree, Qt::Key_Tab, Qt::ControlModifier);
+    QWidget *button = m_window->sidebarButton();
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_VERIFY(!sidebar->isVisible());
+    QCOMPARE(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_VERIFY(sidebar->isVisible());
+}
+
+// The panel's sort button comes after the rows in the Tab order, and Return
+// or Space on it sorts, as one step to undo.
+void tst_Keyboard::sortButtonInTheTabOrder()
+{
+    QVERIFY(openWindow());
+    workspace().selectFile(QUrl::fromLocalFile(path(u"site/site.css"_qs)));
+    QTRY_VERIFY(workspace().selectedFile() && workspace().selectedFile()->name() == u"site.css"_qs);
+    const model::CSSRulesetPtr title = workspace().selectedFile()->rulesets().at(2);
+    workspace().setSelectedRuleset(title);
+    auto *sort = m_window->findChild<QAbstractButton *>(u"sortButton"_qs);
+    // The panel opens out beside the cards a moment after the selection.
+    QTRY_VERIFY(sort && sort->isVisible() && sort->isEnabled() && !sort->visibleRegion().isEmpty());
+    sort->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(sort->hasFocus());
+
+    // Shift+Tab goes back into the rows, Tab comes back to the button.
+    QTest::keyClick(sort, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(focusSettled());
+    QVERIFY(QApplication::focusWidget() != sort);
+    QCOMPARE(paneOf(QApplication::focusWidget()), 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), sort);
+
+    const auto names = [&title] {
+        QStringList found;
+        for (const model::CSSProperty &property : title->properties())
+            found.append(property.name);
+        return found;
+    };
+    QCOMPARE(names(), (QStringList{u"font-weight"_qs, u"box-shadow"_qs}));
+    QTest::keyClick(sort, Qt::Key_Return);
+    QCOMPARE(names(), (QStringList{u"box-shadow"_qs, u"font-weight"_qs}));
+    QCOMPARE(m_window->undoManager()->undoActionName(), u"Sort Properties"_qs);
+    QCOMPARE(QApplication::focusWidget(), sort);
+    m_window->undoManager()->undo();
+    QCOMPARE(names(), (QStringList{u"font-weight"_qs, u"box-shadow"_qs}));
+    QTest::keyClick(sort, Qt::Key_Space);
+    QCOMPARE(names(), (QStringList{u"box-shadow"_qs, u"font-weight"_qs}));
+}
+
 void tst_Keyboard::menusHaveMnemonics_data()
 {
     QTest::addColumn<QString>("menu");
@@ -489,6 +576,8 @@ void tst_Keyboard::theKeyboardCanBeSeen_data()
     QTest::addColumn<QString>("what");
     QTest::newRow("welcome screen's Open Folder") << u"welcome"_qs;
     QTest::newRow("cards before one is chosen") << u"cards"_qs;
+    QTest::newRow("the tool bar's sidebar button") << u"sidebarButton"_qs;
+    QTest::newRow("the panel's sort button") << u"sortButton"_qs;
 }
 
 // Where the keyboard is shows: the widget looks different with it.
@@ -510,6 +599,13 @@ void tst_Keyboard::theKeyboardCanBeSeen()
         QTRY_COMPARE(nodes->cardModel()->rulesets().size(), 3);
         QVERIFY(!workspace().selectedRuleset());
         target = nodes->cardColumn();
+        if (what == u"sidebarButton") {
+            target = m_window->sidebarButton();
+        } else if (what == u"sortButton") {
+            workspace().setSelectedRuleset(workspace().selectedFile()->rulesets().at(2));
+            target = m_window->findChild<QWidget *>(u"sortButton"_qs);
+            QTRY_VERIFY(target && target->isVisible() && target->isEnabled());
+        }
     }
     QTRY_VERIFY(target && target->isVisible());
     QWidget *elsewhere = m_window->findChild<sidebar::SidebarView *>();

@@ -15,6 +15,7 @@
 #include "model/AppPreferences.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -144,6 +145,7 @@ private Q_SLOTS:
     void requestRaisedBeforeTheCanvasAppears();
     void sheetAskedForBeforeTheFrameAppears();
     void sheetsCommitAndCancelThroughTheController();
+    void variableSheetTellsRepeatedSelectorsApart();
 
     void keys_data();
     void keys();
@@ -361,6 +363,69 @@ void tst_CanvasFrame::sheetsCommitAndCancelThroughTheController()
     QCOMPARE(fixture.named(u".a")->mediaQuery(), std::optional(u"(max-width: 600px)"_qs));
     fixture.controller->promptMediaQuery(fixture.idOf(u".a"));
     QCOMPARE(screen.frame->mediaQuerySheet()->windowTitle(), u"Edit Media Query"_qs);
+}
+
+// A selector written twice, once inside @media: the sheet's list shows the
+// condition, and the one picked receives the variable; with none picked the
+// first one does.
+void tst_CanvasFrame::variableSheetTellsRepeatedSelectorsApart()
+{
+    CanvasFixture fixture(".row{display:flex} @media (max-width: 600px){.row{display:block}}");
+    QVERIFY(fixture.ok());
+    FrameOnScreen screen(fixture);
+    QVERIFY(screen.show());
+    const auto addThroughTheSheet = [&](std::optional<int> pick, const QString &name) {
+        fixture.controller->openNewVariableSheet();
+        NewVariableSheet *sheet = screen.frame->newVariableSheet();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isActiveWindow());
+        ComboBox *box = sheet->rulesetBox();
+        QVERIFY(box);
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemData(0, Qt::DisplayRole).toString(), u".row"_qs);
+        QCOMPARE(box->itemData(1, Qt::DisplayRole).toString(), u".row @media max-width: 600px"_qs);
+        QCOMPARE(box->currentText(), u".row"_qs);
+        if (pick) {
+            box->showPopup();
+            QAbstractItemView *list = box->view();
+            QTRY_VERIFY(list->isVisible());
+            const QRect item = list->visualRect(list->model()->index(*pick, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+            QTRY_VERIFY(!list->isVisible());
+            // The box holds the selector alone.
+            QCOMPARE(box->currentText(), u".row"_qs);
+            QCOMPARE(fixture.controller->state().newVariableSelector, u".row"_qs);
+        } else {
+            // Typed, a prefix completes to the selector alone.
+            box->setFocus();
+            QTRY_VERIFY(box->hasFocus());
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), u".r"_qs);
+            QCOMPARE(box->currentText(), u".row"_qs);
+        }
+        sheet->nameField()->setFocus();
+        QTRY_VERIFY(sheet->nameField()->hasFocus());
+        QTest::keyClick(sheet->nameField(), Qt::Key_End);
+        QTest::keyClicks(sheet->nameField(), name);
+        QTest::keyClick(sheet->nameField(), Qt::Key_Tab);
+        QTest::keyClicks(sheet->valueField(), u"4px"_qs);
+        QTest::keyClick(sheet->valueField(), Qt::Key_Return);
+        QTRY_VERIFY(!screen.frame->newVariableSheet());
+    };
+    addThroughTheSheet(1, u"gap"_qs);
+    if (QTest::currentTestFailed())
+        return;
+    addThroughTheSheet(std::nullopt, u"pad"_qs);
+    if (QTest::currentTestFailed())
+        return;
+    const auto names = [&](int index) {
+        QStringList found;
+        for (const auto &property : fixture.file()->rulesets().at(index)->properties())
+            found.append(property.name);
+        return found;
+    };
+    QCOMPARE(names(0), (QStringList{u"display"_qs, u"--pad"_qs}));
+    QCOMPARE(names(1), (QStringList{u"display"_qs, u"--gap"_qs}));
 }
 
 enum class Condition {

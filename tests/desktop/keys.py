@@ -4,7 +4,11 @@ gives the keyboard to its view; Escape leaves it on the control or its row
 the New Ruleset sheet's media query box; a refused inline rename left for
 another card ends with the old name and gives the canvas its keys back;
 Return on rulesets that share nothing lands in the add row; Escape puts a
-dragged card back. Judged by the accessible focus and the file's text.
+dragged card back; F9 hides and shows the sidebar; Shift+Tab from the
+file tree reaches Sort Alphabetically; Left and Right fold and unfold a
+group of variables; a suggestion taken by Return closes its list, so a new
+property takes two Returns in its value. Judged by the accessible focus and
+the file's text.
 """
 
 import os
@@ -27,6 +31,11 @@ SITE_CSS = """.alpha {
 
 .gamma {
     padding: 2px;
+}
+
+.delta {
+    --pad: 2px;
+    --gap: 4px;
 }
 """
 
@@ -250,6 +259,127 @@ def dragged_card_back(app, site):
     checks.check("the file is as it was", read(site) == SITE_CSS, read(site))
 
 
+def to_file_tree(app):
+    """Ctrl+Tab, pane by pane, until the file tree has the keyboard."""
+    node = d.settle(app)
+    for _ in range(4):
+        if node is not None and role(node) == "table cell":
+            break
+        key("ctrl+Tab")
+        node = d.settle(app)
+    return node
+
+
+def sidebar_by_keys(app):
+    """F9 in the file tree hides the sidebar, the keyboard going on to the
+    cards; F9 shows it again."""
+    def file_row():
+        return shown(app, lambda n: role(n) == "table cell" and "site.css" in name(n))
+    key("ctrl+1")
+    node = to_file_tree(app)
+    checks.check("Ctrl+Tab reaches the file tree", node is not None and role(node) == "table cell", describe(node))
+    key("F9")
+    d.wait_until(lambda: file_row() is None, 5)
+    node = focus_is(app, card)
+    checks.check("F9 hides the sidebar", file_row() is None)
+    checks.check("the keyboard goes on to the cards", node is not None and card(node), describe(node))
+    key("F9")
+    d.wait_until(lambda: file_row() is not None, 5)
+    checks.check("F9 shows the sidebar again", file_row() is not None)
+    d.settle(app)
+
+
+def sort_by_keys(app, site):
+    """Sort Alphabetically is the panel's last stop: Shift+Tab from the file
+    tree (the first) reaches it; Return on it sorts the declarations."""
+    key("ctrl+1", "End", "Return")
+    focus_is(app, lambda n: name(n) == "Selector")
+    key("Escape")
+    to_file_tree(app)
+    key("shift+Tab")
+    node = focus_is(app, lambda n: name(n) == "Sort Alphabetically")
+    d.screenshot("keys-sort-button")
+    checks.check("Shift+Tab from the file tree reaches Sort Alphabetically",
+                 node is not None and name(node) == "Sort Alphabetically", describe(node))
+    key("Return")
+    key("ctrl+s")
+    sorted_css = SITE_CSS.replace("    --pad: 2px;\n    --gap: 4px;", "    --gap: 4px;\n    --pad: 2px;")
+    d.wait_until(lambda: read(site) == sorted_css, 5)
+    checks.check("Return on it sorts the declarations", read(site) == sorted_css, read(site))
+    key("ctrl+z", "ctrl+s")
+    d.wait_until(lambda: read(site) == SITE_CSS, 5)
+    d.settle(app)
+
+
+def variables_fold(app):
+    """Left on a variable folds its group, the keyboard on the group's
+    header; Right unfolds it; Down goes on into the group."""
+    def variable(n):
+        return role(n) == "list item" and any(name(a) == "Variables" for a in d.ancestors(n))
+
+    def header(n):
+        return role(n) == "heading" and name(n) == ".delta"
+    key("ctrl+2")
+    node = focus_is(app, variable)
+    checks.check("Ctrl+2 puts the keyboard on a variable", variable(node), describe(node))
+    key("Left")
+    node = focus_is(app, header)
+    d.screenshot("keys-folded-group")
+    checks.check("Left puts the keyboard on the folded group's header",
+                 header(node) and not has(node, pyatspi.STATE_EXPANDED), describe(node))
+    checks.check("the folded group's variables leave the list",
+                 shown(app, lambda n: variable(n) and name(n).startswith("--pad")) is None)
+    key("Right")
+    d.wait_until(lambda: shown(app, lambda n: variable(n) and name(n).startswith("--pad")) is not None, 5)
+    node = d.settle(app)
+    checks.check("Right unfolds it, the keyboard staying on the header",
+                 header(node) and has(node, pyatspi.STATE_EXPANDED), describe(node))
+    key("Down")
+    node = focus_is(app, variable)
+    checks.check("Down goes on into the group", variable(node) and name(node).startswith("--pad"), describe(node))
+    key("ctrl+1")
+    d.settle(app)
+
+
+def suggestion_returns(app, site):
+    """A new property: Down and Return take "display" and move to the value;
+    Down and Return take "flex" and close the list; the next Return adds
+    the declaration."""
+    def in_add_row(n):
+        return has(n, pyatspi.STATE_EDITABLE) and any(name(a) == "New Property" for a in d.ancestors(n))
+    key("ctrl+1", "Home", "ctrl+k")
+    node = focus_is(app, in_add_row)
+    if node is not None and name(node) == "New property value":
+        # A row left open by an earlier step: closed, and a new one begun.
+        key("Escape")
+        d.settle(app)
+        key("ctrl+k")
+        node = focus_is(app, lambda n: in_add_row(n) and name(n) == "New property name")
+    checks.check("Ctrl+K begins a new property at its name", node is not None and name(node) == "New property name",
+                 describe(node))
+    type_text("displa")
+    key("Down", "Return")
+    focus_is(app, lambda n: name(n) == "New property value")
+    type_text("fle")
+    key("Down", "Return")
+    d.settle(app)
+    key("Return")
+    key("ctrl+s")
+    d.wait_until(lambda: "display: flex;" in read(site), 5)
+    checks.check("two Returns in the value add the declaration", "display: flex;" in read(site), read(site))
+    node = d.settle(app)
+    checks.check("and a new property row opens", node is not None and any(
+        name(a) == "New Property" for a in d.ancestors(node)), describe(node))
+    key("Escape")
+    d.settle(app)
+    if app.focused is not None and has(app.focused, pyatspi.STATE_EDITABLE):
+        key("Escape")
+        d.settle(app)
+    key("ctrl+1", "ctrl+z", "ctrl+s")
+    d.wait_until(lambda: read(site) == SITE_CSS, 5)
+    checks.check("undone, the file is as it was", read(site) == SITE_CSS, read(site))
+
+
 def main():
     work, folder = d.site_folder("keys.", {"site.css": SITE_CSS})
     site = os.path.join(folder, "site.css")
@@ -267,6 +397,10 @@ def main():
                     step(app)
                 refused_rename(app, site)
                 dragged_card_back(app, site)
+                sidebar_by_keys(app)
+                variables_fold(app)
+                sort_by_keys(app, site)
+                suggestion_returns(app, site)
             report = app.sanitizer_report()
             checks.check("no sanitizer report", not report, report or "")
         finally:

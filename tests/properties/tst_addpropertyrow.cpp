@@ -167,7 +167,9 @@ void tst_AddPropertyRow::keys_data()
     QTest::newRow("Tab with no picker moves on")
         << u"width"_qs << QString() << QStringList{u"Tab"_qs} << QStringList() << false;
     QTest::newRow("a taken suggestion does not commit")
-        << u"display"_qs << u"fle"_qs << QStringList{u"Down"_qs, u"Return"_qs, u"Return"_qs, u"Return"_qs}
+        << u"display"_qs << u"fle"_qs << QStringList{u"Down"_qs, u"Return"_qs} << QStringList() << true;
+    QTest::newRow("the Return after a taken suggestion commits")
+        << u"display"_qs << u"fle"_qs << QStringList{u"Down"_qs, u"Return"_qs, u"Return"_qs}
         << QStringList{u"continue"_qs} << true;
     QTest::newRow("Escape with the menu shown only hides it")
         << u"display"_qs << u"fle"_qs << QStringList{u"Escape"_qs} << QStringList() << true;
@@ -191,8 +193,11 @@ void tst_AddPropertyRow::keys()
     QVERIFY(velorin::test::letOneTurnPass());
     QTEST(test.log, "log");
     QTEST(test.row->valueField()->hasFocus(), "valueFocused");
-    if (QTest::currentDataTag() == QByteArray("a taken suggestion does not commit"))
+    if (QByteArray(QTest::currentDataTag()).contains("taken suggestion")) {
         QCOMPARE(test.row->value(), u"flex"_qs);
+        // The suggestion taken closes the menu: nothing is left to take.
+        QVERIFY(!test.row->valueField()->isMenuShown());
+    }
 }
 
 void tst_AddPropertyRow::buttons()

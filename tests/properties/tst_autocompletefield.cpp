@@ -188,17 +188,23 @@ void tst_AutocompleteField::keys_data()
 
     const QStringList all = {u"confirm"_qs, u"escape"_qs, u"tab"_qs, u"shifttab"_qs};
     QTest::newRow("shown: Return takes the first suggestion, then confirm")
-        << QString() << twentySuggestions() << true << false << all << QStringList{u"Return"_qs} << u"s01"_qs << true
+        << QString() << twentySuggestions() << true << false << all << QStringList{u"Return"_qs} << u"s01"_qs << false
         << 0 << QStringList{u"confirm"_qs};
     QTest::newRow("shown: Return on the typed row keeps the text")
         << u"COL"_qs << colours << true << false << all << QStringList{u"Return"_qs} << u"COL"_qs << false << 0
         << QStringList{u"confirm"_qs};
     QTest::newRow("shown: Down, Return takes the next row")
-        << u"COL"_qs << colours << true << false << all << QStringList{u"Down"_qs, u"Return"_qs} << u"color"_qs << true
+        << u"COL"_qs << colours << true << false << all << QStringList{u"Down"_qs, u"Return"_qs} << u"color"_qs << false
         << 0 << QStringList{u"confirm"_qs};
+    QTest::newRow("shown: the Return after a taken row is the field's submit")
+        << u"COL"_qs << colours << true << false << all << QStringList{u"Down"_qs, u"Return"_qs, u"Return"_qs}
+        << u"color"_qs << false << 0 << QStringList{u"confirm"_qs, u"submit"_qs, u"parent:Return"_qs};
+    QTest::newRow("shown: typing after a taken row shows the menu again")
+        << u"COL"_qs << colours << true << false << all << QStringList{u"Down"_qs, u"Return"_qs, u"type:s"_qs}
+        << u"colors"_qs << true << 0 << QStringList{u"confirm"_qs};
     QTest::newRow("shown: one suggestion is row 0")
         << QString() << QStringList{u"auto"_qs} << true << false << all << QStringList{u"Return"_qs} << u"auto"_qs
-        << true << 0 << QStringList{u"confirm"_qs};
+        << false << 0 << QStringList{u"confirm"_qs};
     QTest::newRow("shown: Up on row 0 stays") << u"COL"_qs << colours << true << false << all << QStringList{u"Up"_qs}
                                               << u"COL"_qs << true << 0 << QStringList();
     QTest::newRow("shown: Down stops at the last row")
@@ -289,21 +295,24 @@ void tst_AutocompleteField::clickingARowTakesItWithoutConfirm()
     window->field->setFocus();
     QTRY_VERIFY(window->field->isMenuShown());
     QAbstractItemView *list = window->field->menuList();
-    const QRect second = list->visualRect(list->model()->index(2, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
-    QCOMPARE(window->field->text(), u"background-color"_qs);
-    QCOMPARE(window->log, QStringList());
-    // The text changed while the field has the focus: the menu is back on
-    // the new text.
-    QVERIFY(window->field->isMenuShown());
-    QCOMPARE(window->field->selectedIndex(), 0);
-    QVERIFY(window->field->hasFocus());
 
     // The typed-text row changes nothing and leaves the menu hidden.
     const QRect typed = list->visualRect(list->model()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, typed.center());
-    QCOMPARE(window->field->text(), u"background-color"_qs);
+    QCOMPARE(window->field->text(), u"COL"_qs);
     QVERIFY(!window->field->isMenuShown());
+
+    // Typing shows it again; a suggestion clicked is taken, and the menu
+    // stays hidden on it.
+    QTest::keyClick(window->field, Qt::Key_Backspace);
+    QVERIFY(window->field->isMenuShown());
+    QCOMPARE(window->field->menuRows().value(2), u"background-color"_qs);
+    const QRect second = list->visualRect(list->model()->index(2, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(window->field->text(), u"background-color"_qs);
+    QCOMPARE(window->log, QStringList());
+    QVERIFY(!window->field->isMenuShown());
+    QVERIFY(window->field->hasFocus());
 }
 
 void tst_AutocompleteField::menuNeverTakesTheFocus()

@@ -145,6 +145,7 @@ private Q_SLOTS:
     void keysThatAFieldLeavesStayInTheField();
     void arrowKeysMoveBetweenVariables_data();
     void arrowKeysMoveBetweenVariables();
+    void foldingGroupsFromTheKeyboard();
     void tabArrivesOnTheSelectedVariable();
     void movingScrollsToTheVariable();
     void focusMarkOnlyFromTheKeyboard();
@@ -267,6 +268,83 @@ void tst_VariableKeys::arrowKeysMoveBetweenVariables()
     QCOMPARE(fixture.list()->currentVariable(), std::optional(fixture.id(current)));
     QTEST(fixture.selectedName(), "selected");
     QCOMPARE(QApplication::focusWidget(), fixture.list());
+}
+
+// Left folds the group of the keyboard's row and leaves the keyboard on its
+// header, where Up and Down stop while it is folded; Right unfolds it, and
+// Space or Return on a header fold and unfold as a click does. The file and
+// the selected variable stay as they were, and a screen reader hears the
+// header.
+void tst_VariableKeys::foldingGroupsFromTheKeyboard()
+{
+    KeysFixture fixture(u":root{--a:1;--b:2} .c{--c:3;--d:4}"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    const QString before = fixture.text();
+    const model::RulesetId root = fixture.declaration(u"--a").rulesetId;
+    const model::RulesetId c = fixture.declaration(u"--c").rulesetId;
+    variables::VariablesListView *list = fixture.list();
+    fixture.tabIntoList();
+    KeysFixture::key(Qt::Key_Down);
+    QCOMPARE(fixture.selectedName(), u"--b"_qs);
+    toldEvents.clear();
+    look::accessibility::setSinkForTests(hear);
+    const auto stopListening = qScopeGuard([] { look::accessibility::setSinkForTests(nullptr); });
+
+    // Left on a variable: its group folds, the keyboard on the header.
+    KeysFixture::key(Qt::Key_Left);
+    QVERIFY(fixture.variables.isCollapsed(root));
+    QTRY_VERIFY(!list->variableRect(fixture.id(u"--a")).isValid());
+    QCOMPARE(list->currentGroupHeader(), std::optional(root));
+    QVERIFY(!list->currentVariable());
+    QCOMPARE(list->focusFrameGroup(), std::optional(root));
+    QCOMPARE(toldEvents.value(0), u"Focus :root"_qs);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(list);
+    QAccessibleInterface *header = face->child(list->currentIndex().row());
+    QVERIFY(header->state().focused);
+    QVERIFY(header->state().focusable);
+    QVERIFY(!header->state().expanded);
+    QCOMPARE(fixture.selectedName(), u"--b"_qs);
+
+    // Down and Up: the folded header is a stop, the open group's is not.
+    KeysFixture::key(Qt::Key_Down);
+    QCOMPARE(list->currentVariable(), std::optional(fixture.id(u"--c")));
+    KeysFixture::key(Qt::Key_Up);
+    QCOMPARE(list->currentGroupHeader(), std::optional(root));
+    QCOMPARE(fixture.selectedName(), u"--c"_qs);
+    KeysFixture::key(Qt::Key_Home);
+    QCOMPARE(list->currentGroupHeader(), std::optional(root));
+
+    // Right unfolds; the keyboard stays on the header, Down goes in.
+    KeysFixture::key(Qt::Key_Right);
+    QVERIFY(!fixture.variables.isCollapsed(root));
+    QTRY_VERIFY(list->variableRect(fixture.id(u"--a")).isValid());
+    QCOMPARE(list->currentGroupHeader(), std::optional(root));
+    KeysFixture::key(Qt::Key_Right); // already open: nothing
+    QVERIFY(!fixture.variables.isCollapsed(root));
+    KeysFixture::key(Qt::Key_Down);
+    QCOMPARE(list->currentVariable(), std::optional(fixture.id(u"--a")));
+
+    // End, Left: the last group folds; End then stops on its header.
+    KeysFixture::key(Qt::Key_End);
+    KeysFixture::key(Qt::Key_Left);
+    QVERIFY(fixture.variables.isCollapsed(c));
+    QTRY_VERIFY(!list->variableRect(fixture.id(u"--d")).isValid());
+    KeysFixture::key(Qt::Key_Home);
+    KeysFixture::key(Qt::Key_End);
+    QTRY_COMPARE(list->currentGroupHeader(), std::optional(c));
+    // Space and Return on a header, as a click.
+    KeysFixture::key(Qt::Key_Space);
+    QVERIFY(!fixture.variables.isCollapsed(c));
+    KeysFixture::key(Qt::Key_Return);
+    QVERIFY(fixture.variables.isCollapsed(c));
+    KeysFixture::key(Qt::Key_Return);
+    QVERIFY(!fixture.variables.isCollapsed(c));
+    QCOMPARE(list->currentGroupHeader(), std::optional(c));
+
+    // Tab from a header goes on past the list; nothing was edited.
+    KeysFixture::key(Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), fixture.after);
+    QCOMPARE(fixture.text(), before);
 }
 
 void tst_VariableKeys::tabArrivesOnTheSelectedVariable()

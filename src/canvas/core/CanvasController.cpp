@@ -428,9 +428,9 @@ void CanvasController::openNewVariableSheet()
         m_variableCommands->openNewVariableSheet();
 }
 
-QStringList CanvasController::newVariableRulesetSelectors() const
+QList<RulesetChoice> CanvasController::newVariableRulesets() const
 {
-    return m_variableCommands ? m_variableCommands->newVariableRulesetSelectors() : QStringList();
+    return m_variableCommands ? m_variableCommands->newVariableRulesets() : QList<RulesetChoice>();
 }
 
 EditResult CanvasController::commitNewVariableSheet()

@@ -245,7 +245,7 @@ public:
     VariableCommands *variableCommands() const { return m_variableCommands; }
     bool hasVariables() const;
     void openNewVariableSheet();
-    QStringList newVariableRulesetSelectors() const;
+    QList<RulesetChoice> newVariableRulesets() const;
     EditResult commitNewVariableSheet();
     void cancelNewVariableSheet();
     EditResult addVariable(const QString &name, const QString &value);

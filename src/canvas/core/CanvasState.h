@@ -45,6 +45,9 @@ struct CanvasState
     QString newVariableName = QStringLiteral("--");
     QString newVariableValue;
     QString newVariableSelector;
+    // The ruleset last picked from the sheet's list; it receives the
+    // variable while the selector field still names it.
+    std::optional<model::RulesetId> newVariableRulesetId;
 
     // Rulesets whose groups the variables tab shows collapsed; kept here so
     // that it survives leaving the tab.

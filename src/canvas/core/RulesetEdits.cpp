@@ -522,10 +522,14 @@ bool RulesetEdits::removeMediaQuery(const CSSRulesetPtr &ruleset)
 }
 
 RulesetEdits::AddedVariable RulesetEdits::addVariable(const QString &targetSelector, const QString &name,
-                                                      const QString &value)
+                                                      const QString &value, const CSSRulesetPtr &chosen)
 {
     CSSRulesetPtr target;
+    if (chosen && !chosen->hasRawBlock() && m_file->rulesets().contains(chosen))
+        target = chosen;
     for (const CSSRulesetPtr &ruleset : m_file->rulesets()) {
+        if (target)
+            break;
         // A raw at-rule block has no declarations to add to.
         if (!ruleset->hasRawBlock()
             && platform::trimmedSpaces(ruleset->selector()).compare(targetSelector, Qt::CaseInsensitive) == 0) {

@@ -121,8 +121,11 @@ public:
     // ruleset back at the indexes they were taken from and registers the
     // undo again, so the two alternate. A step whose ruleset has left the
     // file, or whose declaration is gone (undo) or there again (redo),
-    // changes nothing and registers nothing.
-    AddedVariable addVariable(const QString &targetSelector, const QString &name, const QString &value);
+    // changes nothing and registers nothing. A chosen ruleset of the file
+    // (not a raw block) receives the declaration in place of the first one
+    // found.
+    AddedVariable addVariable(const QString &targetSelector, const QString &name, const QString &value,
+                              const model::CSSRulesetPtr &chosen = nullptr);
 
 private:
     // Puts old back as ruleset's media condition on undo, under actionName.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "EditResult.h"
+#include "model/ItemId.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 namespace velorin::canvas {
@@ -11,6 +13,16 @@ namespace velorin::canvas {
 // CanvasController: "Add Variable" and its sheet, which live with the other
 // variable edits in a library above the canvas. CanvasState holds the
 // sheet's fields; an implementation writes them through the controller.
+// A ruleset the new-variable sheet offers: its selector as written, its
+// media condition (empty when it has none), and which ruleset it is, for the
+// one picked among several with the same selector.
+struct RulesetChoice
+{
+    QString selector;
+    QString mediaQuery;
+    model::RulesetId id;
+};
+
 class VariableCommands
 {
 public:
@@ -18,7 +30,8 @@ public:
 
     virtual bool hasVariables() const = 0;
     virtual void openNewVariableSheet() = 0;
-    virtual QStringList newVariableRulesetSelectors() const = 0;
+    // Every ruleset of the file, in document order, repeats included.
+    virtual QList<RulesetChoice> newVariableRulesets() const = 0;
     virtual EditResult commitNewVariableSheet() = 0;
     virtual void cancelNewVariableSheet() = 0;
     virtual EditResult addVariable(const QString &name, const QString &value) = 0;

@@ -117,19 +117,20 @@ void VariablesController::openNewVariableSheet()
         state.newVariableName = QStringLiteral("--");
         state.newVariableValue.clear();
         state.newVariableSelector = selector;
+        state.newVariableRulesetId.reset();
         state.showNewVariableSheet = true;
     });
 }
 
-QStringList VariablesController::newVariableRulesetSelectors() const
+QList<canvas::RulesetChoice> VariablesController::newVariableRulesets() const
 {
-    QStringList selectors;
+    QList<canvas::RulesetChoice> choices;
     if (const CSSFilePtr &file = this->file()) {
-        selectors.reserve(file->rulesets().size());
+        choices.reserve(file->rulesets().size());
         for (const CSSRulesetPtr &ruleset : file->rulesets())
-            selectors.append(ruleset->selector());
+            choices.append({ruleset->selector(), ruleset->mediaQuery().value_or(QString()), ruleset->id()});
     }
-    return selectors;
+    return choices;
 }
 
 EditResult VariablesController::commitNewVariableSheet()
@@ -164,8 +165,16 @@ EditResult VariablesController::addVariable(const QString &typedName, const QStr
         return EditResult::Refused;
     }
 
+    // The ruleset picked from the sheet's list, while the field still names
+    // it: of several with that selector, the one the user saw.
+    CSSRulesetPtr chosen;
+    if (const std::optional<RulesetId> &id = state().newVariableRulesetId) {
+        chosen = m_canvas->ruleset(*id);
+        if (chosen && trimmed(chosen->selector()).compare(selector, Qt::CaseInsensitive) != 0)
+            chosen.reset();
+    }
     const canvas::RulesetEdits::AddedVariable added =
-        canvas::RulesetEdits(file, undoManager()).addVariable(selector, name, value);
+        canvas::RulesetEdits(file, undoManager()).addVariable(selector, name, value, chosen);
     const RulesetId rulesetId = added.ruleset->id();
     workspace()->setSelectedVariableRulesetId(rulesetId);
     workspace()->setSelectedVariablePropertyId(added.propertyId);

@@ -71,7 +71,7 @@ public:
     // the first ruleset's selector (":root" in a file without rulesets).
     void openNewVariableSheet() override;
     // The selectors the sheet offers: every ruleset's, in document order.
-    QStringList newVariableRulesetSelectors() const override;
+    QList<canvas::RulesetChoice> newVariableRulesets() const override;
     EditResult commitNewVariableSheet() override;
     void cancelNewVariableSheet() override;
     // "Add Variable": the trimmed name ("--" put in front) and value go into
