@@ -483,7 +483,7 @@ LineColoring colorLine(QStringView line, const LineContext &context)
 QList<std::pair<qsizetype, qsizetype>> closedStringsIn(QStringView line, OpenConstruct open)
 {
     Strings strings;
-    scanLine(line, open, nullptr, &strings);
+    scanLine(line, open, nullptr, &strings, nullptr, 0, [](QChar) {});
     QList<std::pair<qsizetype, qsizetype>> closed;
     for (const StringRange &string : std::as_const(strings)) {
         if (string.closed && !string.carried)
