@@ -103,8 +103,12 @@ void showRefusal(QWidget *near, const QString &why)
         return;
     auto *tip = new RefusalTip(why, shown);
     tip->adjustSize();
-    // Under the field, or inside the top of what still shows where it was.
-    tip->move(shown->mapToGlobal(QPoint(0, shown == near ? near->height() + 2 : 2)));
+    // Under the field, also where it was a moment ago (a hidden widget keeps
+    // its place), unless what still shows lies elsewhere: then inside its top.
+    QPoint at = near->mapToGlobal(QPoint(0, near->height() + 2));
+    if (shown != near && !QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size()).contains(at))
+        at = shown->mapToGlobal(QPoint(0, 2));
+    tip->move(at);
     tip->show();
     refusalTip() = tip;
 }

@@ -21,8 +21,8 @@ void selectWholeText(QLineEdit *field);
 // Tells the user why a typed text was not taken: a beep, and the reason
 // shown under near as a tip until the next key or click, or a few seconds.
 // One tip at a time. When near is hidden by then (its view closed as the
-// edit ended), the tip shows at the top of the nearest shown widget that
-// holds it.
+// edit ended), the tip shows where near was, over the nearest shown widget
+// that holds it, or at that widget's top.
 void showRefusal(QWidget *near, const QString &why);
 // The tip showRefusal() shows now, or null.
 QWidget *shownRefusal();
