@@ -43,9 +43,9 @@ void presentMediaQuerySheet(properties::PropertyEditorController *controller, QW
     sheet->setText(controller->mediaQueryText());
     QObject::connect(sheet, &canvas::MediaQuerySheet::textEdited, controller,
                      &properties::PropertyEditorController::setMediaQueryText);
-    QObject::connect(sheet, &canvas::MediaQuerySheet::commitRequested, controller, [controller] {
+    QObject::connect(sheet, &canvas::MediaQuerySheet::commitRequested, controller, [controller, sheet] {
         if (!controller->commitMediaQuerySheet())
-            QApplication::beep(); // refused: stays open for correction
+            sheet->tellRefused();
     });
     QObject::connect(sheet, &canvas::MediaQuerySheet::cancelRequested, controller,
                      &properties::PropertyEditorController::cancelMediaQuerySheet);

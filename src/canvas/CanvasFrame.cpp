@@ -128,14 +128,10 @@ void dismiss(QPointer<Sheet> &sheet)
     }
 }
 
-// A refused text leaves the sheet open for correction, the reason shown
-// under the field being typed in.
-void showIfRefused(EditResult result, QWidget *sheet)
+void showIfRefused(EditResult result, SheetDialog *sheet)
 {
-    if (result != EditResult::Refused)
-        return;
-    QWidget *focus = QApplication::focusWidget();
-    velorin::look::showRefusal(focus && sheet->isAncestorOf(focus) ? focus : sheet, velorin::look::structureRefusal());
+    if (result == EditResult::Refused)
+        sheet->tellRefused();
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "SheetParts.h"
 
+#include "look/TextFields.h"
+
+#include <QApplication>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,6 +38,12 @@ void SheetDialog::updatePrimaryButton()
 {
     if (m_primary)
         m_primary->setEnabled(canCommit());
+}
+
+void SheetDialog::tellRefused()
+{
+    QWidget *focus = QApplication::focusWidget();
+    velorin::look::showRefusal(focus && isAncestorOf(focus) ? focus : this, velorin::look::structureRefusal());
 }
 
 void SheetDialog::reject()

@@ -23,6 +23,9 @@ class SheetDialog : public QDialog
 
 public:
     QPushButton *cancelButton() const { return m_cancel; }
+    // The presenter refused the texts: the sheet stays open for correction,
+    // the reason shown under the field being typed in.
+    void tellRefused();
 
 Q_SIGNALS:
     void commitRequested();

@@ -1,5 +1,7 @@
 #include "TextFields.h"
 
+#include "ShownText.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -94,11 +96,19 @@ void showRefusal(QWidget *near, const QString &why)
     QApplication::beep();
     if (QWidget *old = refusalTip())
         old->close();
-    if (!near || !near->isVisible())
+    QWidget *shown = near;
+    while (shown && !shown->isVisible() && !shown->isWindow())
+        shown = shown->parentWidget();
+    if (!shown || !shown->isVisible())
         return;
-    auto *tip = new RefusalTip(why, near);
+    auto *tip = new RefusalTip(why, shown);
     tip->adjustSize();
-    tip->move(near->mapToGlobal(QPoint(0, near->height() + 2)));
+    // Under the field, also where it was a moment ago (a hidden widget keeps
+    // its place), unless what still shows lies elsewhere: then inside its top.
+    QPoint at = near->mapToGlobal(QPoint(0, near->height() + 2));
+    if (shown != near && !QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size()).contains(at))
+        at = shown->mapToGlobal(QPoint(0, 2));
+    tip->move(at);
     tip->show();
     refusalTip() = tip;
 }
@@ -109,12 +119,39 @@ QWidget *shownRefusal()
     return tip && tip->isVisible() ? tip : nullptr;
 }
 
-QString structureRefusal()
+namespace {
+
+// subject as a reason names it: quoted, on one line, a few words at most.
+QString quotedSubject(const QString &subject)
 {
-    return QCoreApplication::translate(
-        "velorin::look",
-        "Not changed: a brace, a \u201c;\u201d, or a comment, string or escape left open would "
-        "change how the stylesheet reads.");
+    constexpr qsizetype longest = 40;
+    QString shown = shownLine(QStringView(subject).left(longest + 1)).trimmed();
+    if (shown.size() > longest)
+        shown = shown.left(longest - 1).trimmed() + u'\u2026';
+    return u'\u201c' + shown + u'\u201d';
+}
+
+} // namespace
+
+QString structureRefusal(const QString &subject)
+{
+    if (subject.isEmpty())
+        return QCoreApplication::translate(
+            "velorin::look",
+            "Not changed: a brace, a \u201c;\u201d, or a comment, string or escape left open would "
+            "change how the stylesheet reads.");
+    return QCoreApplication::translate("velorin::look",
+                                       "%1 not changed: a brace, a \u201c;\u201d, or a comment, string or escape "
+                                       "left open would change how the stylesheet reads.")
+        .arg(quotedSubject(subject));
+}
+
+QString blankRefusal(const QString &subject)
+{
+    if (subject.isEmpty())
+        return QCoreApplication::translate("velorin::look", "Not changed: a declaration needs a name and a value.");
+    return QCoreApplication::translate("velorin::look", "%1 not changed: a declaration needs a name and a value.")
+        .arg(quotedSubject(subject));
 }
 
 } // namespace velorin::look

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QString>
+
 class QLineEdit;
-class QString;
 class QWidget;
 
 namespace velorin::look {
@@ -19,13 +20,19 @@ void selectWholeText(QLineEdit *field);
 
 // Tells the user why a typed text was not taken: a beep, and the reason
 // shown under near as a tip until the next key or click, or a few seconds.
-// One tip at a time.
+// One tip at a time. When near is hidden by then (its view closed as the
+// edit ended), the tip shows where near was, over the nearest shown widget
+// that holds it, or at that widget's top.
 void showRefusal(QWidget *near, const QString &why);
 // The tip showRefusal() shows now, or null.
 QWidget *shownRefusal();
 
 // The reason a selector, a name or a value the user typed is refused: it
-// would change the structure the stylesheet reads back with.
-QString structureRefusal();
+// would change the structure the stylesheet reads back with. With subject
+// (what kept its text, when the field that held the typed text has closed),
+// the reason names it, cut to a few words.
+QString structureRefusal(const QString &subject = {});
+// The reason a declaration is not changed: its name or value is blank.
+QString blankRefusal(const QString &subject = {});
 
 } // namespace velorin::look

@@ -7,6 +7,7 @@
 #include "Popover.h"
 #include "PopoverHost.h"
 
+#include "look/FocusFrameStyle.h"
 #include "model/Color.h"
 
 #include <QKeyEvent>
@@ -206,12 +207,8 @@ void CSSColorPicker::paintEvent(QPaintEvent *)
     if (const std::optional<model::Color> parsed = model::Color::fromCssString(m_value))
         color = parsed->toQColor();
     ColorSwatchView::paint(painter, QRectF(rect()), color, 3, 0.2);
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 2.5, 2.5);
-    }
+    if (hasFocus())
+        velorin::look::paintSwatchFocusRing(painter, QRectF(rect()), 3, color, palette());
 }
 
 } // namespace velorin::pickers

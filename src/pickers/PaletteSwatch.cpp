@@ -4,6 +4,7 @@
 
 #include "model/Color.h"
 #include "model/NamedColors.h"
+#include "look/FocusFrameStyle.h"
 #include "look/Palette.h"
 
 #include <QPainter>
@@ -115,10 +116,8 @@ void PaletteSwatch::paintEvent(QPaintEvent *)
     painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.15), 0.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(area.adjusted(0.25, 0.25, -0.25, -0.25), 2.75, 2.75);
-    if (hasFocus()) {
-        painter.setPen(QPen(velorin::look::accentColor(palette()), 1.5));
-        painter.drawRoundedRect(area.adjusted(0.75, 0.75, -0.75, -0.75), 2.5, 2.5);
-    }
+    if (hasFocus())
+        velorin::look::paintSwatchFocusRing(painter, area, 3, m_entry.color, palette());
 }
 
 } // namespace velorin::pickers

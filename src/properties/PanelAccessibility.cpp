@@ -134,6 +134,14 @@ public:
         return title()->isRenamable() ? QAccessible::Button : QAccessible::Heading;
     }
 
+    // The selector keeps the keyboard after a rename: it says it can.
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = PanelWidgetAccessible::state();
+        state.focusable = state.focusable || title()->isRenamable();
+        return state;
+    }
+
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Description && title()->isRenamable())

@@ -1,7 +1,10 @@
 #include "PropertyEditorView.h"
 
+#include "AddPropertyRow.h"
+#include "AutocompleteField.h"
 #include "PanelLook.h"
 #include "PropertyListView.h"
+#include "PropertyRowView.h"
 #include "WrappedTitle.h"
 
 #include "look/Contrast.h"
@@ -186,6 +189,7 @@ PropertyEditorView::PropertyEditorView(workspace::Workspace *workspace, platform
     connect(m_selectorField, &QLineEdit::textEdited, m_controller, &PropertyEditorController::setSelectorText);
     connect(m_controller, &PropertyEditorController::changed, this, &PropertyEditorView::refresh);
     connect(m_controller, &PropertyEditorController::focusReleaseRequested, this, &PropertyEditorView::releaseFocus);
+    connect(m_controller, &PropertyEditorController::textRefused, this, &PropertyEditorView::tellRefusal);
     connect(m_controller, &PropertyEditorController::selectorFocusRequested, this,
             [this] { platform::postToMain(this, selectorFocusDelayMs, [this] { focusSelectorField(); }); });
     m_lookReady = true;
@@ -275,6 +279,35 @@ void PropertyEditorView::focusSelectorField()
         m_selectorField->setFocus(Qt::OtherFocusReason);
         velorin::look::selectWholeText(m_selectorField);
     }
+}
+
+void PropertyEditorView::tellRefusal(const RefusedText &refused)
+{
+    QWidget *near = nullptr;
+    switch (refused.field) {
+    case RefusedText::Field::Selector:
+        near = m_selectorField->isVisible() ? static_cast<QWidget *>(m_selectorField) : m_title;
+        break;
+    case RefusedText::Field::NewPropertyName:
+    case RefusedText::Field::NewPropertyValue:
+        if (AddPropertyRow *row = m_list->addRow())
+            near = refused.field == RefusedText::Field::NewPropertyName ? static_cast<QWidget *>(row->nameField())
+                                                                        : row->valueField();
+        break;
+    case RefusedText::Field::RowName:
+    case RefusedText::Field::RowValue:
+        if (PropertyRowView *row = refused.id ? m_list->rowFor(*refused.id) : nullptr) {
+            QWidget *field = refused.field == RefusedText::Field::RowName ? static_cast<QWidget *>(row->nameField())
+                                                                          : row->valueEditor();
+            near = field && field->isVisible() ? field : row;
+        }
+        break;
+    }
+    if (!near)
+        near = this;
+    const QString why = refused.reason == RefusedText::Reason::Blank ? velorin::look::blankRefusal(refused.kept)
+                                                                     : velorin::look::structureRefusal(refused.kept);
+    velorin::look::showRefusal(near, why);
 }
 
 void PropertyEditorView::releaseFocus()

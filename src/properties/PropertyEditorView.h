@@ -34,6 +34,10 @@ class WrappedTitle;
 // request to focus the panel) turns it into a field that takes the focus
 // 50 ms later; Return renames, Escape leaves it, Tab renames and opens the
 // first row's name. Return and Tab leave the keyboard on the title.
+//
+// A text the panel refuses (see PropertyEditorController::textRefused())
+// is answered with its reason under its field, or, where the field has
+// closed with the old text back, under the title or the row.
 class PropertyEditorView : public QWidget
 {
     Q_OBJECT
@@ -68,6 +72,9 @@ private:
     void watchRuleset();
     void releaseFocus();
     void focusSelectorField();
+    // Says why a typed text was not taken, under the field that holds it or,
+    // once the field has closed, under what shows the old text.
+    void tellRefusal(const RefusedText &refused);
     void applyLook();
 
     PropertyEditorController *m_controller = nullptr; // owned (child)

@@ -693,9 +693,8 @@ bool PropertyListView::focusNextPrevChild(bool next)
     if (!next && row && row->isEditing() && focus == row->nameField()) {
         // Back into the row before, as Tab in the value field goes on into
         // the row after; this row's edit ends with its commit.
-        if (m_controller->commitAndMove(row->declarationId(), PropertyEditorController::Move::Backward)
-            == EditCommit::Refused)
-            QApplication::beep();
+        // A refused text stays, its reason told by the panel.
+        m_controller->commitAndMove(row->declarationId(), PropertyEditorController::Move::Backward);
         return true;
     }
     const QList<QWidget *> stops = stopsOf(unit);

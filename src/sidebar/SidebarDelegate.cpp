@@ -5,6 +5,7 @@
 #include "SidebarTreeView.h"
 
 #include "platform/FocusReasons.h"
+#include "look/Contrast.h"
 #include "look/TextFields.h"
 
 #include <QAbstractItemView>
@@ -153,6 +154,13 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setPen(Qt::NoPen);
         painter->setBrush(viewFocused ? accent : withAlpha(palette.color(QPalette::Active, QPalette::Text), 0.12));
         painter->drawRoundedRect(rowRect, 5, 5);
+    } else if (viewFocused && view->currentIndex() == index) {
+        // The keyboard's row where the selection does not show it (a
+        // folder, never selected): a ring in the accent colour.
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(velorin::look::accentInk(palette, QPalette::Window, velorin::look::glyphContrast), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(rowRect.adjusted(1, 1, -1, -1), 4, 4);
     }
     if (const auto *tree = qobject_cast<const SidebarTreeView *>(option.widget)) {
         if (tree->dropTargetIndex().isValid() && tree->dropTargetIndex() == index) {

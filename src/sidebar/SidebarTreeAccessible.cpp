@@ -96,10 +96,10 @@ public:
             return shownState({});
         const SidebarTreeView *view = tree();
         QAccessible::State state = shownState(view->visualRect(m_index));
-        if (m_index.flags() & Qt::ItemIsSelectable) {
-            state.selectable = true;
-            state.focusable = true;
-        }
+        // Files are selected; folders, though not selected, take the
+        // keyboard as files do.
+        state.selectable = m_index.flags().testFlag(Qt::ItemIsSelectable);
+        state.focusable = m_index.flags().testFlag(Qt::ItemIsEnabled);
         if (const QItemSelectionModel *selection = view->selectionModel())
             state.selected = selection->isSelected(m_index);
         // Where the keyboard is, only while the tree has it.

@@ -4,6 +4,8 @@
 
 #include "model/Color.h"
 #include "pickers/CSSColorPicker.h"
+#include "look/TextFields.h"
+#include "platform/FocusReasons.h"
 #include "platform/MainQueue.h"
 #include "platform/Text.h"
 #include "properties/AutocompleteField.h"
@@ -92,8 +94,8 @@ void VariableRow::finish()
 {
     if (m_editingValue) {
         const QString value = platform::trimmedSpaces(m_localValue).toString();
-        if (!value.isEmpty() && live().onChange)
-            live().onChange(value);
+        if (!value.isEmpty() && live().onChange && !live().onChange(value))
+            velorin::look::showRefusal(m_valueField, velorin::look::structureRefusal(m_entry.name));
     }
     m_finished = true;
     m_nameField->removeEventFilter(this);
@@ -226,6 +228,10 @@ void VariableRow::commitRenameAndEditValue()
     if (!accepted) {
         m_editingValue = wasEditingValue;
         setLocalValue(previousValue);
+        velorin::look::showRefusal(m_nameField,
+                                   tr("Not renamed: a variable\u2019s name is \u201c--\u201d and more, without "
+                                      "spaces, \u201c;\u201d, \u201c:\u201d, braces, brackets, quotes or comment "
+                                      "marks."));
         return;
     }
     m_editingValue = false;
@@ -338,6 +344,9 @@ void VariableRow::paintEvent(QPaintEvent *)
     if (m_showsFocusFrame && !isEditing())
         rowLook::paintFocusFrame(painter, rect(), palette());
     const rowLook::RowGeometry geometry = rowLook::rowGeometry(rect(), m_swatch != nullptr);
+    // The open value field shows where the keyboard is by more than a caret.
+    if (m_editingValue && m_valueField->hasFocus())
+        rowLook::paintFieldFrame(painter, geometry.valueArea, palette());
     const QFont body = rowLook::monospacedBody();
     const QColor secondary = velorin::look::secondaryTextColor(palette());
     if (!m_renaming) {
@@ -401,6 +410,10 @@ bool VariableRow::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
 
     switch (event->type()) {
+    case QEvent::FocusIn:
+        if (value)
+            update(); // the field's frame
+        break;
     case QEvent::ShortcutOverride: {
         // These keys belong to the field, never to a window shortcut.
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -432,7 +445,9 @@ bool VariableRow::eventFilter(QObject *watched, QEvent *event)
             }
         } else {
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                commitValue();
+                // A refused text stays in the open field for correction.
+                if (!commitValue())
+                    velorin::look::showRefusal(m_valueField, velorin::look::structureRefusal());
                 return true;
             }
             if (key == Qt::Key_Escape) {
@@ -448,8 +463,16 @@ bool VariableRow::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::FocusOut:
         // The field's own context menu takes the focus only for a moment.
-        if (value && m_editingValue && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-            commitValue();
+        // Left for elsewhere with a refused text, the field closes with the
+        // stored value back and the reason shown where it was: an open
+        // field without the keyboard would hold the text out of sight.
+        if (value && m_editingValue && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason
+            && !commitValue() && platform::leavesField(static_cast<QFocusEvent *>(event)->reason())) {
+            velorin::look::showRefusal(m_valueField, velorin::look::structureRefusal(m_entry.name));
+            cancelValue();
+        }
+        if (value)
+            update();
         break;
     default:
         break;

@@ -36,8 +36,10 @@ namespace velorin::variables {
 //
 // Value field (opened by a tap on the value, or after a rename): Return and
 // the loss of the focus report the text trimmed (a blank text is not
-// reported) and close the field, unless the list refuses it: then it stays
-// open. Escape puts the stored value back and closes. Up and Down step the
+// reported) and close the field, unless the list refuses it: then the
+// reason shows under the field, which stays open after Return and closes
+// with the stored value back when the keyboard has gone elsewhere (another
+// window or a popup leave it open). A refused name shows its reason too. Escape puts the stored value back and closes. Up and Down step the
 // first number of the text (Shift 10, Alt 0.1) and report the result at
 // once; a text without a number leaves the key to the field. Tab and
 // Shift+Tab leave the value field (committing it as any loss of the focus

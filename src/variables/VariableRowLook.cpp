@@ -1,4 +1,5 @@
 #include "VariableRowLook.h"
+#include "look/Contrast.h"
 #include "look/Palette.h"
 #include "look/Fonts.h"
 
@@ -54,6 +55,22 @@ void paintFocusFrame(QPainter &painter, const QRect &rect, const QPalette &palet
     painter.setBrush(Qt::NoBrush);
     const QRectF line(rect.x(), rect.y(), rect.width(), rowHeight);
     painter.drawRoundedRect(line.adjusted(3, 2, -3, -2), 4, 4);
+    painter.restore();
+}
+
+void paintFieldFrame(QPainter &painter, const QRect &valueArea, const QPalette &palette)
+{
+    constexpr qreal width = 2;
+    // On the row's editing tint; as readable as text, so that it shows
+    // beside the caret.
+    const QColor accent = velorin::look::accentColor(palette);
+    const QColor behind = velorin::look::blended(accent, palette.color(QPalette::Active, QPalette::Window), 0.06);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(velorin::look::readableOn(accent, behind, velorin::look::textContrast), width));
+    painter.setBrush(Qt::NoBrush);
+    // Clear of the separator before it, up to the value's trailing padding.
+    painter.drawRoundedRect(QRectF(valueArea).adjusted(1, 3, -sidePadding / 2.0, -3), 4, 4);
     painter.restore();
 }
 

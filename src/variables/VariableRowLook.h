@@ -57,6 +57,11 @@ void paintRowBackground(QPainter &painter, const QRect &rect, const QPalette &pa
 // accent outline inside the row's line (rect is the whole pitch).
 void paintFocusFrame(QPainter &painter, const QRect &rect, const QPalette &palette);
 
+// The mark of the open value field while it has the keyboard: an outline
+// round the value area (valueArea of rowGeometry()), in the accent colour
+// made to stand out from the row's editing tint.
+void paintFieldFrame(QPainter &painter, const QRect &valueArea, const QPalette &palette);
+
 } // namespace rowLook
 
 } // namespace velorin::variables

@@ -3,6 +3,7 @@
 #include "canvas/NewRulesetSheet.h"
 #include "canvas/NewVariableSheet.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCompleter>
 #include <QLineEdit>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void longTextsReachThePresenterWhole();
 
     void comboBox();
+    void comboBoxFieldAloneSaysFocused();
 };
 
 void tst_CanvasSheets::newRulesetSelector_data()
@@ -308,17 +310,36 @@ void tst_CanvasSheets::longTextsReachThePresenterWhole()
     QCOMPARE(edited->last().first().toString(), text + typed);
 }
 
+namespace {
+
+// A combo box over a field to move the focus to, in an active window.
+struct ShownComboBox
+{
+    ShownComboBox()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        box = new ComboBox({u".alpha"_qs, u".beta"_qs}, u"start"_qs, std::nullopt, &window);
+        next = new QLineEdit(&window);
+        layout->addWidget(box);
+        layout->addWidget(next);
+        window.show();
+        window.activateWindow();
+    }
+    bool active() { return QTest::qWaitForWindowActive(&window); }
+
+    QWidget window;
+    ComboBox *box = nullptr;   // owned by the window
+    QLineEdit *next = nullptr; // owned by the window
+};
+
+} // namespace
+
 void tst_CanvasSheets::comboBox()
 {
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *box = new ComboBox({u".alpha"_qs, u".beta"_qs}, u"start"_qs, std::nullopt, &window);
-    auto *next = new QLineEdit(&window);
-    layout->addWidget(box);
-    layout->addWidget(next);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ShownComboBox shown;
+    QVERIFY(shown.active());
+    ComboBox *box = shown.box;
+    QLineEdit *next = shown.next;
     QCOMPARE(box->currentText(), u"start"_qs);
     QCOMPARE(box->insertPolicy(), QComboBox::NoInsert);
 
@@ -356,6 +377,40 @@ void tst_CanvasSheets::comboBox()
 
     QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(tabs, 2);
+}
+
+// A screen reader finds one node with the keyboard: the box's text field,
+// which takes the keys; the box says it can take the keyboard and reads as
+// a combo box with its text as value, its choices and its field inside.
+void tst_CanvasSheets::comboBoxFieldAloneSaysFocused()
+{
+    ShownComboBox shown;
+    QVERIFY(shown.active());
+    ComboBox *box = shown.box;
+    QLineEdit *next = shown.next;
+    box->setAccessibleName(u"Selector"_qs);
+    QAccessibleInterface *combo = QAccessible::queryAccessibleInterface(box);
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(box->lineEdit());
+    QVERIFY(combo && field);
+    QCOMPARE(combo->role(), QAccessible::ComboBox);
+    QCOMPARE(combo->text(QAccessible::Name), u"Selector"_qs);
+    QCOMPARE(combo->text(QAccessible::Value), u"start"_qs);
+    QCOMPARE(combo->indexOfChild(field), 1);
+    QCOMPARE(combo->child(1), field);
+    QVERIFY(combo->child(0));
+    QCOMPARE(combo->indexOfChild(combo->child(0)), 0);
+
+    box->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    QVERIFY(field->state().focused);
+    QVERIFY(!combo->state().focused);
+    QVERIFY(combo->state().focusable);
+    QCOMPARE(combo->focusChild(), field);
+
+    next->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(next->hasFocus());
+    QVERIFY(!field->state().focused);
+    QVERIFY(!combo->focusChild());
 }
 
 QTEST_MAIN(tst_CanvasSheets)

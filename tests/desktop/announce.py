@@ -6,7 +6,6 @@ window, opened from the menu by keys, over the window it came from.
 """
 
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -215,24 +214,21 @@ def close_prompt(app, site):
 def main():
     work, folder = d.site_folder("announce.", {"site.css": SITE_CSS})
     site = os.path.join(folder, "site.css")
-    try:
+
+    def start():
         opening_a_folder(folder)
-        app = d.Application([site], log="announce")
-        try:
-            if checks.check("the application opens the stylesheet", app.find()):
-                d.wait_until(lambda: app.focused is not None, 10)
-                d.settle(app)
-                cards_tabs_and_panel(app)
-                flexbox_editor(app)
-                preferences(app)
-                close_prompt(app, site)
-            report = app.sanitizer_report()
-            checks.check("no sanitizer report", not report, report or "")
-        finally:
-            app.stop()
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    return checks.finish()
+        return d.Application([site], log="announce")
+
+    def body(app):
+        if checks.check("the application opens the stylesheet", app.find()):
+            d.wait_until(lambda: app.focused is not None, 10)
+            d.settle(app)
+            cards_tabs_and_panel(app)
+            flexbox_editor(app)
+            preferences(app)
+            close_prompt(app, site)
+
+    return d.run_checks(checks, work, start, body)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ reader gets, with nothing between them and the bus.
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -507,6 +508,25 @@ def site_folder(prefix, files):
         with open(os.path.join(folder, file_name), "w", encoding="utf-8") as out:
             out.write(text)
     return work, folder
+
+
+def run_checks(checks, work, start, body):
+    """The frame of a check script's main(): start() starts the application
+    and returns it, body(app) runs the checks on it. When body has ended
+    normally, the application's sanitizer report is checked; then, whatever
+    happened, the application is stopped and the scratch folder work is
+    removed. Returns the script's exit status."""
+    try:
+        app = start()
+        try:
+            body(app)
+            report = app.sanitizer_report()
+            checks.check("no sanitizer report", not report, report or "")
+        finally:
+            app.stop()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return checks.finish()
 
 
 def fail_fast(message):

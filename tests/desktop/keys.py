@@ -12,7 +12,6 @@ the file's text.
 """
 
 import os
-import shutil
 import sys
 import time
 
@@ -383,31 +382,25 @@ def suggestion_returns(app, site):
 def main():
     work, folder = d.site_folder("keys.", {"site.css": SITE_CSS})
     site = os.path.join(folder, "site.css")
-    try:
-        app = d.Application([site], log="keys")
-        try:
-            if checks.check("the application opens the stylesheet", app.find()):
-                # Up once its file is chosen and the window is active, however
-                # busy the machine.
-                d.wait_until(lambda: app.focused is not None and role(app.focused) == "table cell", 20)
-                for window in app.window_ids()[:1]:
-                    d.xdotool("windowactivate", "--sync", str(window))
-                d.settle(app, quiet=1.5, timeout=10)
-                for step in (clicked_tabs, escapes, new_ruleset_sheet, sharing_nothing, tab_in_the_add_row):
-                    step(app)
-                refused_rename(app, site)
-                dragged_card_back(app, site)
-                sidebar_by_keys(app)
-                variables_fold(app)
-                sort_by_keys(app, site)
-                suggestion_returns(app, site)
-            report = app.sanitizer_report()
-            checks.check("no sanitizer report", not report, report or "")
-        finally:
-            app.stop()
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    return checks.finish()
+
+    def body(app):
+        if checks.check("the application opens the stylesheet", app.find()):
+            # Up once its file is chosen and the window is active, however
+            # busy the machine.
+            d.wait_until(lambda: app.focused is not None and role(app.focused) == "table cell", 20)
+            for window in app.window_ids()[:1]:
+                d.xdotool("windowactivate", "--sync", str(window))
+            d.settle(app, quiet=1.5, timeout=10)
+            for step in (clicked_tabs, escapes, new_ruleset_sheet, sharing_nothing, tab_in_the_add_row):
+                step(app)
+            refused_rename(app, site)
+            dragged_card_back(app, site)
+            sidebar_by_keys(app)
+            variables_fold(app)
+            sort_by_keys(app, site)
+            suggestion_returns(app, site)
+
+    return d.run_checks(checks, work, lambda: d.Application([site], log="keys"), body)
 
 
 if __name__ == "__main__":

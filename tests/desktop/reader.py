@@ -1,10 +1,12 @@
 """What a screen reader hears in the menus and in the variables list: every
 move of the keyboard in the File menu, the card menu and the variables list
 is one focus event naming the item the keyboard is on; a renamed variable is
-heard by its new name.
+heard by its new name. Where the keyboard stops, one node says it is focused
+and says it can be: a sheet's combo box, the panel's selector, a folder in
+the file tree.
 """
 
-import shutil
+import os
 import sys
 import time
 
@@ -116,6 +118,7 @@ def renamed_variable(app):
     key("Return")
     d.wait_until(lambda: app.focused is not None and name(app.focused) == "Variable value", 5)
     d.settle(app)
+    d.screenshot("reader-variable-value")
     move(app, ("Escape",), "Escape after the rename",
          lambda n: variable_item(n) and name(n) == "--primary: #3366ff")
     move(app, ("Down",), "Down after the rename", lambda n: variable_item(n) and name(n).startswith("--gap"))
@@ -131,37 +134,107 @@ def dividers(app):
     checks.check("no node inside a window reads as a frame", not inner, "; ".join(inner[:5]))
 
 
+def focus_is(app, accept, timeout=5):
+    """The node with the keyboard once it satisfies accept, or the last one
+    heard."""
+    d.wait_until(lambda: app.focused is not None and accept(app.focused), timeout)
+    d.settle(app)
+    return app.focused
+
+
+def focused_in(window):
+    return [n for n, _ in d.walk(window, limit=800) if has(n, pyatspi.STATE_FOCUSED)]
+
+
+def says_it_takes_the_keyboard(what, node):
+    checks.check("%s says it can take the keyboard" % what,
+                 node is not None and has(node, pyatspi.STATE_FOCUSED) and has(node, pyatspi.STATE_FOCUSABLE),
+                 describe(node))
+
+
+def sheet_combo_box(app):
+    """In the New Ruleset sheet's Media Query box the keyboard is on one
+    node: its text field, not the box as well."""
+    key("ctrl+1")
+    d.settle(app)
+    key("ctrl+n")
+    focus_is(app, lambda n: name(n) == "Selector")
+    key("Tab")
+    node = focus_is(app, lambda n: name(n).startswith("Media Query"))
+    d.screenshot("reader-media-query-box")
+    sheet = next((w for w in app.windows() if any(name(n).startswith("Media Query") and has(n, pyatspi.STATE_SHOWING)
+                                                  for n, _ in d.walk(w, limit=800))), None)
+    marked = [describe(n) for n in focused_in(sheet)] if sheet else []
+    checks.check("the Media Query box: one node says it is focused", len(marked) == 1, "; ".join(marked))
+    checks.check("the Media Query box: its text field has the keyboard",
+                 node is not None and role(node) == "text" and has(node, pyatspi.STATE_FOCUSABLE), describe(node))
+    key("Escape")
+    d.settle(app)
+
+
+def panel_selector(app):
+    """Return on a card opens the panel's selector; Escape leaves the
+    keyboard on the selector, which says it can take it."""
+    key("ctrl+1", "Home")
+    d.settle(app)
+    key("Return")
+    focus_is(app, lambda n: name(n) == "Selector")
+    key("Escape")
+    node = focus_is(app, lambda n: role(n) == "push button" and name(n).startswith("."))
+    says_it_takes_the_keyboard("the panel's selector", node)
+
+
+def folder_row(app):
+    """The keyboard on the "sub" folder's row of the file tree: the row says
+    it can take it, and shows it has it."""
+    row = find(app, lambda n: name(n) == "site.css" and role(n) in ("table cell", "tree item")
+               and has(n, pyatspi.STATE_SHOWING))
+    if not checks.check("the file tree shows site.css", row is not None):
+        return
+    x, y, w, h = d.extents(row)
+    d.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    focus_is(app, lambda n: name(n) == "site.css")
+    for _ in range(3):
+        if app.focused is not None and name(app.focused) == "sub":
+            break
+        key("Up")
+        focus_is(app, lambda n: name(n) != "site.css", timeout=2)
+    node = app.focused
+    d.screenshot("reader-folder-row")
+    checks.check("Up reaches the folder's row", node is not None and name(node) == "sub", describe(node))
+    says_it_takes_the_keyboard("the folder's row", node)
+
+
 def main():
     work, folder = d.site_folder("reader.", {"site.css": SITE_CSS})
     site = folder + "/site.css"
-    try:
-        app = d.Application([site], log="reader")
-        try:
-            if checks.check("the application opens the stylesheet", app.find()):
-                # The window is up once its file is chosen in the tree and
-                # the keyboard has stayed put a while, however busy the
-                # machine.
-                d.wait_until(lambda: app.focused is not None and role(app.focused) == "table cell", 20)
-                for window in app.window_ids()[:1]:
-                    d.xdotool("windowactivate", "--sync", str(window))
-                d.settle(app, quiet=1.5, timeout=10)
-                dividers(app)
-                walk_menu(app, ("alt+f",), "the File menu")
-                key("ctrl+1")
-                d.settle(app)
-                key("Home")
-                d.settle(app)
-                walk_menu(app, ("Menu",), "the card menu", downs=3)
-                sidebar_new_menu(app)
-                variables_list(app)
-                renamed_variable(app)
-            report = app.sanitizer_report()
-            checks.check("no sanitizer report", not report, report or "")
-        finally:
-            app.stop()
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    return checks.finish()
+    os.makedirs(os.path.join(folder, "sub"))
+    with open(os.path.join(folder, "sub", "more.css"), "w", encoding="utf-8") as more:
+        more.write(".more { color: red; }\n")
+
+    def body(app):
+        if checks.check("the application opens the stylesheet", app.find()):
+            # The window is up once its file is chosen in the tree and the
+            # keyboard has stayed put a while, however busy the machine.
+            d.wait_until(lambda: app.focused is not None and role(app.focused) == "table cell", 20)
+            for window in app.window_ids()[:1]:
+                d.xdotool("windowactivate", "--sync", str(window))
+            d.settle(app, quiet=1.5, timeout=10)
+            dividers(app)
+            walk_menu(app, ("alt+f",), "the File menu")
+            key("ctrl+1")
+            d.settle(app)
+            key("Home")
+            d.settle(app)
+            walk_menu(app, ("Menu",), "the card menu", downs=3)
+            sidebar_new_menu(app)
+            variables_list(app)
+            renamed_variable(app)
+            sheet_combo_box(app)
+            panel_selector(app)
+            folder_row(app)
+
+    return d.run_checks(checks, work, lambda: d.Application([site], log="reader"), body)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "FieldTyping.h"
 
+#include "look/Contrast.h"
 #include "pickers/CheckerboardView.h"
 #include "pickers/ColorPaletteGrid.h"
 #include "pickers/ColorPanel.h"
@@ -146,6 +147,8 @@ private Q_SLOTS:
     void checkerboard();
     void swatch_data();
     void swatch();
+    void swatchFocusRingStandsOut_data();
+    void swatchFocusRingStandsOut();
 
     void paletteWithOneList();
     void palettePaging();
@@ -247,6 +250,52 @@ void tst_ColorPicker::swatch()
     QVERIFY2(qAbs(pixel.red() - centre.red()) <= 2 && qAbs(pixel.green() - centre.green()) <= 2
                  && qAbs(pixel.blue() - centre.blue()) <= 2,
              qPrintable(pixel.name()));
+}
+
+void tst_ColorPicker::swatchFocusRingStandsOut_data()
+{
+    QTest::addColumn<QString>("value"); // "highlight": the palette's own accent
+
+    QTest::newRow("the accent itself") << "highlight";
+    QTest::newRow("blue") << "#3b82f6";
+    QTest::newRow("white") << "#ffffff";
+    QTest::newRow("black") << "#000000";
+    QTest::newRow("mid grey") << "#777777";
+    QTest::newRow("half blue") << "rgba(59, 130, 246, 0.5)";
+    QTest::newRow("no colour") << "var(--accent)";
+}
+
+// The keyboard's ring on a swatch stands out from the swatch's own colour,
+// whatever that is, the accent colour of the ring included.
+void tst_ColorPicker::swatchFocusRingStandsOut()
+{
+    QFETCH(QString, value);
+    QWidget window;
+    if (value == u"highlight")
+        value = window.palette().color(QPalette::Highlight).name();
+    auto *picker = new CSSColorPicker(value, {}, &window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, picker->height() + 10);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    const QImage plain = picker->grab().toImage();
+    picker->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(picker->hasFocus());
+    const QImage ringed = picker->grab().toImage();
+    QCOMPARE(ringed.size(), plain.size());
+    // Against the swatch as it shows without the ring, pixel by pixel.
+    double strongest = 1;
+    for (int y = 0; y < ringed.height(); ++y) {
+        for (int x = 0; x < ringed.width(); ++x) {
+            if (ringed.pixel(x, y) != plain.pixel(x, y))
+                strongest =
+                    std::max(strongest, velorin::look::contrastRatio(ringed.pixelColor(x, y), plain.pixelColor(x, y)));
+        }
+    }
+    QVERIFY2(strongest >= velorin::look::textContrast, qPrintable(QString::number(strongest)));
 }
 
 void tst_ColorPicker::paletteWithOneList()

@@ -261,6 +261,13 @@ void tst_AccessibleNames::panelRoles()
     QSignalSpy renameAsked(panel.view->title(), &properties::WrappedTitle::clicked);
     title->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(renameAsked.size(), 1);
+    // It keeps the keyboard after a rename, so it says it can take it,
+    // whether it has it or not.
+    QVERIFY(title->state().focusable && !title->state().focused);
+    panel.controller()->cancelEditingSelector();
+    panel.view->title()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(panel.view->title()->hasFocus());
+    QVERIFY(title->state().focusable && title->state().focused);
 
     // A row the panel gives the keyboard is focusable while it holds it.
     PropertyRowView *row = panel.row(u"color");

@@ -4,6 +4,7 @@
 #include "TemporarySettings.h"
 
 #include "look/ShownText.h"
+#include "look/TextFields.h"
 #include "model/AppPreferences.h"
 #include "model/CSSFile.h"
 #include "platform/UndoManager.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -143,6 +145,23 @@ std::optional<QString> savedText(ShownPanel &panel)
     return QString::fromUtf8(saved.readAll());
 }
 
+// The reason the panel shows for a refused text, and whether it shows
+// under widget; empty when none shows.
+QString refusalUnder(const QWidget *widget)
+{
+    auto *tip = qobject_cast<QLabel *>(velorin::look::shownRefusal());
+    if (!tip || !widget)
+        return {};
+    const QPoint below = widget->mapToGlobal(QPoint(0, widget->height()));
+    return tip->geometry().top() >= below.y() && tip->geometry().left() == below.x() ? tip->text() : QString();
+}
+
+void closeRefusal()
+{
+    if (QWidget *tip = velorin::look::shownRefusal())
+        tip->close();
+}
+
 } // namespace
 
 // The panel driving its controller end to end: what it lists, typing, Tab
@@ -181,6 +200,7 @@ private Q_SLOTS:
     void dragShowsTheDropMarkerAndMoves();
 
     void selectorEditing();
+    void refusedTextsSayWhy();
     void canvasRequestsFocusOnTheSelector();
     void mediaRow();
 
@@ -908,6 +928,82 @@ void tst_PropertyPanelView::selectorEditing()
     QCOMPARE(panel.file->rulesets().at(0)->selector(), QStringLiteral(".tab"));
     QTRY_VERIFY(panel.row(u"color")->isEditing());
     QTRY_VERIFY(panel.row(u"color")->nameField()->hasFocus());
+}
+
+// Each text the panel refuses shows its reason: under its field while it
+// stays open there (Return, a click elsewhere in the add row), or under
+// what shows the old text again once the edit ended otherwise (the
+// selection moved, a row was left). Nothing reaches the file.
+void tst_PropertyPanelView::refusedTextsSayWhy()
+{
+    ShownPanel panel(".a{color:red;margin:0} .b{x:1}", {0}, 0);
+    QVERIFY(panel.show());
+    const QString before = panel.rules();
+    const auto noTip = qScopeGuard([] { closeRefusal(); });
+
+    // The selector: Return keeps the field and the text.
+    QTest::mouseClick(panel.view->title(), Qt::LeftButton);
+    QLineEdit *field = panel.view->selectorField();
+    QTRY_VERIFY(field->hasFocus());
+    panel.key(Qt::Key_A, Qt::ControlModifier);
+    panel.type(".x { y");
+    panel.key(Qt::Key_Return);
+    QVERIFY(field->isVisible());
+    QCOMPARE(field->text(), QStringLiteral(".x { y"));
+    QVERIFY(refusalUnder(field).startsWith(QStringLiteral("Not changed")));
+    // The selection moves on: the old selector stays, and the reason names it.
+    closeRefusal();
+    panel.workspace.setSelectedRulesetIds({panel.file->rulesets().at(1)->id()});
+    panel.workspace.setSelectedRuleset(panel.file->rulesets().at(1));
+    QTRY_VERIFY(!field->isVisible());
+    QCOMPARE(panel.view->title()->text(), QStringLiteral(".b"));
+    QVERIFY(refusalUnder(panel.view->title()).startsWith(QStringLiteral("\u201c.a\u201d not changed")));
+    QCOMPARE(panel.rules(), before);
+    panel.workspace.setSelectedRulesetIds({panel.file->rulesets().at(0)->id()});
+    panel.workspace.setSelectedRuleset(panel.file->rulesets().at(0));
+    QTRY_COMPARE(panel.view->title()->text(), QStringLiteral(".a"));
+
+    // The add row keeps what is typed, on Return and on a click elsewhere.
+    closeRefusal();
+    panel.controller()->beginAddingProperty();
+    QTRY_VERIFY(panel.list()->addRow() && panel.list()->addRow()->nameField()->hasFocus());
+    AddPropertyRow *adding = panel.list()->addRow();
+    panel.type("gap");
+    panel.key(Qt::Key_Return);
+    QTRY_VERIFY(adding->valueField()->hasFocus());
+    panel.type("1px; color: blue");
+    if (adding->valueField()->isMenuShown())
+        panel.key(Qt::Key_Escape); // the value suggestions
+    panel.key(Qt::Key_Return);
+    QCOMPARE(panel.list()->addRow(), adding);
+    QCOMPARE(adding->value(), QStringLiteral("1px; color: blue"));
+    QVERIFY(refusalUnder(adding->valueField()).startsWith(QStringLiteral("Not changed")));
+    closeRefusal();
+    panel.clickEmptyArea();
+    QCOMPARE(panel.list()->addRow(), adding);
+    QVERIFY(!refusalUnder(adding->valueField()).isEmpty());
+    QCOMPARE(panel.rules(), before);
+    closeRefusal();
+    panel.controller()->cancelNewProperty();
+    QTRY_VERIFY(!panel.list()->addRow());
+
+    // A row: Return keeps the field open; leaving it brings the old value
+    // back, the reason naming the declaration.
+    QVERIFY(panel.clickValue(u"color"));
+    PropertyRowView *row = panel.row(u"color");
+    panel.key(Qt::Key_A, Qt::ControlModifier);
+    panel.type("red } .x {");
+    if (row->valueField()->isMenuShown())
+        panel.key(Qt::Key_Escape); // the value suggestions
+    panel.key(Qt::Key_Return);
+    QVERIFY(row->isEditing());
+    QVERIFY(refusalUnder(row->valueEditor()).startsWith(QStringLiteral("Not changed")));
+    closeRefusal();
+    panel.clickEmptyArea();
+    QTRY_VERIFY(!row->isEditing());
+    QVERIFY(refusalUnder(row).startsWith(QStringLiteral("\u201ccolor\u201d not changed")));
+    QCOMPARE(panel.rules(), before);
+    QCOMPARE(panel.undo.undoActionName(), QString());
 }
 
 void tst_PropertyPanelView::canvasRequestsFocusOnTheSelector()

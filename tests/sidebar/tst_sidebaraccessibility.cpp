@@ -1,5 +1,7 @@
 #include "SidebarViewFixture.h"
 
+#include "look/Contrast.h"
+
 class tst_SidebarAccessibility : public SidebarViewFixture
 {
     Q_OBJECT
@@ -7,6 +9,7 @@ class tst_SidebarAccessibility : public SidebarViewFixture
 private Q_SLOTS:
     void screenReaderReadsTheShownRowsInOrder();
     void onlyTheRowWithTheKeyboardSaysFocused();
+    void aFolderRowWithTheKeyboardSaysSoAndShowsIt();
     void qtsOwnFocusEventsNameTheRowTheyMean();
 };
 
@@ -124,6 +127,41 @@ void tst_SidebarAccessibility::onlyTheRowWithTheKeyboardSaysFocused()
     QVERIFY(first->state().focused);
     QVERIFY(!current->state().focused);
     QCOMPARE(tree->focusChild(), first);
+}
+
+// A folder row is never selected, yet the keyboard stops on it as on a
+// file: it says it can take the keyboard, and when it has it the row is
+// marked on screen, in a colour that stands out from the tree.
+void tst_SidebarAccessibility::aFolderRowWithTheKeyboardSaysSoAndShowsIt()
+{
+    ShownSidebar sidebar;
+    QVERIFY(sidebar.show({{u"sub/b.css"_qs, styles}, {u"a.css"_qs, styles}}));
+    QVERIFY(sidebar.activate());
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(sidebar.tree());
+    const QModelIndex folder = sidebar.row(u"sub"_qs);
+    QAccessibleInterface *row = tree->child(1);
+    QCOMPARE(row->text(QAccessible::Name), u"sub"_qs);
+    QVERIFY(row->state().focusable);
+    QVERIFY(!row->state().selectable);
+
+    sidebar.tree()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(sidebar.tree()->hasFocus());
+    sidebar.tree()->setCurrentIndex(sidebar.row(u"a.css"_qs));
+    const QRect shown = sidebar.tree()->visualRect(folder);
+    const QImage unmarked = sidebar.tree()->viewport()->grab(shown).toImage();
+    sidebar.tree()->setCurrentIndex(folder);
+    QVERIFY(row->state().focused && row->state().focusable);
+    const QImage marked = sidebar.tree()->viewport()->grab(shown).toImage();
+    QCOMPARE(marked.size(), unmarked.size());
+    const QColor background = sidebar.tree()->viewport()->palette().color(QPalette::Window);
+    double strongest = 1;
+    for (int y = 0; y < marked.height(); ++y) {
+        for (int x = 0; x < marked.width(); ++x) {
+            if (marked.pixel(x, y) != unmarked.pixel(x, y))
+                strongest = std::max(strongest, velorin::look::contrastRatio(marked.pixelColor(x, y), background));
+        }
+    }
+    QVERIFY2(strongest >= velorin::look::glyphContrast, qPrintable(QString::number(strongest)));
 }
 
 // QTreeView tells of the current row by its own child number: the tree's

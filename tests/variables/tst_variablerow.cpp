@@ -1,13 +1,18 @@
 // One variable row as a widget: the keys of its rename and value fields,
 // its swatch and its context menu, each reported through its callbacks.
 
+#include "look/Contrast.h"
+#include "look/TextFields.h"
 #include "model/CSSRuleset.h"
 #include "pickers/CSSColorPicker.h"
 #include "variables/VariableNames.h"
 #include "variables/VariableRow.h"
+#include "variables/VariableRowLook.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -88,6 +93,8 @@ private Q_SLOTS:
     void valueKeys_data();
     void valueKeys();
     void valueFocusLossCommits();
+    void refusedTextsSayWhy();
+    void focusedValueFieldIsFramed();
     void leavingAFocusedField_data();
     void leavingAFocusedField();
     void storedValueChangeKeepsTypedText();
@@ -257,6 +264,89 @@ void tst_VariableRow::valueFocusLossCommits()
     fixture.elsewhere->setFocus();
     QTRY_VERIFY(!fixture.row->isEditingValue());
     QCOMPARE(fixture.log, (QStringList{u"select"_qs, u"change:6px"_qs, u"change:7px"_qs, u"change:7px"_qs}));
+}
+
+namespace {
+
+// The reason shown for a refused text, when it shows under widget.
+QString refusalUnder(const QWidget *widget)
+{
+    auto *tip = qobject_cast<QLabel *>(velorin::look::shownRefusal());
+    if (!tip)
+        return {};
+    const QPoint below = widget->mapToGlobal(QPoint(0, widget->height()));
+    return tip->geometry().top() >= below.y() && tip->geometry().left() == below.x() ? tip->text() : QString();
+}
+
+} // namespace
+
+// A refused value stays in its field after Return, with the reason under
+// it; the keyboard gone elsewhere, the field closes with the stored value
+// back and the reason names the variable. A refused name says why too.
+void tst_VariableRow::refusedTextsSayWhy()
+{
+    RowFixture fixture(u"1px"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    const auto noTip = qScopeGuard([] {
+        if (QWidget *tip = velorin::look::shownRefusal())
+            tip->close();
+    });
+    fixture.row->tapValue();
+    QLineEdit *field = fixture.row->valueField();
+    QTRY_VERIFY(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, u"red; color: blue"_qs);
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(fixture.row->isEditingValue());
+    QCOMPARE(field->text(), u"red; color: blue"_qs);
+    QVERIFY(refusalUnder(field).startsWith(u"Not changed"_qs));
+
+    velorin::look::shownRefusal()->close();
+    fixture.elsewhere->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(!fixture.row->isEditingValue());
+    QCOMPARE(fixture.row->localValue(), u"1px"_qs);
+    QVERIFY(refusalUnder(field).startsWith(u"\u201c--space\u201d not changed"_qs));
+
+    velorin::look::shownRefusal()->close();
+    fixture.row->tapName();
+    QTRY_VERIFY(fixture.row->nameField()->hasFocus());
+    fixture.row->nameField()->selectAll();
+    QTest::keyClicks(fixture.row->nameField(), u"--a b"_qs);
+    QTest::keyClick(fixture.row->nameField(), Qt::Key_Return);
+    QVERIFY(fixture.row->isRenamingName());
+    QVERIFY(refusalUnder(fixture.row->nameField()).startsWith(u"Not renamed"_qs));
+}
+
+// The open value field shows that it has the keyboard by more than its
+// caret: a frame round the value, which stands out from the row.
+void tst_VariableRow::focusedValueFieldIsFramed()
+{
+    RowFixture fixture(u"1px"_qs);
+    QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+    QLineEdit *field = fixture.row->valueField();
+    // Open, the focus not come yet (it comes a moment later).
+    fixture.row->tapValue();
+    QVERIFY(fixture.row->isEditingValue() && !field->hasFocus());
+    const QImage before = fixture.row->grab().toImage();
+    QTRY_VERIFY(field->hasFocus());
+    const QImage after = fixture.row->grab().toImage();
+    QCOMPARE(after.size(), before.size());
+
+    // Round the field, not in it, where the caret blinks.
+    const qreal scale = after.devicePixelRatio();
+    const QRect area = variables::rowLook::rowGeometry(fixture.row->rect(), false).valueArea;
+    double strongest = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (field->geometry().contains(x, y))
+                continue;
+            const QPoint at(int(x * scale), int(y * scale));
+            if (before.pixel(at) != after.pixel(at))
+                strongest =
+                    std::max(strongest, velorin::look::contrastRatio(after.pixelColor(at), before.pixelColor(at)));
+        }
+    }
+    QVERIFY2(strongest >= velorin::look::glyphContrast, qPrintable(QString::number(strongest)));
 }
 
 void tst_VariableRow::leavingAFocusedField_data()

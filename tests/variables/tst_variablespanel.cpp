@@ -5,6 +5,7 @@
 #include "VariablesFixture.h"
 
 #include "look/DropSlot.h"
+#include "look/TextFields.h"
 #include "pickers/CSSColorPicker.h"
 #include "pickers/Popover.h"
 #include "pickers/PopoverHost.h"
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -225,6 +227,7 @@ private Q_SLOTS:
     void refusedRenameKeepsFieldOpen();
     void valueEditThroughTheRow();
     void typedValueSurvivesLeavingTheTab();
+    void refusedValueLeavingTheTabSaysWhy();
     void swatchOpensColorPicker();
     void scrollRequest();
     void scrollRequestForCollapsedVariable();
@@ -455,6 +458,43 @@ void tst_VariablesPanel::typedValueSurvivesLeavingTheTab()
     fixture.panel.reset();
     QCOMPARE(fixture.text(), u":root{--gap:6px;}"_qs);
     QCOMPARE(fixture.undoManager.undoActionName(), u"Edit Variable"_qs);
+}
+
+// A refused value typed when another tab is chosen stores nothing, and says
+// why where the field was.
+void tst_VariablesPanel::refusedValueLeavingTheTabSaysWhy()
+{
+    VariablesPanelFixture fixture(u":root{--gap:4px}"_qs);
+    // The tabs as the canvas stacks them: the cards' view and this one.
+    QStackedWidget tabs;
+    auto *cards = new QLineEdit(&tabs);
+    tabs.addWidget(cards);
+    tabs.addWidget(fixture.panel.get());
+    tabs.setCurrentWidget(fixture.panel.get());
+    tabs.resize(480, 400);
+    tabs.show();
+    tabs.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&tabs));
+    const auto gap = fixture.declaration(u"--gap");
+    fixture.click(fixture.valueAt(u"--gap"));
+    variables::VariableRow *row = fixture.list()->rowWidget(gap.id);
+    QTRY_VERIFY(row->valueField()->hasFocus());
+    row->valueField()->selectAll();
+    QTest::keyClicks(row->valueField(), u"red; color: blue"_qs);
+    const QPoint under = row->valueField()->mapToGlobal(QPoint(0, row->valueField()->height()));
+
+    // The cards come back: the variables' view leaves the stack and goes.
+    tabs.removeWidget(fixture.panel.get());
+    fixture.tester.reset();
+    fixture.panel.reset();
+    QCOMPARE(fixture.text(), u":root{--gap:4px;}"_qs);
+    QCOMPARE(fixture.undoManager.undoActionName(), QString());
+    auto *tip = qobject_cast<QLabel *>(velorin::look::shownRefusal());
+    QVERIFY(tip);
+    QVERIFY(tip->text().startsWith(u"\u201c--gap\u201d not changed"_qs));
+    QCOMPARE(tip->geometry().left(), under.x());
+    QVERIFY(tip->geometry().top() >= under.y());
+    tip->close();
 }
 
 void tst_VariablesPanel::swatchOpensColorPicker()

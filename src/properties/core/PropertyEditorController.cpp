@@ -197,10 +197,13 @@ void PropertyEditorController::workspaceChanged()
         // The edits in progress end against what they were made on, before
         // the panel takes the new selection.
         endSessions();
+        std::optional<RefusedText> refusedSelector;
         if ((fileChanged || rulesetChanged) && m_isEditingSelector) {
             m_isEditingSelector = false;
-            if (m_file && m_ruleset && m_file->rulesets().contains(m_ruleset))
-                renameSelector(m_file, m_ruleset, m_selectorText);
+            if (m_file && m_ruleset && m_file->rulesets().contains(m_ruleset)
+                && !renameSelector(m_file, m_ruleset, m_selectorText))
+                refusedSelector = RefusedText{RefusedText::Field::Selector, RefusedText::Reason::Structure,
+                                              std::nullopt, m_ruleset->selector()};
         }
         // The slots above may have changed the selection again.
         m_file = workspace->selectedFile();
@@ -213,6 +216,8 @@ void PropertyEditorController::workspaceChanged()
         if (!isShown())
             resetViewState();
         Q_EMIT changed();
+        if (refusedSelector)
+            Q_EMIT textRefused(*refusedSelector);
     }
 
     const bool shouldAddProperty = workspace->shouldAddProperty();
@@ -392,10 +397,25 @@ EditCommit PropertyEditorController::finishEdit(EditEnd end)
 {
     const QString name = trimmedSpaces(m_edit->name).toString();
     const QString value = trimmedSpaces(m_edit->value).toString();
-    if (!isStorable(name, model::TextRole::PropertyName) || !isStorable(value, model::TextRole::PropertyValue)) {
-        if (end == EditEnd::ReturnOrTab)
+    const bool nameStorable = isStorable(name, model::TextRole::PropertyName);
+    if (!nameStorable || !isStorable(value, model::TextRole::PropertyValue)) {
+        RefusedText refused;
+        refused.field = nameStorable ? RefusedText::Field::RowValue : RefusedText::Field::RowName;
+        refused.reason =
+            (nameStorable ? value : name).isEmpty() ? RefusedText::Reason::Blank : RefusedText::Reason::Structure;
+        refused.id = m_edit->id;
+        if (end == EditEnd::ReturnOrTab) {
+            Q_EMIT textRefused(refused);
             return EditCommit::Refused;
+        }
+        refused.kept = m_edit->declarations.first().name;
+        // A "Mixed" row opens with a blank value: left untouched, nothing
+        // was typed that could be refused.
+        const bool untouched = refused.field == RefusedText::Field::RowValue
+            && refused.reason == RefusedText::Reason::Blank && isMixedValue(refused.kept);
         cancelOpenEdit();
+        if (!untouched)
+            Q_EMIT textRefused(refused);
         return EditCommit::Committed;
     }
     EditSession session = std::move(*m_edit);
@@ -612,9 +632,17 @@ bool PropertyEditorController::commitNewProperty()
         cancelNewProperty();
         return false;
     }
-    if (model::changesStructureWhenWritten(name, model::TextRole::PropertyName)
-        || model::changesStructureWhenWritten(value, model::TextRole::PropertyValue) || !isShown())
+    if (!isShown())
         return false;
+    const bool nameRefused = model::changesStructureWhenWritten(name, model::TextRole::PropertyName);
+    if (nameRefused || model::changesStructureWhenWritten(value, model::TextRole::PropertyValue)) {
+        Q_EMIT textRefused(
+            RefusedText{nameRefused ? RefusedText::Field::NewPropertyName : RefusedText::Field::NewPropertyValue,
+                        RefusedText::Reason::Structure,
+                        std::nullopt,
+                        {}});
+        return false;
+    }
 
     const QList<CSSRulesetPtr> targets = isMultiSelect() ? allSelectedRulesets() : QList<CSSRulesetPtr>{m_ruleset};
     QList<CSSProperty> added;
@@ -713,8 +741,10 @@ bool PropertyEditorController::commitRenameSelector()
 {
     if (!isShown())
         return false;
-    if (!renameSelector(m_file, m_ruleset, m_selectorText))
+    if (!renameSelector(m_file, m_ruleset, m_selectorText)) {
+        Q_EMIT textRefused(RefusedText{RefusedText::Field::Selector, RefusedText::Reason::Structure, std::nullopt, {}});
         return false;
+    }
     m_isEditingSelector = false;
     Q_EMIT changed();
     return true;

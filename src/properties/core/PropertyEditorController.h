@@ -36,6 +36,21 @@ enum class EditCommit {
     Ignored,   // the report did not come from the row being edited
 };
 
+// A text of the panel that was not taken, for the view to say why.
+struct RefusedText
+{
+    enum class Field { Selector, NewPropertyName, NewPropertyValue, RowName, RowValue };
+    enum class Reason { Structure, Blank };
+    Field field = Field::Selector;
+    Reason reason = Reason::Structure;
+    // The declaration, for a row's field.
+    std::optional<DeclarationId> id;
+    // Empty while the typed text stays in its open field; else what kept
+    // its old text (the ruleset's selector, the declaration's name), the
+    // field having closed.
+    QString kept;
+};
+
 // The property panel's behaviour without its widgets: which rulesets it
 // edits, which declarations it lists, and every edit of them with its undo
 // step. The panel's widgets read its state, report the user's actions to it
@@ -260,6 +275,11 @@ Q_SIGNALS:
     // Shift+Tab left the first row's name field (its edit committed): the
     // keyboard goes to what stands before the rows.
     void firstRowLeftBackwards();
+    // A text the user typed was refused: it stays in its field (Return, Tab,
+    // a click elsewhere in the add row), or, where the edit ended otherwise
+    // (the selection moved, a row was left), it is dropped and the old text
+    // is back. Emitted after changed(), so the panel shows the outcome.
+    void textRefused(const velorin::properties::RefusedText &refused);
 
 private:
     // The open edit of one row.
