@@ -510,6 +510,16 @@ def site_folder(prefix, files):
     return work, folder
 
 
+def wait_for_window(app):
+    """Waits until the application's window is up: its file chosen in the
+    tree (the keyboard on a table cell), the window activated, and the
+    keyboard still a while, however busy the machine."""
+    wait_until(lambda: app.focused is not None and role(app.focused) == "table cell", 20)
+    for window in app.window_ids()[:1]:
+        xdotool("windowactivate", "--sync", str(window))
+    settle(app, quiet=1.5, timeout=10)
+
+
 def run_checks(checks, work, start, body):
     """The frame of a check script's main(): start() starts the application
     and returns it, body(app) runs the checks on it. When body has ended

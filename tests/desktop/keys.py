@@ -385,12 +385,7 @@ def main():
 
     def body(app):
         if checks.check("the application opens the stylesheet", app.find()):
-            # Up once its file is chosen and the window is active, however
-            # busy the machine.
-            d.wait_until(lambda: app.focused is not None and role(app.focused) == "table cell", 20)
-            for window in app.window_ids()[:1]:
-                d.xdotool("windowactivate", "--sync", str(window))
-            d.settle(app, quiet=1.5, timeout=10)
+            d.wait_for_window(app)
             for step in (clicked_tabs, escapes, new_ruleset_sheet, sharing_nothing, tab_in_the_add_row):
                 step(app)
             refused_rename(app, site)

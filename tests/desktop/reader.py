@@ -214,12 +214,7 @@ def main():
 
     def body(app):
         if checks.check("the application opens the stylesheet", app.find()):
-            # The window is up once its file is chosen in the tree and the
-            # keyboard has stayed put a while, however busy the machine.
-            d.wait_until(lambda: app.focused is not None and role(app.focused) == "table cell", 20)
-            for window in app.window_ids()[:1]:
-                d.xdotool("windowactivate", "--sync", str(window))
-            d.settle(app, quiet=1.5, timeout=10)
+            d.wait_for_window(app)
             dividers(app)
             walk_menu(app, ("alt+f",), "the File menu")
             key("ctrl+1")
