@@ -2,6 +2,7 @@
 #include "FrameworkStylesheets.h"
 #include "ScanWaiting.h"
 #include "ScriptedAlerts.h"
+#include "ShownWindows.h"
 #include "TemporarySettings.h"
 
 #include "Application.h"
@@ -55,6 +56,8 @@ using test::writeFile;
 
 namespace {
 
+using velorin::test::isActive;
+
 // A small stylesheet written by hand, beside the framework's.
 const QByteArray notesCss =
     ".note {\n    color: #333333;\n    box-shadow: none;\n}\n\n.note-title {\n    font-weight: 700;\n}\n";
@@ -85,14 +88,6 @@ int pixelsOf(const QImage &image, const QRect &rect, const QColor &colour)
         }
     }
     return count;
-}
-
-// Waits until the offscreen platform has shown and activated popover.
-bool isActive(pickers::Popover *popover)
-{
-    if (!popover || !QTest::qWaitForWindowExposed(popover))
-        return false;
-    return QTest::qWaitFor([popover] { return popover && QGuiApplication::focusWindow() == popover->windowHandle(); });
 }
 
 } // namespace

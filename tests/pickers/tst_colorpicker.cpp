@@ -1,4 +1,5 @@
 #include "FieldTyping.h"
+#include "ShownWindows.h"
 
 #include "look/Contrast.h"
 #include "pickers/CheckerboardView.h"
@@ -32,13 +33,7 @@ using velorin::test::retype;
 
 namespace {
 
-// See tst_popover: wait until the offscreen platform has activated it.
-bool isActive(Popover *popover)
-{
-    if (!popover || !QTest::qWaitForWindowExposed(popover))
-        return false;
-    return QTest::qWaitFor([popover] { return popover && QGuiApplication::focusWindow() == popover->windowHandle(); });
-}
+using velorin::test::isActive;
 
 QList<ColorList> lists(std::initializer_list<std::pair<QString, int>> shapes)
 {

@@ -1,4 +1,5 @@
 #include "FieldTyping.h"
+#include "ShownWindows.h"
 
 #include "pickers/BoxShadowPickerButton.h"
 #include "pickers/BoxShadowPopover.h"
@@ -23,6 +24,8 @@ using namespace velorin::pickers;
 using velorin::test::commitInto;
 
 namespace {
+
+using velorin::test::isActive;
 
 // A main window with a value field, shown and active.
 struct Window
@@ -50,14 +53,6 @@ struct Window
         return QTest::qWaitFor([this] { return field->hasFocus(); });
     }
 };
-
-// See tst_popover: wait until the offscreen platform has activated it.
-bool isActive(Popover *popover)
-{
-    if (!popover || !QTest::qWaitForWindowExposed(popover))
-        return false;
-    return QTest::qWaitFor([popover] { return popover && QGuiApplication::focusWindow() == popover->windowHandle(); });
-}
 
 OptionCell *cellOf(Popover *popover, const QString &keyword)
 {

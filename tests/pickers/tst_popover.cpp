@@ -1,3 +1,5 @@
+#include "ShownWindows.h"
+
 #include "pickers/Popover.h"
 #include "pickers/PopoverHost.h"
 
@@ -16,6 +18,8 @@ using namespace velorin::pickers;
 Q_DECLARE_METATYPE(Popover::Edge)
 
 namespace {
+
+using velorin::test::isActive;
 
 // A main window with two fields, active and shown.
 struct Window
@@ -46,17 +50,6 @@ QWidget *fixedContent(const QSize &size = QSize(120, 60))
     auto *content = new QWidget;
     content->setFixedSize(size);
     return content;
-}
-
-// Waits until the popover's window has focus. The offscreen platform
-// activates every window it shows through a queued event; one still queued
-// when its popover is gone reads as the application losing activation,
-// which closes every popup. (A popup counts as active before that event.)
-bool isActive(Popover *popover)
-{
-    if (!popover || !QTest::qWaitForWindowExposed(popover))
-        return false;
-    return QTest::qWaitFor([popover] { return popover && QGuiApplication::focusWindow() == popover->windowHandle(); });
 }
 
 PopoverContentFactory makeFixedContent()

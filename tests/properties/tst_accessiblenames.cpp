@@ -1,5 +1,6 @@
 #include "PanelFixture.h"
 #include "ShownPanel.h"
+#include "ShownWindows.h"
 #include "TemporarySettings.h"
 
 #include "canvas/CanvasController.h"
@@ -51,6 +52,8 @@ using test::letOneTurnPass;
 
 namespace {
 
+using velorin::test::isActive;
+
 // What assistive technology reads as the widget's name.
 QString spokenName(QObject *object)
 {
@@ -85,15 +88,6 @@ struct ShownPanel : test::ShownPanel
         view->setValueEditorHooks(pickers::valueEditorHooks());
     }
 };
-
-// Waits until the offscreen platform has shown and activated the popup.
-bool isActive(QWidget *popup)
-{
-    if (!popup || !QTest::qWaitForWindowExposed(popup))
-        return false;
-    const QPointer<QWidget> watched(popup);
-    return QTest::qWaitFor([watched] { return watched && QGuiApplication::focusWindow() == watched->windowHandle(); });
-}
 
 } // namespace
 

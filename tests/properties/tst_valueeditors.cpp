@@ -1,5 +1,6 @@
 #include "PanelFixture.h"
 #include "ShownPanel.h"
+#include "ShownWindows.h"
 #include "TemporarySettings.h"
 
 #include "model/AppPreferences.h"
@@ -48,6 +49,8 @@ using test::letOneTurnPass;
 
 namespace {
 
+using velorin::test::isActive;
+
 // The shown panel with the visual editors the application hands in.
 struct ShownPanel : test::ShownPanel
 {
@@ -85,14 +88,6 @@ struct ShownPanel : test::ShownPanel
         return found;
     }
 };
-
-// Waits until the offscreen platform has shown and activated popover.
-bool isActive(Popover *popover)
-{
-    if (!popover || !QTest::qWaitForWindowExposed(popover))
-        return false;
-    return QTest::qWaitFor([popover] { return popover && QGuiApplication::focusWindow() == popover->windowHandle(); });
-}
 
 // The popover the pickers' holder of `button` shows, once it is active.
 Popover *openedBy(QWidget *button)
