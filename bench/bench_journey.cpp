@@ -303,7 +303,7 @@ struct Journey
         QTest::keyClick(variableRow->nameField(), Qt::Key_Return);
         drain();
         require(value(QStringLiteral(".j1"), QStringLiteral("color")) == u"var(--journey-ink)", "reference renamed");
-        workspace().setCanvasTab(workspace::CanvasTab::Nodes);
+        workspace().setCanvasTab(workspace::CanvasTab::Rulesets);
         drain();
 
         stepDone("rename_ms");
@@ -325,7 +325,7 @@ struct Journey
         QTest::keyClick(code->textView(), Qt::Key_End);
         QTest::keyClick(code->textView(), Qt::Key_Return);
         QTest::keyClicks(code->textView(), QStringLiteral("border: 2px dashed;"));
-        workspace().setCanvasTab(workspace::CanvasTab::Nodes);
+        workspace().setCanvasTab(workspace::CanvasTab::Rulesets);
         drain();
         require(value(QStringLiteral(".j2"), QStringLiteral("border")) == u"2px dashed", "typed declaration");
         require(workspace().selectedRuleset() == ruleset(QStringLiteral(".j2")), "caret's rule selected");
@@ -784,7 +784,7 @@ void BM_CodeKeyInFrameworks(benchmark::State &state)
     if (code->text().size() != text.size() + (typeLetter ? 0 : 1))
         state.SkipWithError("the keys did not reach the text");
     const double typedMemory = platform::residentMegabytes();
-    journey.workspace().setCanvasTab(workspace::CanvasTab::Nodes);
+    journey.workspace().setCanvasTab(workspace::CanvasTab::Rulesets);
     settle(1000);
     const double leftMemory = platform::residentMegabytes();
     const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));

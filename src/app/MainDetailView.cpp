@@ -277,7 +277,7 @@ int MainDetailView::columnsMinimumWidth() const
 bool MainDetailView::showsPropertyPanel() const
 {
     const model::CSSFilePtr &file = m_workspace->selectedFile();
-    return m_workspace->canvasTab() == workspace::CanvasTab::Nodes && file && !file->rulesets().isEmpty();
+    return m_workspace->canvasTab() == workspace::CanvasTab::Rulesets && file && !file->rulesets().isEmpty();
 }
 
 void MainDetailView::workspaceChanged()
@@ -285,9 +285,9 @@ void MainDetailView::workspaceChanged()
     const bool shouldAddProperty = m_workspace->shouldAddProperty();
     const bool rose = shouldAddProperty && !m_lastShouldAddProperty;
     m_lastShouldAddProperty = shouldAddProperty;
-    if (rose && m_workspace->canvasTab() != workspace::CanvasTab::Nodes) {
+    if (rose && m_workspace->canvasTab() != workspace::CanvasTab::Rulesets) {
         // Announces a change, which comes back here and shows the panel.
-        m_workspace->setCanvasTab(workspace::CanvasTab::Nodes);
+        m_workspace->setCanvasTab(workspace::CanvasTab::Rulesets);
         return;
     }
     m_split->setPaneShown(showsPropertyPanel());

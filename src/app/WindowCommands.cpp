@@ -101,7 +101,7 @@ bool canFilter(const workspace::Workspace &workspace)
     if (!file)
         return false;
     switch (workspace.canvasTab()) {
-    case workspace::CanvasTab::Nodes:
+    case workspace::CanvasTab::Rulesets:
         return !file->rulesets().isEmpty();
     case workspace::CanvasTab::Variables:
         return std::any_of(file->rulesets().cbegin(), file->rulesets().cend(),
@@ -281,7 +281,7 @@ void WindowCommands::addViewMenu(QMenuBar *bar)
         if (auto *frame = m_window->findChild<canvas::CanvasFrame *>())
             frame->focusTabContent();
     };
-    connect(m_rulesetsTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Nodes); });
+    connect(m_rulesetsTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Rulesets); });
     connect(m_variablesTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Variables); });
     connect(m_codeTab, &QAction::triggered, this, [showTab] { showTab(workspace::CanvasTab::Code); });
     connect(m_filter, &QAction::triggered, this, [this] { m_workspace->setShouldFocusSearch(true); });

@@ -281,7 +281,7 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
     tabLayout->setContentsMargins(6, 0, 6, 0);
     tabLayout->setSpacing(0);
     const std::pair<QString, CanvasTab> titles[] = {
-        {tr("Rulesets"), CanvasTab::Nodes}, {tr("Variables"), CanvasTab::Variables}, {tr("Code"), CanvasTab::Code}};
+        {tr("Rulesets"), CanvasTab::Rulesets}, {tr("Variables"), CanvasTab::Variables}, {tr("Code"), CanvasTab::Code}};
     for (const auto &[title, tab] : titles) {
         auto *button = new TabButton(title, tabs);
         tabLayout->addWidget(button);
@@ -344,7 +344,7 @@ CanvasToolBar::CanvasToolBar(CanvasController *controller, QWidget *parent)
             [this] { m_controller->modifyState([](CanvasState &state) { state.variableSearchText.clear(); }); });
     connect(m_add, &QToolButton::clicked, this, [this] {
         switch (m_controller->workspace()->canvasTab()) {
-        case CanvasTab::Nodes:
+        case CanvasTab::Rulesets:
             m_controller->openNewRulesetSheet();
             break;
         case CanvasTab::Variables:
@@ -478,7 +478,7 @@ void CanvasToolBar::refresh()
     }
 
     const CanvasState &state = m_controller->state();
-    m_rulesetGroup.group->setVisible(tab == CanvasTab::Nodes && !file->rulesets().isEmpty());
+    m_rulesetGroup.group->setVisible(tab == CanvasTab::Rulesets && !file->rulesets().isEmpty());
     m_variableGroup.group->setVisible(tab == CanvasTab::Variables && m_controller->hasVariables());
     m_add->setVisible(tab != CanvasTab::Code);
     // The button shows a bare plus: its name says what it makes on this tab.

@@ -7,7 +7,7 @@ namespace velorin::workspace {
 // The editor's three tabs, in the order the toolbar shows them. The titles
 // belong to the views that show them.
 enum class CanvasTab {
-    Nodes,     // the ruleset cards
+    Rulesets,  // the ruleset cards
     Variables, // the custom properties
     Code,      // the stylesheet text
 };

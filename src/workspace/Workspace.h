@@ -442,7 +442,7 @@ private:
     std::optional<model::DeclarationId> m_selectedVariablePropertyId;
     std::optional<model::RulesetId> m_selectedVariableRulesetId;
     bool m_shouldAddVariable = false;
-    CanvasTab m_canvasTab = CanvasTab::Nodes;
+    CanvasTab m_canvasTab = CanvasTab::Rulesets;
     // Per loaded file, its URL and the path filePath() made of it.
     mutable QHash<const model::CSSFile *, std::pair<QUrl, QString>> m_filePaths;
     // Per loaded file, the connections followFile() made.

@@ -291,7 +291,7 @@ int main(int argc, char **argv)
             workspace.setCanvasTab(workspace::CanvasTab::Variables);
             ok &= shooter.shoot(window, QStringLiteral("variables"));
 
-            workspace.setCanvasTab(workspace::CanvasTab::Nodes);
+            workspace.setCanvasTab(workspace::CanvasTab::Rulesets);
         }
 
         // The code tab on the framework's stylesheet, its caret on the rule
@@ -302,7 +302,7 @@ int main(int argc, char **argv)
         select(workspace, {rulesetNamed(*reboot, QStringLiteral("h1"))});
         workspace.setCanvasTab(workspace::CanvasTab::Code);
         ok &= shooter.shoot(window, dark ? QStringLiteral("code-dark") : QStringLiteral("code"));
-        workspace.setCanvasTab(workspace::CanvasTab::Nodes);
+        workspace.setCanvasTab(workspace::CanvasTab::Rulesets);
         delete window;
         settle();
     }

@@ -193,12 +193,12 @@ void tst_EditCommands::stylesheetCommands_data()
     using workspace::CanvasTab;
     const QString rulesets = QStringLiteral("Filter Rulesets");
     const QString variables = QStringLiteral("Filter Variables");
-    QTest::newRow("no stylesheet") << QByteArray() << CanvasTab::Nodes << false << false << false << rulesets << false;
+    QTest::newRow("no stylesheet") << QByteArray() << CanvasTab::Rulesets << false << false << false << rulesets << false;
     QTest::newRow("rulesets on the Rulesets tab")
-        << QByteArray("a{color:red}") << CanvasTab::Nodes << false << true << false << rulesets << true;
+        << QByteArray("a{color:red}") << CanvasTab::Rulesets << false << true << false << rulesets << true;
     QTest::newRow("no rulesets on the Rulesets tab")
-        << QByteArray("") << CanvasTab::Nodes << false << true << false << rulesets << false;
-    QTest::newRow("ruleset selected") << QByteArray("a{color:red}") << CanvasTab::Nodes << true << true << true
+        << QByteArray("") << CanvasTab::Rulesets << false << true << false << rulesets << false;
+    QTest::newRow("ruleset selected") << QByteArray("a{color:red}") << CanvasTab::Rulesets << true << true << true
                                       << rulesets << true;
     QTest::newRow("no custom properties on the variables tab")
         << QByteArray("a{color:red}") << CanvasTab::Variables << false << true << false << variables << false;
@@ -246,10 +246,10 @@ void tst_EditCommands::requestsAndTabs_data()
     using workspace::CanvasTab;
     // The window's canvas answers (and lowers) the requests for sheets and
     // the filter field at once; the property panel's is still waiting.
-    QTest::newRow("New Ruleset") << u"newRulesetAction"_qs << QString() << CanvasTab::Nodes;
-    QTest::newRow("New Property") << u"newPropertyAction"_qs << u"addProperty"_qs << CanvasTab::Nodes;
+    QTest::newRow("New Ruleset") << u"newRulesetAction"_qs << QString() << CanvasTab::Rulesets;
+    QTest::newRow("New Property") << u"newPropertyAction"_qs << u"addProperty"_qs << CanvasTab::Rulesets;
     QTest::newRow("New Variable") << u"newVariableAction"_qs << QString() << CanvasTab::Variables;
-    QTest::newRow("Filter") << u"filterAction"_qs << QString() << CanvasTab::Nodes;
+    QTest::newRow("Filter") << u"filterAction"_qs << QString() << CanvasTab::Rulesets;
     QTest::newRow("Variables") << u"variablesTabAction"_qs << QString() << CanvasTab::Variables;
     QTest::newRow("Code") << u"codeTabAction"_qs << QString() << CanvasTab::Code;
 }
@@ -276,7 +276,7 @@ void tst_EditCommands::requestsAndTabs()
 
     if (action == u"codeTabAction") {
         window->commands()->rulesetsTabAction()->trigger();
-        QCOMPARE(workspace->canvasTab(), workspace::CanvasTab::Nodes);
+        QCOMPARE(workspace->canvasTab(), workspace::CanvasTab::Rulesets);
     }
 }
 
@@ -288,11 +288,11 @@ void tst_EditCommands::requestsWorkAgainOnceConsumed_data()
 
     using canvas::CanvasState;
     using workspace::CanvasTab;
-    QTest::newRow("New Ruleset") << u"newRulesetAction"_qs << CanvasTab::Nodes
+    QTest::newRow("New Ruleset") << u"newRulesetAction"_qs << CanvasTab::Rulesets
                                  << std::function([](const CanvasState &state) { return state.showNewRulesetSheet; });
     QTest::newRow("New Variable") << u"newVariableAction"_qs << CanvasTab::Variables
                                   << std::function([](const CanvasState &state) { return state.showNewVariableSheet; });
-    QTest::newRow("Filter") << u"filterAction"_qs << CanvasTab::Nodes
+    QTest::newRow("Filter") << u"filterAction"_qs << CanvasTab::Rulesets
                             << std::function([](const CanvasState &state) { return state.searchFocused; });
 }
 

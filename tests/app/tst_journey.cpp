@@ -471,7 +471,7 @@ void tst_Journey::renameAVariable()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     filter->setFocus();
     QTest::keyClick(filter, Qt::Key_Escape);
-    QTest::mouseClick(frame()->toolBar()->tabButton(workspace::CanvasTab::Nodes), Qt::LeftButton);
+    QTest::mouseClick(frame()->toolBar()->tabButton(workspace::CanvasTab::Rulesets), Qt::LeftButton);
     QTRY_VERIFY(column()->isVisible());
     JOURNEY_STEP_PASSED();
 }
@@ -499,7 +499,7 @@ void tst_Journey::codeTabStep()
     QTRY_COMPARE(value(u"small"_qs, u"border"_qs), u"2px dashed"_qs);
     QCOMPARE(ruleset(u"small"_qs)->id(), small);
 
-    QTest::mouseClick(frame()->toolBar()->tabButton(workspace::CanvasTab::Nodes), Qt::LeftButton);
+    QTest::mouseClick(frame()->toolBar()->tabButton(workspace::CanvasTab::Rulesets), Qt::LeftButton);
     QTRY_VERIFY(column()->isVisible());
     QCOMPARE(workspace().selectedRuleset()->id(), small);
     QTRY_VERIFY(row(u"border"_qs));

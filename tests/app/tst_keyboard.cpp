@@ -145,7 +145,7 @@ bool tst_Keyboard::showTab(workspace::CanvasTab tab)
     app::MainDetailView *detail = m_window->contentView()->mainDetailView();
     canvas::CanvasFrame *frame = detail->canvasFrame();
     return QTest::qWaitFor([&] {
-        const bool viewShown = tab == workspace::CanvasTab::Nodes ? frame->nodeCanvas()->isVisible()
+        const bool viewShown = tab == workspace::CanvasTab::Rulesets ? frame->nodeCanvas()->isVisible()
                                                                   : frame->tabView() && frame->tabView()->isVisible();
         return viewShown && detail->splitView()->isPaneCollapsed() == !detail->showsPropertyPanel();
     });
@@ -174,8 +174,8 @@ void tst_Keyboard::tabVisitsThePanesInOrder_data()
     // The tree's own buttons first; the panel has nothing to focus before a
     // ruleset is selected, and is folded away on the other tabs.
     using workspace::CanvasTab;
-    QTest::newRow("no ruleset selected") << false << CanvasTab::Nodes << QList<int>{0, 1, 2};
-    QTest::newRow("a ruleset selected") << true << CanvasTab::Nodes << QList<int>{0, 1, 2, 3};
+    QTest::newRow("no ruleset selected") << false << CanvasTab::Rulesets << QList<int>{0, 1, 2};
+    QTest::newRow("a ruleset selected") << true << CanvasTab::Rulesets << QList<int>{0, 1, 2, 3};
     QTest::newRow("variables tab") << true << CanvasTab::Variables << QList<int>{0, 1, 2};
 }
 
@@ -249,12 +249,12 @@ void tst_Keyboard::everyControlHasAName_data()
     // The action opening a sheet first ("media": the card menu's media query
     // sheet), or empty.
     QTest::addColumn<QString>("sheet");
-    QTest::newRow("rulesets") << workspace::CanvasTab::Nodes << QString();
+    QTest::newRow("rulesets") << workspace::CanvasTab::Rulesets << QString();
     QTest::newRow("variables") << workspace::CanvasTab::Variables << QString();
     QTest::newRow("code") << workspace::CanvasTab::Code << QString();
-    QTest::newRow("new ruleset sheet") << workspace::CanvasTab::Nodes << u"newRulesetAction"_qs;
+    QTest::newRow("new ruleset sheet") << workspace::CanvasTab::Rulesets << u"newRulesetAction"_qs;
     QTest::newRow("new variable sheet") << workspace::CanvasTab::Variables << u"newVariableAction"_qs;
-    QTest::newRow("media query sheet") << workspace::CanvasTab::Nodes << u"media"_qs;
+    QTest::newRow("media query sheet") << workspace::CanvasTab::Rulesets << u"media"_qs;
 }
 
 // What assistive technology reads of each control a user can reach: a name
@@ -314,7 +314,7 @@ void tst_Keyboard::tabKeysTakeTheKeyboardIn()
     QTRY_VERIFY(qobject_cast<code::CodeTextView *>(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
     QTRY_VERIFY(qobject_cast<canvas::CardColumnView *>(QApplication::focusWidget()));
-    QCOMPARE(workspace().canvasTab(), workspace::CanvasTab::Nodes);
+    QCOMPARE(workspace().canvasTab(), workspace::CanvasTab::Rulesets);
 }
 
 // With a card focused, the keys typed into the shadow editor opened from

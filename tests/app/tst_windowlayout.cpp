@@ -445,16 +445,16 @@ void tst_WindowLayout::propertyPanelFollowsTabAndFile_data()
     QTest::addColumn<QString>("page");
 
     QTest::newRow("Rulesets tab, nothing selected")
-        << QByteArray("a{color:red}") << workspace::CanvasTab::Nodes << false << true << "selectNodePlaceholder";
+        << QByteArray("a{color:red}") << workspace::CanvasTab::Rulesets << false << true << "selectNodePlaceholder";
     QTest::newRow("Rulesets tab, ruleset selected")
-        << QByteArray("a{color:red}") << workspace::CanvasTab::Nodes << true << true << "propertyPanelPage";
+        << QByteArray("a{color:red}") << workspace::CanvasTab::Rulesets << true << true << "propertyPanelPage";
     QTest::newRow("variables tab") << QByteArray("a{color:red}") << workspace::CanvasTab::Variables << true << false
                                    << "propertyPanelPage";
     QTest::newRow("code tab") << QByteArray("a{color:red}") << workspace::CanvasTab::Code << false << false
                               << "selectNodePlaceholder";
-    QTest::newRow("raw at-rule only") << QByteArray("@font-face{font-family:x}") << workspace::CanvasTab::Nodes << false
+    QTest::newRow("raw at-rule only") << QByteArray("@font-face{font-family:x}") << workspace::CanvasTab::Rulesets << false
                                       << true << "selectNodePlaceholder";
-    QTest::newRow("no rulesets") << QByteArray("/* nothing */") << workspace::CanvasTab::Nodes << false << false
+    QTest::newRow("no rulesets") << QByteArray("/* nothing */") << workspace::CanvasTab::Rulesets << false << false
                                  << "selectNodePlaceholder";
 }
 
@@ -489,7 +489,7 @@ void tst_WindowLayout::addPropertyRequestSwitchesToTheNodesTab()
     QTRY_VERIFY(split->isPaneCollapsed());
 
     workspace->setShouldAddProperty(true);
-    QCOMPARE(workspace->canvasTab(), workspace::CanvasTab::Nodes);
+    QCOMPARE(workspace->canvasTab(), workspace::CanvasTab::Rulesets);
     QTRY_VERIFY(!split->isPaneCollapsed());
     // Lowering the request leaves the tab alone.
     workspace->setCanvasTab(workspace::CanvasTab::Variables);
@@ -514,7 +514,7 @@ void tst_WindowLayout::canvasToolBarSitsInTheWindowToolBar()
     QTRY_VERIFY(qobject_cast<variables::VariablesPanel *>(frame->tabView()));
     QTest::mouseClick(canvasBar->tabButton(workspace::CanvasTab::Code), Qt::LeftButton);
     QTRY_VERIFY(qobject_cast<code::CodeEditorView *>(frame->tabView()));
-    QTest::mouseClick(canvasBar->tabButton(workspace::CanvasTab::Nodes), Qt::LeftButton);
+    QTest::mouseClick(canvasBar->tabButton(workspace::CanvasTab::Rulesets), Qt::LeftButton);
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
     window->commands()->filterAction()->trigger();
@@ -569,7 +569,7 @@ void tst_WindowLayout::panelComesBackAtItsWidth()
     workspace->setCanvasTab(workspace::CanvasTab::Variables);
     QTRY_VERIFY(split->isPaneCollapsed());
     QCOMPARE(split->savedPaneWidth(), 340);
-    workspace->setCanvasTab(workspace::CanvasTab::Nodes);
+    workspace->setCanvasTab(workspace::CanvasTab::Rulesets);
     QTRY_VERIFY(!split->isPaneCollapsed());
     QTRY_COMPARE(panel->width(), 340);
 }

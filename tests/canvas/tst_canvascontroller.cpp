@@ -178,16 +178,16 @@ void tst_CanvasController::requests_data()
     QTest::newRow("New Ruleset over the variables tab")
         << css << CanvasTab::Variables << newRuleset << CanvasTab::Variables << sheetWithEmptyFields;
     QTest::newRow("Filter on the Rulesets tab")
-        << css << CanvasTab::Nodes << focusSearch << CanvasTab::Nodes << rulesetFilterFocused;
+        << css << CanvasTab::Rulesets << focusSearch << CanvasTab::Rulesets << rulesetFilterFocused;
     QTest::newRow("Filter on the variables tab")
         << css << CanvasTab::Variables << focusSearch << CanvasTab::Variables << variableFilterFocused;
     QTest::newRow("Filter on the code tab")
-        << css << CanvasTab::Code << focusSearch << CanvasTab::Nodes << rulesetFilterFocused;
-    QTest::newRow("New Variable") << css << CanvasTab::Nodes << newVariable << CanvasTab::Variables
+        << css << CanvasTab::Code << focusSearch << CanvasTab::Rulesets << rulesetFilterFocused;
+    QTest::newRow("New Variable") << css << CanvasTab::Rulesets << newVariable << CanvasTab::Variables
                                   << variableSheetFor(u"A"_qs);
     QTest::newRow("New Variable in a file without rulesets")
-        << QByteArray("") << CanvasTab::Nodes << newVariable << CanvasTab::Variables << variableSheetFor(u":root"_qs);
-    QTest::newRow("Delete") << css << CanvasTab::Nodes << deleteRequest << CanvasTab::Nodes << deleted;
+        << QByteArray("") << CanvasTab::Rulesets << newVariable << CanvasTab::Variables << variableSheetFor(u":root"_qs);
+    QTest::newRow("Delete") << css << CanvasTab::Rulesets << deleteRequest << CanvasTab::Rulesets << deleted;
 }
 
 void tst_CanvasController::requests()
@@ -459,7 +459,7 @@ void tst_CanvasController::addRulesetShowsTheNewCard()
     QCOMPARE(fixture.workspace.selectedRuleset(), added);
     QCOMPARE(fixture.workspace.selectedRulesetIds(), QSet<RulesetId>{added->id()});
     QCOMPARE(canvas.state().scrollToId, added->id());
-    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Nodes);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Rulesets);
     QCOMPARE(canvas.state().newSelectorText, u".card"_qs); // the fields keep what was typed
     QVERIFY(!fixture.workspace.shouldAddProperty());
     QTRY_VERIFY(fixture.workspace.shouldAddProperty());
@@ -514,12 +514,12 @@ void tst_CanvasController::keyHandling_data()
     QTest::addColumn<bool>("focused");
     QTest::addColumn<bool>("active");
 
-    QTest::newRow("Rulesets tab, focused card") << CanvasTab::Nodes << false << false << true << true;
+    QTest::newRow("Rulesets tab, focused card") << CanvasTab::Rulesets << false << false << true << true;
     QTest::newRow("variables tab") << CanvasTab::Variables << false << false << true << false;
     QTest::newRow("code tab") << CanvasTab::Code << false << false << true << false;
-    QTest::newRow("inline edit") << CanvasTab::Nodes << true << false << true << false;
-    QTest::newRow("filter focused") << CanvasTab::Nodes << false << true << true << false;
-    QTest::newRow("no focused card") << CanvasTab::Nodes << false << false << false << false;
+    QTest::newRow("inline edit") << CanvasTab::Rulesets << true << false << true << false;
+    QTest::newRow("filter focused") << CanvasTab::Rulesets << false << true << true << false;
+    QTest::newRow("no focused card") << CanvasTab::Rulesets << false << false << false << false;
 }
 
 void tst_CanvasController::keyHandling()

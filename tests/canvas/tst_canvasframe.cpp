@@ -194,18 +194,18 @@ void tst_CanvasFrame::requests_data()
     QTest::newRow("new ruleset over the code tab")
         << int(CanvasTab::Code) << int(Request::NewRuleset) << int(CanvasTab::Code) << u"newRulesetSheet"_qs
         << u"selectorField"_qs << all;
-    QTest::newRow("filter on the Rulesets tab") << int(CanvasTab::Nodes) << int(Request::FocusSearch)
-                                                << int(CanvasTab::Nodes) << QString() << u"rulesetFilter"_qs << all;
+    QTest::newRow("filter on the Rulesets tab") << int(CanvasTab::Rulesets) << int(Request::FocusSearch)
+                                                << int(CanvasTab::Rulesets) << QString() << u"rulesetFilter"_qs << all;
     QTest::newRow("filter on the variables tab")
         << int(CanvasTab::Variables) << int(Request::FocusSearch) << int(CanvasTab::Variables) << QString()
         << u"variableFilter"_qs << all;
     QTest::newRow("filter on the code tab goes to the Rulesets tab")
-        << int(CanvasTab::Code) << int(Request::FocusSearch) << int(CanvasTab::Nodes) << QString()
+        << int(CanvasTab::Code) << int(Request::FocusSearch) << int(CanvasTab::Rulesets) << QString()
         << u"rulesetFilter"_qs << all;
     QTest::newRow("new variable from the Rulesets tab")
-        << int(CanvasTab::Nodes) << int(Request::AddVariable) << int(CanvasTab::Variables) << u"newVariableSheet"_qs
+        << int(CanvasTab::Rulesets) << int(Request::AddVariable) << int(CanvasTab::Variables) << u"newVariableSheet"_qs
         << u"rulesetBox"_qs << all;
-    QTest::newRow("delete") << int(CanvasTab::Nodes) << int(Request::DeleteRuleset) << int(CanvasTab::Nodes)
+    QTest::newRow("delete") << int(CanvasTab::Rulesets) << int(Request::DeleteRuleset) << int(CanvasTab::Rulesets)
                             << QString() << QString() << u":root{--brand:#333;} .b{color:blue;}"_qs;
 }
 
@@ -293,7 +293,7 @@ void tst_CanvasFrame::requestRaisedBeforeTheCanvasAppears()
     QVERIFY(!fixture.workspace.shouldAddVariable());
     QVERIFY(!screen.frame->newRulesetSheet());
     QVERIFY(!screen.frame->newVariableSheet());
-    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Nodes);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Rulesets);
 
     // The next raise is seen again.
     fixture.workspace.setShouldShowNewRulesetSheet(true);
@@ -658,10 +658,10 @@ void tst_CanvasFrame::trailingGroup_data()
 
     const QStringList both{u"filter"_qs, u"add"_qs};
     const QStringList addOnly{u"add"_qs};
-    QTest::newRow("Rulesets tab with rulesets") << sheetCss << int(CanvasTab::Nodes) << both;
-    QTest::newRow("Rulesets tab of an empty file") << QByteArray() << int(CanvasTab::Nodes) << addOnly;
+    QTest::newRow("Rulesets tab with rulesets") << sheetCss << int(CanvasTab::Rulesets) << both;
+    QTest::newRow("Rulesets tab of an empty file") << QByteArray() << int(CanvasTab::Rulesets) << addOnly;
     QTest::newRow("Rulesets tab of a lone @import")
-        << QByteArray("@import url(a.css);") << int(CanvasTab::Nodes) << both;
+        << QByteArray("@import url(a.css);") << int(CanvasTab::Rulesets) << both;
     QTest::newRow("variables tab with variables") << sheetCss << int(CanvasTab::Variables) << both;
     QTest::newRow("variables tab without variables")
         << QByteArray(".a { color: red; }") << int(CanvasTab::Variables) << addOnly;
@@ -680,14 +680,14 @@ void tst_CanvasFrame::trailingGroup()
     QVERIFY(screen.show());
     fixture.workspace.setCanvasTab(CanvasTab(tab));
     QCOMPARE(screen.toolBar()->trailingItems(), expected);
-    for (CanvasTab each : {CanvasTab::Nodes, CanvasTab::Variables, CanvasTab::Code})
+    for (CanvasTab each : {CanvasTab::Rulesets, CanvasTab::Variables, CanvasTab::Code})
         QCOMPARE(screen.toolBar()->tabButton(each)->isChecked(), int(each) == tab);
 
     // The add button opens the current tab's sheet.
     if (expected.contains(u"add"_qs)) {
         QTest::mouseClick(screen.toolBar()->addButton(), Qt::LeftButton);
         const CanvasState &state = fixture.controller->state();
-        QCOMPARE(state.showNewRulesetSheet, CanvasTab(tab) == CanvasTab::Nodes);
+        QCOMPARE(state.showNewRulesetSheet, CanvasTab(tab) == CanvasTab::Rulesets);
         QCOMPARE(state.showNewVariableSheet, CanvasTab(tab) == CanvasTab::Variables);
         QCOMPARE(fixture.workspace.canvasTab(), CanvasTab(tab));
     }
@@ -725,7 +725,7 @@ void tst_CanvasFrame::tabSwitchMoves()
     QVERIFY(selected != plain);
 
     // The tab group stays where it is whatever the trailing group holds.
-    for (const CanvasTab tab : {CanvasTab::Variables, CanvasTab::Nodes, CanvasTab::Code}) {
+    for (const CanvasTab tab : {CanvasTab::Variables, CanvasTab::Rulesets, CanvasTab::Code}) {
         fixture.workspace.setCanvasTab(tab);
         QCOMPARE(tabs->mapTo(&screen.window, QPoint(0, 0)), tabsAt);
     }
@@ -772,7 +772,7 @@ void tst_CanvasFrame::filterField()
     // The text stays with its tab across a visit to another tab.
     QTest::keyClicks(field, u".a"_qs);
     fixture.workspace.setCanvasTab(CanvasTab::Variables);
-    fixture.workspace.setCanvasTab(CanvasTab::Nodes);
+    fixture.workspace.setCanvasTab(CanvasTab::Rulesets);
     QCOMPARE(field->text(), u".a"_qs);
     QCOMPARE(fixture.controller->state().variableSearchText, QString());
 
@@ -802,8 +802,8 @@ void tst_CanvasFrame::clickedTabGivesItsViewTheKeyboard()
 
     QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Code), Qt::LeftButton);
     QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Code);
-    QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Nodes), Qt::LeftButton);
-    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Nodes);
+    QTest::mouseClick(screen.toolBar()->tabButton(CanvasTab::Rulesets), Qt::LeftButton);
+    QCOMPARE(fixture.workspace.canvasTab(), CanvasTab::Rulesets);
     QTRY_COMPARE(QApplication::focusWidget(), screen.column());
     // The cards' keys work at once: Down moves among the cards.
     FrameOnScreen::type(Qt::Key_Down);
@@ -844,7 +844,7 @@ void tst_CanvasFrame::nodesAndCodeHandOver()
     // Back with the caret in .b: .b is focused, selected alone, and scrolled
     // to a moment later; the tab's typing history is dropped with it.
     log.caret = {fixture.idOf(u".b"), std::nullopt};
-    fixture.workspace.setCanvasTab(CanvasTab::Nodes);
+    fixture.workspace.setCanvasTab(CanvasTab::Rulesets);
     QCOMPARE(log.undoCleared, 1);
     QCOMPARE(log.destroyed, 1);
     QVERIFY(!screen.frame->tabView());
@@ -858,7 +858,7 @@ void tst_CanvasFrame::nodesAndCodeHandOver()
     fixture.workspace.setCanvasTab(CanvasTab::Code);
     QCOMPARE(log.made, 2);
     log.caret = {};
-    fixture.workspace.setCanvasTab(CanvasTab::Nodes);
+    fixture.workspace.setCanvasTab(CanvasTab::Rulesets);
     QCOMPARE(log.undoCleared, 2);
     QCOMPARE(fixture.focused(), u".b"_qs);
     QTRY_COMPARE(fixture.controller->state().scrollToId, std::optional(fixture.idOf(u".b")));
@@ -972,7 +972,7 @@ void tst_CanvasFrame::tabsWithoutFactories()
     fixture.workspace.setCanvasTab(CanvasTab::Code);
     QCOMPARE(frame.tabView()->objectName(), u"codePlaceholder"_qs);
     QVERIFY(!frame.codeTab());
-    fixture.workspace.setCanvasTab(CanvasTab::Nodes);
+    fixture.workspace.setCanvasTab(CanvasTab::Rulesets);
     QVERIFY(!frame.tabView());
     QVERIFY(frame.nodeCanvas()->isVisible());
 
@@ -983,7 +983,7 @@ void tst_CanvasFrame::tabsWithoutFactories()
         return new QWidget(parent);
     });
     fixture.workspace.setCanvasTab(CanvasTab::Variables);
-    fixture.workspace.setCanvasTab(CanvasTab::Nodes);
+    fixture.workspace.setCanvasTab(CanvasTab::Rulesets);
     fixture.workspace.setCanvasTab(CanvasTab::Variables);
     QCOMPARE(made, 2);
 }

@@ -892,7 +892,7 @@ void tst_CardView::emptyFileButtons()
     QTest::mouseClick(empty->findChild<QAbstractButton *>(u"newRulesetButton"_qs), Qt::LeftButton);
     QVERIFY(fixture.controller->state().showNewRulesetSheet);
     QVERIFY(fixture.controller->state().newSelectorText.isEmpty());
-    QCOMPARE(fixture.workspace.canvasTab(), velorin::workspace::CanvasTab::Nodes);
+    QCOMPARE(fixture.workspace.canvasTab(), velorin::workspace::CanvasTab::Rulesets);
     fixture.controller->cancelNewRulesetSheet();
 
     QTest::mouseClick(empty->findChild<QAbstractButton *>(u"newVariableButton"_qs), Qt::LeftButton);

@@ -458,7 +458,7 @@ void tst_AccessibleNames::canvasToolBar_data()
     QTest::addColumn<QString>("filter"); // empty: no filter field on the tab
     QTest::addColumn<QString>("add");
 
-    QTest::newRow("rulesets") << workspace::CanvasTab::Nodes << "Filter Rulesets"
+    QTest::newRow("rulesets") << workspace::CanvasTab::Rulesets << "Filter Rulesets"
                               << "New Ruleset";
     QTest::newRow("variables") << workspace::CanvasTab::Variables << "Filter Variables"
                                << "New Variable";
@@ -482,13 +482,13 @@ void tst_AccessibleNames::canvasToolBar()
     controller.showTab(tab);
     QTRY_VERIFY(bar.tabButton(tab)->isChecked());
 
-    QCOMPARE(spokenName(bar.tabButton(workspace::CanvasTab::Nodes)), QStringLiteral("Rulesets"));
+    QCOMPARE(spokenName(bar.tabButton(workspace::CanvasTab::Rulesets)), QStringLiteral("Rulesets"));
     QCOMPARE(spokenName(bar.tabButton(workspace::CanvasTab::Variables)), QStringLiteral("Variables"));
     QCOMPARE(spokenName(bar.tabButton(workspace::CanvasTab::Code)), QStringLiteral("Code"));
     // Page tabs, the shown one selected, in a page tab list; a press shows
     // its tab.
     for (const workspace::CanvasTab each :
-         {workspace::CanvasTab::Nodes, workspace::CanvasTab::Variables, workspace::CanvasTab::Code}) {
+         {workspace::CanvasTab::Rulesets, workspace::CanvasTab::Variables, workspace::CanvasTab::Code}) {
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(bar.tabButton(each));
         QCOMPARE(face->role(), QAccessible::PageTab);
         QCOMPARE(face->state().selected, each == tab);
@@ -503,11 +503,11 @@ void tst_AccessibleNames::canvasToolBar()
     QVERIFY(code->state().selected);
     controller.showTab(tab);
     QTRY_VERIFY(bar.tabButton(tab)->isChecked());
-    canvas::ToolbarTextField *field = tab == workspace::CanvasTab::Nodes ? bar.rulesetFilter() : bar.variableFilter();
+    canvas::ToolbarTextField *field = tab == workspace::CanvasTab::Rulesets ? bar.rulesetFilter() : bar.variableFilter();
     QVERIFY(field->isVisible());
     QCOMPARE(spokenName(field), filter);
     QTest::keyClicks(field, QStringLiteral("x")); // shows the clear button
-    QAbstractButton *clear = tab == workspace::CanvasTab::Nodes ? bar.rulesetClearButton() : bar.variableClearButton();
+    QAbstractButton *clear = tab == workspace::CanvasTab::Rulesets ? bar.rulesetClearButton() : bar.variableClearButton();
     QTRY_VERIFY(clear->isVisible());
     QCOMPARE(spokenName(clear), QStringLiteral("Clear Filter"));
     QVERIFY(bar.addButton()->isVisible());

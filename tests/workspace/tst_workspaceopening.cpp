@@ -46,7 +46,7 @@ void tst_WorkspaceOpening::newWorkspaceHoldsNothing()
     QVERIFY(!workspace.shouldAddVariable());
     QVERIFY(!workspace.selectedVariablePropertyId());
     QVERIFY(!workspace.selectedVariableRulesetId());
-    QCOMPARE(workspace.canvasTab(), CanvasTab::Nodes);
+    QCOMPARE(workspace.canvasTab(), CanvasTab::Rulesets);
     QVERIFY(!workspace.pendingRenameFileId());
     QVERIFY(!workspace.pendingRenameFolderPath());
     QVERIFY(!workspace.hasAnyUnsavedChanges());

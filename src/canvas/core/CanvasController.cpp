@@ -190,9 +190,9 @@ void CanvasController::requestsDidChange()
             modifyState([](CanvasState &state) { state.variableSearchFocused = true; });
             break;
         case CanvasTab::Code:
-            m_workspace->setCanvasTab(CanvasTab::Nodes);
+            m_workspace->setCanvasTab(CanvasTab::Rulesets);
             [[fallthrough]];
-        case CanvasTab::Nodes:
+        case CanvasTab::Rulesets:
             modifyState([](CanvasState &state) { state.searchFocused = true; });
             break;
         }
@@ -213,7 +213,7 @@ void CanvasController::tabDidChange(CanvasTab previous, CanvasTab current)
         // the model's own steps stay.
         m_codeCursorBridge.clearUndoHistory();
     }
-    if (current == CanvasTab::Nodes) {
+    if (current == CanvasTab::Rulesets) {
         if (const std::optional<model::RulesetId> id = focusedId()) {
             // Cleared first, so that the later write is a change even when it
             // names the same card.
@@ -258,7 +258,7 @@ void CanvasController::reverseCodeJump(CanvasTab to)
         return;
     const CSSRulesetPtr ruleset = file->rulesets()[index];
     switch (to) {
-    case CanvasTab::Nodes:
+    case CanvasTab::Rulesets:
         focus(ruleset);
         break;
     case CanvasTab::Variables: {
@@ -411,7 +411,7 @@ CSSRulesetPtr CanvasController::ruleset(const model::RulesetId &id) const
 
 bool CanvasController::isKeyHandlingActive() const
 {
-    return m_workspace->canvasTab() == CanvasTab::Nodes && !m_state.editingRulesetId && !m_state.searchFocused
+    return m_workspace->canvasTab() == CanvasTab::Rulesets && !m_state.editingRulesetId && !m_state.searchFocused
         && m_workspace->selectedRuleset();
 }
 

@@ -310,7 +310,7 @@ private:
     bool m_lastFocusSearch = false;
     bool m_lastDeleteRuleset = false;
     bool m_lastSearchFocused = false;
-    workspace::CanvasTab m_lastTab = workspace::CanvasTab::Nodes;
+    workspace::CanvasTab m_lastTab = workspace::CanvasTab::Rulesets;
 };
 
 } // namespace velorin::canvas

@@ -75,7 +75,7 @@ EditResult CanvasController::addRuleset(const QString &typedSelector, const QStr
     edits.insertNewRuleset(ruleset, RulesetEdits::insertionIndex(file->rulesets(), after, ruleset->mediaQuery()));
 
     focus(ruleset);
-    m_workspace->setCanvasTab(CanvasTab::Nodes);
+    m_workspace->setCanvasTab(CanvasTab::Rulesets);
     modifyState([&ruleset](CanvasState &state) {
         state.scrollToId = ruleset->id();
         state.showNewRulesetSheet = false;
