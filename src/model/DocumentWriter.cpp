@@ -516,13 +516,23 @@ void DocumentWriter::writeHeldDeclarations(const CSSRuleset &ruleset, int level,
 qsizetype DocumentWriter::writeChildren(const CSSRuleset &parent, qsizetype next, int level, qsizetype depth,
                                         bool takeChildren)
 {
-    while (const std::optional<QString> header = childHeader(parent, next, depth, takeChildren)) {
+    // A rule of the parent's own selector ("& { … }", as for declarations
+    // that follow a nested rule) leaves the rules after it to the parent:
+    // read back, a rule nested in either is the same rule, and this keeps
+    // them in their order. The parent takes the rules nested in that one
+    // too where the two selectors differ in their spelling only ("h1,h2"
+    // and "h1, h2"), or each would be written flat with its whole selector.
+    const CSSRuleset *ownSelectorRule = nullptr;
+    for (;;) {
+        std::optional<QString> header = childHeader(parent, next, depth, takeChildren);
+        if (!header && ownSelectorRule)
+            header = childHeader(*ownSelectorRule, next, depth, takeChildren);
+        if (!header)
+            break;
         m_out += u'\n';
-        // A rule of the parent's own selector ("& { … }", as for
-        // declarations that follow a nested rule) leaves the rules after
-        // it to the parent: read back, a rule nested in either is the same
-        // rule, and this keeps them in their order.
         const bool ownSelector = *header == u"&";
+        if (ownSelector)
+            ownSelectorRule = m_rulesets[next].get();
         next = writeBlock(next, level, depth + 1, header, !ownSelector);
     }
     return next;

@@ -13,28 +13,47 @@ namespace velorin::model::CSSWriter::detail {
 KeptTextEnd writeKeptText(TextBuffer &out, QStringView text, KeptTextPlace place)
 {
     KeptTextEnd end;
-    std::string open; // what closes each brace and group open, innermost last
-    CSSToken last;    // the last token that is not whitespace
+    // What closes each brace and group open, innermost last; 't' stands for
+    // a brace opened inside a group, text up to its matching "}" (see below).
+    std::string open;
+    const auto inGroup = [&] { return !open.empty() && (open.back() == ')' || open.back() == ']'); };
+    CSSToken last; // the last token that is not whitespace
     qsizetype copied = 0;
     const auto closeGroupsAt = [&](qsizetype offset) {
         out += text.sliced(copied, offset - copied);
         copied = offset;
-        while (!open.empty() && open.back() != '}') {
+        while (inGroup()) {
             out += char16_t(open.back());
             open.pop_back();
         }
     };
     CSSTokenizer tokenizer(text);
     for (CSSToken token = tokenizer.next(); token.kind != CSSTokenKind::End; token = tokenizer.next()) {
-        switch (token.kind) {
-        case CSSTokenKind::Whitespace:
+        if (token.kind == CSSTokenKind::Whitespace)
             continue;
+        // A brace opened inside a group of a body is text up to its
+        // matching "}", whatever stands in it, as the reader reads it: a
+        // closer written inside would be new text there, and could make
+        // what read as text read back as a rule.
+        if (!open.empty() && open.back() == 't') {
+            if (token.kind == CSSTokenKind::OpenBrace)
+                open.push_back('t');
+            else if (token.kind == CSSTokenKind::CloseBrace)
+                open.pop_back();
+            last = token;
+            continue;
+        }
+        switch (token.kind) {
         case CSSTokenKind::OpenBrace:
-            // In a body, a brace inside a group of the prelude is text
-            // and the first one outside groups opens the block: nothing
-            // is open to close before it.
-            if (place == KeptTextPlace::TopLevel && !end.sawOpenBrace && !open.empty())
+            // At the top level the first brace opens the block, whatever
+            // groups its prelude leaves open. Everywhere else, a body's
+            // rules hold: a brace inside a group is text.
+            if (place == KeptTextPlace::TopLevel && !end.sawOpenBrace) {
                 closeGroupsAt(token.offset);
+            } else if (inGroup()) {
+                open.push_back('t');
+                break;
+            }
             end.sawOpenBrace = true;
             open.push_back('}');
             break;
@@ -50,7 +69,7 @@ KeptTextEnd writeKeptText(TextBuffer &out, QStringView text, KeptTextPlace place
                 open.pop_back();
             break;
         case CSSTokenKind::CloseBrace:
-            if (!open.empty() && open.back() != '}')
+            if (inGroup())
                 closeGroupsAt(token.offset);
             if (!open.empty())
                 open.pop_back();
@@ -63,9 +82,9 @@ KeptTextEnd writeKeptText(TextBuffer &out, QStringView text, KeptTextPlace place
     out += text.sliced(copied);
     out += lexicalClosers(text, last);
     end.last = last.kind;
-    end.groupsOpen = std::any_of(open.begin(), open.end(), [](char closer) { return closer != '}'; });
+    end.groupsOpen = std::any_of(open.begin(), open.end(), [](char closer) { return closer == ')' || closer == ']'; });
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        if (*it == '}')
+        if (*it == '}' || *it == 't')
             out += u"\n}";
         else
             out += char16_t(*it);

@@ -31,8 +31,9 @@ enum class KeptTextPlace { TopLevel, RuleBody };
 // written after that would stand apart). In a body the block opens only
 // once the prelude's groups are closed, so a brace inside one stays as it
 // stands: a closer put before it would end the prelude there when read
-// back. Text cut off by the end of its file is closed here, groups and
-// blocks innermost first.
+// back. A brace inside a group of a body is text up to its matching brace,
+// groups in it included, and is copied as it stands. Text cut off by the
+// end of its file is closed here, groups and blocks innermost first.
 struct KeptTextEnd
 {
     bool sawOpenBrace = false;

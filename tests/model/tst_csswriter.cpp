@@ -605,6 +605,17 @@ void tst_CSSWriter::textCutOffByTheEndIsClosed_data()
     // written, stays in it as written, what it left open closed there.
     QTest::newRow("string left open in a rule of a layer in a rule")
         << u",{@layer{x{\")}:"_s << u", {\n    @layer{x{\")}:\"\n}\n}\n}\n"_s;
+    // A brace inside a group of a body is text to its matching brace,
+    // whatever groups stand in it: a closer written there would be new
+    // text, and the rule kept as text could read back as one.
+    QTest::newRow("rule kept in a body with a group inside braces inside a group")
+        << u"b,c{({(}){"_s << u"b,c {\n    ({(}){\n}\n}\n"_s;
+    // Blocks without a selector are rules of their parent's own selector,
+    // whose spelling here differs from the parent's ("h1, h2"): the rules
+    // nested in them stay in the parent, rather than each written flat
+    // with its whole selector.
+    QTest::newRow("rules nested in rules of the parent's selector spelt apart")
+        << u"h1,h2{{{ x { a: b }"_s << u"h1,h2 {\n    & {\n    }\n    & {\n    }\n    x {\n        a: b;\n    }\n}\n"_s;
 }
 
 void tst_CSSWriter::nestedAtRulesWrittenOutsideTheirParent_data()
