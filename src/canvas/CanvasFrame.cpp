@@ -232,7 +232,8 @@ void CanvasFrame::showEvent(QShowEvent *event)
 void CanvasFrame::syncTab()
 {
     // Without a file the frame is off screen: no tab view is kept.
-    const std::optional<int> wanted = m_controller->file() && m_controller->workspace()->canvasTab() != CanvasTab::Rulesets
+    const std::optional<int> wanted =
+        m_controller->file() && m_controller->workspace()->canvasTab() != CanvasTab::Rulesets
         ? std::optional(int(m_controller->workspace()->canvasTab()))
         : std::nullopt;
     if (wanted == m_tabViewTab && (m_tabView || !wanted))

@@ -193,7 +193,8 @@ void tst_EditCommands::stylesheetCommands_data()
     using workspace::CanvasTab;
     const QString rulesets = QStringLiteral("Filter Rulesets");
     const QString variables = QStringLiteral("Filter Variables");
-    QTest::newRow("no stylesheet") << QByteArray() << CanvasTab::Rulesets << false << false << false << rulesets << false;
+    QTest::newRow("no stylesheet") << QByteArray() << CanvasTab::Rulesets << false << false << false << rulesets
+                                   << false;
     QTest::newRow("rulesets on the Rulesets tab")
         << QByteArray("a{color:red}") << CanvasTab::Rulesets << false << true << false << rulesets << true;
     QTest::newRow("no rulesets on the Rulesets tab")

@@ -145,8 +145,9 @@ bool tst_Keyboard::showTab(workspace::CanvasTab tab)
     app::MainDetailView *detail = m_window->contentView()->mainDetailView();
     canvas::CanvasFrame *frame = detail->canvasFrame();
     return QTest::qWaitFor([&] {
-        const bool viewShown = tab == workspace::CanvasTab::Rulesets ? frame->nodeCanvas()->isVisible()
-                                                                  : frame->tabView() && frame->tabView()->isVisible();
+        const bool viewShown = tab == workspace::CanvasTab::Rulesets
+            ? frame->nodeCanvas()->isVisible()
+            : frame->tabView() && frame->tabView()->isVisible();
         return viewShown && detail->splitView()->isPaneCollapsed() == !detail->showsPropertyPanel();
     });
 }

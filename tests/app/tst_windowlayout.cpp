@@ -452,8 +452,8 @@ void tst_WindowLayout::propertyPanelFollowsTabAndFile_data()
                                    << "propertyPanelPage";
     QTest::newRow("code tab") << QByteArray("a{color:red}") << workspace::CanvasTab::Code << false << false
                               << "selectNodePlaceholder";
-    QTest::newRow("raw at-rule only") << QByteArray("@font-face{font-family:x}") << workspace::CanvasTab::Rulesets << false
-                                      << true << "selectNodePlaceholder";
+    QTest::newRow("raw at-rule only") << QByteArray("@font-face{font-family:x}") << workspace::CanvasTab::Rulesets
+                                      << false << true << "selectNodePlaceholder";
     QTest::newRow("no rulesets") << QByteArray("/* nothing */") << workspace::CanvasTab::Rulesets << false << false
                                  << "selectNodePlaceholder";
 }

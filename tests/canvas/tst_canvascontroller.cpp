@@ -185,8 +185,8 @@ void tst_CanvasController::requests_data()
         << css << CanvasTab::Code << focusSearch << CanvasTab::Rulesets << rulesetFilterFocused;
     QTest::newRow("New Variable") << css << CanvasTab::Rulesets << newVariable << CanvasTab::Variables
                                   << variableSheetFor(u"A"_qs);
-    QTest::newRow("New Variable in a file without rulesets")
-        << QByteArray("") << CanvasTab::Rulesets << newVariable << CanvasTab::Variables << variableSheetFor(u":root"_qs);
+    QTest::newRow("New Variable in a file without rulesets") << QByteArray("") << CanvasTab::Rulesets << newVariable
+                                                             << CanvasTab::Variables << variableSheetFor(u":root"_qs);
     QTest::newRow("Delete") << css << CanvasTab::Rulesets << deleteRequest << CanvasTab::Rulesets << deleted;
 }
 

@@ -503,11 +503,13 @@ void tst_AccessibleNames::canvasToolBar()
     QVERIFY(code->state().selected);
     controller.showTab(tab);
     QTRY_VERIFY(bar.tabButton(tab)->isChecked());
-    canvas::ToolbarTextField *field = tab == workspace::CanvasTab::Rulesets ? bar.rulesetFilter() : bar.variableFilter();
+    canvas::ToolbarTextField *field =
+        tab == workspace::CanvasTab::Rulesets ? bar.rulesetFilter() : bar.variableFilter();
     QVERIFY(field->isVisible());
     QCOMPARE(spokenName(field), filter);
     QTest::keyClicks(field, QStringLiteral("x")); // shows the clear button
-    QAbstractButton *clear = tab == workspace::CanvasTab::Rulesets ? bar.rulesetClearButton() : bar.variableClearButton();
+    QAbstractButton *clear =
+        tab == workspace::CanvasTab::Rulesets ? bar.rulesetClearButton() : bar.variableClearButton();
     QTRY_VERIFY(clear->isVisible());
     QCOMPARE(spokenName(clear), QStringLiteral("Clear Filter"));
     QVERIFY(bar.addButton()->isVisible());
