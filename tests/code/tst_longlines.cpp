@@ -68,6 +68,16 @@ QString letters(qsizetype count)
     return text;
 }
 
+// Words of letters, each followed by after, long enough that a line
+// holding them is coloured again only on the turn after an edit.
+QString longValue(QChar after)
+{
+    QString value;
+    while (value.size() < 3 * LineLayouts::LongColoring)
+        value += letters(40) + after;
+    return value;
+}
+
 // A text laid out at a width in a monospaced font.
 struct LaidOut
 {
@@ -423,9 +433,7 @@ void tst_LongLines::movedColoursSettleToTheLinesOwn()
     QFETCH(QString, typed);
     QFETCH(bool, ownAtOnce);
 
-    QString value;
-    while (value.size() < 3 * LineLayouts::LongColoring)
-        value += letters(40) + u'/';
+    QString value = longValue(u'/');
     const QString quote = quoted ? QStringLiteral("\"") : QString();
     // An escaped letter in a string: an edit after the backslash is not
     // taken as one within the string.
@@ -517,9 +525,7 @@ void tst_LongLines::coloursAroundALongSelectorFollowEdits()
     QFETCH(int, removed);
     QFETCH(QString, typed);
 
-    QString value;
-    while (value.size() < 3 * LineLayouts::LongColoring)
-        value += letters(40) + u' ';
+    const QString value = longValue(u' ');
     const QString selector = QStringLiteral("  .b[title=\"") + value + QStringLiteral("\"]");
     LaidOut laidOut(QStringLiteral(".a,\n") + selector + QStringLiteral("\n{\n}\n"), 500);
     TextStore &store = laidOut.store;

@@ -50,7 +50,10 @@ class TextStore;
 //
 // A line is coloured whole (colorLine() reads it to its end: a value is
 // coloured only when a ";" ends it), once per change of the line or of its
-// context; each segment takes the part of the colours that falls in it.
+// context; each segment takes the part of the colours that falls in it. The
+// lines after a line are part of its context only where its colours read
+// them (LineColoring::readsBlockFollows), so a line above a long one does
+// not read the long one again after each edit of it.
 //
 // Every screen line is lineHeight high; screen line n of a layout is at
 // y = n * lineHeight in it.
