@@ -4,12 +4,12 @@
 //   and the event loop run until nothing is left to do; then the view
 //   closed;
 // - opening it on 100,000 rulesets (about 25 MB) and on about 50 MB, where
-//   the text arrives a piece per turn: the time until text is first painted,
-//   until all of it is in, the longest the event loop went without a turn
-//   meanwhile, and the memory the tab holds beside the model and still
+//   the text arrives a batch of lines per turn: the time until text is first
+//   painted, until all of it is in, the longest the event loop went without a
+//   turn meanwhile, and the memory the tab holds beside the model and still
 //   holds a second after it was left;
 // - one keystroke in that text: the character typed (its line coloured
-//   again), the piece of text around it read again and merged into the
+//   again), the statements around it read again and merged into the
 //   model (the first keystroke reads the whole text), and the dirty flag
 //   recomputed on the next turn;
 // - typing in that text: what one key press costs before its merge (the

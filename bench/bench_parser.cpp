@@ -115,15 +115,15 @@ void BM_ParseAndGenerate(benchmark::State &state)
     runParseAndGenerate(state, generatedStylesheet(state.range(0)));
 }
 
-// A text of count copies of piece, kept for the whole run.
-const Stylesheet &repeatedText(const char16_t *piece, qsizetype count)
+// A text of count copies of pattern, kept for the whole run.
+const Stylesheet &repeatedText(const char16_t *pattern, qsizetype count)
 {
     static std::map<std::pair<const char16_t *, qsizetype>, Stylesheet> cache;
-    auto it = cache.find({piece, count});
+    auto it = cache.find({pattern, count});
     if (it == cache.end()) {
-        QString text = QString::fromUtf16(piece).repeated(count);
+        QString text = QString::fromUtf16(pattern).repeated(count);
         const qint64 utf8Bytes = text.toUtf8().size();
-        it = cache.emplace(std::pair{piece, count}, Stylesheet{std::move(text), utf8Bytes}).first;
+        it = cache.emplace(std::pair{pattern, count}, Stylesheet{std::move(text), utf8Bytes}).first;
     }
     return it->second;
 }

@@ -17,7 +17,7 @@
 // touches are not the model's) across CSSFile::load(), divided by the
 // file's size: the model and the copy of the
 // text it keeps to tell edits from the saved version. What any first
-// reading allocates once (the threads that read a long text in pieces
+// reading allocates once (the threads that read a long text in sections
 // among it) is paid before, and what the reading frees again (its scratch,
 // which the next reading reuses) is handed back to the system before the
 // second measure (malloc_trim()). The file's bytes and
@@ -123,7 +123,7 @@ qint64 measureModelMemory(const QString &path)
         if (const std::optional<QByteArray> bytes = readFile(path)) {
             const QString text = QString::fromUtf8(*bytes);
             // Pays for what the first load of any file allocates once,
-            // the threads that read a long text in pieces included; then
+            // the threads that read a long text in sections included; then
             // gives back what that load freed, so that none of it is reused.
             CSSFile::load(QUrl(), QStringLiteral("a { b: c; }\n").repeated(16384));
             malloc_trim(0);

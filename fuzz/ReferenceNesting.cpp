@@ -157,11 +157,12 @@ QList<qsizetype> ampersandsOf(QStringView part)
     return positions;
 }
 
-// Joined pieces need normalising again where an empty piece left two spaces
-// side by side or one at an end, or where a piece brought a line break.
-QString finishExpanded(QString text, bool hadEmptyPiece)
+// An item joined from a part and its parents needs normalising again where
+// an empty one of them left two spaces side by side or one at an end, or
+// where one brought a line break.
+QString finishExpanded(QString text, bool hadEmptyPart)
 {
-    if (!hadEmptyPiece && isPlain(text, AllowCommas | AllowAmpersands))
+    if (!hadEmptyPart && isPlain(text, AllowCommas | AllowAmpersands))
         return text;
     return reference::normalizeWhitespace(text, Comments::Keep, StrayBraces::Keep);
 }
@@ -170,16 +171,16 @@ QString finishExpanded(QString text, bool hadEmptyPiece)
 QString substitute(QStringView part, const QList<qsizetype> &positions, const QList<QStringView> &replacements)
 {
     QString result;
-    bool hadEmptyPiece = false;
+    bool hadEmptyPart = false;
     qsizetype from = 0;
     for (qsizetype i = 0; i < positions.size(); ++i) {
         appendApart(result, part.sliced(from, positions[i] - from));
         appendApart(result, replacements[i]);
-        hadEmptyPiece = hadEmptyPiece || replacements[i].isEmpty();
+        hadEmptyPart = hadEmptyPart || replacements[i].isEmpty();
         from = positions[i] + 1;
     }
     appendApart(result, part.sliced(from));
-    return finishExpanded(std::move(result), hadEmptyPiece);
+    return finishExpanded(std::move(result), hadEmptyPart);
 }
 
 // A nested part ready for expansion: its text and where its ampersands are.

@@ -40,7 +40,7 @@
 //    comment ends, g1 is at most twice x and a little (the writer repeats a
 //    parent's selector or an at-rule's prelude to keep a rule's meaning,
 //    never a rule's whole ancestry at each level);
-//  - reading x in pieces at once, as a long text is read, wherever they
+//  - reading x in sections at once, as a long text is read, wherever they
 //    start, gives the model and the first save that one reading gives.
 // A failed check prints the input, the saves and the text that differs, and
 // aborts, which libFuzzer reports as a crash and saves the input.
@@ -723,12 +723,12 @@ void checkNestingPaths(const Texts &texts, const CSSRulesetList &rulesets)
     }
     // Long texts multiply: a list of parents under a list of parts.
     selectors.removeIf([](QStringView selector) { return selector.size() > 600; });
-    QList<QStringView> pieces(selectors.begin(), selectors.end());
+    QList<QStringView> samples(selectors.begin(), selectors.end());
     const QStringView input = QStringView(texts.input).first(qMin<qsizetype>(texts.input.size(), 600));
     const qsizetype brace = input.indexOf(u'{');
-    pieces.append(brace >= 0 ? input.first(brace) : input);
+    samples.append(brace >= 0 ? input.first(brace) : input);
     if (brace >= 0)
-        pieces.append(input.sliced(brace + 1));
+        samples.append(input.sliced(brace + 1));
 
     const auto differ = [&](const QString &what, QStringView a, QStringView b, const auto &fast, const auto &plain) {
         if (fast != plain) {
@@ -736,7 +736,7 @@ void checkNestingPaths(const Texts &texts, const CSSRulesetList &rulesets)
                  QStringLiteral("%1 of %2 under %3 differs from the plain version's").arg(what, quoted(a), quoted(b)));
         }
     };
-    for (QStringView text : std::as_const(pieces)) {
+    for (QStringView text : std::as_const(samples)) {
         for (const Comments comments : {Comments::Keep, Comments::Drop}) {
             for (const StrayBraces braces : {StrayBraces::Keep, StrayBraces::Drop}) {
                 QStringList fastDropped;
@@ -748,7 +748,7 @@ void checkNestingPaths(const Texts &texts, const CSSRulesetList &rulesets)
             }
         }
         differ(QStringLiteral("the parts"), text, {}, Nesting::splitList(text), reference::splitList(text));
-        for (QStringView parent : std::as_const(pieces)) {
+        for (QStringView parent : std::as_const(samples)) {
             QStringView form;
             const QString resolved = Nesting::desugar(text, parent, &form);
             differ(QStringLiteral("the full selector"), text, parent, resolved, reference::desugar(text, parent));
@@ -906,11 +906,11 @@ void checkNestedRulesHaveParents(const Texts &texts)
 }
 
 // Reading the text cut at one of its statement ends, each part alone, gives
-// what reading it whole gives (the code tab reads an edit in the piece
-// between two such ends): the same rulesets and comments, once the second
-// part's header comments go where the whole reading puts them (to its first
-// ruleset, or to the trailer), the same places of the rulesets and the same
-// statement ends, those of the second part as far as its first rule.
+// what reading it whole gives (the code tab reads an edit again in the
+// statements between two such ends): the same rulesets and comments, once the
+// second part's header comments go where the whole reading puts them (to its
+// first ruleset, or to the trailer), the same places of the rulesets and the
+// same statement ends, those of the second part as far as its first rule.
 void checkStatementEnds(const Texts &texts)
 {
     namespace Parser = CSSParser;
@@ -966,11 +966,11 @@ void checkStatementEnds(const Texts &texts)
     }
 }
 
-// Reading the text in pieces at once, as a long text is read, gives what one
-// reading of the whole gives, wherever the pieces start (in a string, in a
-// comment, in a rule or between two halves of a character): the same model
-// and the same text written back.
-void checkPieces(const Texts &texts, const CSSFile &whole)
+// Reading the text in sections at once, as a long text is read, gives what
+// one reading of the whole gives, wherever the sections start (in a string,
+// in a comment, in a rule or between two halves of a character): the same
+// model and the same text written back.
+void checkSections(const Texts &texts, const CSSFile &whole)
 {
     const QStringView text = texts.input;
     if (text.size() < 2)
@@ -978,8 +978,8 @@ void checkPieces(const Texts &texts, const CSSFile &whole)
     std::vector<std::vector<qsizetype>> cuts;
     for (const qsizetype count : {2, 3, 5}) {
         std::vector<qsizetype> &starts = cuts.emplace_back(1, 0);
-        for (qsizetype piece = 1; piece < count; ++piece) {
-            const qsizetype start = text.size() * piece / count;
+        for (qsizetype section = 1; section < count; ++section) {
+            const qsizetype start = text.size() * section / count;
             if (start > starts.back())
                 starts.push_back(start);
         }
@@ -993,15 +993,15 @@ void checkPieces(const Texts &texts, const CSSFile &whole)
     const QStringList expected = velorin::test::dump(whole);
     const QString written = whole.generateCSS();
     for (const std::vector<qsizetype> &starts : cuts) {
-        const std::shared_ptr<CSSFile> file = velorin::test::loadInPieces(texts.input, starts);
+        const std::shared_ptr<CSSFile> file = velorin::test::loadInSections(texts.input, starts);
         QStringList where;
         for (const qsizetype start : starts)
             where.append(QString::number(start));
         if (velorin::test::dump(*file) != expected)
-            fail(texts, QStringLiteral("read in pieces from %1, the text reads differently").arg(where.join(u',')));
+            fail(texts, QStringLiteral("read in sections from %1, the text reads differently").arg(where.join(u',')));
         if (file->generateCSS() != written)
             fail(texts,
-                 QStringLiteral("read in pieces from %1, the text is written differently").arg(where.join(u',')));
+                 QStringLiteral("read in sections from %1, the text is written differently").arg(where.join(u',')));
     }
 }
 
@@ -1057,7 +1057,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkNestedRulesHaveParents(texts);
 
     const std::shared_ptr<CSSFile> input = CSSFile::load(QUrl(), texts.input);
-    checkPieces(texts, *input);
+    checkSections(texts, *input);
     checkBodyPaths(texts, *input);
     checkNestingPaths(texts, input->rulesets());
     texts.firstSave = input->generateCSS();

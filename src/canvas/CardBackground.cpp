@@ -116,9 +116,9 @@ QList<QColor> gradientColors(QStringView value)
     if (!found)
         return {unreadableGradientColor};
 
-    // The pieces between commas outside parentheses; an empty last one is
+    // The items between commas outside parentheses; an empty last one is
     // left out.
-    QList<QStringView> pieces;
+    QList<QStringView> items;
     int depth = 0;
     qsizetype start = 0;
     for (qsizetype i = 0; i < argument.size(); ++i) {
@@ -128,26 +128,26 @@ QList<QColor> gradientColors(QStringView value)
         } else if (c == u')') {
             --depth;
         } else if (c == u',' && depth == 0) {
-            pieces.append(platform::trimmedSpaces(argument.sliced(start, i - start)));
+            items.append(platform::trimmedSpaces(argument.sliced(start, i - start)));
             start = i + 1;
         }
     }
     const QStringView last = platform::trimmedSpaces(argument.sliced(start));
     if (!last.isEmpty())
-        pieces.append(last);
+        items.append(last);
 
     QList<QColor> colors;
-    for (const QStringView piece : std::as_const(pieces)) {
-        if (const std::optional<Color> whole = Color::fromCssString(piece)) {
+    for (const QStringView item : std::as_const(items)) {
+        if (const std::optional<Color> whole = Color::fromCssString(item)) {
             colors.append(whole->toQColor());
             continue;
         }
         qsizetype wordStart = 0;
-        for (qsizetype i = 0; i <= piece.size(); ++i) {
-            if (i < piece.size() && piece[i] != u' ' && piece[i] != u'\t')
+        for (qsizetype i = 0; i <= item.size(); ++i) {
+            if (i < item.size() && item[i] != u' ' && item[i] != u'\t')
                 continue;
             if (i > wordStart) {
-                if (const std::optional<Color> word = Color::fromCssString(piece.sliced(wordStart, i - wordStart))) {
+                if (const std::optional<Color> word = Color::fromCssString(item.sliced(wordStart, i - wordStart))) {
                     colors.append(word->toQColor());
                     break;
                 }

@@ -55,7 +55,7 @@ std::optional<ImageSource> imageSource(QStringView value, const std::optional<QU
 // The colours of the value's gradient, never empty: the argument of the
 // first of "linear-gradient(", "radial-gradient(", "conic-gradient(" found
 // (in that order of preference, ignoring letter case), split at its
-// top-level commas; each piece gives itself when it is a colour, else its
+// top-level commas; each item gives itself when it is a colour, else its
 // first space-separated word that is one. Grey when there is no gradient or
 // no colour in it.
 QList<QColor> gradientColors(QStringView value);

@@ -55,9 +55,9 @@ public:
     void applyPendingEdit() { m_controller->applyPendingEdit(); }
     bool isLoading() const { return m_controller->isLoading(); }
     bool knowsPlaces() const { return m_controller->knowsPlaces(); }
-    bool readsNextEditInItsPiece() const { return m_controller->readsNextEditInItsPiece(); }
+    bool readsNextEditInItsStatements() const { return m_controller->readsNextEditInItsStatements(); }
     using FillPacing = CodeSyncController::FillPacing;
-    // For every view made afterwards; tests make pieces small.
+    // For every view made afterwards; tests make batches small.
     static void setFillPacing(const FillPacing &pacing) { CodeSyncController::setFillPacing(pacing); }
 
     // Drops the undo steps of typing; the model's own steps stay.

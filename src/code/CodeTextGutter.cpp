@@ -95,20 +95,20 @@ void CodeTextView::paintGutter(QPaintEvent *event)
     const int offset = viewport()->geometry().top() - m_gutter->geometry().top();
     const qsizetype lastLine = m_store.lineCount() - 1;
     const int lineHeight = m_layouts.lineHeight();
-    qreal y = offset + TextMargin - top().inPiece() * lineHeight;
+    qreal y = offset + TextMargin - top().inSegment() * lineHeight;
     qsizetype line = m_topLine;
-    qsizetype piece = top().piece();
+    qsizetype segment = top().segment();
     while (y <= region.bottom()) {
         // A number beside the first screen line of its line; a text that
         // ends with a line break has an empty last line with no number.
         const bool emptyLast = line == lastLine && line > 0 && m_store.lineLength(line) == 0;
-        if (piece == 0 && y + lineHeight >= region.top() && !emptyLast) {
+        if (segment == 0 && y + lineHeight >= region.top() && !emptyLast) {
             const QString number = QString::number(line + 1);
             const qreal baseline = y + (lineHeight - metrics.height()) / 2.0 + metrics.ascent();
             painter.drawText(QPointF(right - metrics.horizontalAdvance(number), baseline), number);
         }
-        y += m_screen.screenLineCount(line, piece) * lineHeight;
-        if (!m_screen.nextPiece(line, piece))
+        y += m_screen.screenLineCount(line, segment) * lineHeight;
+        if (!m_screen.nextSegment(line, segment))
             break;
     }
 }

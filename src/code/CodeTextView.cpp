@@ -171,7 +171,7 @@ void CodeTextView::updateScrollRange()
 {
     // While lines are still to come, the range is for the lines reserved:
     // where the last page begins is found once the last line is in (each
-    // piece of a text that arrives would otherwise lay out a page again).
+    // batch of a text that arrives would otherwise lay out a page again).
     // The scroll bar counts in ints; a text of more lines than that cannot
     // be stored anyway.
     const qsizetype missing = m_reservedLines - m_store.lineCount();
@@ -259,19 +259,19 @@ void CodeTextView::paintEvent(QPaintEvent *event)
     const qsizetype lastLine = m_store.lineCount() - 1;
     const int lineHeight = m_layouts.lineHeight();
     const ScreenLines::Place caret = m_screen.placeOf(m_position);
-    qreal y = TextMargin - top().inPiece() * lineHeight;
+    qreal y = TextMargin - top().inSegment() * lineHeight;
     qsizetype line = m_topLine;
-    qsizetype piece = top().piece();
+    qsizetype segment = top().segment();
     for (;;) {
-        const QTextLayout *layout = m_layouts.colored(line, piece);
+        const QTextLayout *layout = m_layouts.colored(line, segment);
         const qreal height = qMax(1, layout->lineCount()) * lineHeight;
         if (y + height >= region.top()) {
             const qsizetype lineStart = m_store.lineStart(line);
-            const auto [from, to] = m_layouts.pieceRange(line, piece);
+            const auto [from, to] = m_layouts.segmentRange(line, segment);
             const qsizetype start = lineStart + from;
             const qsizetype length = to - from;
-            const bool lastPiece = piece + 1 >= m_layouts.pieceCount(line);
-            const bool composing = !m_preedit.isEmpty() && caret.line == line && caret.piece == piece;
+            const bool lastSegment = segment + 1 >= m_layouts.segmentCount(line);
+            const bool composing = !m_preedit.isEmpty() && caret.line == line && caret.segment == segment;
             QList<QTextLayout::FormatRange> selections;
             if (selectionStart < selectionEnd && selectionStart <= start + length && selectionEnd >= start) {
                 qsizetype first = qMax(selectionStart, start) - start;
@@ -285,7 +285,7 @@ void CodeTextView::paintEvent(QPaintEvent *event)
                     selections.append({int(first), int(end - first), selectionFormat});
                 // A selected line break shows as a space's width after the
                 // line's text.
-                if (lastPiece && selectionEnd > start + length && line < lastLine) {
+                if (lastSegment && selectionEnd > start + length && line < lastLine) {
                     const QTextLine last = layout->lineAt(layout->lineCount() - 1);
                     const QRectF rect(TextMargin + last.naturalTextWidth(), y + last.y(),
                                       QFontMetricsF(font()).horizontalAdvance(u' '), lineHeight);
@@ -293,11 +293,11 @@ void CodeTextView::paintEvent(QPaintEvent *event)
                 }
             }
             layout->draw(&painter, QPointF(TextMargin, y), selections);
-            if (drawCaret && caret.line == line && caret.piece == piece)
+            if (drawCaret && caret.line == line && caret.segment == segment)
                 layout->drawCursor(&painter, QPointF(TextMargin, y), int(caret.column), 1);
         }
         y += height;
-        if (y > region.bottom() || !m_screen.nextPiece(line, piece))
+        if (y > region.bottom() || !m_screen.nextSegment(line, segment))
             break;
     }
     trimLayouts(m_topLine, line);

@@ -37,10 +37,10 @@ namespace velorin::code {
 // Only the lines in view are laid out (and coloured, by LineColors), when
 // they are painted: a text of millions of lines costs its characters and
 // its line index, and opens as fast as the lines in view can be drawn; a
-// line of a megabyte is laid out in pieces, only those in view (see
+// line of a megabyte is laid out in segments, only those in view (see
 // LineLayouts). Where the screen lines are is ScreenLines' part. The
 // vertical scroll bar counts rows: a line is one, a line longer than a
-// piece as many as screen lines its characters would fill; its value is
+// segment as many as screen lines its characters would fill; its value is
 // the row of the top screen line.
 //
 // Editing is what a text field on Linux offers: typing, the arrow keys (by

@@ -70,7 +70,7 @@ void ViewSyncedText::replace(qsizetype position, qsizetype removed, QStringView 
 void ViewSyncedText::beginFill(qsizetype lineCount, FillMode mode)
 {
     // The view lays out only the lines in view, so a text that arrives at
-    // once and one that arrives in pieces are filled alike.
+    // once and one that arrives in batches are filled alike.
     Q_UNUSED(mode);
     m_text->beginFill(lineCount);
 }

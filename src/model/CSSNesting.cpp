@@ -167,8 +167,8 @@ bool scanPlainSelector(QStringView text, OnComma onComma, OnAmpersand onAmpersan
 // list each would cost more than the work.
 using PartViews = QVarLengthArray<QStringView, 8>;
 using Offsets = QVarLengthArray<qsizetype, 4>;
-// Where each piece written into a text begins and ends.
-using PieceBounds = QVarLengthArray<std::pair<qsizetype, qsizetype>, 8>;
+// Where each item written into a text begins and ends.
+using ItemBounds = QVarLengthArray<std::pair<qsizetype, qsizetype>, 8>;
 
 // The parts of a list (see splitList()) appended to parts.
 void splitListInto(QStringView list, PartViews &parts)
@@ -208,34 +208,34 @@ bool hasAmpersand(QStringView part)
     return !positions.isEmpty();
 }
 
-// Joined pieces need normalising again where an empty piece left two spaces
-// side by side or one at an end, or where a piece brought a line break. The
-// piece is the text of out from start.
-void finishPiece(QString &out, qsizetype start, bool hadEmptyPiece)
+// An item joined from a part and its parents needs normalising again where
+// an empty one of them left two spaces side by side or one at an end, or
+// where one brought a line break. The item is the text of out from start.
+void finishItem(QString &out, qsizetype start, bool hadEmptyPart)
 {
-    const QStringView piece = QStringView(out).sliced(start);
-    if (!hadEmptyPiece && isPlain(piece, AllowCommas | AllowAmpersands))
+    const QStringView item = QStringView(out).sliced(start);
+    if (!hadEmptyPart && isPlain(item, AllowCommas | AllowAmpersands))
         return;
     // What normalizeWhitespace() only trims is trimmed in place.
-    const QStringView trimmed = trimmedSpacesAndLineBreaks(piece);
+    const QStringView trimmed = trimmedSpacesAndLineBreaks(item);
     if (isPlain(trimmed, NormalForm)) {
-        const qsizetype from = trimmed.data() - piece.data();
+        const qsizetype from = trimmed.data() - item.data();
         out.truncate(start + from + trimmed.size());
         out.remove(start, from);
         return;
     }
-    const QString normalized = normalizeWhitespace(piece, Comments::Keep, StrayBraces::Keep);
+    const QString normalized = normalizeWhitespace(item, Comments::Keep, StrayBraces::Keep);
     out.truncate(start);
     out += normalized;
 }
 
-// Writes the pieces of a list into one text, joined by ", " (as a list of
+// Writes the items of a list into one text, joined by ", " (as a list of
 // them joined would be), each finished as it is written; records where each
 // stands when bounds is given.
-class PieceWriter
+class ListItemWriter
 {
 public:
-    explicit PieceWriter(QString &out, PieceBounds *bounds = nullptr)
+    explicit ListItemWriter(QString &out, ItemBounds *bounds = nullptr)
         : m_out(out)
         , m_bounds(bounds)
     {
@@ -243,7 +243,7 @@ public:
 
     QString &out() { return m_out; }
 
-    // Returns where the piece begins.
+    // Returns where the item begins.
     qsizetype begin()
     {
         if (!m_first)
@@ -253,17 +253,17 @@ public:
     }
 
     enum class Known { Nothing, Finished };
-    void end(qsizetype start, bool hadEmptyPiece, Known known = Known::Nothing)
+    void end(qsizetype start, bool hadEmptyPart, Known known = Known::Nothing)
     {
         if (known != Known::Finished)
-            finishPiece(m_out, start, hadEmptyPiece);
+            finishItem(m_out, start, hadEmptyPart);
         if (m_bounds)
             m_bounds->append({start, m_out.size()});
     }
 
 private:
     QString &m_out;
-    PieceBounds *m_bounds; // not owned; may be null
+    ItemBounds *m_bounds; // not owned; may be null
     bool m_first = true;
 };
 
@@ -307,21 +307,21 @@ FinishedFlags finishedFlagsOf(const PartViews &parents)
 }
 
 void expandPart(const NestedPart &part, const PartViews &parents, const FinishedFlags &parentsFinished,
-                PieceWriter &pieces)
+                ListItemWriter &items)
 {
-    QString &out = pieces.out();
+    QString &out = items.out();
     const Offsets &positions = part.ampersands;
     const bool partFinished = part.finished;
     if (positions.isEmpty()) {
         for (qsizetype k = 0; k < parents.size(); ++k) {
             const QStringView parent = parents[k];
-            const qsizetype start = pieces.begin();
+            const qsizetype start = items.begin();
             out += parent;
             out += u' ';
             out += part.text;
             const bool finished = partFinished && parentsFinished[k];
-            pieces.end(start, parent.isEmpty() || part.text.isEmpty(),
-                       finished ? PieceWriter::Known::Finished : PieceWriter::Known::Nothing);
+            items.end(start, parent.isEmpty() || part.text.isEmpty(),
+                      finished ? ListItemWriter::Known::Finished : ListItemWriter::Known::Nothing);
         }
         return;
     }
@@ -330,21 +330,21 @@ void expandPart(const NestedPart &part, const PartViews &parents, const Finished
     for (;;) {
         // The ampersands replaced, in order, by the parents chosen. Cut at
         // its ampersands, a part in the normal form leaves no string or
-        // escape open, so with parents in it too the whole piece is.
-        const qsizetype start = pieces.begin();
-        bool hadEmptyPiece = false;
+        // escape open, so with parents in it too the whole item is.
+        const qsizetype start = items.begin();
+        bool hadEmptyPart = false;
         bool finished = partFinished;
         qsizetype from = 0;
         for (qsizetype i = 0; i < positions.size(); ++i) {
             const QStringView replacement = parents[choice[i]];
             appendApart(out, start, part.text.sliced(from, positions[i] - from));
             appendApart(out, start, replacement);
-            hadEmptyPiece = hadEmptyPiece || replacement.isEmpty();
+            hadEmptyPart = hadEmptyPart || replacement.isEmpty();
             finished = finished && parentsFinished[choice[i]];
             from = positions[i] + 1;
         }
         appendApart(out, start, part.text.sliced(from));
-        pieces.end(start, hadEmptyPiece, finished ? PieceWriter::Known::Finished : PieceWriter::Known::Nothing);
+        items.end(start, hadEmptyPart, finished ? ListItemWriter::Known::Finished : ListItemWriter::Known::Nothing);
 
         qsizetype i = positions.size() - 1;
         while (i >= 0 && ++choice[i] == parents.size())
@@ -372,7 +372,7 @@ qsizetype expandedCount(const NestedParts &parts, qsizetype parentCount)
 // Writes the selectors that the nested parts stand for under parent, whose
 // list parents has already been split.
 void expandParts(const NestedParts &parts, QStringView parent, const PartViews &parents,
-                 const FinishedFlags &parentsFinished, PieceWriter &pieces)
+                 const FinishedFlags &parentsFinished, ListItemWriter &items)
 {
     if (parents.size() <= 1 || expandedCount(parts, parents.size()) > MaxExpandedParts) {
         // One parent, or too many combinations: the parent is inserted whole.
@@ -381,11 +381,11 @@ void expandParts(const NestedParts &parts, QStringView parent, const PartViews &
         whole.append(wrapped.isEmpty() ? parent : QStringView(wrapped));
         const FinishedFlags wholeFinished = finishedFlagsOf(whole);
         for (const NestedPart &part : parts)
-            expandPart(part, whole, wholeFinished, pieces);
+            expandPart(part, whole, wholeFinished, items);
         return;
     }
     for (const NestedPart &part : parts)
-        expandPart(part, parents, parentsFinished, pieces);
+        expandPart(part, parents, parentsFinished, items);
 }
 
 // Whether a part that continues its parent with ch is written as "&"
@@ -581,8 +581,8 @@ QString desugarSingle(QStringView nestedSelector, bool ampersands, QStringView p
     const qsizetype joins = qMax<qsizetype>(1, part.ampersands.size());
     QString joined;
     joined.reserve(nestedSelector.size() + parent.size() * joins + 1);
-    PieceWriter pieces(joined);
-    expandPart(part, parents, parentsFinished, pieces);
+    ListItemWriter items(joined);
+    expandPart(part, parents, parentsFinished, items);
     if (nestedForm) {
         const std::optional<OwnForm> form = ownFormOf(nestedSelector);
         if (form && joinsEachParent(parent, parents, *form, joined))
@@ -657,8 +657,8 @@ QString desugar(QStringView nestedSelector, const ParentSelector &parentSelector
     nestedPartsInto(nestedSelector, parts);
     QString joined;
     joined.reserve(nestedSelector.size() + parent.size() + 16);
-    PieceWriter pieces(joined);
-    expandParts(parts, parent, parents, parentSelector.m_partsFinished, pieces);
+    ListItemWriter items(joined);
+    expandParts(parts, parent, parents, parentSelector.m_partsFinished, items);
     const QStringView trimmed = trimmedKeepingEscapes(joined);
     if (trimmed.size() != joined.size())
         return trimmed.toString();
@@ -724,7 +724,7 @@ namespace {
 // parent, joined by ", ", and records where each stands; returns whether
 // each of them is exact: desugar() turns it back into the parts it stands
 // for. A part with no nested form is written as it is (not exact).
-bool writeNestedForms(QStringView childSelector, QStringView parent, QString &form, PieceBounds &forms)
+bool writeNestedForms(QStringView childSelector, QStringView parent, QString &form, ItemBounds &forms)
 {
     PartViews parts;
     splitListInto(childSelector, parts);
@@ -738,7 +738,7 @@ bool writeNestedForms(QStringView childSelector, QStringView parent, QString &fo
         exact = gap == u", ";
     }
     form.reserve(childSelector.size());
-    PieceWriter written(form, &forms);
+    ListItemWriter written(form, &forms);
     if (parents.size() <= 1) {
         for (QStringView part : std::as_const(parts)) {
             const qsizetype start = written.begin();
@@ -759,7 +759,7 @@ bool writeNestedForms(QStringView childSelector, QStringView parent, QString &fo
     // Under a parent list, one nested part stands for a run of consecutive
     // parts; find each run from the form its first part suggests.
     QString expansion;
-    PieceBounds run;
+    ItemBounds run;
     for (qsizetype i = 0; i < parts.size();) {
         const qsizetype start = written.begin();
         if (appendNestedPart(form, parts[i], parents.first())) {
@@ -770,8 +770,8 @@ bool writeNestedForms(QStringView childSelector, QStringView parent, QString &fo
             const QStringView candidateText = QStringView(form).sliced(start);
             candidate.append(NestedPart{candidateText, {}, finishedAsItIs(candidateText)});
             ampersandsInto(candidateText, candidate.back().ampersands);
-            PieceWriter pieces(expansion, &run);
-            expandParts(candidate, parent, parents, parentSelector.partsFinished(), pieces);
+            ListItemWriter items(expansion, &run);
+            expandParts(candidate, parent, parents, parentSelector.partsFinished(), items);
             bool matches = i + run.size() <= parts.size();
             for (qsizetype j = 0; matches && j < run.size(); ++j)
                 matches = parts[i + j] == QStringView(expansion).sliced(run[j].first, run[j].second - run[j].first);
@@ -805,7 +805,7 @@ bool normalizesToItself(QStringView text)
 QString nestedForm(QStringView childSelector, QStringView parent)
 {
     QString form;
-    PieceBounds forms;
+    ItemBounds forms;
     writeNestedForms(childSelector, parent, form, forms);
     return form;
 }
@@ -815,7 +815,7 @@ std::optional<QString> exactNestedForm(QStringView childSelector, QStringView pa
     if (parent.isEmpty())
         return std::nullopt;
     QString form;
-    PieceBounds forms;
+    ItemBounds forms;
     if (!writeNestedForms(childSelector, parent, form, forms))
         return std::nullopt;
     // Read back inside a body, the form must stay the same list: the same

@@ -16,7 +16,7 @@
 // kept as written), BodyParser (the body of one rule), Utf8Offsets (places in
 // the UTF-8 source), ParserText (trimming and comment helpers), RulesetStore
 // (room for the rules of one reading), ParseSource (the UTF-8 source itself)
-// and ParallelParse (a long text read in pieces on several threads).
+// and ParallelParse (a long text read in sections on several threads).
 
 namespace velorin::model::CSSParser {
 
@@ -29,10 +29,10 @@ CSSParseResult parse(QStringView text, bool rulesTogether, SourceRecorder *sourc
                      Bodies bodies = Bodies::PlainInOnePass)
 {
     if (rulesTogether && !sources && !statementEnds && bodies == Bodies::PlainInOnePass) {
-        const qsizetype most = std::min<qsizetype>(platform::parallelWidth(), text.size() / MinPieceSize);
+        const qsizetype most = std::min<qsizetype>(platform::parallelWidth(), text.size() / MinSectionSize);
         if (most > 1) {
-            if (std::optional<CSSParseResult> inPieces = parseInPieces(text, pieceStarts(text, most)))
-                return std::move(*inPieces);
+            if (std::optional<CSSParseResult> inSections = parseInSections(text, sectionStarts(text, most)))
+                return std::move(*inSections);
         }
     }
     // The rules are new: no value derived from the model can be of them
@@ -62,12 +62,12 @@ CSSParseResult parseFull(QStringView text)
     return parse(text, true, nullptr, nullptr);
 }
 
-CSSParseResult parseFullInPieces(QStringView text, std::span<const qsizetype> starts)
+CSSParseResult parseFullInSections(QStringView text, std::span<const qsizetype> starts)
 {
     Q_ASSERT(!starts.empty() && starts.front() == 0 && std::is_sorted(starts.begin(), starts.end()));
     Q_ASSERT(std::adjacent_find(starts.begin(), starts.end()) == starts.end() && starts.back() <= text.size());
-    if (std::optional<CSSParseResult> inPieces = parseInPieces(text, starts))
-        return std::move(*inPieces);
+    if (std::optional<CSSParseResult> inSections = parseInSections(text, starts))
+        return std::move(*inSections);
     return parse(text, true, nullptr, nullptr);
 }
 

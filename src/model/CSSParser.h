@@ -22,11 +22,12 @@ namespace velorin::model::CSSParser {
 // none of them is held.
 CSSParseResult parseFull(QStringView text);
 
-// parseFull() of a long text reads it in pieces at once, on several threads,
-// and joins what they read into what one reading of the whole gives (but for
-// the order of the ids of its items). This reads text so, in pieces that
-// start at starts (ascending, the first 0), wherever they are: for tests.
-CSSParseResult parseFullInPieces(QStringView text, std::span<const qsizetype> starts);
+// parseFull() of a long text reads it in sections at once, on several
+// threads, and joins what they read into what one reading of the whole gives
+// (but for the order of the ids of its items). This reads text so, in
+// sections that start at starts (ascending, the first 0), wherever they are:
+// for tests.
+CSSParseResult parseFullInSections(QStringView text, std::span<const qsizetype> starts);
 
 // parseFull() reads the body of a rule that holds declarations alone in one
 // pass over its text. This reads every body token by token, as the others

@@ -82,18 +82,18 @@ QStringView withoutLastCharacter(QStringView text)
 
 // The first four comma-separated arguments of a colour function, each trimmed
 // of spaces. The function name with its parenthesis (`nameLength` characters)
-// and the last character are cut off unseen: a missing parenthesis then
-// costs a digit and the text is refused as a number instead. Empty pieces are
-// dropped before trimming, so "255,,0" is two arguments but "255, ,0" is three
-// with an empty one in the middle.
+// and the last character are cut off unseen: a missing parenthesis then costs
+// a digit and the text is refused as a number instead. Empty parts are
+// dropped before trimming, so "255,,0" is two arguments but "255, ,0" is
+// three with an empty one in the middle.
 QVarLengthArray<QStringView, 4> functionArguments(QStringView form, int nameLength)
 {
     const QStringView inside = withoutLastCharacter(withoutLeadingCharacters(form, nameLength));
     QVarLengthArray<QStringView, 4> arguments;
-    for (QStringView piece : inside.tokenize(u',', Qt::SkipEmptyParts)) {
+    for (QStringView part : inside.tokenize(u',', Qt::SkipEmptyParts)) {
         if (arguments.size() == 4)
             break;
-        arguments.append(platform::trimmedSpaces(piece));
+        arguments.append(platform::trimmedSpaces(part));
     }
     return arguments;
 }

@@ -19,7 +19,7 @@ void DocumentParser::readUntil(qsizetype stop)
     }
 }
 
-void DocumentParser::readGuessedPieceUntil(qsizetype stop)
+void DocumentParser::readGuessedSectionUntil(qsizetype stop)
 {
     while (m_tokenizer.position() < stop && !m_strayCloserRead) {
         if (!readNext())

@@ -1,6 +1,6 @@
 #pragma once
 
-// The reader of a whole stylesheet, or of a piece of it from a place where
+// The reader of a whole stylesheet, or of a section of it from a place where
 // the text may be cut: top-level rules, @media blocks, at-rules and text kept
 // as written, and the comments between them. It follows the document level
 // and hands each rule's body to a BodyParser. Internal to the parser.
@@ -52,13 +52,13 @@ public:
     // Reads on until what was read reaches stop, or the text ends.
     void readUntil(qsizetype stop);
 
-    // As readUntil(), for a piece read on a guess of where a statement ends:
-    // it stops early after a "}" that closes nothing. Real stylesheets hold
-    // few, so one there most likely means the guess was wrong (a piece cut
-    // inside a block ending in a run of closers), and reading on would only
-    // keep each closer of the run as a statement of its own. The reading
-    // before it then reads on through the piece.
-    void readGuessedPieceUntil(qsizetype stop);
+    // As readUntil(), for a section read on a guess of where a statement
+    // ends: it stops early after a "}" that closes nothing. Real stylesheets
+    // hold few, so one there most likely means the guess was wrong (a section
+    // cut inside a block ending in a run of closers), and reading on would
+    // only keep each closer of the run as a statement of its own. The reading
+    // before it then reads on through the section.
+    void readGuessedSectionUntil(qsizetype stop);
 
     // Reads on to the next place where the text may be cut, unless what was
     // read reaches stop first: whether it got there. Only with statement

@@ -39,9 +39,9 @@ QString normalizeMediaQuery(QStringView typed)
 
     // Conditions at even positions, separators at odd ones.
     QStringList parts;
-    qsizetype pieceStart = 0;
-    const auto closePiece = [&](qsizetype end, QString separator) {
-        parts.append(platform::trimmedSpaces(text.sliced(pieceStart, end - pieceStart)).toString());
+    qsizetype conditionStart = 0;
+    const auto closeCondition = [&](qsizetype end, QString separator) {
+        parts.append(platform::trimmedSpaces(text.sliced(conditionStart, end - conditionStart)).toString());
         parts.append(std::move(separator));
     };
 
@@ -54,18 +54,18 @@ QString normalizeMediaQuery(QStringView typed)
         } else if (ch == u')') {
             depth = qMax(0, depth - 1);
         } else if (depth == 0 && ch == u',') {
-            closePiece(i, QStringLiteral(","));
-            pieceStart = ++i;
+            closeCondition(i, QStringLiteral(","));
+            conditionStart = ++i;
             continue;
         } else if (depth == 0 && joiningWordAt(text, i)) {
-            closePiece(i, QStringLiteral(" and "));
+            closeCondition(i, QStringLiteral(" and "));
             i += 3;
-            pieceStart = i;
+            conditionStart = i;
             continue;
         }
         ++i;
     }
-    parts.append(platform::trimmedSpaces(text.sliced(pieceStart)).toString());
+    parts.append(platform::trimmedSpaces(text.sliced(conditionStart)).toString());
 
     QString result;
     result.reserve(text.size() + 8);

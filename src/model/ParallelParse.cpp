@@ -21,7 +21,7 @@ constexpr qsizetype LikelyEndSearch = 16 * 1024;
 // "}" at the start of a line or before a line that starts with neither a
 // space nor another "}", as rules are laid out, or after two in a row, as a
 // minified @media block or nested rule ends; in a long line, after the
-// first "}". Only a guess: the pieces read from there are checked against
+// first "}". Only a guess: the sections read from there are checked against
 // the reading of the text before them.
 qsizetype likelyStatementEnd(QStringView text, qsizetype from)
 {
@@ -42,9 +42,9 @@ qsizetype likelyStatementEnd(QStringView text, qsizetype from)
     return size;
 }
 
-// The parts the pieces starting at starts make, with the UTF-8 offset of
+// The parts the sections starting at starts make, with the UTF-8 offset of
 // each, and the size of the whole text in UTF-8; nothing when UTF-8 does not
-// hold some piece exactly.
+// hold some section exactly.
 struct Parts
 {
     std::vector<TextPart> parts;
@@ -55,8 +55,9 @@ std::optional<Parts> partsOf(QStringView text, std::span<const qsizetype> starts
 {
     Parts result;
     result.parts.reserve(starts.size());
-    for (size_t piece = 0; piece < starts.size(); ++piece)
-        result.parts.push_back(TextPart{starts[piece], 0, piece + 1 < starts.size() ? starts[piece + 1] : text.size()});
+    for (size_t section = 0; section < starts.size(); ++section)
+        result.parts.push_back(
+            TextPart{starts[section], 0, section + 1 < starts.size() ? starts[section + 1] : text.size()});
     for (TextPart &part : result.parts) {
         part.utf8From = result.utf8Size;
         const std::optional<qsizetype> size = model::utf8Size(text.sliced(part.from, part.end - part.from));
@@ -67,10 +68,10 @@ std::optional<Parts> partsOf(QStringView text, std::span<const qsizetype> starts
     return result;
 }
 
-// The reading of one piece. Each on cache lines of its own: the readings
-// write to their pieces all the time, and a line two threads write to goes
+// The reading of one section. Each on cache lines of its own: the readings
+// write to their sections all the time, and a line two threads write to goes
 // back and forth between their cores.
-struct alignas(128) Piece
+struct alignas(128) Section
 {
     SourceTextPtr source;
     QList<StatementEnd> ends;
@@ -79,25 +80,25 @@ struct alignas(128) Piece
 
 // Reads every part on a thread of its own, each up to its end (a reading
 // stops at the end of the statement it is in).
-std::vector<Piece> readPieces(QStringView text, const QByteArray &utf8, const std::vector<TextPart> &parts)
+std::vector<Section> readSections(QStringView text, const QByteArray &utf8, const std::vector<TextPart> &parts)
 {
-    std::vector<Piece> pieces(parts.size());
+    std::vector<Section> sections(parts.size());
     platform::forEachInParallel(int(parts.size()), [&](int index) {
         const UnobservedWrites unobserved; // as in a whole reading, on this thread
-        Piece &piece = pieces[index];
+        Section &section = sections[index];
         const TextPart part = parts[index];
         // The bytes are shared; the room for blocks and the numbers of
-        // @media conditions are this piece's own.
-        piece.source.reset(SourceText::create(utf8));
+        // @media conditions are this section's own.
+        section.source.reset(SourceText::create(utf8));
         const qsizetype expected = expectedRulesets(text.sliced(part.from, part.end - part.from));
-        piece.parser.emplace(text, piece.source.get(), std::make_shared<RulesetStore>(expected), expected, nullptr,
-                             &piece.ends, part);
+        section.parser.emplace(text, section.source.get(), std::make_shared<RulesetStore>(expected), expected, nullptr,
+                               &section.ends, part);
         if (index == 0)
-            piece.parser->readUntil(part.end);
+            section.parser->readUntil(part.end);
         else
-            piece.parser->readGuessedPieceUntil(part.end);
+            section.parser->readGuessedSectionUntil(part.end);
     });
-    return pieces;
+    return sections;
 }
 
 // The rules of the result: of each reading taken, those in [from, to).
@@ -108,11 +109,11 @@ struct Run
     qsizetype to;
 };
 
-// Where the reading going on meets the next piece's, which starts at
+// Where the reading going on meets the next section's, which starts at
 // nextPart: the statement ends both saw, as the rulesets each read before
-// it; the reading reads on (up to the next piece's end) until it finds
+// it; the reading reads on (up to the next section's end) until it finds
 // one. checked: how many of its ends were looked at already.
-std::optional<std::pair<qsizetype, qsizetype>> meetingOf(Piece &reading, const Piece &next, TextPart nextPart,
+std::optional<std::pair<qsizetype, qsizetype>> meetingOf(Section &reading, const Section &next, TextPart nextPart,
                                                          qsizetype &checked)
 {
     std::optional<std::pair<qsizetype, qsizetype>> meeting;
@@ -134,21 +135,21 @@ std::optional<std::pair<qsizetype, qsizetype>> meetingOf(Piece &reading, const P
     }
 }
 
-// Joins the readings of pieces: each one is taken up to where it meets the
+// Joins the readings of sections: each one is taken up to where it meets the
 // next that it does not read through; the last reads on to the end of text.
-std::vector<Run> joinedRuns(QStringView text, std::vector<Piece> &pieces, const std::vector<TextPart> &parts)
+std::vector<Run> joinedRuns(QStringView text, std::vector<Section> &sections, const std::vector<TextPart> &parts)
 {
     std::vector<Run> runs;
-    Piece *reading = &pieces[0]; // the piece whose reading goes on
+    Section *reading = &sections[0]; // the section whose reading goes on
     qsizetype from = 0;
     qsizetype checked = 0; // of reading->ends
-    for (size_t index = 1; index < pieces.size(); ++index) {
+    for (size_t index = 1; index < sections.size(); ++index) {
         const std::optional<std::pair<qsizetype, qsizetype>> meeting =
-            meetingOf(*reading, pieces[index], parts[index], checked);
+            meetingOf(*reading, sections[index], parts[index], checked);
         if (!meeting)
-            continue; // the reading went on through the next piece
+            continue; // the reading went on through the next section
         runs.push_back(Run{&*reading->parser, from, meeting->first});
-        reading = &pieces[index];
+        reading = &sections[index];
         from = meeting->second;
         checked = 0;
     }
@@ -161,11 +162,11 @@ std::vector<Run> joinedRuns(QStringView text, std::vector<Piece> &pieces, const 
 
 } // namespace
 
-std::vector<qsizetype> pieceStarts(QStringView text, qsizetype most)
+std::vector<qsizetype> sectionStarts(QStringView text, qsizetype most)
 {
     std::vector<qsizetype> starts{0};
-    for (qsizetype piece = 1; piece < most; ++piece) {
-        const qsizetype start = likelyStatementEnd(text, std::max(text.size() * piece / most, starts.back()));
+    for (qsizetype section = 1; section < most; ++section) {
+        const qsizetype start = likelyStatementEnd(text, std::max(text.size() * section / most, starts.back()));
         if (start >= text.size())
             break;
         if (start > starts.back())
@@ -174,7 +175,7 @@ std::vector<qsizetype> pieceStarts(QStringView text, qsizetype most)
     return starts;
 }
 
-std::optional<CSSParseResult> parseInPieces(QStringView text, std::span<const qsizetype> starts)
+std::optional<CSSParseResult> parseInSections(QStringView text, std::span<const qsizetype> starts)
 {
     if (starts.size() < 2 || text.size() > MaxSourceUnits)
         return std::nullopt;
@@ -182,10 +183,10 @@ std::optional<CSSParseResult> parseInPieces(QStringView text, std::span<const qs
     if (!parts)
         return std::nullopt;
     const QByteArray utf8 = encodeUtf8(text, parts->utf8Size);
-    std::vector<Piece> pieces = readPieces(text, utf8, parts->parts);
+    std::vector<Section> sections = readSections(text, utf8, parts->parts);
 
     const UnobservedWrites unobserved;
-    const std::vector<Run> runs = joinedRuns(text, pieces, parts->parts);
+    const std::vector<Run> runs = joinedRuns(text, sections, parts->parts);
     CSSParseResult result;
     qsizetype total = 0;
     for (const Run &run : runs)
@@ -195,7 +196,7 @@ std::optional<CSSParseResult> parseInPieces(QStringView text, std::span<const qs
         CSSRulesetList &rulesets = run.parser->rulesets();
         std::move(rulesets.begin() + run.from, rulesets.begin() + run.to, std::back_inserter(result.rulesets));
     }
-    result.headerComments = std::move(pieces[0].parser->header());
+    result.headerComments = std::move(sections[0].parser->header());
     result.trailerComments = runs.back().parser->trailerComments();
     result.utf8 = utf8;
     return result;

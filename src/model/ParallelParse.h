@@ -1,7 +1,7 @@
 #pragma once
 
 // Reading a long stylesheet on several threads at once: the text is cut at
-// places where a top-level statement likely ends, each piece is read by a
+// places where a top-level statement likely ends, each section is read by a
 // DocumentParser of its own, and the readings are joined where they agree
 // on a statement end. The joined result equals one reading of the whole but
 // for the order of the ids of its items.
@@ -16,18 +16,18 @@
 
 namespace velorin::model::CSSParser::detail {
 
-// A text shorter than this is read in one piece: starting a thread would
+// A text shorter than this is read in one section: starting a thread would
 // cost more than it saves.
-constexpr qsizetype MinPieceSize = 64 * 1024;
+constexpr qsizetype MinSectionSize = 64 * 1024;
 
-// Where the pieces of a text of at most most pieces start: after the first
-// likely statement end past each equal share of it.
-std::vector<qsizetype> pieceStarts(QStringView text, qsizetype most);
+// Where the sections of a text of at most most sections start: after the
+// first likely statement end past each equal share of it.
+std::vector<qsizetype> sectionStarts(QStringView text, qsizetype most);
 
-// The reading of text in pieces that start at starts (in order, the first at
-// 0); nothing when the text cannot be read so (fewer than two pieces, a text
-// too long for places in its UTF-8 source, or one UTF-8 does not hold
+// The reading of text in sections that start at starts (in order, the first
+// at 0); nothing when the text cannot be read so (fewer than two sections, a
+// text too long for places in its UTF-8 source, or one UTF-8 does not hold
 // exactly), and the caller reads it whole.
-std::optional<CSSParseResult> parseInPieces(QStringView text, std::span<const qsizetype> starts);
+std::optional<CSSParseResult> parseInSections(QStringView text, std::span<const qsizetype> starts);
 
 } // namespace velorin::model::CSSParser::detail

@@ -190,7 +190,8 @@ void appendApart(QString &out, QStringView text)
     out += text;
 }
 
-// The same for a piece that begins at start in out.
+// The same within the text being written into out from start: what stands
+// before start is no part of it.
 void appendApart(QString &out, qsizetype start, QStringView text)
 {
     if (!text.isEmpty() && text.front() == u'*' && out.size() > start && out.back() == u'/')

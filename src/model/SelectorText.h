@@ -47,7 +47,8 @@ QStringView trimmedKeepingEscapes(QStringView text);
 // becoming the start of a comment.
 void appendApart(QString &out, QStringView text);
 
-// The same for a piece that begins at start in out.
+// The same within the text being written into out from start: what stands
+// before start is no part of it.
 void appendApart(QString &out, qsizetype start, QStringView text);
 
 // Where the string whose quote stands at quote ends, by the tokenizer's

@@ -238,7 +238,7 @@ private:
 
 // Writing into room claimed from a TextBuffer: each moves to past what it
 // wrote. Always inline, as the loops that write a rule as read call them
-// for every piece.
+// for every part of it.
 template<size_t N>
 Q_ALWAYS_INLINE void putLiteral(QChar *&to, const char16_t (&literal)[N])
 {

@@ -25,7 +25,7 @@ struct TextPart
 };
 
 // Offsets of the UTF-16 text being read in its UTF-8 form, from a place on
-// where the offset is known (the start of the text, or of a piece of it).
+// where the offset is known (the start of the text, or of a section of it).
 // A text all ASCII needs no counting at all. In one with few other
 // characters (a stylesheet with an arrow in a comment) their places in the
 // part read are found once, and an offset is its position plus the extra

@@ -9,10 +9,10 @@
 namespace velorin::model {
 
 // A text kept as a sequence of pieces, so that one piece can be replaced
-// without copying the rest: the writer's text of a file, cut where it wrote
-// one top-level block after another. The pieces are made from one text and
-// keep views into it until replaced; offsets are UTF-16 units and are found
-// in time logarithmic in the number of pieces.
+// without copying the rest (as in a piece table): the writer's text of a
+// file, cut where it wrote one top-level block after another. The pieces are
+// made from one text and keep views into it until replaced; offsets are
+// UTF-16 units and are found in time logarithmic in the number of pieces.
 //
 // Copies share the texts (they are implicitly shared and never changed in
 // place), so a copy can be read on another thread while this one is edited.

@@ -35,7 +35,7 @@ QStringView trimmed(QStringView text)
 }
 
 // Cuts text where isSeparator holds outside parentheses and calls part()
-// with each piece, empty ones included. The depth has no lower bound: after
+// with each part, empty ones included. The depth has no lower bound: after
 // a stray ")" nothing splits until a "(" brings it back to zero. Returns
 // whether the parentheses were balanced.
 template<typename IsSeparator, typename Part>

@@ -23,7 +23,7 @@ int parallelWidth();
 // priority but not raise it again, so only threads that never run work
 // somebody waits for may call this (those of backgroundPool(), or a pool of
 // their own); work the main thread waits for (reading a folder being opened,
-// a parse in pieces, a save) must never run below the main thread's
+// a parse in sections, a save) must never run below the main thread's
 // priority, or on a busy machine the window waits for the work it slowed.
 // Cheap after the first call on a thread; does nothing where the system
 // offers no such priority.

@@ -37,7 +37,7 @@ using test::fileAt;
 
 namespace {
 
-// Alerts that run a piece of work while an alert is up, as the user's other
+// Alerts that run some work while an alert is up, as the user's other
 // windows and the folder watcher may while a sheet waits for an answer.
 class InterruptedAlerts : public test::ScriptedAlerts
 {

@@ -137,6 +137,16 @@ void tst_CodeColouring::shownColoursFollowEdits_data()
     QTest::newRow("a line break splits a selector") << rules << 2 << "\n";
     QTest::newRow("joining lines") << rules << 5 << "##";
     QTest::newRow("a brace typed after a selector list") << QStringLiteral(".a,\n.b\n") << 8 << "{";
+    // Whether a line is part of a selector depends on the lines after it
+    // only when it has no ";", "{" or "}" of its own: an edit below it, or
+    // one that takes its last ";" away, must still reach its colours.
+    QTest::newRow("a semicolon typed before the brace below a selector list")
+        << QStringLiteral(".a,\n.b {\n}\n") << 6 << ";";
+    QTest::newRow("a selector list's brace taken away") << QStringLiteral(".a,\n.b {\n}\n") << 8 << "#";
+    QTest::newRow("a line's semicolon taken away above a brace") << QStringLiteral(".c;\n.d {\n}\n") << 3 << "#";
+    QTest::newRow("a semicolon typed at the end of a selector list's line")
+        << QStringLiteral(".a,\n.b {\n}\n") << 3 << ";";
+    QTest::newRow("a selector list's last line joined to its brace") << QStringLiteral(".a,\n.b\n{\n}\n") << 6 << "~";
 }
 
 void tst_CodeColouring::shownColoursFollowEdits()
@@ -149,12 +159,13 @@ void tst_CodeColouring::shownColoursFollowEdits()
     w.view->setSelection(caret, caret);
     w.play(script);
     QTRY_VERIFY(allInViewShown(w.view));
-    // As a colouring of the whole text from its start reads every line.
+    // As a colouring of the whole text from its start reads every line, in
+    // its whole context.
     LineColors fresh(&w.view->store());
     const auto [first, last] = w.view->visibleLines();
     QCOMPARE(last, w.view->store().lineCount() - 1);
     for (qsizetype line = first; line <= last; ++line)
-        QCOMPARE(*w.view->shownColors(line), fresh.coloringOf(line).spans);
+        QCOMPARE(*w.view->shownColors(line), colorLine(w.view->store().line(line), fresh.contextOf(line)).spans);
 }
 
 void tst_CodeColouring::gutterGrowsWithTheLineCount()

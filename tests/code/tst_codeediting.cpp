@@ -15,7 +15,7 @@ private Q_SLOTS:
     void clipboardRoundTrip();
     void replaceTextMovesTheCaretAsACursorWould_data();
     void replaceTextMovesTheCaretAsACursorWould();
-    void fillInPiecesLeavesNoUndoSteps();
+    void fillInBatchesLeavesNoUndoSteps();
     void ownKeysAreNotTheWindowsShortcuts_data();
     void ownKeysAreNotTheWindowsShortcuts();
     void losingTheFocusEndsEditing();
@@ -177,7 +177,7 @@ void tst_CodeEditing::replaceTextMovesTheCaretAsACursorWould()
     QCOMPARE(selectionOf(w.view), Selection(anchor, position));
 }
 
-void tst_CodeEditing::fillInPiecesLeavesNoUndoSteps()
+void tst_CodeEditing::fillInBatchesLeavesNoUndoSteps()
 {
     Window w{QString()};
     const QString text = numberedLines(1000);

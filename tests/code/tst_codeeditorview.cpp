@@ -54,9 +54,9 @@ private Q_SLOTS:
     void linesAreColouredWhenTheyComeIntoView();
     void slowParsesWaitButNothingCanReadAStaleModel();
     void placesAreFoundInTheBackground();
-    void theFirstEditOfAShownTextIsReadInItsPiece_data();
-    void theFirstEditOfAShownTextIsReadInItsPiece();
-    void lookingForUnsavedChangesKeepsEditsInTheirPiece();
+    void theFirstEditOfAShownTextIsReadInItsStatements_data();
+    void theFirstEditOfAShownTextIsReadInItsStatements();
+    void lookingForUnsavedChangesKeepsEditsInTheirStatements();
     void aLargeTextArrivesWhileTheEventLoopTurns_data();
     void aLargeTextArrivesWhileTheEventLoopTurns();
     void aFiftyMegabyteFileOpensWhileTheEventLoopTurns();
@@ -147,16 +147,16 @@ struct DiskFixture
     CodeEditorView view;
 };
 
-// Views made while it lives fill a text longer than a few lines in pieces
-// of a few lines, one piece per turn of the event loop, and read the model
+// Views made while it lives fill a text longer than a few lines in batches
+// of a few lines, one batch per turn of the event loop, and read the model
 // for the search of the rulesets' places a few rulesets per turn.
-struct SmallPieces
+struct SmallBatches
 {
-    SmallPieces() { CodeEditorView::setFillPacing({256, 64, 0, 16}); }
-    ~SmallPieces() { CodeEditorView::setFillPacing({}); }
+    SmallBatches() { CodeEditorView::setFillPacing({256, 64, 0, 16}); }
+    ~SmallBatches() { CodeEditorView::setFillPacing({}); }
 };
 
-// Turns the event loop once: a view filling in small pieces takes one more.
+// Turns the event loop once: a view filling in small batches takes one more.
 void turnOnce()
 {
     QCoreApplication::processEvents();
@@ -583,11 +583,11 @@ void tst_CodeEditorView::placesAreFoundInTheBackground()
              (tabs::CodeCaretPlace{f.file->rulesets()[1]->id(), f.file->rulesets()[1]->properties()[0].id}));
 }
 
-void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsPiece_data()
+void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsStatements_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("writeMeanwhile");
-    QTest::addColumn<bool>("inPiece");
+    QTest::addColumn<bool>("inItsStatements");
     const QString nested =
         QStringLiteral("/* h */\n.a { x: y }\n@media print { .m { p: q } }\n"
                        ".b { z: w; &:hover { v: u } }\n@font-face { font-family: F }\n.a { r: s }\n");
@@ -595,45 +595,45 @@ void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsPiece_data()
     QTest::newRow("model written before the reading lands") << nested << true << false;
 }
 
-void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsPiece()
+void tst_CodeEditorView::theFirstEditOfAShownTextIsReadInItsStatements()
 {
     // The background reading of a text generated from the model lets the
-    // first edit be read in its piece; the model ends up as the whole text
-    // read again would make it either way.
+    // first edit be read in its statements; the model ends up as the whole
+    // text read again would make it either way.
     QFETCH(QString, text);
     QFETCH(bool, writeMeanwhile);
-    QFETCH(bool, inPiece);
+    QFETCH(bool, inItsStatements);
     Fixture f(text);
     if (writeMeanwhile) {
         const model::CSSRulesetPtr first = f.file->rulesets().first();
         first->setSelector(first->selector());
     }
     QTRY_VERIFY(f.view.knowsPlaces());
-    QCOMPARE(f.view.readsNextEditInItsPiece(), inPiece);
+    QCOMPARE(f.view.readsNextEditInItsStatements(), inItsStatements);
     f.moveCaret(f.view.text().indexOf(u"z: w"));
     f.type(QStringLiteral("q: 1; "));
     f.view.applyPendingEdit();
     QCOMPARE(test::dump(*f.file), test::parseAndDump(f.view.text()));
-    QVERIFY(f.view.readsNextEditInItsPiece());
+    QVERIFY(f.view.readsNextEditInItsStatements());
     // The caret's places followed the edit: leaving the tab reads nothing again.
     QVERIFY(f.view.knowsPlaces());
 }
 
-void tst_CodeEditorView::lookingForUnsavedChangesKeepsEditsInTheirPiece()
+void tst_CodeEditorView::lookingForUnsavedChangesKeepsEditsInTheirStatements()
 {
-    // After an edit the file compares its text with the one it was read
-    // from, reading that again into rulesets it throws away: no write of
-    // its model, so the next edit is still read in its piece, not the whole
-    // text again.
+    // After an edit the file compares its text with the one it was read from,
+    // reading that again into rulesets it throws away: no write of its model,
+    // so the next edit is still read in its statements, not the whole text
+    // again.
     Fixture f(QStringLiteral(".a{x:y}\n.b{z:w}\n"));
     QTRY_VERIFY(f.view.knowsPlaces());
     f.moveCaret(f.view.text().indexOf(u"z: w") + 4);
     f.type(QStringLiteral("1"));
     f.view.applyPendingEdit();
-    QVERIFY(f.view.readsNextEditInItsPiece());
+    QVERIFY(f.view.readsNextEditInItsStatements());
     QTRY_VERIFY(f.file->hasUnsavedChanges());
     QCoreApplication::processEvents();
-    QVERIFY(f.view.readsNextEditInItsPiece());
+    QVERIFY(f.view.readsNextEditInItsStatements());
     f.type(QStringLiteral("2"));
     f.view.applyPendingEdit();
     QCOMPARE(f.file->rulesets().at(1)->properties().at(0).value, QStringLiteral("w12"));
@@ -645,7 +645,7 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns_data()
     QTest::addColumn<bool>("documentChangesIt");
     QTest::newRow("rules") << manyRules(150) << false;
     // Line breaks the document makes its own: the text shown is the one the
-    // document holds, and the shadow agrees with it piece by piece.
+    // document holds, and the shadow agrees with it batch by batch.
     QTest::newRow("carriage returns in comments")
         << QStringLiteral("/* a\r\nb\rc */\n") + manyRules(150) + QStringLiteral("/* \u2029 */\n.z { x: y; }\n")
         << true;
@@ -655,13 +655,13 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
 {
     QFETCH(QString, text);
     QFETCH(bool, documentChangesIt);
-    const SmallPieces pieces;
+    const SmallBatches batches;
     Fixture f(text);
     QVERIFY(f.view.isLoading());
     const QString expected = code::lineFeedTextOf(f.file->generateCSS()).text;
     QCOMPARE(expected != f.file->generateCSS(), documentChangesIt);
 
-    // A timer of the window's own keeps firing between the pieces, and what
+    // A timer of the window's own keeps firing between the batches, and what
     // is shown at each turn is the start of the text.
     bool prefixes = true;
     const ArrivalWatch watch(f.view, [&] { prefixes = prefixes && expected.startsWith(f.view.text()); });
@@ -683,7 +683,7 @@ void tst_CodeEditorView::aLargeTextArrivesWhileTheEventLoopTurns()
 
 void tst_CodeEditorView::aFiftyMegabyteFileOpensWhileTheEventLoopTurns()
 {
-    // The pieces as the application cuts them: the first screen of text is
+    // The batches as the application cuts them: the first screen of text is
     // there at once, the rest arrives over turns of the event loop behind
     // the progress bar, and the text can be edited as soon as it is in.
     QString text;
@@ -716,9 +716,9 @@ void tst_CodeEditorView::editsWhileTheTextArrivesAndAfterReachTheModel()
 {
     // What is typed in the part that arrived goes into the model as soon as
     // any edit does, and the rest arrives after it: in the first line, at
-    // the end of what is in (the next piece follows what was typed there),
+    // the end of what is in (the next batch follows what was typed there),
     // and once all is in.
-    const SmallPieces pieces;
+    const SmallBatches batches;
     Fixture f(manyRules(200));
     QString expected = f.file->generateCSS();
     QVERIFY(f.view.isLoading());
@@ -765,7 +765,7 @@ void tst_CodeEditorView::whatHappensWhileTheTextArrives()
 {
     QFETCH(bool, changeTheModel);
     QFETCH(bool, selectTheLastRuleset);
-    const SmallPieces pieces;
+    const SmallBatches batches;
     tabs::CodeCursorBridge bridge;
     const auto file = fileOf(manyRules(200));
     const model::CSSRulesetPtr last = file->rulesets().last();
@@ -798,7 +798,7 @@ void tst_CodeEditorView::whatHappensWhileTheTextArrives()
 
 void tst_CodeEditorView::typingWhileTheTextArrivesIsUndoneInTheModelToo()
 {
-    const SmallPieces pieces;
+    const SmallBatches batches;
     Fixture f(manyRules(200));
     const QString original = f.file->generateCSS();
     QVERIFY(f.view.isLoading());

@@ -31,8 +31,8 @@ private Q_SLOTS:
     void aChangeOfTheModelReplacesOnlyWhatDiffers();
     void theTextFollowsTheModelOnlyOnceTypingEnded();
     void aChangeOfTheModelKeepsTheDocumentsLineBreaks();
-    void aLargeTextArrivesInPiecesOfWholeLines_data();
-    void aLargeTextArrivesInPiecesOfWholeLines();
+    void aLargeTextArrivesInBatchesOfWholeLines_data();
+    void aLargeTextArrivesInBatchesOfWholeLines();
     void theCaretStaysWhereItWasPutWhileTheTextArrives();
     void anEditWhileTheTextArrivesKeepsWhatIsStillToCome();
     void aCaretJumpPastTheTextInLandsOnceItArrives();
@@ -59,11 +59,11 @@ QString manyRules(int count)
 }
 
 // Controllers made while it lives fill a text longer than a few lines in
-// pieces of a few lines, one piece per turn of the event loop.
-struct SmallPieces
+// batches of a few lines, one batch per turn of the event loop.
+struct SmallBatches
 {
-    SmallPieces() { CodeSyncController::setFillPacing({256, 64, 0, 16}); }
-    ~SmallPieces() { CodeSyncController::setFillPacing({}); }
+    SmallBatches() { CodeSyncController::setFillPacing({256, 64, 0, 16}); }
+    ~SmallBatches() { CodeSyncController::setFillPacing({}); }
 };
 
 struct Fixture
@@ -148,7 +148,7 @@ void tst_CodeSyncController::aKeystrokeChangesOnlyWhatItTyped()
     const model::CSSRulesetList before = f.file->rulesets();
     const QStringList rest = test::dump(before.mid(1));
     // Once the text was read for its places, its first keystroke is read in
-    // its piece: nothing else of the model changes.
+    // its statements: nothing else of the model changes.
     QTRY_VERIFY(f.controller.knowsPlaces());
     f.typeAfter(u"a: b", QStringLiteral("!"));
     f.controller.applyPendingEdit();
@@ -234,21 +234,21 @@ void tst_CodeSyncController::aChangeOfTheModelKeepsTheDocumentsLineBreaks()
     QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y"));
 }
 
-void tst_CodeSyncController::aLargeTextArrivesInPiecesOfWholeLines_data()
+void tst_CodeSyncController::aLargeTextArrivesInBatchesOfWholeLines_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("rules") << manyRules(60);
     // Line breaks a text document makes its own arrive as "\n".
     QTest::newRow("carriage returns in comments")
         << QStringLiteral("/* a\r\nb\rc */\n") + manyRules(60) + QStringLiteral("/* \u2029 */\n.z { x: y; }\n");
-    // A piece ends at a line break after its size when none is within it.
+    // A batch ends at a line break after its size when none is within it.
     QTest::newRow("a long line") << QStringLiteral("/* %1 */\n").arg(QString(700, u'-')) + manyRules(30);
 }
 
-void tst_CodeSyncController::aLargeTextArrivesInPiecesOfWholeLines()
+void tst_CodeSyncController::aLargeTextArrivesInBatchesOfWholeLines()
 {
     QFETCH(QString, text);
-    const SmallPieces pieces;
+    const SmallBatches batches;
     const auto file = fileOf(text);
     const QString expected = code::lineFeedTextOf(file->generateCSS()).text;
     StringSyncedText document;
@@ -263,7 +263,7 @@ void tst_CodeSyncController::aLargeTextArrivesInPiecesOfWholeLines()
     controller.setFile(file);
     QVERIFY(controller.isLoading());
     QVERIFY(document.filling);
-    QCOMPARE(document.fillMode, SyncedText::FillMode::InPieces);
+    QCOMPARE(document.fillMode, SyncedText::FillMode::InBatches);
     QCOMPARE(document.fillLines, expected.count(u'\n') + 1);
     bool prefixes = true;
     while (controller.isLoading()) {
@@ -287,7 +287,7 @@ void tst_CodeSyncController::aLargeTextArrivesInPiecesOfWholeLines()
 
 void tst_CodeSyncController::theCaretStaysWhereItWasPutWhileTheTextArrives()
 {
-    const SmallPieces pieces;
+    const SmallBatches batches;
     Fixture f(manyRules(100));
     QVERIFY(f.controller.isLoading());
     // A selection within what is in, then a caret at its end, which the
@@ -305,7 +305,7 @@ void tst_CodeSyncController::theCaretStaysWhereItWasPutWhileTheTextArrives()
 
 void tst_CodeSyncController::anEditWhileTheTextArrivesKeepsWhatIsStillToCome()
 {
-    const SmallPieces pieces;
+    const SmallBatches batches;
     Fixture f(manyRules(200));
     QString expected = f.file->generateCSS();
     QVERIFY(f.controller.isLoading());

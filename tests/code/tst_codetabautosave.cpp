@@ -119,7 +119,7 @@ void tst_CodeTabAutoSave::autoSaveWritesOnlyTextThatReadsBackAsTyped_data()
 
     const QString withX = TwoRules + QStringLiteral("\n.x\n");
     const QString withRuleX = TwoRules + QStringLiteral("\n.x {\n    color: red;\n}\n");
-    QTest::newRow("a rule typed a piece at a time at the end")
+    QTest::newRow("a rule typed a few characters at a time at the end")
         << TwoRules << QString() << QStringList{QStringLiteral(".x"), QStringLiteral(" {"),    QStringLiteral(" color"),
                                                 QStringLiteral(":"),  QStringLiteral(" red;"), QStringLiteral(" }")}
         << QStringList{withX, withX, withX, withX, withX, withRuleX} << withRuleX;

@@ -67,24 +67,24 @@ bool readerBreaksAt(QStringView text, qsizetype at)
 struct WrappedLine
 {
     QStringList screenLines;
-    // Per screen line, whether it is the last of its piece.
-    QList<bool> endsPiece;
-    qsizetype pieces = 0;
+    // Per screen line, whether it is the last of its segment.
+    QList<bool> endsSegment;
+    qsizetype segments = 0;
 };
 
 WrappedLine wrap(LineLayouts &layouts, const TextStore &store, qsizetype line)
 {
     WrappedLine wrapped;
-    wrapped.pieces = layouts.pieceCount(line);
+    wrapped.segments = layouts.segmentCount(line);
     const QStringView text = store.line(line);
-    for (qsizetype piece = 0; piece < wrapped.pieces; ++piece) {
-        const qsizetype pieceStart = layouts.pieceRange(line, piece).first;
-        const QTextLayout *layout = layouts.geometry(line, piece);
+    for (qsizetype segment = 0; segment < wrapped.segments; ++segment) {
+        const qsizetype segmentStart = layouts.segmentRange(line, segment).first;
+        const QTextLayout *layout = layouts.geometry(line, segment);
         for (int index = 0; index < layout->lineCount(); ++index) {
             const QTextLine screenLine = layout->lineAt(index);
             wrapped.screenLines.append(
-                text.sliced(pieceStart + screenLine.textStart(), screenLine.textLength()).toString());
-            wrapped.endsPiece.append(index == layout->lineCount() - 1);
+                text.sliced(segmentStart + screenLine.textStart(), screenLine.textLength()).toString());
+            wrapped.endsSegment.append(index == layout->lineCount() - 1);
         }
     }
     return wrapped;
@@ -139,7 +139,7 @@ void tst_LineWrap::wrapsWhereAReaderBreaks_data()
         << 0 << 8 << QStringLiteral("a: \U0001F469\u200D\U0001F4BB\U0001F469\u200D\U0001F4BB\U0001F1EB\U0001F1F7;")
         << QStringList() << false;
 
-    // Longer than a piece: each piece wraps on its own, the same way.
+    // Longer than a segment: each segment wraps on its own, the same way.
     const QString url = QStringLiteral("abcdefgh/").repeated(300);
     QTest::newRow("a long line 60 levels deep")
         << 60 << 80 << "background: url(" + url + ");"
@@ -171,7 +171,7 @@ void tst_LineWrap::wrapsWhereAReaderBreaks()
         QCOMPARE(shown, expected);
     else
         QCOMPARE(shown.mid(0, expected.size()), expected);
-    QCOMPARE(wrapped.pieces > 1, line.size() > LineLayouts::PieceLength);
+    QCOMPARE(wrapped.segments > 1, line.size() > LineLayouts::SegmentLength);
 
     // Every row: the screen lines hold the line, each character whole; each
     // ends where a reader breaks unless it holds no such place at all (a
@@ -192,7 +192,7 @@ void tst_LineWrap::wrapsWhereAReaderBreaks()
         const qsizetype endKey = screen.endOfScreenLine(lineStart + start);
         QCOMPARE(characterStartAt(store, endKey), endKey);
         QCOMPARE(screen.screenLineOf(endKey), screen.screenLineOf(lineStart + start));
-        if (!wrapped.endsPiece[index] && !line.contains(u'\t')) {
+        if (!wrapped.endsSegment[index] && !line.contains(u'\t')) {
             bool holdsABreak = false;
             for (qsizetype at = start + 1; at < end && !holdsABreak; ++at)
                 holdsABreak = readerBreaksAt(line, at) && characterStartAt(store, lineStart + at) == lineStart + at;

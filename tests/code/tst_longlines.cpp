@@ -1,7 +1,7 @@
 // The code tab's text view over lines far longer than the view: such a line
-// is laid out in pieces (LineLayouts), and the caret, clicks, the input
+// is laid out in segments (LineLayouts), and the caret, clicks, the input
 // method's text, typing and the scroll bar must read as one line across
-// the pieces' edges.
+// the segments' edges.
 
 #include "CodeTyping.h"
 
@@ -28,24 +28,26 @@ class tst_LongLines : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void piecesEndBetweenCharacters_data();
-    void piecesEndBetweenCharacters();
+    void segmentsEndBetweenCharacters_data();
+    void segmentsEndBetweenCharacters();
     void aLineWithoutBreaksFillsEveryScreenLine_data();
     void aLineWithoutBreaksFillsEveryScreenLine();
-    void aCharacterLongerThanAPieceStaysWhole();
-    void anEditLaysOutAgainOnlyThePiecesItTouches();
-    void piecesAfterAnEditAreTheLinesOwn_data();
-    void piecesAfterAnEditAreTheLinesOwn();
+    void aCharacterLongerThanASegmentStaysWhole();
+    void anEditLaysOutAgainOnlyTheSegmentsItTouches();
+    void segmentsAfterAnEditAreTheLinesOwn_data();
+    void segmentsAfterAnEditAreTheLinesOwn();
     void movedColoursSettleToTheLinesOwn_data();
     void movedColoursSettleToTheLinesOwn();
-    void keysMoveByScreenLinesAcrossPieces_data();
-    void keysMoveByScreenLinesAcrossPieces();
+    void coloursAroundALongSelectorFollowEdits_data();
+    void coloursAroundALongSelectorFollowEdits();
+    void keysMoveByScreenLinesAcrossSegments_data();
+    void keysMoveByScreenLinesAcrossSegments();
     void clicksLandOnTheCharacterUnderThem_data();
     void clicksLandOnTheCharacterUnderThem();
     void aKeystrokeShowsWhereItWasTyped_data();
     void aKeystrokeShowsWhereItWasTyped();
-    void thePreeditShowsAtAPiecesEdge_data();
-    void thePreeditShowsAtAPiecesEdge();
+    void thePreeditShowsAtASegmentsEdge_data();
+    void thePreeditShowsAtASegmentsEdge();
     void theScrollBarReachesThroughALongLine_data();
     void theScrollBarReachesThroughALongLine();
     void theScrollBarStaysOnItsRowBelowALongLine_data();
@@ -54,7 +56,7 @@ private Q_SLOTS:
 
 namespace {
 
-constexpr qsizetype Piece = LineLayouts::PieceLength;
+constexpr qsizetype Segment = LineLayouts::SegmentLength;
 
 // Letters only: nothing a reader would break after.
 QString letters(qsizetype count)
@@ -64,6 +66,16 @@ QString letters(qsizetype count)
     for (qsizetype i = 0; i < count; ++i)
         text.append(QChar(u'a' + char16_t(i % 26)));
     return text;
+}
+
+// Words of letters, each followed by after, long enough that a line
+// holding them is coloured again only on the turn after an edit.
+QString longValue(QChar after)
+{
+    QString value;
+    while (value.size() < 3 * LineLayouts::LongColoring)
+        value += letters(40) + after;
+    return value;
 }
 
 // A text laid out at a width in a monospaced font.
@@ -114,13 +126,13 @@ struct View
         const QRect caret = view.caretRect(position);
         return QPoint(caret.left(), caret.center().y());
     }
-    // Where the second piece of a line of letters that starts the text
-    // begins: letters have nowhere a reader would break, so the first piece
+    // Where the second segment of a line of letters that starts the text
+    // begins: letters have nowhere a reader would break, so the first segment
     // ends with its last full screen line.
-    qsizetype secondPieceStart()
+    qsizetype secondSegmentStart()
     {
         const qsizetype perLine = perScreenLine(0);
-        return Piece / perLine * perLine;
+        return Segment / perLine * perLine;
     }
     void showPosition(qsizetype position)
     {
@@ -131,14 +143,14 @@ struct View
 
 } // namespace
 
-void tst_LongLines::piecesEndBetweenCharacters_data()
+void tst_LongLines::segmentsEndBetweenCharacters_data()
 {
     QTest::addColumn<QString>("line");
 
-    const QString before = letters(Piece - 3);
-    const QString after = letters(3 * Piece);
-    // Each across the place where a piece of letters would end.
-    QTest::newRow("letters") << letters(5 * Piece + 17);
+    const QString before = letters(Segment - 3);
+    const QString after = letters(3 * Segment);
+    // Each across the place where a segment of letters would end.
+    QTest::newRow("letters") << letters(5 * Segment + 17);
     QTest::newRow("a letter and its accents") << before + QStringLiteral("e\u0301\u0302\u0303") + after;
     QTest::newRow("a surrogate pair") << before + QStringLiteral("a\U0001F600") + after;
     QTest::newRow("a flag") << before + QStringLiteral("\U0001F1EB\U0001F1F7") + after;
@@ -150,39 +162,39 @@ void tst_LongLines::piecesEndBetweenCharacters_data()
     QTest::newRow("a selector list") << QString(QStringLiteral(".a, .b > .c:hover, ")).repeated(700) + u'{';
 }
 
-void tst_LongLines::piecesEndBetweenCharacters()
+void tst_LongLines::segmentsEndBetweenCharacters()
 {
     QFETCH(QString, line);
     LaidOut laidOut(QStringLiteral("first\n") + line + QStringLiteral("\nlast"), 300);
     TextStore &store = laidOut.store;
     LineLayouts &layouts = laidOut.layouts;
 
-    const qsizetype pieces = layouts.pieceCount(1);
-    QVERIFY(pieces > 1);
+    const qsizetype segments = layouts.segmentCount(1);
+    QVERIFY(segments > 1);
     QString shown;
     qsizetype expectedStart = 0;
-    for (qsizetype piece = 0; piece < pieces; ++piece) {
-        const auto [start, end] = layouts.pieceRange(1, piece);
+    for (qsizetype segment = 0; segment < segments; ++segment) {
+        const auto [start, end] = layouts.segmentRange(1, segment);
         QCOMPARE(start, expectedStart);
         QVERIFY(end > start);
-        QVERIFY2(end - start <= Piece, qPrintable(QString::number(end - start)));
+        QVERIFY2(end - start <= Segment, qPrintable(QString::number(end - start)));
         // Never within a character as the reader sees one.
         const qsizetype edge = store.lineStart(1) + end;
         QCOMPARE(characterStartAt(store, edge), edge);
-        const QTextLayout *layout = layouts.colored(1, piece);
+        const QTextLayout *layout = layouts.colored(1, segment);
         QCOMPARE(layout->text(), line.mid(start, end - start));
         shown += layout->text();
         expectedStart = end;
     }
     QCOMPARE(shown, line);
-    QCOMPARE(layouts.pieceCount(0), 1);
-    QCOMPARE(layouts.pieceCount(2), 1);
+    QCOMPARE(layouts.segmentCount(0), 1);
+    QCOMPARE(layouts.segmentCount(2), 1);
 
-    // A piece's colours are the line's, from the piece's start.
+    // A segment's colours are the line's, from the segment's start.
     const QList<ColoredSpan> whole = *layouts.shownColors(1);
     for (qsizetype column = 0; column < line.size(); column += 97) {
-        const qsizetype piece = layouts.pieceAt(1, column);
-        const qsizetype start = layouts.pieceRange(1, piece).first;
+        const qsizetype segment = layouts.segmentAt(1, column);
+        const qsizetype start = layouts.segmentRange(1, segment).first;
         const auto roleIn = [&](const QList<QTextLayout::FormatRange> &formats, qsizetype at) {
             for (const QTextLayout::FormatRange &range : formats) {
                 if (at >= range.start && at < range.start + range.length)
@@ -195,7 +207,7 @@ void tst_LongLines::piecesEndBetweenCharacters()
             if (column >= span.start && column < span.start + span.length)
                 expected = colorOf(span.role, CodeAppearance::Light);
         }
-        QCOMPARE(roleIn(layouts.colored(1, piece)->formats(), column - start), expected);
+        QCOMPARE(roleIn(layouts.colored(1, segment)->formats(), column - start), expected);
     }
 }
 
@@ -211,7 +223,7 @@ void tst_LongLines::aLineWithoutBreaksFillsEveryScreenLine_data()
 }
 
 // Only the line's last screen line is short: none is left short where one
-// piece ends and the next begins.
+// segment ends and the next begins.
 void tst_LongLines::aLineWithoutBreaksFillsEveryScreenLine()
 {
     QFETCH(QString, line);
@@ -223,11 +235,11 @@ void tst_LongLines::aLineWithoutBreaksFillsEveryScreenLine()
     layouts.setFont(QFont(QStringLiteral("monospace")), 16);
     layouts.setWidth(width);
 
-    const qsizetype pieces = layouts.pieceCount(1);
-    QVERIFY(pieces > 1);
+    const qsizetype segments = layouts.segmentCount(1);
+    QVERIFY(segments > 1);
     QList<qsizetype> lengths;
-    for (qsizetype piece = 0; piece < pieces; ++piece) {
-        const QTextLayout *layout = layouts.geometry(1, piece);
+    for (qsizetype segment = 0; segment < segments; ++segment) {
+        const QTextLayout *layout = layouts.geometry(1, segment);
         for (int i = 0; i < layout->lineCount(); ++i)
             lengths.append(layout->lineAt(i).textLength());
     }
@@ -246,11 +258,11 @@ void tst_LongLines::aLineWithoutBreaksFillsEveryScreenLine()
                                 .arg(full)));
     QVERIFY(lengths.last() <= full);
 
-    // Another width: the pieces follow it, each ending with a full screen
+    // Another width: the segments follow it, each ending with a full screen
     // line.
     layouts.setWidth(width + 41);
-    for (qsizetype piece = 0; piece + 1 < layouts.pieceCount(1); ++piece) {
-        const QTextLayout *layout = layouts.geometry(1, piece);
+    for (qsizetype segment = 0; segment + 1 < layouts.segmentCount(1); ++segment) {
+        const QTextLayout *layout = layouts.geometry(1, segment);
         QVERIFY(layout->lineCount() > 1);
         int widest = 0;
         for (int i = 0; i < layout->lineCount(); ++i)
@@ -259,38 +271,38 @@ void tst_LongLines::aLineWithoutBreaksFillsEveryScreenLine()
     }
 }
 
-// A letter with 5,000 accents is one character: no piece ends inside it,
-// and only its own piece is longer than a piece may be.
-void tst_LongLines::aCharacterLongerThanAPieceStaysWhole()
+// A letter with 5,000 accents is one character: no segment ends inside it,
+// and only its own segment is longer than a segment may be.
+void tst_LongLines::aCharacterLongerThanASegmentStaysWhole()
 {
     const QString cluster = u'e' + QString(5000, QChar(0x0301));
-    const QString line = letters(100) + cluster + letters(3 * Piece);
+    const QString line = letters(100) + cluster + letters(3 * Segment);
     LaidOut laidOut(QStringLiteral("first\n") + line + QStringLiteral("\nlast"), 300);
     LineLayouts &layouts = laidOut.layouts;
 
     const qsizetype clusterStart = 100;
     const qsizetype clusterEnd = clusterStart + cluster.size();
     qsizetype expectedStart = 0;
-    bool clusterPiece = false;
-    for (qsizetype piece = 0; piece < layouts.pieceCount(1); ++piece) {
-        const auto [start, end] = layouts.pieceRange(1, piece);
+    bool clusterSegment = false;
+    for (qsizetype segment = 0; segment < layouts.segmentCount(1); ++segment) {
+        const auto [start, end] = layouts.segmentRange(1, segment);
         QCOMPARE(start, expectedStart);
         QVERIFY2(start <= clusterStart || start >= clusterEnd, qPrintable(QString::number(start)));
         if (start == clusterStart) {
             QCOMPARE(end, clusterEnd);
-            clusterPiece = true;
+            clusterSegment = true;
         } else {
-            QVERIFY2(end - start <= Piece, qPrintable(QString::number(end - start)));
+            QVERIFY2(end - start <= Segment, qPrintable(QString::number(end - start)));
         }
         expectedStart = end;
     }
-    QVERIFY(clusterPiece);
+    QVERIFY(clusterSegment);
     QCOMPARE(expectedStart, line.size());
 }
 
-void tst_LongLines::anEditLaysOutAgainOnlyThePiecesItTouches()
+void tst_LongLines::anEditLaysOutAgainOnlyTheSegmentsItTouches()
 {
-    // A "/" every 100 characters: pieces end after one.
+    // A "/" every 100 characters: segments end after one.
     QString line;
     while (line.size() < 1024 * 1024)
         line += letters(99) + u'/';
@@ -301,29 +313,29 @@ void tst_LongLines::anEditLaysOutAgainOnlyThePiecesItTouches()
     layouts.setFont(QFont(QStringLiteral("monospace")), 16);
     layouts.setWidth(500);
 
-    const qsizetype pieces = layouts.pieceCount(1);
-    QVERIFY(pieces > 400);
-    const QList<qsizetype> shown{0, 1, 200, 201, 202, 203, 204, pieces - 1};
+    const qsizetype segments = layouts.segmentCount(1);
+    QVERIFY(segments > 400);
+    const QList<qsizetype> shown{0, 1, 200, 201, 202, 203, 204, segments - 1};
     QHash<qsizetype, const QTextLayout *> before;
-    for (const qsizetype piece : shown)
-        before.insert(piece, layouts.colored(1, piece));
+    for (const qsizetype segment : shown)
+        before.insert(segment, layouts.colored(1, segment));
 
-    const auto [start, end] = layouts.pieceRange(1, 202);
+    const auto [start, end] = layouts.segmentRange(1, 202);
     const qsizetype at = store.lineStart(1) + (start + end) / 2;
     store.replace(at, 0, u"x");
     colors.textChangedFrom(1);
     layouts.linesChanged(1, 1, 0, LineLayouts::LineEdit{at - store.lineStart(1), QStringView(), 1});
 
-    QCOMPARE(layouts.pieceCount(1), pieces);
-    for (const qsizetype piece : shown) {
-        const QTextLayout *after = layouts.colored(1, piece);
-        QCOMPARE(after == before.value(piece), piece != 202);
-        const auto [from, to] = layouts.pieceRange(1, piece);
+    QCOMPARE(layouts.segmentCount(1), segments);
+    for (const qsizetype segment : shown) {
+        const QTextLayout *after = layouts.colored(1, segment);
+        QCOMPARE(after == before.value(segment), segment != 202);
+        const auto [from, to] = layouts.segmentRange(1, segment);
         QCOMPARE(after->text(), store.line(1).sliced(from, to - from).toString());
     }
 }
 
-void tst_LongLines::piecesAfterAnEditAreTheLinesOwn_data()
+void tst_LongLines::segmentsAfterAnEditAreTheLinesOwn_data()
 {
     QTest::addColumn<bool>("breaks"); // a "/" every 100 characters, or letters alone
     QTest::addColumn<int>("at");      // -1: the middle; -2: the end
@@ -338,7 +350,7 @@ void tst_LongLines::piecesAfterAnEditAreTheLinesOwn_data()
         row("a letter at the start") << breaks << 0 << 0 << "x";
         row("a letter in the middle") << breaks << -1 << 0 << "x";
         row("a letter at the end") << breaks << -2 << 0 << "x";
-        row("a piece's length taken away in the middle") << breaks << -1 << int(LineLayouts::PieceLength) << "";
+        row("a segment's length taken away in the middle") << breaks << -1 << int(LineLayouts::SegmentLength) << "";
         row("slashes typed in the middle") << breaks << -1 << 0 << "/a/b/c/";
         row("a combining mark in the middle") << breaks << -1 << 0 << QString(QChar(0x0301));
         row("a surrogate pair in the middle") << breaks << -1 << 0 << QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -346,7 +358,7 @@ void tst_LongLines::piecesAfterAnEditAreTheLinesOwn_data()
     }
 }
 
-void tst_LongLines::piecesAfterAnEditAreTheLinesOwn()
+void tst_LongLines::segmentsAfterAnEditAreTheLinesOwn()
 {
     QFETCH(bool, breaks);
     QFETCH(int, at);
@@ -354,13 +366,13 @@ void tst_LongLines::piecesAfterAnEditAreTheLinesOwn()
     QFETCH(QString, typed);
 
     QString line;
-    while (line.size() < 12 * LineLayouts::PieceLength)
+    while (line.size() < 12 * LineLayouts::SegmentLength)
         line += breaks ? letters(99) + u'/' : letters(100);
     LaidOut laidOut(QStringLiteral("a {\n  background: url(") + line + QStringLiteral(");\n}\n"), 500);
     TextStore &store = laidOut.store;
     LineColors &colors = laidOut.colors;
     LineLayouts &layouts = laidOut.layouts;
-    QVERIFY(layouts.pieceCount(1) > 10);
+    QVERIFY(layouts.segmentCount(1) > 10);
 
     const qsizetype length = store.lineLength(1);
     const qsizetype column = at == -1 ? length / 2 : at == -2 ? length - removed : at;
@@ -371,9 +383,9 @@ void tst_LongLines::piecesAfterAnEditAreTheLinesOwn()
 
     LaidOut fromNew(store.text(), 500);
     LineLayouts &fresh = fromNew.layouts;
-    QCOMPARE(layouts.pieceCount(1), fresh.pieceCount(1));
-    for (qsizetype piece = 0; piece < fresh.pieceCount(1); ++piece)
-        QCOMPARE(layouts.pieceRange(1, piece), fresh.pieceRange(1, piece));
+    QCOMPARE(layouts.segmentCount(1), fresh.segmentCount(1));
+    for (qsizetype segment = 0; segment < fresh.segmentCount(1); ++segment)
+        QCOMPARE(layouts.segmentRange(1, segment), fresh.segmentRange(1, segment));
 }
 
 void tst_LongLines::movedColoursSettleToTheLinesOwn_data()
@@ -421,9 +433,7 @@ void tst_LongLines::movedColoursSettleToTheLinesOwn()
     QFETCH(QString, typed);
     QFETCH(bool, ownAtOnce);
 
-    QString value;
-    while (value.size() < 3 * LineLayouts::LongColoring)
-        value += letters(40) + u'/';
+    QString value = longValue(u'/');
     const QString quote = quoted ? QStringLiteral("\"") : QString();
     // An escaped letter in a string: an edit after the backslash is not
     // taken as one within the string.
@@ -435,9 +445,9 @@ void tst_LongLines::movedColoursSettleToTheLinesOwn()
     TextStore &store = laidOut.store;
     LineColors &colors = laidOut.colors;
     LineLayouts &layouts = laidOut.layouts;
-    const qsizetype pieces = layouts.pieceCount(1);
-    for (qsizetype piece = 0; piece < pieces; ++piece)
-        layouts.colored(1, piece);
+    const qsizetype segments = layouts.segmentCount(1);
+    for (qsizetype segment = 0; segment < segments; ++segment)
+        layouts.colored(1, segment);
     QVERIFY(layouts.shownColors(1).has_value());
 
     const qsizetype closing = line.size() - 3; // the closing quote (or parenthesis)
@@ -460,16 +470,16 @@ void tst_LongLines::movedColoursSettleToTheLinesOwn()
         QVERIFY(layouts.hasProvisionalColors());
         QVERIFY(!layouts.shownColors(1).has_value());
     }
-    for (qsizetype piece = 0; piece < layouts.pieceCount(1); ++piece)
-        QVERIFY(layouts.colored(1, piece));
+    for (qsizetype segment = 0; segment < layouts.segmentCount(1); ++segment)
+        QVERIFY(layouts.colored(1, segment));
 
     layouts.settleColors();
     QVERIFY(!layouts.hasProvisionalColors());
     QCOMPARE(*layouts.shownColors(1), expected);
-    // Every piece shows the line's own colours.
-    for (qsizetype piece = 0; piece < layouts.pieceCount(1); ++piece) {
-        const auto [start, end] = layouts.pieceRange(1, piece);
-        QList<QTextLayout::FormatRange> formats = layouts.colored(1, piece)->formats();
+    // Every segment shows the line's own colours.
+    for (qsizetype segment = 0; segment < layouts.segmentCount(1); ++segment) {
+        const auto [start, end] = layouts.segmentRange(1, segment);
+        QList<QTextLayout::FormatRange> formats = layouts.colored(1, segment)->formats();
         QList<QTextLayout::FormatRange> wanted;
         for (const ColoredSpan &span : expected) {
             const qsizetype from = qMax(span.start, start);
@@ -489,56 +499,124 @@ void tst_LongLines::movedColoursSettleToTheLinesOwn()
     }
 }
 
-void tst_LongLines::keysMoveByScreenLinesAcrossPieces_data()
+void tst_LongLines::coloursAroundALongSelectorFollowEdits_data()
 {
-    QTest::addColumn<int>("piece");    // the piece the caret starts in
+    // A selector list whose second line holds a long string; whether its
+    // lines are a selector is read from the lines after each, so an edit
+    // there, or one that gives a line a ";" of its own, changes colours
+    // of lines it did not touch.
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("at"); // -1: the string's middle; -2: its closing quote; -3: the line's end
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a letter typed in the long string") << 1 << -1 << 0 << "x";
+    QTest::newRow("a semicolon typed in the long string") << 1 << -1 << 0 << ";";
+    QTest::newRow("a letter taken away from the long string") << 1 << -1 << 1 << "";
+    QTest::newRow("a semicolon typed after the long string") << 1 << -3 << 0 << ";";
+    QTest::newRow("the long string's closing quote taken away") << 1 << -2 << 1 << "";
+    QTest::newRow("the brace below turned into a semicolon") << 2 << 0 << 1 << ";";
+    QTest::newRow("a statement typed before the brace below") << 2 << 0 << 0 << "b;";
+}
+
+void tst_LongLines::coloursAroundALongSelectorFollowEdits()
+{
+    QFETCH(int, line);
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(QString, typed);
+
+    const QString value = longValue(u' ');
+    const QString selector = QStringLiteral("  .b[title=\"") + value + QStringLiteral("\"]");
+    LaidOut laidOut(QStringLiteral(".a,\n") + selector + QStringLiteral("\n{\n}\n"), 500);
+    TextStore &store = laidOut.store;
+    LineColors &colors = laidOut.colors;
+    LineLayouts &layouts = laidOut.layouts;
+    const auto colourAll = [&] {
+        for (qsizetype each = 0; each < store.lineCount(); ++each) {
+            for (qsizetype segment = 0; segment < layouts.segmentCount(each); ++segment)
+                layouts.colored(each, segment);
+        }
+    };
+    // The colours a colouring of the whole text gives the line now.
+    const auto wholeColouring = [&](qsizetype each) {
+        LineColors fresh(&store);
+        return colorLine(store.line(each), fresh.contextOf(each)).spans;
+    };
+    colourAll();
+    QCOMPARE(layouts.shownColors(0)->first().role, CodeColorRole::Selector);
+    QCOMPARE(layouts.shownColors(1)->first().role, CodeColorRole::Selector);
+
+    const qsizetype column = at == -1 ? selector.size() / 2
+        : at == -2                    ? selector.size() - 2
+        : at == -3                    ? selector.size()
+                                      : at;
+    const QString removedText = store.line(line).sliced(column, removed).toString();
+    store.replace(store.lineStart(line) + column, removed, typed);
+    colors.textChangedFrom(line);
+    layouts.linesChanged(line, line, 0, LineLayouts::LineEdit{column, removedText, typed.size()});
+    // Colours shown as the line's own are the line's own in the text now.
+    for (qsizetype each = 0; each < store.lineCount(); ++each) {
+        if (const std::optional<QList<ColoredSpan>> shown = layouts.shownColors(each))
+            QCOMPARE(*shown, wholeColouring(each));
+    }
+    layouts.settleColors();
+    colourAll();
+    for (qsizetype each = 0; each < store.lineCount(); ++each) {
+        QVERIFY(layouts.shownColors(each).has_value());
+        QCOMPARE(*layouts.shownColors(each), wholeColouring(each));
+    }
+}
+
+void tst_LongLines::keysMoveByScreenLinesAcrossSegments_data()
+{
+    QTest::addColumn<int>("segment");  // the segment the caret starts in
     QTest::addColumn<QString>("from"); // where in it: "first", "last" screen line, or "last but one"
     QTest::addColumn<int>("column");   // the column on that screen line; -1: its last
     QTest::addColumn<Qt::Key>("key");
     QTest::addColumn<QString>("to"); // the screen line the caret lands on, as from
-    QTest::addColumn<int>("toPiece");
+    QTest::addColumn<int>("toSegment");
     QTest::addColumn<int>("toColumn"); // -1: the last character of that screen line
 
-    QTest::newRow("down into the next piece") << 0 << "last" << 2 << Qt::Key_Down << "first" << 1 << 2;
-    QTest::newRow("up into the piece before") << 1 << "first" << 3 << Qt::Key_Up << "last" << 0 << 3;
-    QTest::newRow("down onto a piece's last line") << 1 << "last but one" << -1 << Qt::Key_Down << "last" << 1 << -1;
-    QTest::newRow("up past two pieces' edge") << 2 << "first" << 0 << Qt::Key_Up << "last" << 1 << 0;
-    QTest::newRow("home on a piece's first line") << 1 << "first" << 5 << Qt::Key_Home << "first" << 1 << 0;
-    QTest::newRow("end on a piece's last line") << 0 << "last" << 1 << Qt::Key_End << "last" << 0 << -1;
-    QTest::newRow("home on a piece's last line") << 0 << "last" << 3 << Qt::Key_Home << "last" << 0 << 0;
-    QTest::newRow("end within a piece") << 1 << "last but one" << 0 << Qt::Key_End << "last but one" << 1 << -1;
+    QTest::newRow("down into the next segment") << 0 << "last" << 2 << Qt::Key_Down << "first" << 1 << 2;
+    QTest::newRow("up into the segment before") << 1 << "first" << 3 << Qt::Key_Up << "last" << 0 << 3;
+    QTest::newRow("down onto a segment's last line") << 1 << "last but one" << -1 << Qt::Key_Down << "last" << 1 << -1;
+    QTest::newRow("up past two segments' edge") << 2 << "first" << 0 << Qt::Key_Up << "last" << 1 << 0;
+    QTest::newRow("home on a segment's first line") << 1 << "first" << 5 << Qt::Key_Home << "first" << 1 << 0;
+    QTest::newRow("end on a segment's last line") << 0 << "last" << 1 << Qt::Key_End << "last" << 0 << -1;
+    QTest::newRow("home on a segment's last line") << 0 << "last" << 3 << Qt::Key_Home << "last" << 0 << 0;
+    QTest::newRow("end within a segment") << 1 << "last but one" << 0 << Qt::Key_End << "last but one" << 1 << -1;
 }
 
-void tst_LongLines::keysMoveByScreenLinesAcrossPieces()
+void tst_LongLines::keysMoveByScreenLinesAcrossSegments()
 {
-    QFETCH(int, piece);
+    QFETCH(int, segment);
     QFETCH(QString, from);
     QFETCH(int, column);
     QFETCH(Qt::Key, key);
     QFETCH(QString, to);
-    QFETCH(int, toPiece);
+    QFETCH(int, toSegment);
     QFETCH(int, toColumn);
 
-    View v(QStringLiteral("top\n") + letters(4 * Piece) + QStringLiteral("\nbottom"));
+    View v(QStringLiteral("top\n") + letters(4 * Segment) + QStringLiteral("\nbottom"));
     const qsizetype lineStart = 4;
     const qsizetype perLine = v.perScreenLine(lineStart);
-    // Letters have nowhere a reader would break: a piece ends where the
+    // Letters have nowhere a reader would break: a segment ends where the
     // width ends its last full screen line, so every screen line holds
-    // perLine of them, across the pieces' edges too.
-    QVERIFY2(Piece % perLine != 0, "a piece of the longest length is to end within a screen line");
-    const qsizetype pieceLength = Piece / perLine * perLine;
-    const auto screenLineStart = [&](int inPiece, const QString &which) {
-        const qsizetype lastStart = pieceLength - perLine;
+    // perLine of them, across the segments' edges too.
+    QVERIFY2(Segment % perLine != 0, "a segment of the longest length is to end within a screen line");
+    const qsizetype segmentLength = Segment / perLine * perLine;
+    const auto screenLineStart = [&](int inSegment, const QString &which) {
+        const qsizetype lastStart = segmentLength - perLine;
         const qsizetype start = which == u"first" ? 0 : which == u"last" ? lastStart : lastStart - perLine;
-        return lineStart + inPiece * pieceLength + start;
+        return lineStart + inSegment * segmentLength + start;
     };
     const auto screenLineLength = [&](const QString &) { return perLine; };
-    const qsizetype start = screenLineStart(piece, from);
+    const qsizetype start = screenLineStart(segment, from);
     const qsizetype position = start + (column < 0 ? screenLineLength(from) - 1 : column);
     v.showPosition(position);
     QTest::keyClick(&v.view, key);
 
-    const qsizetype landed = screenLineStart(toPiece, to) + (toColumn < 0 ? screenLineLength(to) - 1 : toColumn);
+    const qsizetype landed = screenLineStart(toSegment, to) + (toColumn < 0 ? screenLineLength(to) - 1 : toColumn);
     QCOMPARE(v.view.position(), landed);
     // On screen: the next or the previous screen line, or the same one.
     const QRect before = v.view.caretRect(position);
@@ -552,15 +630,15 @@ void tst_LongLines::keysMoveByScreenLinesAcrossPieces()
 
 void tst_LongLines::clicksLandOnTheCharacterUnderThem_data()
 {
-    QTest::addColumn<int>("offset"); // from the second piece's start
+    QTest::addColumn<int>("offset"); // from the second segment's start
     QTest::addColumn<int>("dx");     // pixels right of the caret's place
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("the second piece's first character") << 0 << 1 << 0;
-    QTest::newRow("the first piece's last character") << -1 << 1 << -1;
-    QTest::newRow("right of the first piece's last line") << -1 << 300 << -1;
-    QTest::newRow("the second piece's second character") << 1 << 1 << 1;
-    QTest::newRow("well into the second piece") << 500 << 1 << 500;
+    QTest::newRow("the second segment's first character") << 0 << 1 << 0;
+    QTest::newRow("the first segment's last character") << -1 << 1 << -1;
+    QTest::newRow("right of the first segment's last line") << -1 << 300 << -1;
+    QTest::newRow("the second segment's second character") << 1 << 1 << 1;
+    QTest::newRow("well into the second segment") << 500 << 1 << 500;
 }
 
 void tst_LongLines::clicksLandOnTheCharacterUnderThem()
@@ -569,8 +647,8 @@ void tst_LongLines::clicksLandOnTheCharacterUnderThem()
     QFETCH(int, dx);
     QFETCH(int, expected);
 
-    View v(letters(3 * Piece));
-    const qsizetype edge = v.secondPieceStart();
+    View v(letters(3 * Segment));
+    const qsizetype edge = v.secondSegmentStart();
     v.showPosition(edge);
     QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, v.pointOf(edge + offset) + QPoint(dx, 0));
     QCOMPARE(v.view.position(), edge + expected);
@@ -578,10 +656,10 @@ void tst_LongLines::clicksLandOnTheCharacterUnderThem()
 
 void tst_LongLines::aKeystrokeShowsWhereItWasTyped_data()
 {
-    QTest::addColumn<int>("offset"); // from the edge between the line's pieces 100 and 101
-    QTest::newRow("at a piece's start") << 0;
-    QTest::newRow("at a piece's end") << -1;
-    QTest::newRow("within a piece") << 700;
+    QTest::addColumn<int>("offset"); // from the edge between the line's segments 100 and 101
+    QTest::newRow("at a segment's start") << 0;
+    QTest::newRow("at a segment's end") << -1;
+    QTest::newRow("within a segment") << 700;
 }
 
 void tst_LongLines::aKeystrokeShowsWhereItWasTyped()
@@ -594,15 +672,15 @@ void tst_LongLines::aKeystrokeShowsWhereItWasTyped()
     const QString head = QStringLiteral("a {\n  background: url(");
     View v(head + value + QStringLiteral(");\n}\n"));
 
-    // The edge between the line's pieces 100 and 101, as the layouts cut
+    // The edge between the line's segments 100 and 101, as the layouts cut
     // this text.
     qsizetype edge = 0;
     {
         const TextStore &store = v.view.store();
         LineColors colors(&store);
         LineLayouts layouts(&store, &colors);
-        QVERIFY(layouts.pieceCount(1) > 101);
-        edge = store.lineStart(1) + layouts.pieceRange(1, 101).first;
+        QVERIFY(layouts.segmentCount(1) > 101);
+        edge = store.lineStart(1) + layouts.segmentRange(1, 101).first;
     }
 
     const qsizetype at = edge + offset;
@@ -631,20 +709,20 @@ void tst_LongLines::aKeystrokeShowsWhereItWasTyped()
     QCOMPARE(v.view.caretRect(at), before);
 }
 
-void tst_LongLines::thePreeditShowsAtAPiecesEdge_data()
+void tst_LongLines::thePreeditShowsAtASegmentsEdge_data()
 {
-    QTest::addColumn<int>("offset"); // from the second piece's start
-    QTest::newRow("at the second piece's start") << 0;
-    // The first piece ends with a full screen line: the preedit stays on it
+    QTest::addColumn<int>("offset"); // from the second segment's start
+    QTest::newRow("at the second segment's start") << 0;
+    // The first segment ends with a full screen line: the preedit stays on it
     // a few characters before its end.
-    QTest::newRow("a few characters before the first piece's end") << -3;
+    QTest::newRow("a few characters before the first segment's end") << -3;
 }
 
-void tst_LongLines::thePreeditShowsAtAPiecesEdge()
+void tst_LongLines::thePreeditShowsAtASegmentsEdge()
 {
     QFETCH(int, offset);
-    View v(letters(3 * Piece));
-    const qsizetype at = v.secondPieceStart() + offset;
+    View v(letters(3 * Segment));
+    const qsizetype at = v.secondSegmentStart() + offset;
     v.showPosition(at);
     const QRect before = v.view.caretRect(at);
 
@@ -653,7 +731,7 @@ void tst_LongLines::thePreeditShowsAtAPiecesEdge()
     const QRect composing = v.view.caretRect(at);
     QCOMPARE(composing.top(), before.top());
     QVERIFY(qAbs(composing.left() - (before.left() + 2 * v.advance())) <= 1);
-    QCOMPARE(v.view.store().length(), 3 * Piece);
+    QCOMPARE(v.view.store().length(), 3 * Segment);
 
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("xy"));
@@ -705,7 +783,7 @@ void tst_LongLines::theScrollBarReachesThroughALongLine()
     const qsizetype rows = 200'000 / perLine;
     bar->setValue(int(longLine + rows / 2));
     const qsizetype shown = v.view.positionAt(QPoint(20, v.lineHeight()));
-    QVERIFY2(qAbs(shown - (lineStart + 100'000)) < 3 * Piece, qPrintable(QString::number(shown - lineStart)));
+    QVERIFY2(qAbs(shown - (lineStart + 100'000)) < 3 * Segment, qPrintable(QString::number(shown - lineStart)));
     QCOMPARE(v.view.firstVisibleLine(), longLine);
 
     // Down and up a page move by screen lines, there as anywhere.

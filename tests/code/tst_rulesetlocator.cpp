@@ -235,9 +235,9 @@ void tst_RulesetLocator::writtenTextReadsAsTheModel_data()
         << "@media screen, print { .p, .q { a: b; .dark & { k: l; } & > li { e: f; @media print { g: h; } } } }\n";
 }
 
-// The text the model writes reads back into the model's rulesets, in
-// order, and into no others: what lets the first keystroke in it be read in
-// its piece instead of the whole text, without bringing rules the user did
+// The text the model writes reads back into the model's rulesets, in order,
+// and into no others: what lets the first keystroke in it be read in its
+// statements instead of the whole text, without bringing rules the user did
 // not type into the model.
 void tst_RulesetLocator::writtenTextReadsAsTheModel()
 {

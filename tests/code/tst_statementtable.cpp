@@ -26,9 +26,9 @@ class tst_StatementTable : public QObject
 private Q_SLOTS:
     void foldedEditsCoverEveryChange_data();
     void foldedEditsCoverEveryChange();
-    void editsReadInPiecesGiveTheWholeReading_data();
-    void editsReadInPiecesGiveTheWholeReading();
-    void piecesKeepIdentities();
+    void editsReadInTheirStatementsGiveTheWholeReading_data();
+    void editsReadInTheirStatementsGiveTheWholeReading();
+    void editedStatementsKeepIdentities();
     void randomEditsGiveTheWholeReading_data();
     void randomEditsGiveTheWholeReading();
     void aTableOfAnotherTextReadsNothing();
@@ -37,12 +37,12 @@ private Q_SLOTS:
 namespace {
 
 // A file kept in step with a text the way the code tab keeps it: read whole
-// once, then each edit in its piece.
+// once, then each edit in its statements.
 struct Reader
 {
     explicit Reader(const QString &initial)
         : text(initial)
-        , file(CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/pieces/site.css")), QString()))
+        , file(CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/statements/site.css")), QString()))
     {
         CSSParser::ParseWithSources parsed = CSSParser::parseFullWithSources(text);
         code::mergeParse(*file, std::move(parsed.result));
@@ -62,15 +62,16 @@ struct Reader
             else
                 folded = EditedRange::replacing(position, removed, inserted.size());
         }
-        std::optional<StatementTable::Piece> piece = table.read(text, *folded);
-        if (!piece)
+        std::optional<StatementTable::EditedStatements> edited = table.read(text, *folded);
+        if (!edited)
             return false;
-        pieceLength = piece->newTextEnd - piece->textStart;
+        readLength = edited->newTextEnd - edited->textStart;
         locator.letGoOfRulesets();
-        code::mergePiece(*file, *piece);
-        locator.takePiece(file->rulesets(), piece->firstRuleset, piece->oldRulesetEnd, std::move(piece->parsed.sources),
-                          piece->textStart, piece->newTextEnd - piece->oldTextEnd);
-        table.take(*piece);
+        code::mergeEditedStatements(*file, *edited);
+        locator.takeEditedStatements(file->rulesets(), edited->firstRuleset, edited->oldRulesetEnd,
+                                     std::move(edited->parsed.sources), edited->textStart,
+                                     edited->newTextEnd - edited->oldTextEnd);
+        table.take(*edited);
         return true;
     }
     bool edit(qsizetype position, qsizetype removed, const QString &inserted)
@@ -82,7 +83,7 @@ struct Reader
     std::shared_ptr<CSSFile> file;
     code::RulesetLocator locator;
     StatementTable table;
-    qsizetype pieceLength = 0;
+    qsizetype readLength = 0;
 };
 
 QStringList offsetsOf(const QList<CSSParser::StatementEnd> &ends)
@@ -124,11 +125,11 @@ void verifyAsWhole(const Reader &reader, bool withPlaces = true)
     const CSSParser::ParseWithSources whole = CSSParser::parseFullWithSources(reader.text);
     QCOMPARE(test::dump(*reader.file), test::dump(whole.result));
     QCOMPARE(reader.file->generateCSS(),
-             CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/pieces/whole.css")), reader.text)->generateCSS());
+             CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/statements/whole.css")), reader.text)->generateCSS());
     QCOMPARE(reader.table.textSize(), reader.text.size());
     QCOMPARE(reader.table.rulesetCount(), reader.file->rulesets().size());
-    // Every end the table knows is one (a piece read alone does not know
-    // those before its first rule, which only makes later pieces longer).
+    // Every end the table knows is one (statements read alone do not know
+    // those before their first rule, which only makes later reads longer).
     const QStringList wholeEnds = offsetsOf(whole.statementEnds);
     for (const QString &end : offsetsOf(reader.table.ends()))
         QVERIFY2(wholeEnds.contains(end), qPrintable(end));
@@ -185,17 +186,17 @@ void tst_StatementTable::foldedEditsCoverEveryChange()
     QCOMPARE(QStringView(after).sliced(folded->newEnd), QStringView(before).sliced(folded->oldEnd));
 }
 
-void tst_StatementTable::editsReadInPiecesGiveTheWholeReading_data()
+void tst_StatementTable::editsReadInTheirStatementsGiveTheWholeReading_data()
 {
     QTest::addColumn<QString>("before");
     // The edit: what to find in before (its first occurrence), and what
     // replaces it.
     QTest::addColumn<QString>("found");
     QTest::addColumn<QString>("replacement");
-    // At most how long the piece read may be (-1: the whole text). The
+    // At most how long the statements read may be (-1: the whole text). The
     // comment at the end of the media block leads the rule after it, so
-    // that block and that rule are one piece.
-    QTest::addColumn<int>("longestPiece");
+    // that block and that rule are read together.
+    QTest::addColumn<int>("longestRead");
 
     QTest::newRow("a value typed") << Sheet << "p: q"
                                    << "p: qr" << 140;
@@ -265,12 +266,12 @@ void tst_StatementTable::editsReadInPiecesGiveTheWholeReading_data()
                                                      << ".a { x: y }" << -1;
 }
 
-void tst_StatementTable::editsReadInPiecesGiveTheWholeReading()
+void tst_StatementTable::editsReadInTheirStatementsGiveTheWholeReading()
 {
     QFETCH(QString, before);
     QFETCH(QString, found);
     QFETCH(QString, replacement);
-    QFETCH(int, longestPiece);
+    QFETCH(int, longestRead);
 
     Reader reader(before);
     QCOMPARE(offsetsOf(reader.table.ends()), offsetsOf(CSSParser::parseFullWithSources(before).statementEnds));
@@ -278,8 +279,8 @@ void tst_StatementTable::editsReadInPiecesGiveTheWholeReading()
     QVERIFY(position >= 0);
     QVERIFY(reader.edit(position, found.size(), replacement));
     verifyAsWhole(reader);
-    if (longestPiece >= 0)
-        QVERIFY2(reader.pieceLength <= longestPiece, qPrintable(QString::number(reader.pieceLength)));
+    if (longestRead >= 0)
+        QVERIFY2(reader.readLength <= longestRead, qPrintable(QString::number(reader.readLength)));
 
     // Undone, everything is as it was.
     QVERIFY(reader.edit(position, replacement.size(), found));
@@ -287,7 +288,7 @@ void tst_StatementTable::editsReadInPiecesGiveTheWholeReading()
     verifyAsWhole(reader);
 }
 
-void tst_StatementTable::piecesKeepIdentities()
+void tst_StatementTable::editedStatementsKeepIdentities()
 {
     Reader reader(QStringLiteral(".a { x: y; z: w }\n.b { p: q }\n.a { r: s }\n"));
     const auto before = reader.file->rulesets();
@@ -319,7 +320,7 @@ void tst_StatementTable::randomEditsGiveTheWholeReading()
 {
     QFETCH(quint32, seed);
     QRandomGenerator random(seed);
-    // Pieces of CSS that open, close or end things, and plain text.
+    // Bits of CSS that open, close or end things, and plain text.
     const QStringList bits{"{",    "}", "/*", "*/",   "\"",        "'",         ";",      ":",
                            "\\",   "(", ")",  "url(", "@media x ", "@import y", "&",      "\n",
                            "\n\n", " ", "a",  ".b",   "c: d",      "/* e */",   "}\n.f {"};

@@ -207,7 +207,12 @@ void tst_SyntaxColoring::spans()
     QFETCH(QString, line);
     QFETCH(int, flags);
     QFETCH(QStringList, expected);
-    QCOMPARE(describe(line, colorLine(line, contextOf(flags))), expected);
+    const LineColoring coloring = colorLine(line, contextOf(flags));
+    QCOMPARE(describe(line, coloring), expected);
+    // A colouring that does not read blockFollows is the same with either
+    // value of it, so callers may leave it unknown.
+    if (!coloring.readsBlockFollows)
+        QCOMPARE(describe(line, colorLine(line, contextOf(flags ^ NextOpens))), expected);
 }
 
 void tst_SyntaxColoring::stringsAreOneColour_data()
@@ -253,7 +258,12 @@ void tst_SyntaxColoring::stringsAreOneColour()
     QFETCH(QString, line);
     QFETCH(int, flags);
     QFETCH(QStringList, expected);
-    QCOMPARE(describe(line, colorLine(line, contextOf(flags))), expected);
+    const LineColoring coloring = colorLine(line, contextOf(flags));
+    QCOMPARE(describe(line, coloring), expected);
+    // A colouring that does not read blockFollows is the same with either
+    // value of it, so callers may leave it unknown.
+    if (!coloring.readsBlockFollows)
+        QCOMPARE(describe(line, colorLine(line, contextOf(flags ^ NextOpens))), expected);
 }
 
 void tst_SyntaxColoring::openStateCarriesOver_data()
@@ -438,12 +448,12 @@ void tst_SyntaxColoring::carriedStatesReadAsLineByLine()
     // the top gives it, on texts of the characters that open and close
     // comments, strings, urls, groups and blocks, over many chunks: the
     // colours need not be made for every line to know it.
-    const QStringList pieces{"(", ")", "[", "]", "{", "}", ";", ":", " x", "/*", "*/", "\"", "url(", "\n", "\n"};
+    const QStringList bits{"(", ")", "[", "]", "{", "}", ";", ":", " x", "/*", "*/", "\"", "url(", "\n", "\n"};
     QRandomGenerator random(7);
     for (int round = 0; round < 4; ++round) {
         QString text;
         while (text.size() < 80'000)
-            text += pieces[random.bounded(pieces.size())];
+            text += bits[random.bounded(bits.size())];
         TextStore store;
         store.append(text, 0, text.size());
         LineColors colors(&store);
@@ -457,6 +467,11 @@ void tst_SyntaxColoring::carriedStatesReadAsLineByLine()
                      qPrintable(QStringLiteral("line %1: %2").arg(line).arg(store.line(line))));
             const LineColoring coloring = colorLine(store.line(line), context);
             before = {coloring.open, coloring.group};
+            // Found only where it is read, blockFollows leaves the colours
+            // as they are in the whole context.
+            const LineColoring found = colors.coloringOf(line);
+            QCOMPARE(found.spans, coloring.spans);
+            QVERIFY(found.open == coloring.open && found.group == coloring.group);
         }
     }
 }

@@ -7,7 +7,7 @@ using code::StringReader;
 using code::TextReader;
 
 // A source that only knows how to hand out ranges, so that lineAround()
-// is the one that reads the text a piece at a time.
+// is the one that reads the text a range at a time.
 class RangeSource : public TextReader
 {
 public:
@@ -67,8 +67,8 @@ void tst_TextReader::lineAroundAPosition()
     QFETCH(qsizetype, start);
     QFETCH(qsizetype, end);
 
-    const RangeSource pieces(text);
-    const TextReader::Line read = pieces.lineAround(position);
+    const RangeSource ranges(text);
+    const TextReader::Line read = ranges.lineAround(position);
     QCOMPARE(read.start, start);
     QCOMPARE(read.end, end);
     const TextReader::Line whole = StringReader(text).lineAround(position);

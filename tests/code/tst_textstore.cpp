@@ -74,7 +74,7 @@ private Q_SLOTS:
     void randomEditsOfCharactersOutsideTheBmpCountCodePoints();
     void editsThatSplitAndJoinPairsOnALongLine();
     void aFillSharesTheTextsCharacters();
-    void piecesThatEndWithinALineStillMakeWholeLines();
+    void appendsThatEndWithinALineStillMakeWholeLines();
     void colorsKnowAnOpenCommentFarAbove();
     void commentStatesReadAsLineByLine();
     void openStatesReadAsLineByLine();
@@ -221,7 +221,7 @@ void tst_TextStore::aFillSharesTheTextsCharacters()
     QCOMPARE(store.text(text.size() / 2, 6), QStringLiteral("edited"));
 }
 
-void tst_TextStore::piecesThatEndWithinALineStillMakeWholeLines()
+void tst_TextStore::appendsThatEndWithinALineStillMakeWholeLines()
 {
     const QString text = linesOf(2000, 33);
     TextStore store;

@@ -85,18 +85,18 @@ inline bool sameUnicodeText(const QString &a, const QString &b)
 {
     if (a == b)
         return true;
-    const auto startsPiece = [](const QString &text, qsizetype at) {
+    const auto isSafeCut = [](const QString &text, qsizetype at) {
         return at == text.size() || text[at].unicode() < 0x80;
     };
     qsizetype start = 0;
     while (start < a.size() && start < b.size() && a[start] == b[start])
         ++start;
-    while (start > 0 && !(startsPiece(a, start) && startsPiece(b, start)))
+    while (start > 0 && !(isSafeCut(a, start) && isSafeCut(b, start)))
         --start;
     qsizetype end = 0; // the common end's length
     while (end < a.size() - start && end < b.size() - start && a[a.size() - 1 - end] == b[b.size() - 1 - end])
         ++end;
-    while (end > 0 && !(startsPiece(a, a.size() - end) && startsPiece(b, b.size() - end)))
+    while (end > 0 && !(isSafeCut(a, a.size() - end) && isSafeCut(b, b.size() - end)))
         --end;
     const QString middleA = a.sliced(start, a.size() - start - end);
     const QString middleB = b.sliced(start, b.size() - start - end);

@@ -113,13 +113,13 @@ void tst_Color::reader_data()
     QTest::newRow("rgb with four values has opacity")
         << QStringLiteral("rgb(255, 0, 0, 0.5)") << std::optional(rgb(255, 0, 0, 0.5));
     QTest::newRow("opacity in percent is ignored") << QStringLiteral("rgba(0, 0, 0, 50%)") << std::optional(black);
-    QTest::newRow("empty pieces dropped") << QStringLiteral("rgb(255,,0,0)") << std::optional(red);
-    QTest::newRow("space-only piece is kept and empty") << QStringLiteral("rgb(255, ,0,0)") << noColor;
+    QTest::newRow("empty parts dropped") << QStringLiteral("rgb(255,,0,0)") << std::optional(red);
+    QTest::newRow("space-only part is kept and empty") << QStringLiteral("rgb(255, ,0,0)") << noColor;
     QTest::newRow("fractional channel") << QStringLiteral("rgb(127.5, 0, 0)")
                                         << std::optional(Color::fromRgbF(0.5, 0, 0));
     QTest::newRow("signs, exponent and bare points") << QStringLiteral("rgb(+2.55e2, -0, .0)") << std::optional(red);
     QTest::newRow("tabs around arguments") << QStringLiteral("rgb(\t255 ,\t0\t, 0 )") << std::optional(red);
-    QTest::newRow("pieces after the fourth ignored")
+    QTest::newRow("parts after the fourth ignored")
         << QStringLiteral("rgba(255, 0, 0, 0.5, junk)") << std::optional(rgb(255, 0, 0, 0.5));
     QTest::newRow("function text is not checked") << QStringLiteral("rgbx255,0,0]") << std::optional(red);
     QTest::newRow("astral last character dropped whole")

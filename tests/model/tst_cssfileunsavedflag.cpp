@@ -427,7 +427,7 @@ void tst_CSSFileUnsavedFlag::editsAtTheEndsWriteWhatAWholeWriteGives()
     const QString charsetText = *charset->rawBlock();
 
     // The model as reading the text with the first count keys typed gives
-    // it, the end read again as the code tab reads the piece it edits.
+    // it, the end read again as the code tab reads the statements it edits.
     const auto typeKeys = [&](qsizetype count) {
         if (place == u"header") {
             file->setHeaderComments({QString(header).insert(at, typed.left(count))});

@@ -30,8 +30,8 @@ private Q_SLOTS:
     void freshIdsOnEveryParse();
     void manyDifferentShortTextsKeepTheirOwnText();
     void deepNestingStaysBounded();
-    void readingInPiecesReadsAsTheWhole_data();
-    void readingInPiecesReadsAsTheWhole();
+    void readingInSectionsReadsAsTheWhole_data();
+    void readingInSectionsReadsAsTheWhole();
     void longTextReadsAsTheWhole();
     void plainBodiesReadAsTokenByToken_data();
     void plainBodiesReadAsTokenByToken();
@@ -644,9 +644,9 @@ void tst_CSSParser::deepNestingStaysBounded()
     }
 }
 
-void tst_CSSParser::readingInPiecesReadsAsTheWhole_data()
+void tst_CSSParser::readingInSectionsReadsAsTheWhole_data()
 {
-    // Each "¦" starts a piece; it is taken out of the text. Where a piece
+    // Each "¦" starts a section; it is taken out of the text. Where a section
     // starts at no statement end, its reading and the one before meet at a
     // later one, or the one before reads on through it.
     QTest::addColumn<QString>("marked");
@@ -659,7 +659,7 @@ void tst_CSSParser::readingInPiecesReadsAsTheWhole_data()
     QTest::newRow("in an @media block") << u"@media print {\n  .a { x: y }\n¦  .b { z: w }\n}\n.c { v: u }\n.d {}"_s;
     QTest::newRow("in a block kept as written")
         << u"@keyframes k {\n  from { x: y }\n¦  to { x: z }\n}\n.a { b: c }\n.e {}"_s;
-    // A piece that begins with a "}" closing nothing stops there: it was
+    // A section that begins with a "}" closing nothing stops there: it was
     // most likely cut inside a block, and the reading before reads on.
     QTest::newRow("in a run of closers") << u"{{{{ a {\n}\n}\n¦}\n}\n¦}\n.a { x: y }\n.b {}"_s;
     QTest::newRow("at a closer that closes nothing") << u".a { x: y }\n¦}\n.b { z: w }\n¦.c {}\n}\n.d {}"_s;
@@ -671,13 +671,13 @@ void tst_CSSParser::readingInPiecesReadsAsTheWhole_data()
     QTest::newRow("before the first rule, with no blank line") << u"/* lead */¦\n.a { x: y }\n.b {}"_s;
     QTest::newRow("a few characters outside ASCII")
         << u".a { content: \"é→\" }\n¦.b { x: \"ü\" }\n¦.c { y: z /* ☃ */ }"_s;
-    QTest::newRow("many characters outside ASCII, a reading going on past its piece")
+    QTest::newRow("many characters outside ASCII, a reading going on past its section")
         << u".ä { ö: üü }\n.b { c: \"}}\n¦ö\" ; é: è }\n.ë { ï: î }\n.f { ò: ó }"_s;
     QTest::newRow("between the halves of a character") << u".a { content: \"\xD83D¦\xDE00\" }\n.b {}"_s;
     QTest::newRow("at the end") << u".a { x: y }¦"_s;
 }
 
-void tst_CSSParser::readingInPiecesReadsAsTheWhole()
+void tst_CSSParser::readingInSectionsReadsAsTheWhole()
 {
     QFETCH(QString, marked);
     QString text;
@@ -689,14 +689,14 @@ void tst_CSSParser::readingInPiecesReadsAsTheWhole()
             text += ch;
     }
     const std::shared_ptr<CSSFile> whole = CSSFile::load(QUrl(), text);
-    const std::shared_ptr<CSSFile> pieces = velorin::test::loadInPieces(text, starts);
-    QCOMPARE(velorin::test::dump(*pieces), velorin::test::dump(*whole));
-    QCOMPARE(pieces->generateCSS(), whole->generateCSS());
+    const std::shared_ptr<CSSFile> sections = velorin::test::loadInSections(text, starts);
+    QCOMPARE(velorin::test::dump(*sections), velorin::test::dump(*whole));
+    QCOMPARE(sections->generateCSS(), whole->generateCSS());
 }
 
 void tst_CSSParser::longTextReadsAsTheWhole()
 {
-    // Long enough to be read in pieces wherever there is more than one
+    // Long enough to be read in sections wherever there is more than one
     // thread, with rules in @media blocks, nested rules, kept blocks,
     // comments and characters outside ASCII throughout.
     QString text = u"/* head */\n\n"_s;

@@ -230,10 +230,10 @@ void tst_RoundTrip::checkPeerReadsTheSame(const QString &path, const QString &sa
 
 void tst_RoundTrip::randomTextIsAFixedPoint()
 {
-    // Text built from the pieces that carry structure, in every order: the
+    // Text built from the fragments that carry structure, in every order: the
     // first save may close what the text left open, the second changes
     // nothing.
-    static const char *const pieces[] = {
+    static const char *const fragments[] = {
         "{",
         "}",
         ";",
@@ -280,13 +280,13 @@ void tst_RoundTrip::randomTextIsAFixedPoint()
         "@apply x;",
         "foo;",
     };
-    constexpr int pieceCount = int(std::size(pieces));
+    constexpr int fragmentCount = int(std::size(fragments));
     QRandomGenerator random(20261214);
     for (int i = 0; i < 20000; ++i) {
         QString text;
         const int length = 1 + random.bounded(30);
         for (int k = 0; k < length; ++k)
-            text += QString::fromUtf8(pieces[random.bounded(pieceCount)]);
+            text += QString::fromUtf8(fragments[random.bounded(fragmentCount)]);
         const QString once = roundTrip(text);
         const QString twice = roundTrip(once);
         if (twice != once) {

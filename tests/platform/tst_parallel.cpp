@@ -67,7 +67,7 @@ void tst_Parallel::aBusyPoolLeavesTheWorkToTheCaller()
 
 void tst_Parallel::workMayRunItemsInParallelItself()
 {
-    // Files read at once, each read in pieces at once.
+    // Files read at once, each read in sections at once.
     std::atomic<int> done{0};
     forEachInParallel(16, [&](int) { forEachInParallel(16, [&](int) { done.fetch_add(1); }); });
     QCOMPARE(done.load(), 256);

@@ -134,9 +134,9 @@ std::shared_ptr<CSSFile> fileOf(const QString &text, CSSParseResult read)
 
 } // namespace
 
-std::shared_ptr<CSSFile> loadInPieces(const QString &text, std::span<const qsizetype> starts)
+std::shared_ptr<CSSFile> loadInSections(const QString &text, std::span<const qsizetype> starts)
 {
-    return fileOf(text, CSSParser::parseFullInPieces(text, starts));
+    return fileOf(text, CSSParser::parseFullInSections(text, starts));
 }
 
 std::shared_ptr<CSSFile> loadTokenByToken(const QString &text)

@@ -33,9 +33,9 @@ QStringList parseAndDump(const QString &text);
 // Parses text into a file and writes it back.
 QString roundTrip(const QString &text);
 
-// A file of what CSSParser::parseFullInPieces() reads from text, made as
+// A file of what CSSParser::parseFullInSections() reads from text, made as
 // CSSFile::load() makes one of what CSSParser::parseFull() reads.
-std::shared_ptr<model::CSSFile> loadInPieces(const QString &text, std::span<const qsizetype> starts);
+std::shared_ptr<model::CSSFile> loadInSections(const QString &text, std::span<const qsizetype> starts);
 // The same for CSSParser::parseFullTokenByToken().
 std::shared_ptr<model::CSSFile> loadTokenByToken(const QString &text);
 // How each ruleset holds what it read, one line each: its selector as read

@@ -45,7 +45,7 @@ public:
     // or class, without the "&" of a nested selector (then trimmed).
     QString displayName() const;
     // 0 for an id selector; otherwise, over the comma-separated parts, the
-    // largest count of compounds (pieces between spaces and ">", "+", "~")
+    // largest count of compounds (the parts between spaces and ">", "+", "~")
     // less one, at most 5.
     int indentLevel() const;
 

@@ -127,8 +127,8 @@ bool isTypedInLayout(QStringView typed, QStringView written)
     return agreed.typed == typed.size() && agreed.written == written.size();
 }
 
-void AsTypedCheck::checkPiece(const TextReader &text, const StatementTable &statements, const EditedRange &piece,
-                              const model::CSSFile &file)
+void AsTypedCheck::checkEditedStatements(const TextReader &text, const StatementTable &statements,
+                                         const EditedRange &edited, const model::CSSFile &file)
 {
     const model::CSSRulesetList &rulesets = file.rulesets();
     if (!statements.isValid() || statements.rulesetCount() != rulesets.size()
@@ -136,21 +136,21 @@ void AsTypedCheck::checkPiece(const TextReader &text, const StatementTable &stat
         m_ranges = {Range{0, text.length()}};
         return;
     }
-    // The ranges touching the piece are checked again with it; the others
-    // move with the text after the piece.
-    const qsizetype shift = piece.newEnd - piece.oldEnd;
-    qsizetype from = piece.start;
-    qsizetype to = piece.newEnd;
+    // The ranges touching the edited statements are checked again with
+    // them; the others move with the text after them.
+    const qsizetype shift = edited.newEnd - edited.oldEnd;
+    qsizetype from = edited.start;
+    qsizetype to = edited.newEnd;
     QList<Range> ranges;
     ranges.reserve(m_ranges.size() + 1);
     for (const Range &range : std::as_const(m_ranges)) {
-        if (range.end < piece.start) {
+        if (range.end < edited.start) {
             ranges.append(range);
-        } else if (range.start > piece.oldEnd) {
+        } else if (range.start > edited.oldEnd) {
             ranges.append({range.start + shift, range.end + shift});
         } else {
             from = qMin(from, range.start);
-            to = qMax(to, range.end <= piece.oldEnd ? piece.newEnd : range.end + shift);
+            to = qMax(to, range.end <= edited.oldEnd ? edited.newEnd : range.end + shift);
         }
     }
     // Out to the statement ends around it, where the rulesets it gave begin

@@ -25,13 +25,13 @@ namespace velorin::code {
 bool isTypedInLayout(QStringView typed, QStringView written);
 
 // Where a code tab's text may not be written as typed (isTypedInLayout()):
-// the ranges of statements the writer would write otherwise, as known
-// after each edit was merged into the file. A check after an edit read in
-// its piece writes again the rulesets of the statements around the edit
-// (and of such ranges next to it) and compares them with their text, so it
-// costs about as much as reading the piece did, whatever the size of the
-// text; a range that still differs is narrowed to the statements where it
-// does. Main thread only.
+// the ranges of statements the writer would write otherwise, as known after
+// each edit was merged into the file. A check after an edit read in its
+// statements (StatementTable) writes again the rulesets of the statements
+// around the edit (and of such ranges next to it) and compares them with
+// their text, so it costs about as much as reading those statements did,
+// whatever the size of the text; a range that still differs is narrowed to
+// the statements where it does. Main thread only.
 class AsTypedCheck
 {
 public:
@@ -39,13 +39,13 @@ public:
     void reset() { m_ranges.clear(); }
     bool isAllAsTyped() const { return m_ranges.isEmpty(); }
 
-    // After an edit read in its piece was merged into file, and statements
-    // took the piece: piece is where the piece stands, start to oldEnd in
+    // After an edit read in its statements was merged into file, and
+    // statements took them: edited is where they stand, start to oldEnd in
     // the text before the edit and start to newEnd in text, the text after
-    // it. The statements the piece and any range next to it or within it
+    // it. The statements they and any range next to them or within them
     // span are checked again; ranges elsewhere move with the text.
-    void checkPiece(const TextReader &text, const StatementTable &statements, const EditedRange &piece,
-                    const model::CSSFile &file);
+    void checkEditedStatements(const TextReader &text, const StatementTable &statements, const EditedRange &edited,
+                               const model::CSSFile &file);
     // After the whole text was read into file, and statements are its
     // statements.
     void checkWhole(QStringView text, const StatementTable &statements, const model::CSSFile &file);

@@ -34,11 +34,11 @@ constexpr int MostShapingRestarts = 2;
 CodeSyncController::FillPacing fillPacing;
 CodeSyncController::MergePacing mergePacing;
 
-// Where a piece of text that starts at from and holds about size characters
+// Where a batch of text that starts at from and holds about size characters
 // ends: after the last line break within it, else after the first one past
-// it, else at the end of the text. A piece of whole lines leaves each line
-// to be laid out once, as the document lays out the line a piece ends in.
-qsizetype pieceEnd(const QString &text, qsizetype from, qsizetype size)
+// it, else at the end of the text. A batch of whole lines leaves each line
+// to be laid out once, as the document lays out the line a batch ends in.
+qsizetype batchEnd(const QString &text, qsizetype from, qsizetype size)
 {
     const qsizetype end = from + size;
     if (end >= text.size())
@@ -53,7 +53,7 @@ qsizetype pieceEnd(const QString &text, qsizetype from, qsizetype size)
 } // namespace
 
 // The text the controller stands for: what the document holds, followed,
-// while a text arrives, by what is still to come. Read a piece at a time;
+// while a text arrives, by what is still to come. Read a part at a time;
 // the characters stay where they are.
 class CodeSyncController::WholeText : public TextReader
 {
@@ -109,7 +109,7 @@ CodeSyncController::CodeSyncController(SyncedText *text, QObject *parent)
 {
     m_syncedText->setChangeHandler(
         [this](qsizetype position, qsizetype removed, qsizetype added) { textChanged(position, removed, added); });
-    connect(m_fillTimer, &QTimer::timeout, this, [this] { fillPieces(qint64(fillPacing.turnBudgetMs) * 1'000'000); });
+    connect(m_fillTimer, &QTimer::timeout, this, [this] { fillBatches(qint64(fillPacing.turnBudgetMs) * 1'000'000); });
     m_parseTimer->setSingleShot(true);
     connect(m_parseTimer, &QTimer::timeout, this, &CodeSyncController::applyPendingEdit);
 }
@@ -199,7 +199,7 @@ void CodeSyncController::fillDocument(const QString &generated)
     LineFeedText form = lineFeedTextOf(generated);
     const bool atOnce = form.text.size() <= fillPacing.atOnceChars;
     locateInBackground(form.text);
-    m_syncedText->beginFill(form.lineCount, atOnce ? SyncedText::FillMode::AtOnce : SyncedText::FillMode::InPieces);
+    m_syncedText->beginFill(form.lineCount, atOnce ? SyncedText::FillMode::AtOnce : SyncedText::FillMode::InBatches);
     // The document keeps pointing into the text's characters: the text is
     // held once, by the document, once it is in.
     m_fill = Fill{std::move(form.text), 0};
@@ -209,12 +209,12 @@ void CodeSyncController::fillDocument(const QString &generated)
         m_syncedText->setSelection({});
         return;
     }
-    // A piece fills the window; the rest waits until it is painted.
-    fillPieces(0);
+    // A batch fills the window; the rest waits until it is painted.
+    fillBatches(0);
     m_syncedText->setSelection({});
 }
 
-void CodeSyncController::fillPieces(qint64 budgetNs)
+void CodeSyncController::fillBatches(qint64 budgetNs)
 {
     if (!m_fill)
         return;
@@ -226,7 +226,7 @@ void CodeSyncController::fillPieces(qint64 budgetNs)
     spent.start();
     do {
         const qsizetype from = m_fill->filled;
-        const qsizetype to = pieceEnd(m_fill->text, from, qMax<qsizetype>(1, fillPacing.pieceChars));
+        const qsizetype to = batchEnd(m_fill->text, from, qMax<qsizetype>(1, fillPacing.batchChars));
         m_syncedText->append(m_fill->text, from, to - from);
         m_fill->filled = to;
     } while (m_fill->filled < m_fill->text.size() && spent.nsecsElapsed() < budgetNs);
@@ -277,7 +277,7 @@ void CodeSyncController::textChanged(qsizetype position, qsizetype removed, qsiz
     // Each keystroke of a burst moves the merge on, but not for ever.
     if (m_parseTimer->isActive() && m_pendingSince.elapsed() >= mergePacing.longestWaitMs)
         return;
-    const qint64 expectedNs = m_statements.isValid() ? m_lastPieceNs : m_lastWholeNs;
+    const qint64 expectedNs = m_statements.isValid() ? m_lastStatementsNs : m_lastWholeNs;
     m_parseTimer->start(expectedNs > mergePacing.cheapMergeNs ? mergePacing.pauseMs : 0);
 }
 
@@ -308,12 +308,12 @@ void CodeSyncController::applyPendingEdit()
     const BeforeChange beforeChange = m_history.beforeMerge(m_file);
     QElapsedTimer cost;
     cost.start();
-    if (edit && mergePiece(*edit, beforeChange)) {
-        m_lastPieceNs = cost.nsecsElapsed();
+    if (edit && mergeEditedStatements(*edit, beforeChange)) {
+        m_lastStatementsNs = cost.nsecsElapsed();
     } else {
         mergeWhole(beforeChange);
         m_lastWholeNs = cost.nsecsElapsed();
-        m_lastPieceNs = 0;
+        m_lastStatementsNs = 0;
     }
     m_mergedTextRevision = m_textRevision;
     holdAutoSaveUnlessAsTyped();
@@ -334,7 +334,7 @@ void CodeSyncController::holdAutoSaveUnlessAsTyped()
         m_autoSaveHold.emplace(m_file);
 }
 
-bool CodeSyncController::mergePiece(const EditedRange &edit, const BeforeChange &beforeChange)
+bool CodeSyncController::mergeEditedStatements(const EditedRange &edit, const BeforeChange &beforeChange)
 {
     // The table tells what the model holds only while nothing but this
     // controller's merges wrote it.
@@ -343,8 +343,8 @@ bool CodeSyncController::mergePiece(const EditedRange &edit, const BeforeChange 
         return false;
     }
     const WholeText text = wholeText();
-    std::optional<StatementTable::Piece> piece = m_statements.read(text, edit);
-    if (!piece)
+    std::optional<StatementTable::EditedStatements> edited = m_statements.read(text, edit);
+    if (!edited)
         return false;
     const bool locatorFollows =
         m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges;
@@ -352,18 +352,19 @@ bool CodeSyncController::mergePiece(const EditedRange &edit, const BeforeChange 
         m_locator->letGoOfRulesets();
     {
         QScopedValueRollback merging(m_merging, true);
-        code::mergePiece(*m_file, *piece, beforeChange);
+        code::mergeEditedStatements(*m_file, *edited, beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
-    const EditedRange pieceRange{piece->textStart, piece->oldTextEnd, piece->newTextEnd};
+    const EditedRange editedRange{edited->textStart, edited->oldTextEnd, edited->newTextEnd};
     if (locatorFollows) {
-        m_locator->takePiece(m_file->rulesets(), piece->firstRuleset, piece->oldRulesetEnd,
-                             std::move(piece->parsed.sources), piece->textStart, piece->newTextEnd - piece->oldTextEnd);
+        m_locator->takeEditedStatements(m_file->rulesets(), edited->firstRuleset, edited->oldRulesetEnd,
+                                        std::move(edited->parsed.sources), edited->textStart,
+                                        edited->newTextEnd - edited->oldTextEnd);
         m_locatorTextRevision = m_textRevision;
         m_locatorModelChanges = m_modelChanges;
     }
-    m_statements.take(*piece);
-    m_asTyped.checkPiece(text, m_statements, pieceRange, *m_file);
+    m_statements.take(*edited);
+    m_asTyped.checkEditedStatements(text, m_statements, editedRange, *m_file);
     return true;
 }
 
@@ -397,7 +398,7 @@ void CodeSyncController::onFileChanged()
         ++m_modelChanges;
         m_ownModelRevision = model::modelRevision();
         // The next edit is read whole, so that the model is the text's
-        // again everywhere, not only in the edit's piece.
+        // again everywhere, not only in the edit's statements.
         m_statements.clear();
     }
     // A step of the window's history puts the model where the text is
@@ -621,9 +622,9 @@ void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const mod
 {
     // The text was generated from the model and not edited since, so where
     // it reads back into the model's rulesets, in order, the first edit can
-    // be read in its piece too, instead of the whole text. Rules it reads
-    // that the model does not hold come into the model only with an edit of
-    // their piece, as the whole reading would bring them all.
+    // be read in its statements too, instead of the whole text. Rules it
+    // reads that the model does not hold come into the model only with an
+    // edit of their statements, as the whole reading would bring them all.
     if (!m_statements.isValid() && !m_editPending && reading.alignsWithShapes
         && model::modelRevision() == m_ownModelRevision) {
         m_statements.reset(wholeText().length(), rulesets.size(), std::move(reading.statementEnds));

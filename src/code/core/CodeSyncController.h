@@ -41,28 +41,28 @@ namespace velorin::code {
 //   edit until endEditing()), and after a revert in any case. Such a change
 //   replaces only the part of the text that differs, and drops the
 //   document's own undo steps.
-// - Model from the text: every edit of the user is parsed and merged into
-//   the shown file keeping ruleset and declaration identities; then the file
-//   is marked changed. An edit is read again in the piece of text between
-//   the statement ends around it (StatementTable) and merged in place of
-//   the rulesets that piece gave before, which costs about as much as the
-//   piece, not the text; it is parsed whole (mergeParse()) after the model
-//   changed elsewhere, and for the first edit of a text the controller
+// - Model from the text: every edit of the user is parsed and merged into the
+//   shown file keeping ruleset and declaration identities; then the file is
+//   marked changed. An edit is read again in its statements, the text between
+//   the statement ends around it (StatementTable), and merged in place of the
+//   rulesets those gave before, which costs about as much as those
+//   statements, not the text; it is parsed whole (mergeParse()) after the
+//   model changed elsewhere, and for the first edit of a text the controller
 //   wrote (shown, or rewritten from the model) until a reading of that text
-//   in the background found that it reads back into the model's own
-//   rulesets. An edit is merged on the next turn of the event loop, once
-//   for a burst of edits; when the last merge was slow (a parse of the
-//   whole of a large text, or a piece that opened something up to the end),
-//   once typing pauses for a moment (at most a second after the first edit
-//   of the burst). A pending edit is merged at once before anything may
-//   read it: before another file is shown, before the caret is read, and
-//   whenever the view calls applyPendingEdit() (the text view loses the
-//   focus, a key with Ctrl, Alt or Meta is pressed, the window closes, the
-//   view goes away), and when the file asks for its pending input
-//   (CSSFile::commitPendingInput(), as a save does). Edits go into the file
-//   that was shown when they were typed. Until it is merged, a pending edit
-//   is unfinished input of the file (InputHold): a new version another
-//   program writes meanwhile is not read over it.
+//   in the background found that it reads back into the model's own rulesets.
+//   An edit is merged on the next turn of the event loop, once for a burst of
+//   edits; when the last merge was slow (a parse of the whole of a large
+//   text, or statements that opened something up to the end), once typing
+//   pauses for a moment (at most a second after the first edit of the burst).
+//   A pending edit is merged at once before anything may read it: before
+//   another file is shown, before the caret is read, and whenever the view
+//   calls applyPendingEdit() (the text view loses the focus, a key with Ctrl,
+//   Alt or Meta is pressed, the window closes, the view goes away), and when
+//   the file asks for its pending input (CSSFile::commitPendingInput(), as a
+//   save does). Edits go into the file that was shown when they were typed.
+//   Until it is merged, a pending edit is unfinished input of the file
+//   (InputHold): a new version another program writes meanwhile is not read
+//   over it.
 // - What a save wrote is what the tab shows: once the shown file was
 //   written, the text becomes the written text, also while the user types
 //   (unless an edit made after the save took its text is still pending),
@@ -78,9 +78,10 @@ namespace velorin::code {
 //   It goes on once an edit makes the text read back as typed, the text is
 //   generated from the model again, another file is shown or the
 //   controller goes (the user left the tab). An explicit save is not held.
-// - A large text arrives a piece at a time: a piece that fills the window
-//   at once, the rest on later turns of the event loop, a few milliseconds
-//   of it per turn, each piece after the end of what the document holds, so
+// - A large text arrives a batch of lines at a time: a batch that fills the
+//   window at once, the rest on later turns of the event loop, a few
+//   milliseconds of it per turn, each batch after the end of what the
+//   document holds, so
 //   the window keeps answering; fillProgressed() tells how far it is.
 //   What arrived can be edited at once, and the edits reach the model as
 //   any others (the text as typed so far followed by what is still to come
@@ -88,7 +89,7 @@ namespace velorin::code {
 //   of the model that replaces the text meanwhile starts
 //   the text again from its start; a caret jump to a place not in yet lands
 //   once it arrives; the caret names no ruleset while the rulesets' places
-//   are not known. The caret stays where it was put while pieces arrive.
+//   are not known. The caret stays where it was put while batches arrive.
 // - The memory the text held is given back to the system shortly after the
 //   controller goes (and after a large text arrived).
 // - Caret jumps: 0.05 s after the jump targets are set, caretJumpRequested()
@@ -102,7 +103,7 @@ class CodeSyncController : public QObject
 
 public:
     // How a text is put into the document. A text of at most atOnceChars
-    // characters goes in at once; a longer one in pieces of about pieceChars
+    // characters goes in at once; a longer one in batches of about batchChars
     // characters that end at a line break, as many each turn of the event
     // loop as fit in turnBudgetMs (one right away when the text is shown).
     // The search for the rulesets' places in it reads up to rulesetsPerTurn
@@ -110,11 +111,11 @@ public:
     struct FillPacing
     {
         qsizetype atOnceChars = 256 * 1024;
-        qsizetype pieceChars = 16 * 1024;
+        qsizetype batchChars = 16 * 1024;
         int turnBudgetMs = 10;
         qsizetype rulesetsPerTurn = 10000;
     };
-    // For every fill and search started afterwards; tests make pieces small.
+    // For every fill and search started afterwards; tests make batches small.
     static void setFillPacing(const FillPacing &pacing);
 
     // When an edit is merged: on the next turn after a merge that took at
@@ -169,12 +170,12 @@ public:
     // each parse of an edit, and in the background after the controller
     // itself wrote the text; otherwise the caret's reader waits for a parse.
     bool knowsPlaces() const;
-    // Whether the next edit can be read again in its own piece of the text
-    // rather than the whole text.
-    bool readsNextEditInItsPiece() const { return m_statements.isValid(); }
+    // Whether the next edit can be read again in its own statements
+    // (StatementTable) rather than the whole text.
+    bool readsNextEditInItsStatements() const { return m_statements.isValid(); }
 
 Q_SIGNALS:
-    // Part of a text arriving in pieces is in: filled of total characters.
+    // Part of a text arriving in batches is in: filled of total characters.
     void fillProgressed(qsizetype filled, qsizetype total);
     // All of the text is in.
     void fillFinished();
@@ -194,17 +195,17 @@ private:
     // place a shown file's text comes from.
     QString generatedText() const;
     void showFile(const model::CSSFilePtr &file);
-    // Shows generated as the text, with no undo steps: at once or a piece
+    // Shows generated as the text, with no undo steps: at once or a batch
     // at a time.
     void fillDocument(const QString &generated);
-    // Puts pieces of the text still to arrive into the document until
+    // Puts batches of the text still to arrive into the document until
     // budgetNs has passed, at least one; then finishes the fill once all
     // is in, else waits for the next turn.
-    void fillPieces(qint64 budgetNs);
+    void fillBatches(qint64 budgetNs);
     void finishFill();
-    // Reads the pending edit in its piece of the text and merges it; false
+    // Reads the pending edit in its statements and merges it; false
     // when it has to be read whole.
-    bool mergePiece(const EditedRange &edit, const BeforeChange &beforeChange);
+    bool mergeEditedStatements(const EditedRange &edit, const BeforeChange &beforeChange);
     void mergeWhole(const BeforeChange &beforeChange);
     // The text is the writer's own again: auto-save no longer waits for it.
     void textIsWritten();
@@ -266,9 +267,9 @@ private:
     model::InputHold m_pendingInput; // while an edit is pending
     QTimer *m_parseTimer;            // owned (child); single-shot
     QElapsedTimer m_pendingSince;    // since the first edit not merged yet
-    // What the last merge took, of an edit read in its piece and of the
-    // whole text.
-    qint64 m_lastPieceNs = 0;
+    // What the last merge took, of an edit read in its statements and of
+    // the whole text.
+    qint64 m_lastStatementsNs = 0;
     qint64 m_lastWholeNs = 0;
     // Where the statements of the text as last merged end, and what changed
     // in the text since.

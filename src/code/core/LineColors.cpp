@@ -62,10 +62,16 @@ LineColors::LineColors(const TextStore *store)
 
 LineContext LineColors::contextOf(qsizetype line)
 {
+    LineContext context = contextAboveOf(line);
+    context.blockFollows = blockFollowsOf(line);
+    return context;
+}
+
+LineContext LineColors::contextAboveOf(qsizetype line)
+{
     LineContext context;
     context.firstLine = line == 0;
     context.lastLine = line == m_store->lineCount() - 1;
-    context.blockFollows = !context.lastLine && blockFollows(line);
     const LineEnd before = endBefore(line);
     context.open = before.open;
     context.group = before.group;
@@ -74,7 +80,24 @@ LineContext LineColors::contextOf(qsizetype line)
 
 LineColoring LineColors::coloringOf(qsizetype line)
 {
-    return colorLine(m_store->line(line), contextOf(line));
+    LineContext context = contextAboveOf(line);
+    return colorLineIn(line, m_store->line(line), context);
+}
+
+LineColoring LineColors::colorLineIn(qsizetype line, QStringView text, LineContext &context) const
+{
+    context.blockFollows = false;
+    LineColoring coloring = colorLine(text, context);
+    if (coloring.readsBlockFollows && blockFollowsOf(line)) {
+        context.blockFollows = true;
+        coloring = colorLine(text, context);
+    }
+    return coloring;
+}
+
+bool LineColors::blockFollowsOf(qsizetype line) const
+{
+    return line != m_store->lineCount() - 1 && blockFollows(line);
 }
 
 void LineColors::textChangedFrom(qsizetype firstLine)
@@ -136,8 +159,7 @@ LineEnd LineColors::endOf(qsizetype line, QStringView text, qsizetype from, cons
     context.group = before.group;
     context.firstLine = line == 0;
     context.lastLine = line == m_store->lineCount() - 1;
-    context.blockFollows = !context.lastLine && blockFollows(line);
-    const LineColoring coloring = colorLine(text, context);
+    const LineColoring coloring = colorLineIn(line, text, context);
     return {coloring.open, coloring.group};
 }
 

@@ -26,6 +26,17 @@ public:
 
     LineContext contextOf(qsizetype line);
     LineColoring coloringOf(qsizetype line);
+    // The context of line but for blockFollows, left false: it is found by
+    // reading the lines after the line, which for a long line is all of
+    // its characters, and few lines' colours depend on it (see
+    // LineColoring::readsBlockFollows).
+    LineContext contextAboveOf(qsizetype line);
+    // Colours text, the characters of line, in context (from
+    // contextAboveOf()), finding blockFollows into it only if the colours
+    // depend on it.
+    LineColoring colorLineIn(qsizetype line, QStringView text, LineContext &context) const;
+    // The blockFollows of line's context.
+    bool blockFollowsOf(qsizetype line) const;
 
     // After the store changed: the lines from firstLine on may read
     // differently.

@@ -14,14 +14,14 @@ namespace velorin::code {
 
 namespace {
 
-// How far before a piece's limit its end is looked for after a space or
+// How far before a segment's limit its end is looked for after a space or
 // punctuation.
 constexpr qsizetype BreakReach = 256;
 
-bool sameContext(const LineContext &a, const LineContext &b)
+// All but blockFollows.
+bool sameContextAbove(const LineContext &a, const LineContext &b)
 {
-    return a.open == b.open && a.group == b.group && a.firstLine == b.firstLine && a.lastLine == b.lastLine
-        && a.blockFollows == b.blockFollows;
+    return a.open == b.open && a.group == b.group && a.firstLine == b.firstLine && a.lastLine == b.lastLine;
 }
 
 bool breaksAfter(QChar ch)
@@ -103,7 +103,7 @@ void LineLayouts::setWidth(int width)
         return;
     m_width = width;
     ++m_generation;
-    // Where a piece ends without a reader's break depends on the width.
+    // Where a segment ends without a reader's break depends on the width.
     m_cuts.clear();
 }
 
@@ -122,14 +122,14 @@ void LineLayouts::setPreedit(qsizetype line, qsizetype column, const QString &te
     m_preedit = text;
 }
 
-// --- Pieces ------------------------------------------------------------------
+// --- Segments ---------------------------------------------------------------
 
-qsizetype LineLayouts::pieceEnd(QStringView text, qsizetype lineStart, qsizetype start) const
+qsizetype LineLayouts::segmentEnd(QStringView text, qsizetype lineStart, qsizetype start) const
 {
     const qsizetype size = text.size();
-    if (size - start <= PieceLength)
+    if (size - start <= SegmentLength)
         return size;
-    const qsizetype limit = start + PieceLength;
+    const qsizetype limit = start + SegmentLength;
     const auto whole = [&](qsizetype at) { return characterStartAt(*m_store, lineStart + at) == lineStart + at; };
     const qsizetype reach = qMax(start + 1, limit - BreakReach);
     for (qsizetype at = limit; at > reach; --at) {
@@ -137,8 +137,8 @@ qsizetype LineLayouts::pieceEnd(QStringView text, qsizetype lineStart, qsizetype
             return at;
     }
     // Nowhere a reader would break near the limit: where the width ends the
-    // last screen line that the piece fills, so that the next piece goes on
-    // with a screen line of its own and none is left short between them.
+    // last screen line that the segment fills, so that the next segment goes
+    // on with a screen line of its own and none is left short between them.
     if (const qsizetype end = lastScreenLineStart(text.sliced(start, limit - start)); end > 0 && whole(start + end))
         return start + end;
     // Else the last place between two characters.
@@ -146,7 +146,7 @@ qsizetype LineLayouts::pieceEnd(QStringView text, qsizetype lineStart, qsizetype
         if (whole(at))
             return at;
     }
-    // One character longer than a piece (a letter with thousands of
+    // One character longer than a segment (a letter with thousands of
     // accents): it stays whole, however far it goes.
     return characterEnd(text, start);
 }
@@ -165,10 +165,10 @@ qsizetype LineLayouts::lastScreenLineStart(QStringView text) const
 
 qsizetype LineLayouts::characterEnd(QStringView text, qsizetype start)
 {
-    // The character starts at start (a piece begins between two
+    // The character starts at start (a segment begins between two
     // characters); its end is looked for in a stretch twice as long each
     // time it reaches the stretch's end, since a mark there may join on.
-    for (qsizetype reach = 2 * PieceLength;; reach *= 2) {
+    for (qsizetype reach = 2 * SegmentLength;; reach *= 2) {
         const QStringView stretch = text.sliced(start, qMin(reach, text.size() - start));
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, stretch.data(), int(stretch.size()));
         finder.setPosition(0);
@@ -182,15 +182,15 @@ const std::vector<qsizetype> &LineLayouts::cutsOf(qsizetype line)
 {
     static const std::vector<qsizetype> one{0};
     const QStringView text = m_store->line(line);
-    if (text.size() <= PieceLength)
+    if (text.size() <= SegmentLength)
         return one;
     const auto found = m_cuts.find(line);
     if (found != m_cuts.end())
         return found->second;
     std::vector<qsizetype> &cuts = m_cuts[line];
-    cuts.reserve(size_t(text.size() / PieceLength + 2));
+    cuts.reserve(size_t(text.size() / SegmentLength + 2));
     const qsizetype lineStart = m_store->lineStart(line);
-    for (qsizetype start = 0; start < text.size(); start = pieceEnd(text, lineStart, start))
+    for (qsizetype start = 0; start < text.size(); start = segmentEnd(text, lineStart, start))
         cuts.push_back(start);
     return cuts;
 }
@@ -201,7 +201,7 @@ void LineLayouts::moveCutsOverEdit(qsizetype line, const LineEdit &edit)
     if (found == m_cuts.end())
         return;
     const QStringView text = m_store->line(line);
-    if (text.size() <= PieceLength) {
+    if (text.size() <= SegmentLength) {
         m_cuts.erase(found);
         return;
     }
@@ -209,20 +209,21 @@ void LineLayouts::moveCutsOverEdit(qsizetype line, const LineEdit &edit)
     m_cuts.erase(found);
     const qsizetype oldEnd = edit.column + edit.removed.size();
     const qsizetype delta = edit.added - edit.removed.size();
-    // A piece's end is found reading up to a piece's length past its start,
-    // and a character's edges a few characters around them: the pieces
-    // that start a piece's length and a little more before the edit stay.
+    // A segment's end is found reading up to a segment's length past its
+    // start, and a character's edges a few characters around them: the
+    // segments that start a segment's length and a little more before the
+    // edit stay.
     constexpr qsizetype Margin = 16;
-    const auto keptEnd = std::upper_bound(old.cbegin(), old.cend(), edit.column - PieceLength - Margin);
+    const auto keptEnd = std::upper_bound(old.cbegin(), old.cend(), edit.column - SegmentLength - Margin);
     std::vector<qsizetype> cuts(old.cbegin(), keptEnd == old.cbegin() ? old.cbegin() + 1 : keptEnd);
     cuts.reserve(old.size() + 2);
-    // Read again until a piece starts where one started before, past the
+    // Read again until a segment starts where one started before, past the
     // edit, between two ASCII characters (a place no earlier character can
-    // join across): from there on the pieces are the old ones, moved.
+    // join across): from there on the segments are the old ones, moved.
     auto next = std::upper_bound(old.cbegin(), old.cend(), oldEnd + Margin);
     const qsizetype lineStart = m_store->lineStart(line);
-    for (qsizetype start = pieceEnd(text, lineStart, cuts.back()); start < text.size();
-         start = pieceEnd(text, lineStart, start)) {
+    for (qsizetype start = segmentEnd(text, lineStart, cuts.back()); start < text.size();
+         start = segmentEnd(text, lineStart, start)) {
         while (next != old.cend() && *next + delta < start)
             ++next;
         if (next != old.cend() && *next + delta == start && text[start - 1].unicode() < 0x80
@@ -236,20 +237,20 @@ void LineLayouts::moveCutsOverEdit(qsizetype line, const LineEdit &edit)
     m_cuts.emplace(line, std::move(cuts));
 }
 
-qsizetype LineLayouts::pieceCount(qsizetype line)
+qsizetype LineLayouts::segmentCount(qsizetype line)
 {
     return qsizetype(cutsOf(line).size());
 }
 
-std::pair<qsizetype, qsizetype> LineLayouts::pieceRange(qsizetype line, qsizetype piece)
+std::pair<qsizetype, qsizetype> LineLayouts::segmentRange(qsizetype line, qsizetype segment)
 {
     const std::vector<qsizetype> &cuts = cutsOf(line);
-    piece = qBound<qsizetype>(0, piece, qsizetype(cuts.size()) - 1);
-    const qsizetype end = piece + 1 < qsizetype(cuts.size()) ? cuts[size_t(piece + 1)] : m_store->lineLength(line);
-    return {cuts[size_t(piece)], end};
+    segment = qBound<qsizetype>(0, segment, qsizetype(cuts.size()) - 1);
+    const qsizetype end = segment + 1 < qsizetype(cuts.size()) ? cuts[size_t(segment + 1)] : m_store->lineLength(line);
+    return {cuts[size_t(segment)], end};
 }
 
-qsizetype LineLayouts::pieceAt(qsizetype line, qsizetype column)
+qsizetype LineLayouts::segmentAt(qsizetype line, qsizetype column)
 {
     const std::vector<qsizetype> &cuts = cutsOf(line);
     const auto after = std::upper_bound(cuts.cbegin(), cuts.cend(), column);
@@ -258,66 +259,74 @@ qsizetype LineLayouts::pieceAt(qsizetype line, qsizetype column)
 
 // --- Layouts -------------------------------------------------------------------
 
-bool LineLayouts::isCurrent(const Entry &entry, qsizetype line, qsizetype piece)
+bool LineLayouts::isCurrent(const Entry &entry, qsizetype line, qsizetype segment)
 {
     if (entry.generation != m_generation)
         return false;
-    // A layout's positions are from its piece's start: a piece that moved
+    // A layout's positions are from its segment's start: a segment that moved
     // with an edit before it keeps its layout.
-    const auto [start, end] = pieceRange(line, piece);
+    const auto [start, end] = segmentRange(line, segment);
     if (entry.text != m_store->line(line).sliced(start, end - start))
         return false;
-    if (line == m_preeditLine && pieceAt(line, m_preeditColumn) == piece)
+    if (line == m_preeditLine && segmentAt(line, m_preeditColumn) == segment)
         return entry.preedit == m_preedit && entry.preeditColumn == m_preeditColumn - start;
     return entry.preedit.isEmpty();
 }
 
-const QTextLayout *LineLayouts::geometry(qsizetype line, qsizetype piece)
+const QTextLayout *LineLayouts::geometry(qsizetype line, qsizetype segment)
 {
-    const auto it = m_entries.find({line, piece});
-    if (it != m_entries.end() && isCurrent(it->second, line, piece))
+    const auto it = m_entries.find({line, segment});
+    if (it != m_entries.end() && isCurrent(it->second, line, segment))
         return it->second.layout.get();
-    return make(line, piece, false).layout.get();
+    return make(line, segment, false).layout.get();
 }
 
-const QTextLayout *LineLayouts::colored(qsizetype line, qsizetype piece)
+const QTextLayout *LineLayouts::colored(qsizetype line, qsizetype segment)
 {
-    const auto it = m_entries.find({line, piece});
-    if (it != m_entries.end() && it->second.colored && isCurrent(it->second, line, piece)
-        && it->second.spans == pieceSpans(line, piece))
+    const auto it = m_entries.find({line, segment});
+    if (it != m_entries.end() && it->second.colored && isCurrent(it->second, line, segment)
+        && it->second.spans == segmentSpans(line, segment))
         return it->second.layout.get();
-    return make(line, piece, true).layout.get();
+    return make(line, segment, true).layout.get();
 }
 
-qsizetype LineLayouts::screenLineCount(qsizetype line, qsizetype piece)
+qsizetype LineLayouts::screenLineCount(qsizetype line, qsizetype segment)
 {
-    return qMax(1, geometry(line, piece)->lineCount());
+    return qMax(1, geometry(line, segment)->lineCount());
 }
 
 std::optional<QList<ColoredSpan>> LineLayouts::shownColors(qsizetype line)
 {
     const auto it = m_lineColors.find(line);
     if (it == m_lineColors.end() || !it->second.known || it->second.provisional
-        || !sameContext(it->second.context, m_colors->contextOf(line)))
+        || !isColoredInContext(line, it->second))
         return std::nullopt;
     return it->second.spans;
 }
 
+bool LineLayouts::isColoredInContext(qsizetype line, const LineColoringCache &cache) const
+{
+    // The line after the line is read only for a line whose colours depend
+    // on it: most lines, and a long value's, do not.
+    return sameContextAbove(cache.context, m_colors->contextAboveOf(line))
+        && (!cache.readsBlockFollows || cache.context.blockFollows == m_colors->blockFollowsOf(line));
+}
+
 const QList<ColoredSpan> &LineLayouts::lineSpans(qsizetype line)
 {
-    const LineContext context = m_colors->contextOf(line);
     LineColoringCache &cache = m_lineColors[line];
-    if (!cache.known || !sameContext(cache.context, context)) {
-        cache.context = context;
+    if (!cache.known || !isColoredInContext(line, cache))
         colorWhole(line, cache);
-    }
     return cache.spans;
 }
 
 void LineLayouts::colorWhole(qsizetype line, LineColoringCache &cache)
 {
     const QStringView text = m_store->line(line);
-    cache.spans = colorLine(text, cache.context).spans;
+    cache.context = m_colors->contextAboveOf(line);
+    const LineColoring coloring = m_colors->colorLineIn(line, text, cache.context);
+    cache.spans = coloring.spans;
+    cache.readsBlockFollows = coloring.readsBlockFollows;
     cache.known = true;
     cache.provisional = false;
     cache.longStrings.clear();
@@ -411,33 +420,33 @@ bool LineLayouts::hasProvisionalColors() const
                        [](const auto &entry) { return entry.second.provisional; });
 }
 
-QList<ColoredSpan> LineLayouts::pieceSpans(qsizetype line, qsizetype piece)
+QList<ColoredSpan> LineLayouts::segmentSpans(qsizetype line, qsizetype segment)
 {
     const QList<ColoredSpan> &spans = lineSpans(line);
-    const std::pair<qsizetype, qsizetype> range = pieceRange(line, piece);
+    const std::pair<qsizetype, qsizetype> range = segmentRange(line, segment);
     const qsizetype start = range.first;
     const qsizetype end = range.second;
-    // The first span that ends after the piece's start.
+    // The first span that ends after the segment's start.
     auto it = std::partition_point(spans.cbegin(), spans.cend(),
                                    [start](const ColoredSpan &span) { return span.start + span.length <= start; });
-    QList<ColoredSpan> inPiece;
+    QList<ColoredSpan> inSegment;
     for (; it != spans.cend() && it->start < end; ++it) {
         const qsizetype from = qMax(it->start, start);
         const qsizetype to = qMin(it->start + it->length, end);
         if (to > from)
-            inPiece.append(ColoredSpan{from - start, to - from, it->role});
+            inSegment.append(ColoredSpan{from - start, to - from, it->role});
     }
-    return inPiece;
+    return inSegment;
 }
 
-LineLayouts::Entry &LineLayouts::make(qsizetype line, qsizetype piece, bool colored)
+LineLayouts::Entry &LineLayouts::make(qsizetype line, qsizetype segment, bool colored)
 {
-    Entry &entry = m_entries[{line, piece}];
-    const auto [start, end] = pieceRange(line, piece);
+    Entry &entry = m_entries[{line, segment}];
+    const auto [start, end] = segmentRange(line, segment);
     entry.text = m_store->line(line).sliced(start, end - start).toString();
     entry.colored = colored;
-    entry.spans = colored ? pieceSpans(line, piece) : QList<ColoredSpan>();
-    const bool composing = line == m_preeditLine && pieceAt(line, m_preeditColumn) == piece;
+    entry.spans = colored ? segmentSpans(line, segment) : QList<ColoredSpan>();
+    const bool composing = line == m_preeditLine && segmentAt(line, m_preeditColumn) == segment;
     entry.preedit = composing ? m_preedit : QString();
     entry.preeditColumn = composing ? m_preeditColumn - start : 0;
     entry.generation = m_generation;
@@ -568,7 +577,7 @@ void LineLayouts::linesChanged(qsizetype firstLine, qsizetype lastOldLine, qsize
                                const std::optional<LineEdit> &edit)
 {
     // The lines changed read again; their layouts are kept while their
-    // pieces' text is the same (checked when asked for).
+    // segments' text is the same (checked when asked for).
     if (edit && firstLine == lastOldLine && lineDelta == 0) {
         moveCutsOverEdit(firstLine, *edit);
         if (!moveColorsOverEdit(firstLine, *edit))
@@ -591,7 +600,7 @@ void LineLayouts::linesChanged(qsizetype firstLine, qsizetype lastOldLine, qsize
         }
         for (qsizetype line = firstLine; line <= lastOldLine + lineDelta && line < m_scannedLines; ++line) {
             const qsizetype length = m_store->lineLength(line);
-            if (length > PieceLength)
+            if (length > SegmentLength)
                 kept.emplace(line, length);
         }
         m_longLines = std::move(kept);
@@ -649,7 +658,7 @@ void LineLayouts::keepOnly(qsizetype first, qsizetype last)
     const auto outside = [&](qsizetype line) { return line < first || line > last; };
     std::erase_if(m_entries, [&](const auto &entry) { return outside(entry.first.line); });
     std::erase_if(m_lineColors, [&](const auto &entry) { return outside(entry.first); });
-    // The pieces of a long line cost little to keep and much to find again.
+    // The segments of a long line cost little to keep and much to find again.
     if (m_cuts.size() > 64)
         std::erase_if(m_cuts, [&](const auto &entry) { return outside(entry.first); });
 }
@@ -671,7 +680,7 @@ void LineLayouts::scanLongLines()
             const qsizetype start = index == 0 ? 0 : qsizetype(run.breaks[size_t(index - 1)]);
             const qsizetype end =
                 index < qsizetype(run.breaks.size()) ? qsizetype(run.breaks[size_t(index)]) - 1 : run.text.size();
-            if (end - start > PieceLength)
+            if (end - start > SegmentLength)
                 m_longLines.emplace(run.firstLine + index, end - start);
         }
         line = run.firstLine + lines;
@@ -698,7 +707,7 @@ void LineLayouts::updateRowIndex()
 qsizetype LineLayouts::rowsOf(qsizetype line)
 {
     const qsizetype length = m_store->lineLength(line);
-    return length > PieceLength ? (length + m_rowLength - 1) / m_rowLength : 1;
+    return length > SegmentLength ? (length + m_rowLength - 1) / m_rowLength : 1;
 }
 
 qsizetype LineLayouts::rowsBefore(qsizetype line)

@@ -111,19 +111,19 @@ void shifted(CSSRulesetSource &source, qsizetype shift)
 
 } // namespace
 
-void RulesetLocator::takePiece(model::CSSRulesetList rulesets, qsizetype from, qsizetype oldTo,
-                               QList<CSSRulesetSource> pieceSources, qsizetype textStart, qsizetype shift)
+void RulesetLocator::takeEditedStatements(model::CSSRulesetList rulesets, qsizetype from, qsizetype oldTo,
+                                          QList<CSSRulesetSource> editedSources, qsizetype textStart, qsizetype shift)
 {
     m_owed.startAt(oldTo, m_sources.size(), [this](qsizetype first, qsizetype end, qsizetype by) {
         for (qsizetype i = first; i < end; ++i)
             shifted(m_sources[i], by);
     });
-    for (CSSRulesetSource &source : pieceSources)
+    for (CSSRulesetSource &source : editedSources)
         shifted(source, textStart);
     // An edit that leaves the count of rulesets as it was (most keystrokes)
-    // moves nothing after the piece.
-    const qsizetype count = pieceSources.size();
-    platform::replaceStretch(m_sources, from, oldTo - from, std::move(pieceSources));
+    // moves nothing after the edited statements.
+    const qsizetype count = editedSources.size();
+    platform::replaceStretch(m_sources, from, oldTo - from, std::move(editedSources));
     m_owed.moveStart(count - (oldTo - from));
     m_owed.add(shift);
     m_rulesets = std::move(rulesets);

@@ -97,18 +97,18 @@ public:
 
     const model::CSSRulesetList &rulesets() const { return m_rulesets; }
 
-    // Follows an edit read again in a piece of the text (StatementTable):
+    // Follows an edit read again in its statements (StatementTable):
     // rulesets is the file's list after it, where [from, from +
-    // pieceSources.size()) came from the piece, in place of [from, oldTo) of
-    // the list this locator knew; pieceSources are offsets from textStart;
-    // what stood after the piece moved by shift.
+    // editedSources.size()) came from those statements, in place of [from,
+    // oldTo) of the list this locator knew; editedSources are offsets from
+    // textStart; what stood after them moved by shift.
     //
     // Before the merge, letGoOfRulesets() leaves the file the only holder
     // of its list, which the merge then edits in place instead of copying
-    // it whole; until takePiece() the locator answers nothing.
+    // it whole; until takeEditedStatements() the locator answers nothing.
     void letGoOfRulesets() { m_rulesets.clear(); }
-    void takePiece(model::CSSRulesetList rulesets, qsizetype from, qsizetype oldTo,
-                   QList<model::CSSRulesetSource> pieceSources, qsizetype textStart, qsizetype shift);
+    void takeEditedStatements(model::CSSRulesetList rulesets, qsizetype from, qsizetype oldTo,
+                              QList<model::CSSRulesetSource> editedSources, qsizetype textStart, qsizetype shift);
 
 private:
     qsizetype indexOf(const model::RulesetId &rulesetId) const;
@@ -118,7 +118,8 @@ private:
 
     model::CSSRulesetList m_rulesets;
     QList<model::CSSRulesetSource> m_sources;
-    // What the edits read in pieces moved the sources after them by.
+    // What the edits read in their statements moved the sources after them
+    // by.
     TailShift<qsizetype> m_owed;
 };
 

@@ -44,8 +44,8 @@ QList<qsizetype> pairRulesets(const QStringList &existingSelectors, const model:
 // when given, sees each kept ruleset whose content is about to change.
 void mergeParse(model::CSSFile &file, model::CSSParseResult parsed, const BeforeChange &beforeChange = {});
 
-// The same for a piece of the text read alone: parsed takes the place of
-// file.rulesets()[from, to), which were read from that piece before, keeping
+// The same for a part of the text read alone: parsed takes the place of
+// file.rulesets()[from, to), which were read from that part before, keeping
 // identities as mergeParse() does, paired among those only. The comments of
 // the file stay. The ruleset list is written (one changed() of the file)
 // only when another ruleset joins or leaves it.

@@ -32,15 +32,15 @@ void ScreenLines::setPreedit(qsizetype position, qsizetype length, qsizetype cur
     m_preeditCursor = cursor;
 }
 
-// --- Pieces ------------------------------------------------------------------
+// --- Segments ---------------------------------------------------------------
 
 ScreenLines::Place ScreenLines::placeOf(qsizetype position) const
 {
     Place place;
     place.line = m_store->lineAt(position);
     const qsizetype column = position - m_store->lineStart(place.line);
-    place.piece = m_layouts->pieceAt(place.line, column);
-    place.column = column - m_layouts->pieceRange(place.line, place.piece).first;
+    place.segment = m_layouts->segmentAt(place.line, column);
+    place.column = column - m_layouts->segmentRange(place.line, place.segment).first;
     if (position == m_preeditPosition)
         place.column += m_preeditCursor;
     return place;
@@ -48,42 +48,42 @@ ScreenLines::Place ScreenLines::placeOf(qsizetype position) const
 
 const QTextLayout *ScreenLines::layoutOf(ScreenLine screenLine) const
 {
-    return m_layouts->geometry(screenLine.line, screenLine.piece());
+    return m_layouts->geometry(screenLine.line, screenLine.segment());
 }
 
 QTextLine ScreenLines::textLine(ScreenLine screenLine) const
 {
     const QTextLayout *layout = layoutOf(screenLine);
-    return layout->lineAt(int(qMin<qsizetype>(screenLine.inPiece(), layout->lineCount() - 1)));
+    return layout->lineAt(int(qMin<qsizetype>(screenLine.inSegment(), layout->lineCount() - 1)));
 }
 
-qsizetype ScreenLines::screenLineCount(qsizetype line, qsizetype piece) const
+qsizetype ScreenLines::screenLineCount(qsizetype line, qsizetype segment) const
 {
-    return m_layouts->screenLineCount(line, piece);
+    return m_layouts->screenLineCount(line, segment);
 }
 
-qsizetype ScreenLines::pieceStartPosition(qsizetype line, qsizetype piece) const
+qsizetype ScreenLines::segmentStartPosition(qsizetype line, qsizetype segment) const
 {
-    return m_store->lineStart(line) + m_layouts->pieceRange(line, piece).first;
+    return m_store->lineStart(line) + m_layouts->segmentRange(line, segment).first;
 }
 
-bool ScreenLines::nextPiece(qsizetype &line, qsizetype &piece) const
+bool ScreenLines::nextSegment(qsizetype &line, qsizetype &segment) const
 {
-    if (piece + 1 < m_layouts->pieceCount(line)) {
-        ++piece;
+    if (segment + 1 < m_layouts->segmentCount(line)) {
+        ++segment;
         return true;
     }
     if (line + 1 >= m_store->lineCount())
         return false;
     ++line;
-    piece = 0;
+    segment = 0;
     return true;
 }
 
 bool ScreenLines::isLastOfLine(ScreenLine screenLine) const
 {
-    return screenLine.piece() + 1 >= m_layouts->pieceCount(screenLine.line)
-        && screenLine.inPiece() + 1 >= screenLineCount(screenLine.line, screenLine.piece());
+    return screenLine.segment() + 1 >= m_layouts->segmentCount(screenLine.line)
+        && screenLine.inSegment() + 1 >= screenLineCount(screenLine.line, screenLine.segment());
 }
 
 // --- Moving through screen lines ---------------------------------------------
@@ -91,65 +91,65 @@ bool ScreenLines::isLastOfLine(ScreenLine screenLine) const
 ScreenLine ScreenLines::screenLineOf(qsizetype position) const
 {
     const Place place = placeOf(position);
-    const QTextLayout *layout = m_layouts->geometry(place.line, place.piece);
+    const QTextLayout *layout = m_layouts->geometry(place.line, place.segment);
     const QTextLine screenLine = layout->lineForTextPosition(int(place.column));
-    return ScreenLine::of(place.line, place.piece,
+    return ScreenLine::of(place.line, place.segment,
                           screenLine.isValid() ? screenLine.lineNumber() : qMax(0, layout->lineCount() - 1));
 }
 
 ScreenLine ScreenLines::forward(ScreenLine from, qsizetype count) const
 {
     qsizetype line = from.line;
-    qsizetype piece = from.piece();
-    qsizetype sub = from.inPiece();
+    qsizetype segment = from.segment();
+    qsizetype sub = from.inSegment();
     while (count > 0) {
-        const qsizetype inPiece = screenLineCount(line, piece);
-        const qsizetype left = inPiece - 1 - sub;
+        const qsizetype inSegment = screenLineCount(line, segment);
+        const qsizetype left = inSegment - 1 - sub;
         if (count <= left)
-            return ScreenLine::of(line, piece, sub + count);
-        if (!nextPiece(line, piece))
-            return ScreenLine::of(line, piece, inPiece - 1);
+            return ScreenLine::of(line, segment, sub + count);
+        if (!nextSegment(line, segment))
+            return ScreenLine::of(line, segment, inSegment - 1);
         count -= left + 1;
         sub = 0;
     }
-    return ScreenLine::of(line, piece, sub);
+    return ScreenLine::of(line, segment, sub);
 }
 
 ScreenLine ScreenLines::backward(ScreenLine from, qsizetype count) const
 {
     qsizetype line = from.line;
-    qsizetype piece = from.piece();
-    qsizetype sub = from.inPiece();
+    qsizetype segment = from.segment();
+    qsizetype sub = from.inSegment();
     while (count > 0) {
         if (count <= sub)
-            return ScreenLine::of(line, piece, sub - count);
-        if (line == 0 && piece == 0)
+            return ScreenLine::of(line, segment, sub - count);
+        if (line == 0 && segment == 0)
             return ScreenLine::of(0, 0, 0);
         count -= sub + 1;
-        if (piece > 0) {
-            --piece;
+        if (segment > 0) {
+            --segment;
         } else {
             --line;
-            piece = m_layouts->pieceCount(line) - 1;
+            segment = m_layouts->segmentCount(line) - 1;
         }
-        sub = screenLineCount(line, piece) - 1;
+        sub = screenLineCount(line, segment) - 1;
     }
-    return ScreenLine::of(line, piece, sub);
+    return ScreenLine::of(line, segment, sub);
 }
 
 ScreenLine ScreenLines::last() const
 {
     const qsizetype line = m_store->lineCount() - 1;
-    const qsizetype piece = m_layouts->pieceCount(line) - 1;
-    return ScreenLine::of(line, piece, screenLineCount(line, piece) - 1);
+    const qsizetype segment = m_layouts->segmentCount(line) - 1;
+    return ScreenLine::of(line, segment, screenLineCount(line, segment) - 1);
 }
 
 ScreenLine ScreenLines::bounded(ScreenLine screenLine) const
 {
     const qsizetype line = qBound<qsizetype>(0, screenLine.line, m_store->lineCount() - 1);
-    const qsizetype piece = qBound<qsizetype>(0, screenLine.piece(), m_layouts->pieceCount(line) - 1);
-    const qsizetype sub = qBound<qsizetype>(0, screenLine.inPiece(), screenLineCount(line, piece) - 1);
-    return ScreenLine::of(line, piece, sub);
+    const qsizetype segment = qBound<qsizetype>(0, screenLine.segment(), m_layouts->segmentCount(line) - 1);
+    const qsizetype sub = qBound<qsizetype>(0, screenLine.inSegment(), screenLineCount(line, segment) - 1);
+    return ScreenLine::of(line, segment, sub);
 }
 
 ScreenLine ScreenLines::lastTop() const
@@ -159,9 +159,9 @@ ScreenLine ScreenLines::lastTop() const
 
 qsizetype ScreenLines::screenLinesAbove(ScreenLine screenLine) const
 {
-    qsizetype above = screenLine.inPiece();
-    for (qsizetype piece = 0; piece < screenLine.piece(); ++piece)
-        above += screenLineCount(screenLine.line, piece);
+    qsizetype above = screenLine.inSegment();
+    for (qsizetype segment = 0; segment < screenLine.segment(); ++segment)
+        above += screenLineCount(screenLine.line, segment);
     return above;
 }
 
@@ -170,15 +170,15 @@ qsizetype ScreenLines::distance(ScreenLine from, ScreenLine to, qsizetype limit)
     if (to <= from)
         return 0;
     qsizetype line = from.line;
-    qsizetype piece = from.piece();
-    qsizetype distance = -from.inPiece();
-    while ((line < to.line || (line == to.line && piece < to.piece())) && distance < limit) {
-        distance += screenLineCount(line, piece);
-        if (!nextPiece(line, piece))
+    qsizetype segment = from.segment();
+    qsizetype distance = -from.inSegment();
+    while ((line < to.line || (line == to.line && segment < to.segment())) && distance < limit) {
+        distance += screenLineCount(line, segment);
+        if (!nextSegment(line, segment))
             return distance;
     }
-    if (line == to.line && piece == to.piece())
-        distance += to.inPiece();
+    if (line == to.line && segment == to.segment())
+        distance += to.inSegment();
     return distance;
 }
 
@@ -187,30 +187,30 @@ qsizetype ScreenLines::distance(ScreenLine from, ScreenLine to, qsizetype limit)
 std::pair<qsizetype, qsizetype> ScreenLines::visibleLines(ScreenLine top) const
 {
     const qreal lineHeight = m_layouts->lineHeight();
-    qreal y = m_margin - top.inPiece() * lineHeight;
+    qreal y = m_margin - top.inSegment() * lineHeight;
     qsizetype line = top.line;
-    qsizetype piece = top.piece();
+    qsizetype segment = top.segment();
     for (;;) {
-        y += screenLineCount(line, piece) * lineHeight;
+        y += screenLineCount(line, segment) * lineHeight;
         qsizetype nextLine = line;
-        if (y >= m_height || !nextPiece(nextLine, piece))
+        if (y >= m_height || !nextSegment(nextLine, segment))
             break;
         line = nextLine;
     }
     return {top.line, line};
 }
 
-std::optional<qreal> ScreenLines::pieceTop(ScreenLine top, qsizetype line, qsizetype piece) const
+std::optional<qreal> ScreenLines::segmentTop(ScreenLine top, qsizetype line, qsizetype segment) const
 {
-    if (line < top.line || (line == top.line && piece < top.piece()))
+    if (line < top.line || (line == top.line && segment < top.segment()))
         return std::nullopt;
     const qreal lineHeight = m_layouts->lineHeight();
-    qreal y = m_margin - top.inPiece() * lineHeight;
+    qreal y = m_margin - top.inSegment() * lineHeight;
     qsizetype atLine = top.line;
-    qsizetype atPiece = top.piece();
-    while (atLine < line || (atLine == line && atPiece < piece)) {
-        y += screenLineCount(atLine, atPiece) * lineHeight;
-        if (y > m_height || !nextPiece(atLine, atPiece))
+    qsizetype atSegment = top.segment();
+    while (atLine < line || (atLine == line && atSegment < segment)) {
+        y += screenLineCount(atLine, atSegment) * lineHeight;
+        if (y > m_height || !nextSegment(atLine, atSegment))
             return std::nullopt;
     }
     return y;
@@ -220,15 +220,15 @@ QRect ScreenLines::caretRect(ScreenLine top, qsizetype position) const
 {
     position = qBound<qsizetype>(0, position, m_store->length());
     const Place place = placeOf(position);
-    const std::optional<qreal> pieceY = pieceTop(top, place.line, place.piece);
-    const QTextLayout *layout = m_layouts->geometry(place.line, place.piece);
+    const std::optional<qreal> segmentY = segmentTop(top, place.line, place.segment);
+    const QTextLayout *layout = m_layouts->geometry(place.line, place.segment);
     const QTextLine screenLine = layout->lineForTextPosition(int(place.column));
     if (!screenLine.isValid())
         return {};
     const int lineHeight = m_layouts->lineHeight();
-    // A piece out of view: above the view, or below it.
-    const bool above = ScreenLine::of(place.line, place.piece, 0) < ScreenLine::of(top.line, top.piece(), 0);
-    const qreal y = pieceY ? *pieceY : (above ? -lineHeight : m_height);
+    // A segment out of view: above the view, or below it.
+    const bool above = ScreenLine::of(place.line, place.segment, 0) < ScreenLine::of(top.line, top.segment(), 0);
+    const qreal y = segmentY ? *segmentY : (above ? -lineHeight : m_height);
     const qreal x = m_margin + screenLine.cursorToX(int(place.column));
     return QRectF(x, y + screenLine.y(), 1, lineHeight).toAlignedRect();
 }
@@ -239,39 +239,39 @@ qsizetype ScreenLines::offsetAt(ScreenLine top, QPointF point) const
     const qreal x = point.x() - m_margin;
     if (point.y() < 0) {
         const QTextLine screenLine = textLine(top);
-        return pieceStartPosition(top.line, top.piece()) + screenLine.xToCursor(x);
+        return segmentStartPosition(top.line, top.segment()) + screenLine.xToCursor(x);
     }
-    qreal y = m_margin - top.inPiece() * lineHeight;
+    qreal y = m_margin - top.inSegment() * lineHeight;
     qsizetype line = top.line;
-    qsizetype piece = top.piece();
+    qsizetype segment = top.segment();
     for (;;) {
-        const QTextLayout *layout = m_layouts->geometry(line, piece);
+        const QTextLayout *layout = m_layouts->geometry(line, segment);
         const qreal height = qMax(1, layout->lineCount()) * lineHeight;
         qsizetype nextLine = line;
-        qsizetype next = piece;
-        const bool lastPiece = !nextPiece(nextLine, next);
-        if (point.y() < y + height || lastPiece || y + height > m_height) {
+        qsizetype next = segment;
+        const bool lastSegment = !nextSegment(nextLine, next);
+        if (point.y() < y + height || lastSegment || y + height > m_height) {
             const int index = qBound(0, int((point.y() - y) / lineHeight), layout->lineCount() - 1);
             const QTextLine screenLine = layout->lineAt(index);
             qsizetype column = screenLine.xToCursor(x);
-            const qsizetype start = pieceStartPosition(line, piece);
-            const auto [from, end] = m_layouts->pieceRange(line, piece);
+            const qsizetype start = segmentStartPosition(line, segment);
+            const auto [from, end] = m_layouts->segmentRange(line, segment);
             const bool composing = m_preeditPosition >= 0 && m_store->lineAt(m_preeditPosition) == line
-                && m_layouts->pieceAt(line, m_preeditPosition - m_store->lineStart(line)) == piece;
+                && m_layouts->segmentAt(line, m_preeditPosition - m_store->lineStart(line)) == segment;
             if (composing) {
                 const qsizetype at = m_preeditPosition - start;
                 if (column > at)
                     column = qMax(at, column - m_preeditLength);
             }
-            // Past the end of a piece that the next one goes on from: its
-            // last character (the piece's end is where the next one shows).
-            if (column >= end - from && piece + 1 < m_layouts->pieceCount(line))
+            // Past the end of a segment that the next one goes on from: its
+            // last character (the segment's end is where the next one shows).
+            if (column >= end - from && segment + 1 < m_layouts->segmentCount(line))
                 return previousCharacter(*m_store, start + end - from);
             return start + qBound<qsizetype>(0, column, end - from);
         }
         y += height;
         line = nextLine;
-        piece = next;
+        segment = next;
     }
 }
 
@@ -281,10 +281,10 @@ qreal ScreenLines::caretX(qsizetype position) const
 {
     const qsizetype line = m_store->lineAt(position);
     const qsizetype column = position - m_store->lineStart(line);
-    const qsizetype piece = m_layouts->pieceAt(line, column);
-    const int inPiece = int(column - m_layouts->pieceRange(line, piece).first);
-    const QTextLine screenLine = m_layouts->geometry(line, piece)->lineForTextPosition(inPiece);
-    return screenLine.isValid() ? screenLine.cursorToX(inPiece) : 0;
+    const qsizetype segment = m_layouts->segmentAt(line, column);
+    const int inSegment = int(column - m_layouts->segmentRange(line, segment).first);
+    const QTextLine screenLine = m_layouts->geometry(line, segment)->lineForTextPosition(inSegment);
+    return screenLine.isValid() ? screenLine.cursorToX(inSegment) : 0;
 }
 
 qsizetype ScreenLines::positionIn(ScreenLine screenLine, qreal x) const
@@ -292,13 +292,13 @@ qsizetype ScreenLines::positionIn(ScreenLine screenLine, qreal x) const
     const QTextLayout *layout = layoutOf(screenLine);
     const QTextLine text = textLine(screenLine);
     qsizetype column = text.xToCursor(x);
-    const auto [from, end] = m_layouts->pieceRange(screenLine.line, screenLine.piece());
+    const auto [from, end] = m_layouts->segmentRange(screenLine.line, screenLine.segment());
     const qsizetype start = m_store->lineStart(screenLine.line) + from;
     const qsizetype textEnd = text.textStart() + text.textLength();
     // A wrapped screen line ends before the character that begins the next
     // one.
     if (!isLastOfLine(screenLine) && column >= textEnd) {
-        if (screenLine.inPiece() < layout->lineCount() - 1)
+        if (screenLine.inSegment() < layout->lineCount() - 1)
             column = textEnd - 1;
         else
             return previousCharacter(*m_store, start + (end - from));
@@ -310,9 +310,9 @@ qsizetype ScreenLines::startOfScreenLine(qsizetype position) const
 {
     const qsizetype line = m_store->lineAt(position);
     const qsizetype column = position - m_store->lineStart(line);
-    const qsizetype piece = m_layouts->pieceAt(line, column);
-    const qsizetype start = pieceStartPosition(line, piece);
-    const QTextLine screenLine = m_layouts->geometry(line, piece)->lineForTextPosition(int(position - start));
+    const qsizetype segment = m_layouts->segmentAt(line, column);
+    const qsizetype start = segmentStartPosition(line, segment);
+    const QTextLine screenLine = m_layouts->geometry(line, segment)->lineForTextPosition(int(position - start));
     if (!screenLine.isValid())
         return position;
     return start + screenLine.textStart();
@@ -322,27 +322,27 @@ qsizetype ScreenLines::endOfScreenLine(qsizetype position) const
 {
     const qsizetype line = m_store->lineAt(position);
     const qsizetype column = position - m_store->lineStart(line);
-    const qsizetype piece = m_layouts->pieceAt(line, column);
-    const auto [from, pieceEnd] = m_layouts->pieceRange(line, piece);
+    const qsizetype segment = m_layouts->segmentAt(line, column);
+    const auto [from, segmentEnd] = m_layouts->segmentRange(line, segment);
     const qsizetype start = m_store->lineStart(line) + from;
-    const QTextLayout *layout = m_layouts->geometry(line, piece);
+    const QTextLayout *layout = m_layouts->geometry(line, segment);
     const QTextLine screenLine = layout->lineForTextPosition(int(position - start));
     if (!screenLine.isValid())
         return position;
     qsizetype end = screenLine.textStart() + screenLine.textLength();
-    const bool lastInPiece = screenLine.lineNumber() >= layout->lineCount() - 1;
-    if (!lastInPiece) {
+    const bool lastInSegment = screenLine.lineNumber() >= layout->lineCount() - 1;
+    if (!lastInSegment) {
         // A screen line that wraps ends before the character it wrapped
         // after (the offset after it shows at the next one's start), which
         // may be more than one UTF-16 unit.
         if (end > screenLine.textStart())
             return qMax(start + screenLine.textStart(),
-                        previousCharacter(*m_store, start + qMin(end, pieceEnd - from)));
-    } else if (piece + 1 < m_layouts->pieceCount(line)) {
-        // The piece's end shows at the start of the next one.
-        return qMax(start + screenLine.textStart(), previousCharacter(*m_store, start + (pieceEnd - from)));
+                        previousCharacter(*m_store, start + qMin(end, segmentEnd - from)));
+    } else if (segment + 1 < m_layouts->segmentCount(line)) {
+        // The segment's end shows at the start of the next one.
+        return qMax(start + screenLine.textStart(), previousCharacter(*m_store, start + (segmentEnd - from)));
     }
-    return start + qMin(end, pieceEnd - from);
+    return start + qMin(end, segmentEnd - from);
 }
 
 // --- Rows ----------------------------------------------------------------------
@@ -353,7 +353,7 @@ qsizetype ScreenLines::rowOf(ScreenLine top) const
     const qsizetype rows = m_layouts->rowsOf(top.line);
     if (rows <= 1)
         return before;
-    const qsizetype column = m_layouts->pieceRange(top.line, top.piece()).first + textLine(top).textStart();
+    const qsizetype column = m_layouts->segmentRange(top.line, top.segment()).first + textLine(top).textStart();
     return before + qMin(rows - 1, column / m_layouts->rowLength());
 }
 
@@ -363,10 +363,11 @@ ScreenLine ScreenLines::atRow(qsizetype row) const
     if (inLine == 0)
         return ScreenLine::of(line, 0, 0);
     const qsizetype column = qMin(inLine * m_layouts->rowLength(), m_store->lineLength(line));
-    const qsizetype piece = m_layouts->pieceAt(line, column);
-    const QTextLayout *layout = m_layouts->geometry(line, piece);
-    const QTextLine screenLine = layout->lineForTextPosition(int(column - m_layouts->pieceRange(line, piece).first));
-    return ScreenLine::of(line, piece, screenLine.isValid() ? screenLine.lineNumber() : layout->lineCount() - 1);
+    const qsizetype segment = m_layouts->segmentAt(line, column);
+    const QTextLayout *layout = m_layouts->geometry(line, segment);
+    const QTextLine screenLine =
+        layout->lineForTextPosition(int(column - m_layouts->segmentRange(line, segment).first));
+    return ScreenLine::of(line, segment, screenLine.isValid() ? screenLine.lineNumber() : layout->lineCount() - 1);
 }
 
 } // namespace velorin::code

@@ -17,23 +17,23 @@ class LineLayouts;
 class TextStore;
 
 // A screen line: a line of the text and one of the screen lines it wraps
-// into. A line is laid out in pieces (LineLayouts), so sub counts the
-// screen lines of the line's pieces as piece * PieceStride + the screen
-// line within the piece: screen lines order as they read, and naming one
-// never needs the pieces before it laid out (they may be far out of view).
+// into. A line is laid out in segments (LineLayouts), so sub counts the
+// screen lines of the line's segments as segment * SegmentStride + the screen
+// line within the segment: screen lines order as they read, and naming one
+// never needs the segments before it laid out (they may be far out of view).
 struct ScreenLine
 {
-    static constexpr qsizetype PieceStride = qsizetype(1) << 24;
+    static constexpr qsizetype SegmentStride = qsizetype(1) << 24;
 
     qsizetype line = 0;
     qsizetype sub = 0;
 
-    static ScreenLine of(qsizetype line, qsizetype piece, qsizetype inPiece)
+    static ScreenLine of(qsizetype line, qsizetype segment, qsizetype inSegment)
     {
-        return {line, piece * PieceStride + inPiece};
+        return {line, segment * SegmentStride + inSegment};
     }
-    qsizetype piece() const { return sub / PieceStride; }
-    qsizetype inPiece() const { return sub % PieceStride; }
+    qsizetype segment() const { return sub / SegmentStride; }
+    qsizetype inSegment() const { return sub % SegmentStride; }
 
     friend auto operator<=>(const ScreenLine &, const ScreenLine &) = default;
 };
@@ -42,7 +42,7 @@ struct ScreenLine
 // lines wrap into, moving through them, and the positions under a point.
 // The view's area is a column of screen lines, the first of them (the top)
 // at y = margin; every screen line is the layouts' lineHeight high. Only
-// the pieces of lines that a question walks over are laid out: the pieces
+// the segments of lines that a question walks over are laid out: the segments
 // from the top to the bottom of the view, or as many screen lines as a move
 // goes.
 //
@@ -67,20 +67,20 @@ public:
     // caret cursor characters into it (length 0: none).
     void setPreedit(qsizetype position, qsizetype length, qsizetype cursor);
 
-    // The piece that shows position and the column in its layout (the
+    // The segment that shows position and the column in its layout (the
     // preedit's caret counted, at the preedit's position).
     struct Place
     {
         qsizetype line = 0;
-        qsizetype piece = 0;
+        qsizetype segment = 0;
         qsizetype column = 0;
     };
     Place placeOf(qsizetype position) const;
     const QTextLayout *layoutOf(ScreenLine screenLine) const;
-    qsizetype screenLineCount(qsizetype line, qsizetype piece) const;
-    qsizetype pieceStartPosition(qsizetype line, qsizetype piece) const;
-    // The piece after (line, piece); false at the text's end.
-    bool nextPiece(qsizetype &line, qsizetype &piece) const;
+    qsizetype screenLineCount(qsizetype line, qsizetype segment) const;
+    qsizetype segmentStartPosition(qsizetype line, qsizetype segment) const;
+    // The segment after (line, segment); false at the text's end.
+    bool nextSegment(qsizetype &line, qsizetype &segment) const;
 
     ScreenLine screenLineOf(qsizetype position) const;
     ScreenLine forward(ScreenLine from, qsizetype count) const;
@@ -92,7 +92,7 @@ public:
     // Where the top is when the text's end is at the view's bottom.
     ScreenLine lastTop() const;
     // The screen lines of line above screenLine (for tests and the view's
-    // own report; lays out the pieces before it).
+    // own report; lays out the segments before it).
     qsizetype screenLinesAbove(ScreenLine screenLine) const;
     // How many screen lines from from down to to, counting no further than
     // limit.
@@ -100,9 +100,9 @@ public:
 
     // The first and the last line with a screen line in view from top.
     std::pair<qsizetype, qsizetype> visibleLines(ScreenLine top) const;
-    // The top of a piece in the view from top; none when it is above the
+    // The top of a segment in the view from top; none when it is above the
     // view or below its bottom.
-    std::optional<qreal> pieceTop(ScreenLine top, qsizetype line, qsizetype piece) const;
+    std::optional<qreal> segmentTop(ScreenLine top, qsizetype line, qsizetype segment) const;
 
     // The caret's rectangle at position in the view from top (above or
     // below the view for a position out of it); empty for one in no screen

@@ -14,8 +14,8 @@ using model::CSSParser::StatementEnd;
 
 namespace {
 
-// How many statements a piece that does not close grows by before it runs
-// to the end of the text.
+// How many statements edited statements that do not close grow by before
+// they run to the end of the text.
 constexpr int MostGrowths = 4;
 
 } // namespace
@@ -54,7 +54,8 @@ QList<StatementEnd> StatementTable::ends() const
     return ends;
 }
 
-std::optional<StatementTable::Piece> StatementTable::read(const TextReader &text, const EditedRange &edit) const
+std::optional<StatementTable::EditedStatements> StatementTable::read(const TextReader &text,
+                                                                     const EditedRange &edit) const
 {
     const qsizetype delta = edit.newEnd - edit.oldEnd;
     if (!m_valid || edit.start < 0 || edit.start > edit.oldEnd || edit.oldEnd > m_textSize
@@ -67,8 +68,8 @@ std::optional<StatementTable::Piece> StatementTable::read(const TextReader &text
     // the text). Text typed right after an end leaves that end in place.
     const qsizetype first = firstEndFrom(edit.start + 1) - 1;
     const StatementEnd firstEnd = first < 0 ? StatementEnd{} : endAt(first);
-    const qsizetype pieceStart = firstEnd.offset;
-    qsizetype next = firstEndFrom(std::max(edit.oldEnd, pieceStart + 1));
+    const qsizetype editedStart = firstEnd.offset;
+    qsizetype next = firstEndFrom(std::max(edit.oldEnd, editedStart + 1));
 
     for (int growths = 0;; ++growths, ++next) {
         if (growths == MostGrowths)
@@ -76,33 +77,33 @@ std::optional<StatementTable::Piece> StatementTable::read(const TextReader &text
         const bool toTextEnd = next >= count;
         const StatementEnd nextEnd = toTextEnd ? StatementEnd{m_textSize, m_rulesetCount} : endAt(next);
         const qsizetype newEnd = nextEnd.offset + delta;
-        const QString span = text.text(pieceStart, newEnd - pieceStart);
-        Piece piece;
-        piece.textStart = pieceStart;
-        piece.oldTextEnd = nextEnd.offset;
-        piece.newTextEnd = newEnd;
-        piece.firstRuleset = firstEnd.rulesetCount;
-        piece.oldRulesetEnd = nextEnd.rulesetCount;
-        piece.givesHeader = first < 0;
-        piece.givesTrailer = toTextEnd;
-        piece.m_firstEnd = first + 1;
-        piece.m_nextEnd = toTextEnd ? count : next + 1;
+        const QString span = text.text(editedStart, newEnd - editedStart);
+        EditedStatements edited;
+        edited.textStart = editedStart;
+        edited.oldTextEnd = nextEnd.offset;
+        edited.newTextEnd = newEnd;
+        edited.firstRuleset = firstEnd.rulesetCount;
+        edited.oldRulesetEnd = nextEnd.rulesetCount;
+        edited.givesHeader = first < 0;
+        edited.givesTrailer = toTextEnd;
+        edited.m_firstEnd = first + 1;
+        edited.m_nextEnd = toTextEnd ? count : next + 1;
         if (span.isEmpty()) {
             // Nothing left between two ends: they are one now. From the
             // start of the text, though, what follows would be read as the
             // first statements, and may then give header comments.
             if (first < 0 && !toTextEnd)
                 continue;
-            return piece;
+            return edited;
         }
-        piece.parsed = model::CSSParser::parseFullWithSources(span);
-        const auto &ends = piece.parsed.statementEnds;
+        edited.parsed = model::CSSParser::parseFullWithSources(span);
+        const auto &ends = edited.parsed.statementEnds;
         if (!toTextEnd && (ends.isEmpty() || ends.last().offset != span.size()))
             continue;
-        if (!piece.givesHeader) {
+        if (!edited.givesHeader) {
             // Read after a statement end, where header comments are over:
             // the whole reading gives them to what follows them.
-            model::CSSParseResult &result = piece.parsed.result;
+            model::CSSParseResult &result = edited.parsed.result;
             if (!result.headerComments.isEmpty()) {
                 QStringList comments = std::exchange(result.headerComments, {});
                 if (!result.rulesets.isEmpty()) {
@@ -114,41 +115,42 @@ std::optional<StatementTable::Piece> StatementTable::read(const TextReader &text
                 }
             }
         }
-        return piece;
+        return edited;
     }
 }
 
-void StatementTable::take(const Piece &piece)
+void StatementTable::take(const EditedStatements &edited)
 {
-    const qsizetype textDelta = piece.newTextEnd - piece.oldTextEnd;
-    const qsizetype pieceRulesets = piece.parsed.result.rulesets.size();
-    const qsizetype rulesetDelta = pieceRulesets - (piece.oldRulesetEnd - piece.firstRuleset);
-    m_owed.startAt(piece.m_nextEnd, m_ends.size(), [this](qsizetype first, qsizetype end, const EndShift &by) {
+    const qsizetype textDelta = edited.newTextEnd - edited.oldTextEnd;
+    const qsizetype editedRulesets = edited.parsed.result.rulesets.size();
+    const qsizetype rulesetDelta = editedRulesets - (edited.oldRulesetEnd - edited.firstRuleset);
+    m_owed.startAt(edited.m_nextEnd, m_ends.size(), [this](qsizetype first, qsizetype end, const EndShift &by) {
         for (qsizetype i = first; i < end; ++i) {
             m_ends[i].offset += by.offset;
             m_ends[i].rulesetCount += by.rulesetCount;
         }
     });
     // Most keystrokes leave as many statements as there were: then nothing
-    // after the piece moves.
-    const QList<StatementEnd> &own = piece.parsed.statementEnds;
-    const qsizetype oldCount = piece.m_nextEnd - piece.m_firstEnd;
-    platform::resizeStretch(m_ends, piece.m_firstEnd, oldCount, own.size());
+    // after the edited statements moves.
+    const QList<StatementEnd> &own = edited.parsed.statementEnds;
+    const qsizetype oldCount = edited.m_nextEnd - edited.m_firstEnd;
+    platform::resizeStretch(m_ends, edited.m_firstEnd, oldCount, own.size());
     for (qsizetype i = 0; i < own.size(); ++i)
-        m_ends[piece.m_firstEnd + i] = {own[i].offset + piece.textStart, own[i].rulesetCount + piece.firstRuleset};
+        m_ends[edited.m_firstEnd + i] = {own[i].offset + edited.textStart, own[i].rulesetCount + edited.firstRuleset};
     m_owed.moveStart(own.size() - oldCount);
     m_owed.add({textDelta, rulesetDelta});
     m_textSize += textDelta;
     m_rulesetCount += rulesetDelta;
 }
 
-void mergePiece(model::CSSFile &file, StatementTable::Piece &piece, const BeforeChange &beforeChange)
+void mergeEditedStatements(model::CSSFile &file, StatementTable::EditedStatements &edited,
+                           const BeforeChange &beforeChange)
 {
-    model::CSSParseResult &result = piece.parsed.result;
-    mergeRulesets(file, piece.firstRuleset, piece.oldRulesetEnd, result.rulesets, beforeChange);
-    if (piece.givesHeader && file.headerComments() != result.headerComments)
+    model::CSSParseResult &result = edited.parsed.result;
+    mergeRulesets(file, edited.firstRuleset, edited.oldRulesetEnd, result.rulesets, beforeChange);
+    if (edited.givesHeader && file.headerComments() != result.headerComments)
         file.setHeaderComments(std::move(result.headerComments));
-    if (piece.givesTrailer && file.trailerComments() != result.trailerComments)
+    if (edited.givesTrailer && file.trailerComments() != result.trailerComments)
         file.setTrailerComments(std::move(result.trailerComments));
 }
 

@@ -20,19 +20,21 @@ namespace velorin::code {
 
 // Where the top-level statements of a text end, as the parser found them
 // (CSSParser::StatementEnd), and how many of the file's rulesets stand
-// before each end: what lets an edit be read again alone, in the piece of
-// text between two such ends around it, instead of the whole text.
+// before each end: what lets an edit be read again alone, in its edited
+// statements (the text between two such ends around it), instead of the
+// whole text.
 //
-// A piece is read with the parser from its first character, and taken only
-// when it stands alone: it begins at the start of the text or at a
-// statement end, and ends at the end of the text or where its own reading
-// finds a statement end. Then what the piece gives is exactly what the whole
-// text read again would give for it (header comments apart, which the
-// piece's reading hands to where the whole reading would put them), and the
-// rest of the text gives what it gave before. A piece that does not close
-// (a "{" or "/*" typed that opens something reaching further) grows by a few
-// statements, and then up to the end of the text, whose end closes
-// whatever is open as the whole reading's end does.
+// The edited statements are read with the parser from their first
+// character, and taken only when they stand alone: they begin at the start
+// of the text or at a statement end, and end at the end of the text or
+// where their own reading finds a statement end. Then what they give is
+// exactly what the whole text read again would give for them (header
+// comments apart, which their reading hands to where the whole reading
+// would put them), and the rest of the text gives what it gave before.
+// Edited statements that do not close (a "{" or "/*" typed that opens
+// something reaching further) grow by a few statements, and then up to the
+// end of the text, whose end closes whatever is open as the whole
+// reading's end does.
 class StatementTable
 {
 public:
@@ -52,19 +54,20 @@ public:
     // All of them, as a copy.
     QList<model::CSSParser::StatementEnd> ends() const;
 
-    struct Piece
+    // The statements around an edit, read again alone.
+    struct EditedStatements
     {
-        // Where the piece stands: from textStart (the same in both texts)
+        // Where they stand: from textStart (the same in both texts)
         // up to oldTextEnd of the text the table knows, newTextEnd of the
         // edited one.
         qsizetype textStart = 0;
         qsizetype oldTextEnd = 0;
         qsizetype newTextEnd = 0;
         // The rulesets [firstRuleset, oldRulesetEnd) of the file came from
-        // the old text of the piece; parsed holds what replaces them.
+        // the old text of them; parsed holds what replaces them.
         qsizetype firstRuleset = 0;
         qsizetype oldRulesetEnd = 0;
-        // Whether the piece gives the file's header comments (it starts the
+        // Whether they give the file's header comments (it starts the
         // text) and its trailer comments (it ends the text).
         bool givesHeader = false;
         bool givesTrailer = false;
@@ -75,22 +78,22 @@ public:
 
     private:
         friend class StatementTable;
-        qsizetype m_firstEnd = 0; // the ends of the table before the piece
+        qsizetype m_firstEnd = 0; // the ends of the table before them
         qsizetype m_nextEnd = 0;  // the first end of the table after it
     };
 
-    // Reads the piece of text (the table's text with edit made) that the
-    // edit touched, copying only the piece; nothing when the table is not
+    // Reads the statements of text (the table's text with edit made) that the
+    // edit touched, copying only their text; nothing when the table is not
     // for the text before the edit.
-    std::optional<Piece> read(const TextReader &text, const EditedRange &edit) const;
-    std::optional<Piece> read(QStringView text, const EditedRange &edit) const
+    std::optional<EditedStatements> read(const TextReader &text, const EditedRange &edit) const;
+    std::optional<EditedStatements> read(QStringView text, const EditedRange &edit) const
     {
         return read(StringReader(text), edit);
     }
 
-    // After piece, read from the table's text with its edit, was put into
+    // After edited, read from the table's text with its edit, was put into
     // the file: the table then stands for the edited text.
-    void take(const Piece &piece);
+    void take(const EditedStatements &edited);
 
 private:
     struct EndShift
@@ -108,16 +111,17 @@ private:
     };
 
     QList<model::CSSParser::StatementEnd> m_ends;
-    // What the pieces taken so far moved the ends after them by.
+    // What the edited statements taken so far moved the ends after them by.
     TailShift<EndShift> m_owed;
     qsizetype m_textSize = 0;
     qsizetype m_rulesetCount = 0;
     bool m_valid = false;
 };
 
-// Puts what piece read into file in place of the rulesets its text gave
+// Puts what edited read into file in place of the rulesets its text gave
 // before (mergeRulesets()), and the header and trailer comments where the
-// piece gives them, each written only when it differs.
-void mergePiece(model::CSSFile &file, StatementTable::Piece &piece, const BeforeChange &beforeChange = {});
+// edited statements give them, each written only when it differs.
+void mergeEditedStatements(model::CSSFile &file, StatementTable::EditedStatements &edited,
+                           const BeforeChange &beforeChange = {});
 
 } // namespace velorin::code

@@ -33,8 +33,8 @@ public:
 
     // How a text is put into an empty document by beginFill().
     enum class FillMode {
-        AtOnce,   // one append() follows at once
-        InPieces, // appends follow on later turns of the event loop
+        AtOnce,    // one append() follows at once
+        InBatches, // appends follow on later turns of the event loop
     };
 
     virtual ~SyncedText() = default;

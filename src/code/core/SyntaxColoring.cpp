@@ -174,21 +174,26 @@ void markAtKeywords(QStringView line, Roles &roles)
     }
 }
 
-// Returns where the selector ends (0: none).
-qsizetype markSelector(QStringView line, const LineContext &context, Roles &roles)
+struct SelectorMark
+{
+    qsizetype end = 0; // where the selector ends (0: none)
+    bool readsBlockFollows = false;
+};
+
+SelectorMark markSelector(QStringView line, const LineContext &context, Roles &roles)
 {
     const qsizetype n = line.size();
     if (n == 0 || line[0] == u'{' || line[0] == u'}' || line[0] == u'/')
-        return 0;
+        return {};
     qsizetype p = 0;
     while (p < n && line[p] != u'{' && line[p] != u'/')
         ++p;
     const bool wholeLine = p == n && !line.contains(u';') && !line.contains(u'}');
     const bool opens = p < n ? line[p] == u'{' : wholeLine && context.blockFollows;
     if (!opens)
-        return 0;
+        return {0, wholeLine};
     mark(roles, 0, p, CodeColorRole::Selector);
-    return p;
+    return {p, wholeLine};
 }
 
 // Whether a declaration may start at s: at the line's start (but the
@@ -453,7 +458,9 @@ LineColoring colorLine(QStringView line, const LineContext &context)
     }
     const QStringView code = blanked.isNull() ? line : QStringView(blanked);
     markAtKeywords(code, roles);
-    const qsizetype selectorEnd = markSelector(code, context, roles);
+    const SelectorMark selector = markSelector(code, context, roles);
+    const qsizetype selectorEnd = selector.end;
+    coloring.readsBlockFollows = selector.readsBlockFollows;
     markPropertyNames(code, context, selectorEnd == code.size() ? selectorEnd : 0, comments, roles);
     markVarReferences(code, roles);
     markValues(code, context, selectorEnd, roles);

@@ -87,6 +87,12 @@ struct LineColoring
     QList<ColoredSpan> spans;                 // left to right, not overlapping, no Plain spans
     OpenConstruct open = OpenConstruct::None; // at the line's end
     OpenGroup group;                          // at the line's end
+    // Whether the colours depend on the context's blockFollows: only a line
+    // that may be part of a selector written over several lines reads it.
+    // Otherwise any value of it gives the same colouring, so a caller can
+    // leave it unknown (finding it reads the lines after the line, a long
+    // one whole).
+    bool readsBlockFollows = false;
 };
 
 // Colours one line (without its line break). A pure function: the

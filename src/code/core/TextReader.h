@@ -21,7 +21,7 @@ public:
 
     // The line that holds position (within [0, length()]): the offset of its
     // first character and of its end (its line break, or the text's end).
-    // This reads the text around position a piece at a time; a source with
+    // This reads the text around position a range at a time; a source with
     // an index of its lines answers from that.
     struct Line
     {

@@ -310,19 +310,19 @@ void TextStore::reshapeChunk(qsizetype index)
         // Cut into chunks of the usual size, each its own copy: they are the
         // ones being edited.
         const QString whole = std::move(chunk.owner);
-        std::vector<Chunk> pieces;
+        std::vector<Chunk> parts;
         for (qsizetype from = 0; from < whole.size();) {
             const qsizetype cut = cutAfter(whole, from, whole.size());
-            Chunk piece;
-            piece.owner = whole.sliced(from, cut - from);
-            piece.size = piece.owner.size();
-            indexBreaks(piece);
-            pieces.push_back(std::move(piece));
+            Chunk part;
+            part.owner = whole.sliced(from, cut - from);
+            part.size = part.owner.size();
+            indexBreaks(part);
+            parts.push_back(std::move(part));
             from = cut;
         }
         m_chunks.erase(m_chunks.begin() + index);
-        m_chunks.insert(m_chunks.begin() + index, std::make_move_iterator(pieces.begin()),
-                        std::make_move_iterator(pieces.end()));
+        m_chunks.insert(m_chunks.begin() + index, std::make_move_iterator(parts.begin()),
+                        std::make_move_iterator(parts.end()));
     } else {
         indexBreaks(chunk);
     }
