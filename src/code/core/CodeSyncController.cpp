@@ -6,6 +6,7 @@
 #include "TextMotion.h"
 
 #include "model/CSSParser.h"
+#include "model/CSSTokenizer.h"
 #include "model/ModelRevision.h"
 #include "platform/MainQueue.h"
 #include "platform/Memory.h"
@@ -17,6 +18,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace velorin::code {
@@ -30,6 +32,33 @@ constexpr int JumpDelayMs = 50;
 constexpr int ReturnMemoryDelayMs = 100;
 
 constexpr int MostShapingRestarts = 2;
+
+// A value at least this long is noted after a merge that read it, so that
+// typing inside one of its strings goes into it directly.
+constexpr qsizetype LongValueChars = 4096;
+
+// Whether characters removed from or typed into a closed string leave it
+// the string it was, and the text around it read as it was: no quote or
+// backslash, nothing the text or the view reads as a line break or drops,
+// no half of a surrogate pair.
+bool isPlainInString(QStringView chars)
+{
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c == u'"' || c == u'\\' || c == u'\'' || c < 0x20 || c == 0x7F || c == 0x85 || c == 0x2028 || c == 0x2029
+            || c == 0xFDD0 || c == 0xFDD1 || c == 0xFEFF) {
+            return false;
+        }
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= chars.size() || !chars[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 CodeSyncController::FillPacing fillPacing;
 CodeSyncController::MergePacing mergePacing;
@@ -308,10 +337,11 @@ void CodeSyncController::applyPendingEdit()
     const BeforeChange beforeChange = m_history.beforeMerge(m_file);
     QElapsedTimer cost;
     cost.start();
-    if (edit && mergePiece(*edit, beforeChange)) {
+    m_lastEditInValue = edit && editInLongValue(*edit, beforeChange);
+    if (m_lastEditInValue || (edit && mergePiece(*edit, beforeChange))) {
         m_lastPieceNs = cost.nsecsElapsed();
     } else {
-        mergeWhole(beforeChange);
+        mergeWhole(beforeChange, edit);
         m_lastWholeNs = cost.nsecsElapsed();
         m_lastPieceNs = 0;
     }
@@ -355,6 +385,7 @@ bool CodeSyncController::mergePiece(const EditedRange &edit, const BeforeChange 
         code::mergePiece(*m_file, *piece, beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
+    noteLongValue(text, piece->parsed.sources, piece->textStart, piece->firstRuleset, edit.newEnd);
     const EditedRange pieceRange{piece->textStart, piece->oldTextEnd, piece->newTextEnd};
     if (locatorFollows) {
         m_locator->takePiece(m_file->rulesets(), piece->firstRuleset, piece->oldRulesetEnd,
@@ -367,7 +398,136 @@ bool CodeSyncController::mergePiece(const EditedRange &edit, const BeforeChange 
     return true;
 }
 
-void CodeSyncController::mergeWhole(const BeforeChange &beforeChange)
+bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeChange &beforeChange)
+{
+    // The value stands where it was noted only while nothing but this
+    // controller's merges wrote the model and the text.
+    if (!m_longValue || m_longValue->textRevision != m_mergedTextRevision || !m_statements.isValid()
+        || model::modelRevision() != m_ownModelRevision || m_file->rulesets().size() != m_statements.rulesetCount()) {
+        return false;
+    }
+    LongValue &value = *m_longValue;
+    const model::CSSRulesetList &rulesets = m_file->rulesets();
+    if (value.ruleset >= rulesets.size() || rulesets[value.ruleset]->id() != value.rulesetId
+        || value.property >= rulesets[value.ruleset]->propertyCount()) {
+        return false;
+    }
+    const qsizetype at = edit.start - value.start;
+    const qsizetype removed = edit.oldEnd - edit.start;
+    const qsizetype added = edit.newEnd - edit.start;
+    // Within one closed string, after its opening quote and up to its
+    // closing one.
+    const qsizetype string = (std::upper_bound(value.strings.cbegin(), value.strings.cend(), at,
+                                               [](qsizetype offset, const auto &s) { return offset < s.first; })
+                              - value.strings.cbegin())
+        - 1;
+    if (string < 0 || at <= value.strings[string].first || at + removed > value.strings[string].second - 1)
+        return false;
+    const QString addedText = wholeText().text(edit.start, added);
+    {
+        // A copy, dropped before the value is edited.
+        const model::CSSProperty declaration = rulesets[value.ruleset]->propertyAt(value.property);
+        const QString &chars = declaration.value;
+        if (declaration.id != value.propertyId || chars.size() != value.length)
+            return false;
+        // A backslash before the edit would escape its first character; a
+        // surrogate pair is not cut in two.
+        if (chars[at - 1] == u'\\' || chars[at - 1].isHighSurrogate()
+            || (at + removed < chars.size() && chars[at + removed].isLowSurrogate())
+            || !isPlainInString(QStringView(chars).sliced(at, removed)) || !isPlainInString(addedText)) {
+            return false;
+        }
+    }
+    {
+        QScopedValueRollback merging(m_merging, true);
+        if (!m_file->editValue(value.ruleset, value.property, at, removed, addedText, beforeChange))
+            return false;
+    }
+    m_ownModelRevision = model::modelRevision();
+    const qsizetype shift = added - removed;
+    m_statements.moveEndsAfter(edit.start, removed, added);
+    m_asTyped.textEdited(edit.start, removed, added);
+    // The ruleset's end and its declarations after this one move.
+    model::CSSRulesetSource &source = value.source;
+    source.bodyEnd += shift;
+    for (qsizetype i = value.property + 1; i < source.declarationStarts.size(); ++i)
+        source.declarationStarts[i] += shift;
+    if (m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges) {
+        m_locator->takePiece(rulesets, value.ruleset, value.ruleset + 1, {source}, 0, shift);
+        m_locatorTextRevision = m_textRevision;
+    }
+    value.propertyId = rulesets[value.ruleset]->propertyAt(value.property).id;
+    value.length += shift;
+    value.strings[string].second += shift;
+    for (qsizetype later = string + 1; later < value.strings.size(); ++later) {
+        value.strings[later].first += shift;
+        value.strings[later].second += shift;
+    }
+    value.textRevision = m_textRevision;
+    return true;
+}
+
+void CodeSyncController::noteLongValue(const TextReader &text, const QList<model::CSSRulesetSource> &sources,
+                                       qsizetype textStart, qsizetype firstRuleset, qsizetype position)
+{
+    m_longValue.reset();
+    const model::CSSRulesetList &rulesets = m_file->rulesets();
+    for (qsizetype k = 0; k < sources.size() && firstRuleset + k < rulesets.size(); ++k) {
+        const model::CSSRulesetSource &source = sources[k];
+        if (!source.isBlock() || position < textStart + source.bodyStart || position > textStart + source.bodyEnd)
+            continue;
+        // The declaration that begins last before the position, in this
+        // ruleset or (a rule nested in it) a later one.
+        const QList<qsizetype> &starts = source.declarationStarts;
+        const qsizetype property =
+            (std::upper_bound(starts.cbegin(), starts.cend(), position - textStart) - starts.cbegin()) - 1;
+        const model::CSSRuleset &ruleset = *rulesets[firstRuleset + k];
+        if (property < 0 || property >= ruleset.propertyCount())
+            continue;
+        const model::CSSProperty declaration = ruleset.propertyAt(property);
+        const QString &chars = declaration.value;
+        if (chars.size() < LongValueChars || declaration.isKeptText() || declaration.name.contains(u'\\'))
+            continue;
+        // Its name, then white space around one ":", then the value, as
+        // the model holds it.
+        const qsizetype nameStart = textStart + starts[property];
+        const QString head = text.text(nameStart, qMin(declaration.name.size() + 64, text.length() - nameStart));
+        if (!head.startsWith(declaration.name))
+            continue;
+        qsizetype valueStart = declaration.name.size();
+        bool colon = false;
+        for (; valueStart < head.size(); ++valueStart) {
+            const char16_t c = head[valueStart].unicode();
+            if (c == u':' && !colon)
+                colon = true;
+            else if (!model::CSSTokenizer::isWhitespace(c))
+                break;
+        }
+        valueStart += nameStart;
+        if (!colon || position < valueStart || position > valueStart + chars.size()
+            || valueStart + chars.size() > text.length() || text.text(valueStart, chars.size()) != chars) {
+            continue;
+        }
+        LongValue noted{firstRuleset + k, ruleset.id(), property, declaration.id, valueStart,
+                        chars.size(),     {},           source,   m_textRevision};
+        // The strings as the parser reads them: the value begins where
+        // nothing is open (after ":" and white space).
+        model::CSSTokenizer tokens(chars);
+        for (model::CSSToken token = tokens.next(); token.kind != model::CSSTokenKind::End; token = tokens.next()) {
+            if (token.kind == model::CSSTokenKind::String && token.terminated)
+                noted.strings.append({token.offset, token.end()});
+        }
+        model::CSSRulesetSource &place = noted.source;
+        for (qsizetype *offset : {&place.selectorStart, &place.selectorEnd, &place.bodyStart, &place.bodyEnd})
+            *offset += textStart;
+        for (qsizetype &offset : place.declarationStarts)
+            offset += textStart;
+        m_longValue = std::move(noted);
+        return;
+    }
+}
+
+void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const std::optional<EditedRange> &edit)
 {
     // The one reading of the whole text an edit may need: after the model
     // changed elsewhere, or for the first edit of a text the controller
@@ -379,6 +539,9 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange)
         mergeParse(*m_file, std::move(parsed.result), beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
+    m_longValue.reset();
+    if (edit)
+        noteLongValue(StringReader(current), parsed.sources, 0, 0, edit->newEnd);
     m_locator = RulesetLocator(m_file->rulesets(), std::move(parsed.sources));
     m_locatorTextRevision = m_textRevision;
     m_locatorModelChanges = m_modelChanges;

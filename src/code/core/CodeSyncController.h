@@ -9,6 +9,7 @@
 #include "tabs/CodeCursorBridge.h"
 #include "model/CSSProperty.h"
 #include "model/CSSRuleset.h"
+#include "model/CSSRulesetSource.h"
 #include "model/ItemId.h"
 #include "model/FileHold.h"
 #include "model/CSSFile.h"
@@ -50,7 +51,11 @@ namespace velorin::code {
 //   changed elsewhere, and for the first edit of a text the controller
 //   wrote (shown, or rewritten from the model) until a reading of that text
 //   in the background found that it reads back into the model's own
-//   rulesets. An edit is merged on the next turn of the event loop, once
+//   rulesets. An edit inside a string of a long value (a data: URI) that
+//   types and removes no quote, backslash or line break is put straight
+//   into that value, in the model and in the file's kept written text,
+//   without reading its statement again: what reading it again would give.
+//   An edit is merged on the next turn of the event loop, once
 //   for a burst of edits; when the last merge was slow (a parse of the
 //   whole of a large text, or a piece that opened something up to the end),
 //   once typing pauses for a moment (at most a second after the first edit
@@ -172,6 +177,10 @@ public:
     // Whether the next edit can be read again in its own piece of the text
     // rather than the whole text.
     bool readsNextEditInItsPiece() const { return m_statements.isValid(); }
+    // Whether the last edit merged went straight into the value it was
+    // typed in, without reading its statement again (see the class
+    // comment).
+    bool lastEditWentIntoItsValue() const { return m_lastEditInValue; }
 
 Q_SIGNALS:
     // Part of a text arriving in pieces is in: filled of total characters.
@@ -205,7 +214,21 @@ private:
     // Reads the pending edit in its piece of the text and merges it; false
     // when it has to be read whole.
     bool mergePiece(const EditedRange &edit, const BeforeChange &beforeChange);
-    void mergeWhole(const BeforeChange &beforeChange);
+    void mergeWhole(const BeforeChange &beforeChange, const std::optional<EditedRange> &edit);
+    // Puts the pending edit straight into the value it was typed in when
+    // it lies inside a string of the long value noted last (noteLongValue())
+    // and types or removes no character that could end the string or
+    // change how the text is read: then reading the text again would give
+    // the same rules with that value changed, and only the value is edited,
+    // in the model and in the writer's text, at a cost that follows the
+    // edit rather than the value. False, having changed nothing, otherwise.
+    bool editInLongValue(const EditedRange &edit, const BeforeChange &beforeChange);
+    // After a merge that read sources (of the file's rulesets from
+    // firstRuleset on, offsets from textStart) in the text: notes the value
+    // of at least LongValueChars characters that holds position, where the
+    // text holds it as the model does, and its closed strings.
+    void noteLongValue(const TextReader &text, const QList<model::CSSRulesetSource> &sources, qsizetype textStart,
+                       qsizetype firstRuleset, qsizetype position);
     // The text is the writer's own again: auto-save no longer waits for it.
     void textIsWritten();
     // After a merge: holds the file's auto-save while the text does not
@@ -275,6 +298,24 @@ private:
     StatementTable m_statements;
     std::optional<EditedRange> m_pendingRange;
     AsTypedCheck m_asTyped;
+    // A long value of the text as last merged, where it stands in the text
+    // and in the model (see editInLongValue()).
+    struct LongValue
+    {
+        qsizetype ruleset = 0; // its index in the file
+        model::RulesetId rulesetId;
+        qsizetype property = 0; // and the declaration's in the ruleset
+        model::DeclarationId propertyId;
+        qsizetype start = 0; // in the text
+        qsizetype length = 0;
+        // Its closed strings, from their opening quote to past their
+        // closing one, from start, in order.
+        QList<std::pair<qsizetype, qsizetype>> strings;
+        model::CSSRulesetSource source; // of the ruleset, in the text
+        quint64 textRevision = 0;       // of the text it was noted in
+    };
+    std::optional<LongValue> m_longValue;
+    bool m_lastEditInValue = false;
     std::optional<model::AutoSaveHold> m_autoSaveHold; // while the text does not read back as typed
     quint64 m_mergedTextRevision = 0;                  // of the text the model last matched
     bool m_refreshPending = false;

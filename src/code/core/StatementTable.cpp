@@ -118,17 +118,22 @@ std::optional<StatementTable::Piece> StatementTable::read(const TextReader &text
     }
 }
 
-void StatementTable::take(const Piece &piece)
+void StatementTable::oweFrom(qsizetype index)
 {
-    const qsizetype textDelta = piece.newTextEnd - piece.oldTextEnd;
-    const qsizetype pieceRulesets = piece.parsed.result.rulesets.size();
-    const qsizetype rulesetDelta = pieceRulesets - (piece.oldRulesetEnd - piece.firstRuleset);
-    m_owed.startAt(piece.m_nextEnd, m_ends.size(), [this](qsizetype first, qsizetype end, const EndShift &by) {
+    m_owed.startAt(index, m_ends.size(), [this](qsizetype first, qsizetype end, const EndShift &by) {
         for (qsizetype i = first; i < end; ++i) {
             m_ends[i].offset += by.offset;
             m_ends[i].rulesetCount += by.rulesetCount;
         }
     });
+}
+
+void StatementTable::take(const Piece &piece)
+{
+    const qsizetype textDelta = piece.newTextEnd - piece.oldTextEnd;
+    const qsizetype pieceRulesets = piece.parsed.result.rulesets.size();
+    const qsizetype rulesetDelta = pieceRulesets - (piece.oldRulesetEnd - piece.firstRuleset);
+    oweFrom(piece.m_nextEnd);
     // Most keystrokes leave as many statements as there were: then nothing
     // after the piece moves.
     const QList<StatementEnd> &own = piece.parsed.statementEnds;
@@ -140,6 +145,13 @@ void StatementTable::take(const Piece &piece)
     m_owed.add({textDelta, rulesetDelta});
     m_textSize += textDelta;
     m_rulesetCount += rulesetDelta;
+}
+
+void StatementTable::moveEndsAfter(qsizetype from, qsizetype removed, qsizetype added)
+{
+    oweFrom(firstEndFrom(from + removed));
+    m_owed.add({added - removed, 0});
+    m_textSize += added - removed;
 }
 
 void mergePiece(model::CSSFile &file, StatementTable::Piece &piece, const BeforeChange &beforeChange)

@@ -91,6 +91,10 @@ public:
     // After piece, read from the table's text with its edit, was put into
     // the file: the table then stands for the edited text.
     void take(const Piece &piece);
+    // After an edit that took the characters [from, from + removed) and put
+    // added in their place without changing any statement (inside a string
+    // of a value) was put into the file: the ends after it move.
+    void moveEndsAfter(qsizetype from, qsizetype removed, qsizetype added);
 
 private:
     struct EndShift
@@ -106,6 +110,9 @@ private:
             return *this;
         }
     };
+
+    // Makes the owed shift start at the end at index.
+    void oweFrom(qsizetype index);
 
     QList<model::CSSParser::StatementEnd> m_ends;
     // What the pieces taken so far moved the ends after them by.
