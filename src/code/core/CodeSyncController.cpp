@@ -291,15 +291,13 @@ void CodeSyncController::textChanged(qsizetype position, qsizetype removed, qsiz
     // The controller's own writes set what follows them themselves.
     if (m_applyingContent)
         return;
-    if (m_pendingRange)
-        m_pendingRange->add(position, removed, added);
-    else
-        m_pendingRange = EditedRange::replacing(position, removed, added);
     ++m_textRevision;
     m_userIsEditing = true;
     userTookCaret();
-    if (!m_editPending) {
-        m_editPending = true;
+    if (m_pendingRange) {
+        m_pendingRange->add(position, removed, added);
+    } else {
+        m_pendingRange = EditedRange::replacing(position, removed, added);
         m_pendingSince.start();
         m_pendingInput = model::InputHold(m_file);
     }
@@ -324,9 +322,8 @@ void CodeSyncController::userTookCaret()
 
 void CodeSyncController::applyPendingEdit()
 {
-    if (!m_editPending)
+    if (!m_pendingRange)
         return;
-    m_editPending = false;
     m_parseTimer->stop();
     const std::optional<EditedRange> edit = std::exchange(m_pendingRange, std::nullopt);
     // Let go once the merge has marked the file changed: until then the
@@ -580,7 +577,6 @@ void CodeSyncController::onFileReverted()
 {
     // A revert throws the edits away, also those being typed.
     m_history.close();
-    m_editPending = false;
     m_pendingRange.reset();
     m_statements.clear();
     m_parseTimer->stop();
@@ -593,7 +589,7 @@ void CodeSyncController::onFileSaved()
 {
     // Typing after the save took its text stays as typed: the file is
     // unsaved again, and the text is not the one on disk.
-    if (m_editPending)
+    if (m_pendingRange)
         return;
     refreshText(Refresh::Saved);
 }
@@ -697,7 +693,6 @@ bool CodeSyncController::knowsPlaces() const
 
 void CodeSyncController::locateInBackground(const QString &text)
 {
-    m_locateDue = false;
     m_shaping.reset();
     if (!m_file)
         return;
@@ -712,7 +707,6 @@ void CodeSyncController::locateInBackground(const QString &text)
     // of it: then the slices start again, and after a few such restarts
     // (a folder scan elsewhere advances the count all the time) they are
     // read all at once.
-    m_locateDue = true;
     m_shaping = Shaping{generation, model::modelRevision(), 0, m_textRevision, text, rulesets, {}};
     m_shaping->shapes.reserve(rulesets.size());
     platform::postToMain(this, [this] { collectShapes(); });
@@ -739,7 +733,6 @@ void CodeSyncController::collectShapes()
         platform::postToMain(this, [this] { collectShapes(); });
         return;
     }
-    m_locateDue = false;
     const Shaping done = *std::exchange(m_shaping, std::nullopt);
     readInBackground(done.generation, done.textRevision, done.text, done.rulesets, done.shapes);
 }
@@ -787,7 +780,7 @@ void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const mod
     // be read in its piece too, instead of the whole text. Rules it reads
     // that the model does not hold come into the model only with an edit of
     // their piece, as the whole reading would bring them all.
-    if (!m_statements.isValid() && !m_editPending && reading.alignsWithShapes
+    if (!m_statements.isValid() && !m_pendingRange && reading.alignsWithShapes
         && model::modelRevision() == m_ownModelRevision) {
         m_statements.reset(wholeText().length(), rulesets.size(), std::move(reading.statementEnds));
     }
@@ -873,8 +866,8 @@ void CodeSyncController::whenLocated(std::function<void()> jump)
 {
     // A search of a large text takes a while; the window does not wait for
     // it. A later jump replaces one still waiting.
-    const bool searching = !knowsPlaces() && !m_editPending
-        && (m_locateDue
+    const bool searching = !knowsPlaces() && !m_pendingRange
+        && (m_shaping.has_value()
             || (m_locating && m_locating->generation == m_locateGeneration && m_locating->textRevision == m_textRevision
                 && m_locating->modelChanges == m_modelChanges && !m_locating->future.isFinished()));
     if (searching) {

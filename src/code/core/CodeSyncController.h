@@ -284,8 +284,7 @@ private:
     // A count of the changes of the text's characters.
     quint64 m_textRevision = 1;
     bool m_userIsEditing = false;
-    bool m_merging = false; // the controller itself writes the model
-    bool m_editPending = false;
+    bool m_merging = false;          // the controller itself writes the model
     model::InputHold m_pendingInput; // while an edit is pending
     QTimer *m_parseTimer;            // owned (child); single-shot
     QElapsedTimer m_pendingSince;    // since the first edit not merged yet
@@ -294,7 +293,7 @@ private:
     qint64 m_lastPieceNs = 0;
     qint64 m_lastWholeNs = 0;
     // Where the statements of the text as last merged end, and what changed
-    // in the text since.
+    // in the text since: an edit is pending while there is such a range.
     StatementTable m_statements;
     std::optional<EditedRange> m_pendingRange;
     AsTypedCheck m_asTyped;
@@ -331,7 +330,6 @@ private:
     quint64 m_locatorTextRevision = 0;
     quint64 m_locatorModelChanges = 0;
     quint64 m_locateGeneration = 0; // of the background search that may apply
-    bool m_locateDue = false;       // a background search is being prepared (see collectShapes())
     // The background search under way, for the text and model it was started
     // on: a caret lookup that cannot wait waits for it rather than searching
     // the same text a second time.
@@ -344,7 +342,9 @@ private:
         model::CSSRulesetList rulesets;
     };
     std::optional<Locating> m_locating;
-    // The rulesets of the search about to start, and what was read of them.
+    // The rulesets of the search about to start, and what was read of them:
+    // a background search is being prepared while there are such (see
+    // collectShapes()).
     struct Shaping
     {
         quint64 generation = 0;
