@@ -183,30 +183,35 @@ void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives_da
 {
     // Where in the long string (from its first character; -1: up to its
     // end), what is removed and typed there, and whether that goes into the
-    // value directly. An earlier edit at 3000, merged, noted the value.
+    // value directly. An earlier edit at 3000, merged, found the value:
+    // where the rulesets' places (found in the background) tell, when they
+    // were known before it, else by reading the text whole for it.
+    QTest::addColumn<bool>("placesKnown");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("removed");
     QTest::addColumn<QString>("added");
     QTest::addColumn<bool>("inPlace");
-    QTest::newRow("typed at its start") << 0 << 0 << "Q" << true;
-    QTest::newRow("typed in the middle") << 2000 << 0 << "xyz" << true;
-    QTest::newRow("typed at its end") << -1 << 0 << "Z" << true;
-    QTest::newRow("deleted at its end") << -1 << 5 << "" << true;
-    QTest::newRow("deleted in the middle") << 2000 << 3 << "" << true;
-    QTest::newRow("replaced in the middle") << 2000 << 2 << "a b;}/*" << true;
-    QTest::newRow("a surrogate pair typed") << 2000 << 0 << "\U0001F600" << true;
-    QTest::newRow("the earlier edit deleted: the text as read") << 3000 << 1 << "" << true;
-    QTest::newRow("a quote typed") << 2000 << 0 << "\"" << false;
-    QTest::newRow("a single quote typed") << 2000 << 0 << "'" << false;
-    QTest::newRow("a backslash typed") << 2000 << 0 << "\\" << false;
-    QTest::newRow("typed after a backslash") << 101 << 0 << "x" << false;
-    QTest::newRow("the backslash deleted") << 100 << 1 << "" << false;
-    QTest::newRow("a line break typed") << 2000 << 0 << "\n" << false;
-    QTest::newRow("half of a surrogate pair typed") << 2000 << 0 << QString(QChar(0xD83D)) << false;
+    QTest::newRow("typed at its start") << false << 0 << 0 << "Q" << true;
+    QTest::newRow("typed in the middle") << true << 2000 << 0 << "xyz" << true;
+    QTest::newRow("typed at its end") << false << -1 << 0 << "Z" << true;
+    QTest::newRow("deleted at its end") << true << -1 << 5 << "" << true;
+    QTest::newRow("deleted in the middle") << false << 2000 << 3 << "" << true;
+    QTest::newRow("replaced in the middle") << true << 2000 << 2 << "a b;}/*" << true;
+    QTest::newRow("a surrogate pair typed") << false << 2000 << 0 << "\U0001F600" << true;
+    QTest::newRow("the earlier edit deleted: the text as read") << true << 3000 << 1 << "" << true;
+    QTest::newRow("the same, found by reading") << false << 3000 << 1 << "" << true;
+    QTest::newRow("a quote typed") << true << 2000 << 0 << "\"" << false;
+    QTest::newRow("a single quote typed") << false << 2000 << 0 << "'" << false;
+    QTest::newRow("a backslash typed") << false << 2000 << 0 << "\\" << false;
+    QTest::newRow("typed after a backslash") << true << 101 << 0 << "x" << false;
+    QTest::newRow("the backslash deleted") << false << 100 << 1 << "" << false;
+    QTest::newRow("a line break typed") << false << 2000 << 0 << "\n" << false;
+    QTest::newRow("half of a surrogate pair typed") << true << 2000 << 0 << QString(QChar(0xD83D)) << false;
 }
 
 void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
 {
+    QFETCH(bool, placesKnown);
     QFETCH(int, from);
     QFETCH(int, removed);
     QFETCH(QString, added);
@@ -223,7 +228,8 @@ void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
     controller.setUndoManager(&undo);
     controller.setFile(file);
     QCOMPARE(document.text(), original);
-    QTRY_VERIFY(controller.knowsPlaces());
+    if (placesKnown)
+        QTRY_VERIFY(controller.knowsPlaces());
     const qsizetype content = original.indexOf(u"base64,") + 7;
 
     // What reading text gives, read aside (not an edit of the model the
@@ -248,7 +254,7 @@ void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
     };
     document.type(content + 3000, 0, QStringLiteral("p"));
     controller.applyPendingEdit();
-    QVERIFY(!controller.lastEditWentIntoItsValue());
+    QCOMPARE(controller.lastEditWentIntoItsValue(), placesKnown);
     check();
 
     const qsizetype contentEnd = document.text().indexOf(u"\")"); // its closing quote

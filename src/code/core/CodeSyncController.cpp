@@ -382,7 +382,8 @@ bool CodeSyncController::mergePiece(const EditedRange &edit, const BeforeChange 
         code::mergePiece(*m_file, *piece, beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
-    noteLongValue(text, piece->parsed.sources, piece->textStart, piece->firstRuleset, edit.newEnd);
+    noteLongValue(text, sourcesAround(piece->parsed.sources, piece->textStart, piece->firstRuleset, edit.newEnd),
+                  edit.newEnd);
     const EditedRange pieceRange{piece->textStart, piece->oldTextEnd, piece->newTextEnd};
     if (locatorFollows) {
         m_locator->takePiece(m_file->rulesets(), piece->firstRuleset, piece->oldRulesetEnd,
@@ -399,10 +400,20 @@ bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeCh
 {
     // The value stands where it was noted only while nothing but this
     // controller's merges wrote the model and the text.
-    if (!m_longValue || m_longValue->textRevision != m_mergedTextRevision || !m_statements.isValid()
-        || model::modelRevision() != m_ownModelRevision || m_file->rulesets().size() != m_statements.rulesetCount()) {
+    if (!m_statements.isValid() || model::modelRevision() != m_ownModelRevision
+        || m_file->rulesets().size() != m_statements.rulesetCount()) {
         return false;
     }
+    // A value not noted yet is found where the rulesets' places tell, once
+    // they are known for the text as merged.
+    const bool noted = m_longValue && m_longValue->textRevision == m_mergedTextRevision
+        && edit.start >= m_longValue->start && edit.oldEnd <= m_longValue->start + m_longValue->length;
+    if (!noted && m_locator && m_locatorTextRevision == m_mergedTextRevision
+        && m_locatorModelChanges == m_modelChanges) {
+        noteLongValue(wholeText(), m_locator->sourcesAround(edit.start), edit.start, edit);
+    }
+    if (!m_longValue || m_longValue->textRevision != m_mergedTextRevision)
+        return false;
     LongValue &value = *m_longValue;
     const model::CSSRulesetList &rulesets = m_file->rulesets();
     if (value.ruleset >= rulesets.size() || rulesets[value.ruleset]->id() != value.rulesetId
@@ -464,21 +475,40 @@ bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeCh
     return true;
 }
 
-void CodeSyncController::noteLongValue(const TextReader &text, const QList<model::CSSRulesetSource> &sources,
-                                       qsizetype textStart, qsizetype firstRuleset, qsizetype position)
+CodeSyncController::SourcesAround CodeSyncController::sourcesAround(const QList<model::CSSRulesetSource> &sources,
+                                                                    qsizetype textStart, qsizetype firstRuleset,
+                                                                    qsizetype position)
+{
+    SourcesAround around;
+    for (qsizetype k = 0; k < sources.size(); ++k) {
+        const model::CSSRulesetSource &source = sources[k];
+        if (!source.isBlock() || position < textStart + source.bodyStart || position > textStart + source.bodyEnd)
+            continue;
+        model::CSSRulesetSource placed = source;
+        for (qsizetype *offset : {&placed.selectorStart, &placed.selectorEnd, &placed.bodyStart, &placed.bodyEnd})
+            *offset += textStart;
+        for (qsizetype &offset : placed.declarationStarts)
+            offset += textStart;
+        around.append({firstRuleset + k, std::move(placed)});
+    }
+    return around;
+}
+
+void CodeSyncController::noteLongValue(const TextReader &text, const SourcesAround &around, qsizetype position,
+                                       const std::optional<EditedRange> &pending)
 {
     m_longValue.reset();
     const model::CSSRulesetList &rulesets = m_file->rulesets();
-    for (qsizetype k = 0; k < sources.size() && firstRuleset + k < rulesets.size(); ++k) {
-        const model::CSSRulesetSource &source = sources[k];
-        if (!source.isBlock() || position < textStart + source.bodyStart || position > textStart + source.bodyEnd)
+    // Where a place of the text as merged stands in text.
+    const qsizetype shift = pending ? pending->newEnd - pending->oldEnd : 0;
+    for (const auto &[index, source] : around) {
+        if (index >= rulesets.size() || position < source.bodyStart || position > source.bodyEnd)
             continue;
         // The declaration that begins last before the position, in this
         // ruleset or (a rule nested in it) a later one.
         const QList<qsizetype> &starts = source.declarationStarts;
-        const qsizetype property =
-            (std::upper_bound(starts.cbegin(), starts.cend(), position - textStart) - starts.cbegin()) - 1;
-        const model::CSSRuleset &ruleset = *rulesets[firstRuleset + k];
+        const qsizetype property = (std::upper_bound(starts.cbegin(), starts.cend(), position) - starts.cbegin()) - 1;
+        const model::CSSRuleset &ruleset = *rulesets[index];
         if (property < 0 || property >= ruleset.propertyCount())
             continue;
         const model::CSSProperty declaration = ruleset.propertyAt(property);
@@ -486,8 +516,11 @@ void CodeSyncController::noteLongValue(const TextReader &text, const QList<model
         if (chars.size() < LongValueChars || declaration.isKeptText() || declaration.name.contains(u'\\'))
             continue;
         // Its name, then white space around one ":", then the value, as
-        // the model holds it.
-        const qsizetype nameStart = textStart + starts[property];
+        // the model holds it (before the edit not merged yet, which lies
+        // within it).
+        const qsizetype nameStart = starts[property];
+        if (pending && nameStart >= pending->start)
+            continue;
         const QString head = text.text(nameStart, qMin(declaration.name.size() + 64, text.length() - nameStart));
         if (!head.startsWith(declaration.name))
             continue;
@@ -501,12 +534,29 @@ void CodeSyncController::noteLongValue(const TextReader &text, const QList<model
                 break;
         }
         valueStart += nameStart;
-        if (!colon || position < valueStart || position > valueStart + chars.size()
-            || valueStart + chars.size() > text.length() || text.text(valueStart, chars.size()) != chars) {
+        const qsizetype valueEnd = valueStart + chars.size();
+        if (!colon || position < valueStart || position > valueEnd || valueEnd + shift > text.length())
+            continue;
+        if (pending) {
+            if (pending->start < valueStart || pending->oldEnd > valueEnd
+                || text.text(valueStart, pending->start - valueStart)
+                    != QStringView(chars).first(pending->start - valueStart)
+                || text.text(pending->newEnd, valueEnd - pending->oldEnd)
+                    != QStringView(chars).sliced(pending->oldEnd - valueStart)) {
+                continue;
+            }
+        } else if (text.text(valueStart, chars.size()) != chars) {
             continue;
         }
-        LongValue noted{firstRuleset + k, ruleset.id(), property, declaration.id, valueStart,
-                        chars.size(),     {},           source,   m_textRevision};
+        LongValue noted{index,
+                        ruleset.id(),
+                        property,
+                        declaration.id,
+                        valueStart,
+                        chars.size(),
+                        {},
+                        source,
+                        pending ? m_mergedTextRevision : m_textRevision};
         // The strings as the parser reads them: the value begins where
         // nothing is open (after ":" and white space).
         model::CSSTokenizer tokens(chars);
@@ -514,11 +564,6 @@ void CodeSyncController::noteLongValue(const TextReader &text, const QList<model
             if (token.kind == model::CSSTokenKind::String && token.terminated)
                 noted.strings.append({token.offset, token.end()});
         }
-        model::CSSRulesetSource &place = noted.source;
-        for (qsizetype *offset : {&place.selectorStart, &place.selectorEnd, &place.bodyStart, &place.bodyEnd})
-            *offset += textStart;
-        for (qsizetype &offset : place.declarationStarts)
-            offset += textStart;
         m_longValue = std::move(noted);
         return;
     }
@@ -538,7 +583,7 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const std:
     m_ownModelRevision = model::modelRevision();
     m_longValue.reset();
     if (edit)
-        noteLongValue(StringReader(current), parsed.sources, 0, 0, edit->newEnd);
+        noteLongValue(StringReader(current), sourcesAround(parsed.sources, 0, 0, edit->newEnd), edit->newEnd);
     m_locator = RulesetLocator(m_file->rulesets(), std::move(parsed.sources));
     m_locatorTextRevision = m_textRevision;
     m_locatorModelChanges = m_modelChanges;

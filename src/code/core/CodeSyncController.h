@@ -223,12 +223,19 @@ private:
     // in the model and in the writer's text, at a cost that follows the
     // edit rather than the value. False, having changed nothing, otherwise.
     bool editInLongValue(const EditedRange &edit, const BeforeChange &beforeChange);
-    // After a merge that read sources (of the file's rulesets from
-    // firstRuleset on, offsets from textStart) in the text: notes the value
-    // of at least LongValueChars characters that holds position, where the
-    // text holds it as the model does, and its closed strings.
-    void noteLongValue(const TextReader &text, const QList<model::CSSRulesetSource> &sources, qsizetype textStart,
-                       qsizetype firstRuleset, qsizetype position);
+    // Notes the value of at least LongValueChars characters that holds
+    // position in the text as last merged, where the text holds it as the
+    // model does, and its closed strings. around: the file's rulesets whose
+    // blocks hold position, with their indexes and places in that text.
+    // text is that text, or with pending, the edit not merged yet, made in
+    // it.
+    using SourcesAround = QList<std::pair<qsizetype, model::CSSRulesetSource>>;
+    void noteLongValue(const TextReader &text, const SourcesAround &around, qsizetype position,
+                       const std::optional<EditedRange> &pending = std::nullopt);
+    // Of sources (of the file's rulesets from firstRuleset on, offsets from
+    // textStart), those around position, as noteLongValue() takes them.
+    static SourcesAround sourcesAround(const QList<model::CSSRulesetSource> &sources, qsizetype textStart,
+                                       qsizetype firstRuleset, qsizetype position);
     // The text is the writer's own again: auto-save no longer waits for it.
     void textIsWritten();
     // After a merge: holds the file's auto-save while the text does not
