@@ -405,12 +405,16 @@ bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeCh
         return false;
     }
     // A value not noted yet is found where the rulesets' places tell, once
-    // they are known for the text as merged.
+    // they are known for the text as merged; only on a line long enough to
+    // hold one, so that a key elsewhere in a file of many rules does not
+    // look through all of them.
+    const WholeText text = wholeText();
     const bool noted = m_longValue && m_longValue->textRevision == m_mergedTextRevision
         && edit.start >= m_longValue->start && edit.oldEnd <= m_longValue->start + m_longValue->length;
-    if (!noted && m_locator && m_locatorTextRevision == m_mergedTextRevision
-        && m_locatorModelChanges == m_modelChanges) {
-        noteLongValue(wholeText(), m_locator->sourcesAround(edit.start), edit.start, edit);
+    if (!noted && m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges
+        && !m_fill) {
+        if (const TextReader::Line line = text.lineAround(edit.start); line.end - line.start >= LongValueChars)
+            noteLongValue(text, m_locator->sourcesAround(edit.start), edit.start, edit);
     }
     if (!m_longValue || m_longValue->textRevision != m_mergedTextRevision)
         return false;
@@ -431,7 +435,7 @@ bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeCh
         - 1;
     if (string < 0 || at <= value.strings[string].first || at + removed > value.strings[string].second - 1)
         return false;
-    const QString addedText = wholeText().text(edit.start, added);
+    const QString addedText = text.text(edit.start, added);
     {
         // A copy, dropped before the value is edited.
         const model::CSSProperty declaration = rulesets[value.ruleset]->propertyAt(value.property);
