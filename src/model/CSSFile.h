@@ -77,6 +77,22 @@ public:
     // Puts replacement in place of the rulesets [from, to), editing the list
     // in place where nothing else holds it.
     void replaceRulesets(qsizetype from, qsizetype to, const CSSRulesetList &replacement);
+    // Puts added in place of the units [at, at + removed) of the value of
+    // the declaration at index property of the ruleset at index ruleset,
+    // for an editor whose text changed only there, inside a string of the
+    // value closed before and after the edit (no quote, backslash or line
+    // break removed or added, none before the edit escaping it): the text
+    // read again would give the same rules with this value, and the writer
+    // writes it as before but for these characters. The declaration takes
+    // a new id, as one read again with another value does. The kept text
+    // of the writer takes the same edit where it finds the value (else the
+    // ruleset's block is written again on the next comparison), so that the
+    // comparison after it costs what the edit does. beforeWrite, when
+    // given, sees the ruleset just before it is written. False, having
+    // changed nothing, when there is no such declaration or the value would
+    // stay the same Unicode text; the caller calls markChanged().
+    bool editValue(qsizetype ruleset, qsizetype property, qsizetype at, qsizetype removed, QStringView added,
+                   const std::function<void(const CSSRuleset &)> &beforeWrite = {});
     // Changes the list in place and announces once.
     template<typename Modify>
     void modifyRulesets(Modify &&modify)
@@ -459,6 +475,15 @@ private:
     };
     static void spliceBlocks(Written &written, const CSSRulesetList &rulesets, const Splice &splice,
                              std::vector<WrittenBlock> blocks);
+    // Where the value of the declaration at index property of ruleset
+    // stands in the kept text: the index of its piece and its offset there;
+    // nothing when that cannot be told.
+    struct ValuePlace
+    {
+        qsizetype piece = 0;
+        qsizetype offset = 0;
+    };
+    static std::optional<ValuePlace> writtenValuePlace(Written &written, const CSSRuleset &ruleset, qsizetype property);
     // Whether the writer's text, with the file's line ends, is reference
     // as Unicode text, tracked by agreement.
     bool writtenTextMatches(TextAgreement &agreement, const KeptText &reference) const;

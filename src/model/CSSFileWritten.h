@@ -50,6 +50,18 @@ struct CSSFile::Written
     TextAgreement asRead;
     // And against the text a background save is writing.
     TextAgreement saving;
+    // Where editValue() last found a value in the text, while the pieces
+    // have not changed since (lf.changes()).
+    struct FoundValue
+    {
+        ItemId rulesetId;
+        ItemId propertyId;
+        qsizetype piece = 0;
+        qsizetype offset = 0;
+        qsizetype length = 0;
+        quint64 changes = 0;
+    };
+    std::optional<FoundValue> foundValue;
 
     const WrittenPieces &text() const { return lineEnds == LineEnds::CrLf ? disk : lf; }
 };

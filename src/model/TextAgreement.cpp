@@ -9,6 +9,7 @@ namespace velorin::model {
 void TextAgreement::forget()
 {
     m_known = false;
+    m_prefixOpen = m_suffixOpen = false;
     m_replaced.clear();
 }
 
@@ -16,18 +17,43 @@ void TextAgreement::matchAll(const WrittenPieces &text)
 {
     m_known = true;
     m_prefix = m_suffix = m_size = text.size();
+    m_prefixOpen = m_suffixOpen = false;
     m_replaced.clear();
 }
 
 void TextAgreement::pieceReplacing(qsizetype index, qsizetype oldLength)
 {
+    if (m_prefixOpen || m_suffixOpen)
+        forget();
     if (m_known)
         m_replaced.emplace(index, oldLength); // the first length counts
+}
+
+void TextAgreement::textEdited(qsizetype offset, qsizetype removed, qsizetype added)
+{
+    if (!m_known)
+        return;
+    if (!m_replaced.empty()) {
+        forget();
+        return;
+    }
+    const qsizetype afterEdit = m_size - offset - removed; // units after the edit
+    if (m_prefix >= offset) {
+        m_prefix = offset;
+        m_prefixOpen = true;
+    }
+    if (m_suffix >= afterEdit) {
+        m_suffix = afterEdit;
+        m_suffixOpen = true;
+    }
+    m_size += added - removed;
 }
 
 void TextAgreement::piecesReplacing(const WrittenPieces &text, qsizetype first, qsizetype last, qsizetype newCount)
 {
     Q_ASSERT(newCount > 0 && first < last);
+    if (m_prefixOpen || m_suffixOpen)
+        forget();
     if (!m_known)
         return;
     // What the pieces [first, last) were when the agreement was worked out
@@ -203,10 +229,57 @@ std::optional<qsizetype> TextAgreement::scanBackward(const WrittenPieces &text, 
     return now;
 }
 
+bool TextAgreement::compareAroundEdits(const WrittenPieces &text, const KeptText &reference)
+{
+    const qsizetype size = text.size();
+    const bool sameSize = size == reference.size();
+    if (m_prefixOpen) {
+        // From the start of the first edit on, up to where the end agrees:
+        // when the texts are as long, everything from there on agrees.
+        const qsizetype agreedEnd = sameSize ? size - m_suffix : size;
+        qsizetype at = m_prefix;
+        while (at < agreedEnd && at < reference.size()) {
+            const qsizetype index = text.pieceAt(at);
+            const QStringView rest = text.piece(index).sliced(at - text.offsetOf(index));
+            const std::optional<qsizetype> common = reference.commonPrefixAt(at, rest);
+            if (!common)
+                return false;
+            at += *common;
+            if (*common < rest.size())
+                break;
+        }
+        m_prefix = sameSize && at >= agreedEnd ? size : at;
+        m_prefixOpen = false;
+    }
+    if (m_suffixOpen) {
+        // From the end of the last edit back; when the texts are as long,
+        // the first difference from the start stops it.
+        qsizetype fromEnd = m_suffix;
+        while (fromEnd < size && fromEnd < reference.size()) {
+            const qsizetype end = size - fromEnd;
+            const qsizetype index = text.pieceAt(end - 1);
+            const QStringView rest = text.piece(index).first(end - text.offsetOf(index));
+            const std::optional<qsizetype> common = reference.commonSuffixBefore(reference.size() - fromEnd, rest);
+            if (!common)
+                return false;
+            fromEnd += *common;
+            if (*common < rest.size())
+                break;
+        }
+        m_suffix = fromEnd;
+        m_suffixOpen = false;
+    }
+    return true;
+}
+
 bool TextAgreement::update(const WrittenPieces &text, const KeptText &reference)
 {
     if (!m_known)
         return compareAll(text, reference);
+    if ((m_prefixOpen || m_suffixOpen) && !compareAroundEdits(text, reference)) {
+        forget();
+        return false;
+    }
     if (m_replaced.empty())
         return true;
     const std::optional<qsizetype> prefix = scanForward(text, reference);

@@ -39,6 +39,13 @@ public:
     // The pieces [first, last) of text are about to be replaced by newCount
     // pieces (at least one).
     void piecesReplacing(const WrittenPieces &text, qsizetype first, qsizetype last, qsizetype newCount);
+    // The text was edited within a piece: the units [offset, offset +
+    // removed) became added units. What agreed before the edit, and what
+    // agreed after it counted from the end, still does; an agreement that
+    // reached into it is compared again from there, up to where the other
+    // end's is known to begin. A replaced piece not compared yet, or one
+    // replaced after this, makes it compare the whole texts again.
+    void textEdited(qsizetype offset, qsizetype removed, qsizetype added);
 
     // Whether text and reference are the same Unicode text (canonically
     // equivalent texts are), as KeptText::sameUnicodeText() tells of the
@@ -51,6 +58,8 @@ private:
     // Brings m_prefix and m_suffix up to date; false when it cannot.
     bool update(const WrittenPieces &text, const KeptText &reference);
     bool compareAll(const WrittenPieces &text, const KeptText &reference);
+    // Works out again the agreements textEdited() left open.
+    bool compareAroundEdits(const WrittenPieces &text, const KeptText &reference);
     std::optional<qsizetype> scanForward(const WrittenPieces &text, const KeptText &reference) const;
     std::optional<qsizetype> scanBackward(const WrittenPieces &text, const KeptText &reference, qsizetype prefix) const;
 
@@ -58,6 +67,10 @@ private:
     qsizetype m_prefix = 0; // units the texts have in common from the start
     qsizetype m_suffix = 0; // and from the end, each counted on its own
     qsizetype m_size = 0;   // of the text when they were worked out
+    // After textEdited(): the text agrees at least that far, and may agree
+    // further.
+    bool m_prefixOpen = false;
+    bool m_suffixOpen = false;
     // The pieces replaced since, by index, with their length then.
     std::map<qsizetype, qsizetype> m_replaced;
 };

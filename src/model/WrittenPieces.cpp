@@ -8,6 +8,7 @@ namespace velorin::model {
 
 void WrittenPieces::reset(QString text, const std::vector<qsizetype> &ends)
 {
+    ++m_changes;
     m_base = std::move(text);
     m_size = m_base.size();
     m_replaced = false;
@@ -58,6 +59,7 @@ void WrittenPieces::buildTree()
 
 void WrittenPieces::clear()
 {
+    ++m_changes;
     m_base = QString();
     m_pieces.clear();
     m_tree.clear();
@@ -108,12 +110,34 @@ void WrittenPieces::add(qsizetype index, qsizetype delta)
 
 void WrittenPieces::replace(qsizetype index, QString text)
 {
+    ++m_changes;
     Piece &piece = m_pieces[size_t(index)];
     const qsizetype delta = text.size() - piece.length;
     piece.length = text.size();
     // A piece of no length stays a view, so that it is never null text.
     piece.own = text.isEmpty() ? QString() : std::move(text);
     piece.offset = 0;
+    m_replaced = true;
+    if (delta != 0) {
+        add(index, delta);
+        m_size += delta;
+    }
+}
+
+void WrittenPieces::edit(qsizetype index, qsizetype at, qsizetype removed, QStringView added)
+{
+    Q_ASSERT(at >= 0 && removed >= 0 && at + removed <= pieceLength(index));
+    ++m_changes;
+    Piece &piece = m_pieces[size_t(index)];
+    // A piece that views a text other pieces view too, or part of its own,
+    // gets a text of its own first. A copy elsewhere that shares it keeps
+    // its characters: the edit then writes into a copy.
+    if (piece.own.isNull() || piece.offset != 0 || piece.length != piece.own.size())
+        piece.own = this->piece(index).toString();
+    piece.offset = 0;
+    piece.own.replace(at, removed, added.data(), added.size());
+    const qsizetype delta = added.size() - removed;
+    piece.length += delta;
     m_replaced = true;
     if (delta != 0) {
         add(index, delta);
@@ -150,6 +174,7 @@ void WrittenPieces::letGoOfSharedText(qsizetype first, qsizetype last)
 void WrittenPieces::replaceRange(qsizetype first, qsizetype last, const QString &text,
                                  const std::vector<qsizetype> &ends)
 {
+    ++m_changes;
     Q_ASSERT(first >= 0 && first <= last && last <= pieceCount());
     // The pieces of the text written again before that stay get copies of
     // their own, so that that text is let go of with the pieces replaced

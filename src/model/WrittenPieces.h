@@ -14,8 +14,9 @@ namespace velorin::model {
 // made from one text and keep views into it until replaced; offsets are
 // UTF-16 units and are found in time logarithmic in the number of pieces.
 //
-// Copies share the texts (they are implicitly shared and never changed in
-// place), so a copy can be read on another thread while this one is edited.
+// Copies share the texts (they are implicitly shared, and an edit in place
+// writes into a copy of a shared one), so a copy can be read on another
+// thread while this one is edited.
 class WrittenPieces
 {
 public:
@@ -41,6 +42,14 @@ public:
     QChar at(qsizetype offset) const;
 
     void replace(qsizetype index, QString text);
+    // Puts added in place of the units [at, at + removed) of the piece at
+    // index. The piece takes a text of its own the first time (a copy of
+    // it); later edits of it move only its units after the edit.
+    void edit(qsizetype index, qsizetype at, qsizetype removed, QStringView added);
+    // Counts the calls that changed the pieces' texts or places (reset,
+    // clear, replace, edit): what notes of a place in a piece are checked
+    // against.
+    quint64 changes() const { return m_changes; }
     // Replaces the pieces [first, last) with those of text, cut before
     // each of ends (ascending, the first at least 0, the last text.size()),
     // which they share.
@@ -99,6 +108,7 @@ private:
     // logarithmic time while lengths change.
     QList<qsizetype> m_tree;
     qsizetype m_size = 0;
+    quint64 m_changes = 0;
 };
 
 } // namespace velorin::model

@@ -4,9 +4,13 @@
 #include "code/CodeSyncController.h"
 #include "code/LineFeedText.h"
 #include "model/CSSFile.h"
+#include "model/UnobservedWrites.h"
+#include "platform/UndoManager.h"
 
 #include <QScopeGuard>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velorin;
@@ -27,6 +31,8 @@ private Q_SLOTS:
     void theCaretIsReadAfterThePendingEditIsMerged();
     void aKeystrokeChangesOnlyWhatItTyped_data();
     void aKeystrokeChangesOnlyWhatItTyped();
+    void anEditInsideALongStringIsWhatReadingTheTextGives_data();
+    void anEditInsideALongStringIsWhatReadingTheTextGives();
     void aChangeOfTheModelReplacesOnlyWhatDiffers_data();
     void aChangeOfTheModelReplacesOnlyWhatDiffers();
     void theTextFollowsTheModelOnlyOnceTypingEnded();
@@ -155,6 +161,140 @@ void tst_CodeSyncController::aKeystrokeChangesOnlyWhatItTyped()
     QCOMPARE(f.file->rulesets(), before);
     QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("b!"));
     QCOMPARE(test::dump(f.file->rulesets().mid(1)), rest);
+}
+
+namespace {
+
+// A rule whose value holds a string of 6,000 characters (a data: URI) with
+// an escape in it, and a short string after it.
+QString longStringText()
+{
+    QString data;
+    for (int i = 0; i < 6000; ++i)
+        data += QChar(u'A' + i % 26);
+    data.replace(100, 3, QStringLiteral("\\41"));
+    return QStringLiteral(".a {\n    color: red;\n    background: url(\"data:image/png;base64,") + data
+        + QStringLiteral("\") no-repeat, url('x');\n    margin: 0;\n}\n\n.b {\n    --v: \"q\";\n}\n");
+}
+
+} // namespace
+
+void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives_data()
+{
+    // Where in the long string (from its first character; -1: up to its
+    // end), what is removed and typed there, and whether that goes into the
+    // value directly. An earlier edit at 3000, merged, found the value:
+    // where the rulesets' places (found in the background) tell, when they
+    // were known before it, else by reading the text whole for it.
+    QTest::addColumn<bool>("placesKnown");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("typed at its start") << false << 0 << 0 << "Q" << true;
+    QTest::newRow("typed in the middle") << true << 2000 << 0 << "xyz" << true;
+    QTest::newRow("typed at its end") << false << -1 << 0 << "Z" << true;
+    QTest::newRow("deleted at its end") << true << -1 << 5 << "" << true;
+    QTest::newRow("deleted in the middle") << false << 2000 << 3 << "" << true;
+    QTest::newRow("replaced in the middle") << true << 2000 << 2 << "a b;}/*" << true;
+    QTest::newRow("a surrogate pair typed") << false << 2000 << 0 << "\U0001F600" << true;
+    QTest::newRow("the earlier edit deleted: the text as read") << true << 3000 << 1 << "" << true;
+    QTest::newRow("the same, found by reading") << false << 3000 << 1 << "" << true;
+    QTest::newRow("a quote typed") << true << 2000 << 0 << "\"" << false;
+    QTest::newRow("a single quote typed") << false << 2000 << 0 << "'" << false;
+    QTest::newRow("a backslash typed") << false << 2000 << 0 << "\\" << false;
+    QTest::newRow("typed after a backslash") << true << 101 << 0 << "x" << false;
+    QTest::newRow("the backslash deleted") << false << 100 << 1 << "" << false;
+    QTest::newRow("a line break typed") << false << 2000 << 0 << "\n" << false;
+    QTest::newRow("half of a surrogate pair typed") << true << 2000 << 0 << QString(QChar(0xD83D)) << false;
+}
+
+void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
+{
+    QFETCH(bool, placesKnown);
+    QFETCH(int, from);
+    QFETCH(int, removed);
+    QFETCH(QString, added);
+    QFETCH(bool, inPlace);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("site.css"));
+    const QString original = longStringText();
+    const auto file = CSSFile::load(QUrl::fromLocalFile(path), original);
+    platform::UndoManager undo;
+    auto forgetSteps = qScopeGuard([&] { undo.removeAllActions(file.get()); });
+    StringSyncedText document;
+    CodeSyncController controller(&document);
+    controller.setUndoManager(&undo);
+    controller.setFile(file);
+    QCOMPARE(document.text(), original);
+    if (placesKnown)
+        QTRY_VERIFY(controller.knowsPlaces());
+    const qsizetype content = original.indexOf(u"base64,") + 7;
+
+    // What reading text gives, read aside (not an edit of the model the
+    // controller would have to read the text again for).
+    const auto writtenOf = [](const QString &text) {
+        const model::UnobservedWrites aside;
+        return CSSFile::load(QUrl(), text)->generateCSS();
+    };
+    const auto parsed = [](const QString &text) {
+        const model::UnobservedWrites aside;
+        return test::parseAndDump(text);
+    };
+    // The model, its written text and the unsaved-changes flag must be
+    // what reading the text as typed again gives.
+    const auto check = [&] {
+        const QString typed = document.text();
+        QCOMPARE(test::dump(*file), parsed(typed));
+        const QString written = writtenOf(typed);
+        QCOMPARE(file->keptCSS(), written);
+        file->settle();
+        QCOMPARE(file->hasUnsavedChanges(), written != original && written != writtenOf(original));
+    };
+    document.type(content + 3000, 0, QStringLiteral("p"));
+    controller.applyPendingEdit();
+    QCOMPARE(controller.lastEditWentIntoItsValue(), placesKnown);
+    check();
+
+    const qsizetype contentEnd = document.text().indexOf(u"\")"); // its closing quote
+    const qsizetype at = from < 0 ? contentEnd - removed : content + from;
+    const model::DeclarationId before = file->rulesets()[0]->propertyAt(1).id;
+    const model::DeclarationId after = file->rulesets()[0]->propertyAt(2).id;
+    document.type(at, removed, added);
+    controller.applyPendingEdit();
+    QCOMPARE(controller.lastEditWentIntoItsValue(), inPlace);
+    check();
+    // The other declarations are the same ones; a value read with other
+    // characters is a new declaration.
+    QCOMPARE(file->rulesets()[0]->propertyAt(0).id.isNull(), false);
+    if (file->rulesets()[0]->propertyCount() == 3) {
+        QVERIFY(file->rulesets()[0]->propertyAt(1).id != before);
+        QCOMPARE(file->rulesets()[0]->propertyAt(2).id, after);
+    }
+    // A key after it goes in as well.
+    document.type(at, 0, QStringLiteral("k"));
+    controller.applyPendingEdit();
+    QVERIFY(!inPlace || controller.lastEditWentIntoItsValue());
+    check();
+
+    QVERIFY(!file->save());
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), writtenOf(document.text()).toUtf8());
+
+    // The visit is one step of the history: undone, the file is as read,
+    // and the text follows; redone, it is what was typed.
+    const QStringList typedModel = test::dump(*file);
+    controller.endEditing();
+    undo.undo();
+    QCOMPARE(test::dump(*file), parsed(original));
+    QTRY_COMPARE(document.text(), original);
+    file->settle();
+    QCOMPARE(file->keptCSS(), original);
+    undo.redo();
+    QCOMPARE(test::dump(*file), typedModel);
+    QTRY_COMPARE(document.text(), file->keptCSS());
 }
 
 void tst_CodeSyncController::aChangeOfTheModelReplacesOnlyWhatDiffers_data()

@@ -1,9 +1,14 @@
+#include "model/KeptText.h"
+#include "model/TextAgreement.h"
 #include "model/WrittenPieces.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <vector>
 
+using velorin::model::KeptText;
+using velorin::model::TextAgreement;
 using velorin::model::WrittenPieces;
 
 class tst_WrittenPieces : public QObject
@@ -15,6 +20,9 @@ private Q_SLOTS:
     void anEndWrittenAgainLaterLetsGoOfTheEarlierOne();
     void aCopyKeepsItsTextWhileTheOriginalIsEdited();
     void aStretchInTheMiddleReplacesOnlyItsPieces();
+    void anEditWithinAPieceMovesOnlyWhatFollows();
+    void editsWithinPiecesAgreeAsTheWholeTextsDo_data();
+    void editsWithinPiecesAgreeAsTheWholeTextsDo();
 };
 
 namespace {
@@ -123,6 +131,105 @@ void tst_WrittenPieces::aStretchInTheMiddleReplacesOnlyItsPieces()
     QCOMPARE(pieces.size(), offset);
     QCOMPARE(pieces.text(),
              QString(3, u'a') + QStringLiteral("cc") + QString(90, u'a') + QString(10, u'b') + QString(5, u'a'));
+}
+
+void tst_WrittenPieces::anEditWithinAPieceMovesOnlyWhatFollows()
+{
+    WrittenPieces pieces;
+    pieces.reset(QStringLiteral("abcdef"), {2, 4, 6});
+    const WrittenPieces saving = pieces;
+    const quint64 changes = pieces.changes();
+    pieces.edit(1, 1, 0, u"XY");
+    QVERIFY(pieces.changes() != changes);
+    pieces.edit(1, 0, 1, u"");
+    QCOMPARE(pieces.text(), QStringLiteral("abXYdef"));
+    QCOMPARE(pieces.piece(1), QStringView(u"XYd"));
+    QCOMPARE(pieces.offsetOf(2), qsizetype(5));
+    QCOMPARE(pieces.pieceAt(5), qsizetype(2));
+    QCOMPARE(saving.text(), QStringLiteral("abcdef"));
+}
+
+void tst_WrittenPieces::editsWithinPiecesAgreeAsTheWholeTextsDo_data()
+{
+    // The reference: the text the pieces start as, or one that differs
+    // from it near its start, near its end, or in length.
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the same text") << QString();
+    QTest::newRow("another first character") << QStringLiteral("start");
+    QTest::newRow("another last character") << QStringLiteral("end");
+    QTest::newRow("a character more") << QStringLiteral("longer");
+}
+
+void tst_WrittenPieces::editsWithinPiecesAgreeAsTheWholeTextsDo()
+{
+    QFETCH(QString, change);
+    QString start;
+    for (int i = 0; i < 80; ++i)
+        start += QChar(u'a' + i % 3);
+    QString reference = start;
+    if (change == u"start")
+        reference[0] = u'z';
+    else if (change == u"end")
+        reference[reference.size() - 1] = u'z';
+    else if (change == u"longer")
+        reference.insert(40, u'b');
+    const KeptText kept(reference);
+    WrittenPieces pieces;
+    std::vector<qsizetype> ends;
+    for (qsizetype end = 10; end <= start.size(); end += 10)
+        ends.push_back(end);
+    pieces.reset(start, ends);
+    TextAgreement agreement;
+    // Edits within pieces, taken back again more often than not so that
+    // the texts meet again and again, now and then a piece replaced by
+    // what it holds; asked after some of them.
+    struct Edit
+    {
+        qsizetype piece;
+        qsizetype at;
+        QString removed;
+        QString added;
+    };
+    QList<Edit> made;
+    QRandomGenerator random(7201);
+    const QString letters = QStringLiteral("abc");
+    int meetings = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int kind = random.bounded(10);
+        if (kind < 5) {
+            if (made.isEmpty())
+                continue;
+            const Edit back = made.takeLast();
+            agreement.textEdited(pieces.offsetOf(back.piece) + back.at, back.added.size(), back.removed.size());
+            pieces.edit(back.piece, back.at, back.added.size(), back.removed);
+        } else if (kind == 5) {
+            const qsizetype piece = random.bounded(int(pieces.pieceCount()));
+            const QString text = pieces.piece(piece).toString();
+            agreement.pieceReplacing(piece, text.size());
+            pieces.replace(piece, text);
+        } else {
+            Edit edit;
+            edit.piece = random.bounded(int(pieces.pieceCount()));
+            const qsizetype length = pieces.pieceLength(edit.piece);
+            edit.at = random.bounded(int(length) + 1);
+            const qsizetype removed = qMin<qsizetype>(random.bounded(3), length - edit.at);
+            edit.removed = pieces.piece(edit.piece).sliced(edit.at, removed).toString();
+            for (int i = random.bounded(3); i > 0; --i)
+                edit.added += letters[random.bounded(3)];
+            agreement.textEdited(pieces.offsetOf(edit.piece) + edit.at, edit.removed.size(), edit.added.size());
+            pieces.edit(edit.piece, edit.at, edit.removed.size(), edit.added);
+            made.append(edit);
+        }
+        if (random.bounded(2) == 0) {
+            const std::optional<bool> same = agreement.sameUnicodeText(pieces, kept);
+            QVERIFY(same.has_value());
+            QCOMPARE(*same, pieces.text() == reference);
+            meetings += *same;
+        }
+    }
+    // The walk met the text it started as again and again.
+    if (change.isEmpty())
+        QVERIFY2(meetings >= 20, qPrintable(QString::number(meetings)));
 }
 
 QTEST_GUILESS_MAIN(tst_WrittenPieces)

@@ -182,6 +182,17 @@ void AsTypedCheck::checkEditedStatements(const TextReader &text, const Statement
     m_ranges = std::move(ranges);
 }
 
+void AsTypedCheck::textEdited(qsizetype from, qsizetype removed, qsizetype added)
+{
+    const qsizetype shift = added - removed;
+    for (Range &range : m_ranges) {
+        if (range.start >= from + removed)
+            range.start += shift;
+        if (range.end >= from + removed)
+            range.end += shift;
+    }
+}
+
 void AsTypedCheck::checkWhole(QStringView text, const StatementTable &statements, const model::CSSFile &file)
 {
     m_ranges.clear();

@@ -46,6 +46,11 @@ public:
     // span are checked again; ranges elsewhere move with the text.
     void checkEditedStatements(const TextReader &text, const StatementTable &statements, const EditedRange &edited,
                                const model::CSSFile &file);
+    // After an edit inside a string of a value ([from, from + removed)
+    // became added characters) was put into the file: the writer writes
+    // those characters as typed, so the statements stand as they did; the
+    // ranges after it move.
+    void textEdited(qsizetype from, qsizetype removed, qsizetype added);
     // After the whole text was read into file, and statements are its
     // statements.
     void checkWhole(QStringView text, const StatementTable &statements, const model::CSSFile &file);

@@ -6,6 +6,7 @@
 #include "TextMotion.h"
 
 #include "model/CSSParser.h"
+#include "model/CSSTokenizer.h"
 #include "model/ModelRevision.h"
 #include "platform/MainQueue.h"
 #include "platform/Memory.h"
@@ -17,6 +18,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace velorin::code {
@@ -30,6 +32,33 @@ constexpr int JumpDelayMs = 50;
 constexpr int ReturnMemoryDelayMs = 100;
 
 constexpr int MostShapingRestarts = 2;
+
+// A value at least this long is noted after a merge that read it, so that
+// typing inside one of its strings goes into it directly.
+constexpr qsizetype LongValueChars = 4096;
+
+// Whether characters removed from or typed into a closed string leave it
+// the string it was, and the text around it read as it was: no quote or
+// backslash, nothing the text or the view reads as a line break or drops,
+// no half of a surrogate pair.
+bool isPlainInString(QStringView chars)
+{
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c == u'"' || c == u'\\' || c == u'\'' || c < 0x20 || c == 0x7F || c == 0x85 || c == 0x2028 || c == 0x2029
+            || c == 0xFDD0 || c == 0xFDD1 || c == 0xFEFF) {
+            return false;
+        }
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= chars.size() || !chars[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 CodeSyncController::FillPacing fillPacing;
 CodeSyncController::MergePacing mergePacing;
@@ -262,15 +291,13 @@ void CodeSyncController::textChanged(qsizetype position, qsizetype removed, qsiz
     // The controller's own writes set what follows them themselves.
     if (m_applyingContent)
         return;
-    if (m_pendingRange)
-        m_pendingRange->add(position, removed, added);
-    else
-        m_pendingRange = EditedRange::replacing(position, removed, added);
     ++m_textRevision;
     m_userIsEditing = true;
     userTookCaret();
-    if (!m_editPending) {
-        m_editPending = true;
+    if (m_pendingRange) {
+        m_pendingRange->add(position, removed, added);
+    } else {
+        m_pendingRange = EditedRange::replacing(position, removed, added);
         m_pendingSince.start();
         m_pendingInput = model::InputHold(m_file);
     }
@@ -295,9 +322,8 @@ void CodeSyncController::userTookCaret()
 
 void CodeSyncController::applyPendingEdit()
 {
-    if (!m_editPending)
+    if (!m_pendingRange)
         return;
-    m_editPending = false;
     m_parseTimer->stop();
     const std::optional<EditedRange> edit = std::exchange(m_pendingRange, std::nullopt);
     // Let go once the merge has marked the file changed: until then the
@@ -308,10 +334,11 @@ void CodeSyncController::applyPendingEdit()
     const BeforeChange beforeChange = m_history.beforeMerge(m_file);
     QElapsedTimer cost;
     cost.start();
-    if (edit && mergeEditedStatements(*edit, beforeChange)) {
+    m_lastEditInValue = edit && editInLongValue(*edit, beforeChange);
+    if (m_lastEditInValue || (edit && mergeEditedStatements(*edit, beforeChange))) {
         m_lastStatementsNs = cost.nsecsElapsed();
     } else {
-        mergeWhole(beforeChange);
+        mergeWhole(beforeChange, edit);
         m_lastWholeNs = cost.nsecsElapsed();
         m_lastStatementsNs = 0;
     }
@@ -355,6 +382,8 @@ bool CodeSyncController::mergeEditedStatements(const EditedRange &edit, const Be
         code::mergeEditedStatements(*m_file, *edited, beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
+    noteLongValue(text, sourcesAround(edited->parsed.sources, edited->textStart, edited->firstRuleset, edit.newEnd),
+                  edit.newEnd);
     const EditedRange editedRange{edited->textStart, edited->oldTextEnd, edited->newTextEnd};
     if (locatorFollows) {
         m_locator->takeEditedStatements(m_file->rulesets(), edited->firstRuleset, edited->oldRulesetEnd,
@@ -368,7 +397,184 @@ bool CodeSyncController::mergeEditedStatements(const EditedRange &edit, const Be
     return true;
 }
 
-void CodeSyncController::mergeWhole(const BeforeChange &beforeChange)
+bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeChange &beforeChange)
+{
+    // The value stands where it was noted only while nothing but this
+    // controller's merges wrote the model and the text.
+    if (!m_statements.isValid() || model::modelRevision() != m_ownModelRevision
+        || m_file->rulesets().size() != m_statements.rulesetCount()) {
+        return false;
+    }
+    // A value not noted yet is found where the rulesets' places tell, once
+    // they are known for the text as merged; only on a line long enough to
+    // hold one, so that a key elsewhere in a file of many rules does not
+    // look through all of them.
+    const WholeText text = wholeText();
+    const bool noted = m_longValue && m_longValue->textRevision == m_mergedTextRevision
+        && edit.start >= m_longValue->start && edit.oldEnd <= m_longValue->start + m_longValue->length;
+    if (!noted && m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges
+        && !m_fill) {
+        if (const TextReader::Line line = text.lineAround(edit.start); line.end - line.start >= LongValueChars)
+            noteLongValue(text, m_locator->sourcesAround(edit.start), edit.start, edit);
+    }
+    if (!m_longValue || m_longValue->textRevision != m_mergedTextRevision)
+        return false;
+    LongValue &value = *m_longValue;
+    const model::CSSRulesetList &rulesets = m_file->rulesets();
+    if (value.ruleset >= rulesets.size() || rulesets[value.ruleset]->id() != value.rulesetId
+        || value.property >= rulesets[value.ruleset]->propertyCount()) {
+        return false;
+    }
+    const qsizetype at = edit.start - value.start;
+    const qsizetype removed = edit.oldEnd - edit.start;
+    const qsizetype added = edit.newEnd - edit.start;
+    // Within one closed string, after its opening quote and up to its
+    // closing one.
+    const qsizetype string = (std::upper_bound(value.strings.cbegin(), value.strings.cend(), at,
+                                               [](qsizetype offset, const auto &s) { return offset < s.first; })
+                              - value.strings.cbegin())
+        - 1;
+    if (string < 0 || at <= value.strings[string].first || at + removed > value.strings[string].second - 1)
+        return false;
+    const QString addedText = text.text(edit.start, added);
+    {
+        // A copy, dropped before the value is edited.
+        const model::CSSProperty declaration = rulesets[value.ruleset]->propertyAt(value.property);
+        const QString &chars = declaration.value;
+        if (declaration.id != value.propertyId || chars.size() != value.length)
+            return false;
+        // A backslash before the edit would escape its first character; a
+        // surrogate pair is not cut in two.
+        if (chars[at - 1] == u'\\' || chars[at - 1].isHighSurrogate()
+            || (at + removed < chars.size() && chars[at + removed].isLowSurrogate())
+            || !isPlainInString(QStringView(chars).sliced(at, removed)) || !isPlainInString(addedText)) {
+            return false;
+        }
+    }
+    {
+        QScopedValueRollback merging(m_merging, true);
+        if (!m_file->editValue(value.ruleset, value.property, at, removed, addedText, beforeChange))
+            return false;
+    }
+    m_ownModelRevision = model::modelRevision();
+    const qsizetype shift = added - removed;
+    m_statements.moveEndsAfter(edit.start, removed, added);
+    m_asTyped.textEdited(edit.start, removed, added);
+    // The ruleset's end and its declarations after this one move.
+    model::CSSRulesetSource &source = value.source;
+    source.bodyEnd += shift;
+    for (qsizetype i = value.property + 1; i < source.declarationStarts.size(); ++i)
+        source.declarationStarts[i] += shift;
+    if (m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges) {
+        m_locator->takeEditedStatements(rulesets, value.ruleset, value.ruleset + 1, {source}, 0, shift);
+        m_locatorTextRevision = m_textRevision;
+    }
+    value.propertyId = rulesets[value.ruleset]->propertyAt(value.property).id;
+    value.length += shift;
+    value.strings[string].second += shift;
+    for (qsizetype later = string + 1; later < value.strings.size(); ++later) {
+        value.strings[later].first += shift;
+        value.strings[later].second += shift;
+    }
+    value.textRevision = m_textRevision;
+    return true;
+}
+
+CodeSyncController::SourcesAround CodeSyncController::sourcesAround(const QList<model::CSSRulesetSource> &sources,
+                                                                    qsizetype textStart, qsizetype firstRuleset,
+                                                                    qsizetype position)
+{
+    SourcesAround around;
+    for (qsizetype k = 0; k < sources.size(); ++k) {
+        const model::CSSRulesetSource &source = sources[k];
+        if (!source.isBlock() || position < textStart + source.bodyStart || position > textStart + source.bodyEnd)
+            continue;
+        model::CSSRulesetSource placed = source;
+        for (qsizetype *offset : {&placed.selectorStart, &placed.selectorEnd, &placed.bodyStart, &placed.bodyEnd})
+            *offset += textStart;
+        for (qsizetype &offset : placed.declarationStarts)
+            offset += textStart;
+        around.append({firstRuleset + k, std::move(placed)});
+    }
+    return around;
+}
+
+void CodeSyncController::noteLongValue(const TextReader &text, const SourcesAround &around, qsizetype position,
+                                       const std::optional<EditedRange> &pending)
+{
+    m_longValue.reset();
+    const model::CSSRulesetList &rulesets = m_file->rulesets();
+    // Where a place of the text as merged stands in text.
+    const qsizetype shift = pending ? pending->newEnd - pending->oldEnd : 0;
+    for (const auto &[index, source] : around) {
+        if (index >= rulesets.size() || position < source.bodyStart || position > source.bodyEnd)
+            continue;
+        // The declaration that begins last before the position, in this
+        // ruleset or (a rule nested in it) a later one.
+        const QList<qsizetype> &starts = source.declarationStarts;
+        const qsizetype property = (std::upper_bound(starts.cbegin(), starts.cend(), position) - starts.cbegin()) - 1;
+        const model::CSSRuleset &ruleset = *rulesets[index];
+        if (property < 0 || property >= ruleset.propertyCount())
+            continue;
+        const model::CSSProperty declaration = ruleset.propertyAt(property);
+        const QString &chars = declaration.value;
+        if (chars.size() < LongValueChars || declaration.isKeptText() || declaration.name.contains(u'\\'))
+            continue;
+        // Its name, then white space around one ":", then the value, as
+        // the model holds it (before the edit not merged yet, which lies
+        // within it).
+        const qsizetype nameStart = starts[property];
+        if (pending && nameStart >= pending->start)
+            continue;
+        const QString head = text.text(nameStart, qMin(declaration.name.size() + 64, text.length() - nameStart));
+        if (!head.startsWith(declaration.name))
+            continue;
+        qsizetype valueStart = declaration.name.size();
+        bool colon = false;
+        for (; valueStart < head.size(); ++valueStart) {
+            const char16_t c = head[valueStart].unicode();
+            if (c == u':' && !colon)
+                colon = true;
+            else if (!model::CSSTokenizer::isWhitespace(c))
+                break;
+        }
+        valueStart += nameStart;
+        const qsizetype valueEnd = valueStart + chars.size();
+        if (!colon || position < valueStart || position > valueEnd || valueEnd + shift > text.length())
+            continue;
+        if (pending) {
+            if (pending->start < valueStart || pending->oldEnd > valueEnd
+                || text.text(valueStart, pending->start - valueStart)
+                    != QStringView(chars).first(pending->start - valueStart)
+                || text.text(pending->newEnd, valueEnd - pending->oldEnd)
+                    != QStringView(chars).sliced(pending->oldEnd - valueStart)) {
+                continue;
+            }
+        } else if (text.text(valueStart, chars.size()) != chars) {
+            continue;
+        }
+        LongValue noted{index,
+                        ruleset.id(),
+                        property,
+                        declaration.id,
+                        valueStart,
+                        chars.size(),
+                        {},
+                        source,
+                        pending ? m_mergedTextRevision : m_textRevision};
+        // The strings as the parser reads them: the value begins where
+        // nothing is open (after ":" and white space).
+        model::CSSTokenizer tokens(chars);
+        for (model::CSSToken token = tokens.next(); token.kind != model::CSSTokenKind::End; token = tokens.next()) {
+            if (token.kind == model::CSSTokenKind::String && token.terminated)
+                noted.strings.append({token.offset, token.end()});
+        }
+        m_longValue = std::move(noted);
+        return;
+    }
+}
+
+void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const std::optional<EditedRange> &edit)
 {
     // The one reading of the whole text an edit may need: after the model
     // changed elsewhere, or for the first edit of a text the controller
@@ -380,6 +586,9 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange)
         mergeParse(*m_file, std::move(parsed.result), beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
+    m_longValue.reset();
+    if (edit)
+        noteLongValue(StringReader(current), sourcesAround(parsed.sources, 0, 0, edit->newEnd), edit->newEnd);
     m_locator = RulesetLocator(m_file->rulesets(), std::move(parsed.sources));
     m_locatorTextRevision = m_textRevision;
     m_locatorModelChanges = m_modelChanges;
@@ -418,7 +627,6 @@ void CodeSyncController::onFileReverted()
 {
     // A revert throws the edits away, also those being typed.
     m_history.close();
-    m_editPending = false;
     m_pendingRange.reset();
     m_statements.clear();
     m_parseTimer->stop();
@@ -431,7 +639,7 @@ void CodeSyncController::onFileSaved()
 {
     // Typing after the save took its text stays as typed: the file is
     // unsaved again, and the text is not the one on disk.
-    if (m_editPending)
+    if (m_pendingRange)
         return;
     refreshText(Refresh::Saved);
 }
@@ -535,7 +743,6 @@ bool CodeSyncController::knowsPlaces() const
 
 void CodeSyncController::locateInBackground(const QString &text)
 {
-    m_locateDue = false;
     m_shaping.reset();
     if (!m_file)
         return;
@@ -550,7 +757,6 @@ void CodeSyncController::locateInBackground(const QString &text)
     // of it: then the slices start again, and after a few such restarts
     // (a folder scan elsewhere advances the count all the time) they are
     // read all at once.
-    m_locateDue = true;
     m_shaping = Shaping{generation, model::modelRevision(), 0, m_textRevision, text, rulesets, {}};
     m_shaping->shapes.reserve(rulesets.size());
     platform::postToMain(this, [this] { collectShapes(); });
@@ -577,7 +783,6 @@ void CodeSyncController::collectShapes()
         platform::postToMain(this, [this] { collectShapes(); });
         return;
     }
-    m_locateDue = false;
     const Shaping done = *std::exchange(m_shaping, std::nullopt);
     readInBackground(done.generation, done.textRevision, done.text, done.rulesets, done.shapes);
 }
@@ -625,7 +830,7 @@ void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const mod
     // be read in its statements too, instead of the whole text. Rules it
     // reads that the model does not hold come into the model only with an
     // edit of their statements, as the whole reading would bring them all.
-    if (!m_statements.isValid() && !m_editPending && reading.alignsWithShapes
+    if (!m_statements.isValid() && !m_pendingRange && reading.alignsWithShapes
         && model::modelRevision() == m_ownModelRevision) {
         m_statements.reset(wholeText().length(), rulesets.size(), std::move(reading.statementEnds));
     }
@@ -711,8 +916,8 @@ void CodeSyncController::whenLocated(std::function<void()> jump)
 {
     // A search of a large text takes a while; the window does not wait for
     // it. A later jump replaces one still waiting.
-    const bool searching = !knowsPlaces() && !m_editPending
-        && (m_locateDue
+    const bool searching = !knowsPlaces() && !m_pendingRange
+        && (m_shaping.has_value()
             || (m_locating && m_locating->generation == m_locateGeneration && m_locating->textRevision == m_textRevision
                 && m_locating->modelChanges == m_modelChanges && !m_locating->future.isFinished()));
     if (searching) {

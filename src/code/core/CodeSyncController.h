@@ -9,6 +9,7 @@
 #include "tabs/CodeCursorBridge.h"
 #include "model/CSSProperty.h"
 #include "model/CSSRuleset.h"
+#include "model/CSSRulesetSource.h"
 #include "model/ItemId.h"
 #include "model/FileHold.h"
 #include "model/CSSFile.h"
@@ -49,20 +50,24 @@ namespace velorin::code {
 //   statements, not the text; it is parsed whole (mergeParse()) after the
 //   model changed elsewhere, and for the first edit of a text the controller
 //   wrote (shown, or rewritten from the model) until a reading of that text
-//   in the background found that it reads back into the model's own rulesets.
-//   An edit is merged on the next turn of the event loop, once for a burst of
-//   edits; when the last merge was slow (a parse of the whole of a large
-//   text, or statements that opened something up to the end), once typing
-//   pauses for a moment (at most a second after the first edit of the burst).
-//   A pending edit is merged at once before anything may read it: before
-//   another file is shown, before the caret is read, and whenever the view
-//   calls applyPendingEdit() (the text view loses the focus, a key with Ctrl,
-//   Alt or Meta is pressed, the window closes, the view goes away), and when
-//   the file asks for its pending input (CSSFile::commitPendingInput(), as a
-//   save does). Edits go into the file that was shown when they were typed.
-//   Until it is merged, a pending edit is unfinished input of the file
-//   (InputHold): a new version another program writes meanwhile is not read
-//   over it.
+//   in the background found that it reads back into the model's own
+//   rulesets. An edit inside a string of a long value (a data: URI) that
+//   types and removes no quote, backslash or line break is put straight
+//   into that value, in the model and in the file's kept written text,
+//   without reading its statement again: what reading it again would give.
+//   An edit is merged on the next turn of the event loop, once
+//   for a burst of edits; when the last merge was slow (a parse of the
+//   whole of a large text, or statements that opened something up to the end),
+//   once typing pauses for a moment (at most a second after the first edit
+//   of the burst). A pending edit is merged at once before anything may
+//   read it: before another file is shown, before the caret is read, and
+//   whenever the view calls applyPendingEdit() (the text view loses the
+//   focus, a key with Ctrl, Alt or Meta is pressed, the window closes, the
+//   view goes away), and when the file asks for its pending input
+//   (CSSFile::commitPendingInput(), as a save does). Edits go into the file
+//   that was shown when they were typed. Until it is merged, a pending edit
+//   is unfinished input of the file (InputHold): a new version another
+//   program writes meanwhile is not read over it.
 // - What a save wrote is what the tab shows: once the shown file was
 //   written, the text becomes the written text, also while the user types
 //   (unless an edit made after the save took its text is still pending),
@@ -173,6 +178,10 @@ public:
     // Whether the next edit can be read again in its own statements
     // (StatementTable) rather than the whole text.
     bool readsNextEditInItsStatements() const { return m_statements.isValid(); }
+    // Whether the last edit merged went straight into the value it was
+    // typed in, without reading its statement again (see the class
+    // comment).
+    bool lastEditWentIntoItsValue() const { return m_lastEditInValue; }
 
 Q_SIGNALS:
     // Part of a text arriving in batches is in: filled of total characters.
@@ -206,7 +215,28 @@ private:
     // Reads the pending edit in its statements and merges it; false
     // when it has to be read whole.
     bool mergeEditedStatements(const EditedRange &edit, const BeforeChange &beforeChange);
-    void mergeWhole(const BeforeChange &beforeChange);
+    void mergeWhole(const BeforeChange &beforeChange, const std::optional<EditedRange> &edit);
+    // Puts the pending edit straight into the value it was typed in when
+    // it lies inside a string of the long value noted last (noteLongValue())
+    // and types or removes no character that could end the string or
+    // change how the text is read: then reading the text again would give
+    // the same rules with that value changed, and only the value is edited,
+    // in the model and in the writer's text, at a cost that follows the
+    // edit rather than the value. False, having changed nothing, otherwise.
+    bool editInLongValue(const EditedRange &edit, const BeforeChange &beforeChange);
+    // Notes the value of at least LongValueChars characters that holds
+    // position in the text as last merged, where the text holds it as the
+    // model does, and its closed strings. around: the file's rulesets whose
+    // blocks hold position, with their indexes and places in that text.
+    // text is that text, or with pending, the edit not merged yet, made in
+    // it.
+    using SourcesAround = QList<std::pair<qsizetype, model::CSSRulesetSource>>;
+    void noteLongValue(const TextReader &text, const SourcesAround &around, qsizetype position,
+                       const std::optional<EditedRange> &pending = std::nullopt);
+    // Of sources (of the file's rulesets from firstRuleset on, offsets from
+    // textStart), those around position, as noteLongValue() takes them.
+    static SourcesAround sourcesAround(const QList<model::CSSRulesetSource> &sources, qsizetype textStart,
+                                       qsizetype firstRuleset, qsizetype position);
     // The text is the writer's own again: auto-save no longer waits for it.
     void textIsWritten();
     // After a merge: holds the file's auto-save while the text does not
@@ -262,8 +292,7 @@ private:
     // A count of the changes of the text's characters.
     quint64 m_textRevision = 1;
     bool m_userIsEditing = false;
-    bool m_merging = false; // the controller itself writes the model
-    bool m_editPending = false;
+    bool m_merging = false;          // the controller itself writes the model
     model::InputHold m_pendingInput; // while an edit is pending
     QTimer *m_parseTimer;            // owned (child); single-shot
     QElapsedTimer m_pendingSince;    // since the first edit not merged yet
@@ -272,10 +301,28 @@ private:
     qint64 m_lastStatementsNs = 0;
     qint64 m_lastWholeNs = 0;
     // Where the statements of the text as last merged end, and what changed
-    // in the text since.
+    // in the text since: an edit is pending while there is such a range.
     StatementTable m_statements;
     std::optional<EditedRange> m_pendingRange;
     AsTypedCheck m_asTyped;
+    // A long value of the text as last merged, where it stands in the text
+    // and in the model (see editInLongValue()).
+    struct LongValue
+    {
+        qsizetype ruleset = 0; // its index in the file
+        model::RulesetId rulesetId;
+        qsizetype property = 0; // and the declaration's in the ruleset
+        model::DeclarationId propertyId;
+        qsizetype start = 0; // in the text
+        qsizetype length = 0;
+        // Its closed strings, from their opening quote to past their
+        // closing one, from start, in order.
+        QList<std::pair<qsizetype, qsizetype>> strings;
+        model::CSSRulesetSource source; // of the ruleset, in the text
+        quint64 textRevision = 0;       // of the text it was noted in
+    };
+    std::optional<LongValue> m_longValue;
+    bool m_lastEditInValue = false;
     std::optional<model::AutoSaveHold> m_autoSaveHold; // while the text does not read back as typed
     quint64 m_mergedTextRevision = 0;                  // of the text the model last matched
     bool m_refreshPending = false;
@@ -291,7 +338,6 @@ private:
     quint64 m_locatorTextRevision = 0;
     quint64 m_locatorModelChanges = 0;
     quint64 m_locateGeneration = 0; // of the background search that may apply
-    bool m_locateDue = false;       // a background search is being prepared (see collectShapes())
     // The background search under way, for the text and model it was started
     // on: a caret lookup that cannot wait waits for it rather than searching
     // the same text a second time.
@@ -304,7 +350,9 @@ private:
         model::CSSRulesetList rulesets;
     };
     std::optional<Locating> m_locating;
-    // The rulesets of the search about to start, and what was read of them.
+    // The rulesets of the search about to start, and what was read of them:
+    // a background search is being prepared while there are such (see
+    // collectShapes()).
     struct Shaping
     {
         quint64 generation = 0;

@@ -171,6 +171,24 @@ std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextReader &
     return std::nullopt;
 }
 
+QList<std::pair<qsizetype, CSSRulesetSource>> RulesetLocator::sourcesAround(qsizetype offset) const
+{
+    QList<std::pair<qsizetype, CSSRulesetSource>> around;
+    for (qsizetype i = 0; i < m_sources.size() && i < m_rulesets.size(); ++i) {
+        const CSSRulesetSource &source = m_sources[i];
+        const qsizetype stored = offset - m_owed.at(i);
+        if (!source.isBlock() || source.selectorStart > stored || stored > source.bodyEnd)
+            continue;
+        CSSRulesetSource placed = source;
+        for (qsizetype *place : {&placed.selectorStart, &placed.selectorEnd, &placed.bodyStart, &placed.bodyEnd})
+            *place = placeOf(*place, i);
+        for (qsizetype &place : placed.declarationStarts)
+            place = placeOf(place, i);
+        around.append({i, std::move(placed)});
+    }
+    return around;
+}
+
 tabs::CodeCaretPlace RulesetLocator::placeAt(const TextReader &text, qsizetype offset) const
 {
     if (text.length() == 0 || offset < 0 || offset > text.length())

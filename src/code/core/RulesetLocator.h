@@ -96,6 +96,10 @@ public:
     }
 
     const model::CSSRulesetList &rulesets() const { return m_rulesets; }
+    // The rulesets whose blocks hold offset (from the first character of
+    // the header up to the closing "}"), in order: each one's index and
+    // where it stands.
+    QList<std::pair<qsizetype, model::CSSRulesetSource>> sourcesAround(qsizetype offset) const;
 
     // Follows an edit read again in its statements (StatementTable):
     // rulesets is the file's list after it, where [from, from +

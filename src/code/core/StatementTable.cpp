@@ -119,17 +119,22 @@ std::optional<StatementTable::EditedStatements> StatementTable::read(const TextR
     }
 }
 
-void StatementTable::take(const EditedStatements &edited)
+void StatementTable::oweFrom(qsizetype index)
 {
-    const qsizetype textDelta = edited.newTextEnd - edited.oldTextEnd;
-    const qsizetype editedRulesets = edited.parsed.result.rulesets.size();
-    const qsizetype rulesetDelta = editedRulesets - (edited.oldRulesetEnd - edited.firstRuleset);
-    m_owed.startAt(edited.m_nextEnd, m_ends.size(), [this](qsizetype first, qsizetype end, const EndShift &by) {
+    m_owed.startAt(index, m_ends.size(), [this](qsizetype first, qsizetype end, const EndShift &by) {
         for (qsizetype i = first; i < end; ++i) {
             m_ends[i].offset += by.offset;
             m_ends[i].rulesetCount += by.rulesetCount;
         }
     });
+}
+
+void StatementTable::take(const EditedStatements &edited)
+{
+    const qsizetype textDelta = edited.newTextEnd - edited.oldTextEnd;
+    const qsizetype editedRulesets = edited.parsed.result.rulesets.size();
+    const qsizetype rulesetDelta = editedRulesets - (edited.oldRulesetEnd - edited.firstRuleset);
+    oweFrom(edited.m_nextEnd);
     // Most keystrokes leave as many statements as there were: then nothing
     // after the edited statements moves.
     const QList<StatementEnd> &own = edited.parsed.statementEnds;
@@ -141,6 +146,13 @@ void StatementTable::take(const EditedStatements &edited)
     m_owed.add({textDelta, rulesetDelta});
     m_textSize += textDelta;
     m_rulesetCount += rulesetDelta;
+}
+
+void StatementTable::moveEndsAfter(qsizetype from, qsizetype removed, qsizetype added)
+{
+    oweFrom(firstEndFrom(from + removed));
+    m_owed.add({added - removed, 0});
+    m_textSize += added - removed;
 }
 
 void mergeEditedStatements(model::CSSFile &file, StatementTable::EditedStatements &edited,

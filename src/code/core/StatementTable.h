@@ -94,6 +94,10 @@ public:
     // After edited, read from the table's text with its edit, was put into
     // the file: the table then stands for the edited text.
     void take(const EditedStatements &edited);
+    // After an edit that took the characters [from, from + removed) and put
+    // added in their place without changing any statement (inside a string
+    // of a value) was put into the file: the ends after it move.
+    void moveEndsAfter(qsizetype from, qsizetype removed, qsizetype added);
 
 private:
     struct EndShift
@@ -109,6 +113,9 @@ private:
             return *this;
         }
     };
+
+    // Makes the owed shift start at the end at index.
+    void oweFrom(qsizetype index);
 
     QList<model::CSSParser::StatementEnd> m_ends;
     // What the edited statements taken so far moved the ends after them by.
