@@ -723,18 +723,24 @@ void BM_CodeKeyInFrameworks(benchmark::State &state)
     while ((code->isLoading() || !code->knowsPlaces()) && loading.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     drain();
-    const QString text = code->text();
+    // The text's size and the caret's place are kept, not the text: a copy
+    // held here would count as the window's memory after the keys.
+    qsizetype textSize = 0;
     qsizetype caret = -1;
-    switch (place) {
-    case 0: // in the first rule's selector
-        caret = text.indexOf(u"page-title") + 4;
-        break;
-    case 1: // in the selector of a top-level rule in the middle
-        caret = text.indexOf(u"\n.", text.size() / 2) + 3;
-        break;
-    default: // in the last top-level rule's selector
-        caret = text.lastIndexOf(u"\n.") + 3;
-        break;
+    {
+        const QString text = code->text();
+        textSize = text.size();
+        switch (place) {
+        case 0: // in the first rule's selector
+            caret = text.indexOf(u"page-title") + 4;
+            break;
+        case 1: // in the selector of a top-level rule in the middle
+            caret = text.indexOf(u"\n.", text.size() / 2) + 3;
+            break;
+        default: // in the last top-level rule's selector
+            caret = text.lastIndexOf(u"\n.") + 3;
+            break;
+        }
     }
     code::CodeTextView *textView = code->textView();
     textView->setFocus();
@@ -781,7 +787,7 @@ void BM_CodeKeyInFrameworks(benchmark::State &state)
         slowest = std::max(slowest, elapsed);
         state.SetIterationTime((processCpuMs() - cpuBefore) / 1e3);
     }
-    if (code->text().size() != text.size() + (typeLetter ? 0 : 1))
+    if (code->text().size() != textSize + (typeLetter ? 0 : 1))
         state.SkipWithError("the keys did not reach the text");
     const double typedMemory = platform::residentMegabytes();
     journey.workspace().setCanvasTab(workspace::CanvasTab::Rulesets);

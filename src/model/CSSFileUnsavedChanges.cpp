@@ -100,6 +100,11 @@ void CSSFile::markChanged()
 void CSSFile::recomputeUnsavedChanges()
 {
     Written &written = updateWritten();
+    // The written text of the file as read shares the first written text's
+    // characters while its pieces view them; once a rewrite let go of them,
+    // it alone holds them, and UTF-8 holds them in half the room.
+    if (m_writtenAsRead)
+        m_writtenAsRead->compact();
     const bool dirty = !writtenTextMatches(written.original, m_originalContent) && !isWrittenAsRead();
     const QPointer<CSSFile> alive(this);
     setHasUnsavedChanges(dirty);
@@ -455,7 +460,9 @@ std::shared_ptr<CSSFile::PreparedText> CSSFile::prepareWrittenText(const CSSRule
     if (same ? *same : read.sameUnicodeText(written.text().text())) {
         prepared->writtenAsReadIsOriginal = true;
     } else {
-        prepared->writtenAsRead = KeptText(written.text().text());
+        // The same characters as the written text, shared while its pieces
+        // view them (made UTF-8 once they do not, see recomputeUnsavedChanges()).
+        prepared->writtenAsRead = KeptText::sharing(written.text().text());
         written.asRead.matchAll(written.text());
     }
     return prepared;

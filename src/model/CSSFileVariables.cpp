@@ -2,6 +2,9 @@
 
 #include "ModelRevision.h"
 
+#include <QByteArrayView>
+#include <QHash>
+
 #include <algorithm>
 
 namespace velorin::model {
@@ -11,17 +14,39 @@ namespace velorin::model {
 
 namespace {
 
+// One string for each distinct text read: the names and values of custom
+// properties repeat (a framework's tokens, defined again in each theme and
+// in each copy of the framework), and a design-token file holds hundreds of
+// thousands of them. Keyed by the UTF-8 bytes in the model's text, which
+// outlives the reading.
+class VariableTexts
+{
+public:
+    QString text(QUtf8StringView utf8, bool ascii)
+    {
+        const QByteArrayView bytes(utf8.data(), utf8.size());
+        auto found = m_texts.constFind(bytes);
+        if (found == m_texts.cend())
+            found = m_texts.insert(bytes, textOf(utf8, ascii));
+        return *found;
+    }
+
+private:
+    QHash<QByteArrayView, QString> m_texts;
+};
+
 // Appends the ruleset's custom properties, as customProperties() gives them,
 // without making strings of the other declarations or the comments: a
 // design-token file holds hundreds of thousands.
-void appendCustomProperties(const CSSRuleset &ruleset, QList<std::pair<QString, QString>> &customs)
+void appendCustomProperties(const CSSRuleset &ruleset, QList<std::pair<QString, QString>> &customs,
+                            VariableTexts &texts)
 {
     if (const DeclarationBlock *block = ruleset.readDeclarations()) {
         for (qsizetype i = 0; i < block->size(); ++i) {
             // "-" is one byte in UTF-8 as in Latin-1.
             const QUtf8StringView name = block->nameAt(i);
             if (CSSRuleset::isCustomPropertyName(QLatin1StringView(name.data(), name.size())))
-                customs.append({textOf(name, block->isAscii()), textOf(block->valueAt(i), block->isAscii())});
+                customs.append({texts.text(name, block->isAscii()), texts.text(block->valueAt(i), block->isAscii())});
         }
         return;
     }
@@ -49,13 +74,14 @@ bool CSSFile::spliceVariables(bool &valuesChanged) const
     QList<VariableSource> sources;
     sources.reserve(splice.newEnd - splice.from);
     QList<std::pair<QString, QString>> customs;
+    VariableTexts texts;
     for (qsizetype i = splice.from; i < splice.newEnd; ++i) {
         const CSSRuleset &ruleset = *m_rulesets[i];
         VariableSource source;
         source.rulesetId = ruleset.id();
         source.writes = ruleset.writeCount().value_or(VariableSource::UnknownWrites);
         source.firstCustom = firstCustom + customs.size();
-        appendCustomProperties(ruleset, customs);
+        appendCustomProperties(ruleset, customs, texts);
         source.customCount = quint32(firstCustom + customs.size() - source.firstCustom);
         sources.append(source);
     }
@@ -154,6 +180,7 @@ CSSFile::VariableTable CSSFile::readVariables(const CSSRulesetList &rulesets, co
     table.sources.reserve(rulesets.size());
     changed = !previous || previous->sources.size() != rulesets.size();
     qsizetype takenFirst = 0; // of the ruleset at the same place in previous
+    VariableTexts texts;
     for (qsizetype i = 0; i < rulesets.size(); ++i) {
         const CSSRuleset &ruleset = *rulesets[i];
         VariableSource source;
@@ -167,7 +194,7 @@ CSSFile::VariableTable CSSFile::readVariables(const CSSRulesetList &rulesets, co
                 table.customs.append(previous->customs[takenFirst + k]);
         } else {
             changed = true;
-            appendCustomProperties(ruleset, table.customs);
+            appendCustomProperties(ruleset, table.customs, texts);
         }
         if (taken)
             takenFirst += taken->customCount;
@@ -175,8 +202,12 @@ CSSFile::VariableTable CSSFile::readVariables(const CSSRulesetList &rulesets, co
         source.firstCustom = first;
         table.sources.append(source);
     }
+    // Grown by doubling while read: the room left over would stay with the
+    // file.
+    table.customs.squeeze();
     if (changed) {
-        table.variables.reserve(table.customs.size());
+        // Not reserved for every custom property: most names are defined
+        // many times over, and the table keeps the room it was given.
         for (const auto &[name, value] : std::as_const(table.customs))
             table.variables.insert(name, value);
     } else {

@@ -467,6 +467,32 @@ KeptText::KeptText(const QString &text)
         m_text = text;
 }
 
+KeptText KeptText::sharing(const QString &text)
+{
+    KeptText kept;
+    kept.m_isUtf8 = false;
+    kept.m_text = text;
+    kept.m_size = text.size();
+    return kept;
+}
+
+bool KeptText::compact()
+{
+    // Nobody else can take a copy of the characters but through this
+    // object: once the count of their holders is one, it stays one.
+    if (m_isUtf8 || !m_text.isDetached())
+        return false;
+    std::optional<QByteArray> utf8 = exactUtf8(m_text);
+    if (!utf8)
+        return false;
+    m_utf8 = std::move(*utf8);
+    m_text = QString();
+    m_isUtf8 = true;
+    m_decoded.reset();
+    m_widePlaces.reset();
+    return true;
+}
+
 QString KeptText::toString() const
 {
     if (m_decoded)

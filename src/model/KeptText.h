@@ -23,6 +23,15 @@ public:
     // with whoever else holds them. A null utf8 (a parse gives none when
     // the text could not be held so) keeps text as the first constructor.
     KeptText(const QString &text, const QByteArray &utf8);
+    // text kept as it is given, as UTF-16 sharing its characters with whoever
+    // else holds them, so that keeping a text another part of the program
+    // holds anyway costs nothing; compact() makes it UTF-8 once nothing else
+    // holds them.
+    static KeptText sharing(const QString &text);
+
+    // Keeps a text held as UTF-16 as UTF-8 instead, when this is the last
+    // holder of its characters and UTF-8 holds it exactly. Whether it did.
+    bool compact();
 
     // The text, decoded afresh.
     QString toString() const;

@@ -2,6 +2,7 @@
 
 #include "FilePaths.h"
 #include "model/CSSParser.h"
+#include "platform/Memory.h"
 #include "platform/Parallel.h"
 #include "platform/TextFile.h"
 
@@ -59,6 +60,10 @@ struct ReadOutcome
     platform::TextFile::ReadFailure failure = platform::TextFile::ReadFailure::CannotRead;
 };
 
+// From this size (UTF-16 units) a file's reading gives back the memory it
+// freed.
+constexpr qsizetype ReturnMemoryUnits = 1024 * 1024;
+
 // Reads and parses one stylesheet, on any thread; at priority Background
 // only on those of platform::backgroundPool().
 ReadOutcome readAndParse(const QString &path, ScanPriority priority)
@@ -81,6 +86,11 @@ ReadOutcome readAndParse(const QString &path, ScanPriority priority)
     result.prepared = model::CSSFile::prepareWrittenText(result.parsed.rulesets, result.parsed.headerComments,
                                                          result.parsed.trailerComments, result.kept);
     result.variables = model::CSSFile::prepareVariables(result.parsed.rulesets, result.kept);
+    // Reading a large file freed several times its size in small blocks
+    // (the decoded text's pieces, the parse's and the writer's scratch),
+    // which the C library would keep: given back here, off the main thread.
+    if (result.kept.size() >= ReturnMemoryUnits)
+        platform::returnFreedMemory();
     return outcome;
 }
 

@@ -26,6 +26,27 @@ private Q_SLOTS:
     void markChangedQueuedAfterSaveRunsAfterTheClear();
 };
 
+namespace {
+
+// The file as a loader reads a large one: with the written text (and so the
+// writer's text of the file as read) made ahead, on the loader's thread.
+std::shared_ptr<CSSFile> loadPreparedAt(const QString &path, const QString &text)
+{
+    CSSParseResult parsed = CSSParser::parseFull(text);
+    const KeptText kept(text, parsed.utf8);
+    std::shared_ptr<CSSFile::PreparedText> made =
+        CSSFile::prepareWrittenText(parsed.rulesets, parsed.headerComments, parsed.trailerComments, kept);
+    if (!made)
+        return nullptr;
+    auto file = std::make_shared<CSSFile>(QUrl::fromLocalFile(path), std::move(parsed.rulesets), kept);
+    file->setHeaderComments(std::move(parsed.headerComments));
+    file->setTrailerComments(std::move(parsed.trailerComments));
+    file->adoptWrittenText(std::move(made));
+    return file;
+}
+
+} // namespace
+
 void tst_CSSFileUnsavedFlag::markChangedComparesOnTheNextTurn_data()
 {
     QTest::addColumn<QString>("text");
@@ -64,6 +85,10 @@ void tst_CSSFileUnsavedFlag::editsTakenBackLeaveAFrameworkFileClean_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("change");
+    // Repeated to a size a loader makes the written text of ahead: the
+    // writer's text of the file as read then shares its characters, until
+    // an edit writes the whole text again.
+    QTest::addColumn<bool>("prepared");
     // The npm packages' (scripts/fetch-stylesheets) by their paths there, and
     // the one always there.
     QList<std::pair<QString, QString>> sources; // name, path
@@ -75,8 +100,12 @@ void tst_CSSFileUnsavedFlag::editsTakenBackLeaveAFrameworkFileClean_data()
     sources.append({QStringLiteral("tests/support/framework.css"), velorin::test::shippedFrameworkStylesheet()});
     for (const auto &[name, source] : std::as_const(sources)) {
         for (const char *edit :
-             {"value typed and taken back", "selector renamed and back", "every ruleset deleted and back"})
-            QTest::addRow("%s: %s", qPrintable(name), edit) << source << QString::fromLatin1(edit);
+             {"value typed and taken back", "selector renamed and back", "every ruleset deleted and back"}) {
+            QTest::addRow("%s: %s", qPrintable(name), edit) << source << QString::fromLatin1(edit) << false;
+            if (!name.startsWith(u"bulma") && !name.startsWith(u"normalize"))
+                QTest::addRow("%s, read ahead: %s", qPrintable(name), edit)
+                    << source << QString::fromLatin1(edit) << true;
+        }
     }
 }
 
@@ -86,15 +115,23 @@ void tst_CSSFileUnsavedFlag::editsTakenBackLeaveAFrameworkFileClean()
 {
     QFETCH(QString, source);
     QFETCH(QString, change);
+    QFETCH(bool, prepared);
     if (!QFileInfo::exists(source)) {
         if (velorin::test::fetchedStylesheetsRequired())
             QFAIL("the framework stylesheets are not fetched (scripts/fetch-stylesheets)");
         QSKIP("the framework stylesheets are not fetched (scripts/fetch-stylesheets)");
     }
     const QString target = path(QStringLiteral("framework.css"));
-    QVERIFY(QFile::copy(source, target));
-    const QString text = QString::fromUtf8(readFile(target));
-    const auto file = loadAt(target, text);
+    QString text = QString::fromUtf8(readFile(source));
+    if (prepared) {
+        const QString once = text;
+        // From this size a loader makes the written text ahead.
+        while (text.size() < 1024 * 1024)
+            text += once;
+    }
+    QVERIFY(writeFile(target, text.toUtf8()));
+    const auto file = prepared ? loadPreparedAt(target, text) : loadAt(target, text);
+    QVERIFY(file);
     QVERIFY(file->generateCSS() != text); // not the writer's layout
 
     velorin::model::CSSRulesetPtr first;
@@ -213,20 +250,8 @@ void tst_CSSFileUnsavedFlag::flagIsExactAfterRandomEdits()
 
     const QString target = path(QStringLiteral("random.css"));
     QVERIFY(writeFile(target, text.toUtf8()));
-    std::shared_ptr<CSSFile> file;
-    if (prepared) {
-        CSSParseResult parsed = CSSParser::parseFull(text);
-        const KeptText kept(text, parsed.utf8);
-        std::shared_ptr<CSSFile::PreparedText> made =
-            CSSFile::prepareWrittenText(parsed.rulesets, parsed.headerComments, parsed.trailerComments, kept);
-        QVERIFY(made);
-        file = std::make_shared<CSSFile>(QUrl::fromLocalFile(target), std::move(parsed.rulesets), kept);
-        file->setHeaderComments(std::move(parsed.headerComments));
-        file->setTrailerComments(std::move(parsed.trailerComments));
-        file->adoptWrittenText(std::move(made));
-    } else {
-        file = loadAt(target, text);
-    }
+    const std::shared_ptr<CSSFile> file = prepared ? loadPreparedAt(target, text) : loadAt(target, text);
+    QVERIFY(file);
     const bool crLf = text.contains(QStringLiteral("\r\n"));
     // What "taken back" goes back to: the file as loaded, or as last saved.
     struct Kept

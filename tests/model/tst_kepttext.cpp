@@ -90,11 +90,31 @@ void tst_KeptText::comparisons()
     QFETCH(QString, kept);
     QFETCH(QString, other);
 
-    const KeptText text(kept);
-    QCOMPARE(text.equals(other), kept == other);
-    QCOMPARE(text.sameUnicodeText(other), velorin::platform::canonicallyEqual(kept, other));
-    // What a save writes.
-    QCOMPARE(text.toUtf8(), kept.toUtf8());
+    const auto check = [&](const KeptText &text) {
+        QCOMPARE(text.equals(other), kept == other);
+        QCOMPARE(text.sameUnicodeText(other), velorin::platform::canonicallyEqual(kept, other));
+        // What a save writes.
+        QCOMPARE(text.toUtf8(), kept.toUtf8());
+        QCOMPARE(text.toString(), kept);
+    };
+    check(KeptText(kept));
+    if (QTest::currentTestFailed())
+        return;
+
+    // Kept sharing the characters of a text held elsewhere (a copy of its
+    // own here), then made UTF-8 once it alone holds them, which a text
+    // UTF-8 cannot hold is not.
+    QString held(kept.constData(), kept.size());
+    KeptText shared = KeptText::sharing(held);
+    check(shared);
+    QCOMPARE(shared.toString().constData(), held.constData());
+    QVERIFY(!shared.compact());
+    check(shared);
+    held = QString();
+    if (!kept.isEmpty())
+        QCOMPARE(shared.compact(), velorin::model::exactUtf8(kept).has_value());
+    check(shared);
+    QVERIFY(!shared.compact());
 }
 
 void tst_KeptText::givesTheTextBack_data()
