@@ -722,7 +722,9 @@ void BM_CodeKeyInFrameworks(benchmark::State &state)
     loading.start();
     while ((code->isLoading() || !code->knowsPlaces()) && loading.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    drain();
+    // What the opening leaves for a moment later (the memory its reading
+    // used, given back on another thread) is not the keys' cost.
+    settle(1000);
     const QString text = code->text();
     qsizetype caret = -1;
     switch (place) {
