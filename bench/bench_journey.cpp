@@ -722,7 +722,9 @@ void BM_CodeKeyInFrameworks(benchmark::State &state)
     loading.start();
     while ((code->isLoading() || !code->knowsPlaces()) && loading.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    drain();
+    // What the opening leaves for a moment later (the memory its reading
+    // used, given back on another thread) is not the keys' cost.
+    settle(1000);
     // The text's size and the caret's place are kept, not the text: a copy
     // held here would count as the window's memory after the keys.
     qsizetype textSize = 0;

@@ -373,6 +373,9 @@ public:
     // do; otherwise one pass over the declarations that keeps nothing, so
     // that files nobody looks into cost no memory for it.
     int customPropertyCount() const;
+    // How many rulesets have no raw block: cheap, as customPropertyCount(),
+    // once variables() was read.
+    int rulesetCountWithoutRawBlocks() const;
 
     // The whole stylesheet as CSS text in Velorin's fixed layout: four-space
     // indents, LF line ends, a blank line between top-level blocks, nested
@@ -593,13 +596,15 @@ private:
         static constexpr quint32 UnknownWrites = ~quint32(0); // never a count writeCount() gives
         ItemId rulesetId;
         quint32 writes = UnknownWrites;
-        quint32 customCount = 0;
+        quint32 customCount : 31 = 0;
+        quint32 raw : 1 = 0;       // the ruleset had a raw block
         qsizetype firstCustom = 0; // of VariableTable::customs
     };
     // What variables() read, and from where.
     struct VariableTable
     {
         QList<VariableSource> sources;              // one for each ruleset of the list
+        qsizetype rawCount = 0;                     // of sources with raw set
         QList<std::pair<QString, QString>> customs; // document order
         CSSVariables variables;
         ShiftedIndex sourceIndex; // of each ruleset in sources

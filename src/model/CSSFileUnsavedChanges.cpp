@@ -269,11 +269,19 @@ bool CSSFile::rewriteStretch(Written &written, const std::vector<qsizetype> &wri
     // What the writer wrote before a block it began a part of the text with
     // depends on no ruleset after that block's first: the last such block
     // that begins before the change is written again, with what follows.
-    qsizetype restart = qsizetype(written.blocks.size()) - 1;
-    while (restart >= 0
-           && (written.blocks[size_t(restart)].level != 0 || written.blocks[size_t(restart)].firstRuleset >= changed)) {
+    // The blocks stand in the order of their first rulesets: those that
+    // begin before the change are found by halving, not by a walk back from
+    // the end (a change near the start of a large file).
+    Q_ASSERT(
+        std::is_sorted(written.blocks.cbegin(), written.blocks.cend(),
+                       [](const WrittenBlock &a, const WrittenBlock &b) { return a.firstRuleset < b.firstRuleset; }));
+    qsizetype restart =
+        qsizetype(std::partition_point(written.blocks.cbegin(), written.blocks.cend(),
+                                       [changed](const WrittenBlock &block) { return block.firstRuleset < changed; })
+                  - written.blocks.cbegin())
+        - 1;
+    while (restart >= 0 && written.blocks[size_t(restart)].level != 0)
         --restart;
-    }
     // A change in the first block: nothing but the header comments stands
     // before it, and no block before it could end otherwise, so the text is
     // written again from its first ruleset on.

@@ -81,6 +81,7 @@ bool CSSFile::spliceVariables(bool &valuesChanged) const
         source.rulesetId = ruleset.id();
         source.writes = ruleset.writeCount().value_or(VariableSource::UnknownWrites);
         source.firstCustom = firstCustom + customs.size();
+        source.raw = ruleset.hasRawBlock();
         appendCustomProperties(ruleset, customs, texts);
         source.customCount = quint32(firstCustom + customs.size() - source.firstCustom);
         sources.append(source);
@@ -98,8 +99,12 @@ bool CSSFile::spliceVariables(bool &valuesChanged) const
             valuesChanged = true;
         }
     }
-    for (qsizetype i = splice.from; i < splice.oldEnd; ++i)
+    for (qsizetype i = splice.from; i < splice.oldEnd; ++i) {
         table.sourceIndex.remove(table.sources[i].rulesetId);
+        table.rawCount -= table.sources[i].raw;
+    }
+    for (const VariableSource &source : std::as_const(sources))
+        table.rawCount += source.raw;
     table.sourceIndex.shiftFrom(splice.oldEnd, splice.newEnd - splice.oldEnd);
     const qsizetype common = qMin(splice.oldEnd, splice.newEnd) - splice.from;
     std::copy(sources.cbegin(), sources.cbegin() + common, table.sources.begin() + splice.from);
@@ -165,6 +170,9 @@ bool CSSFile::refreshWrittenVariables() const
             }
         }
         source.writes = ruleset.writeCount().value_or(VariableSource::UnknownWrites);
+        const bool raw = ruleset.hasRawBlock();
+        m_variableTable.rawCount += qsizetype(raw) - qsizetype(source.raw);
+        source.raw = raw;
     }
     if (valuesChanged)
         makeVariables();
@@ -200,6 +208,8 @@ CSSFile::VariableTable CSSFile::readVariables(const CSSRulesetList &rulesets, co
             takenFirst += taken->customCount;
         source.customCount = quint32(table.customs.size() - first);
         source.firstCustom = first;
+        source.raw = ruleset.hasRawBlock();
+        table.rawCount += source.raw;
         table.sources.append(source);
     }
     // Grown by doubling while read: the room left over would stay with the
@@ -306,6 +316,18 @@ int CSSFile::customPropertyCount() const
             return false;
         });
     }
+    return count;
+}
+
+int CSSFile::rulesetCountWithoutRawBlocks() const
+{
+    if (m_variablesRevision) {
+        refreshVariables();
+        return int(m_variableTable.sources.size() - m_variableTable.rawCount);
+    }
+    int count = 0;
+    for (const CSSRulesetPtr &ruleset : m_rulesets)
+        count += ruleset->hasRawBlock() ? 0 : 1;
     return count;
 }
 

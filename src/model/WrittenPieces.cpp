@@ -183,12 +183,18 @@ void WrittenPieces::replaceRange(qsizetype first, qsizetype last, const QString 
     letGoOfSharedText(first, last);
     const qsizetype count = qsizetype(ends.size());
     const qsizetype oldLength = offsetOf(last) - offsetOf(first);
+    // As many pieces as before: the pieces after them keep their places,
+    // and the tree takes each length's change where it stands, however
+    // early in the text (a key typed in the first block).
+    const bool samePlaces = count == last - first;
     platform::resizeStretch(m_pieces, first, last - first, count);
     qsizetype start = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype end = ends[size_t(i)];
         Q_ASSERT(end >= start && end <= text.size());
         const qsizetype length = end - start;
+        if (samePlaces && length != m_pieces[first + i].length)
+            add(first + i, length - m_pieces[first + i].length);
         // A piece of no length stays a view, so that it is never null text.
         m_pieces[first + i] = length > 0 ? Piece{text, start, length} : Piece{QString(), 0, 0};
         start = end;
@@ -197,7 +203,8 @@ void WrittenPieces::replaceRange(qsizetype first, qsizetype last, const QString 
     m_size += text.size() - oldLength;
     m_shared = SharedText{first, first + count, text.constData(), text.size()};
     m_replaced = true;
-    buildTreeFrom(first);
+    if (!samePlaces)
+        buildTreeFrom(first);
 }
 
 bool WrittenPieces::compact()

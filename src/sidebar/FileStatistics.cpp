@@ -7,10 +7,7 @@ namespace velorin::sidebar {
 FileStatistics FileStatistics::of(const model::CSSFile &file)
 {
     FileStatistics statistics;
-    for (const model::CSSRulesetPtr &ruleset : file.rulesets()) {
-        if (!ruleset->hasRawBlock())
-            ++statistics.rulesets;
-    }
+    statistics.rulesets = file.rulesetCountWithoutRawBlocks();
     statistics.variables = file.customPropertyCount();
     return statistics;
 }

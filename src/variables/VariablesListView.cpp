@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
@@ -143,6 +144,14 @@ void VariablesListView::scrollToVariable(const DeclarationId &id)
         return;
     executeDelayedItemsLayout();
     scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
+}
+
+int VariablesListView::rowsOnScreen() const
+{
+    const int lowest = std::max(1, std::min({m_headerHeight, m_noMatchesHeight, int(rowLook::rowPitch)}));
+    const QScreen *shown = screen();
+    const int height = std::max(viewport()->height(), shown ? shown->geometry().height() : 0);
+    return height / lowest + 1;
 }
 
 int VariablesListView::rowHeight(int row) const

@@ -89,6 +89,10 @@ public:
     // VariablesListModel::release()).
     void release();
 
+    // The most rows the list can show at once: as many of its lowest rows
+    // as fit the height of its screen (its size may not be known yet).
+    int rowsOnScreen() const;
+
     // Brings the variable's row to the vertical centre; nothing when the
     // list does not show it.
     void scrollToVariable(const model::DeclarationId &id);

@@ -119,7 +119,10 @@ void VariablesPanel::refresh()
     m_refreshPending = false;
     startDerivation();
     const auto [deadline, mostRulesets] = sliceOf(fillPacing.firstSliceMs);
-    deriveSlice(deadline, mostRulesets);
+    std::optional<VariableListDerivation::EnoughRows> enough;
+    if (m_list->listModel()->rowCount() == 0)
+        enough = VariableListDerivation::EnoughRows{m_list->rowsOnScreen(), QDeadlineTimer(fillPacing.firstScreenMs)};
+    deriveSlice(deadline, mostRulesets, enough);
 }
 
 void VariablesPanel::startDerivation()
@@ -130,11 +133,21 @@ void VariablesPanel::startDerivation()
     m_query = m_controller->searchQuery();
     releaseVariableLists(std::exchange(m_pending, {}));
     m_appending = false;
+    m_reserved = false;
 }
 
-void VariablesPanel::deriveSlice(QDeadlineTimer deadline, qsizetype mostRulesets)
+void VariablesPanel::deriveSlice(QDeadlineTimer deadline, qsizetype mostRulesets,
+                                 std::optional<VariableListDerivation::EnoughRows> enough)
 {
-    VariableLists part = m_derivation->derive(deadline, mostRulesets);
+    if (m_appending && !m_reserved) {
+        // Room for the rest at once: growing lists of hundreds of thousands
+        // of rows would move them all, several times over. On the slice
+        // after the list was first shown: counting the room visits every
+        // ruleset of the file.
+        m_list->listModel()->reserve(m_derivation->declarationCount());
+        m_reserved = true;
+    }
+    VariableLists part = m_derivation->derive(deadline, mostRulesets, enough);
     const bool complete = m_derivation->isComplete();
     const auto completeness =
         complete ? VariablesListModel::Completeness::Complete : VariablesListModel::Completeness::Partial;
@@ -150,10 +163,6 @@ void VariablesPanel::deriveSlice(QDeadlineTimer deadline, qsizetype mostRulesets
         if (complete || (showsPart && rowCountOf(m_pending) > 0 && rowCountOf(m_pending) >= model->rowCount())) {
             m_list->setLists(std::exchange(m_pending, {}), m_query, completeness);
             m_appending = !complete;
-            // Room for the rest at once: growing lists of hundreds of
-            // thousands of rows would move them all, several times over.
-            if (m_appending)
-                m_list->listModel()->reserve(m_derivation->declarationCount());
         }
     }
 

@@ -43,16 +43,21 @@ class VariablesPanel : public QWidget
 
 public:
     // How a list fills: a first slice of firstSliceMs when the panel
-    // refreshes, then a slice of sliceMs per turn of the event loop. Tests
-    // bound the rulesets a slice reads (0: no bound) and hold the fill after
-    // its first slice until the pacing lets it go on, to look at a list still
-    // filling however quick the machine.
+    // refreshes, then a slice of sliceMs per turn of the event loop. While
+    // the list shows nothing yet (the tab opening), the first slice ends
+    // once it has the rows of a screen and has read for firstScreenMs: a
+    // file read whole sooner comes in one turn, a larger one is shown at
+    // the cost of its first screen. Tests bound the rulesets a slice reads
+    // (0: no bound) and hold the fill after its first slice until the pacing
+    // lets it go on, to look at a list still filling however quick the
+    // machine.
     struct FillPacing
     {
         int firstSliceMs = 8;
         int sliceMs = 2;
         qsizetype rulesetsPerSlice = 0;
         bool holdAfterFirstSlice = false;
+        int firstScreenMs = 2;
     };
     // For every panel, from its next slice on.
     static void setFillPacing(const FillPacing &pacing);
@@ -78,7 +83,8 @@ private:
     void startDerivation();
     // Derives until deadline and shows what is due; posts the next slice
     // while the derivation is not complete.
-    void deriveSlice(QDeadlineTimer deadline, qsizetype mostRulesets = std::numeric_limits<qsizetype>::max());
+    void deriveSlice(QDeadlineTimer deadline, qsizetype mostRulesets = std::numeric_limits<qsizetype>::max(),
+                     std::optional<VariableListDerivation::EnoughRows> enough = std::nullopt);
     // Posts the next slice of the derivation under way.
     void scheduleSlice();
     void followFile(const model::CSSFilePtr &file);
@@ -98,6 +104,7 @@ private:
     QString m_query;                                      // the derivation's
     VariableLists m_pending;                              // derived, not shown yet
     bool m_appending = false;                             // the list shows what m_derivation derived so far
+    bool m_reserved = false;                              // the list has room for all m_derivation may give
     bool m_filledOnce = false;                            // a derivation was shown whole
 };
 

@@ -122,15 +122,30 @@ void tst_WrittenPieces::aStretchInTheMiddleReplacesOnlyItsPieces()
     pieces.reset(letters, eachLetter(letters));
     pieces.replaceRange(990, 995, QStringLiteral("bbbbbbbbbb"), {2, 4, 10});
     pieces.replaceRange(3, 900, QStringLiteral("cc"), {1, 2});
-    qsizetype offset = 0;
-    for (qsizetype i = 0; i < pieces.pieceCount(); ++i) {
-        QCOMPARE(pieces.offsetOf(i), offset);
-        QCOMPARE(pieces.pieceAt(offset), i);
-        offset += pieces.pieceLength(i);
-    }
-    QCOMPARE(pieces.size(), offset);
+    const auto verifyPlaces = [&pieces] {
+        qsizetype offset = 0;
+        for (qsizetype i = 0; i < pieces.pieceCount(); ++i) {
+            QCOMPARE(pieces.offsetOf(i), offset);
+            if (pieces.pieceLength(i) > 0)
+                QCOMPARE(pieces.pieceAt(offset), i);
+            offset += pieces.pieceLength(i);
+        }
+        QCOMPARE(pieces.size(), offset);
+    };
+    verifyPlaces();
     QCOMPARE(pieces.text(),
              QString(3, u'a') + QStringLiteral("cc") + QString(90, u'a') + QString(10, u'b') + QString(5, u'a'));
+
+    // As many pieces as those replaced, at the start (a key typed in the
+    // first block), longer, shorter and emptied: the pieces after them
+    // stand where they did, moved by the change of length.
+    pieces.replaceRange(0, 2, QStringLiteral("xyz"), {2, 3});
+    verifyPlaces();
+    pieces.replaceRange(1, 3, QStringLiteral("q"), {0, 1});
+    verifyPlaces();
+    QCOMPARE(pieces.pieceCount(), qsizetype(103));
+    QCOMPARE(pieces.text(),
+             QStringLiteral("xyq") + QStringLiteral("cc") + QString(90, u'a') + QString(10, u'b') + QString(5, u'a'));
 }
 
 void tst_WrittenPieces::anEditWithinAPieceMovesOnlyWhatFollows()

@@ -17,6 +17,7 @@ class tst_FileStatistics : public QObject
 private Q_SLOTS:
     void parsedFile_data();
     void parsedFile();
+    void countsFollowEdits();
     void declarationNames_data();
     void declarationNames();
     void text_data();
@@ -54,6 +55,48 @@ void tst_FileStatistics::parsedFile()
     const auto file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/tmp/x.css")), css);
 
     QCOMPARE(FileStatistics::of(*file).text(), expected);
+    // Also once the file's variables were read, as the views of the shown
+    // file read them.
+    file->variables();
+    QCOMPARE(FileStatistics::of(*file).text(), expected);
+}
+
+void tst_FileStatistics::countsFollowEdits()
+{
+    // The counts kept with the file's variables follow the rulesets put in
+    // and taken out, and a raw block given or taken in place.
+    const auto file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/tmp/x.css")),
+                                    QStringLiteral("a { --x: 1; } @font-face { font-family: X; } b { color: red; }"));
+    file->variables();
+    const auto walked = [&file] {
+        FileStatistics statistics;
+        for (const auto &ruleset : file->rulesets()) {
+            statistics.rulesets += ruleset->hasRawBlock() ? 0 : 1;
+            for (const CSSProperty &property : ruleset->properties())
+                statistics.variables += property.name.startsWith(u"--") ? 1 : 0;
+        }
+        return statistics;
+    };
+    QCOMPARE(FileStatistics::of(*file), (FileStatistics{2, 1}));
+
+    auto raw = std::make_shared<CSSRuleset>(QStringLiteral("@font-face"), QList<CSSProperty>{});
+    raw->setRawBlock(QStringLiteral("@font-face { font-family: Y; }"));
+    file->replaceRulesets(0, 1, {raw, std::make_shared<CSSRuleset>(QStringLiteral("c"), QList<CSSProperty>{})});
+    QCOMPARE(FileStatistics::of(*file), walked());
+    QCOMPARE(FileStatistics::of(*file), (FileStatistics{2, 0}));
+
+    file->rulesets().last()->setRawBlock(QStringLiteral("@page { margin: 0; }"));
+    QCOMPARE(FileStatistics::of(*file), walked());
+    QCOMPARE(FileStatistics::of(*file), (FileStatistics{1, 0}));
+
+    file->replaceRulesets(1, 3, {});
+    QCOMPARE(FileStatistics::of(*file), walked());
+    file->modifyRulesets([](CSSRulesetList &rulesets) {
+        rulesets.append(std::make_shared<CSSRuleset>(QStringLiteral("d"),
+                                                     QList<CSSProperty>{{QStringLiteral("--y"), QStringLiteral("2")}}));
+    });
+    QCOMPARE(FileStatistics::of(*file), walked());
+    QCOMPARE(FileStatistics::of(*file), (FileStatistics{1, 1}));
 }
 
 void tst_FileStatistics::declarationNames_data()

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 
 using namespace velorin;
 using variables::deriveVariableLists;
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void derive();
     void derivedInParts_data();
     void derivedInParts();
+    void derivedToEnoughRows_data();
+    void derivedToEnoughRows();
     void modelFilledInParts_data();
     void modelFilledInParts();
     void largeRulesetInParts_data();
@@ -205,6 +208,48 @@ void tst_VariableLists::derivedInParts()
     QTEST(lists.entryCount, "entryCount");
     QTEST(describeGroups(lists), "groups");
     QTEST(describeEntries(lists), "entries");
+}
+
+void tst_VariableLists::derivedToEnoughRows_data()
+{
+    derive_data();
+}
+
+void tst_VariableLists::derivedToEnoughRows()
+{
+    QFETCH(QString, css);
+    QFETCH(QString, search);
+    QFETCH(QStringList, collapsed);
+
+    using Enough = variables::VariableListDerivation::EnoughRows;
+    test::VariablesFixture fixture(css);
+    const QSet<model::RulesetId> collapsedGroups = collapsedIds(fixture, collapsed);
+
+    // Before enough.after, rows do not end a part.
+    variables::VariableListDerivation early(fixture.file->rulesets(), search, collapsedGroups);
+    const VariableLists unbounded =
+        early.derive(QDeadlineTimer(QDeadlineTimer::Forever), std::numeric_limits<qsizetype>::max(),
+                     Enough{1, QDeadlineTimer(QDeadlineTimer::Forever)});
+    QVERIFY(early.isComplete());
+
+    // After it, a part ends with the ruleset that gives it two rows (a
+    // header and a variable, or two headers); joined, the parts are the
+    // whole derivation.
+    variables::VariableListDerivation derivation(fixture.file->rulesets(), search, collapsedGroups);
+    VariableLists lists;
+    while (!derivation.isComplete()) {
+        VariableLists part = derivation.derive(QDeadlineTimer(QDeadlineTimer::Forever),
+                                               std::numeric_limits<qsizetype>::max(), Enough{2, QDeadlineTimer(0)});
+        const qsizetype rows = part.filteredGroups.size() + part.filteredEntries.size();
+        if (!derivation.isComplete())
+            QVERIFY2(rows >= 2, qPrintable(describeGroups(part)));
+        variables::appendVariableLists(lists, std::move(part));
+    }
+    for (const VariableLists *derived : {&unbounded, static_cast<const VariableLists *>(&lists)}) {
+        QTEST(derived->entryCount, "entryCount");
+        QTEST(describeGroups(*derived), "groups");
+        QTEST(describeEntries(*derived), "entries");
+    }
 }
 
 void tst_VariableLists::modelFilledInParts_data()

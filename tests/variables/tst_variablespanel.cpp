@@ -112,7 +112,7 @@ struct VariablesPanelFixture : VariablesFixture
 VariablesPanel::FillPacing rulesetsPerSlice(qsizetype rulesets, bool holdAfterFirstSlice = false)
 {
     constexpr int hour = 3600 * 1000;
-    return {hour, hour, rulesets, holdAfterFirstSlice};
+    return {hour, hour, rulesets, holdAfterFirstSlice, hour};
 }
 
 // While it lives, lists fill as pacing says, so that a test sees a list
@@ -237,6 +237,8 @@ private Q_SLOTS:
     void dropSlots_data();
     void dropSlots();
     void largeListFillsInWhole();
+    void opensWithItsFirstScreen_data();
+    void opensWithItsFirstScreen();
     void rowsLaidOutByKind_data();
     void rowsLaidOutByKind();
     void pageKeysMoveAScreen();
@@ -654,6 +656,40 @@ void tst_VariablesPanel::largeListFillsInWhole()
     QCOMPARE(model->rowCount(), 2000 * 11);
     QVERIFY(eachVariableOnce(*model));
     QCOMPARE(fixture.rows(), rowsOf(fixture.variables.lists()));
+}
+
+void tst_VariablesPanel::opensWithItsFirstScreen_data()
+{
+    QTest::addColumn<QString>("search");
+
+    QTest::newRow("all") << QString();
+    QTest::newRow("search") << u"-3"_qs;
+}
+
+void tst_VariablesPanel::opensWithItsFirstScreen()
+{
+    QFETCH(QString, search);
+    // However long the first slice may read, it ends once it has the rows of
+    // a screen; the rest waits until let go.
+    constexpr int hour = 3600 * 1000;
+    const PacedFill paced({hour, hour, 0, true, 0});
+    VariablesPanelFixture fixture(manyVariables(2000, 10));
+    fixture.controller.modifyState([&search](canvas::CanvasState &state) { state.variableSearchText = search; });
+    fixture.panel = std::make_unique<VariablesPanel>(&fixture.variables, nullptr);
+    fixture.panel->resize(480, 400);
+    fixture.panel->show();
+    const VariablesListModel *model = fixture.list()->listModel();
+    const QStringList whole = rowsOf(fixture.variables.lists());
+    QVERIFY(fixture.panel->isFilling());
+    const QStringList first = fixture.rows();
+    QVERIFY(first.size() >= fixture.list()->rowsOnScreen());
+    QVERIFY(first.size() < whole.size());
+    QCOMPARE(first, whole.mid(0, first.size()));
+
+    VariablesPanel::setFillPacing({});
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.panel->isFilling(), fillTimeoutMs);
+    QVERIFY(eachVariableOnce(*model));
+    QCOMPARE(fixture.rows(), whole);
 }
 
 void tst_VariablesPanel::rowsLaidOutByKind_data()

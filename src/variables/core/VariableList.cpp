@@ -110,8 +110,19 @@ VariableListDerivation::VariableListDerivation(model::CSSRulesetList rulesets, Q
     , m_searchText(std::move(searchText))
     , m_collapsedGroups(std::move(collapsedGroups))
 {
-    for (const CSSRulesetPtr &ruleset : std::as_const(m_rulesets))
-        m_declarationCount += ruleset->propertyCount();
+}
+
+qsizetype VariableListDerivation::declarationCount() const
+{
+    // Counted when first asked: it visits every ruleset of the file, which
+    // the first part, read before the list is first shown, does not.
+    if (!m_declarationCount) {
+        qsizetype count = 0;
+        for (const CSSRulesetPtr &ruleset : m_rulesets)
+            count += ruleset->propertyCount();
+        m_declarationCount = count;
+    }
+    return *m_declarationCount;
 }
 
 namespace {
@@ -137,12 +148,25 @@ constexpr qsizetype largeRuleset = 4096;
 
 } // namespace
 
-VariableLists VariableListDerivation::derive(QDeadlineTimer deadline, qsizetype mostRulesets)
+VariableLists VariableListDerivation::derive(QDeadlineTimer deadline, qsizetype mostRulesets,
+                                             std::optional<EnoughRows> enough)
 {
     const Query query(platform::trimmedSpaces(m_searchText));
     VariableLists lists;
+    // Whether to stop here, with the header of the group being read counted
+    // when it has one: a look at the clock.
+    const auto ends = [&](bool openHeader) {
+        if (deadline.hasExpired())
+            return true;
+        if (!enough)
+            return false;
+        const qsizetype rows = lists.filteredGroups.size() + lists.filteredEntries.size() + (openHeader ? 1 : 0);
+        return rows >= enough->rows && enough->after.hasExpired();
+    };
     for (qsizetype read = 0; m_next < m_rulesets.size() && read < mostRulesets; ++read) {
-        const CSSRulesetPtr &ruleset = m_rulesets[m_next];
+        // Read through a const list: the list is shared with the file's, and
+        // a write access would copy it whole.
+        const CSSRulesetPtr &ruleset = m_rulesets.at(m_next);
         const bool collapsed = m_collapsedGroups.contains(ruleset->id());
         VarGroup group;
         if (m_nextDeclaration == 0 && !collapsed && query.isEmpty() && ruleset->propertyCount() > largeRuleset)
@@ -151,7 +175,7 @@ VariableLists VariableListDerivation::derive(QDeadlineTimer deadline, qsizetype 
         // Read again on each step: the ruleset may have been written since
         // the last part (the file's change then starts a new derivation).
         for (qsizetype seen = 0; m_nextDeclaration < ruleset->propertyCount(); ++m_nextDeclaration) {
-            if (++seen % declarationsPerLook == 0 && deadline.hasExpired()) {
+            if (++seen % declarationsPerLook == 0 && ends(group.totalCount > 0)) {
                 stopped = true;
                 break;
             }
@@ -177,7 +201,7 @@ VariableLists VariableListDerivation::derive(QDeadlineTimer deadline, qsizetype 
             break;
         ++m_next;
         m_nextDeclaration = 0;
-        if (deadline.hasExpired())
+        if (ends(false))
             break;
     }
     return lists;

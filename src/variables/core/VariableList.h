@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <limits>
+#include <optional>
 
 namespace velorin::variables {
 
@@ -96,13 +97,22 @@ public:
     // read. Joined in order with appendVariableLists(), the parts make what
     // deriveVariableLists() makes.
     // mostRulesets bounds the rulesets it reads whole (the last one read may
-    // go on in the next part).
+    // go on in the next part). With enough, the part may also end once it
+    // holds enough.rows rows (headers and variables) and enough.after has
+    // passed: the first screen of a list that takes long to read whole.
+    struct EnoughRows
+    {
+        qsizetype rows;
+        QDeadlineTimer after;
+    };
     VariableLists derive(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever),
-                         qsizetype mostRulesets = std::numeric_limits<qsizetype>::max());
+                         qsizetype mostRulesets = std::numeric_limits<qsizetype>::max(),
+                         std::optional<EnoughRows> enough = std::nullopt);
     bool isComplete() const { return m_next >= m_rulesets.size(); }
     // How many declarations the rulesets hold, custom properties or not:
-    // the most entries the derivation can give.
-    qsizetype declarationCount() const { return m_declarationCount; }
+    // the most entries the derivation can give. Counted on the first call,
+    // through every ruleset.
+    qsizetype declarationCount() const;
 
 private:
     model::CSSRulesetList m_rulesets;
@@ -111,7 +121,7 @@ private:
     qsizetype m_next = 0;            // the ruleset being read
     qsizetype m_nextDeclaration = 0; // in that ruleset
     qsizetype m_flatCount = 0;       // entries returned so far
-    qsizetype m_declarationCount = 0;
+    mutable std::optional<qsizetype> m_declarationCount;
 };
 
 } // namespace velorin::variables
