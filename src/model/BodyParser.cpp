@@ -422,6 +422,7 @@ void BodyParser::openFrame(const CSSToken &brace)
         ruleset->setReadNestedForm(nestedForm.toString());
     ruleset->setMediaQuery(sharedMedia(media));
     ruleset->setEnclosingAtRules(enclosing);
+    const bool nested = !nestedForm.isNull() || (atRule && m_writtenDepthsKnown && writesNested(*ruleset, parent));
     m_nested.append(ruleset);
     if (m_sources) {
         CSSRulesetSource &source = (*m_sources)[ruleset.get()];
@@ -430,16 +431,30 @@ void BodyParser::openFrame(const CSSToken &brace)
     }
     m_frames.emplace_back(std::move(*selector), std::move(media), std::move(enclosing), std::move(ruleset),
                           scratchFor(m_frames.size()));
-    // The writer nests the rule under this header; one of the parent's own
-    // selector ("&") leaves the rules nested in it to the parent's block.
-    // Under any other header, or none (the rule written flat ends the blocks
-    // around it, and the rules after it are written flat too), the depths
-    // the writer gives the rest of this rule are not followed here, and no
-    // rule is kept for its depth.
-    if (m_writtenDepthsKnown && !atRule && !nestedForm.isNull() && !nestedForm.startsWith(u'@'))
+    // The writer nests the rule one level deeper, under its selector or an
+    // at-rule block of the parent's own selector; a rule of the parent's
+    // own selector ("&") leaves the rules nested in it to the parent's
+    // block. A rule the writer cannot nest is written flat: that ends the
+    // blocks around it, and the rules after it are written flat too, so the
+    // depths the writer gives the rest of this rule are not followed here,
+    // and no rule is kept for its depth.
+    if (m_writtenDepthsKnown && nested)
         m_frames.back().childDepth = nestedForm == u"&" ? writtenDepth : writtenDepth + 1;
     else
         m_writtenDepthsKnown = false;
+}
+
+bool BodyParser::writesNested(const CSSRuleset &atRuleBlock, Frame &parent)
+{
+    // An at-rule block whose header the writer spells otherwise ("@MEDIA
+    // print", "@media(x)") is still nested when the writer finds a header
+    // that reads back the same, at the depth of one it spells as read.
+    if (parent.ruleset)
+        return CSSWriter::detail::nestedHeader(atRuleBlock, *parent.ruleset).has_value();
+    CSSRuleset outer(selectorOf(parent), QList<CSSProperty>());
+    outer.setMediaQuery(mediaOf(parent));
+    outer.setEnclosingAtRules(parent.enclosing);
+    return CSSWriter::detail::nestedHeader(atRuleBlock, outer).has_value();
 }
 
 bool BodyParser::mayEnclose(const QStringList &enclosing, QStringView header)

@@ -348,6 +348,9 @@ private:
 
     // Whether a block of header may enclose rules inside the blocks
     // enclosing: as many and as long as nesting is followed for.
+    // Whether the writer writes atRuleBlock, read in parent's body, nested
+    // in the block of its parent.
+    bool writesNested(const CSSRuleset &atRuleBlock, Frame &parent);
     static bool mayEnclose(const QStringList &enclosing, QStringView header);
 
     // Whether the writer, nesting a rule read in a block of header inside

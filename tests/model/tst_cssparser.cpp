@@ -4,6 +4,7 @@
 #include "model/CSSNesting.h"
 #include "model/CSSParser.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <vector>
@@ -640,6 +641,24 @@ void tst_CSSParser::deepNestingStaysBounded()
         QVERIFY(rest.last().value.startsWith(QStringLiteral("@")));
         const QString saved = CSSFile::load(QUrl::fromLocalFile(u"/t/a.css"_s), text)->generateCSS();
         QVERIFY2(saved.size() < 4 * 1024 * 1024, qPrintable(prelude));
+        QCOMPARE(CSSFile::load(QUrl::fromLocalFile(u"/t/a.css"_s), saved)->generateCSS(), saved);
+    }
+
+    // Rules deep inside an at-rule block within a rule count the block as a
+    // level, however the writer spells its header: past the depth the writer
+    // nests, they stay as written. Read as rules, each would be written flat
+    // with the whole selector it resolves to, a save writing many times the
+    // text read.
+    const auto withoutSpaces = [](QString text) {
+        text.remove(QRegularExpression(u"\\s"_s));
+        return text;
+    };
+    for (const QString &prelude : {u"@media print"_s, u"@MEDIA print"_s, u"@media(min-width:1px)"_s, u"@mediaa"_s,
+                                   u"@supports (x: y)"_s, u"@layer x"_s}) {
+        const QString text = QString(u"a{"_s).repeated(20) + prelude + u"{"_s
+            + QString(u"a{"_s).repeated(CSSNesting::MaxNestingDepth) + u"b:c}"_s;
+        const QString saved = CSSFile::load(QUrl::fromLocalFile(u"/t/a.css"_s), text)->generateCSS();
+        QVERIFY2(withoutSpaces(saved).size() < 2 * withoutSpaces(text).size(), qPrintable(prelude));
         QCOMPARE(CSSFile::load(QUrl::fromLocalFile(u"/t/a.css"_s), saved)->generateCSS(), saved);
     }
 }
