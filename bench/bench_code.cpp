@@ -44,6 +44,7 @@
 #include "code/RulesetLocator.h"
 #include "model/CSSFile.h"
 #include "platform/Memory.h"
+#include "workspace/FolderScanner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +56,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -650,7 +652,10 @@ void BM_CodeLongLine1MB(benchmark::State &state)
     openUntilPainted(state, longLineFile());
 }
 
-void longLineKeystroke(benchmark::State &state, const std::shared_ptr<CSSFile> &file)
+enum class FirstKey { AsSoonAsShown, OncePlacesAreKnown };
+
+void longLineKeystroke(benchmark::State &state, const std::shared_ptr<CSSFile> &file,
+                       FirstKey firstKey = FirstKey::AsSoonAsShown)
 {
     tabs::CodeCursorBridge bridge;
     code::CodeEditorView view;
@@ -665,6 +670,12 @@ void longLineKeystroke(benchmark::State &state, const std::shared_ptr<CSSFile> &
     while ((store.isEmpty() || textView->isFilling()) && waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     QApplication::processEvents();
+    if (firstKey == FirstKey::OncePlacesAreKnown) {
+        while (!view.controller()->knowsPlaces() && waited.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        if (!view.controller()->knowsPlaces())
+            state.SkipWithError("the rulesets' places were not found");
+    }
     qsizetype longest = 0;
     for (qsizetype line = 0; line < store.lineCount(); ++line) {
         if (store.lineLength(line) > store.lineLength(longest))
@@ -681,13 +692,19 @@ void longLineKeystroke(benchmark::State &state, const std::shared_ptr<CSSFile> &
     bool typeLetter = true;
     double settled = 0;
     double merged = 0;
+    double firstKeyMs = -1;
+    double firstMergeMs = -1;
     for (auto _ : state) {
+        QElapsedTimer keyTimer;
+        keyTimer.start();
         if (typeLetter)
             typeKey(textView, Qt::Key_X, QStringLiteral("x"));
         else
             typeKey(textView, Qt::Key_Backspace, QString());
         typeLetter = !typeLetter;
         textView->viewport()->repaint();
+        if (firstKeyMs < 0)
+            firstKeyMs = double(keyTimer.nsecsElapsed()) / 1e6;
         // Between keys, untimed: the line coloured again whole (the key
         // was painted with its colours moved over the edit), and the edit
         // merged into the model, as while the user types.
@@ -701,6 +718,8 @@ void longLineKeystroke(benchmark::State &state, const std::shared_ptr<CSSFile> &
         view.applyPendingEdit();
         QApplication::processEvents(); // the dirty flag recomputed
         merged += double(merging.nsecsElapsed()) / 1e6;
+        if (firstMergeMs < 0)
+            firstMergeMs = double(settling.nsecsElapsed()) / 1e6;
         state.ResumeTiming();
     }
     textView->viewport()->removeEventFilter(&counter);
@@ -715,6 +734,8 @@ void longLineKeystroke(benchmark::State &state, const std::shared_ptr<CSSFile> &
     if (counter.paints < int(state.iterations()))
         state.SkipWithError("the view was not painted");
     state.counters["line"] = double(store.lineLength(longest));
+    state.counters["first_key_ms"] = firstKeyMs;
+    state.counters["first_merge_ms"] = firstMergeMs;
     // The turn after each key, where the line is coloured again, and the
     // edit merged into the model with the turn after it (ms).
     const double keys = double(qMax<benchmark::IterationCount>(1, state.iterations()));
@@ -733,6 +754,29 @@ void BM_CodeLongLineKeystroke1MB(benchmark::State &state)
 void BM_CodeLongLineKeystroke10MB(benchmark::State &state)
 {
     longLineKeystroke(state, longLineFile(10 * OneMegabyte));
+}
+
+// The same, the first key typed once the rulesets' places are found, as a
+// user's first key mostly is: its cost and that of the turns after it
+// (first_key_ms, first_merge_ms) are those of the first edit of the line.
+void BM_CodeLongLineKeystrokeOncePlaced10MB(benchmark::State &state)
+{
+    // Loaded as a folder's files are: read, parsed and written ahead on
+    // other threads, so that the first key pays what it does in the program.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("long-line.css"));
+    QFile site(path);
+    if (!site.open(QIODevice::WriteOnly) || site.write(longLineText(10 * OneMegabyte).toUtf8()) < 0) {
+        state.SkipWithError("the stylesheet could not be written");
+        return;
+    }
+    site.close();
+    const QList<model::CSSFilePtr> loaded = workspace::FolderScanner::load({path});
+    if (loaded.size() != 1) {
+        state.SkipWithError("the stylesheet could not be read");
+        return;
+    }
+    longLineKeystroke(state, loaded.first(), FirstKey::OncePlacesAreKnown);
 }
 
 } // namespace
@@ -763,6 +807,7 @@ BENCHMARK(BM_CodeTypedThrough50MB)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_CodeLongLine1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeLongLineKeystroke1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeLongLineKeystroke10MB)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CodeLongLineKeystrokeOncePlaced10MB)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {

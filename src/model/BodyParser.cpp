@@ -4,6 +4,7 @@
 #include "CSSTextSafety.h"
 #include "NestedHeaders.h"
 #include "SelectorWhitespace.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <functional>
@@ -238,7 +239,10 @@ void BodyParser::flushDeclaration(Frame &frame, qsizetype end, QStringView trail
         // Held as a value, with the comments before it.
         frame.scratch->comments.resize(firstComment);
     }
-    CSSProperty property(shared(name), shared(value));
+    // A long value (a data: URI) is made with room to grow, here on the
+    // reading thread, so that the first key typed into it does not copy it.
+    constexpr qsizetype LongValue = 4096;
+    CSSProperty property(shared(name), value.size() >= LongValue ? platform::withRoomToGrow(value) : shared(value));
     property.trailingComment = commentOrNone(trailing);
     addProperty(frame, std::move(property), start);
 }

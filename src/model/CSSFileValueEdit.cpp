@@ -96,7 +96,12 @@ bool CSSFile::editValue(qsizetype rulesetIndex, qsizetype property, qsizetype at
     const ItemId newId = ItemId::create();
     ruleset.modifyProperties([&](QList<CSSProperty> &properties) {
         CSSProperty &declaration = properties[property];
-        declaration.value.replace(at, removed, added.data(), added.size());
+        QString &value = declaration.value;
+        // Copied only when the value is shared or full, with room for the
+        // keys after this one.
+        if (!value.isDetached() || value.capacity() < value.size() - removed + added.size())
+            value = platform::withRoomToGrow(value);
+        value.replace(at, removed, added.data(), added.size());
         declaration.id = newId;
     });
     // Only this ruleset was written meanwhile, and the outline is as it

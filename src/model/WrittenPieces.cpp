@@ -1,6 +1,7 @@
 #include "WrittenPieces.h"
 
 #include "platform/Lists.h"
+#include "platform/Text.h"
 
 #include <bit>
 
@@ -130,10 +131,13 @@ void WrittenPieces::edit(qsizetype index, qsizetype at, qsizetype removed, QStri
     ++m_changes;
     Piece &piece = m_pieces[size_t(index)];
     // A piece that views a text other pieces view too, or part of its own,
-    // gets a text of its own first. A copy elsewhere that shares it keeps
-    // its characters: the edit then writes into a copy.
-    if (piece.own.isNull() || piece.offset != 0 || piece.length != piece.own.size())
-        piece.own = this->piece(index).toString();
+    // gets a text of its own first, with room for more edits. A copy
+    // elsewhere that shares it keeps its characters: the edit then writes
+    // into a copy.
+    if (piece.own.isNull() || piece.offset != 0 || piece.length != piece.own.size() || !piece.own.isDetached()
+        || piece.own.capacity() < piece.length - removed + added.size()) {
+        piece.own = platform::withRoomToGrow(this->piece(index));
+    }
     piece.offset = 0;
     piece.own.replace(at, removed, added.data(), added.size());
     const qsizetype delta = added.size() - removed;

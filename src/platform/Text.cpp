@@ -92,4 +92,12 @@ QString concat(std::initializer_list<QStringView> parts)
     return result;
 }
 
+QString withRoomToGrow(QStringView text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 16 + 64);
+    result.append(text);
+    return result;
+}
+
 } // namespace velorin::platform

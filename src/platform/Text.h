@@ -56,4 +56,9 @@ namespace velorin::platform {
 // The parts one after another, in one allocation.
 QString concat(std::initializer_list<QStringView> parts);
 
+// A copy of text with room to grow by a sixteenth: a long text edited in
+// place (a data: URI typed into) is otherwise copied whole again by the
+// first character added, to make room for it.
+QString withRoomToGrow(QStringView text);
+
 } // namespace velorin::platform

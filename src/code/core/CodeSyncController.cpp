@@ -544,13 +544,11 @@ void CodeSyncController::noteLongValue(const TextReader &text, const SourcesArou
             continue;
         if (pending) {
             if (pending->start < valueStart || pending->oldEnd > valueEnd
-                || text.text(valueStart, pending->start - valueStart)
-                    != QStringView(chars).first(pending->start - valueStart)
-                || text.text(pending->newEnd, valueEnd - pending->oldEnd)
-                    != QStringView(chars).sliced(pending->oldEnd - valueStart)) {
+                || !text.holdsAt(valueStart, QStringView(chars).first(pending->start - valueStart))
+                || !text.holdsAt(pending->newEnd, QStringView(chars).sliced(pending->oldEnd - valueStart))) {
                 continue;
             }
-        } else if (text.text(valueStart, chars.size()) != chars) {
+        } else if (!text.holdsAt(valueStart, chars)) {
             continue;
         }
         LongValue noted{index,

@@ -9,6 +9,20 @@ constexpr qsizetype ReadChars = 4096;
 
 } // namespace
 
+bool TextReader::holdsAt(qsizetype position, QStringView chars) const
+{
+    if (position < 0 || position > length() - chars.size())
+        return false;
+    // Ranges larger than lineAround()'s: each read copies them.
+    constexpr qsizetype Range = 16 * ReadChars;
+    for (qsizetype done = 0; done < chars.size(); done += Range) {
+        const qsizetype count = qMin(Range, chars.size() - done);
+        if (text(position + done, count) != chars.sliced(done, count))
+            return false;
+    }
+    return true;
+}
+
 TextReader::Line TextReader::lineAround(qsizetype position) const
 {
     Line line{0, length()};

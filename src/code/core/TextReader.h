@@ -29,6 +29,10 @@ public:
         qsizetype end = 0;
     };
     virtual Line lineAround(qsizetype position) const;
+
+    // Whether the text from position holds chars, read a range at a time:
+    // a long value is checked without a copy of its length.
+    bool holdsAt(qsizetype position, QStringView chars) const;
 };
 
 // A TextReader over characters held in one run; the view must outlive it.

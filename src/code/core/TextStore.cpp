@@ -1,5 +1,7 @@
 #include "TextStore.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 
 namespace velorin::code {
@@ -297,7 +299,7 @@ void TextStore::makeOwn(Chunk &chunk)
 {
     if (chunk.offset == 0 && chunk.size == chunk.owner.size() && chunk.owner.isDetached())
         return;
-    chunk.owner = chunk.view().toString();
+    chunk.owner = platform::withRoomToGrow(chunk.view());
     chunk.offset = 0;
 }
 
