@@ -215,7 +215,7 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
 
 void CodeSyncController::fillDocument(const QString &generated)
 {
-    QScopedValueRollback applying(m_applyingContent, true);
+    QScopedValueRollback writing(m_writing, Writing::Text);
     m_fill.reset();
     m_fillTimer->stop();
     m_caretOnArrival.reset();
@@ -247,7 +247,7 @@ void CodeSyncController::fillBatches(qint64 budgetNs)
 {
     if (!m_fill)
         return;
-    QScopedValueRollback applying(m_applyingContent, true);
+    QScopedValueRollback writing(m_writing, Writing::Text);
     // The caret as plain positions: a cursor would move along with what
     // arrives where it stands.
     const TextSelection caret = m_syncedText->selection();
@@ -288,8 +288,7 @@ void CodeSyncController::finishFill()
 
 void CodeSyncController::textChanged(qsizetype position, qsizetype removed, qsizetype added)
 {
-    // The controller's own writes set what follows them themselves.
-    if (m_applyingContent)
+    if (m_writing == Writing::Text)
         return;
     ++m_textRevision;
     m_userIsEditing = true;
@@ -378,7 +377,7 @@ bool CodeSyncController::mergeEditedStatements(const EditedRange &edit, const Be
     if (locatorFollows)
         m_locator->letGoOfRulesets();
     {
-        QScopedValueRollback merging(m_merging, true);
+        QScopedValueRollback writing(m_writing, Writing::Model);
         code::mergeEditedStatements(*m_file, *edited, beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
@@ -452,7 +451,7 @@ bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeCh
         }
     }
     {
-        QScopedValueRollback merging(m_merging, true);
+        QScopedValueRollback writing(m_writing, Writing::Model);
         if (!m_file->editValue(value.ruleset, value.property, at, removed, addedText, beforeChange))
             return false;
     }
@@ -582,7 +581,7 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const std:
     const QString current = wholeText().all();
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
     {
-        QScopedValueRollback merging(m_merging, true);
+        QScopedValueRollback writing(m_writing, Writing::Model);
         mergeParse(*m_file, std::move(parsed.result), beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
@@ -598,7 +597,7 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const std:
 
 void CodeSyncController::onFileChanged()
 {
-    if (m_merging)
+    if (m_writing == Writing::Model)
         return;
     // Something may have written the model since this controller last did
     // (the count also moves when a parse elsewhere advanced the revision:
@@ -721,7 +720,7 @@ void CodeSyncController::replaceDifferingPart(const QString &current, const QStr
             return to;
         };
     }
-    QScopedValueRollback applying(m_applyingContent, true);
+    QScopedValueRollback writing(m_writing, Writing::Text);
     m_syncedText->replace(prefix, oldPart.size(), newPart, carry);
     textIsWritten();
     ++m_textRevision;

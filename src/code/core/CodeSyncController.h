@@ -288,11 +288,17 @@ private:
     std::optional<model::RulesetId> m_jumpRulesetId;
     std::optional<model::DeclarationId> m_jumpPropertyId;
 
-    bool m_applyingContent = false; // the controller itself writes the text
+    // What the controller itself is writing now, whose announcements it
+    // ignores: it sets what follows its own writes itself.
+    enum class Writing {
+        Nothing,
+        Text,  // the document's text (a fill, a replacement from the model)
+        Model, // the shown file (a merge)
+    };
+    Writing m_writing = Writing::Nothing;
     // A count of the changes of the text's characters.
     quint64 m_textRevision = 1;
     bool m_userIsEditing = false;
-    bool m_merging = false;          // the controller itself writes the model
     model::InputHold m_pendingInput; // while an edit is pending
     QTimer *m_parseTimer;            // owned (child); single-shot
     QElapsedTimer m_pendingSince;    // since the first edit not merged yet
