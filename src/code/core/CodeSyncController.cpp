@@ -200,7 +200,7 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
     m_file = file;
     m_userIsEditing = false;
     m_jumpWhenLocated = nullptr;
-    m_locator.reset();
+    m_places.reset();
     m_statements.clear();
     m_ownModelRevision = model::modelRevision();
     fillDocument(generatedText());
@@ -220,8 +220,8 @@ void CodeSyncController::fillDocument(const QString &generated)
     m_fillTimer->stop();
     m_caretOnArrival.reset();
     textIsWritten();
-    ++m_textRevision;
-    m_mergedTextRevision = m_textRevision; // the model is this text
+    ++m_revisions.text;
+    m_mergedTextRevision = m_revisions.text; // the model is this text
     // The text as the document will hold it, known before the document is
     // filled: the rulesets' places are found in it on another thread
     // meanwhile.
@@ -290,7 +290,7 @@ void CodeSyncController::textChanged(qsizetype position, qsizetype removed, qsiz
 {
     if (m_writing == Writing::Text)
         return;
-    ++m_textRevision;
+    ++m_revisions.text;
     m_userIsEditing = true;
     userTookCaret();
     if (m_pendingRange) {
@@ -341,7 +341,7 @@ void CodeSyncController::applyPendingEdit()
         m_lastWholeNs = cost.nsecsElapsed();
         m_lastStatementsNs = 0;
     }
-    m_mergedTextRevision = m_textRevision;
+    m_mergedTextRevision = m_revisions.text;
     holdAutoSaveUnlessAsTyped();
     m_file->markChanged();
 }
@@ -372,10 +372,9 @@ bool CodeSyncController::mergeEditedStatements(const EditedRange &edit, const Be
     std::optional<StatementTable::EditedStatements> edited = m_statements.read(text, edit);
     if (!edited)
         return false;
-    const bool locatorFollows =
-        m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges;
+    const bool locatorFollows = knowsPlacesIn({m_mergedTextRevision, m_revisions.model});
     if (locatorFollows)
-        m_locator->letGoOfRulesets();
+        m_places->locator.letGoOfRulesets();
     {
         QScopedValueRollback writing(m_writing, Writing::Model);
         code::mergeEditedStatements(*m_file, *edited, beforeChange);
@@ -385,11 +384,10 @@ bool CodeSyncController::mergeEditedStatements(const EditedRange &edit, const Be
                   edit.newEnd);
     const EditedRange editedRange{edited->textStart, edited->oldTextEnd, edited->newTextEnd};
     if (locatorFollows) {
-        m_locator->takeEditedStatements(m_file->rulesets(), edited->firstRuleset, edited->oldRulesetEnd,
-                                        std::move(edited->parsed.sources), edited->textStart,
-                                        edited->newTextEnd - edited->oldTextEnd);
-        m_locatorTextRevision = m_textRevision;
-        m_locatorModelChanges = m_modelChanges;
+        m_places->locator.takeEditedStatements(m_file->rulesets(), edited->firstRuleset, edited->oldRulesetEnd,
+                                               std::move(edited->parsed.sources), edited->textStart,
+                                               edited->newTextEnd - edited->oldTextEnd);
+        m_places->revisions = m_revisions;
     }
     m_statements.take(*edited);
     m_asTyped.checkEditedStatements(text, m_statements, editedRange, *m_file);
@@ -411,10 +409,10 @@ bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeCh
     const WholeText text = wholeText();
     const bool noted = m_longValue && m_longValue->textRevision == m_mergedTextRevision
         && edit.start >= m_longValue->start && edit.oldEnd <= m_longValue->start + m_longValue->length;
-    if (!noted && m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges
-        && !m_fill) {
+    const bool placesKnown = knowsPlacesIn({m_mergedTextRevision, m_revisions.model});
+    if (!noted && placesKnown && !m_fill) {
         if (const TextReader::Line line = text.lineAround(edit.start); line.end - line.start >= LongValueChars)
-            noteLongValue(text, m_locator->sourcesAround(edit.start), edit.start, edit);
+            noteLongValue(text, m_places->locator.sourcesAround(edit.start), edit.start, edit);
     }
     if (!m_longValue || m_longValue->textRevision != m_mergedTextRevision)
         return false;
@@ -464,9 +462,9 @@ bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeCh
     source.bodyEnd += shift;
     for (qsizetype i = value.property + 1; i < source.declarationStarts.size(); ++i)
         source.declarationStarts[i] += shift;
-    if (m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges) {
-        m_locator->takeEditedStatements(rulesets, value.ruleset, value.ruleset + 1, {source}, 0, shift);
-        m_locatorTextRevision = m_textRevision;
+    if (placesKnown) {
+        m_places->locator.takeEditedStatements(rulesets, value.ruleset, value.ruleset + 1, {source}, 0, shift);
+        m_places->revisions = m_revisions;
     }
     value.propertyId = rulesets[value.ruleset]->propertyAt(value.property).id;
     value.length += shift;
@@ -475,7 +473,7 @@ bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeCh
         value.strings[later].first += shift;
         value.strings[later].second += shift;
     }
-    value.textRevision = m_textRevision;
+    value.textRevision = m_revisions.text;
     return true;
 }
 
@@ -560,7 +558,7 @@ void CodeSyncController::noteLongValue(const TextReader &text, const SourcesArou
                         chars.size(),
                         {},
                         source,
-                        pending ? m_mergedTextRevision : m_textRevision};
+                        pending ? m_mergedTextRevision : m_revisions.text};
         // The strings as the parser reads them: the value begins where
         // nothing is open (after ":" and white space).
         model::CSSTokenizer tokens(chars);
@@ -588,9 +586,7 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const std:
     m_longValue.reset();
     if (edit)
         noteLongValue(StringReader(current), sourcesAround(parsed.sources, 0, 0, edit->newEnd), edit->newEnd);
-    m_locator = RulesetLocator(m_file->rulesets(), std::move(parsed.sources));
-    m_locatorTextRevision = m_textRevision;
-    m_locatorModelChanges = m_modelChanges;
+    setPlaces(RulesetLocator(m_file->rulesets(), std::move(parsed.sources)));
     m_statements.reset(current.size(), m_file->rulesets().size(), std::move(parsed.statementEnds));
     m_asTyped.checkWhole(current, m_statements, *m_file);
 }
@@ -603,7 +599,7 @@ void CodeSyncController::onFileChanged()
     // (the count also moves when a parse elsewhere advanced the revision:
     // then the places are found again, which is only slower).
     if (model::modelRevision() != m_ownModelRevision) {
-        ++m_modelChanges;
+        ++m_revisions.model;
         m_ownModelRevision = model::modelRevision();
         // The next edit is read whole, so that the model is the text's
         // again everywhere, not only in the edit's statements.
@@ -630,7 +626,7 @@ void CodeSyncController::onFileReverted()
     m_statements.clear();
     m_parseTimer->stop();
     m_userIsEditing = false;
-    ++m_modelChanges;
+    ++m_revisions.model;
     refreshText(Refresh::Reverted);
 }
 
@@ -657,7 +653,7 @@ void CodeSyncController::refreshText(Refresh reason)
     // its place from the start, as a new text does.
     if (m_fill) {
         m_statements.clear();
-        m_locator.reset();
+        m_places.reset();
         fillDocument(generated);
         return;
     }
@@ -723,21 +719,21 @@ void CodeSyncController::replaceDifferingPart(const QString &current, const QStr
     QScopedValueRollback writing(m_writing, Writing::Text);
     m_syncedText->replace(prefix, oldPart.size(), newPart, carry);
     textIsWritten();
-    ++m_textRevision;
-    m_mergedTextRevision = m_textRevision; // the model is this text
+    ++m_revisions.text;
+    m_mergedTextRevision = m_revisions.text; // the model is this text
     m_statements.clear();
     // The typing steps would apply to a text that is no longer there, but
     // for the text a save wrote, which only lays out the text typed: that
     // change is a step of the history too, and undoes as one.
     if (reason != Refresh::Saved)
         m_syncedText->clearUndoHistory();
-    m_locator.reset();
+    m_places.reset();
     locateInBackground(replacement);
 }
 
 bool CodeSyncController::knowsPlaces() const
 {
-    return m_locator && m_locatorTextRevision == m_textRevision && m_locatorModelChanges == m_modelChanges;
+    return knowsPlacesIn(m_revisions);
 }
 
 void CodeSyncController::locateInBackground(const QString &text)
@@ -748,7 +744,7 @@ void CodeSyncController::locateInBackground(const QString &text)
     const quint64 generation = ++m_locateGeneration;
     const model::CSSRulesetList rulesets = m_file->rulesets();
     if (rulesets.size() <= fillPacing.rulesetsPerTurn) {
-        readInBackground(generation, m_textRevision, text, rulesets, RulesetLocator::shapesOf(rulesets));
+        readInBackground(generation, m_revisions.text, text, rulesets, RulesetLocator::shapesOf(rulesets));
         return;
     }
     // What the search compares with is read from the model on this thread,
@@ -756,7 +752,7 @@ void CodeSyncController::locateInBackground(const QString &text)
     // of it: then the slices start again, and after a few such restarts
     // (a folder scan elsewhere advances the count all the time) they are
     // read all at once.
-    m_shaping = Shaping{generation, model::modelRevision(), 0, m_textRevision, text, rulesets, {}};
+    m_shaping = Shaping{generation, model::modelRevision(), 0, m_revisions.text, text, rulesets, {}};
     m_shaping->shapes.reserve(rulesets.size());
     platform::postToMain(this, [this] { collectShapes(); });
 }
@@ -794,14 +790,13 @@ void CodeSyncController::readInBackground(quint64 generation, quint64 textRevisi
     // rulesets' selectors and declaration names, and hands back plain
     // values, which apply only if neither the text nor the model changed
     // meanwhile.
-    const quint64 modelChanges = m_modelChanges;
+    const Revisions revisions{textRevision, m_revisions.model};
     auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
         watcher->deleteLater();
         if (m_locating && m_locating->generation == generation)
             m_locating.reset();
-        if (generation == m_locateGeneration && textRevision == m_textRevision && modelChanges == m_modelChanges
-            && rulesets == m_file->rulesets()) {
+        if (generation == m_locateGeneration && revisions == m_revisions && rulesets == m_file->rulesets()) {
             adoptReading(watcher->result(), rulesets);
         }
         // The reading of a large text left its scratch in another thread's
@@ -818,7 +813,7 @@ void CodeSyncController::readInBackground(quint64 generation, quint64 textRevisi
     });
     const QFuture<RulesetLocator::Reading> future =
         QtConcurrent::run([text, shapes] { return RulesetLocator::read(text, shapes); });
-    m_locating = Locating{future, generation, textRevision, modelChanges, rulesets};
+    m_locating = Locating{future, generation, revisions, rulesets};
     watcher->setFuture(future);
 }
 
@@ -833,30 +828,30 @@ void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const mod
         && model::modelRevision() == m_ownModelRevision) {
         m_statements.reset(wholeText().length(), rulesets.size(), std::move(reading.statementEnds));
     }
-    if (!knowsPlaces()) {
-        m_locator = RulesetLocator(rulesets, std::move(reading.sources));
-        m_locatorTextRevision = m_textRevision;
-        m_locatorModelChanges = m_modelChanges;
-    }
+    if (!knowsPlaces())
+        setPlaces(RulesetLocator(rulesets, std::move(reading.sources)));
+}
+
+const CodeSyncController::Locating *CodeSyncController::currentSearch() const
+{
+    return m_locating && m_locating->generation == m_locateGeneration && m_locating->revisions == m_revisions
+        ? &*m_locating
+        : nullptr;
 }
 
 const RulesetLocator &CodeSyncController::locator()
 {
     applyPendingEdit();
-    if (!knowsPlaces() && m_locating && m_locating->generation == m_locateGeneration
-        && m_locating->textRevision == m_textRevision && m_locating->modelChanges == m_modelChanges && m_file
-        && m_locating->rulesets == m_file->rulesets()) {
+    if (const Locating *search = currentSearch();
+        !knowsPlaces() && search && m_file && search->rulesets == m_file->rulesets()) {
         // The search under way reads this very text: its result is due sooner
         // than a search of our own would be.
-        adoptReading(m_locating->future.result(), m_locating->rulesets);
+        adoptReading(search->future.result(), search->rulesets);
     }
     m_locating.reset();
-    if (!knowsPlaces()) {
-        m_locator = RulesetLocator::forText(wholeText().all(), m_file ? m_file->rulesets() : model::CSSRulesetList());
-        m_locatorTextRevision = m_textRevision;
-        m_locatorModelChanges = m_modelChanges;
-    }
-    return *m_locator;
+    if (!knowsPlaces())
+        setPlaces(RulesetLocator::forText(wholeText().all(), m_file ? m_file->rulesets() : model::CSSRulesetList()));
+    return m_places->locator;
 }
 
 tabs::CodeCaretPlace CodeSyncController::caretPlace()
@@ -916,9 +911,7 @@ void CodeSyncController::whenLocated(std::function<void()> jump)
     // A search of a large text takes a while; the window does not wait for
     // it. A later jump replaces one still waiting.
     const bool searching = !knowsPlaces() && !m_pendingRange
-        && (m_shaping.has_value()
-            || (m_locating && m_locating->generation == m_locateGeneration && m_locating->textRevision == m_textRevision
-                && m_locating->modelChanges == m_modelChanges && !m_locating->future.isFinished()));
+        && (m_shaping.has_value() || (currentSearch() && !currentSearch()->future.isFinished()));
     if (searching) {
         m_jumpWhenLocated = std::move(jump);
         return;

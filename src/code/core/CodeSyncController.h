@@ -296,8 +296,16 @@ private:
         Model, // the shown file (a merge)
     };
     Writing m_writing = Writing::Nothing;
-    // A count of the changes of the text's characters.
-    quint64 m_textRevision = 1;
+    // Which text and which model something the controller found in them
+    // (the rulesets' places, a reading under way) holds for.
+    struct Revisions
+    {
+        quint64 text = 0;  // counts the changes of the text's characters
+        quint64 model = 0; // counts the writes of the model by others, and reverts
+        friend bool operator==(const Revisions &, const Revisions &) = default;
+    };
+    // Which text and which model are the current ones.
+    Revisions m_revisions{1, 0};
     bool m_userIsEditing = false;
     model::InputHold m_pendingInput; // while an edit is pending
     QTimer *m_parseTimer;            // owned (child); single-shot
@@ -333,16 +341,20 @@ private:
     quint64 m_mergedTextRevision = 0;                  // of the text the model last matched
     bool m_refreshPending = false;
     quint64 m_ownModelRevision = 0; // the model's revision when this controller last looked
-    quint64 m_modelChanges = 0;     // writes of the model seen since the controller was made
 
     std::optional<model::RulesetId> m_lastPositionedRulesetId;
     std::optional<model::DeclarationId> m_lastPositionedPropertyId;
 
-    // Where the rulesets stand, for the text at m_locatorTextRevision and
-    // the model at m_locatorModelChanges.
-    std::optional<RulesetLocator> m_locator;
-    quint64 m_locatorTextRevision = 0;
-    quint64 m_locatorModelChanges = 0;
+    // Where the rulesets stand, and in which text and model.
+    struct Places
+    {
+        RulesetLocator locator;
+        Revisions revisions;
+    };
+    std::optional<Places> m_places;
+    // Whether the places are known for the text and model at revisions.
+    bool knowsPlacesIn(const Revisions &revisions) const { return m_places && m_places->revisions == revisions; }
+    void setPlaces(RulesetLocator locator) { m_places = Places{std::move(locator), m_revisions}; }
     quint64 m_locateGeneration = 0; // of the background search that may apply
     // The background search under way, for the text and model it was started
     // on: a caret lookup that cannot wait waits for it rather than searching
@@ -351,11 +363,13 @@ private:
     {
         QFuture<RulesetLocator::Reading> future;
         quint64 generation = 0;
-        quint64 textRevision = 0;
-        quint64 modelChanges = 0;
+        Revisions revisions;
         model::CSSRulesetList rulesets;
     };
     std::optional<Locating> m_locating;
+    // The search under way when it is the latest and reads the text and
+    // the model as they stand; else null.
+    const Locating *currentSearch() const;
     // The rulesets of the search about to start, and what was read of them:
     // a background search is being prepared while there are such (see
     // collectShapes()).
