@@ -36,6 +36,7 @@ private Q_SLOTS:
     void aChangeOfTheModelReplacesOnlyWhatDiffers_data();
     void aChangeOfTheModelReplacesOnlyWhatDiffers();
     void theTextFollowsTheModelOnlyOnceTypingEnded();
+    void aRevertThrowsAwayTheTypingNotMergedYet();
     void aChangeOfTheModelKeepsTheDocumentsLineBreaks();
     void aLargeTextArrivesInBatchesOfWholeLines_data();
     void aLargeTextArrivesInBatchesOfWholeLines();
@@ -354,6 +355,27 @@ void tst_CodeSyncController::theTextFollowsTheModelOnlyOnceTypingEnded()
     f.file->markChanged();
     QTRY_COMPARE(f.document.text(), f.file->generateCSS());
     QCOMPARE(f.document.text(), QStringLiteral(".c {\n    x: y1;\n}\n\n.b {\n    z: v;\n}\n"));
+}
+
+void tst_CodeSyncController::aRevertThrowsAwayTheTypingNotMergedYet()
+{
+    // Typing waits to be merged until it pauses, for as long as the test
+    // runs.
+    CodeSyncController::setMergePacing({-1, 1'000'000, 1'000'000});
+    const auto pacing = qScopeGuard([] { CodeSyncController::setMergePacing({}); });
+    Fixture f(TwoRules);
+    f.typeAfter(u"x: y", QStringLiteral("1"));
+    QVERIFY(f.file->hasUnfinishedInput());
+    QSignalSpy reverted(f.file.get(), &CSSFile::reverted);
+    f.file->revert();
+    QTRY_COMPARE(reverted.size(), 1);
+    QCOMPARE(f.document.text(), TwoRules);
+    // Nothing typed is left to finish: the file may be read anew from disk.
+    QVERIFY(!f.file->hasUnfinishedInput());
+    QVERIFY(!f.file->hasPendingChanges());
+    f.controller.applyPendingEdit();
+    QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y"));
+    QVERIFY(!f.file->hasUnsavedChanges());
 }
 
 void tst_CodeSyncController::aChangeOfTheModelKeepsTheDocumentsLineBreaks()

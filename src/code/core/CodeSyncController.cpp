@@ -221,7 +221,6 @@ void CodeSyncController::fillDocument(const QString &generated)
     m_caretOnArrival.reset();
     textIsWritten();
     ++m_revisions.text;
-    m_mergedTextRevision = m_revisions.text; // the model is this text
     // The text as the document will hold it, known before the document is
     // filled: the rulesets' places are found in it on another thread
     // meanwhile.
@@ -290,18 +289,18 @@ void CodeSyncController::textChanged(qsizetype position, qsizetype removed, qsiz
 {
     if (m_writing == Writing::Text)
         return;
+    if (m_pending) {
+        m_pending->range.add(position, removed, added);
+    } else {
+        m_pending.emplace(PendingEdit{
+            EditedRange::replacing(position, removed, added), m_revisions.text, {}, model::InputHold(m_file)});
+        m_pending->since.start();
+    }
     ++m_revisions.text;
     m_userIsEditing = true;
     userTookCaret();
-    if (m_pendingRange) {
-        m_pendingRange->add(position, removed, added);
-    } else {
-        m_pendingRange = EditedRange::replacing(position, removed, added);
-        m_pendingSince.start();
-        m_pendingInput = model::InputHold(m_file);
-    }
     // Each keystroke of a burst moves the merge on, but not for ever.
-    if (m_parseTimer->isActive() && m_pendingSince.elapsed() >= mergePacing.longestWaitMs)
+    if (m_parseTimer->isActive() && m_pending->since.elapsed() >= mergePacing.longestWaitMs)
         return;
     const qint64 expectedNs = m_statements.isValid() ? m_lastStatementsNs : m_lastWholeNs;
     m_parseTimer->start(expectedNs > mergePacing.cheapMergeNs ? mergePacing.pauseMs : 0);
@@ -321,27 +320,26 @@ void CodeSyncController::userTookCaret()
 
 void CodeSyncController::applyPendingEdit()
 {
-    if (!m_pendingRange)
+    if (!m_pending)
         return;
     m_parseTimer->stop();
-    const std::optional<EditedRange> edit = std::exchange(m_pendingRange, std::nullopt);
-    // Let go once the merge has marked the file changed: until then the
-    // typing is what the file must not be read over.
-    model::InputHold typed = std::move(m_pendingInput);
+    // Its input hold goes at the end, once the merge has marked the file
+    // changed: until then the typing is what the file must not be read over.
+    const PendingEdit pending = std::move(*m_pending);
+    m_pending.reset();
     if (!m_file)
         return;
     const BeforeChange beforeChange = m_history.beforeMerge(m_file);
     QElapsedTimer cost;
     cost.start();
-    m_lastEditInValue = edit && editInLongValue(*edit, beforeChange);
-    if (m_lastEditInValue || (edit && mergeEditedStatements(*edit, beforeChange))) {
+    m_lastEditInValue = editInLongValue(pending, beforeChange);
+    if (m_lastEditInValue || mergeEditedStatements(pending, beforeChange)) {
         m_lastStatementsNs = cost.nsecsElapsed();
     } else {
-        mergeWhole(beforeChange, edit);
+        mergeWhole(beforeChange, pending.range);
         m_lastWholeNs = cost.nsecsElapsed();
         m_lastStatementsNs = 0;
     }
-    m_mergedTextRevision = m_revisions.text;
     holdAutoSaveUnlessAsTyped();
     m_file->markChanged();
 }
@@ -360,8 +358,9 @@ void CodeSyncController::holdAutoSaveUnlessAsTyped()
         m_autoSaveHold.emplace(m_file);
 }
 
-bool CodeSyncController::mergeEditedStatements(const EditedRange &edit, const BeforeChange &beforeChange)
+bool CodeSyncController::mergeEditedStatements(const PendingEdit &pending, const BeforeChange &beforeChange)
 {
+    const EditedRange &edit = pending.range;
     // The table tells what the model holds only while nothing but this
     // controller's merges wrote it.
     if (!m_statements.isValid() || model::modelRevision() != m_ownModelRevision
@@ -372,7 +371,7 @@ bool CodeSyncController::mergeEditedStatements(const EditedRange &edit, const Be
     std::optional<StatementTable::EditedStatements> edited = m_statements.read(text, edit);
     if (!edited)
         return false;
-    const bool locatorFollows = knowsPlacesIn({m_mergedTextRevision, m_revisions.model});
+    const bool locatorFollows = knowsPlacesIn({pending.textRevision, m_revisions.model});
     if (locatorFollows)
         m_places->locator.letGoOfRulesets();
     {
@@ -394,8 +393,9 @@ bool CodeSyncController::mergeEditedStatements(const EditedRange &edit, const Be
     return true;
 }
 
-bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeChange &beforeChange)
+bool CodeSyncController::editInLongValue(const PendingEdit &pending, const BeforeChange &beforeChange)
 {
+    const EditedRange &edit = pending.range;
     // The value stands where it was noted only while nothing but this
     // controller's merges wrote the model and the text.
     if (!m_statements.isValid() || model::modelRevision() != m_ownModelRevision
@@ -407,14 +407,14 @@ bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeCh
     // hold one, so that a key elsewhere in a file of many rules does not
     // look through all of them.
     const WholeText text = wholeText();
-    const bool noted = m_longValue && m_longValue->textRevision == m_mergedTextRevision
+    const bool noted = m_longValue && m_longValue->textRevision == pending.textRevision
         && edit.start >= m_longValue->start && edit.oldEnd <= m_longValue->start + m_longValue->length;
-    const bool placesKnown = knowsPlacesIn({m_mergedTextRevision, m_revisions.model});
+    const bool placesKnown = knowsPlacesIn({pending.textRevision, m_revisions.model});
     if (!noted && placesKnown && !m_fill) {
         if (const TextReader::Line line = text.lineAround(edit.start); line.end - line.start >= LongValueChars)
-            noteLongValue(text, m_places->locator.sourcesAround(edit.start), edit.start, edit);
+            noteLongValue(text, m_places->locator.sourcesAround(edit.start), edit.start, &pending);
     }
-    if (!m_longValue || m_longValue->textRevision != m_mergedTextRevision)
+    if (!m_longValue || m_longValue->textRevision != pending.textRevision)
         return false;
     LongValue &value = *m_longValue;
     const model::CSSRulesetList &rulesets = m_file->rulesets();
@@ -497,8 +497,9 @@ CodeSyncController::SourcesAround CodeSyncController::sourcesAround(const QList<
 }
 
 void CodeSyncController::noteLongValue(const TextReader &text, const SourcesAround &around, qsizetype position,
-                                       const std::optional<EditedRange> &pending)
+                                       const PendingEdit *pendingEdit)
 {
+    const EditedRange *pending = pendingEdit ? &pendingEdit->range : nullptr;
     m_longValue.reset();
     const model::CSSRulesetList &rulesets = m_file->rulesets();
     // Where a place of the text as merged stands in text.
@@ -558,7 +559,7 @@ void CodeSyncController::noteLongValue(const TextReader &text, const SourcesArou
                         chars.size(),
                         {},
                         source,
-                        pending ? m_mergedTextRevision : m_revisions.text};
+                        pendingEdit ? pendingEdit->textRevision : m_revisions.text};
         // The strings as the parser reads them: the value begins where
         // nothing is open (after ":" and white space).
         model::CSSTokenizer tokens(chars);
@@ -571,7 +572,7 @@ void CodeSyncController::noteLongValue(const TextReader &text, const SourcesArou
     }
 }
 
-void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const std::optional<EditedRange> &edit)
+void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const EditedRange &edit)
 {
     // The one reading of the whole text an edit may need: after the model
     // changed elsewhere, or for the first edit of a text the controller
@@ -583,9 +584,7 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const std:
         mergeParse(*m_file, std::move(parsed.result), beforeChange);
     }
     m_ownModelRevision = model::modelRevision();
-    m_longValue.reset();
-    if (edit)
-        noteLongValue(StringReader(current), sourcesAround(parsed.sources, 0, 0, edit->newEnd), edit->newEnd);
+    noteLongValue(StringReader(current), sourcesAround(parsed.sources, 0, 0, edit.newEnd), edit.newEnd);
     setPlaces(RulesetLocator(m_file->rulesets(), std::move(parsed.sources)));
     m_statements.reset(current.size(), m_file->rulesets().size(), std::move(parsed.statementEnds));
     m_asTyped.checkWhole(current, m_statements, *m_file);
@@ -622,7 +621,7 @@ void CodeSyncController::onFileReverted()
 {
     // A revert throws the edits away, also those being typed.
     m_history.close();
-    m_pendingRange.reset();
+    m_pending.reset();
     m_statements.clear();
     m_parseTimer->stop();
     m_userIsEditing = false;
@@ -634,7 +633,7 @@ void CodeSyncController::onFileSaved()
 {
     // Typing after the save took its text stays as typed: the file is
     // unsaved again, and the text is not the one on disk.
-    if (m_pendingRange)
+    if (m_pending)
         return;
     refreshText(Refresh::Saved);
 }
@@ -720,7 +719,6 @@ void CodeSyncController::replaceDifferingPart(const QString &current, const QStr
     m_syncedText->replace(prefix, oldPart.size(), newPart, carry);
     textIsWritten();
     ++m_revisions.text;
-    m_mergedTextRevision = m_revisions.text; // the model is this text
     m_statements.clear();
     // The typing steps would apply to a text that is no longer there, but
     // for the text a save wrote, which only lays out the text typed: that
@@ -824,7 +822,7 @@ void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const mod
     // be read in its statements too, instead of the whole text. Rules it
     // reads that the model does not hold come into the model only with an
     // edit of their statements, as the whole reading would bring them all.
-    if (!m_statements.isValid() && !m_pendingRange && reading.alignsWithShapes
+    if (!m_statements.isValid() && !m_pending && reading.alignsWithShapes
         && model::modelRevision() == m_ownModelRevision) {
         m_statements.reset(wholeText().length(), rulesets.size(), std::move(reading.statementEnds));
     }
@@ -910,7 +908,7 @@ void CodeSyncController::whenLocated(std::function<void()> jump)
 {
     // A search of a large text takes a while; the window does not wait for
     // it. A later jump replaces one still waiting.
-    const bool searching = !knowsPlaces() && !m_pendingRange
+    const bool searching = !knowsPlaces() && !m_pending
         && (m_shaping.has_value() || (currentSearch() && !currentSearch()->future.isFinished()));
     if (searching) {
         m_jumpWhenLocated = std::move(jump);

@@ -212,10 +212,18 @@ private:
     // is in, else waits for the next turn.
     void fillBatches(qint64 budgetNs);
     void finishFill();
+    // The user's edit not merged into the model yet.
+    struct PendingEdit
+    {
+        EditedRange range;      // what changed in the text as last merged
+        quint64 textRevision;   // of the text as last merged, which the model holds
+        QElapsedTimer since;    // since its first change
+        model::InputHold input; // the file's input is unfinished until it is merged
+    };
     // Reads the pending edit in its statements and merges it; false
     // when it has to be read whole.
-    bool mergeEditedStatements(const EditedRange &edit, const BeforeChange &beforeChange);
-    void mergeWhole(const BeforeChange &beforeChange, const std::optional<EditedRange> &edit);
+    bool mergeEditedStatements(const PendingEdit &pending, const BeforeChange &beforeChange);
+    void mergeWhole(const BeforeChange &beforeChange, const EditedRange &edit);
     // Puts the pending edit straight into the value it was typed in when
     // it lies inside a string of the long value noted last (noteLongValue())
     // and types or removes no character that could end the string or
@@ -223,7 +231,7 @@ private:
     // the same rules with that value changed, and only the value is edited,
     // in the model and in the writer's text, at a cost that follows the
     // edit rather than the value. False, having changed nothing, otherwise.
-    bool editInLongValue(const EditedRange &edit, const BeforeChange &beforeChange);
+    bool editInLongValue(const PendingEdit &pending, const BeforeChange &beforeChange);
     // Notes the value of at least LongValueChars characters that holds
     // position in the text as last merged, where the text holds it as the
     // model does, and its closed strings. around: the file's rulesets whose
@@ -232,7 +240,7 @@ private:
     // it.
     using SourcesAround = QList<std::pair<qsizetype, model::CSSRulesetSource>>;
     void noteLongValue(const TextReader &text, const SourcesAround &around, qsizetype position,
-                       const std::optional<EditedRange> &pending = std::nullopt);
+                       const PendingEdit *pending = nullptr);
     // Of sources (of the file's rulesets from firstRuleset on, offsets from
     // textStart), those around position, as noteLongValue() takes them.
     static SourcesAround sourcesAround(const QList<model::CSSRulesetSource> &sources, qsizetype textStart,
@@ -307,17 +315,14 @@ private:
     // Which text and which model are the current ones.
     Revisions m_revisions{1, 0};
     bool m_userIsEditing = false;
-    model::InputHold m_pendingInput; // while an edit is pending
-    QTimer *m_parseTimer;            // owned (child); single-shot
-    QElapsedTimer m_pendingSince;    // since the first edit not merged yet
+    std::optional<PendingEdit> m_pending;
+    QTimer *m_parseTimer; // owned (child); single-shot: merges the pending edit
     // What the last merge took, of an edit read in its statements and of
     // the whole text.
     qint64 m_lastStatementsNs = 0;
     qint64 m_lastWholeNs = 0;
-    // Where the statements of the text as last merged end, and what changed
-    // in the text since: an edit is pending while there is such a range.
+    // Where the statements of the text as last merged end.
     StatementTable m_statements;
-    std::optional<EditedRange> m_pendingRange;
     AsTypedCheck m_asTyped;
     // A long value of the text as last merged, where it stands in the text
     // and in the model (see editInLongValue()).
@@ -338,7 +343,6 @@ private:
     std::optional<LongValue> m_longValue;
     bool m_lastEditInValue = false;
     std::optional<model::AutoSaveHold> m_autoSaveHold; // while the text does not read back as typed
-    quint64 m_mergedTextRevision = 0;                  // of the text the model last matched
     bool m_refreshPending = false;
     quint64 m_ownModelRevision = 0; // the model's revision when this controller last looked
 
