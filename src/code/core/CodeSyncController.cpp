@@ -115,6 +115,26 @@ private:
     QStringView m_rest;
 };
 
+// The controller writes the model while it lives: the file's announcements
+// of that are its own, and the model's revision after it is one the
+// controller has seen.
+class CodeSyncController::OwnModelWrite
+{
+public:
+    explicit OwnModelWrite(CodeSyncController &controller)
+        : m_controller(controller)
+        , m_writing(controller.m_writing, Writing::Model)
+    {
+    }
+    ~OwnModelWrite() { m_controller.m_modelRevisionSeen = model::modelRevision(); }
+    OwnModelWrite(const OwnModelWrite &) = delete;
+    OwnModelWrite &operator=(const OwnModelWrite &) = delete;
+
+private:
+    CodeSyncController &m_controller;
+    QScopedValueRollback<Writing> m_writing;
+};
+
 CodeSyncController::WholeText CodeSyncController::wholeText() const
 {
     return WholeText(*m_syncedText, m_fill ? QStringView(m_fill->text).sliced(m_fill->filled) : QStringView());
@@ -202,7 +222,7 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
     m_jumpWhenLocated = nullptr;
     m_places.reset();
     m_statements.clear();
-    m_ownModelRevision = model::modelRevision();
+    m_modelRevisionSeen = model::modelRevision();
     fillDocument(generatedText());
     if (!m_file)
         return;
@@ -358,15 +378,19 @@ void CodeSyncController::holdAutoSaveUnlessAsTyped()
         m_autoSaveHold.emplace(m_file);
 }
 
+bool CodeSyncController::statementsHoldTheModel() const
+{
+    // The table tells what the model holds only while nothing but this
+    // controller's merges wrote it.
+    return m_statements.isValid() && model::modelRevision() == m_modelRevisionSeen
+        && m_file->rulesets().size() == m_statements.rulesetCount();
+}
+
 bool CodeSyncController::mergeEditedStatements(const PendingEdit &pending, const BeforeChange &beforeChange)
 {
     const EditedRange &edit = pending.range;
-    // The table tells what the model holds only while nothing but this
-    // controller's merges wrote it.
-    if (!m_statements.isValid() || model::modelRevision() != m_ownModelRevision
-        || m_file->rulesets().size() != m_statements.rulesetCount()) {
+    if (!statementsHoldTheModel())
         return false;
-    }
     const WholeText text = wholeText();
     std::optional<StatementTable::EditedStatements> edited = m_statements.read(text, edit);
     if (!edited)
@@ -375,10 +399,9 @@ bool CodeSyncController::mergeEditedStatements(const PendingEdit &pending, const
     if (locatorFollows)
         m_places->locator.letGoOfRulesets();
     {
-        QScopedValueRollback writing(m_writing, Writing::Model);
+        const OwnModelWrite writing(*this);
         code::mergeEditedStatements(*m_file, *edited, beforeChange);
     }
-    m_ownModelRevision = model::modelRevision();
     noteLongValue(text, sourcesAround(edited->parsed.sources, edited->textStart, edited->firstRuleset, edit.newEnd),
                   edit.newEnd);
     const EditedRange editedRange{edited->textStart, edited->oldTextEnd, edited->newTextEnd};
@@ -398,10 +421,8 @@ bool CodeSyncController::editInLongValue(const PendingEdit &pending, const Befor
     const EditedRange &edit = pending.range;
     // The value stands where it was noted only while nothing but this
     // controller's merges wrote the model and the text.
-    if (!m_statements.isValid() || model::modelRevision() != m_ownModelRevision
-        || m_file->rulesets().size() != m_statements.rulesetCount()) {
+    if (!statementsHoldTheModel())
         return false;
-    }
     // A value not noted yet is found where the rulesets' places tell, once
     // they are known for the text as merged; only on a line long enough to
     // hold one, so that a key elsewhere in a file of many rules does not
@@ -449,11 +470,10 @@ bool CodeSyncController::editInLongValue(const PendingEdit &pending, const Befor
         }
     }
     {
-        QScopedValueRollback writing(m_writing, Writing::Model);
+        const OwnModelWrite writing(*this);
         if (!m_file->editValue(value.ruleset, value.property, at, removed, addedText, beforeChange))
             return false;
     }
-    m_ownModelRevision = model::modelRevision();
     const qsizetype shift = added - removed;
     m_statements.moveEndsAfter(edit.start, removed, added);
     m_asTyped.textEdited(edit.start, removed, added);
@@ -580,10 +600,9 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const Edit
     const QString current = wholeText().all();
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
     {
-        QScopedValueRollback writing(m_writing, Writing::Model);
+        const OwnModelWrite writing(*this);
         mergeParse(*m_file, std::move(parsed.result), beforeChange);
     }
-    m_ownModelRevision = model::modelRevision();
     noteLongValue(StringReader(current), sourcesAround(parsed.sources, 0, 0, edit.newEnd), edit.newEnd);
     setPlaces(RulesetLocator(m_file->rulesets(), std::move(parsed.sources)));
     m_statements.reset(current.size(), m_file->rulesets().size(), std::move(parsed.statementEnds));
@@ -597,9 +616,9 @@ void CodeSyncController::onFileChanged()
     // Something may have written the model since this controller last did
     // (the count also moves when a parse elsewhere advanced the revision:
     // then the places are found again, which is only slower).
-    if (model::modelRevision() != m_ownModelRevision) {
+    if (model::modelRevision() != m_modelRevisionSeen) {
         ++m_revisions.model;
-        m_ownModelRevision = model::modelRevision();
+        m_modelRevisionSeen = model::modelRevision();
         // The next edit is read whole, so that the model is the text's
         // again everywhere, not only in the edit's statements.
         m_statements.clear();
@@ -823,7 +842,7 @@ void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const mod
     // reads that the model does not hold come into the model only with an
     // edit of their statements, as the whole reading would bring them all.
     if (!m_statements.isValid() && !m_pending && reading.alignsWithShapes
-        && model::modelRevision() == m_ownModelRevision) {
+        && model::modelRevision() == m_modelRevisionSeen) {
         m_statements.reset(wholeText().length(), rulesets.size(), std::move(reading.statementEnds));
     }
     if (!knowsPlaces())

@@ -220,6 +220,10 @@ private:
         QElapsedTimer since;    // since its first change
         model::InputHold input; // the file's input is unfinished until it is merged
     };
+    // Whether the statement table tells what the model holds, so that an
+    // edit can be merged in its statements.
+    bool statementsHoldTheModel() const;
+    class OwnModelWrite;
     // Reads the pending edit in its statements and merges it; false
     // when it has to be read whole.
     bool mergeEditedStatements(const PendingEdit &pending, const BeforeChange &beforeChange);
@@ -297,7 +301,7 @@ private:
     std::optional<model::DeclarationId> m_jumpPropertyId;
 
     // What the controller itself is writing now, whose announcements it
-    // ignores: it sets what follows its own writes itself.
+    // ignores: it sets what follows its own writes itself (OwnModelWrite).
     enum class Writing {
         Nothing,
         Text,  // the document's text (a fill, a replacement from the model)
@@ -314,16 +318,28 @@ private:
     };
     // Which text and which model are the current ones.
     Revisions m_revisions{1, 0};
+    // The model's revision (model::modelRevision()) after this controller
+    // last wrote it or saw it change: has anyone else written it since?
+    quint64 m_modelRevisionSeen = 0;
+
+    // Is the user typing here? Then the model's changes wait until
+    // endEditing() to replace the text.
     bool m_userIsEditing = false;
+    // Is a replacement of the text by the model's changes queued for the
+    // next turn?
+    bool m_refreshPending = false;
     std::optional<PendingEdit> m_pending;
     QTimer *m_parseTimer; // owned (child); single-shot: merges the pending edit
     // What the last merge took, of an edit read in its statements and of
     // the whole text.
     qint64 m_lastStatementsNs = 0;
     qint64 m_lastWholeNs = 0;
+    // Did the last edit merged go straight into its value?
+    bool m_lastEditInValue = false;
     // Where the statements of the text as last merged end.
     StatementTable m_statements;
     AsTypedCheck m_asTyped;
+    std::optional<model::AutoSaveHold> m_autoSaveHold; // while the text does not read back as typed
     // A long value of the text as last merged, where it stands in the text
     // and in the model (see editInLongValue()).
     struct LongValue
@@ -341,10 +357,6 @@ private:
         quint64 textRevision = 0;       // of the text it was noted in
     };
     std::optional<LongValue> m_longValue;
-    bool m_lastEditInValue = false;
-    std::optional<model::AutoSaveHold> m_autoSaveHold; // while the text does not read back as typed
-    bool m_refreshPending = false;
-    quint64 m_ownModelRevision = 0; // the model's revision when this controller last looked
 
     std::optional<model::RulesetId> m_lastPositionedRulesetId;
     std::optional<model::DeclarationId> m_lastPositionedPropertyId;
@@ -359,7 +371,9 @@ private:
     // Whether the places are known for the text and model at revisions.
     bool knowsPlacesIn(const Revisions &revisions) const { return m_places && m_places->revisions == revisions; }
     void setPlaces(RulesetLocator locator) { m_places = Places{std::move(locator), m_revisions}; }
-    quint64 m_locateGeneration = 0; // of the background search that may apply
+    // Which background search is the latest: only its reading may be taken,
+    // and only its end runs the jump waiting for it.
+    quint64 m_locateGeneration = 0;
     // The background search under way, for the text and model it was started
     // on: a caret lookup that cannot wait waits for it rather than searching
     // the same text a second time.
@@ -400,7 +414,9 @@ private:
     };
     std::optional<Fill> m_fill;
     std::optional<qsizetype> m_caretOnArrival; // a caret place not in yet
-    quint64 m_userCaretMoves = 0;              // of userTookCaret()
+    // How often the user took the caret (userTookCaret()): a jump asked for
+    // before the count moved is dropped.
+    quint64 m_userCaretMoves = 0;
 };
 
 } // namespace velorin::code
