@@ -215,10 +215,10 @@ private:
     // The user's edit not merged into the model yet.
     struct PendingEdit
     {
-        EditedRange range;      // what changed in the text as last merged
-        quint64 textRevision;   // of the text as last merged, which the model holds
-        QElapsedTimer since;    // since its first change
-        model::InputHold input; // the file's input is unfinished until it is merged
+        EditedRange range;        // what changed in the text as last merged
+        quint64 textRevision = 0; // of the text as last merged, which the model holds
+        QElapsedTimer since;      // since its first change
+        model::InputHold input;   // the file's input is unfinished until it is merged
     };
     // Whether the statement table tells what the model holds, so that an
     // edit can be merged in its statements.
