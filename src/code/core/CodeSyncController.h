@@ -317,7 +317,7 @@ private:
         friend bool operator==(const Revisions &, const Revisions &) = default;
     };
     // Which text and which model are the current ones.
-    Revisions m_revisions{1, 0};
+    Revisions m_revisions;
     // The model's revision (model::modelRevision()) after this controller
     // last wrote it or saw it change: has anyone else written it since?
     quint64 m_modelRevisionSeen = 0;
