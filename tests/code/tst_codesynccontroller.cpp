@@ -36,6 +36,9 @@ private Q_SLOTS:
     void aChangeOfTheModelReplacesOnlyWhatDiffers_data();
     void aChangeOfTheModelReplacesOnlyWhatDiffers();
     void theTextFollowsTheModelOnlyOnceTypingEnded();
+    void aRevertThrowsAwayTheTypingNotMergedYet();
+    void theCaretIsReadInTheModelAsItIsNow_data();
+    void theCaretIsReadInTheModelAsItIsNow();
     void aChangeOfTheModelKeepsTheDocumentsLineBreaks();
     void aLargeTextArrivesInBatchesOfWholeLines_data();
     void aLargeTextArrivesInBatchesOfWholeLines();
@@ -354,6 +357,67 @@ void tst_CodeSyncController::theTextFollowsTheModelOnlyOnceTypingEnded()
     f.file->markChanged();
     QTRY_COMPARE(f.document.text(), f.file->generateCSS());
     QCOMPARE(f.document.text(), QStringLiteral(".c {\n    x: y1;\n}\n\n.b {\n    z: v;\n}\n"));
+}
+
+void tst_CodeSyncController::aRevertThrowsAwayTheTypingNotMergedYet()
+{
+    // Typing waits to be merged until it pauses, for as long as the test
+    // runs.
+    CodeSyncController::setMergePacing({-1, 1'000'000, 1'000'000});
+    const auto pacing = qScopeGuard([] { CodeSyncController::setMergePacing({}); });
+    Fixture f(TwoRules);
+    f.typeAfter(u"x: y", QStringLiteral("1"));
+    QVERIFY(f.file->hasUnfinishedInput());
+    QSignalSpy reverted(f.file.get(), &CSSFile::reverted);
+    f.file->revert();
+    QTRY_COMPARE(reverted.size(), 1);
+    QCOMPARE(f.document.text(), TwoRules);
+    // Nothing typed is left to finish: the file may be read anew from disk.
+    QVERIFY(!f.file->hasUnfinishedInput());
+    QVERIFY(!f.file->hasPendingChanges());
+    f.controller.applyPendingEdit();
+    QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y"));
+    QVERIFY(!f.file->hasUnsavedChanges());
+}
+
+void tst_CodeSyncController::theCaretIsReadInTheModelAsItIsNow_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::newRow("a declaration put before the caret's") << true;
+    QTest::newRow("the caret's declaration taken away") << false;
+}
+
+void tst_CodeSyncController::theCaretIsReadInTheModelAsItIsNow()
+{
+    // The places of the rulesets were found for the model before another
+    // editor changed it; the text stays as typed meanwhile, the user still
+    // typing.
+    QFETCH(bool, insert);
+    Fixture f(TwoRules);
+    QTRY_VERIFY(f.controller.knowsPlaces());
+    f.typeAfter(u"x: y", QStringLiteral("1"));
+    f.controller.applyPendingEdit();
+    QVERIFY(f.controller.knowsPlaces());
+    const model::CSSRulesetPtr b = f.file->rulesets()[1];
+    const model::DeclarationId z = b->properties()[0].id;
+    b->modifyProperties([&](auto &properties) {
+        if (insert)
+            properties.insert(properties.begin(), model::CSSProperty(QStringLiteral("q"), QStringLiteral("v")));
+        else
+            properties.clear();
+    });
+    // Read once the file announced the change.
+    QSignalSpy changed(f.file.get(), &CSSFile::changed);
+    f.file->markChanged();
+    QTRY_VERIFY(!changed.isEmpty());
+    const qsizetype at = f.document.text().indexOf(u"z: w");
+    f.document.setSelection({at, at});
+    const tabs::CodeCaretPlace place = f.controller.caretPlace();
+    QCOMPARE(place.rulesetId, std::optional(b->id()));
+    // The declaration of the caret's line, if the model still holds it; not
+    // the one that now stands first in the model.
+    if (place.propertyId)
+        QCOMPARE(*place.propertyId, z);
 }
 
 void tst_CodeSyncController::aChangeOfTheModelKeepsTheDocumentsLineBreaks()

@@ -115,6 +115,26 @@ private:
     QStringView m_rest;
 };
 
+// The controller writes the model while it lives: the file's announcements
+// of that are its own, and the model's revision after it is one the
+// controller has seen.
+class CodeSyncController::OwnModelWrite
+{
+public:
+    explicit OwnModelWrite(CodeSyncController &controller)
+        : m_controller(controller)
+        , m_writing(controller.m_writing, Writing::Model)
+    {
+    }
+    ~OwnModelWrite() { m_controller.m_modelRevisionSeen = model::modelRevision(); }
+    OwnModelWrite(const OwnModelWrite &) = delete;
+    OwnModelWrite &operator=(const OwnModelWrite &) = delete;
+
+private:
+    CodeSyncController &m_controller;
+    QScopedValueRollback<Writing> m_writing;
+};
+
 CodeSyncController::WholeText CodeSyncController::wholeText() const
 {
     return WholeText(*m_syncedText, m_fill ? QStringView(m_fill->text).sliced(m_fill->filled) : QStringView());
@@ -200,9 +220,9 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
     m_file = file;
     m_userIsEditing = false;
     m_jumpWhenLocated = nullptr;
-    m_locator.reset();
+    m_places.reset();
     m_statements.clear();
-    m_ownModelRevision = model::modelRevision();
+    m_modelRevisionSeen = model::modelRevision();
     fillDocument(generatedText());
     if (!m_file)
         return;
@@ -215,13 +235,12 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
 
 void CodeSyncController::fillDocument(const QString &generated)
 {
-    QScopedValueRollback applying(m_applyingContent, true);
+    QScopedValueRollback writing(m_writing, Writing::Text);
     m_fill.reset();
     m_fillTimer->stop();
     m_caretOnArrival.reset();
     textIsWritten();
-    ++m_textRevision;
-    m_mergedTextRevision = m_textRevision; // the model is this text
+    ++m_revisions.text;
     // The text as the document will hold it, known before the document is
     // filled: the rulesets' places are found in it on another thread
     // meanwhile.
@@ -247,7 +266,7 @@ void CodeSyncController::fillBatches(qint64 budgetNs)
 {
     if (!m_fill)
         return;
-    QScopedValueRollback applying(m_applyingContent, true);
+    QScopedValueRollback writing(m_writing, Writing::Text);
     // The caret as plain positions: a cursor would move along with what
     // arrives where it stands.
     const TextSelection caret = m_syncedText->selection();
@@ -288,21 +307,20 @@ void CodeSyncController::finishFill()
 
 void CodeSyncController::textChanged(qsizetype position, qsizetype removed, qsizetype added)
 {
-    // The controller's own writes set what follows them themselves.
-    if (m_applyingContent)
+    if (m_writing == Writing::Text)
         return;
-    ++m_textRevision;
+    if (m_pending) {
+        m_pending->range.add(position, removed, added);
+    } else {
+        m_pending.emplace(PendingEdit{
+            EditedRange::replacing(position, removed, added), m_revisions.text, {}, model::InputHold(m_file)});
+        m_pending->since.start();
+    }
+    ++m_revisions.text;
     m_userIsEditing = true;
     userTookCaret();
-    if (m_pendingRange) {
-        m_pendingRange->add(position, removed, added);
-    } else {
-        m_pendingRange = EditedRange::replacing(position, removed, added);
-        m_pendingSince.start();
-        m_pendingInput = model::InputHold(m_file);
-    }
     // Each keystroke of a burst moves the merge on, but not for ever.
-    if (m_parseTimer->isActive() && m_pendingSince.elapsed() >= mergePacing.longestWaitMs)
+    if (m_parseTimer->isActive() && m_pending->since.elapsed() >= mergePacing.longestWaitMs)
         return;
     const qint64 expectedNs = m_statements.isValid() ? m_lastStatementsNs : m_lastWholeNs;
     m_parseTimer->start(expectedNs > mergePacing.cheapMergeNs ? mergePacing.pauseMs : 0);
@@ -322,27 +340,26 @@ void CodeSyncController::userTookCaret()
 
 void CodeSyncController::applyPendingEdit()
 {
-    if (!m_pendingRange)
+    if (!m_pending)
         return;
     m_parseTimer->stop();
-    const std::optional<EditedRange> edit = std::exchange(m_pendingRange, std::nullopt);
-    // Let go once the merge has marked the file changed: until then the
-    // typing is what the file must not be read over.
-    model::InputHold typed = std::move(m_pendingInput);
+    // Its input hold goes at the end, once the merge has marked the file
+    // changed: until then the typing is what the file must not be read over.
+    const PendingEdit pending = std::move(*m_pending);
+    m_pending.reset();
     if (!m_file)
         return;
     const BeforeChange beforeChange = m_history.beforeMerge(m_file);
     QElapsedTimer cost;
     cost.start();
-    m_lastEditInValue = edit && editInLongValue(*edit, beforeChange);
-    if (m_lastEditInValue || (edit && mergeEditedStatements(*edit, beforeChange))) {
+    m_lastEditInValue = editInLongValue(pending, beforeChange);
+    if (m_lastEditInValue || mergeEditedStatements(pending, beforeChange)) {
         m_lastStatementsNs = cost.nsecsElapsed();
     } else {
-        mergeWhole(beforeChange, edit);
+        mergeWhole(beforeChange, pending.range);
         m_lastWholeNs = cost.nsecsElapsed();
         m_lastStatementsNs = 0;
     }
-    m_mergedTextRevision = m_textRevision;
     holdAutoSaveUnlessAsTyped();
     m_file->markChanged();
 }
@@ -361,63 +378,64 @@ void CodeSyncController::holdAutoSaveUnlessAsTyped()
         m_autoSaveHold.emplace(m_file);
 }
 
-bool CodeSyncController::mergeEditedStatements(const EditedRange &edit, const BeforeChange &beforeChange)
+bool CodeSyncController::statementsHoldTheModel() const
 {
     // The table tells what the model holds only while nothing but this
     // controller's merges wrote it.
-    if (!m_statements.isValid() || model::modelRevision() != m_ownModelRevision
-        || m_file->rulesets().size() != m_statements.rulesetCount()) {
+    return m_statements.isValid() && model::modelRevision() == m_modelRevisionSeen
+        && m_file->rulesets().size() == m_statements.rulesetCount();
+}
+
+bool CodeSyncController::mergeEditedStatements(const PendingEdit &pending, const BeforeChange &beforeChange)
+{
+    const EditedRange &edit = pending.range;
+    if (!statementsHoldTheModel())
         return false;
-    }
     const WholeText text = wholeText();
     std::optional<StatementTable::EditedStatements> edited = m_statements.read(text, edit);
     if (!edited)
         return false;
-    const bool locatorFollows =
-        m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges;
+    const bool locatorFollows = knowsPlacesIn({pending.textRevision, m_revisions.model});
     if (locatorFollows)
-        m_locator->letGoOfRulesets();
+        m_places->locator.letGoOfRulesets();
     {
-        QScopedValueRollback merging(m_merging, true);
+        const OwnModelWrite writing(*this);
         code::mergeEditedStatements(*m_file, *edited, beforeChange);
     }
-    m_ownModelRevision = model::modelRevision();
     noteLongValue(text, sourcesAround(edited->parsed.sources, edited->textStart, edited->firstRuleset, edit.newEnd),
                   edit.newEnd);
     const EditedRange editedRange{edited->textStart, edited->oldTextEnd, edited->newTextEnd};
     if (locatorFollows) {
-        m_locator->takeEditedStatements(m_file->rulesets(), edited->firstRuleset, edited->oldRulesetEnd,
-                                        std::move(edited->parsed.sources), edited->textStart,
-                                        edited->newTextEnd - edited->oldTextEnd);
-        m_locatorTextRevision = m_textRevision;
-        m_locatorModelChanges = m_modelChanges;
+        m_places->locator.takeEditedStatements(m_file->rulesets(), edited->firstRuleset, edited->oldRulesetEnd,
+                                               std::move(edited->parsed.sources), edited->textStart,
+                                               edited->newTextEnd - edited->oldTextEnd);
+        m_places->revisions = m_revisions;
     }
     m_statements.take(*edited);
     m_asTyped.checkEditedStatements(text, m_statements, editedRange, *m_file);
     return true;
 }
 
-bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeChange &beforeChange)
+bool CodeSyncController::editInLongValue(const PendingEdit &pending, const BeforeChange &beforeChange)
 {
+    const EditedRange &edit = pending.range;
     // The value stands where it was noted only while nothing but this
     // controller's merges wrote the model and the text.
-    if (!m_statements.isValid() || model::modelRevision() != m_ownModelRevision
-        || m_file->rulesets().size() != m_statements.rulesetCount()) {
+    if (!statementsHoldTheModel())
         return false;
-    }
     // A value not noted yet is found where the rulesets' places tell, once
     // they are known for the text as merged; only on a line long enough to
     // hold one, so that a key elsewhere in a file of many rules does not
     // look through all of them.
     const WholeText text = wholeText();
-    const bool noted = m_longValue && m_longValue->textRevision == m_mergedTextRevision
+    const bool noted = m_longValue && m_longValue->textRevision == pending.textRevision
         && edit.start >= m_longValue->start && edit.oldEnd <= m_longValue->start + m_longValue->length;
-    if (!noted && m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges
-        && !m_fill) {
+    const bool placesKnown = knowsPlacesIn({pending.textRevision, m_revisions.model});
+    if (!noted && placesKnown && !m_fill) {
         if (const TextReader::Line line = text.lineAround(edit.start); line.end - line.start >= LongValueChars)
-            noteLongValue(text, m_locator->sourcesAround(edit.start), edit.start, edit);
+            noteLongValue(text, m_places->locator.sourcesAround(edit.start), edit.start, &pending);
     }
-    if (!m_longValue || m_longValue->textRevision != m_mergedTextRevision)
+    if (!m_longValue || m_longValue->textRevision != pending.textRevision)
         return false;
     LongValue &value = *m_longValue;
     const model::CSSRulesetList &rulesets = m_file->rulesets();
@@ -452,11 +470,10 @@ bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeCh
         }
     }
     {
-        QScopedValueRollback merging(m_merging, true);
+        const OwnModelWrite writing(*this);
         if (!m_file->editValue(value.ruleset, value.property, at, removed, addedText, beforeChange))
             return false;
     }
-    m_ownModelRevision = model::modelRevision();
     const qsizetype shift = added - removed;
     m_statements.moveEndsAfter(edit.start, removed, added);
     m_asTyped.textEdited(edit.start, removed, added);
@@ -465,9 +482,9 @@ bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeCh
     source.bodyEnd += shift;
     for (qsizetype i = value.property + 1; i < source.declarationStarts.size(); ++i)
         source.declarationStarts[i] += shift;
-    if (m_locator && m_locatorTextRevision == m_mergedTextRevision && m_locatorModelChanges == m_modelChanges) {
-        m_locator->takeEditedStatements(rulesets, value.ruleset, value.ruleset + 1, {source}, 0, shift);
-        m_locatorTextRevision = m_textRevision;
+    if (placesKnown) {
+        m_places->locator.takeEditedStatements(rulesets, value.ruleset, value.ruleset + 1, {source}, 0, shift);
+        m_places->revisions = m_revisions;
     }
     value.propertyId = rulesets[value.ruleset]->propertyAt(value.property).id;
     value.length += shift;
@@ -476,7 +493,7 @@ bool CodeSyncController::editInLongValue(const EditedRange &edit, const BeforeCh
         value.strings[later].first += shift;
         value.strings[later].second += shift;
     }
-    value.textRevision = m_textRevision;
+    value.textRevision = m_revisions.text;
     return true;
 }
 
@@ -500,8 +517,9 @@ CodeSyncController::SourcesAround CodeSyncController::sourcesAround(const QList<
 }
 
 void CodeSyncController::noteLongValue(const TextReader &text, const SourcesAround &around, qsizetype position,
-                                       const std::optional<EditedRange> &pending)
+                                       const PendingEdit *pendingEdit)
 {
+    const EditedRange *pending = pendingEdit ? &pendingEdit->range : nullptr;
     m_longValue.reset();
     const model::CSSRulesetList &rulesets = m_file->rulesets();
     // Where a place of the text as merged stands in text.
@@ -559,7 +577,7 @@ void CodeSyncController::noteLongValue(const TextReader &text, const SourcesArou
                         chars.size(),
                         {},
                         source,
-                        pending ? m_mergedTextRevision : m_textRevision};
+                        pendingEdit ? pendingEdit->textRevision : m_revisions.text};
         // The strings as the parser reads them: the value begins where
         // nothing is open (after ":" and white space).
         model::CSSTokenizer tokens(chars);
@@ -572,7 +590,7 @@ void CodeSyncController::noteLongValue(const TextReader &text, const SourcesArou
     }
 }
 
-void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const std::optional<EditedRange> &edit)
+void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const EditedRange &edit)
 {
     // The one reading of the whole text an edit may need: after the model
     // changed elsewhere, or for the first edit of a text the controller
@@ -580,30 +598,25 @@ void CodeSyncController::mergeWhole(const BeforeChange &beforeChange, const std:
     const QString current = wholeText().all();
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(current);
     {
-        QScopedValueRollback merging(m_merging, true);
+        const OwnModelWrite writing(*this);
         mergeParse(*m_file, std::move(parsed.result), beforeChange);
     }
-    m_ownModelRevision = model::modelRevision();
-    m_longValue.reset();
-    if (edit)
-        noteLongValue(StringReader(current), sourcesAround(parsed.sources, 0, 0, edit->newEnd), edit->newEnd);
-    m_locator = RulesetLocator(m_file->rulesets(), std::move(parsed.sources));
-    m_locatorTextRevision = m_textRevision;
-    m_locatorModelChanges = m_modelChanges;
+    noteLongValue(StringReader(current), sourcesAround(parsed.sources, 0, 0, edit.newEnd), edit.newEnd);
+    setPlaces(RulesetLocator(m_file->rulesets(), std::move(parsed.sources)));
     m_statements.reset(current.size(), m_file->rulesets().size(), std::move(parsed.statementEnds));
     m_asTyped.checkWhole(current, m_statements, *m_file);
 }
 
 void CodeSyncController::onFileChanged()
 {
-    if (m_merging)
+    if (m_writing == Writing::Model)
         return;
     // Something may have written the model since this controller last did
     // (the count also moves when a parse elsewhere advanced the revision:
     // then the places are found again, which is only slower).
-    if (model::modelRevision() != m_ownModelRevision) {
-        ++m_modelChanges;
-        m_ownModelRevision = model::modelRevision();
+    if (model::modelRevision() != m_modelRevisionSeen) {
+        ++m_revisions.model;
+        m_modelRevisionSeen = model::modelRevision();
         // The next edit is read whole, so that the model is the text's
         // again everywhere, not only in the edit's statements.
         m_statements.clear();
@@ -625,11 +638,11 @@ void CodeSyncController::onFileReverted()
 {
     // A revert throws the edits away, also those being typed.
     m_history.close();
-    m_pendingRange.reset();
+    m_pending.reset();
     m_statements.clear();
     m_parseTimer->stop();
     m_userIsEditing = false;
-    ++m_modelChanges;
+    ++m_revisions.model;
     refreshText(Refresh::Reverted);
 }
 
@@ -637,7 +650,7 @@ void CodeSyncController::onFileSaved()
 {
     // Typing after the save took its text stays as typed: the file is
     // unsaved again, and the text is not the one on disk.
-    if (m_pendingRange)
+    if (m_pending)
         return;
     refreshText(Refresh::Saved);
 }
@@ -656,7 +669,7 @@ void CodeSyncController::refreshText(Refresh reason)
     // its place from the start, as a new text does.
     if (m_fill) {
         m_statements.clear();
-        m_locator.reset();
+        m_places.reset();
         fillDocument(generated);
         return;
     }
@@ -719,24 +732,23 @@ void CodeSyncController::replaceDifferingPart(const QString &current, const QStr
             return to;
         };
     }
-    QScopedValueRollback applying(m_applyingContent, true);
+    QScopedValueRollback writing(m_writing, Writing::Text);
     m_syncedText->replace(prefix, oldPart.size(), newPart, carry);
     textIsWritten();
-    ++m_textRevision;
-    m_mergedTextRevision = m_textRevision; // the model is this text
+    ++m_revisions.text;
     m_statements.clear();
     // The typing steps would apply to a text that is no longer there, but
     // for the text a save wrote, which only lays out the text typed: that
     // change is a step of the history too, and undoes as one.
     if (reason != Refresh::Saved)
         m_syncedText->clearUndoHistory();
-    m_locator.reset();
+    m_places.reset();
     locateInBackground(replacement);
 }
 
 bool CodeSyncController::knowsPlaces() const
 {
-    return m_locator && m_locatorTextRevision == m_textRevision && m_locatorModelChanges == m_modelChanges;
+    return knowsPlacesIn(m_revisions);
 }
 
 void CodeSyncController::locateInBackground(const QString &text)
@@ -747,7 +759,7 @@ void CodeSyncController::locateInBackground(const QString &text)
     const quint64 generation = ++m_locateGeneration;
     const model::CSSRulesetList rulesets = m_file->rulesets();
     if (rulesets.size() <= fillPacing.rulesetsPerTurn) {
-        readInBackground(generation, m_textRevision, text, rulesets, RulesetLocator::shapesOf(rulesets));
+        readInBackground(generation, m_revisions.text, text, rulesets, RulesetLocator::shapesOf(rulesets));
         return;
     }
     // What the search compares with is read from the model on this thread,
@@ -755,7 +767,7 @@ void CodeSyncController::locateInBackground(const QString &text)
     // of it: then the slices start again, and after a few such restarts
     // (a folder scan elsewhere advances the count all the time) they are
     // read all at once.
-    m_shaping = Shaping{generation, model::modelRevision(), 0, m_textRevision, text, rulesets, {}};
+    m_shaping = Shaping{generation, model::modelRevision(), 0, m_revisions.text, text, rulesets, {}};
     m_shaping->shapes.reserve(rulesets.size());
     platform::postToMain(this, [this] { collectShapes(); });
 }
@@ -793,14 +805,13 @@ void CodeSyncController::readInBackground(quint64 generation, quint64 textRevisi
     // rulesets' selectors and declaration names, and hands back plain
     // values, which apply only if neither the text nor the model changed
     // meanwhile.
-    const quint64 modelChanges = m_modelChanges;
+    const Revisions revisions{textRevision, m_revisions.model};
     auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
         watcher->deleteLater();
         if (m_locating && m_locating->generation == generation)
             m_locating.reset();
-        if (generation == m_locateGeneration && textRevision == m_textRevision && modelChanges == m_modelChanges
-            && rulesets == m_file->rulesets()) {
+        if (generation == m_locateGeneration && revisions == m_revisions && rulesets == m_file->rulesets()) {
             adoptReading(watcher->result(), rulesets);
         }
         // The reading of a large text left its scratch in another thread's
@@ -817,7 +828,7 @@ void CodeSyncController::readInBackground(quint64 generation, quint64 textRevisi
     });
     const QFuture<RulesetLocator::Reading> future =
         QtConcurrent::run([text, shapes] { return RulesetLocator::read(text, shapes); });
-    m_locating = Locating{future, generation, textRevision, modelChanges, rulesets};
+    m_locating = Locating{future, generation, revisions, rulesets};
     watcher->setFuture(future);
 }
 
@@ -828,34 +839,34 @@ void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const mod
     // be read in its statements too, instead of the whole text. Rules it
     // reads that the model does not hold come into the model only with an
     // edit of their statements, as the whole reading would bring them all.
-    if (!m_statements.isValid() && !m_pendingRange && reading.alignsWithShapes
-        && model::modelRevision() == m_ownModelRevision) {
+    if (!m_statements.isValid() && !m_pending && reading.alignsWithShapes
+        && model::modelRevision() == m_modelRevisionSeen) {
         m_statements.reset(wholeText().length(), rulesets.size(), std::move(reading.statementEnds));
     }
-    if (!knowsPlaces()) {
-        m_locator = RulesetLocator(rulesets, std::move(reading.sources));
-        m_locatorTextRevision = m_textRevision;
-        m_locatorModelChanges = m_modelChanges;
-    }
+    if (!knowsPlaces())
+        setPlaces(RulesetLocator(rulesets, std::move(reading.sources)));
+}
+
+const CodeSyncController::Locating *CodeSyncController::currentSearch() const
+{
+    return m_locating && m_locating->generation == m_locateGeneration && m_locating->revisions == m_revisions
+        ? &*m_locating
+        : nullptr;
 }
 
 const RulesetLocator &CodeSyncController::locator()
 {
     applyPendingEdit();
-    if (!knowsPlaces() && m_locating && m_locating->generation == m_locateGeneration
-        && m_locating->textRevision == m_textRevision && m_locating->modelChanges == m_modelChanges && m_file
-        && m_locating->rulesets == m_file->rulesets()) {
+    if (const Locating *search = currentSearch();
+        !knowsPlaces() && search && m_file && search->rulesets == m_file->rulesets()) {
         // The search under way reads this very text: its result is due sooner
         // than a search of our own would be.
-        adoptReading(m_locating->future.result(), m_locating->rulesets);
+        adoptReading(search->future.result(), search->rulesets);
     }
     m_locating.reset();
-    if (!knowsPlaces()) {
-        m_locator = RulesetLocator::forText(wholeText().all(), m_file ? m_file->rulesets() : model::CSSRulesetList());
-        m_locatorTextRevision = m_textRevision;
-        m_locatorModelChanges = m_modelChanges;
-    }
-    return *m_locator;
+    if (!knowsPlaces())
+        setPlaces(RulesetLocator::forText(wholeText().all(), m_file ? m_file->rulesets() : model::CSSRulesetList()));
+    return m_places->locator;
 }
 
 tabs::CodeCaretPlace CodeSyncController::caretPlace()
@@ -914,10 +925,8 @@ void CodeSyncController::whenLocated(std::function<void()> jump)
 {
     // A search of a large text takes a while; the window does not wait for
     // it. A later jump replaces one still waiting.
-    const bool searching = !knowsPlaces() && !m_pendingRange
-        && (m_shaping.has_value()
-            || (m_locating && m_locating->generation == m_locateGeneration && m_locating->textRevision == m_textRevision
-                && m_locating->modelChanges == m_modelChanges && !m_locating->future.isFinished()));
+    const bool searching = !knowsPlaces() && !m_pending
+        && (m_shaping.has_value() || (currentSearch() && !currentSearch()->future.isFinished()));
     if (searching) {
         m_jumpWhenLocated = std::move(jump);
         return;

@@ -212,10 +212,22 @@ private:
     // is in, else waits for the next turn.
     void fillBatches(qint64 budgetNs);
     void finishFill();
+    // The user's edit not merged into the model yet.
+    struct PendingEdit
+    {
+        EditedRange range;        // what changed in the text as last merged
+        quint64 textRevision = 0; // of the text as last merged, which the model holds
+        QElapsedTimer since;      // since its first change
+        model::InputHold input;   // the file's input is unfinished until it is merged
+    };
+    // Whether the statement table tells what the model holds, so that an
+    // edit can be merged in its statements.
+    bool statementsHoldTheModel() const;
+    class OwnModelWrite;
     // Reads the pending edit in its statements and merges it; false
     // when it has to be read whole.
-    bool mergeEditedStatements(const EditedRange &edit, const BeforeChange &beforeChange);
-    void mergeWhole(const BeforeChange &beforeChange, const std::optional<EditedRange> &edit);
+    bool mergeEditedStatements(const PendingEdit &pending, const BeforeChange &beforeChange);
+    void mergeWhole(const BeforeChange &beforeChange, const EditedRange &edit);
     // Puts the pending edit straight into the value it was typed in when
     // it lies inside a string of the long value noted last (noteLongValue())
     // and types or removes no character that could end the string or
@@ -223,7 +235,7 @@ private:
     // the same rules with that value changed, and only the value is edited,
     // in the model and in the writer's text, at a cost that follows the
     // edit rather than the value. False, having changed nothing, otherwise.
-    bool editInLongValue(const EditedRange &edit, const BeforeChange &beforeChange);
+    bool editInLongValue(const PendingEdit &pending, const BeforeChange &beforeChange);
     // Notes the value of at least LongValueChars characters that holds
     // position in the text as last merged, where the text holds it as the
     // model does, and its closed strings. around: the file's rulesets whose
@@ -232,7 +244,7 @@ private:
     // it.
     using SourcesAround = QList<std::pair<qsizetype, model::CSSRulesetSource>>;
     void noteLongValue(const TextReader &text, const SourcesAround &around, qsizetype position,
-                       const std::optional<EditedRange> &pending = std::nullopt);
+                       const PendingEdit *pending = nullptr);
     // Of sources (of the file's rulesets from firstRuleset on, offsets from
     // textStart), those around position, as noteLongValue() takes them.
     static SourcesAround sourcesAround(const QList<model::CSSRulesetSource> &sources, qsizetype textStart,
@@ -288,23 +300,46 @@ private:
     std::optional<model::RulesetId> m_jumpRulesetId;
     std::optional<model::DeclarationId> m_jumpPropertyId;
 
-    bool m_applyingContent = false; // the controller itself writes the text
-    // A count of the changes of the text's characters.
-    quint64 m_textRevision = 1;
+    // What the controller itself is writing now, whose announcements it
+    // ignores: it sets what follows its own writes itself (OwnModelWrite).
+    enum class Writing {
+        Nothing,
+        Text,  // the document's text (a fill, a replacement from the model)
+        Model, // the shown file (a merge)
+    };
+    Writing m_writing = Writing::Nothing;
+    // Which text and which model something the controller found in them
+    // (the rulesets' places, a reading under way) holds for.
+    struct Revisions
+    {
+        quint64 text = 0;  // counts the changes of the text's characters
+        quint64 model = 0; // counts the writes of the model by others, and reverts
+        friend bool operator==(const Revisions &, const Revisions &) = default;
+    };
+    // Which text and which model are the current ones.
+    Revisions m_revisions;
+    // The model's revision (model::modelRevision()) after this controller
+    // last wrote it or saw it change: has anyone else written it since?
+    quint64 m_modelRevisionSeen = 0;
+
+    // Is the user typing here? Then the model's changes wait until
+    // endEditing() to replace the text.
     bool m_userIsEditing = false;
-    bool m_merging = false;          // the controller itself writes the model
-    model::InputHold m_pendingInput; // while an edit is pending
-    QTimer *m_parseTimer;            // owned (child); single-shot
-    QElapsedTimer m_pendingSince;    // since the first edit not merged yet
+    // Is a replacement of the text by the model's changes queued for the
+    // next turn?
+    bool m_refreshPending = false;
+    std::optional<PendingEdit> m_pending;
+    QTimer *m_parseTimer; // owned (child); single-shot: merges the pending edit
     // What the last merge took, of an edit read in its statements and of
     // the whole text.
     qint64 m_lastStatementsNs = 0;
     qint64 m_lastWholeNs = 0;
-    // Where the statements of the text as last merged end, and what changed
-    // in the text since: an edit is pending while there is such a range.
+    // Did the last edit merged go straight into its value?
+    bool m_lastEditInValue = false;
+    // Where the statements of the text as last merged end.
     StatementTable m_statements;
-    std::optional<EditedRange> m_pendingRange;
     AsTypedCheck m_asTyped;
+    std::optional<model::AutoSaveHold> m_autoSaveHold; // while the text does not read back as typed
     // A long value of the text as last merged, where it stands in the text
     // and in the model (see editInLongValue()).
     struct LongValue
@@ -322,22 +357,23 @@ private:
         quint64 textRevision = 0;       // of the text it was noted in
     };
     std::optional<LongValue> m_longValue;
-    bool m_lastEditInValue = false;
-    std::optional<model::AutoSaveHold> m_autoSaveHold; // while the text does not read back as typed
-    quint64 m_mergedTextRevision = 0;                  // of the text the model last matched
-    bool m_refreshPending = false;
-    quint64 m_ownModelRevision = 0; // the model's revision when this controller last looked
-    quint64 m_modelChanges = 0;     // writes of the model seen since the controller was made
 
     std::optional<model::RulesetId> m_lastPositionedRulesetId;
     std::optional<model::DeclarationId> m_lastPositionedPropertyId;
 
-    // Where the rulesets stand, for the text at m_locatorTextRevision and
-    // the model at m_locatorModelChanges.
-    std::optional<RulesetLocator> m_locator;
-    quint64 m_locatorTextRevision = 0;
-    quint64 m_locatorModelChanges = 0;
-    quint64 m_locateGeneration = 0; // of the background search that may apply
+    // Where the rulesets stand, and in which text and model.
+    struct Places
+    {
+        RulesetLocator locator;
+        Revisions revisions;
+    };
+    std::optional<Places> m_places;
+    // Whether the places are known for the text and model at revisions.
+    bool knowsPlacesIn(const Revisions &revisions) const { return m_places && m_places->revisions == revisions; }
+    void setPlaces(RulesetLocator locator) { m_places = Places{std::move(locator), m_revisions}; }
+    // Which background search is the latest: only its reading may be taken,
+    // and only its end runs the jump waiting for it.
+    quint64 m_locateGeneration = 0;
     // The background search under way, for the text and model it was started
     // on: a caret lookup that cannot wait waits for it rather than searching
     // the same text a second time.
@@ -345,11 +381,13 @@ private:
     {
         QFuture<RulesetLocator::Reading> future;
         quint64 generation = 0;
-        quint64 textRevision = 0;
-        quint64 modelChanges = 0;
+        Revisions revisions;
         model::CSSRulesetList rulesets;
     };
     std::optional<Locating> m_locating;
+    // The search under way when it is the latest and reads the text and
+    // the model as they stand; else null.
+    const Locating *currentSearch() const;
     // The rulesets of the search about to start, and what was read of them:
     // a background search is being prepared while there are such (see
     // collectShapes()).
@@ -376,7 +414,9 @@ private:
     };
     std::optional<Fill> m_fill;
     std::optional<qsizetype> m_caretOnArrival; // a caret place not in yet
-    quint64 m_userCaretMoves = 0;              // of userTookCaret()
+    // How often the user took the caret (userTookCaret()): a jump asked for
+    // before the count moved is dropped.
+    quint64 m_userCaretMoves = 0;
 };
 
 } // namespace velorin::code
