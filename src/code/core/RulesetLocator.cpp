@@ -39,7 +39,10 @@ void RulesetLocator::Sources::reserve(qsizetype rulesets, qsizetype starts)
 
 void RulesetLocator::Sources::append(const CSSRulesetSource &source, bool withStarts)
 {
-    m_blocks.append(Block{source.selectorStart, source.selectorEnd, source.bodyStart, source.bodyEnd, m_starts.size()});
+    Stored stored;
+    static_cast<Block &>(stored) = Block{source.selectorStart, source.selectorEnd, source.bodyStart, source.bodyEnd};
+    stored.firstStart = storedFirst(m_starts.size(), m_blocks.size());
+    m_blocks.append(stored);
     if (withStarts)
         m_starts.append(source.declarationStarts);
 }
@@ -47,13 +50,12 @@ void RulesetLocator::Sources::append(const CSSRulesetSource &source, bool withSt
 void RulesetLocator::Sources::resize(qsizetype size)
 {
     if (size < m_blocks.size()) {
-        m_starts.resize(m_blocks[size].firstStart);
+        m_starts.resize(firstOf(size));
         m_blocks.resize(size);
         return;
     }
-    Block none;
-    none.firstStart = m_starts.size();
-    m_blocks.insert(m_blocks.size(), size - m_blocks.size(), none);
+    while (m_blocks.size() < size)
+        append(CSSRulesetSource(), false);
 }
 
 void RulesetLocator::Sources::shift(qsizetype first, qsizetype end, qsizetype shift)
@@ -68,38 +70,44 @@ void RulesetLocator::Sources::shift(qsizetype first, qsizetype end, qsizetype sh
         }
     }
     // The starts of neighbouring sources follow each other.
-    for (qsizetype k = m_blocks[first].firstStart, last = startsEnd(end - 1); k < last; ++k)
+    for (qsizetype k = firstOf(first), last = firstOf(end); k < last; ++k)
         m_starts[k] += shift;
 }
 
 void RulesetLocator::Sources::replace(qsizetype from, qsizetype count, const QList<CSSRulesetSource> &sources,
                                       qsizetype shift)
 {
-    const qsizetype startsFrom = from < m_blocks.size() ? m_blocks[from].firstStart : m_starts.size();
-    const qsizetype startsTo = from + count < m_blocks.size() ? m_blocks[from + count].firstStart : m_starts.size();
-    QList<Block> blocks;
+    const qsizetype startsFrom = firstOf(from);
+    const qsizetype startsTo = firstOf(from + count);
+    // The sources before the stretch hold where their starts begin; those
+    // after it owe what the stretch adds or removes (as the places after an
+    // edit owe its shift), so that a key that adds a declaration moves none
+    // of them.
+    m_firstOwed.startAt(from + count, m_blocks.size(), [this](qsizetype first, qsizetype end, qsizetype by) {
+        for (qsizetype i = first; i < end; ++i)
+            m_blocks[i].firstStart += by;
+    });
+    QList<Stored> blocks;
     blocks.reserve(sources.size());
     QList<qsizetype> starts;
     for (const CSSRulesetSource &source : sources) {
-        Block block{source.selectorStart, source.selectorEnd, source.bodyStart, source.bodyEnd,
-                    startsFrom + starts.size()};
-        for (qsizetype *offset : {&block.selectorStart, &block.selectorEnd, &block.bodyStart, &block.bodyEnd}) {
+        Stored stored;
+        static_cast<Block &>(stored) =
+            Block{source.selectorStart, source.selectorEnd, source.bodyStart, source.bodyEnd};
+        for (qsizetype *offset : {&stored.selectorStart, &stored.selectorEnd, &stored.bodyStart, &stored.bodyEnd}) {
             if (*offset >= 0)
                 *offset += shift;
         }
-        blocks.append(block);
+        stored.firstStart = startsFrom + starts.size();
+        blocks.append(stored);
         for (const qsizetype start : source.declarationStarts)
             starts.append(start + shift);
     }
     const qsizetype moved = starts.size() - (startsTo - startsFrom);
     platform::replaceStretch(m_blocks, from, count, std::move(blocks));
     platform::replaceStretch(m_starts, startsFrom, startsTo - startsFrom, std::move(starts));
-    // A key that adds or removes no declaration (most keys) moves none of
-    // the starts after the edit.
-    if (moved != 0) {
-        for (qsizetype i = from + sources.size(); i < m_blocks.size(); ++i)
-            m_blocks[i].firstStart += moved;
-    }
+    m_firstOwed.moveStart(sources.size() - count);
+    m_firstOwed.add(moved);
 }
 
 RulesetLocator::RulesetLocator(model::CSSRulesetList rulesets, QList<CSSRulesetSource> sources)

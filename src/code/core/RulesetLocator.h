@@ -41,7 +41,6 @@ public:
             qsizetype selectorEnd = -1;
             qsizetype bodyStart = -1;
             qsizetype bodyEnd = -1;
-            qsizetype firstStart = 0; // its declarations' starts, in starts()
 
             bool isBlock() const { return bodyStart >= 0 && bodyEnd >= bodyStart; }
         };
@@ -53,8 +52,8 @@ public:
         const Block &block(qsizetype index) const { return m_blocks[index]; }
         std::span<const qsizetype> starts(qsizetype index) const
         {
-            const qsizetype first = m_blocks[index].firstStart;
-            return {m_starts.constData() + first, size_t(startsEnd(index) - first)};
+            const qsizetype first = firstOf(index);
+            return {m_starts.constData() + first, size_t(firstOf(index + 1) - first)};
         }
         model::CSSRulesetSource at(qsizetype index) const;
 
@@ -70,13 +69,27 @@ public:
         void replace(qsizetype from, qsizetype count, const QList<model::CSSRulesetSource> &sources, qsizetype shift);
 
     private:
-        qsizetype startsEnd(qsizetype index) const
+        struct Stored : Block
         {
-            return index + 1 < m_blocks.size() ? m_blocks[index + 1].firstStart : m_starts.size();
+            // Where its declarations' starts begin in m_starts, less what
+            // m_firstOwed owes it.
+            qsizetype firstStart = 0;
+        };
+        // Where the starts of the source at index begin (m_starts.size()
+        // past the last one).
+        qsizetype firstOf(qsizetype index) const
+        {
+            return index < m_blocks.size() ? m_blocks[index].firstStart + m_firstOwed.at(index) : m_starts.size();
         }
+        // What firstStart of a source to be at index is stored as, for its
+        // starts to begin at first.
+        qsizetype storedFirst(qsizetype first, qsizetype index) const { return first - m_firstOwed.at(index); }
 
-        QList<Block> m_blocks;
+        QList<Stored> m_blocks;
         QList<qsizetype> m_starts;
+        // What the declarations added or removed by replace() moved the
+        // starts of the sources after them by.
+        TailShift<qsizetype> m_firstOwed;
     };
 
     RulesetLocator() = default;
