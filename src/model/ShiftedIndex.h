@@ -53,11 +53,14 @@ public:
 private:
     static constexpr size_t MaxShifts = 32;
 
+    // In one word, as there is one for each of many ids: a place is an index
+    // into a list in memory, far below 2^55, and since at most MaxShifts.
     struct Place
     {
-        qsizetype place = 0;
-        qsizetype since = 0; // the shifts noted before it was inserted
+        qint64 place : 56 = 0;
+        qint64 since : 8 = 0; // the shifts noted before it was inserted
     };
+    static_assert(sizeof(Place) == 8 && MaxShifts < 128);
     struct Shift
     {
         qsizetype from = 0;

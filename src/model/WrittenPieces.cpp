@@ -14,12 +14,14 @@ void WrittenPieces::reset(QString text, const std::vector<qsizetype> &ends)
     m_size = m_base.size();
     m_replaced = false;
     forgetSharedText();
+    m_texts.clear();
+    m_freeTexts.clear();
     m_pieces.clear();
     m_pieces.reserve(ends.size());
     qsizetype start = 0;
     for (const qsizetype end : ends) {
         Q_ASSERT(end >= start && end <= m_size);
-        m_pieces.push_back(Piece{QString(), start, end - start});
+        m_pieces.push_back(Piece(0, start, end - start));
         start = end;
     }
     Q_ASSERT(start == m_size);
@@ -41,8 +43,8 @@ void WrittenPieces::buildTreeFrom(qsizetype index)
     for (qsizetype piece = index; piece < count; ++piece) {
         const size_t node = size_t(piece) + 1;
         // The node covers the pieces after node minus its lowest bit.
-        m_tree.push_back(m_pieces[piece].length + sum - offsetOf(qsizetype(node & (node - 1))));
-        sum += m_pieces[piece].length;
+        m_tree.push_back(m_pieces[piece].length() + sum - offsetOf(qsizetype(node & (node - 1))));
+        sum += m_pieces[piece].length();
     }
 }
 
@@ -51,7 +53,7 @@ void WrittenPieces::buildTree()
     // In linear time: each node adds itself to its parent.
     m_tree.fill(0, m_pieces.size() + 1);
     for (size_t i = 1; i < treeSize(); ++i) {
-        m_tree[i] += m_pieces[i - 1].length;
+        m_tree[i] += m_pieces[i - 1].length();
         const size_t parent = i + (i & (~i + 1));
         if (parent < treeSize())
             m_tree[parent] += m_tree[i];
@@ -63,6 +65,8 @@ void WrittenPieces::clear()
     ++m_changes;
     m_base = QString();
     m_pieces.clear();
+    m_texts.clear();
+    m_freeTexts.clear();
     m_tree.clear();
     m_size = 0;
     m_replaced = false;
@@ -92,7 +96,7 @@ qsizetype WrittenPieces::pieceAt(qsizetype offset) const
     }
     // Pieces of no length end where they begin: the one that holds offset
     // is the first after them with room.
-    while (m_pieces[position].length == 0)
+    while (m_pieces[position].length() == 0)
         ++position;
     return qsizetype(position);
 }
@@ -109,15 +113,57 @@ void WrittenPieces::add(qsizetype index, qsizetype delta)
         m_tree[i] += delta;
 }
 
+quint16 WrittenPieces::addText(QString text)
+{
+    if (!m_freeTexts.empty()) {
+        const quint16 number = m_freeTexts.back();
+        m_freeTexts.pop_back();
+        m_texts[number - 1] = Text{std::move(text), 0};
+        return number;
+    }
+    Q_ASSERT(m_texts.size() < MaxTexts);
+    m_texts.append(Text{std::move(text), 0});
+    return quint16(m_texts.size());
+}
+
+void WrittenPieces::release(const Piece &piece)
+{
+    const quint16 number = piece.text();
+    if (number == 0 || piece.length() == 0)
+        return;
+    Text &text = m_texts[number - 1];
+    if (--text.pieces > 0)
+        return;
+    text.text = QString();
+    m_freeTexts.push_back(number);
+    // The number may name another text next: what replaceRange() shared is
+    // gone.
+    if (m_shared.text == number)
+        forgetSharedText();
+}
+
+void WrittenPieces::makeRoomForTexts(qsizetype count)
+{
+    if (qsizetype(m_freeTexts.size()) + MaxTexts - m_texts.size() < count)
+        compact();
+}
+
 void WrittenPieces::replace(qsizetype index, QString text)
 {
     ++m_changes;
-    Piece &piece = m_pieces[size_t(index)];
-    const qsizetype delta = text.size() - piece.length;
-    piece.length = text.size();
+    makeRoomForTexts(1);
+    const Piece old = m_pieces[size_t(index)];
+    const qsizetype delta = text.size() - old.length();
+    release(old);
     // A piece of no length stays a view, so that it is never null text.
-    piece.own = text.isEmpty() ? QString() : std::move(text);
-    piece.offset = 0;
+    if (text.isEmpty()) {
+        m_pieces[size_t(index)] = Piece();
+    } else {
+        const qsizetype length = text.size();
+        const quint16 number = addText(std::move(text));
+        hold(number);
+        m_pieces[size_t(index)] = Piece(number, 0, length);
+    }
     m_replaced = true;
     if (delta != 0) {
         add(index, delta);
@@ -129,19 +175,31 @@ void WrittenPieces::edit(qsizetype index, qsizetype at, qsizetype removed, QStri
 {
     Q_ASSERT(at >= 0 && removed >= 0 && at + removed <= pieceLength(index));
     ++m_changes;
-    Piece &piece = m_pieces[size_t(index)];
+    makeRoomForTexts(1);
+    Piece piece = m_pieces[size_t(index)];
     // A piece that views a text other pieces view too, or part of its own,
     // gets a text of its own first, with room for more edits. A copy
     // elsewhere that shares it keeps its characters: the edit then writes
     // into a copy.
-    if (piece.own.isNull() || piece.offset != 0 || piece.length != piece.own.size() || !piece.own.isDetached()
-        || piece.own.capacity() < piece.length - removed + added.size()) {
-        piece.own = platform::withRoomToGrow(this->piece(index));
+    if (piece.text() == 0 || piece.offset() != 0 || piece.length() != textOf(piece).size()
+        || !textOf(piece).isDetached() || textOf(piece).capacity() < piece.length() - removed + added.size()) {
+        QString own = platform::withRoomToGrow(this->piece(index));
+        release(piece);
+        const quint16 number = addText(std::move(own));
+        hold(number);
+        piece = Piece(number, 0, piece.length());
     }
-    piece.offset = 0;
-    piece.own.replace(at, removed, added.data(), added.size());
+    QString &own = m_texts[piece.text() - 1].text;
+    own.replace(at, removed, added.data(), added.size());
     const qsizetype delta = added.size() - removed;
-    piece.length += delta;
+    if (own.isEmpty()) {
+        // A piece of no length stays a view, so that it is never null text.
+        release(piece);
+        piece = Piece();
+    } else {
+        piece = Piece(piece.text(), 0, own.size());
+    }
+    m_pieces[size_t(index)] = piece;
     m_replaced = true;
     if (delta != 0) {
         add(index, delta);
@@ -149,30 +207,48 @@ void WrittenPieces::edit(qsizetype index, qsizetype at, qsizetype removed, QStri
     }
 }
 
+void WrittenPieces::moveIntoOwnText(qsizetype from, qsizetype to, quint16 text)
+{
+    QString own;
+    for (qsizetype i = from; i < to; ++i) {
+        const Piece &piece = m_pieces[size_t(i)];
+        if (piece.length() > 0 && piece.text() == text)
+            own.append(this->piece(i));
+    }
+    if (own.isEmpty())
+        return;
+    const quint16 number = addText(std::move(own));
+    qsizetype offset = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const Piece piece = m_pieces[size_t(i)];
+        if (piece.length() == 0 || piece.text() != text)
+            continue;
+        release(piece);
+        hold(number);
+        m_pieces[size_t(i)] = Piece(number, offset, piece.length());
+        offset += piece.length();
+    }
+}
+
 void WrittenPieces::letGoOfSharedText(qsizetype first, qsizetype last)
 {
-    const SharedText &shared = m_shared;
-    if (!shared.text || last <= shared.from || first >= shared.to)
+    const SharedText shared = m_shared;
+    if (shared.text == 0 || last <= shared.from || first >= shared.to)
         return; // none of that text is dropped
-    const auto viewsIt = [&](const Piece &piece) { return piece.length > 0 && piece.own.constData() == shared.text; };
+    const auto viewsIt = [&](const Piece &piece) { return piece.length() > 0 && piece.text() == shared.text; };
     qsizetype staying = 0;
     for (qsizetype i = shared.from; i < shared.to; ++i) {
         if ((i < first || i >= last) && viewsIt(m_pieces[size_t(i)]))
-            staying += m_pieces[size_t(i)].length;
+            staying += m_pieces[size_t(i)].length();
     }
     // Copying what stays of a text mostly kept would cost more than the
     // part of it that is dropped.
     if (staying > shared.size / 2)
         return;
-    for (qsizetype i = shared.from; i < shared.to; ++i) {
-        if (i >= first && i < last)
-            continue;
-        Piece &piece = m_pieces[size_t(i)];
-        if (viewsIt(piece)) {
-            piece.own = QStringView(piece.own).sliced(piece.offset, piece.length).toString();
-            piece.offset = 0;
-        }
-    }
+    // What stays before the stretch and what stays after it, each in a
+    // text of its own.
+    moveIntoOwnText(shared.from, qMin(first, shared.to), shared.text);
+    moveIntoOwnText(qMax(last, shared.from), shared.to, shared.text);
 }
 
 void WrittenPieces::replaceRange(qsizetype first, qsizetype last, const QString &text,
@@ -180,6 +256,9 @@ void WrittenPieces::replaceRange(qsizetype first, qsizetype last, const QString 
 {
     ++m_changes;
     Q_ASSERT(first >= 0 && first <= last && last <= pieceCount());
+    // The text, and what stays of the text the last call shared before and
+    // after the stretch (see below).
+    makeRoomForTexts(3);
     // The pieces of the text written again before that stay get copies of
     // their own, so that that text is let go of with the pieces replaced
     // instead of being kept whole for a few of them: what typing further
@@ -191,21 +270,26 @@ void WrittenPieces::replaceRange(qsizetype first, qsizetype last, const QString 
     // and the tree takes each length's change where it stands, however
     // early in the text (a key typed in the first block).
     const bool samePlaces = count == last - first;
+    for (qsizetype i = first; i < last; ++i)
+        release(m_pieces[size_t(i)]);
+    const quint16 number = text.isEmpty() ? 0 : addText(text);
     platform::resizeStretch(m_pieces, first, last - first, count);
     qsizetype start = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype end = ends[size_t(i)];
         Q_ASSERT(end >= start && end <= text.size());
         const qsizetype length = end - start;
-        if (samePlaces && length != m_pieces[first + i].length)
-            add(first + i, length - m_pieces[first + i].length);
+        if (samePlaces && length != m_pieces[first + i].length())
+            add(first + i, length - m_pieces[first + i].length());
         // A piece of no length stays a view, so that it is never null text.
-        m_pieces[first + i] = length > 0 ? Piece{text, start, length} : Piece{QString(), 0, 0};
+        if (length > 0)
+            hold(number);
+        m_pieces[first + i] = length > 0 ? Piece(number, start, length) : Piece();
         start = end;
     }
     Q_ASSERT(start == text.size());
     m_size += text.size() - oldLength;
-    m_shared = SharedText{first, first + count, text.constData(), text.size()};
+    m_shared = number == 0 ? SharedText() : SharedText{first, first + count, number, text.size()};
     m_replaced = true;
     if (!samePlaces)
         buildTreeFrom(first);
@@ -217,11 +301,12 @@ bool WrittenPieces::compact()
         return false;
     m_base = slice(0, m_size);
     forgetSharedText();
+    m_texts.clear();
+    m_freeTexts.clear();
     qsizetype offset = 0;
     for (Piece &piece : m_pieces) {
-        piece.own = QString();
-        piece.offset = offset;
-        offset += piece.length;
+        piece = piece.length() > 0 ? Piece(0, offset, piece.length()) : Piece();
+        offset += piece.length();
     }
     m_replaced = false;
     return true;

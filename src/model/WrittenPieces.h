@@ -32,9 +32,9 @@ public:
     QStringView piece(qsizetype index) const
     {
         const Piece &piece = m_pieces[size_t(index)];
-        return QStringView(piece.own.isNull() ? m_base : piece.own).sliced(piece.offset, piece.length);
+        return QStringView(textOf(piece)).sliced(piece.offset(), piece.length());
     }
-    qsizetype pieceLength(qsizetype index) const { return m_pieces[size_t(index)].length; }
+    qsizetype pieceLength(qsizetype index) const { return m_pieces[size_t(index)].length(); }
     // Where the piece begins.
     qsizetype offsetOf(qsizetype index) const;
     // The piece that holds offset, which is below size().
@@ -71,12 +71,57 @@ public:
     bool compact();
 
 private:
-    struct Piece
+    // A stretch of m_base (text 0) or of one of m_texts (text n is
+    // m_texts[n - 1]), in 16 bytes, as a large file is cut into about a
+    // million pieces. Offsets and lengths count UTF-16 units of a string in
+    // memory, so they stay below 2^55 (2^56 bytes is more than a 64-bit
+    // processor can address): each word's top byte holds half of the
+    // text's number.
+    class Piece
     {
-        QString own;          // null while the piece is a view of m_base
-        qsizetype offset = 0; // in own, or in m_base
-        qsizetype length = 0;
+    public:
+        Piece() = default;
+        Piece(quint16 text, qsizetype offset, qsizetype length)
+            : m_offset(quint64(offset) | (quint64(text & 0xff) << ValueBits))
+            , m_length(quint64(length) | (quint64(text >> 8) << ValueBits))
+        {
+            Q_ASSERT(offset >= 0 && quint64(offset) <= ValueMask && length >= 0 && quint64(length) <= ValueMask);
+        }
+        qsizetype offset() const { return qsizetype(m_offset & ValueMask); }
+        qsizetype length() const { return qsizetype(m_length & ValueMask); }
+        quint16 text() const { return quint16((m_offset >> ValueBits) | ((m_length >> ValueBits) << 8)); }
+
+    private:
+        static constexpr int ValueBits = 56;
+        static constexpr quint64 ValueMask = (quint64(1) << ValueBits) - 1;
+        quint64 m_offset = 0;
+        quint64 m_length = 0;
     };
+    static_assert(sizeof(Piece) == 16);
+    // A text pieces view besides m_base, and how many pieces of some length
+    // view it: it is let go of with the last.
+    struct Text
+    {
+        QString text;
+        qsizetype pieces = 0;
+    };
+    static constexpr qsizetype MaxTexts = 0xffff;
+
+    const QString &textOf(const Piece &piece) const
+    {
+        return piece.text() == 0 ? m_base : m_texts[piece.text() - 1].text;
+    }
+    // A number for text, viewed by no piece yet (see hold()).
+    quint16 addText(QString text);
+    void hold(quint16 text) { ++m_texts[text - 1].pieces; }
+    // The piece no longer views its text.
+    void release(const Piece &piece);
+    // Makes sure count texts can be added, making the pieces views of one
+    // text again (compact()) when the numbers run out.
+    void makeRoomForTexts(qsizetype count);
+    // Views the pieces of [from, to) that view text in one new text of
+    // their own.
+    void moveIntoOwnText(qsizetype from, qsizetype to, quint16 text);
     void add(qsizetype index, qsizetype delta);
     void buildTree();
     // The nodes after index again, those before it as they stand.
@@ -93,14 +138,16 @@ private:
     // write from on another thread, which then costs nothing here unless
     // an edit comes while it writes.
     QList<Piece> m_pieces;
-    bool m_replaced = false; // a piece has text of its own
-    // The text the last replaceRange() shared among the pieces [from, to)
-    // (only compared, never read through), and its size.
+    QList<Text> m_texts;
+    std::vector<quint16> m_freeTexts; // numbers of texts let go of
+    bool m_replaced = false;          // a piece has text of its own
+    // The text the last replaceRange() shared among the pieces [from, to),
+    // and its size; forgotten once no piece views it.
     struct SharedText
     {
         qsizetype from = 0;
         qsizetype to = 0;
-        const QChar *text = nullptr;
+        quint16 text = 0;
         qsizetype size = 0;
     };
     SharedText m_shared;

@@ -3,6 +3,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace velorin;
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void writtenTextReadsAsTheModel_data();
     void writtenTextReadsAsTheModel();
     void endsCountTheModelsRulesets();
+    void sourcesHeldFlatFollowEveryChange();
 };
 
 namespace {
@@ -268,6 +270,85 @@ void tst_RulesetLocator::endsCountTheModelsRulesets()
     const RulesetLocator::Reading lacking = RulesetLocator::read(QStringLiteral(".a { x: y }\n"), shapes);
     QVERIFY(!lacking.alignsWithShapes);
     QVERIFY(lacking.statementEnds.isEmpty());
+}
+
+void tst_RulesetLocator::sourcesHeldFlatFollowEveryChange()
+{
+    // The places are held flat (the declarations' starts of all rulesets in
+    // one list); the same changes made to a list of sources give the same
+    // sources: stretches replaced by more, fewer or as many sources with
+    // more, fewer or as many declarations, places moved, the list grown and
+    // cut.
+    using model::CSSRulesetSource;
+    QRandomGenerator random(1729);
+    qsizetype next = 0;
+    const auto made = [&] {
+        CSSRulesetSource source;
+        if (random.bounded(5) == 0)
+            return source; // stands nowhere
+        source.selectorStart = next;
+        source.selectorEnd = next + 2;
+        source.bodyStart = next + 3;
+        for (int k = random.bounded(4); k > 0; --k)
+            source.declarationStarts.append(next + 4 + k);
+        source.bodyEnd = next + 9;
+        next += 10;
+        return source;
+    };
+    QList<CSSRulesetSource> plain;
+    for (int i = 0; i < 12; ++i)
+        plain.append(made());
+    RulesetLocator::Sources flat(plain);
+    const auto moved = [](CSSRulesetSource source, qsizetype shift) {
+        for (qsizetype *offset : {&source.selectorStart, &source.selectorEnd, &source.bodyStart, &source.bodyEnd}) {
+            if (*offset >= 0)
+                *offset += shift;
+        }
+        for (qsizetype &start : source.declarationStarts)
+            start += shift;
+        return source;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const qsizetype size = plain.size();
+        const int kind = random.bounded(6);
+        if (kind < 3) {
+            const qsizetype from = random.bounded(int(size) + 1);
+            const qsizetype count = random.bounded(int(qMin<qsizetype>(size - from, 3)) + 1);
+            QList<CSSRulesetSource> edited;
+            for (int i = random.bounded(4); i > 0; --i)
+                edited.append(made());
+            const qsizetype shift = random.bounded(5);
+            flat.replace(from, count, edited, shift);
+            plain.remove(from, count);
+            for (qsizetype i = 0; i < edited.size(); ++i)
+                plain.insert(from + i, moved(edited[i], shift));
+        } else if (kind < 5) {
+            const qsizetype first = random.bounded(int(size) + 1);
+            const qsizetype end = first + random.bounded(int(size - first) + 1);
+            const qsizetype shift = random.bounded(5);
+            flat.shift(first, end, shift);
+            for (qsizetype i = first; i < end; ++i)
+                plain[i] = moved(plain[i], shift);
+        } else {
+            const qsizetype newSize = random.bounded(int(size) + 4);
+            flat.resize(newSize);
+            plain.resize(newSize);
+        }
+        if (plain.size() > 40) {
+            plain.resize(12);
+            flat.resize(12);
+        }
+        QCOMPARE(flat.size(), plain.size());
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            const CSSRulesetSource source = flat.at(i);
+            QCOMPARE(source.selectorStart, plain[i].selectorStart);
+            QCOMPARE(source.selectorEnd, plain[i].selectorEnd);
+            QCOMPARE(source.bodyStart, plain[i].bodyStart);
+            QCOMPARE(source.bodyEnd, plain[i].bodyEnd);
+            QCOMPARE(source.declarationStarts, plain[i].declarationStarts);
+            QCOMPARE(flat.block(i).isBlock(), plain[i].isBlock());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_RulesetLocator)

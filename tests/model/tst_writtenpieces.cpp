@@ -23,6 +23,8 @@ private Q_SLOTS:
     void anEditWithinAPieceMovesOnlyWhatFollows();
     void editsWithinPiecesAgreeAsTheWholeTextsDo_data();
     void editsWithinPiecesAgreeAsTheWholeTextsDo();
+    void mixedChangesGiveWhatAPlainTextGives();
+    void moreEditedPiecesThanTextNumbersKeepEveryEdit();
 };
 
 namespace {
@@ -245,6 +247,102 @@ void tst_WrittenPieces::editsWithinPiecesAgreeAsTheWholeTextsDo()
     // The walk met the text it started as again and again.
     if (change.isEmpty())
         QVERIFY2(meetings >= 20, qPrintable(QString::number(meetings)));
+}
+
+void tst_WrittenPieces::mixedChangesGiveWhatAPlainTextGives()
+{
+    // Every kind of change in turn, checked against the same changes made to
+    // one plain text and its list of piece lengths; a copy taken now and
+    // then keeps what it was.
+    const QString start = QString::fromLatin1("abcdefghijklmnopqrstuvwxyz");
+    WrittenPieces pieces;
+    pieces.reset(start, eachLetter(start));
+    QString plain = start;
+    std::vector<qsizetype> lengths(size_t(start.size()), 1);
+    const auto offsetOf = [&lengths](qsizetype index) {
+        qsizetype offset = 0;
+        for (qsizetype i = 0; i < index; ++i)
+            offset += lengths[size_t(i)];
+        return offset;
+    };
+    QRandomGenerator random(4711);
+    WrittenPieces copy;
+    QString copyText;
+    for (int step = 0; step < 2000; ++step) {
+        const qsizetype count = qsizetype(lengths.size());
+        const int kind = random.bounded(8);
+        if (kind < 3 && count > 0) {
+            const qsizetype index = random.bounded(int(count));
+            const qsizetype at = random.bounded(int(lengths[size_t(index)]) + 1);
+            const qsizetype removed = qMin<qsizetype>(random.bounded(3), lengths[size_t(index)] - at);
+            const QString added = QString(random.bounded(3), QChar(u'A' + step % 26));
+            pieces.edit(index, at, removed, added);
+            plain.replace(offsetOf(index) + at, removed, added);
+            lengths[size_t(index)] += added.size() - removed;
+        } else if (kind == 3 && count > 0) {
+            const qsizetype index = random.bounded(int(count));
+            const QString text = QString(random.bounded(3), QChar(u'a' + step % 26));
+            plain.replace(offsetOf(index), lengths[size_t(index)], text);
+            pieces.replace(index, text);
+            lengths[size_t(index)] = text.size();
+        } else if (kind < 7) {
+            // A stretch written again: as many pieces, or more, or fewer.
+            const qsizetype first = random.bounded(int(count) + 1);
+            const qsizetype last = first + random.bounded(int(qMin<qsizetype>(count - first, 6)) + 1);
+            std::vector<qsizetype> ends;
+            QString text;
+            for (int i = random.bounded(7); i > 0; --i) {
+                text += QString(random.bounded(4), QChar(u'0' + i));
+                ends.push_back(text.size());
+            }
+            if (ends.empty() && !text.isEmpty())
+                ends.push_back(text.size());
+            plain.replace(offsetOf(first), offsetOf(last) - offsetOf(first), text);
+            pieces.replaceRange(first, last, QString(text), ends);
+            std::vector<qsizetype> added;
+            qsizetype begin = 0;
+            for (const qsizetype end : ends) {
+                added.push_back(end - begin);
+                begin = end;
+            }
+            lengths.erase(lengths.begin() + first, lengths.begin() + last);
+            lengths.insert(lengths.begin() + first, added.begin(), added.end());
+        } else if (random.bounded(2) == 0) {
+            pieces.compact();
+        } else {
+            copy = pieces;
+            copyText = plain;
+        }
+        QCOMPARE(pieces.pieceCount(), qsizetype(lengths.size()));
+        QCOMPARE(pieces.size(), plain.size());
+        QCOMPARE(pieces.text(), plain);
+        for (qsizetype i = 0; i < pieces.pieceCount(); ++i) {
+            QCOMPARE(pieces.pieceLength(i), lengths[size_t(i)]);
+            QCOMPARE(pieces.piece(i), QStringView(plain).sliced(offsetOf(i), lengths[size_t(i)]));
+        }
+        QCOMPARE(copy.text(), copyText);
+    }
+}
+
+void tst_WrittenPieces::moreEditedPiecesThanTextNumbersKeepEveryEdit()
+{
+    // Each piece edited takes a text of its own; there are more such pieces
+    // than texts can be told apart, so the pieces are made one text again
+    // on the way.
+    const qsizetype count = 70000;
+    const QString start(count, u'a');
+    WrittenPieces pieces;
+    pieces.reset(start, eachLetter(start));
+    const WrittenPieces saving = pieces;
+    for (qsizetype i = 0; i < count; ++i)
+        pieces.edit(i, 1, 0, u"b");
+    QString expected;
+    for (qsizetype i = 0; i < count; ++i)
+        expected += u"ab";
+    QCOMPARE(pieces.text(), expected);
+    QCOMPARE(pieces.offsetOf(count - 1), 2 * (count - 1));
+    QCOMPARE(pieces.piece(count - 1), QStringView(u"ab"));
+    QCOMPARE(saving.text(), start);
 }
 
 QTEST_GUILESS_MAIN(tst_WrittenPieces)

@@ -13,7 +13,109 @@ namespace velorin::code {
 
 using model::CSSRulesetSource;
 
+RulesetLocator::Sources::Sources(const QList<CSSRulesetSource> &sources)
+{
+    qsizetype starts = 0;
+    for (const CSSRulesetSource &source : sources)
+        starts += source.declarationStarts.size();
+    reserve(sources.size(), starts);
+    for (const CSSRulesetSource &source : sources)
+        append(source);
+}
+
+CSSRulesetSource RulesetLocator::Sources::at(qsizetype index) const
+{
+    const Block &block = m_blocks[index];
+    const std::span<const qsizetype> declarationStarts = starts(index);
+    return CSSRulesetSource{block.selectorStart, block.selectorEnd, block.bodyStart, block.bodyEnd,
+                            QList<qsizetype>(declarationStarts.begin(), declarationStarts.end())};
+}
+
+void RulesetLocator::Sources::reserve(qsizetype rulesets, qsizetype starts)
+{
+    m_blocks.reserve(rulesets);
+    m_starts.reserve(starts);
+}
+
+void RulesetLocator::Sources::append(const CSSRulesetSource &source, bool withStarts)
+{
+    Stored stored;
+    static_cast<Block &>(stored) = Block{source.selectorStart, source.selectorEnd, source.bodyStart, source.bodyEnd};
+    stored.firstStart = storedFirst(m_starts.size(), m_blocks.size());
+    m_blocks.append(stored);
+    if (withStarts)
+        m_starts.append(source.declarationStarts);
+}
+
+void RulesetLocator::Sources::resize(qsizetype size)
+{
+    if (size < m_blocks.size()) {
+        m_starts.resize(firstOf(size));
+        m_blocks.resize(size);
+        return;
+    }
+    while (m_blocks.size() < size)
+        append(CSSRulesetSource(), false);
+}
+
+void RulesetLocator::Sources::shift(qsizetype first, qsizetype end, qsizetype shift)
+{
+    if (shift == 0 || first >= end)
+        return;
+    for (qsizetype i = first; i < end; ++i) {
+        Block &block = m_blocks[i];
+        for (qsizetype *offset : {&block.selectorStart, &block.selectorEnd, &block.bodyStart, &block.bodyEnd}) {
+            if (*offset >= 0)
+                *offset += shift;
+        }
+    }
+    // The starts of neighbouring sources follow each other.
+    for (qsizetype k = firstOf(first), last = firstOf(end); k < last; ++k)
+        m_starts[k] += shift;
+}
+
+void RulesetLocator::Sources::replace(qsizetype from, qsizetype count, const QList<CSSRulesetSource> &sources,
+                                      qsizetype shift)
+{
+    const qsizetype startsFrom = firstOf(from);
+    const qsizetype startsTo = firstOf(from + count);
+    // The sources before the stretch hold where their starts begin; those
+    // after it owe what the stretch adds or removes (as the places after an
+    // edit owe its shift), so that a key that adds a declaration moves none
+    // of them.
+    m_firstOwed.startAt(from + count, m_blocks.size(), [this](qsizetype first, qsizetype end, qsizetype by) {
+        for (qsizetype i = first; i < end; ++i)
+            m_blocks[i].firstStart += by;
+    });
+    QList<Stored> blocks;
+    blocks.reserve(sources.size());
+    QList<qsizetype> starts;
+    for (const CSSRulesetSource &source : sources) {
+        Stored stored;
+        static_cast<Block &>(stored) =
+            Block{source.selectorStart, source.selectorEnd, source.bodyStart, source.bodyEnd};
+        for (qsizetype *offset : {&stored.selectorStart, &stored.selectorEnd, &stored.bodyStart, &stored.bodyEnd}) {
+            if (*offset >= 0)
+                *offset += shift;
+        }
+        stored.firstStart = startsFrom + starts.size();
+        blocks.append(stored);
+        for (const qsizetype start : source.declarationStarts)
+            starts.append(start + shift);
+    }
+    const qsizetype moved = starts.size() - (startsTo - startsFrom);
+    platform::replaceStretch(m_blocks, from, count, std::move(blocks));
+    platform::replaceStretch(m_starts, startsFrom, startsTo - startsFrom, std::move(starts));
+    m_firstOwed.moveStart(sources.size() - count);
+    m_firstOwed.add(moved);
+}
+
 RulesetLocator::RulesetLocator(model::CSSRulesetList rulesets, QList<CSSRulesetSource> sources)
+    : RulesetLocator(std::move(rulesets), Sources(sources))
+{
+}
+
+RulesetLocator::RulesetLocator(model::CSSRulesetList rulesets, Sources sources)
     : m_rulesets(std::move(rulesets))
     , m_sources(std::move(sources))
 {
@@ -42,7 +144,7 @@ RulesetLocator::Shape RulesetLocator::shapeOf(const model::CSSRuleset &ruleset)
     return Shape{ruleset.selector(), ruleset.propertyNames()};
 }
 
-QList<CSSRulesetSource> RulesetLocator::sourcesFor(QStringView text, const QList<Shape> &shapes)
+RulesetLocator::Sources RulesetLocator::sourcesFor(QStringView text, const QList<Shape> &shapes)
 {
     return read(text, shapes).sources;
 }
@@ -59,20 +161,34 @@ RulesetLocator::Reading RulesetLocator::read(QStringView text, const QList<Shape
     for (const Shape &shape : shapes)
         selectors.append(shape.selector);
     const QList<qsizetype> pairing = pairRulesets(selectors, parsed.result.rulesets);
-    Reading reading;
-    reading.sources.resize(shapes.size());
+    // The rule read for each shape, and whether its declarations count.
+    struct Paired
+    {
+        qsizetype read = -1;
+        bool sameNames = false;
+    };
+    QList<Paired> paired(shapes.size());
+    qsizetype starts = 0;
     for (qsizetype i = 0; i < pairing.size(); ++i) {
         if (pairing[i] < 0)
             continue;
-        CSSRulesetSource &source = reading.sources[pairing[i]];
-        source = std::move(parsed.sources[i]);
+        const CSSRulesetSource &source = parsed.sources[i];
         const QStringList &own = shapes[pairing[i]].propertyNames;
         const auto &read = parsed.result.rulesets[i]->properties();
         bool sameNames = own.size() == read.size() && source.declarationStarts.size() == own.size();
         for (qsizetype k = 0; sameNames && k < own.size(); ++k)
             sameNames = own[k] == read[k].name;
-        if (!sameNames)
-            source.declarationStarts.clear();
+        paired[pairing[i]] = Paired{i, sameNames};
+        if (sameNames)
+            starts += source.declarationStarts.size();
+    }
+    Reading reading;
+    reading.sources.reserve(shapes.size(), starts);
+    for (const Paired &pair : paired) {
+        if (pair.read < 0)
+            reading.sources.append(CSSRulesetSource());
+        else
+            reading.sources.append(parsed.sources[pair.read], pair.sameNames);
     }
     // The shapes matched in order, each by the first rule read after the
     // last one matched that has its selector; the counts of the ends are
@@ -95,35 +211,15 @@ RulesetLocator::Reading RulesetLocator::read(QStringView text, const QList<Shape
     return reading;
 }
 
-namespace {
-
-void shifted(CSSRulesetSource &source, qsizetype shift)
-{
-    if (shift == 0)
-        return;
-    for (qsizetype *offset : {&source.selectorStart, &source.selectorEnd, &source.bodyStart, &source.bodyEnd}) {
-        if (*offset >= 0)
-            *offset += shift;
-    }
-    for (qsizetype &start : source.declarationStarts)
-        start += shift;
-}
-
-} // namespace
-
 void RulesetLocator::takeEditedStatements(model::CSSRulesetList rulesets, qsizetype from, qsizetype oldTo,
                                           QList<CSSRulesetSource> editedSources, qsizetype textStart, qsizetype shift)
 {
-    m_owed.startAt(oldTo, m_sources.size(), [this](qsizetype first, qsizetype end, qsizetype by) {
-        for (qsizetype i = first; i < end; ++i)
-            shifted(m_sources[i], by);
-    });
-    for (CSSRulesetSource &source : editedSources)
-        shifted(source, textStart);
+    m_owed.startAt(oldTo, m_sources.size(),
+                   [this](qsizetype first, qsizetype end, qsizetype by) { m_sources.shift(first, end, by); });
     // An edit that leaves the count of rulesets as it was (most keystrokes)
     // moves nothing after the edited statements.
     const qsizetype count = editedSources.size();
-    platform::replaceStretch(m_sources, from, oldTo - from, std::move(editedSources));
+    m_sources.replace(from, oldTo - from, editedSources, textStart);
     m_owed.moveStart(count - (oldTo - from));
     m_owed.add(shift);
     m_rulesets = std::move(rulesets);
@@ -147,20 +243,20 @@ qsizetype RulesetLocator::indexOf(const model::RulesetId &rulesetId) const
 std::optional<qsizetype> RulesetLocator::rulesetStart(const model::RulesetId &rulesetId) const
 {
     const qsizetype i = indexOf(rulesetId);
-    if (i < 0 || !m_sources[i].isBlock())
+    if (i < 0 || !m_sources.block(i).isBlock())
         return std::nullopt;
-    return placeOf(m_sources[i].selectorStart, i);
+    return placeOf(m_sources.block(i).selectorStart, i);
 }
 
 std::optional<qsizetype> RulesetLocator::declarationLineStart(const TextReader &text, const model::RulesetId &rulesetId,
                                                               const model::DeclarationId &propertyId) const
 {
     const qsizetype i = indexOf(rulesetId);
-    if (i < 0 || !m_sources[i].isBlock())
+    if (i < 0 || !m_sources.block(i).isBlock())
         return std::nullopt;
     const auto &properties = m_rulesets[i]->properties();
-    const auto &starts = m_sources[i].declarationStarts;
-    for (qsizetype k = 0; k < properties.size() && k < starts.size(); ++k) {
+    const std::span<const qsizetype> starts = m_sources.starts(i);
+    for (qsizetype k = 0; k < properties.size() && k < qsizetype(starts.size()); ++k) {
         if (properties[k].id != propertyId)
             continue;
         const qsizetype start = placeOf(starts[k], i);
@@ -175,11 +271,11 @@ QList<std::pair<qsizetype, CSSRulesetSource>> RulesetLocator::sourcesAround(qsiz
 {
     QList<std::pair<qsizetype, CSSRulesetSource>> around;
     for (qsizetype i = 0; i < m_sources.size() && i < m_rulesets.size(); ++i) {
-        const CSSRulesetSource &source = m_sources[i];
+        const Sources::Block &source = m_sources.block(i);
         const qsizetype stored = offset - m_owed.at(i);
         if (!source.isBlock() || source.selectorStart > stored || stored > source.bodyEnd)
             continue;
-        CSSRulesetSource placed = source;
+        CSSRulesetSource placed = m_sources.at(i);
         for (qsizetype *place : {&placed.selectorStart, &placed.selectorEnd, &placed.bodyStart, &placed.bodyEnd})
             *place = placeOf(*place, i);
         for (qsizetype &place : placed.declarationStarts)
@@ -198,7 +294,7 @@ tabs::CodeCaretPlace RulesetLocator::placeAt(const TextReader &text, qsizetype o
     qsizetype best = -1;
     qsizetype bestStart = -1;
     for (qsizetype i = 0; i < m_sources.size(); ++i) {
-        const CSSRulesetSource &source = m_sources[i];
+        const Sources::Block &source = m_sources.block(i);
         const qsizetype stored = offset - m_owed.at(i);
         if (!source.isBlock() || source.selectorStart > stored || stored > source.bodyEnd)
             continue;
@@ -214,8 +310,8 @@ tabs::CodeCaretPlace RulesetLocator::placeAt(const TextReader &text, qsizetype o
 
     const auto [lineStart, lineEnd] = text.lineAround(offset);
     const auto &properties = m_rulesets[best]->properties();
-    const auto &starts = m_sources[best].declarationStarts;
-    for (qsizetype k = 0; k < properties.size() && k < starts.size(); ++k) {
+    const std::span<const qsizetype> starts = m_sources.starts(best);
+    for (qsizetype k = 0; k < properties.size() && k < qsizetype(starts.size()); ++k) {
         if (const qsizetype start = placeOf(starts[k], best); start >= lineStart && start <= lineEnd) {
             place.propertyId = properties[k].id;
             break;

@@ -15,6 +15,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <span>
 
 namespace velorin::code {
 
@@ -26,6 +27,71 @@ namespace velorin::code {
 class RulesetLocator
 {
 public:
+    // Where each of a list of rulesets stands (as CSSRulesetSource tells),
+    // held flat: the declarations' starts of all of them in one list. A
+    // large file has hundreds of thousands of rulesets, and a list of its
+    // own for each would cost twice its starts, and keep the pages of the
+    // reading's scratch they were made among.
+    class Sources
+    {
+    public:
+        struct Block
+        {
+            qsizetype selectorStart = -1;
+            qsizetype selectorEnd = -1;
+            qsizetype bodyStart = -1;
+            qsizetype bodyEnd = -1;
+
+            bool isBlock() const { return bodyStart >= 0 && bodyEnd >= bodyStart; }
+        };
+
+        Sources() = default;
+        explicit Sources(const QList<model::CSSRulesetSource> &sources);
+
+        qsizetype size() const { return m_blocks.size(); }
+        const Block &block(qsizetype index) const { return m_blocks[index]; }
+        std::span<const qsizetype> starts(qsizetype index) const
+        {
+            const qsizetype first = firstOf(index);
+            return {m_starts.constData() + first, size_t(firstOf(index + 1) - first)};
+        }
+        model::CSSRulesetSource at(qsizetype index) const;
+
+        void reserve(qsizetype rulesets, qsizetype starts);
+        // Adds a source, with its declarations' starts or without them.
+        void append(const model::CSSRulesetSource &source, bool withStarts = true);
+        // Sources that stand nowhere added, or the last ones dropped.
+        void resize(qsizetype size);
+        // Moves the places of the sources [first, end) by shift.
+        void shift(qsizetype first, qsizetype end, qsizetype shift);
+        // Puts sources, their offsets moved by shift, in place of
+        // [from, from + count).
+        void replace(qsizetype from, qsizetype count, const QList<model::CSSRulesetSource> &sources, qsizetype shift);
+
+    private:
+        struct Stored : Block
+        {
+            // Where its declarations' starts begin in m_starts, less what
+            // m_firstOwed owes it.
+            qsizetype firstStart = 0;
+        };
+        // Where the starts of the source at index begin (m_starts.size()
+        // past the last one).
+        qsizetype firstOf(qsizetype index) const
+        {
+            return index < m_blocks.size() ? m_blocks[index].firstStart + m_firstOwed.at(index) : m_starts.size();
+        }
+        // What firstStart of a source to be at index is stored as, for its
+        // starts to begin at first.
+        qsizetype storedFirst(qsizetype first, qsizetype index) const { return first - m_firstOwed.at(index); }
+
+        QList<Stored> m_blocks;
+        QList<qsizetype> m_starts;
+        // What the declarations added or removed by replace() moved the
+        // starts of the sources after them by.
+        TailShift<qsizetype> m_firstOwed;
+    };
+
     RulesetLocator() = default;
 
     // rulesets: the file's, in document order; sources[i] tells where
@@ -33,6 +99,7 @@ public:
     // The declaration starts of a source are those of the ruleset's
     // properties, in order.
     RulesetLocator(model::CSSRulesetList rulesets, QList<model::CSSRulesetSource> sources);
+    RulesetLocator(model::CSSRulesetList rulesets, Sources sources);
 
     // Parses text and pairs what it reads with rulesets (as the text merge
     // pairs them, without changing anything), for a text not read since it
@@ -52,11 +119,11 @@ public:
     static Shape shapeOf(const model::CSSRuleset &ruleset);
     // The sources forText() finds for rulesets of these shapes; a pure
     // function of its arguments, for any thread.
-    static QList<model::CSSRulesetSource> sourcesFor(QStringView text, const QList<Shape> &shapes);
+    static Sources sourcesFor(QStringView text, const QList<Shape> &shapes);
     // What reading the text for its places also tells.
     struct Reading
     {
-        QList<model::CSSRulesetSource> sources; // as sourcesFor() gives them
+        Sources sources; // as sourcesFor() gives them
         // Where the text's statements end (CSSParser::StatementEnd), each
         // with the number of the shapes' rulesets read before it; empty
         // unless alignsWithShapes.
@@ -121,7 +188,7 @@ private:
     qsizetype placeOf(qsizetype stored, qsizetype index) const;
 
     model::CSSRulesetList m_rulesets;
-    QList<model::CSSRulesetSource> m_sources;
+    Sources m_sources;
     // What the edits read in their statements moved the sources after them
     // by.
     TailShift<qsizetype> m_owed;
