@@ -43,6 +43,7 @@
 #include <QImage>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 using namespace velorin;
@@ -159,6 +160,8 @@ void measureTab(benchmark::State &state, const model::CSSFilePtr &file)
     image.fill(Qt::white);
     double openStall = 0;
     double fillStall = 0;
+    double regroupStall = 0;
+    double filterStall = 0;
     double filled = 0;
     double tabMemory = 0;
     double leaveStall = 0;
@@ -190,6 +193,26 @@ void measureTab(benchmark::State &state, const model::CSSFilePtr &file)
         filled = std::max(filled, double(opening.elapsed()));
         rows = panel->listView()->model()->rowCount();
         tabMemory = std::max(tabMemory, platform::residentMegabytes() - before);
+        // On the list shown whole: its first group folded and unfolded, and
+        // a filter typed and cleared at once, each until the list shows it.
+        const QAbstractItemModel *model = panel->listView()->model();
+        const auto changeStall = [&](const std::function<void()> &change) {
+            const int shown = model->rowCount();
+            QElapsedTimer changing;
+            changing.start();
+            change();
+            return bench::longestStallUntil([&] { return !panel->isFilling() && model->rowCount() != shown; },
+                                            &changing);
+        };
+        const model::RulesetId firstGroup = panel->listView()->listModel()->group(0).id;
+        for (int turn = 0; turn < (qEnvironmentVariableIsSet("NOCHANGE") ? 0 : 2); ++turn)
+            regroupStall = std::max(regroupStall, changeStall([&] { window.variables.toggleGroup(firstGroup); }));
+        for (const QString &text : qEnvironmentVariableIsSet("NOCHANGE") ? QStringList() : QStringList{QStringLiteral("color"), QString()}) {
+            filterStall = std::max(filterStall, changeStall([&] {
+                                       window.controller.modifyState(
+                                           [&text](canvas::CanvasState &s) { s.variableSearchText = text; });
+                                   }));
+        }
         leaveStall = std::max(leaveStall, bench::stallOfLeaving([&] { panel.reset(); }));
         leftMemory = std::max(leftMemory, platform::residentMegabytes() - before);
         state.ResumeTiming();
@@ -199,6 +222,8 @@ void measureTab(benchmark::State &state, const model::CSSFilePtr &file)
     state.counters["longest_stall_ms"] = openStall;
     state.counters["fill_stall_ms"] = fillStall;
     state.counters["filled_ms"] = filled;
+    state.counters["regroup_stall_ms"] = regroupStall;
+    state.counters["filter_stall_ms"] = filterStall;
     state.counters["tab_MB"] = tabMemory;
     state.counters["leave_stall_ms"] = leaveStall;
     state.counters["left_MB"] = leftMemory;

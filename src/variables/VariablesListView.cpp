@@ -101,6 +101,13 @@ void VariablesListView::setLists(VariableLists lists, const QString &query,
     followLists();
 }
 
+void VariablesListView::setRows(VariableRows rows, const QString &query, VariablesListModel::Completeness completeness,
+                                bool beginsWithHeld)
+{
+    m_model->setRows(std::move(rows), query, completeness, beginsWithHeld);
+    followLists();
+}
+
 void VariablesListView::append(VariableLists part, VariablesListModel::Completeness completeness)
 {
     m_model->append(std::move(part), completeness);
