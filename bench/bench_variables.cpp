@@ -11,8 +11,11 @@
 // until its first screen is painted (budget 150 ms), the longest stall of
 // the event loop meanwhile (budget 50 ms) and while the list fills in after
 // (fill_stall_ms, same budget), the time until the list is whole, the
-// memory the open tab holds then, and what the process still holds a
-// second after the tab was left, beside what it held before (given back);
+// longest stall while the list shown whole is made again with its first
+// group folded and unfolded (regroup_stall_ms) and with a filter typed and
+// cleared (filter_stall_ms), the memory the open tab holds once whole, and
+// what the process still holds a second after the tab was left, beside what
+// it held before (given back);
 // and, to read those stalls by, the longest stall of a second of the event
 // loop with nothing to do (idle_stall_ms), which on a busy machine is the
 // system's scheduling alone. There, the time of an iteration is the tab's
@@ -205,9 +208,9 @@ void measureTab(benchmark::State &state, const model::CSSFilePtr &file)
                                             &changing);
         };
         const model::RulesetId firstGroup = panel->listView()->listModel()->group(0).id;
-        for (int turn = 0; turn < (qEnvironmentVariableIsSet("NOCHANGE") ? 0 : 2); ++turn)
+        for (int turn = 0; turn < 2; ++turn)
             regroupStall = std::max(regroupStall, changeStall([&] { window.variables.toggleGroup(firstGroup); }));
-        for (const QString &text : qEnvironmentVariableIsSet("NOCHANGE") ? QStringList() : QStringList{QStringLiteral("color"), QString()}) {
+        for (const QString &text : {QStringLiteral("color"), QString()}) {
             filterStall = std::max(filterStall, changeStall([&] {
                                        window.controller.modifyState(
                                            [&text](canvas::CanvasState &s) { s.variableSearchText = text; });

@@ -420,9 +420,8 @@ void VariablesListView::ensureCurrent(Prefer prefer)
 void VariablesListView::restoreCurrent()
 {
     if (m_currentGroupId) {
-        for (int row = 0; row < m_model->rowCount(); ++row) {
-            if (m_model->row(row).kind == VariablesListModel::Kind::Header
-                && m_model->group(row).id == *m_currentGroupId) {
+        for (const int row : m_model->headerRows()) {
+            if (m_model->group(row).id == *m_currentGroupId) {
                 setCurrentRow(row, Scroll::Keep);
                 return;
             }

@@ -122,10 +122,10 @@ private:
     model::CSSRulesetList m_rulesets;
     QString m_searchText;
     QSet<model::RulesetId> m_collapsedGroups;
-    qsizetype m_next = 0;            // the ruleset being read
-    qsizetype m_nextDeclaration = 0; // in that ruleset
-    qsizetype m_flatCount = 0;       // entries returned so far
-    qsizetype m_counted = 0;         // rulesets whose declarations were counted
+    qsizetype m_next = 0;             // the ruleset being read
+    qsizetype m_nextDeclaration = 0;  // in that ruleset
+    qsizetype m_flatCount = 0;        // entries returned so far
+    qsizetype m_counted = 0;          // rulesets whose declarations were counted
     qsizetype m_declarationCount = 0; // in those
 };
 

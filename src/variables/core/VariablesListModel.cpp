@@ -236,8 +236,7 @@ void VariableRows::reserve(qsizetype variables, qsizetype groups)
     rows.reserve(variables + groups + 1);
 }
 
-void ListBeginning::advance(const VariableLists &shown, bool shownPartial, const VariableLists &next,
-                            bool nextComplete)
+void ListBeginning::advance(const VariableLists &shown, bool shownPartial, const VariableLists &next, bool nextComplete)
 {
     const qsizetype nextGroups = next.filteredGroups.size();
     while (!m_differs && m_group < shown.filteredGroups.size()) {
@@ -348,9 +347,10 @@ void VariablesListModel::append(VariableLists part, Completeness completeness)
     m_complete = completeness == Completeness::Complete;
     if (lastHeld >= 0 && lists.filteredGroups[lastHeld].totalCount != heldCount) {
         // Its header's count.
-        const int header = int(heldItems > 0
-                                   ? m_shown.rowOfVariable.value(lists.filteredGroups[lastHeld].items.first().entry.propertyId) - 1
-                                   : m_shown.rows.size() - 1);
+        const int header =
+            int(heldItems > 0
+                    ? m_shown.rowOfVariable.value(lists.filteredGroups[lastHeld].items.first().entry.propertyId) - 1
+                    : m_shown.rows.size() - 1);
         Q_EMIT dataChanged(index(header), index(header));
     }
     appendRows(std::max(lastHeld, qsizetype(0)), lastHeld >= 0 ? heldItems : -1);
@@ -397,7 +397,8 @@ int VariablesListModel::rowCount(const QModelIndex &parent) const
 
 QVariant VariablesListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_shown.rows.size() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+    if (!index.isValid() || index.row() >= m_shown.rows.size()
+        || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
     switch (m_shown.rows[index.row()].kind) {
     case Kind::Header:

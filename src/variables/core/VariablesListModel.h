@@ -169,6 +169,8 @@ public:
     // How many group headers the rows before row hold: with the height of
     // each kind of row, where a row begins, without asking every row.
     qsizetype headersBefore(int row) const;
+    // The rows of the group headers, ascending.
+    const QList<int> &headerRows() const { return m_shown.headerRows; }
     QString noMatchesText() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
