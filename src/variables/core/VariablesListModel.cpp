@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 
 #include <memory>
 #include <utility>
@@ -73,38 +74,75 @@ bool releaseSome(VariableRows &held, const QDeadlineTimer &deadline)
     return true;
 }
 
-// Frees held a slice per turn of the main event loop, then gives the heap's
-// free memory back to the system from another thread. Freeing there made the
-// window wait on the heap's lock whenever the system left that thread
-// waiting for a processor while it held the lock, on a busy machine for
-// hundreds of milliseconds; giving memory back holds the lock far shorter
-// once the freed blocks were gathered slice by slice.
+// Rows let go of, freed a slice per turn of the main event loop, one after
+// the other: however many lists were let go of (a list made again several
+// times in a row), a turn spends one slice on them. Then the heap's free
+// memory is given back to the system from another thread, when one of them
+// asked for it. Freeing there made the window wait on the heap's lock
+// whenever the system left that thread waiting for a processor while it
+// held the lock, on a busy machine for hundreds of milliseconds; giving
+// memory back holds the lock far shorter once the freed blocks were
+// gathered slice by slice.
 //
 // Rows let go while the tab stays open (a new list took their place) keep
 // the heap's memory for the lists that follow: giving it back there walks a
 // heap the next list is being made in, whose every request then waits for
 // the walk.
-template<typename Held>
-void releaseGradually(std::shared_ptr<Held> held, GiveBack giveBack)
+struct Releasing
+{
+    std::deque<VariableRows> rows;
+    bool giveBack = false;
+    bool scheduled = false;
+};
+
+Releasing &releasing()
+{
+    static Releasing queue;
+    return queue;
+}
+
+void releaseSlice();
+
+void scheduleRelease()
+{
+    Releasing &queue = releasing();
+    if (std::exchange(queue.scheduled, true))
+        return;
+    QTimer::singleShot(0, QCoreApplication::instance(), releaseSlice);
+}
+
+void releaseSlice()
+{
+    Releasing &queue = releasing();
+    queue.scheduled = false;
+    const QDeadlineTimer deadline(releaseSliceMs);
+    while (!queue.rows.empty() && releaseSome(queue.rows.front(), deadline)) {
+        queue.rows.pop_front();
+        if (deadline.hasExpired())
+            break;
+    }
+    platform::settleFreedMemory();
+    if (!queue.rows.empty()) {
+        scheduleRelease();
+        return;
+    }
+    if (std::exchange(queue.giveBack, false))
+        platform::returnFreedMemoryInBackground(0);
+}
+
+void releaseGradually(VariableRows held, GiveBack giveBack)
 {
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread()) {
-        held.reset();
+        held = {};
         if (giveBack == GiveBack::Yes)
             platform::returnFreedMemory();
         return;
     }
-    QTimer::singleShot(0, application, [held = std::move(held), giveBack]() mutable {
-        const bool done = releaseSome(*held, QDeadlineTimer(releaseSliceMs));
-        platform::settleFreedMemory();
-        if (!done) {
-            releaseGradually(std::move(held), giveBack);
-            return;
-        }
-        held.reset();
-        if (giveBack == GiveBack::Yes)
-            platform::returnFreedMemoryInBackground(0);
-    });
+    Releasing &queue = releasing();
+    queue.rows.push_back(std::move(held));
+    queue.giveBack = queue.giveBack || giveBack == GiveBack::Yes;
+    scheduleRelease();
 }
 
 } // namespace
@@ -174,7 +212,7 @@ void releaseVariableRows(VariableRows rows, GiveBack giveBack)
 {
     if (rows.rows.size() + rows.lists.filteredEntries.size() < releasedGraduallyFrom)
         return;
-    releaseGradually(std::make_shared<VariableRows>(std::move(rows)), giveBack);
+    releaseGradually(std::move(rows), giveBack);
 }
 
 void VariablesListModel::release()
