@@ -11,8 +11,11 @@
 // until its first screen is painted (budget 150 ms), the longest stall of
 // the event loop meanwhile (budget 50 ms) and while the list fills in after
 // (fill_stall_ms, same budget), the time until the list is whole, the
-// memory the open tab holds then, and what the process still holds a
-// second after the tab was left, beside what it held before (given back);
+// longest stall while the list shown whole is made again with its first
+// group folded and unfolded (regroup_stall_ms) and with a filter typed and
+// cleared (filter_stall_ms), the memory the open tab holds once whole, and
+// what the process still holds a second after the tab was left, beside what
+// it held before (given back);
 // and, to read those stalls by, the longest stall of a second of the event
 // loop with nothing to do (idle_stall_ms), which on a busy machine is the
 // system's scheduling alone. There, the time of an iteration is the tab's
@@ -43,6 +46,7 @@
 #include <QImage>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 using namespace velorin;
@@ -159,6 +163,8 @@ void measureTab(benchmark::State &state, const model::CSSFilePtr &file)
     image.fill(Qt::white);
     double openStall = 0;
     double fillStall = 0;
+    double regroupStall = 0;
+    double filterStall = 0;
     double filled = 0;
     double tabMemory = 0;
     double leaveStall = 0;
@@ -190,6 +196,26 @@ void measureTab(benchmark::State &state, const model::CSSFilePtr &file)
         filled = std::max(filled, double(opening.elapsed()));
         rows = panel->listView()->model()->rowCount();
         tabMemory = std::max(tabMemory, platform::residentMegabytes() - before);
+        // On the list shown whole: its first group folded and unfolded, and
+        // a filter typed and cleared at once, each until the list shows it.
+        const QAbstractItemModel *model = panel->listView()->model();
+        const auto changeStall = [&](const std::function<void()> &change) {
+            const int shown = model->rowCount();
+            QElapsedTimer changing;
+            changing.start();
+            change();
+            return bench::longestStallUntil([&] { return !panel->isFilling() && model->rowCount() != shown; },
+                                            &changing);
+        };
+        const model::RulesetId firstGroup = panel->listView()->listModel()->group(0).id;
+        for (int turn = 0; turn < 2; ++turn)
+            regroupStall = std::max(regroupStall, changeStall([&] { window.variables.toggleGroup(firstGroup); }));
+        for (const QString &text : {QStringLiteral("color"), QString()}) {
+            filterStall = std::max(filterStall, changeStall([&] {
+                                       window.controller.modifyState(
+                                           [&text](canvas::CanvasState &s) { s.variableSearchText = text; });
+                                   }));
+        }
         leaveStall = std::max(leaveStall, bench::stallOfLeaving([&] { panel.reset(); }));
         leftMemory = std::max(leftMemory, platform::residentMegabytes() - before);
         state.ResumeTiming();
@@ -199,6 +225,8 @@ void measureTab(benchmark::State &state, const model::CSSFilePtr &file)
     state.counters["longest_stall_ms"] = openStall;
     state.counters["fill_stall_ms"] = fillStall;
     state.counters["filled_ms"] = filled;
+    state.counters["regroup_stall_ms"] = regroupStall;
+    state.counters["filter_stall_ms"] = filterStall;
     state.counters["tab_MB"] = tabMemory;
     state.counters["leave_stall_ms"] = leaveStall;
     state.counters["left_MB"] = leftMemory;

@@ -101,6 +101,13 @@ void VariablesListView::setLists(VariableLists lists, const QString &query,
     followLists();
 }
 
+void VariablesListView::setRows(VariableRows rows, const QString &query, VariablesListModel::Completeness completeness,
+                                bool beginsWithHeld)
+{
+    m_model->setRows(std::move(rows), query, completeness, beginsWithHeld);
+    followLists();
+}
+
 void VariablesListView::append(VariableLists part, VariablesListModel::Completeness completeness)
 {
     m_model->append(std::move(part), completeness);
@@ -413,9 +420,8 @@ void VariablesListView::ensureCurrent(Prefer prefer)
 void VariablesListView::restoreCurrent()
 {
     if (m_currentGroupId) {
-        for (int row = 0; row < m_model->rowCount(); ++row) {
-            if (m_model->row(row).kind == VariablesListModel::Kind::Header
-                && m_model->group(row).id == *m_currentGroupId) {
+        for (const int row : m_model->headerRows()) {
+            if (m_model->group(row).id == *m_currentGroupId) {
                 setCurrentRow(row, Scroll::Keep);
                 return;
             }

@@ -84,6 +84,9 @@ public:
     // whose variable it does not show yet stays open.
     void setLists(VariableLists lists, const QString &query,
                   VariablesListModel::Completeness completeness = VariablesListModel::Completeness::Complete);
+    // The same with rows made beforehand (see VariablesListModel::setRows()).
+    void setRows(VariableRows rows, const QString &query, VariablesListModel::Completeness completeness,
+                 bool beginsWithHeld);
     void append(VariableLists part, VariablesListModel::Completeness completeness);
     // Empties the list, letting go of what it showed (see
     // VariablesListModel::release()).

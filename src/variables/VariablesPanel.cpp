@@ -36,11 +36,6 @@ std::pair<QDeadlineTimer, qsizetype> sliceOf(int ms)
             fillPacing.rulesetsPerSlice > 0 ? fillPacing.rulesetsPerSlice : std::numeric_limits<qsizetype>::max()};
 }
 
-qsizetype rowCountOf(const VariableLists &lists)
-{
-    return lists.filteredGroups.size() + lists.filteredEntries.size();
-}
-
 } // namespace
 
 void VariablesPanel::setFillPacing(const FillPacing &pacing)
@@ -76,14 +71,14 @@ VariablesPanel::~VariablesPanel()
     // The tab left: a list of a large file's variables goes without holding
     // up the window, and its memory goes back to the system.
     m_list->release();
-    releaseVariableLists(std::exchange(m_pending, {}));
+    releaseVariableRows(std::exchange(m_pending, {}), GiveBack::Yes);
 }
 
 void VariablesPanel::refreshNow()
 {
     m_refreshPending = false;
     startDerivation();
-    deriveSlice(QDeadlineTimer(QDeadlineTimer::Forever));
+    deriveSlice(QDeadlineTimer(QDeadlineTimer::Forever), std::numeric_limits<qsizetype>::max(), std::nullopt, true);
 }
 
 bool VariablesPanel::isShowingEmptyState() const
@@ -122,7 +117,7 @@ void VariablesPanel::refresh()
     std::optional<VariableListDerivation::EnoughRows> enough;
     if (m_list->listModel()->rowCount() == 0)
         enough = VariableListDerivation::EnoughRows{m_list->rowsOnScreen(), QDeadlineTimer(fillPacing.firstScreenMs)};
-    deriveSlice(deadline, mostRulesets, enough);
+    deriveSlice(deadline, mostRulesets, enough, true);
 }
 
 void VariablesPanel::startDerivation()
@@ -131,37 +126,56 @@ void VariablesPanel::startDerivation()
     ++m_generation;
     m_derivation = std::make_unique<VariableListDerivation>(m_controller->listDerivation());
     m_query = m_controller->searchQuery();
-    releaseVariableLists(std::exchange(m_pending, {}));
+    releaseVariableRows(std::exchange(m_pending, {}), GiveBack::No);
+    m_pendingBeginning = {};
     m_appending = false;
     m_reserved = false;
 }
 
 void VariablesPanel::deriveSlice(QDeadlineTimer deadline, qsizetype mostRulesets,
-                                 std::optional<VariableListDerivation::EnoughRows> enough)
+                                 std::optional<VariableListDerivation::EnoughRows> enough, bool first)
 {
-    if (m_appending && !m_reserved) {
+    VariablesListModel *model = m_list->listModel();
+    // While a list shown whole stays, nothing new is shown before the new
+    // list is whole: room for it is made before it is read.
+    const bool showsWhole = model->isComplete() && model->rowCount() > 0;
+    if (!m_reserved && (showsWhole || !first)) {
         // Room for the rest at once: growing lists of hundreds of thousands
-        // of rows would move them all, several times over. On the slice
-        // after the list was first shown: counting the room visits every
-        // ruleset of the file.
-        m_list->listModel()->reserve(m_derivation->declarationCount());
-        m_reserved = true;
+        // of rows would move them all, several times over. Not before the
+        // first screen of a list being shown; and counted over as many
+        // slices as it takes, as counting visits every ruleset of the file.
+        if (const std::optional<qsizetype> declarations = m_derivation->countDeclarations(deadline)) {
+            const qsizetype groups = std::min(*declarations, m_derivation->rulesetCount());
+            if (m_appending)
+                model->reserve(*declarations, groups);
+            else
+                m_pending.reserve(*declarations, groups);
+            m_reserved = true;
+        } else if (showsWhole) {
+            scheduleSlice();
+            return;
+        }
     }
     VariableLists part = m_derivation->derive(deadline, mostRulesets, enough);
     const bool complete = m_derivation->isComplete();
     const auto completeness =
         complete ? VariablesListModel::Completeness::Complete : VariablesListModel::Completeness::Partial;
-    const VariablesListModel *model = m_list->listModel();
     if (m_appending) {
         m_list->append(std::move(part), completeness);
     } else {
-        appendVariableLists(m_pending, std::move(part));
+        // The new rows are made as they come, and compared with those shown
+        // as they come: the list takes them in one short turn.
+        m_pending.append(std::move(part));
+        m_pendingBeginning.advance(model->lists(), !model->isComplete(), m_pending.lists, complete);
         // A list shown whole stays until the new one is whole; one still
         // filling (or nothing) gives way as soon as the new one has as many
         // rows, so that rows never go and come back while it fills.
         const bool showsPart = !model->isComplete() || model->rowCount() == 0;
-        if (complete || (showsPart && rowCountOf(m_pending) > 0 && rowCountOf(m_pending) >= model->rowCount())) {
-            m_list->setLists(std::exchange(m_pending, {}), m_query, completeness);
+        const qsizetype pendingRows = m_pending.rows.size();
+        if (complete || (showsPart && pendingRows > 0 && pendingRows >= model->rowCount())) {
+            const bool beginsWithHeld = m_pendingBeginning.holds(model->lists(), !model->isComplete(), m_pending.lists);
+            m_list->setRows(std::exchange(m_pending, {}), m_query, completeness, beginsWithHeld);
+            m_pendingBeginning = {};
             m_appending = !complete;
         }
     }

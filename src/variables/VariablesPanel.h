@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VariableList.h"
+#include "VariablesListModel.h"
 
 #include "model/CSSFile.h"
 
@@ -83,8 +84,9 @@ private:
     void startDerivation();
     // Derives until deadline and shows what is due; posts the next slice
     // while the derivation is not complete.
+    // first: the slice a refresh begins with.
     void deriveSlice(QDeadlineTimer deadline, qsizetype mostRulesets = std::numeric_limits<qsizetype>::max(),
-                     std::optional<VariableListDerivation::EnoughRows> enough = std::nullopt);
+                     std::optional<VariableListDerivation::EnoughRows> enough = std::nullopt, bool first = false);
     // Posts the next slice of the derivation under way.
     void scheduleSlice();
     void followFile(const model::CSSFilePtr &file);
@@ -102,7 +104,8 @@ private:
     std::unique_ptr<VariableListDerivation> m_derivation; // null when the lists shown are up to date
     quint64 m_generation = 0;                             // of m_derivation, for its posted slices
     QString m_query;                                      // the derivation's
-    VariableLists m_pending;                              // derived, not shown yet
+    VariableRows m_pending;                               // derived, not shown yet
+    ListBeginning m_pendingBeginning;                     // whether the rows shown begin m_pending's
     bool m_appending = false;                             // the list shows what m_derivation derived so far
     bool m_reserved = false;                              // the list has room for all m_derivation may give
     bool m_filledOnce = false;                            // a derivation was shown whole

@@ -110,6 +110,9 @@ private Q_SLOTS:
     void largeRulesetInParts();
     void modelKeepsRowsThatBeginTheNewList_data();
     void modelKeepsRowsThatBeginTheNewList();
+    void rowsMadeInPartsTakeThePlaceOfThoseShown_data();
+    void rowsMadeInPartsTakeThePlaceOfThoseShown();
+    void declarationsCountedInParts();
     void groupsMatchEntries();
     void entriesCarryIds();
     void aLongValueIsReadByItsStart();
@@ -420,6 +423,126 @@ void tst_VariableLists::modelKeepsRowsThatBeginTheNewList()
     QVERIFY(rowsFoundAgain(model));
     if (change == 0)
         QCOMPARE(model.item(1).entry.value, u"9"_qs);
+}
+
+void tst_VariableLists::rowsMadeInPartsTakeThePlaceOfThoseShown_data()
+{
+    QTest::addColumn<QString>("css");
+    // The list shown: its search, collapsed groups, and how many parts of
+    // its derivation it holds (-1: all, and complete).
+    QTest::addColumn<QString>("shownSearch");
+    QTest::addColumn<QStringList>("shownCollapsed");
+    QTest::addColumn<int>("shownParts");
+    // The new list's.
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("collapsed");
+    // Whether the rows shown begin the new ones.
+    QTest::addColumn<bool>("begins");
+
+    const QString site = u":root{--a:1;--b:2} .x{color:red} .c{--c:3} .e{--d:4;--e:5}"_qs;
+    QString large = u".a{--a:1} :root{"_qs;
+    for (int i = 0; i < 600; ++i)
+        large += u"--t-"_qs + QString::number(i) + u':' + QString::number(i) + u';';
+    large += u"} .z{--z:2}"_qs;
+
+    QTest::newRow("the same list") << site << QString() << QStringList() << -1 << QString() << QStringList() << true;
+    QTest::newRow("a group folded") << site << QString() << QStringList() << -1 << QString() << QStringList{u".c"_qs}
+                                    << false;
+    QTest::newRow("a group unfolded") << site << QString() << QStringList{u".c"_qs} << -1 << QString() << QStringList()
+                                      << false;
+    QTest::newRow("the last group folded in both")
+        << site << QString() << QStringList{u".e"_qs} << -1 << QString() << QStringList{u".e"_qs} << true;
+    QTest::newRow("a search typed") << site << QString() << QStringList() << -1 << u"d"_qs << QStringList() << false;
+    QTest::newRow("a search cleared") << site << u"e"_qs << QStringList() << -1 << QString() << QStringList() << false;
+    QTest::newRow("a search that keeps the first groups")
+        << site << u"-"_qs << QStringList() << -1 << QString() << QStringList() << true;
+    QTest::newRow("nothing matches, then everything")
+        << site << u"zzz"_qs << QStringList() << -1 << QString() << QStringList() << true;
+    QTest::newRow("the beginning of the list, still filling")
+        << site << QString() << QStringList() << 2 << QString() << QStringList() << true;
+    QTest::newRow("the beginning of a large group, still filling")
+        << large << QString() << QStringList() << 2 << QString() << QStringList() << true;
+    QTest::newRow("the beginning of a large group, then searched")
+        << large << QString() << QStringList() << 2 << u"t-5"_qs << QStringList() << false;
+}
+
+void tst_VariableLists::rowsMadeInPartsTakeThePlaceOfThoseShown()
+{
+    using Completeness = variables::VariablesListModel::Completeness;
+    QFETCH(QString, css);
+    QFETCH(QString, shownSearch);
+    QFETCH(QStringList, shownCollapsed);
+    QFETCH(int, shownParts);
+    QFETCH(QString, search);
+    QFETCH(QStringList, collapsed);
+
+    test::VariablesFixture fixture(css);
+    variables::VariableListDerivation shownDerivation(fixture.file->rulesets(), shownSearch,
+                                                      collapsedIds(fixture, shownCollapsed));
+    VariableLists shown;
+    if (shownParts < 0) {
+        shown = shownDerivation.derive();
+    } else {
+        for (int part = 0; part < shownParts; ++part)
+            variables::appendVariableLists(shown, shownDerivation.derive(QDeadlineTimer(0)));
+        QVERIFY(!shownDerivation.isComplete());
+    }
+    const bool shownPartial = shownParts >= 0;
+    variables::VariablesListModel model;
+    QAbstractItemModelTester tester(&model);
+    model.setLists(shown, shownSearch.trimmed(), shownPartial ? Completeness::Partial : Completeness::Complete);
+
+    // With no time left, the new list comes a ruleset (or a few hundred
+    // declarations) at a time; its rows are made and compared with those
+    // shown as each part comes, and the comparison so far always says what
+    // comparing the whole list as it is then says.
+    variables::VariableListDerivation derivation(fixture.file->rulesets(), search, collapsedIds(fixture, collapsed));
+    variables::VariableRows rows;
+    variables::ListBeginning beginning;
+    while (!derivation.isComplete()) {
+        rows.append(derivation.derive(QDeadlineTimer(0)));
+        beginning.advance(model.lists(), shownPartial, rows.lists, derivation.isComplete());
+        QCOMPARE(beginning.holds(model.lists(), shownPartial, rows.lists),
+                 variables::ListBeginning().holds(model.lists(), shownPartial, rows.lists));
+    }
+    const bool begins = beginning.holds(model.lists(), shownPartial, rows.lists);
+    QTEST(begins, "begins");
+
+    // Taken in one go, they are the rows of the list given whole.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    model.setRows(std::move(rows), search.trimmed(), Completeness::Complete, begins);
+    variables::VariablesListModel whole;
+    whole.setLists(deriveVariableLists(fixture.file->rulesets(), search, collapsedIds(fixture, collapsed)),
+                   search.trimmed());
+    QCOMPARE(describeRows(model), describeRows(whole));
+    QCOMPARE(model.lists().filteredEntries, whole.lists().filteredEntries);
+    QCOMPARE(model.lists().filteredGroups, whole.lists().filteredGroups);
+    QVERIFY(rowsFoundAgain(model));
+    QCOMPARE(removals.size(), 0);
+    // The rows shown stay when they begin the new ones, unless only the
+    // no-matches line would.
+    QCOMPARE(resets.size(), begins && !shownSearch.startsWith(u"zzz") ? 0 : 1);
+}
+
+void tst_VariableLists::declarationsCountedInParts()
+{
+    // More rulesets than are counted between two looks at the clock.
+    QString css;
+    for (int r = 0; r < 3000; ++r)
+        css += u".r"_qs + QString::number(r) + (r % 2 ? u"{--a:1;color:red}"_qs : u"{margin:0}"_qs);
+    test::VariablesFixture fixture(css);
+    variables::VariableListDerivation derivation(fixture.file->rulesets(), QString(), {});
+    // With no time left, each call counts on a little; the count comes once
+    // every ruleset was counted.
+    int calls = 1;
+    std::optional<qsizetype> count = derivation.countDeclarations(QDeadlineTimer(0));
+    for (; !count; ++calls)
+        count = derivation.countDeclarations(QDeadlineTimer(0));
+    QVERIFY(calls > 1);
+    QCOMPARE(*count, qsizetype(1500 * 2 + 1500));
+    QCOMPARE(derivation.countDeclarations(QDeadlineTimer(0)), count);
+    QCOMPARE(derivation.rulesetCount(), 3000);
 }
 
 void tst_VariableLists::groupsMatchEntries()

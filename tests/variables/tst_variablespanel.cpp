@@ -246,6 +246,8 @@ private Q_SLOTS:
     void noEmptyStateBeforeTheListIsWhole();
     void changeWhileFilling_data();
     void changeWhileFilling();
+    void largeListMadeAgainWhileShownWhole_data();
+    void largeListMadeAgainWhileShownWhole();
 };
 
 void tst_VariablesPanel::emptyState_data()
@@ -878,6 +880,70 @@ void tst_VariablesPanel::changeWhileFilling()
     if (!gone.isEmpty())
         QVERIFY2(!written.contains(gone), qPrintable(gone));
     QCOMPARE(written.count(u"--"_qs), fixture.file->customPropertyCount());
+}
+
+void tst_VariablesPanel::largeListMadeAgainWhileShownWhole_data()
+{
+    QTest::addColumn<QString>("change");
+    // Whether the rows shown stay, the rest added after them.
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("group folded") << u"fold"_qs << false;
+    QTest::newRow("group unfolded") << u"unfold"_qs << false;
+    QTest::newRow("search typed") << u"search"_qs << false;
+    QTest::newRow("search cleared") << u"clear"_qs << false;
+    QTest::newRow("last value edited") << u"edit"_qs << true;
+}
+
+void tst_VariablesPanel::largeListMadeAgainWhileShownWhole()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+
+    VariablesPanelFixture fixture(manyVariables(2000, 10));
+    const auto r1 = fixture.ruleset(u".r1")->id();
+    if (change == u"unfold")
+        fixture.controller.modifyState([r1](canvas::CanvasState &state) { state.collapsedGroups.insert(r1); });
+    else if (change == u"clear")
+        fixture.setSearch(u"v19"_qs);
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.panel->isFilling(), fillTimeoutMs);
+    const QStringList before = fixture.rows();
+    QCOMPARE(before, rowsOf(fixture.variables.lists()));
+
+    // The new list is read 50 rulesets a slice, held after its first.
+    const PacedFill paced(rulesetsPerSlice(50, true));
+    const VariablesListModel *model = fixture.list()->listModel();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+    if (change == u"fold" || change == u"unfold")
+        fixture.variables.toggleGroup(r1);
+    else if (change == u"search" || change == u"clear") {
+        const QString text = change == u"search" ? u"v19"_qs : QString();
+        fixture.controller.modifyState([&text](canvas::CanvasState &state) { state.variableSearchText = text; });
+    } else {
+        const auto last = fixture.declaration(u"--v1999-9");
+        QCOMPARE(fixture.editor().updateVariable(last.id, last.rulesetId, u"42px"_qs), canvas::EditResult::Accepted);
+    }
+    QTRY_VERIFY(fixture.panel->isFilling());
+    // The list shown stays as it was while the new one is read.
+    QCOMPARE(fixture.rows(), before);
+    QCOMPARE(resets.size(), 0);
+
+    VariablesPanel::setFillPacing(rulesetsPerSlice(50));
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.panel->isFilling(), fillTimeoutMs);
+    // Whole, as the list derived at once.
+    QCOMPARE(fixture.rows(), rowsOf(fixture.variables.lists()));
+    QVERIFY(eachVariableOnce(*model));
+    verifyLayout(*fixture.list());
+    QCOMPARE(removals.size(), 0);
+    QCOMPARE(resets.size(), kept ? 0 : 1);
+    if (kept) {
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(fixture.rows().last(), u"--v1999-9: 42px"_qs);
+    } else {
+        QVERIFY(fixture.rows() != before);
+    }
 }
 
 QTEST_MAIN(tst_VariablesPanel)

@@ -3,6 +3,8 @@
 #include "model/DeclarationBlock.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace velorin::variables {
 
 using model::CSSProperty;
@@ -84,7 +86,11 @@ VariableLists deriveVariableLists(const model::CSSRulesetList &rulesets, QString
 void appendVariableLists(VariableLists &into, VariableLists part)
 {
     into.entryCount += part.entryCount;
-    if (into.filteredGroups.isEmpty() && into.filteredEntries.isEmpty()) {
+    // Taken whole into lists that hold nothing and have no room made for
+    // more.
+    if (into.filteredGroups.isEmpty() && into.filteredEntries.isEmpty()
+        && into.filteredGroups.capacity() < part.filteredGroups.size()
+        && into.filteredEntries.capacity() < part.filteredEntries.size()) {
         into.filteredGroups = std::move(part.filteredGroups);
         into.filteredEntries = std::move(part.filteredEntries);
         return;
@@ -112,17 +118,19 @@ VariableListDerivation::VariableListDerivation(model::CSSRulesetList rulesets, Q
 {
 }
 
-qsizetype VariableListDerivation::declarationCount() const
+std::optional<qsizetype> VariableListDerivation::countDeclarations(QDeadlineTimer deadline)
 {
-    // Counted when first asked: it visits every ruleset of the file, which
-    // the first part, read before the list is first shown, does not.
-    if (!m_declarationCount) {
-        qsizetype count = 0;
-        for (const CSSRulesetPtr &ruleset : m_rulesets)
-            count += ruleset->propertyCount();
-        m_declarationCount = count;
+    // A ruleset is counted in a few nanoseconds: the clock is read every
+    // so many.
+    constexpr qsizetype rulesetsPerLook = 1024;
+    while (m_counted < m_rulesets.size()) {
+        const qsizetype end = std::min(m_rulesets.size(), m_counted + rulesetsPerLook);
+        for (; m_counted < end; ++m_counted)
+            m_declarationCount += m_rulesets.at(m_counted)->propertyCount();
+        if (m_counted < m_rulesets.size() && deadline.hasExpired())
+            return std::nullopt;
     }
-    return *m_declarationCount;
+    return m_declarationCount;
 }
 
 namespace {

@@ -110,18 +110,23 @@ public:
                          std::optional<EnoughRows> enough = std::nullopt);
     bool isComplete() const { return m_next >= m_rulesets.size(); }
     // How many declarations the rulesets hold, custom properties or not:
-    // the most entries the derivation can give. Counted on the first call,
-    // through every ruleset.
-    qsizetype declarationCount() const;
+    // the most entries the derivation can give; none until every ruleset
+    // was counted. Each call counts on from where the last one stopped
+    // until deadline has passed, so that a file of hundreds of thousands of
+    // rulesets is counted over several turns of the event loop.
+    std::optional<qsizetype> countDeclarations(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // The most groups the derivation can give: one per ruleset.
+    qsizetype rulesetCount() const { return m_rulesets.size(); }
 
 private:
     model::CSSRulesetList m_rulesets;
     QString m_searchText;
     QSet<model::RulesetId> m_collapsedGroups;
-    qsizetype m_next = 0;            // the ruleset being read
-    qsizetype m_nextDeclaration = 0; // in that ruleset
-    qsizetype m_flatCount = 0;       // entries returned so far
-    mutable std::optional<qsizetype> m_declarationCount;
+    qsizetype m_next = 0;             // the ruleset being read
+    qsizetype m_nextDeclaration = 0;  // in that ruleset
+    qsizetype m_flatCount = 0;        // entries returned so far
+    qsizetype m_counted = 0;          // rulesets whose declarations were counted
+    qsizetype m_declarationCount = 0; // in those
 };
 
 } // namespace velorin::variables

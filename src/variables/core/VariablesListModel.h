@@ -3,6 +3,7 @@
 #include "VariableList.h"
 
 #include <QAbstractListModel>
+#include <QDeadlineTimer>
 
 #include <map>
 
@@ -27,6 +28,9 @@ public:
     // The row of id, or -1.
     int value(const model::DeclarationId &id) const;
     void clear();
+    // Lets go of runs from the last one until deadline has passed; true once
+    // none is left.
+    bool releaseSome(const QDeadlineTimer &deadline);
 
 private:
     struct Run
@@ -39,11 +43,71 @@ private:
     std::map<quint64, Run>::iterator m_last = m_runs.end();
 };
 
-// Lets go of lists. Hundreds of thousands of variables take long to free and
+enum class VariableRowKind { Header, Variable, NoMatches };
+
+// The rows of a variables list (per group its header and then its shown
+// variables, and at the end the line that says a search found nothing) with
+// the lists they show and the indexes that find them. Made a part of the
+// list at a time, each part costing as much as the rows it adds.
+struct VariableRows
+{
+    struct Row
+    {
+        VariableRowKind kind;
+        qsizetype group; // index in lists.filteredGroups; -1 for NoMatches
+        qsizetype item;  // index in that group's items; -1 for a header
+
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+
+    VariableLists lists;
+    QList<Row> rows;
+    VariableRowIndex rowOfVariable;
+    QList<int> rowOfFlat;
+    QList<int> headerRows; // ascending
+
+    // Adds part, derived from what follows what lists was derived from (see
+    // appendVariableLists()), and its rows.
+    void append(VariableLists part);
+    // Rows for the groups from firstGroup on, of firstGroup only its items
+    // from firstItem on when that is not -1 (a group grown at the end).
+    void addRows(qsizetype firstGroup, qsizetype firstItem);
+    // How many rows addRows() adds.
+    qsizetype rowsFrom(qsizetype firstGroup, qsizetype firstItem) const;
+    // Makes room for as many variables and groups in all: growing lists of
+    // hundreds of thousands of rows would move them all, several times over.
+    void reserve(qsizetype variables, qsizetype groups);
+};
+
+// Whether the rows of a list shown are the first rows of a new list: the
+// same groups with the same items in the same order, except that the last
+// group shown may have only the first items of the new one's when the list
+// shown is partial (the new one read further into its ruleset). Found out a
+// part at a time while the new list is derived, each part costing as much as
+// the rows it added, so that a list of hundreds of thousands of rows is not
+// compared whole in one turn.
+class ListBeginning
+{
+public:
+    // Compares what was added to next since the last call; nextComplete:
+    // nothing more will be.
+    void advance(const VariableLists &shown, bool shownPartial, const VariableLists &next, bool nextComplete);
+    // Whether shown's rows are the first rows of next as it is now.
+    bool holds(const VariableLists &shown, bool shownPartial, const VariableLists &next) const;
+
+private:
+    qsizetype m_group = 0; // of shown, compared up to m_item
+    qsizetype m_item = 0;
+    bool m_differs = false;
+};
+
+// Lets go of rows. Hundreds of thousands of variables take long to free and
 // leave the heap large: they are freed a few milliseconds at a time on the
-// next turns of the event loop, and the heap's free memory is given back to
-// the system after.
-void releaseVariableLists(VariableLists lists);
+// next turns of the event loop, and with GiveBack::Yes (the tab left) the
+// heap's free memory is given back to the system after; else it is kept for
+// the lists that follow.
+enum class GiveBack { No, Yes };
+void releaseVariableRows(VariableRows rows, GiveBack giveBack);
 
 // The variables list as rows of a list view: per group its header and then
 // its shown variables, and at the end the line that says a search found
@@ -57,15 +121,8 @@ class VariablesListModel : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum class Kind { Header, Variable, NoMatches };
-    struct Row
-    {
-        Kind kind;
-        qsizetype group; // index in groups(); -1 for NoMatches
-        qsizetype item;  // index in that group's items; -1 for a header
-
-        friend bool operator==(const Row &, const Row &) = default;
-    };
+    using Kind = VariableRowKind;
+    using Row = VariableRows::Row;
 
     // Whether lists handed over are the whole list or its beginning, whose
     // rest follows with append().
@@ -79,33 +136,41 @@ public:
     // and the rest inserted after them (views keep their scroll position
     // and anything placed over a row); otherwise the model is reset.
     void setLists(VariableLists lists, const QString &query, Completeness completeness = Completeness::Complete);
+    // The same with rows made beforehand, a part at a time, and whether the
+    // rows held begin them (ListBeginning), so that a list of hundreds of
+    // thousands of rows takes their place in one short turn. The rows held
+    // are let go as releaseVariableRows() does.
+    void setRows(VariableRows rows, const QString &query, Completeness completeness, bool beginsWithHeld);
     // Adds the groups that follow those held (see appendVariableLists()),
     // while the list is partial.
     void append(VariableLists part, Completeness completeness);
     bool isComplete() const { return m_complete; }
-    // Makes room for as many variables in all, while the list is partial.
-    void reserve(qsizetype variables);
+    // Makes room for as many variables and groups in all, while the list is
+    // partial.
+    void reserve(qsizetype variables, qsizetype groups);
 
     // Empties the model. What it held, when it is much (hundreds of
     // thousands of variables take long to free and leave the heap large), is
-    // freed as releaseVariableLists() frees, so that leaving the tab neither
+    // freed as releaseVariableRows() frees, so that leaving the tab neither
     // stalls nor keeps the memory.
     void release();
 
-    const VariableLists &lists() const { return m_lists; }
+    const VariableLists &lists() const { return m_shown.lists; }
     const QString &query() const { return m_query; }
-    const Row &row(int row) const { return m_rows[row]; }
-    const VarGroup &group(int row) const { return m_lists.filteredGroups[m_rows[row].group]; }
+    const Row &row(int row) const { return m_shown.rows[row]; }
+    const VarGroup &group(int row) const { return m_shown.lists.filteredGroups[m_shown.rows[row].group]; }
     // For a Variable row.
-    const VarGroup::Item &item(int row) const { return group(row).items[m_rows[row].item]; }
+    const VarGroup::Item &item(int row) const { return group(row).items[m_shown.rows[row].item]; }
 
     // The row of a shown variable, or -1.
-    int rowOfVariable(const model::DeclarationId &id) const { return m_rowOfVariable.value(id); }
+    int rowOfVariable(const model::DeclarationId &id) const { return m_shown.rowOfVariable.value(id); }
     // The row of the variable at flat index, or -1.
     int rowOfFlatIndex(qsizetype flatIndex) const;
     // How many group headers the rows before row hold: with the height of
     // each kind of row, where a row begins, without asking every row.
     qsizetype headersBefore(int row) const;
+    // The rows of the group headers, ascending.
+    const QList<int> &headerRows() const { return m_shown.headerRows; }
     QString noMatchesText() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -120,13 +185,9 @@ private:
     void appendRows(qsizetype firstGroup, qsizetype firstItem);
     bool showsNoMatches() const;
 
-    VariableLists m_lists;
+    VariableRows m_shown;
     bool m_complete = true;
     QString m_query;
-    QList<Row> m_rows;
-    VariableRowIndex m_rowOfVariable;
-    QList<int> m_rowOfFlat;
-    QList<int> m_headerRows; // ascending
 };
 
 } // namespace velorin::variables
