@@ -38,12 +38,12 @@
 #include "tabs/CodeCursorBridge.h"
 #include "code/CodeEditorView.h"
 #include "code/CodeTextView.h"
-#include "code/CodeTextView.h"
 #include "code/LineColors.h"
 #include "code/TextStore.h"
 #include "code/RulesetLocator.h"
 #include "model/CSSFile.h"
 #include "platform/Memory.h"
+#include "platform/UndoManager.h"
 #include "workspace/FolderScanner.h"
 
 #include <benchmark/benchmark.h>
@@ -658,9 +658,12 @@ void longLineKeystroke(benchmark::State &state, const std::shared_ptr<CSSFile> &
                        FirstKey firstKey = FirstKey::AsSoonAsShown)
 {
     tabs::CodeCursorBridge bridge;
+    // The window's: the first merge of a visit keeps the model as it was,
+    // for undo.
+    platform::UndoManager undoManager;
     code::CodeEditorView view;
     view.resize(1000, 800);
-    view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge});
+    view.setInputs({file, nullptr, std::nullopt, std::nullopt, &bridge, &undoManager});
     view.show();
     code::CodeTextView *textView = view.textView();
     const code::TextStore &store = textView->store();
@@ -685,6 +688,14 @@ void longLineKeystroke(benchmark::State &state, const std::shared_ptr<CSSFile> &
     textView->setFocus();
     textView->setSelection(middle, middle);
     textView->viewport()->repaint();
+    // A user placed the caret, then starts typing a moment later: the
+    // window's longest stall in that moment (rest_stall_ms).
+    double restStallMs = 0;
+    if (firstKey == FirstKey::OncePlacesAreKnown) {
+        QElapsedTimer resting;
+        resting.start();
+        restStallMs = bench::longestStallUntil([&] { return resting.elapsed() >= 500; });
+    }
     const qsizetype length = store.length();
 
     PaintCounter counter;
@@ -736,6 +747,8 @@ void longLineKeystroke(benchmark::State &state, const std::shared_ptr<CSSFile> &
     state.counters["line"] = double(store.lineLength(longest));
     state.counters["first_key_ms"] = firstKeyMs;
     state.counters["first_merge_ms"] = firstMergeMs;
+    if (firstKey == FirstKey::OncePlacesAreKnown)
+        state.counters["rest_stall_ms"] = restStallMs;
     // The turn after each key, where the line is coloured again, and the
     // edit merged into the model with the turn after it (ms).
     const double keys = double(qMax<benchmark::IterationCount>(1, state.iterations()));
@@ -756,9 +769,12 @@ void BM_CodeLongLineKeystroke10MB(benchmark::State &state)
     longLineKeystroke(state, longLineFile(10 * OneMegabyte));
 }
 
-// The same, the first key typed once the rulesets' places are found, as a
-// user's first key mostly is: its cost and that of the turns after it
-// (first_key_ms, first_merge_ms) are those of the first edit of the line.
+// The same, the first key typed once the rulesets' places are found and the
+// caret rested a moment where it was put, as a user's first key mostly is:
+// its cost and that of the turns after it (first_key_ms, first_merge_ms)
+// are those of the first edit of the line, and the rest's longest stall
+// (rest_stall_ms) that of getting ready for it. Budgets: 16 ms a key, the
+// first and its merge included; 40 ms for the rest.
 void BM_CodeLongLineKeystrokeOncePlaced10MB(benchmark::State &state)
 {
     // Loaded as a folder's files are: read, parsed and written ahead on

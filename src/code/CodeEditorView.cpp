@@ -31,6 +31,7 @@ CodeEditorView::CodeEditorView(QWidget *parent)
     m_view->setAccessibleName(tr("Code"));
 
     connect(m_view, &CodeTextView::editingEnded, m_controller, &CodeSyncController::endEditing);
+    connect(m_view, &CodeTextView::selectionChanged, m_controller, &CodeSyncController::caretMoved);
     m_view->installEventFilter(this);
     connect(m_controller, &CodeSyncController::fillProgressed, this, &CodeEditorView::showProgress);
     connect(m_controller, &CodeSyncController::fillFinished, m_progress, &QWidget::hide);

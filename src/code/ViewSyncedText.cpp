@@ -90,6 +90,17 @@ void ViewSyncedText::clearUndoHistory()
     m_text->clearHistory();
 }
 
+bool ViewSyncedText::holdsAt(qsizetype position, QStringView chars) const
+{
+    return m_text->store().holdsAt(position, chars);
+}
+
+void ViewSyncedText::getReadyToEditAt(qsizetype position)
+{
+    if (m_text)
+        m_text->copyAheadForEditAt(position);
+}
+
 TextSelection ViewSyncedText::selection() const
 {
     return {m_view->anchor(), m_view->position()};

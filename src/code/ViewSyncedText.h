@@ -31,11 +31,13 @@ public:
     QString text() const override;
     QString text(qsizetype position, qsizetype count) const override;
     Line lineAround(qsizetype position) const override;
+    bool holdsAt(qsizetype position, QStringView chars) const override;
     void replace(qsizetype position, qsizetype removed, QStringView text, const PlaceCarrier &carry) override;
     void beginFill(qsizetype lineCount, FillMode mode) override;
     void append(const QString &text, qsizetype from, qsizetype count) override;
     void endFill() override;
     void clearUndoHistory() override;
+    void getReadyToEditAt(qsizetype position) override;
     TextSelection selection() const override;
     void setSelection(TextSelection selection) override;
 

@@ -19,6 +19,10 @@
 #include <optional>
 #include <vector>
 
+namespace velorin::platform {
+class CopyAhead;
+}
+
 namespace velorin::model {
 
 class BackgroundSave;
@@ -93,6 +97,17 @@ public:
     // stay the same Unicode text; the caller calls markChanged().
     bool editValue(qsizetype ruleset, qsizetype property, qsizetype at, qsizetype removed, QStringView added,
                    const std::function<void(const CSSRuleset &)> &beforeWrite = {});
+    // An editor's caret came to rest in that value, where the user is about
+    // to type: the copies the first editValue() there makes of a long value
+    // (its block of the kept text and, when valueKeptForUndo, as the editor
+    // keeps the ruleset as it was for undo, the value) are made now on
+    // another thread, and that edit takes them if they are done by then.
+    // The copies made for another value are dropped.
+    void copyAheadForValueEdit(qsizetype ruleset, qsizetype property, bool valueKeptForUndo);
+    void dropCopiesMadeAhead();
+    // The copies asked for (for tests).
+    const platform::CopyAhead &blockCopyAhead() const;
+    const platform::CopyAhead &valueCopyAhead() const;
     // Changes the list in place and announces once.
     template<typename Modify>
     void modifyRulesets(Modify &&modify)

@@ -34,6 +34,26 @@ bool sameAfterEdit(QStringView value, qsizetype at, qsizetype removed, QStringVi
     return platform::canonicallyEqual(before, after);
 }
 
+// Where value stands in text from from, or -1: found by its first
+// characters and then compared whole, as a search for a whole value of
+// millions of characters costs several times that comparison.
+qsizetype indexOfValue(QStringView text, QStringView value, qsizetype from = 0)
+{
+    constexpr qsizetype Head = 256;
+    if (value.size() <= Head)
+        return text.indexOf(value, from);
+    const QStringView head = value.first(Head);
+    for (qsizetype at = text.indexOf(head, from); at >= 0 && at <= text.size() - value.size();
+         at = text.indexOf(head, at + 1)) {
+        if (text.sliced(at, value.size()) == value)
+            return at;
+    }
+    return -1;
+}
+
+// A value this long is copied ahead of its first edit.
+constexpr qsizetype CopyAheadChars = 64 * 1024;
+
 } // namespace
 
 std::optional<CSSFile::ValuePlace> CSSFile::writtenValuePlace(Written &written, const CSSRuleset &ruleset,
@@ -58,10 +78,11 @@ std::optional<CSSFile::ValuePlace> CSSFile::writtenValuePlace(Written &written, 
     // The writer writes a declaration's name, ": " and its value as they
     // are; where the value stands once in its block, that is its place.
     const QStringView text = written.lf.piece(piece);
-    const qsizetype at = text.indexOf(value);
+    const qsizetype at = indexOfValue(text, value);
     const qsizetype nameStart = at - 2 - declaration.name.size();
     if (at < 0 || nameStart < 0 || text.sliced(at - 2, 2) != u": "
-        || text.sliced(nameStart, declaration.name.size()) != declaration.name || text.indexOf(value, at + 1) >= 0) {
+        || text.sliced(nameStart, declaration.name.size()) != declaration.name
+        || indexOfValue(text, value, at + 1) >= 0) {
         return std::nullopt;
     }
     written.foundValue =
@@ -99,8 +120,10 @@ bool CSSFile::editValue(qsizetype rulesetIndex, qsizetype property, qsizetype at
         QString &value = declaration.value;
         // Copied only when the value is shared or full, with room for the
         // keys after this one.
-        if (!value.isDetached() || value.capacity() < value.size() - removed + added.size())
-            value = platform::withRoomToGrow(value);
+        if (!value.isDetached() || value.capacity() < value.size() - removed + added.size()) {
+            std::optional<QString> made = written.valueCopyAhead.take(value, 0, value.size());
+            value = made ? std::move(*made) : platform::withRoomToGrow(value);
+        }
         value.replace(at, removed, added.data(), added.size());
         declaration.id = newId;
     });
@@ -120,13 +143,58 @@ bool CSSFile::editValue(qsizetype rulesetIndex, qsizetype property, qsizetype at
     const qsizetype offset = written.lf.offsetOf(place->piece) + place->offset + at;
     for (TextAgreement *agreement : {&written.original, &written.asRead, &written.saving})
         agreement->textEdited(offset, removed, added.size());
-    written.lf.edit(place->piece, place->offset + at, removed, added);
+    written.lf.edit(place->piece, place->offset + at, removed, added, &written.blockCopyAhead);
     written.logPosition = rulesetWriteLogEnd();
     written.offMainThreadWrites = rulesetWritesOffMainThread();
     written.foundValue = Written::FoundValue{
         ruleset.id(),        newId, place->piece, place->offset, ruleset.propertyAt(property).value.size(),
         written.lf.changes()};
     return true;
+}
+
+void CSSFile::copyAheadForValueEdit(qsizetype rulesetIndex, qsizetype property, bool valueKeptForUndo)
+{
+    if (rulesetIndex < 0 || rulesetIndex >= m_rulesets.size() || property < 0
+        || property >= m_rulesets[rulesetIndex]->propertyCount()) {
+        dropCopiesMadeAhead();
+        return;
+    }
+    const CSSRuleset &ruleset = *m_rulesets[rulesetIndex];
+    const CSSProperty declaration = ruleset.propertyAt(property);
+    // A copy of a value of fewer characters costs less than the search for
+    // its block below.
+    if (declaration.isKeptText() || declaration.value.size() < CopyAheadChars) {
+        dropCopiesMadeAhead();
+        return;
+    }
+    Written &written = updateWritten();
+    // A value still in the declarations as read (up to half a megabyte) is
+    // made anew by the edit anyway, when the ruleset takes its declarations
+    // as values; one held as a value is shared with what undo keeps.
+    if (valueKeptForUndo && !ruleset.readDeclarations())
+        written.valueCopyAhead.start(declaration.value, 0, declaration.value.size());
+    else
+        written.valueCopyAhead.drop();
+    if (const std::optional<ValuePlace> place = writtenValuePlace(written, ruleset, property))
+        written.lf.copyAheadForEdit(place->piece, written.blockCopyAhead);
+    else
+        written.blockCopyAhead.drop();
+}
+
+const platform::CopyAhead &CSSFile::blockCopyAhead() const
+{
+    return m_written->blockCopyAhead;
+}
+
+const platform::CopyAhead &CSSFile::valueCopyAhead() const
+{
+    return m_written->valueCopyAhead;
+}
+
+void CSSFile::dropCopiesMadeAhead()
+{
+    m_written->blockCopyAhead.drop();
+    m_written->valueCopyAhead.drop();
 }
 
 } // namespace velorin::model

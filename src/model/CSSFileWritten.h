@@ -8,6 +8,7 @@
 #include "ShiftedIndex.h"
 #include "TextAgreement.h"
 #include "WrittenPieces.h"
+#include "platform/CopyAhead.h"
 #include "platform/MainQueue.h"
 
 #include <QHash>
@@ -62,6 +63,10 @@ struct CSSFile::Written
         quint64 changes = 0;
     };
     std::optional<FoundValue> foundValue;
+    // The copies editValue() would make of a long value and of its block,
+    // made ahead (copyAheadForValueEdit()).
+    platform::CopyAhead blockCopyAhead;
+    platform::CopyAhead valueCopyAhead;
 
     const WrittenPieces &text() const { return lineEnds == LineEnds::CrLf ? disk : lf; }
 };

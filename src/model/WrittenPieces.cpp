@@ -1,5 +1,6 @@
 #include "WrittenPieces.h"
 
+#include "platform/CopyAhead.h"
 #include "platform/Lists.h"
 #include "platform/Text.h"
 
@@ -171,19 +172,41 @@ void WrittenPieces::replace(qsizetype index, QString text)
     }
 }
 
-void WrittenPieces::edit(qsizetype index, qsizetype at, qsizetype removed, QStringView added)
+bool WrittenPieces::copiesOnEdit(qsizetype index, qsizetype grows) const
+{
+    // A piece that views a text other pieces view too, or part of its own,
+    // gets a text of its own first, with room for more edits. A copy
+    // elsewhere that shares it keeps its characters: the edit then writes
+    // into a copy.
+    const Piece &piece = m_pieces[size_t(index)];
+    const QString &text = textOf(piece);
+    // (The list of texts shared with a copy is made this one's own by the
+    // edit, which shares each text.)
+    return piece.text() == 0 || piece.offset() != 0 || piece.length() != text.size() || !m_texts.isDetached()
+        || !text.isDetached() || text.capacity() < piece.length() + grows;
+}
+
+void WrittenPieces::copyAheadForEdit(qsizetype index, platform::CopyAhead &ahead) const
+{
+    const Piece &piece = m_pieces[size_t(index)];
+    if (piece.length() > 0 && copiesOnEdit(index))
+        ahead.start(textOf(piece), piece.offset(), piece.length());
+    else
+        ahead.drop();
+}
+
+void WrittenPieces::edit(qsizetype index, qsizetype at, qsizetype removed, QStringView added,
+                         platform::CopyAhead *ahead)
 {
     Q_ASSERT(at >= 0 && removed >= 0 && at + removed <= pieceLength(index));
     ++m_changes;
     makeRoomForTexts(1);
     Piece piece = m_pieces[size_t(index)];
-    // A piece that views a text other pieces view too, or part of its own,
-    // gets a text of its own first, with room for more edits. A copy
-    // elsewhere that shares it keeps its characters: the edit then writes
-    // into a copy.
-    if (piece.text() == 0 || piece.offset() != 0 || piece.length() != textOf(piece).size()
-        || !textOf(piece).isDetached() || textOf(piece).capacity() < piece.length() - removed + added.size()) {
-        QString own = platform::withRoomToGrow(this->piece(index));
+    if (copiesOnEdit(index, added.size() - removed)) {
+        std::optional<QString> made;
+        if (ahead)
+            made = ahead->take(textOf(piece), piece.offset(), piece.length());
+        QString own = made ? std::move(*made) : platform::withRoomToGrow(this->piece(index));
         release(piece);
         const quint16 number = addText(std::move(own));
         hold(number);

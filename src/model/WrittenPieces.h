@@ -6,6 +6,10 @@
 
 #include <vector>
 
+namespace velorin::platform {
+class CopyAhead;
+}
+
 namespace velorin::model {
 
 // A text kept as a sequence of pieces, so that one piece can be replaced
@@ -45,7 +49,15 @@ public:
     // Puts added in place of the units [at, at + removed) of the piece at
     // index. The piece takes a text of its own the first time (a copy of
     // it); later edits of it move only its units after the edit.
-    void edit(qsizetype index, qsizetype at, qsizetype removed, QStringView added);
+    // ahead, when given, may hold that copy, made on another thread.
+    void edit(qsizetype index, qsizetype at, qsizetype removed, QStringView added,
+              platform::CopyAhead *ahead = nullptr);
+    // Whether an edit of the piece at index that adds grows units copies
+    // the piece first.
+    bool copiesOnEdit(qsizetype index, qsizetype grows = 1) const;
+    // Starts making the copy the next edit of the piece at index makes, with
+    // ahead (dropped where that edit makes none).
+    void copyAheadForEdit(qsizetype index, platform::CopyAhead &ahead) const;
     // Counts the calls that changed the pieces' texts or places (reset,
     // clear, replace, edit): what notes of a place in a piece are checked
     // against.

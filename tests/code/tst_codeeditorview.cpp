@@ -11,6 +11,7 @@
 #include "code/RulesetLocator.h"
 #include "code/TextMotion.h"
 #include "model/CSSFile.h"
+#include "platform/CopyAhead.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -952,15 +953,21 @@ void tst_CodeEditorView::editsInALongStringReachTheModelAndItsColours_data()
     // (back from it when negative), and those typed.
     QTest::addColumn<int>("removed");
     QTest::addColumn<QString>("typed");
+    // Whether the caret rested before the keys, in a string long enough
+    // that the copies the first key makes (of the line and of the value's
+    // written block) are made ahead, and the key takes them.
+    QTest::addColumn<bool>("rested");
 
     const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
-    QTest::newRow("a letter at its start") << 0 << "x" << 0 << "x";
-    QTest::newRow("a letter in its middle") << -2 << "x" << 0 << "x";
-    QTest::newRow("a letter at its end") << -1 << "x" << 0 << "x";
-    QTest::newRow("a letter deleted") << 5 << "\u2326" << 1 << "";
-    QTest::newRow("a surrogate pair typed at its end") << -1 << pair << 0 << pair;
-    QTest::newRow("a surrogate pair deleted whole") << -2 << "\u2326" << 2 << "";
-    QTest::newRow("letters typed over a surrogate pair") << -2 << "\u21D2ab" << 2 << "ab";
+    QTest::newRow("a letter at its start") << 0 << "x" << 0 << "x" << false;
+    QTest::newRow("a letter in its middle") << -2 << "x" << 0 << "x" << false;
+    QTest::newRow("a letter at its end") << -1 << "x" << 0 << "x" << false;
+    QTest::newRow("a letter deleted") << 5 << "\u2326" << 1 << "" << false;
+    QTest::newRow("a surrogate pair typed at its end") << -1 << pair << 0 << pair << false;
+    QTest::newRow("a surrogate pair deleted whole") << -2 << "\u2326" << 2 << "" << false;
+    QTest::newRow("letters typed over a surrogate pair") << -2 << "\u21D2ab" << 2 << "ab" << false;
+    QTest::newRow("a letter in its middle, the caret rested") << -2 << "x" << 0 << "x" << true;
+    QTest::newRow("letters typed over a surrogate pair, the caret rested") << -2 << "\u21D2ab" << 2 << "ab" << true;
 }
 
 void tst_CodeEditorView::editsInALongStringReachTheModelAndItsColours()
@@ -969,11 +976,12 @@ void tst_CodeEditorView::editsInALongStringReachTheModelAndItsColours()
     QFETCH(QString, keys);
     QFETCH(int, removed);
     QFETCH(QString, typed);
+    QFETCH(bool, rested);
 
     // A data: URI longer than a line the view colours again on each key,
     // with a surrogate pair in its middle.
     QString half;
-    while (half.size() < code::LineLayouts::LongColoring)
+    while (half.size() < (rested ? 36 * 1024 : code::LineLayouts::LongColoring))
         half += QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJ+/");
     const QString value = half + QString::fromUtf8("\xF0\x9F\x98\x80") + half;
     const auto rule = [](const QString &string) {
@@ -983,8 +991,17 @@ void tst_CodeEditorView::editsInALongStringReachTheModelAndItsColours()
     Fixture f(rule(value));
     QCOMPARE(f.view.text(), rule(value));
     const qsizetype column = caret == -1 ? value.size() : caret == -2 ? half.size() : caret;
+    const code::TextStore &store = f.view.textView()->store();
+    if (rested)
+        QTRY_VERIFY(f.view.controller()->knowsPlaces());
     f.moveCaret(f.view.text().indexOf(u'"') + 1 + column);
+    if (rested) {
+        QTRY_VERIFY(store.copyAhead().isPending() && f.file->blockCopyAhead().isPending());
+        store.copyAhead().waitUntilDone();
+        f.file->blockCopyAhead().waitUntilDone();
+    }
     test::playKeys(f.view.textView(), keys);
+    QVERIFY(!store.copyAhead().isPending());
     QString edited = value;
     edited.replace(column, removed, typed);
     QCOMPARE(f.view.text(), rule(edited));
@@ -1004,6 +1021,7 @@ void tst_CodeEditorView::editsInALongStringReachTheModelAndItsColours()
     holds(edited);
     if (QTest::currentTestFailed())
         return;
+    QVERIFY(!f.file->blockCopyAhead().isPending());
     f.view.textView()->undo();
     holds(value);
     if (QTest::currentTestFailed())

@@ -5,6 +5,7 @@
 #include "code/LineFeedText.h"
 #include "model/CSSFile.h"
 #include "model/UnobservedWrites.h"
+#include "platform/CopyAhead.h"
 #include "platform/UndoManager.h"
 
 #include <QScopeGuard>
@@ -168,12 +169,12 @@ void tst_CodeSyncController::aKeystrokeChangesOnlyWhatItTyped()
 
 namespace {
 
-// A rule whose value holds a string of 6,000 characters (a data: URI) with
-// an escape in it, and a short string after it.
-QString longStringText()
+// A rule whose value holds a string of length characters (a data: URI)
+// with an escape in it, and a short string after it.
+QString longStringText(int length = 6000)
 {
     QString data;
-    for (int i = 0; i < 6000; ++i)
+    for (int i = 0; i < length; ++i)
         data += QChar(u'A' + i % 26);
     data.replace(100, 3, QStringLiteral("\\41"));
     return QStringLiteral(".a {\n    color: red;\n    background: url(\"data:image/png;base64,") + data
@@ -188,28 +189,35 @@ void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives_da
     // end), what is removed and typed there, and whether that goes into the
     // value directly. An earlier edit at 3000, merged, found the value:
     // where the rulesets' places (found in the background) tell, when they
-    // were known before it, else by reading the text whole for it.
+    // were known before it, else by reading the text whole for it. Where
+    // the caret rested at 3000 before that edit, the value is 600,000
+    // characters long (longer than a value kept in the declarations as
+    // read), and the copies that edit makes were made ahead.
     QTest::addColumn<bool>("placesKnown");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("removed");
     QTest::addColumn<QString>("added");
     QTest::addColumn<bool>("inPlace");
-    QTest::newRow("typed at its start") << false << 0 << 0 << "Q" << true;
-    QTest::newRow("typed in the middle") << true << 2000 << 0 << "xyz" << true;
-    QTest::newRow("typed at its end") << false << -1 << 0 << "Z" << true;
-    QTest::newRow("deleted at its end") << true << -1 << 5 << "" << true;
-    QTest::newRow("deleted in the middle") << false << 2000 << 3 << "" << true;
-    QTest::newRow("replaced in the middle") << true << 2000 << 2 << "a b;}/*" << true;
-    QTest::newRow("a surrogate pair typed") << false << 2000 << 0 << "\U0001F600" << true;
-    QTest::newRow("the earlier edit deleted: the text as read") << true << 3000 << 1 << "" << true;
-    QTest::newRow("the same, found by reading") << false << 3000 << 1 << "" << true;
-    QTest::newRow("a quote typed") << true << 2000 << 0 << "\"" << false;
-    QTest::newRow("a single quote typed") << false << 2000 << 0 << "'" << false;
-    QTest::newRow("a backslash typed") << false << 2000 << 0 << "\\" << false;
-    QTest::newRow("typed after a backslash") << true << 101 << 0 << "x" << false;
-    QTest::newRow("the backslash deleted") << false << 100 << 1 << "" << false;
-    QTest::newRow("a line break typed") << false << 2000 << 0 << "\n" << false;
-    QTest::newRow("half of a surrogate pair typed") << true << 2000 << 0 << QString(QChar(0xD83D)) << false;
+    QTest::addColumn<bool>("rested");
+    QTest::newRow("typed at its start") << false << 0 << 0 << "Q" << true << false;
+    QTest::newRow("typed in the middle") << true << 2000 << 0 << "xyz" << true << false;
+    QTest::newRow("typed at its end") << false << -1 << 0 << "Z" << true << false;
+    QTest::newRow("deleted at its end") << true << -1 << 5 << "" << true << false;
+    QTest::newRow("deleted in the middle") << false << 2000 << 3 << "" << true << false;
+    QTest::newRow("replaced in the middle") << true << 2000 << 2 << "a b;}/*" << true << false;
+    QTest::newRow("a surrogate pair typed") << false << 2000 << 0 << "\U0001F600" << true << false;
+    QTest::newRow("the earlier edit deleted: the text as read") << true << 3000 << 1 << "" << true << false;
+    QTest::newRow("the same, found by reading") << false << 3000 << 1 << "" << true << false;
+    QTest::newRow("a quote typed") << true << 2000 << 0 << "\"" << false << false;
+    QTest::newRow("a single quote typed") << false << 2000 << 0 << "'" << false << false;
+    QTest::newRow("a backslash typed") << false << 2000 << 0 << "\\" << false << false;
+    QTest::newRow("typed after a backslash") << true << 101 << 0 << "x" << false << false;
+    QTest::newRow("the backslash deleted") << false << 100 << 1 << "" << false << false;
+    QTest::newRow("a line break typed") << false << 2000 << 0 << "\n" << false << false;
+    QTest::newRow("half of a surrogate pair typed") << true << 2000 << 0 << QString(QChar(0xD83D)) << false << false;
+    QTest::newRow("typed in the middle, the caret rested first") << true << 2000 << 0 << "xyz" << true << true;
+    QTest::newRow("deleted at its end, the caret rested first") << true << -1 << 5 << "" << true << true;
+    QTest::newRow("a quote typed, the caret rested first") << true << 2000 << 0 << "\"" << false << true;
 }
 
 void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
@@ -219,10 +227,11 @@ void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
     QFETCH(int, removed);
     QFETCH(QString, added);
     QFETCH(bool, inPlace);
+    QFETCH(bool, rested);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("site.css"));
-    const QString original = longStringText();
+    const QString original = longStringText(rested ? 600'000 : 6000);
     const auto file = CSSFile::load(QUrl::fromLocalFile(path), original);
     platform::UndoManager undo;
     auto forgetSteps = qScopeGuard([&] { undo.removeAllActions(file.get()); });
@@ -230,6 +239,8 @@ void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
     CodeSyncController controller(&document);
     controller.setUndoManager(&undo);
     controller.setFile(file);
+    // A text as long as the longer value arrives over a few turns.
+    QTRY_VERIFY(!controller.isLoading());
     QCOMPARE(document.text(), original);
     if (placesKnown)
         QTRY_VERIFY(controller.knowsPlaces());
@@ -255,9 +266,21 @@ void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
         file->settle();
         QCOMPARE(file->hasUnsavedChanges(), written != original && written != writtenOf(original));
     };
+    if (rested) {
+        // The copies the first key makes of the value (which the undo step
+        // keeps as it was) and of its block of the written text are made
+        // while the caret rests, and the key takes them.
+        document.setSelection({content + 3000, content + 3000});
+        controller.caretMoved();
+        QTRY_VERIFY(file->blockCopyAhead().isPending() && file->valueCopyAhead().isPending());
+        file->blockCopyAhead().waitUntilDone();
+        file->valueCopyAhead().waitUntilDone();
+    }
     document.type(content + 3000, 0, QStringLiteral("p"));
     controller.applyPendingEdit();
     QCOMPARE(controller.lastEditWentIntoItsValue(), placesKnown);
+    QVERIFY(!file->blockCopyAhead().isPending());
+    QVERIFY(!file->valueCopyAhead().isPending());
     check();
 
     const qsizetype contentEnd = document.text().indexOf(u"\")"); // its closing quote

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void editsThatSplitAndJoinPairsOnALongLine();
     void aFillSharesTheTextsCharacters();
     void appendsThatEndWithinALineStillMakeWholeLines();
+    void aLongLineIsCopiedAheadOfItsFirstEdit_data();
+    void aLongLineIsCopiedAheadOfItsFirstEdit();
     void colorsKnowAnOpenCommentFarAbove();
     void commentStatesReadAsLineByLine();
     void openStatesReadAsLineByLine();
@@ -234,6 +236,59 @@ void tst_TextStore::appendsThatEndWithinALineStillMakeWholeLines()
             store.append(text, from, count);
     }
     compareWith(store, text);
+}
+
+void tst_TextStore::aLongLineIsCopiedAheadOfItsFirstEdit_data()
+{
+    QTest::addColumn<bool>("caretInLongLine");
+    QTest::addColumn<bool>("editInLongLine");
+    QTest::addColumn<bool>("refilled");
+    QTest::addColumn<bool>("copyHeld");
+
+    // copyHeld: still waiting for the line's edit after the first edit.
+    QTest::newRow("edit where the caret rests") << true << true << false << false;
+    QTest::newRow("edit elsewhere first") << true << false << false << true;
+    QTest::newRow("caret on a short line") << false << true << false << false;
+    QTest::newRow("filled again") << true << true << true << false;
+}
+
+void tst_TextStore::aLongLineIsCopiedAheadOfItsFirstEdit()
+{
+    QFETCH(bool, caretInLongLine);
+    QFETCH(bool, editInLongLine);
+    QFETCH(bool, refilled);
+    QFETCH(bool, copyHeld);
+
+    // Short lines, a line of 300,000 characters, short lines; each line
+    // tells where it is, so that a copy of the wrong characters shows.
+    QString longLine;
+    for (int i = 0; longLine.size() < 300'000; ++i)
+        longLine += QString::number(i) + u',';
+    const QString before = linesOf(500, 30);
+    QString text = before + longLine + u'\n' + linesOf(500, 31);
+    TextStore store;
+    store.append(text, 0, text.size());
+    const qsizetype inLong = before.size() + longLine.size() / 3;
+    store.copyAheadForEditAt(caretInLongLine ? inLong : 10);
+    QCOMPARE(store.copyAhead().isPending(), caretInLongLine);
+    store.copyAhead().waitUntilDone();
+    if (refilled) {
+        store.clear();
+        store.append(text, 0, text.size());
+    }
+    const qsizetype at = editInLongLine ? inLong : text.size() - 40;
+    store.replace(at, 3, u"typed");
+    text.replace(at, 3, QStringLiteral("typed"));
+    compareWith(store, text);
+    QCOMPARE(store.copyAhead().isPending(), copyHeld);
+    // The line's next edit is made in place, in the copy it took.
+    if (editInLongLine) {
+        const QChar *chars = store.line(500).data();
+        store.replace(at + 1, 0, u"x");
+        text.insert(at + 1, u'x');
+        QCOMPARE(store.line(500).data(), chars);
+        compareWith(store, text);
+    }
 }
 
 void tst_TextStore::colorsKnowAnOpenCommentFarAbove()

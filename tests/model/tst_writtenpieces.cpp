@@ -1,6 +1,7 @@
 #include "model/KeptText.h"
 #include "model/TextAgreement.h"
 #include "model/WrittenPieces.h"
+#include "platform/CopyAhead.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void aCopyKeepsItsTextWhileTheOriginalIsEdited();
     void aStretchInTheMiddleReplacesOnlyItsPieces();
     void anEditWithinAPieceMovesOnlyWhatFollows();
+    void anEditTakesTheCopyMadeAheadOfIt();
     void editsWithinPiecesAgreeAsTheWholeTextsDo_data();
     void editsWithinPiecesAgreeAsTheWholeTextsDo();
     void mixedChangesGiveWhatAPlainTextGives();
@@ -164,6 +166,39 @@ void tst_WrittenPieces::anEditWithinAPieceMovesOnlyWhatFollows()
     QCOMPARE(pieces.offsetOf(2), qsizetype(5));
     QCOMPARE(pieces.pieceAt(5), qsizetype(2));
     QCOMPARE(saving.text(), QStringLiteral("abcdef"));
+}
+
+void tst_WrittenPieces::anEditTakesTheCopyMadeAheadOfIt()
+{
+    WrittenPieces pieces;
+    pieces.reset(QStringLiteral("abcdefgh"), {2, 6, 8});
+    velorin::platform::CopyAhead ahead;
+    pieces.copyAheadForEdit(1, ahead);
+    QVERIFY(ahead.isPending());
+    ahead.waitUntilDone();
+    pieces.edit(1, 2, 1, u"XY", &ahead);
+    QVERIFY(!ahead.isPending());
+    QCOMPARE(pieces.text(), QStringLiteral("abcdXYfgh"));
+    QCOMPARE(pieces.piece(1), QStringView(u"cdXYf"));
+    // The piece is its own now, with room: nothing to copy ahead.
+    pieces.copyAheadForEdit(1, ahead);
+    QVERIFY(!ahead.isPending());
+    // Unless a copy of the pieces shares it: the edit then writes into a
+    // copy, made ahead, and the copy of the pieces keeps its text.
+    const WrittenPieces saving = pieces;
+    pieces.copyAheadForEdit(1, ahead);
+    QVERIFY(ahead.isPending());
+    ahead.waitUntilDone();
+    pieces.edit(1, 0, 2, u"", &ahead);
+    QVERIFY(!ahead.isPending());
+    QCOMPARE(pieces.text(), QStringLiteral("abXYfgh"));
+    QCOMPARE(saving.text(), QStringLiteral("abcdXYfgh"));
+    // A copy made for another piece is not taken.
+    pieces.copyAheadForEdit(2, ahead);
+    ahead.waitUntilDone();
+    pieces.edit(0, 0, 0, u"_", &ahead);
+    QVERIFY(ahead.isPending());
+    QCOMPARE(pieces.text(), QStringLiteral("_abXYfgh"));
 }
 
 void tst_WrittenPieces::editsWithinPiecesAgreeAsTheWholeTextsDo_data()

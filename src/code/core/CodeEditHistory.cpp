@@ -149,6 +149,14 @@ BeforeChange CodeEditHistory::beforeMerge(const CSSFilePtr &file)
     };
 }
 
+bool CodeEditHistory::keepsBeforeMerge(const CSSFilePtr &file, const model::RulesetId &id) const
+{
+    if (!m_undoManager || !file)
+        return false;
+    const bool opensStep = !m_open || !m_open->open || m_open->file.lock() != file;
+    return opensStep || !m_open->before.contents.contains(id);
+}
+
 bool CodeEditHistory::isStepRunning() const
 {
     return m_undoManager && (m_undoManager->isUndoing() || m_undoManager->isRedoing());

@@ -39,6 +39,10 @@ public:
     // open for it. The merge passes what it is about to change to the
     // returned function.
     BeforeChange beforeMerge(const model::CSSFilePtr &file);
+    // Whether the next merge into file keeps the ruleset with id as it was
+    // for undo (the step's first change of it), sharing its declarations'
+    // texts, so that editing one of them in place copies it first.
+    bool keepsBeforeMerge(const model::CSSFilePtr &file, const model::RulesetId &id) const;
     // Ends the open step, if any; the history keeps it.
     void close();
     // Whether an undo or a redo of the window's history is running.

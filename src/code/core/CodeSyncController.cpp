@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
@@ -36,6 +37,9 @@ constexpr int MostShapingRestarts = 2;
 // A value at least this long is noted after a merge that read it, so that
 // typing inside one of its strings goes into it directly.
 constexpr qsizetype LongValueChars = 4096;
+// How long the caret stays put before the user is taken to be about to type
+// there.
+constexpr int CaretRestMs = 150;
 
 // Whether characters removed from or typed into a closed string leave it
 // the string it was, and the text around it read as it was: no quote or
@@ -107,6 +111,10 @@ public:
     {
         return m_rest.isEmpty() ? m_syncedText.lineAround(position) : TextReader::lineAround(position);
     }
+    bool holdsAt(qsizetype position, QStringView chars) const override
+    {
+        return m_rest.isEmpty() ? m_syncedText.holdsAt(position, chars) : TextReader::holdsAt(position, chars);
+    }
     // A copy of all of it, for a parse of the whole.
     QString all() const { return m_rest.isEmpty() ? m_syncedText.text() : m_syncedText.text().append(m_rest); }
 
@@ -155,16 +163,25 @@ CodeSyncController::CodeSyncController(SyncedText *text, QObject *parent)
     , m_syncedText(text)
     , m_fillTimer(new QTimer(this))
     , m_parseTimer(new QTimer(this))
+    , m_restTimer(new QTimer(this))
 {
     m_syncedText->setChangeHandler(
         [this](qsizetype position, qsizetype removed, qsizetype added) { textChanged(position, removed, added); });
     connect(m_fillTimer, &QTimer::timeout, this, [this] { fillBatches(qint64(fillPacing.turnBudgetMs) * 1'000'000); });
     m_parseTimer->setSingleShot(true);
     connect(m_parseTimer, &QTimer::timeout, this, &CodeSyncController::applyPendingEdit);
+    // Long enough that a caret moved by a held arrow key does not rest on
+    // every line it passes, short beside the time a user takes to start
+    // typing where they clicked.
+    m_restTimer->setSingleShot(true);
+    m_restTimer->setInterval(CaretRestMs);
+    connect(m_restTimer, &QTimer::timeout, this, &CodeSyncController::getReadyToTypeAtCaret);
 }
 
 CodeSyncController::~CodeSyncController()
 {
+    if (m_file)
+        m_file->dropCopiesMadeAhead();
     // The document and the text go with the view; the C library keeps the
     // memory they held for itself unless told to give it back. A search
     // still reading a copy of the text lets go of it only when it ends.
@@ -217,6 +234,9 @@ void CodeSyncController::showFile(const model::CSSFilePtr &file)
     disconnect(m_fileSaved);
     // What was typed into the file shown until now is all it will get.
     m_autoSaveHold.reset();
+    if (m_file)
+        m_file->dropCopiesMadeAhead();
+    m_longValue.reset();
     m_file = file;
     m_userIsEditing = false;
     m_jumpWhenLocated = nullptr;
@@ -336,6 +356,39 @@ void CodeSyncController::userTookCaret()
     ++m_userCaretMoves;
     m_caretOnArrival.reset();
     m_jumpWhenLocated = nullptr;
+}
+
+void CodeSyncController::caretMoved()
+{
+    m_restTimer->start();
+}
+
+void CodeSyncController::getReadyToTypeAtCaret()
+{
+    const qsizetype caret = m_syncedText->selection().start();
+    // The line's copy is started last: the checks below read the value
+    // whole, and would share the memory's bandwidth with it.
+    const auto readyTheLine = qScopeGuard([&] { m_syncedText->getReadyToEditAt(caret); });
+    // Once what was typed is merged, with the text and the model agreeing
+    // and the rulesets' places known; else the first key pays, as before.
+    if (!m_file || m_pending || m_fill || !statementsHoldTheModel() || !knowsPlacesIn(m_revisions))
+        return;
+    const auto holdsCaret = [&] {
+        return m_longValue && m_longValue->textRevision == m_revisions.text && caret >= m_longValue->start
+            && caret <= m_longValue->start + m_longValue->length;
+    };
+    if (!holdsCaret()) {
+        m_longValue.reset();
+        const WholeText text = wholeText();
+        if (const TextReader::Line line = text.lineAround(caret); line.end - line.start >= LongValueChars)
+            noteLongValue(text, m_places->locator.sourcesAround(caret), caret);
+    }
+    if (!holdsCaret()) {
+        m_file->dropCopiesMadeAhead();
+        return;
+    }
+    m_file->copyAheadForValueEdit(m_longValue->ruleset, m_longValue->property,
+                                  m_history.keepsBeforeMerge(m_file, m_longValue->rulesetId));
 }
 
 void CodeSyncController::applyPendingEdit()

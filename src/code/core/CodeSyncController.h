@@ -67,7 +67,11 @@ namespace velorin::code {
 //   (CSSFile::commitPendingInput(), as a save does). Edits go into the file
 //   that was shown when they were typed. Until it is merged, a pending edit
 //   is unfinished input of the file (InputHold): a new version another
-//   program writes meanwhile is not read over it.
+//   program writes meanwhile is not read over it. Once the caret rests in
+//   such a value (caretMoved()), the copies the first key there makes (of
+//   the line shown, of the value and of its written block: tens of
+//   megabytes for a long data: URI) are made on another thread, so that
+//   the key takes them rather than copying on the spot.
 // - What a save wrote is what the tab shows: once the shown file was
 //   written, the text becomes the written text, also while the user types
 //   (unless an edit made after the save took its text is still pending),
@@ -160,6 +164,10 @@ public:
     // The user put the caret somewhere or typed: a jump asked for before
     // that no longer moves the caret away from where they work.
     void userTookCaret();
+    // The caret moved. Once it rests in a long value, where the user is
+    // about to type, the copies the first key there would make are made on
+    // another thread (see model::CSSFile::copyAheadForValueEdit()).
+    void caretMoved();
     // Merges an edit still waiting for the next turn of the event loop now.
     void applyPendingEdit();
 
@@ -330,6 +338,7 @@ private:
     bool m_refreshPending = false;
     std::optional<PendingEdit> m_pending;
     QTimer *m_parseTimer; // owned (child); single-shot: merges the pending edit
+    QTimer *m_restTimer;  // owned (child); single-shot: the caret came to rest
     // What the last merge took, of an edit read in its statements and of
     // the whole text.
     qint64 m_lastStatementsNs = 0;
@@ -357,6 +366,8 @@ private:
         quint64 textRevision = 0;       // of the text it was noted in
     };
     std::optional<LongValue> m_longValue;
+    // The caret rests: a long value it is in gets ready to be typed into.
+    void getReadyToTypeAtCaret();
 
     std::optional<model::RulesetId> m_lastPositionedRulesetId;
     std::optional<model::DeclarationId> m_lastPositionedPropertyId;

@@ -121,6 +121,9 @@ public:
     // where it was; false when there is none.
     bool undo(const void *origin);
     bool redo(const void *origin);
+    // The caret came to rest at position: a long line there gets ready to
+    // be typed into (TextStore::copyAheadForEditAt()).
+    void copyAheadForEditAt(qsizetype position) { m_store.copyAheadForEditAt(position); }
     // The next change starts an undo step of its own.
     void endTypingRun() { m_history.endRun(); }
     void clearHistory();

@@ -71,6 +71,11 @@ public:
     // Drops the steps of the document's own undo history.
     virtual void clearUndoHistory() = 0;
 
+    // The caret came to rest at position, where the user is about to type:
+    // a document that copies a long line before its first edit may make that
+    // copy now, off the main thread.
+    virtual void getReadyToEditAt(qsizetype position) { Q_UNUSED(position); }
+
     // The caret and the selection's other end.
     virtual TextSelection selection() const = 0;
     virtual void setSelection(TextSelection selection) = 0;

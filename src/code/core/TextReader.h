@@ -31,8 +31,9 @@ public:
     virtual Line lineAround(qsizetype position) const;
 
     // Whether the text from position holds chars, read a range at a time:
-    // a long value is checked without a copy of its length.
-    bool holdsAt(qsizetype position, QStringView chars) const;
+    // a long value is checked without a copy of its length. A source that
+    // holds its characters in runs compares them where they are.
+    virtual bool holdsAt(qsizetype position, QStringView chars) const;
 };
 
 // A TextReader over characters held in one run; the view must outlive it.

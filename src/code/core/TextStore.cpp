@@ -61,6 +61,22 @@ QString TextStore::text(qsizetype position, qsizetype count) const
     return text;
 }
 
+bool TextStore::holdsAt(qsizetype position, QStringView chars) const
+{
+    if (position < 0 || position > m_length - chars.size())
+        return false;
+    for (qsizetype k = chunkOfPosition(position); !chars.isEmpty(); ++k) {
+        const Chunk &chunk = m_chunks[size_t(k)];
+        const QStringView held = chunk.view().sliced(position - chunk.firstPosition);
+        const qsizetype count = qMin(held.size(), chars.size());
+        if (held.first(count) != chars.first(count))
+            return false;
+        position += count;
+        chars = chars.sliced(count);
+    }
+    return true;
+}
+
 QChar TextStore::at(qsizetype position) const
 {
     Q_ASSERT(position >= 0 && position < m_length);
@@ -147,6 +163,7 @@ TextStore::LineRun TextStore::runOf(qsizetype line) const
 
 void TextStore::clear()
 {
+    m_copyAhead.drop();
     m_chunks.clear();
     m_length = 0;
     m_lineCount = 1;
@@ -299,8 +316,25 @@ void TextStore::makeOwn(Chunk &chunk)
 {
     if (chunk.offset == 0 && chunk.size == chunk.owner.size() && chunk.owner.isDetached())
         return;
-    chunk.owner = platform::withRoomToGrow(chunk.view());
+    std::optional<QString> ahead = m_copyAhead.take(chunk.owner, chunk.offset, chunk.size);
+    chunk.owner = ahead ? std::move(*ahead) : platform::withRoomToGrow(chunk.view());
     chunk.offset = 0;
+}
+
+void TextStore::copyAheadForEditAt(qsizetype position)
+{
+    if (m_chunks.empty() || position < 0 || position > m_length) {
+        m_copyAhead.drop();
+        return;
+    }
+    const Chunk &chunk = m_chunks[size_t(chunkOfPosition(position))];
+    // A chunk of the usual size copies in well under a millisecond; one
+    // past the most a chunk holds is one long line.
+    const bool own = chunk.offset == 0 && chunk.size == chunk.owner.size() && chunk.owner.isDetached();
+    if (own || chunk.size <= MostChars)
+        m_copyAhead.drop();
+    else
+        m_copyAhead.start(chunk.owner, chunk.offset, chunk.size);
 }
 
 void TextStore::reshapeChunk(qsizetype index)

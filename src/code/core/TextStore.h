@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CopyAhead.h"
 #include "text/CodePointIndex.h"
 
 #include <QList>
@@ -35,6 +36,9 @@ public:
     // count characters from position, both within the text.
     QString text(qsizetype position, qsizetype count) const;
     QChar at(qsizetype position) const;
+    // Whether the characters from position are chars, compared where they
+    // are held.
+    bool holdsAt(qsizetype position, QStringView chars) const;
 
     // Code points, as assistive technology counts characters: a character
     // outside the Basic Multilingual Plane is two UTF-16 units but one code
@@ -86,6 +90,14 @@ public:
     // the text.
     void replace(qsizetype position, qsizetype removed, QStringView text);
 
+    // The caret came to rest at position: when it is in a long line that
+    // still views the text it was filled from, the copy the line's first
+    // edit would make is made now on another thread (see
+    // platform::CopyAhead); the copy made for a line before is dropped.
+    void copyAheadForEditAt(qsizetype position);
+    // Whether a line's copy is being made or waits for its edit (for tests).
+    const platform::CopyAhead &copyAhead() const { return m_copyAhead; }
+
     // The number of chunks (for tests of the chunking).
     qsizetype chunkCount() const { return qsizetype(m_chunks.size()); }
     // Bytes held beyond the characters shared with others (for benchmarks).
@@ -123,6 +135,7 @@ private:
     void renumberFrom(qsizetype index);
 
     std::vector<Chunk> m_chunks;
+    platform::CopyAhead m_copyAhead;
     qsizetype m_length = 0;
     qsizetype m_lineCount = 1;
     qsizetype m_pairCount = 0;
