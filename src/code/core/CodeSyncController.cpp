@@ -365,10 +365,13 @@ void CodeSyncController::caretMoved()
 
 void CodeSyncController::getReadyToTypeAtCaret()
 {
-    const qsizetype caret = m_syncedText->selection().start();
-    // The line's copy is started last: the checks below read the value
+    // The line's copy is made only for a long value: a long line of short
+    // rules (a minified stylesheet) is not copied for a caret that only
+    // rests there. It is started last: the checks below read the value
     // whole, and would share the memory's bandwidth with it.
-    const auto readyTheLine = qScopeGuard([&] { m_syncedText->getReadyToEditAt(caret); });
+    const qsizetype caret = m_syncedText->selection().start();
+    bool inLongValue = false;
+    const auto readyTheLine = qScopeGuard([&] { m_syncedText->getReadyToEditAt(inLongValue ? caret : -1); });
     // Once what was typed is merged, with the text and the model agreeing
     // and the rulesets' places known; else the first key pays, as before.
     if (!m_file || m_pending || m_fill || !statementsHoldTheModel() || !knowsPlacesIn(m_revisions))
@@ -383,7 +386,8 @@ void CodeSyncController::getReadyToTypeAtCaret()
         if (const TextReader::Line line = text.lineAround(caret); line.end - line.start >= LongValueChars)
             noteLongValue(text, m_places->locator.sourcesAround(caret), caret);
     }
-    if (!holdsCaret()) {
+    inLongValue = holdsCaret();
+    if (!inLongValue) {
         m_file->dropCopiesMadeAhead();
         return;
     }
@@ -896,8 +900,13 @@ void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const mod
         && model::modelRevision() == m_modelRevisionSeen) {
         m_statements.reset(wholeText().length(), rulesets.size(), std::move(reading.statementEnds));
     }
-    if (!knowsPlaces())
+    if (!knowsPlaces()) {
         setPlaces(RulesetLocator(rulesets, std::move(reading.sources)));
+        // A caret that came to rest before the places were known gets its
+        // value ready now.
+        if (!m_restTimer->isActive())
+            getReadyToTypeAtCaret();
+    }
 }
 
 const CodeSyncController::Locating *CodeSyncController::currentSearch() const
