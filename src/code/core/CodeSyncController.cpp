@@ -38,7 +38,9 @@ constexpr int MostShapingRestarts = 2;
 // typing inside one of its strings goes into it directly.
 constexpr qsizetype LongValueChars = 4096;
 // How long the caret stays put before the user is taken to be about to type
-// there.
+// there: long enough that a caret moved by a held arrow key does not rest on
+// every line it passes, short beside the time a user takes to start typing
+// where they clicked.
 constexpr int CaretRestMs = 150;
 
 // Whether characters removed from or typed into a closed string leave it
@@ -170,9 +172,6 @@ CodeSyncController::CodeSyncController(SyncedText *text, QObject *parent)
     connect(m_fillTimer, &QTimer::timeout, this, [this] { fillBatches(qint64(fillPacing.turnBudgetMs) * 1'000'000); });
     m_parseTimer->setSingleShot(true);
     connect(m_parseTimer, &QTimer::timeout, this, &CodeSyncController::applyPendingEdit);
-    // Long enough that a caret moved by a held arrow key does not rest on
-    // every line it passes, short beside the time a user takes to start
-    // typing where they clicked.
     m_restTimer->setSingleShot(true);
     m_restTimer->setInterval(CaretRestMs);
     connect(m_restTimer, &QTimer::timeout, this, &CodeSyncController::getReadyToTypeAtCaret);

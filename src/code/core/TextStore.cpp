@@ -314,7 +314,7 @@ void TextStore::indexBreaks(Chunk &chunk)
 
 void TextStore::makeOwn(Chunk &chunk)
 {
-    if (chunk.offset == 0 && chunk.size == chunk.owner.size() && chunk.owner.isDetached())
+    if (chunk.isOwn())
         return;
     std::optional<QString> ahead = m_copyAhead.take(chunk.owner, chunk.offset, chunk.size);
     chunk.owner = ahead ? std::move(*ahead) : platform::withRoomToGrow(chunk.view());
@@ -330,8 +330,7 @@ void TextStore::copyAheadForEditAt(qsizetype position)
     const Chunk &chunk = m_chunks[size_t(chunkOfPosition(position))];
     // A chunk of the usual size copies in well under a millisecond; one
     // past the most a chunk holds is one long line.
-    const bool own = chunk.offset == 0 && chunk.size == chunk.owner.size() && chunk.owner.isDetached();
-    if (own || chunk.size <= MostChars)
+    if (chunk.isOwn() || chunk.size <= MostChars)
         m_copyAhead.drop();
     else
         m_copyAhead.start(chunk.owner, chunk.offset, chunk.size);

@@ -116,6 +116,9 @@ private:
         qsizetype pairsBefore = 0; // surrogate pairs in the chunks before this one
 
         QStringView view() const { return QStringView(owner).sliced(offset, size); }
+        // Whether its characters are a text of its own, which an edit
+        // changes in place.
+        bool isOwn() const { return offset == 0 && size == owner.size() && owner.isDetached(); }
     };
 
     qsizetype chunkOfPosition(qsizetype position) const;
