@@ -761,12 +761,36 @@ void BM_CodeLongLineKeystroke1MB(benchmark::State &state)
     longLineKeystroke(state, longLineFile());
 }
 
-// The same inside a value of 10 MB. Budget: 20 ms (the first key copies the
-// line out of the text it arrived in, once); the turn after it is counted
-// beside it.
+// The long-line stylesheet of size loaded as a folder's files are: read,
+// parsed and written ahead on other threads, so that the first key pays
+// what it does in the program. Null, the benchmark skipped, when it could
+// not be.
+model::CSSFilePtr longLineFileInAFolder(benchmark::State &state, const QTemporaryDir &folder, qsizetype size)
+{
+    const QString path = folder.filePath(QStringLiteral("long-line.css"));
+    QFile site(path);
+    if (!site.open(QIODevice::WriteOnly) || site.write(longLineText(size).toUtf8()) < 0) {
+        state.SkipWithError("the stylesheet could not be written");
+        return nullptr;
+    }
+    site.close();
+    const QList<model::CSSFilePtr> loaded = workspace::FolderScanner::load({path});
+    if (loaded.size() != 1) {
+        state.SkipWithError("the stylesheet could not be read");
+        return nullptr;
+    }
+    return loaded.first();
+}
+
+// The same inside a value of 10 MB, the first key typed as soon as the text
+// is in, before the rulesets' places are found and before the caret rested
+// where it was put. Budget: 20 ms (the first key copies the line out of the
+// text it arrived in, once); the turn after it is counted beside it.
 void BM_CodeLongLineKeystroke10MB(benchmark::State &state)
 {
-    longLineKeystroke(state, longLineFile(10 * OneMegabyte));
+    const QTemporaryDir folder;
+    if (const model::CSSFilePtr file = longLineFileInAFolder(state, folder, 10 * OneMegabyte))
+        longLineKeystroke(state, file);
 }
 
 // The same, the first key typed once the rulesets' places are found and the
@@ -777,22 +801,9 @@ void BM_CodeLongLineKeystroke10MB(benchmark::State &state)
 // first and its merge included; 40 ms for the rest.
 void BM_CodeLongLineKeystrokeOncePlaced10MB(benchmark::State &state)
 {
-    // Loaded as a folder's files are: read, parsed and written ahead on
-    // other threads, so that the first key pays what it does in the program.
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("long-line.css"));
-    QFile site(path);
-    if (!site.open(QIODevice::WriteOnly) || site.write(longLineText(10 * OneMegabyte).toUtf8()) < 0) {
-        state.SkipWithError("the stylesheet could not be written");
-        return;
-    }
-    site.close();
-    const QList<model::CSSFilePtr> loaded = workspace::FolderScanner::load({path});
-    if (loaded.size() != 1) {
-        state.SkipWithError("the stylesheet could not be read");
-        return;
-    }
-    longLineKeystroke(state, loaded.first(), FirstKey::OncePlacesAreKnown);
+    const QTemporaryDir folder;
+    if (const model::CSSFilePtr file = longLineFileInAFolder(state, folder, 10 * OneMegabyte))
+        longLineKeystroke(state, file, FirstKey::OncePlacesAreKnown);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "BenchMain.h"
 #include "FrameworkFile.h"
 #include "GeneratedFile.h"
+#include "Stall.h"
 
 #include "Application.h"
 #include "ContentView.h"
@@ -655,6 +656,14 @@ void BM_FilterKeystrokeInWindow100k(benchmark::State &state)
 // cards with the file shown (cards_MB), after the keys on the code tab
 // (typed_MB) and a second after leaving the tab (left_MB), each also as a
 // multiple of the file's size (…_x_file).
+//
+// BM_CodeFirstKeyInFrameworks types its first key into the first rule as
+// soon as the text is in, before the text was read for the rulesets' places,
+// as a user who opens the tab and types at once does, and lets it be merged
+// when due: first_key_stall_ms is the window's longest stall from the key
+// until its edit is merged and the dirty flag known (budget 50 ms), and
+// first_key_merged_ms the time that took. Its later keys, a second after,
+// are counted as above.
 double processCpuMs()
 {
     timespec now{};
@@ -662,10 +671,10 @@ double processCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-void BM_CodeKeyInFrameworks(benchmark::State &state)
+enum class FirstKey { OncePlaced, AtOnce };
+
+void codeKeyInFrameworks(benchmark::State &state, qsizetype megabytes, int place, FirstKey firstKey)
 {
-    const qsizetype megabytes = state.range(0);
-    const int place = int(state.range(1));
     model::AppPreferences::shared().setAutoSave(false);
     model::AppPreferences::shared().setRestoreSession(false);
     QTemporaryDir dir;
@@ -720,11 +729,16 @@ void BM_CodeKeyInFrameworks(benchmark::State &state)
     }
     QElapsedTimer loading;
     loading.start();
-    while ((code->isLoading() || !code->knowsPlaces()) && loading.elapsed() < 60000)
+    while ((code->isLoading() || (firstKey == FirstKey::OncePlaced && !code->knowsPlaces()))
+           && loading.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
     // What the opening leaves for a moment later (the memory its reading
     // used, given back on another thread) is not the keys' cost.
-    settle(1000);
+    if (firstKey == FirstKey::OncePlaced)
+        settle(1000);
+    else if (code->knowsPlaces())
+        state.SkipWithError("the text was read for its places before the first key");
     // The text's size and the caret's place are kept, not the text: a copy
     // held here would count as the window's memory after the keys.
     qsizetype textSize = 0;
@@ -753,7 +767,7 @@ void BM_CodeKeyInFrameworks(benchmark::State &state)
     QObject::connect(file.get(), &model::CSSFile::dirtyChanged, code, [&recomputed] { recomputed = true; });
     QObject::connect(file.get(), &model::CSSFile::changed, code, [&recomputed] { recomputed = true; });
     bool typeLetter = true;
-    const auto key = [&] {
+    const auto press = [&] {
         const Qt::Key pressed = typeLetter ? Qt::Key_X : Qt::Key_Backspace;
         const QString typed = typeLetter ? QStringLiteral("x") : QString();
         QKeyEvent press(QEvent::KeyPress, pressed, Qt::NoModifier, typed);
@@ -761,6 +775,21 @@ void BM_CodeKeyInFrameworks(benchmark::State &state)
         QKeyEvent release(QEvent::KeyRelease, pressed, Qt::NoModifier, typed);
         QApplication::sendEvent(textView, &release);
         typeLetter = !typeLetter;
+    };
+    if (firstKey == FirstKey::AtOnce) {
+        QElapsedTimer merging;
+        merging.start();
+        press();
+        recomputed = false;
+        state.counters["first_key_stall_ms"] = bench::longestStallUntil(
+            [&] { return (recomputed && !file->hasUnfinishedInput()) || merging.elapsed() >= 60000; }, &merging);
+        state.counters["first_key_merged_ms"] = double(merging.nsecsElapsed()) / 1e6;
+        if (!recomputed || file->hasUnfinishedInput())
+            state.SkipWithError("the first key was never merged");
+        settle(1000);
+    }
+    const auto key = [&] {
+        press();
         code->applyPendingEdit();
         recomputed = false;
         QElapsedTimer waited;
@@ -772,7 +801,7 @@ void BM_CodeKeyInFrameworks(benchmark::State &state)
     };
     // The first keys may read the whole text (see bench_code); the ones
     // after them are measured.
-    for (int warmUp = 0; warmUp < 2; ++warmUp)
+    for (int warmUp = firstKey == FirstKey::AtOnce ? 1 : 0; warmUp < 2; ++warmUp)
         key();
     double wall = 0;
     double slowest = 0;
@@ -809,6 +838,16 @@ void BM_CodeKeyInFrameworks(benchmark::State &state)
     closeWorkspaces();
 }
 
+void BM_CodeKeyInFrameworks(benchmark::State &state)
+{
+    codeKeyInFrameworks(state, state.range(0), int(state.range(1)), FirstKey::OncePlaced);
+}
+
+void BM_CodeFirstKeyInFrameworks(benchmark::State &state)
+{
+    codeKeyInFrameworks(state, state.range(0), 0, FirstKey::AtOnce);
+}
+
 } // namespace
 
 BENCHMARK(BM_Journey10000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -817,6 +856,13 @@ BENCHMARK(BM_FilterKeystrokeInWindow100k)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_CodeKeyInFrameworks)
     ->ArgNames({"MB", "place"})
     ->ArgsProduct({{50, 100}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(16);
+BENCHMARK(BM_CodeFirstKeyInFrameworks)
+    ->ArgName("MB")
+    ->Arg(50)
+    ->Arg(100)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(16);

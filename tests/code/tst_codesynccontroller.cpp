@@ -140,26 +140,36 @@ void tst_CodeSyncController::theCaretIsReadAfterThePendingEditIsMerged()
 void tst_CodeSyncController::aKeystrokeChangesOnlyWhatItTyped_data()
 {
     QTest::addColumn<QString>("text");
+    // Whether the key is typed while the text is still being read for its
+    // places, rather than once it was.
+    QTest::addColumn<bool>("whileReading");
     // ".dark &" has no nested form under a list of selectors: it stays in
     // its parent's body as written, among the rules nested there, the last
     // with an @media block of its own inside it.
-    QTest::newRow("a rule's own @media after a rule kept as written")
-        << "@media screen, print { .p, .q { a: b; .dark & { k: l; } & > li { e: f; @media print { g: h; } } } }\n";
+    const QString keptAsWritten =
+        "@media screen, print { .p, .q { a: b; .dark & { k: l; } & > li { e: f; @media print { g: h; } } } }\n";
+    QTest::newRow("a rule's own @media after a rule kept as written") << keptAsWritten << false;
+    QTest::newRow("the same, typed while the text is read") << keptAsWritten << true;
     // The same two levels down, beside the @media block of the parent's own
     // selector.
     QTest::newRow("a rule's own @media beside a rule kept as written")
-        << "@media screen, print { .p { a: b; & c { .dark & { k: l; } @media print { x: y; } } } }\n";
+        << "@media screen, print { .p { a: b; & c { .dark & { k: l; } @media print { x: y; } } } }\n" << false;
 }
 
 void tst_CodeSyncController::aKeystrokeChangesOnlyWhatItTyped()
 {
     QFETCH(QString, text);
+    QFETCH(bool, whileReading);
     Fixture f(QStringLiteral(".first { a: b; }\n\n") + text);
     const model::CSSRulesetList before = f.file->rulesets();
     const QStringList rest = test::dump(before.mid(1));
     // Once the text was read for its places, its first keystroke is read in
-    // its statements: nothing else of the model changes.
-    QTRY_VERIFY(f.controller.knowsPlaces());
+    // its statements: nothing else of the model changes. Typed while it is
+    // read, its merge takes that reading.
+    if (whileReading)
+        QVERIFY(!f.controller.knowsPlaces());
+    else
+        QTRY_VERIFY(f.controller.knowsPlaces());
     f.typeAfter(u"a: b", QStringLiteral("!"));
     f.controller.applyPendingEdit();
     QCOMPARE(f.file->rulesets(), before);
@@ -181,48 +191,69 @@ QString longStringText(int length = 6000)
         + QStringLiteral("\") no-repeat, url('x');\n    margin: 0;\n}\n\n.b {\n    --v: \"q\";\n}\n");
 }
 
+// How the first edit of a text the controller wrote finds the long value
+// it is typed in.
+enum class FirstEdit {
+    // Once the text was read in the background for the rulesets' places.
+    TypedOncePlaced,
+    // Typed while that reading is under way, and merged at once: the merge
+    // takes the reading.
+    MergedWhileReading,
+    // The same, merged when due: the merge waits for the reading.
+    MergedWhenDue,
+    // Typed once the model was written elsewhere since the text: the text
+    // is read whole, and the value found there.
+    ReadWhole,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(FirstEdit)
 
 void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives_data()
 {
     // Where in the long string (from its first character; -1: up to its
     // end), what is removed and typed there, and whether that goes into the
-    // value directly. An earlier edit at 3000, merged, found the value:
-    // where the rulesets' places (found in the background) tell, when they
-    // were known before it, else by reading the text whole for it. Where
-    // the caret rested at 3000 before that edit, the value is 600,000
-    // characters long (longer than a value kept in the declarations as
-    // read), and the copies that edit makes were made ahead.
-    QTest::addColumn<bool>("placesKnown");
+    // value directly. An earlier edit at 3000, merged, found the value (see
+    // FirstEdit). Where the caret rested at 3000 before that edit, the
+    // value is 600,000 characters long (longer than a value kept in the
+    // declarations as read), and the copies that edit makes were made ahead.
+    QTest::addColumn<FirstEdit>("firstEdit");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("removed");
     QTest::addColumn<QString>("added");
     QTest::addColumn<bool>("inPlace");
     QTest::addColumn<bool>("rested");
-    QTest::newRow("typed at its start") << false << 0 << 0 << "Q" << true << false;
-    QTest::newRow("typed in the middle") << true << 2000 << 0 << "xyz" << true << false;
-    QTest::newRow("typed at its end") << false << -1 << 0 << "Z" << true << false;
-    QTest::newRow("deleted at its end") << true << -1 << 5 << "" << true << false;
-    QTest::newRow("deleted in the middle") << false << 2000 << 3 << "" << true << false;
-    QTest::newRow("replaced in the middle") << true << 2000 << 2 << "a b;}/*" << true << false;
-    QTest::newRow("a surrogate pair typed") << false << 2000 << 0 << "\U0001F600" << true << false;
-    QTest::newRow("the earlier edit deleted: the text as read") << true << 3000 << 1 << "" << true << false;
-    QTest::newRow("the same, found by reading") << false << 3000 << 1 << "" << true << false;
-    QTest::newRow("a quote typed") << true << 2000 << 0 << "\"" << false << false;
-    QTest::newRow("a single quote typed") << false << 2000 << 0 << "'" << false << false;
-    QTest::newRow("a backslash typed") << false << 2000 << 0 << "\\" << false << false;
-    QTest::newRow("typed after a backslash") << true << 101 << 0 << "x" << false << false;
-    QTest::newRow("the backslash deleted") << false << 100 << 1 << "" << false << false;
-    QTest::newRow("a line break typed") << false << 2000 << 0 << "\n" << false << false;
-    QTest::newRow("half of a surrogate pair typed") << true << 2000 << 0 << QString(QChar(0xD83D)) << false << false;
-    QTest::newRow("typed in the middle, the caret rested first") << true << 2000 << 0 << "xyz" << true << true;
-    QTest::newRow("deleted at its end, the caret rested first") << true << -1 << 5 << "" << true << true;
-    QTest::newRow("a quote typed, the caret rested first") << true << 2000 << 0 << "\"" << false << true;
+    constexpr FirstEdit placed = FirstEdit::TypedOncePlaced;
+    constexpr FirstEdit whileReading = FirstEdit::MergedWhileReading;
+    constexpr FirstEdit whenDue = FirstEdit::MergedWhenDue;
+    constexpr FirstEdit whole = FirstEdit::ReadWhole;
+    QTest::newRow("typed at its start") << whileReading << 0 << 0 << "Q" << true << false;
+    QTest::newRow("typed in the middle") << placed << 2000 << 0 << "xyz" << true << false;
+    QTest::newRow("typed at its end") << whole << -1 << 0 << "Z" << true << false;
+    QTest::newRow("deleted at its end") << placed << -1 << 5 << "" << true << false;
+    QTest::newRow("deleted in the middle") << whenDue << 2000 << 3 << "" << true << false;
+    QTest::newRow("replaced in the middle") << placed << 2000 << 2 << "a b;}/*" << true << false;
+    QTest::newRow("a surrogate pair typed") << whole << 2000 << 0 << "\U0001F600" << true << false;
+    QTest::newRow("the earlier edit deleted: the text as read") << placed << 3000 << 1 << "" << true << false;
+    QTest::newRow("the same, found by reading the text whole") << whole << 3000 << 1 << "" << true << false;
+    QTest::newRow("the same, found by the reading under way") << whileReading << 3000 << 1 << "" << true << false;
+    QTest::newRow("the same, merged when due") << whenDue << 3000 << 1 << "" << true << false;
+    QTest::newRow("a quote typed") << placed << 2000 << 0 << "\"" << false << false;
+    QTest::newRow("a single quote typed") << whenDue << 2000 << 0 << "'" << false << false;
+    QTest::newRow("a backslash typed") << whole << 2000 << 0 << "\\" << false << false;
+    QTest::newRow("typed after a backslash") << placed << 101 << 0 << "x" << false << false;
+    QTest::newRow("the backslash deleted") << whileReading << 100 << 1 << "" << false << false;
+    QTest::newRow("a line break typed") << whole << 2000 << 0 << "\n" << false << false;
+    QTest::newRow("half of a surrogate pair typed") << placed << 2000 << 0 << QString(QChar(0xD83D)) << false << false;
+    QTest::newRow("typed in the middle, the caret rested first") << placed << 2000 << 0 << "xyz" << true << true;
+    QTest::newRow("deleted at its end, the caret rested first") << placed << -1 << 5 << "" << true << true;
+    QTest::newRow("a quote typed, the caret rested first") << placed << 2000 << 0 << "\"" << false << true;
 }
 
 void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
 {
-    QFETCH(bool, placesKnown);
+    QFETCH(FirstEdit, firstEdit);
     QFETCH(int, from);
     QFETCH(int, removed);
     QFETCH(QString, added);
@@ -242,8 +273,10 @@ void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
     // A text as long as the longer value arrives over a few turns.
     QTRY_VERIFY(!controller.isLoading());
     QCOMPARE(document.text(), original);
-    if (placesKnown)
+    if (firstEdit == FirstEdit::TypedOncePlaced)
         QTRY_VERIFY(controller.knowsPlaces());
+    else if (firstEdit != FirstEdit::ReadWhole)
+        QVERIFY(!controller.knowsPlaces()); // the reading's end not taken yet
     const qsizetype content = original.indexOf(u"base64,") + 7;
 
     // What reading text gives, read aside (not an edit of the model the
@@ -276,9 +309,21 @@ void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
         file->blockCopyAhead().waitUntilDone();
         file->valueCopyAhead().waitUntilDone();
     }
+    if (firstEdit == FirstEdit::ReadWhole) {
+        // Written elsewhere (the same value again): what the text was read
+        // for no longer tells what the model holds.
+        QSignalSpy changed(file.get(), &CSSFile::changed);
+        file->rulesets()[1]->modifyProperties([](auto &properties) { properties[0].value = QStringLiteral("\"q\""); });
+        file->markChanged();
+        QTRY_COMPARE(changed.size(), 1);
+        QCOMPARE(document.text(), original);
+    }
     document.type(content + 3000, 0, QStringLiteral("p"));
-    controller.applyPendingEdit();
-    QCOMPARE(controller.lastEditWentIntoItsValue(), placesKnown);
+    if (firstEdit == FirstEdit::MergedWhenDue)
+        QTRY_VERIFY(!file->hasUnfinishedInput());
+    else
+        controller.applyPendingEdit();
+    QCOMPARE(controller.lastEditWentIntoItsValue(), firstEdit != FirstEdit::ReadWhole);
     QVERIFY(!file->blockCopyAhead().isPending());
     QVERIFY(!file->valueCopyAhead().isPending());
     check();

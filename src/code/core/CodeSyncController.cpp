@@ -171,7 +171,7 @@ CodeSyncController::CodeSyncController(SyncedText *text, QObject *parent)
         [this](qsizetype position, qsizetype removed, qsizetype added) { textChanged(position, removed, added); });
     connect(m_fillTimer, &QTimer::timeout, this, [this] { fillBatches(qint64(fillPacing.turnBudgetMs) * 1'000'000); });
     m_parseTimer->setSingleShot(true);
-    connect(m_parseTimer, &QTimer::timeout, this, &CodeSyncController::applyPendingEdit);
+    connect(m_parseTimer, &QTimer::timeout, this, &CodeSyncController::mergeWhenDue);
     m_restTimer->setSingleShot(true);
     m_restTimer->setInterval(CaretRestMs);
     connect(m_restTimer, &QTimer::timeout, this, &CodeSyncController::getReadyToTypeAtCaret);
@@ -394,11 +394,48 @@ void CodeSyncController::getReadyToTypeAtCaret()
                                   m_history.keepsBeforeMerge(m_file, m_longValue->rulesetId));
 }
 
+bool CodeSyncController::readingWouldSpareAWholeMerge(const PendingEdit &pending) const
+{
+    const Revisions asMerged{pending.textRevision, m_revisions.model};
+    const bool underWay = currentSearch(pending.textRevision)
+        || (m_shaping && m_shaping->generation == m_locateGeneration && m_shaping->textRevision == pending.textRevision);
+    if (!m_file || !underWay || knowsPlacesIn(asMerged))
+        return false;
+    if (!statementsHoldTheModel())
+        return true;
+    // The statements hold the model, but a long value is found to be
+    // edited in place only from the rulesets' places.
+    const TextReader::Line line = wholeText().lineAround(pending.range.start);
+    return line.end - line.start >= LongValueChars;
+}
+
+void CodeSyncController::mergeWhenDue()
+{
+    // A text the controller wrote is read on another thread, to find where
+    // its rulesets stand and that it reads back into them; until then an
+    // edit is read whole. The first keys typed into a large text mostly
+    // come before that reading ends: rather than read the whole text here,
+    // their merge waits for it (the edit stays the file's unfinished input
+    // meanwhile, and whatever must read the model merges it at once).
+    if (m_pending && readingWouldSpareAWholeMerge(*m_pending)) {
+        m_pending->waitsForReading = true;
+        return;
+    }
+    applyPendingEdit();
+}
+
 void CodeSyncController::applyPendingEdit()
 {
     if (!m_pending)
         return;
     m_parseTimer->stop();
+    // A merge that cannot wait takes the reading of the text the edit was
+    // made in, if one is under way: it ends sooner than a reading of the
+    // whole text started now would.
+    if (const Locating *search = currentSearch(m_pending->textRevision);
+        search && m_file && search->rulesets == m_file->rulesets() && readingWouldSpareAWholeMerge(*m_pending)) {
+        adoptSearchUnderWay(m_pending->textRevision);
+    }
     // Its input hold goes at the end, once the merge has marked the file
     // changed: until then the typing is what the file must not be read over.
     const PendingEdit pending = std::move(*m_pending);
@@ -865,11 +902,18 @@ void CodeSyncController::readInBackground(quint64 generation, quint64 textRevisi
     auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
         watcher->deleteLater();
-        if (m_locating && m_locating->generation == generation)
+        // Unless a caller that could not wait took what it found already.
+        const bool untaken = m_locating && m_locating->generation == generation;
+        if (untaken)
             m_locating.reset();
-        if (generation == m_locateGeneration && revisions == m_revisions && rulesets == m_file->rulesets()) {
-            adoptReading(watcher->result(), rulesets);
+        if (untaken && generation == m_locateGeneration && revisions.model == m_revisions.model && m_file
+            && rulesets == m_file->rulesets()) {
+            adoptReading(watcher->future().takeResult(), rulesets, revisions.text);
         }
+        // An edit whose merge waited for this reading is merged now, in its
+        // statements if the reading allows it.
+        if (generation == m_locateGeneration && m_pending && m_pending->waitsForReading)
+            applyPendingEdit();
         // The reading of a large text left its scratch in another thread's
         // heap. While the text still arrives, the end of that gives it back
         // (giving back holds up every allocation the filling makes).
@@ -888,18 +932,26 @@ void CodeSyncController::readInBackground(quint64 generation, quint64 textRevisi
     watcher->setFuture(future);
 }
 
-void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets)
+void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets,
+                                      quint64 textRevision)
 {
+    // The text as last merged: the edit not merged yet was made in it.
+    if (textRevision != (m_pending ? m_pending->textRevision : m_revisions.text))
+        return;
+    const qsizetype lengthAsMerged =
+        wholeText().length() - (m_pending ? m_pending->range.newEnd - m_pending->range.oldEnd : 0);
     // The text was generated from the model and not edited since, so where
     // it reads back into the model's rulesets, in order, the first edit can
     // be read in its statements too, instead of the whole text. Rules it
     // reads that the model does not hold come into the model only with an
     // edit of their statements, as the whole reading would bring them all.
-    if (!m_statements.isValid() && !m_pending && reading.alignsWithShapes
-        && model::modelRevision() == m_modelRevisionSeen) {
-        m_statements.reset(wholeText().length(), rulesets.size(), std::move(reading.statementEnds));
+    if (!m_statements.isValid() && reading.alignsWithShapes && model::modelRevision() == m_modelRevisionSeen) {
+        m_statements.reset(lengthAsMerged, rulesets.size(), std::move(reading.statementEnds));
     }
-    if (!knowsPlaces()) {
+    if (m_pending) {
+        if (!knowsPlacesIn({textRevision, m_revisions.model}))
+            m_places = Places{RulesetLocator(rulesets, std::move(reading.sources)), {textRevision, m_revisions.model}};
+    } else if (!knowsPlaces()) {
         setPlaces(RulesetLocator(rulesets, std::move(reading.sources)));
         // A caret that came to rest before the places were known gets its
         // value ready now.
@@ -908,9 +960,19 @@ void CodeSyncController::adoptReading(RulesetLocator::Reading reading, const mod
     }
 }
 
-const CodeSyncController::Locating *CodeSyncController::currentSearch() const
+void CodeSyncController::adoptSearchUnderWay(quint64 textRevision)
 {
-    return m_locating && m_locating->generation == m_locateGeneration && m_locating->revisions == m_revisions
+    // Taken out of the search rather than copied: what it found is then the
+    // controller's alone, and the first edit moves it in place instead of
+    // copying the rulesets' places and the statement ends whole.
+    Locating search = *std::exchange(m_locating, std::nullopt);
+    adoptReading(search.future.takeResult(), search.rulesets, textRevision);
+}
+
+const CodeSyncController::Locating *CodeSyncController::currentSearch(std::optional<quint64> textRevision) const
+{
+    const Revisions revisions{textRevision.value_or(m_revisions.text), m_revisions.model};
+    return m_locating && m_locating->generation == m_locateGeneration && m_locating->revisions == revisions
         ? &*m_locating
         : nullptr;
 }
@@ -922,7 +984,7 @@ const RulesetLocator &CodeSyncController::locator()
         !knowsPlaces() && search && m_file && search->rulesets == m_file->rulesets()) {
         // The search under way reads this very text: its result is due sooner
         // than a search of our own would be.
-        adoptReading(search->future.result(), search->rulesets);
+        adoptSearchUnderWay(m_revisions.text);
     }
     m_locating.reset();
     if (!knowsPlaces())

@@ -227,7 +227,21 @@ private:
         quint64 textRevision = 0; // of the text as last merged, which the model holds
         QElapsedTimer since;      // since its first change
         model::InputHold input;   // the file's input is unfinished until it is merged
+        // Its merge is due and waits for the reading under way of the text
+        // it was made in (see mergeWhenDue()).
+        bool waitsForReading = false;
     };
+    // Merges the pending edit once it is due: now, unless a reading of the
+    // text it was made in is under way on another thread that would spare
+    // reading the whole text here (see readingWouldSpareAWholeMerge()); then
+    // when that reading ends, or at the latest longestWaitMs after the
+    // edit's first change.
+    void mergeWhenDue();
+    // Whether the pending edit, merged now, would be read whole (or its
+    // long value read in its statements) where the reading of the text it
+    // was made in would let it be merged in its statements or straight
+    // into its value, and that reading is under way or being prepared.
+    bool readingWouldSpareAWholeMerge(const PendingEdit &pending) const;
     // Whether the statement table tells what the model holds, so that an
     // edit can be merged in its statements.
     bool statementsHoldTheModel() const;
@@ -293,8 +307,10 @@ private:
     // text is the text shown at textRevision.
     void readInBackground(quint64 generation, quint64 textRevision, const QString &text,
                           const model::CSSRulesetList &rulesets, const QList<RulesetLocator::Shape> &shapes);
-    // Takes what a reading of the current text found, for the model's rulesets.
-    void adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets);
+    // Takes what a reading of the text at textRevision found, for the
+    // model's rulesets, when that is the text as last merged: the current
+    // one, or the one the edit not merged yet was made in.
+    void adoptReading(RulesetLocator::Reading reading, const model::CSSRulesetList &rulesets, quint64 textRevision);
 
     SyncedText *m_syncedText; // not owned
     QTimer *m_fillTimer;      // owned (child); turns while the text arrives
@@ -396,9 +412,13 @@ private:
         model::CSSRulesetList rulesets;
     };
     std::optional<Locating> m_locating;
-    // The search under way when it is the latest and reads the text and
-    // the model as they stand; else null.
-    const Locating *currentSearch() const;
+    // Waits for the search under way (currentSearch(textRevision)) and
+    // takes what it found; it is no longer under way.
+    void adoptSearchUnderWay(quint64 textRevision);
+    // The search under way when it is the latest and reads the model as it
+    // stands and the text at textRevision (by default the current one);
+    // else null.
+    const Locating *currentSearch(std::optional<quint64> textRevision = std::nullopt) const;
     // The rulesets of the search about to start, and what was read of them:
     // a background search is being prepared while there are such (see
     // collectShapes()).

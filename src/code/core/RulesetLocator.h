@@ -177,7 +177,9 @@ public:
     // Before the merge, letGoOfRulesets() leaves the file the only holder
     // of its list, which the merge then edits in place instead of copying
     // it whole; until takeEditedStatements() the locator answers nothing.
-    void letGoOfRulesets() { m_rulesets.clear(); }
+    // (QList::clear() would make a shared list a fresh one of its capacity,
+    // as large as the file's.)
+    void letGoOfRulesets() { m_rulesets = model::CSSRulesetList(); }
     void takeEditedStatements(model::CSSRulesetList rulesets, qsizetype from, qsizetype oldTo,
                               QList<model::CSSRulesetSource> editedSources, qsizetype textStart, qsizetype shift);
 
