@@ -38,6 +38,7 @@ private Q_SLOTS:
     void aChangeOfTheModelReplacesOnlyWhatDiffers();
     void theTextFollowsTheModelOnlyOnceTypingEnded();
     void aRevertThrowsAwayTheTypingNotMergedYet();
+    void aReadingOfTheTextIsNotTakenForAModelWrittenSince();
     void theCaretIsReadInTheModelAsItIsNow_data();
     void theCaretIsReadInTheModelAsItIsNow();
     void aChangeOfTheModelKeepsTheDocumentsLineBreaks();
@@ -446,6 +447,28 @@ void tst_CodeSyncController::aRevertThrowsAwayTheTypingNotMergedYet()
     f.controller.applyPendingEdit();
     QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y"));
     QVERIFY(!f.file->hasUnsavedChanges());
+}
+
+void tst_CodeSyncController::aReadingOfTheTextIsNotTakenForAModelWrittenSince()
+{
+    // The text is read for its rulesets' places once their shapes are read
+    // from the model, a few rulesets a turn; an edit typed meanwhile waits
+    // for that reading. The model is written elsewhere before it starts,
+    // while the user types: the text shown did not follow, and the edit is
+    // merged by reading it whole, as after any write elsewhere.
+    const SmallBatches small;
+    Fixture f(manyRules(100));
+    f.typeAfter(u"x: y0", QStringLiteral("1"));
+    QSignalSpy changed(f.file.get(), &CSSFile::changed);
+    f.file->rulesets()[50]->modifyProperties([](auto &properties) { properties[0].value = QStringLiteral("v"); });
+    f.file->markChanged();
+    QTRY_VERIFY(!f.file->hasUnfinishedInput());
+    QTRY_VERIFY(f.controller.knowsPlaces());
+    QVERIFY(!changed.isEmpty());
+    QTRY_VERIFY(!f.controller.isLoading());
+    QVERIFY(f.document.text().contains(u"x: y01;"));
+    QVERIFY(f.document.text().contains(u"x: y50;"));
+    QCOMPARE(test::dump(*f.file), test::parseAndDump(f.document.text()));
 }
 
 void tst_CodeSyncController::theCaretIsReadInTheModelAsItIsNow_data()

@@ -398,7 +398,7 @@ bool CodeSyncController::readingWouldSpareAWholeMerge(const PendingEdit &pending
 {
     const Revisions asMerged{pending.textRevision, m_revisions.model};
     const bool underWay = currentSearch(pending.textRevision)
-        || (m_shaping && m_shaping->generation == m_locateGeneration && m_shaping->textRevision == pending.textRevision);
+        || (m_shaping && m_shaping->generation == m_locateGeneration && m_shaping->revisions == asMerged);
     if (!m_file || !underWay || knowsPlacesIn(asMerged))
         return false;
     if (!statementsHoldTheModel())
@@ -852,7 +852,7 @@ void CodeSyncController::locateInBackground(const QString &text)
     const quint64 generation = ++m_locateGeneration;
     const model::CSSRulesetList rulesets = m_file->rulesets();
     if (rulesets.size() <= fillPacing.rulesetsPerTurn) {
-        readInBackground(generation, m_revisions.text, text, rulesets, RulesetLocator::shapesOf(rulesets));
+        readInBackground(generation, m_revisions, text, rulesets, RulesetLocator::shapesOf(rulesets));
         return;
     }
     // What the search compares with is read from the model on this thread,
@@ -860,7 +860,7 @@ void CodeSyncController::locateInBackground(const QString &text)
     // of it: then the slices start again, and after a few such restarts
     // (a folder scan elsewhere advances the count all the time) they are
     // read all at once.
-    m_shaping = Shaping{generation, model::modelRevision(), 0, m_revisions.text, text, rulesets, {}};
+    m_shaping = Shaping{generation, model::modelRevision(), 0, m_revisions, text, rulesets, {}};
     m_shaping->shapes.reserve(rulesets.size());
     platform::postToMain(this, [this] { collectShapes(); });
 }
@@ -887,18 +887,18 @@ void CodeSyncController::collectShapes()
         return;
     }
     const Shaping done = *std::exchange(m_shaping, std::nullopt);
-    readInBackground(done.generation, done.textRevision, done.text, done.rulesets, done.shapes);
+    readInBackground(done.generation, done.revisions, done.text, done.rulesets, done.shapes);
 }
 
-void CodeSyncController::readInBackground(quint64 generation, quint64 textRevision, const QString &text,
+void CodeSyncController::readInBackground(quint64 generation, Revisions revisions, const QString &text,
                                           const model::CSSRulesetList &rulesets,
                                           const QList<RulesetLocator::Shape> &shapes)
 {
     // The parser is a pure function: it reads a copy of the text and the
     // rulesets' selectors and declaration names, and hands back plain
     // values, which apply only if neither the text nor the model changed
-    // meanwhile.
-    const Revisions revisions{textRevision, m_revisions.model};
+    // meanwhile: since revisions, those the text was shown at (the model
+    // may have changed while the shapes were read, and the text not).
     auto *watcher = new QFutureWatcher<RulesetLocator::Reading>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [=, this] {
         watcher->deleteLater();

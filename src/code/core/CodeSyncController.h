@@ -200,6 +200,14 @@ Q_SIGNALS:
     void caretJumpRequested(qsizetype offset);
 
 private:
+    // Which text and which model something the controller found in them
+    // (the rulesets' places, a reading under way) holds for.
+    struct Revisions
+    {
+        quint64 text = 0;  // counts the changes of the text's characters
+        quint64 model = 0; // counts the writes of the model by others, and reverts
+        friend bool operator==(const Revisions &, const Revisions &) = default;
+    };
     // The text's characters [position, position + removed) became
     // [position, position + added); told of every change, also those the
     // controller makes itself (which it ignores).
@@ -304,8 +312,8 @@ private:
     // Reads the next slice of the model's rulesets for the search; starts
     // it once all are read.
     void collectShapes();
-    // text is the text shown at textRevision.
-    void readInBackground(quint64 generation, quint64 textRevision, const QString &text,
+    // text is the text shown at revisions.
+    void readInBackground(quint64 generation, Revisions revisions, const QString &text,
                           const model::CSSRulesetList &rulesets, const QList<RulesetLocator::Shape> &shapes);
     // Takes what a reading of the text at textRevision found, for the
     // model's rulesets, when that is the text as last merged: the current
@@ -332,14 +340,6 @@ private:
         Model, // the shown file (a merge)
     };
     Writing m_writing = Writing::Nothing;
-    // Which text and which model something the controller found in them
-    // (the rulesets' places, a reading under way) holds for.
-    struct Revisions
-    {
-        quint64 text = 0;  // counts the changes of the text's characters
-        quint64 model = 0; // counts the writes of the model by others, and reverts
-        friend bool operator==(const Revisions &, const Revisions &) = default;
-    };
     // Which text and which model are the current ones.
     Revisions m_revisions;
     // The model's revision (model::modelRevision()) after this controller
@@ -427,7 +427,7 @@ private:
         quint64 generation = 0;
         quint64 modelRevision = 0; // the model's when the reading (re)started
         int restarts = 0;
-        quint64 textRevision = 0;
+        Revisions revisions; // of the text and the model it was shown from
         QString text; // shared with the document
         model::CSSRulesetList rulesets;
         QList<RulesetLocator::Shape> shapes;
