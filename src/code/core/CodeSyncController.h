@@ -51,7 +51,9 @@ namespace velorin::code {
 //   model changed elsewhere, and for the first edit of a text the controller
 //   wrote (shown, or rewritten from the model) until a reading of that text
 //   in the background found that it reads back into the model's own
-//   rulesets. An edit inside a string of a long value (a data: URI) that
+//   rulesets. While that reading of the text an edit was made in is under
+//   way, the edit's merge waits for it rather than parse the whole text on
+//   this thread (one that cannot wait takes it as soon as it ends). An edit inside a string of a long value (a data: URI) that
 //   types and removes no quote, backslash or line break is put straight
 //   into that value, in the model and in the file's kept written text,
 //   without reading its statement again: what reading it again would give.
