@@ -154,7 +154,8 @@ void tst_CodeSyncController::aKeystrokeChangesOnlyWhatItTyped_data()
     // The same two levels down, beside the @media block of the parent's own
     // selector.
     QTest::newRow("a rule's own @media beside a rule kept as written")
-        << "@media screen, print { .p { a: b; & c { .dark & { k: l; } @media print { x: y; } } } }\n" << false;
+        << "@media screen, print { .p { a: b; & c { .dark & { k: l; } @media print { x: y; } } } }\n"
+        << false;
 }
 
 void tst_CodeSyncController::aKeystrokeChangesOnlyWhatItTyped()

@@ -430,7 +430,7 @@ private:
         quint64 modelRevision = 0; // the model's when the reading (re)started
         int restarts = 0;
         Revisions revisions; // of the text and the model it was shown from
-        QString text; // shared with the document
+        QString text;        // shared with the document
         model::CSSRulesetList rulesets;
         QList<RulesetLocator::Shape> shapes;
     };
