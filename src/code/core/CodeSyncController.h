@@ -53,8 +53,9 @@ namespace velorin::code {
 //   in the background found that it reads back into the model's own
 //   rulesets. While that reading of the text an edit was made in is under
 //   way, the edit's merge waits for it rather than parse the whole text on
-//   this thread (one that cannot wait takes it as soon as it ends). An edit inside a string of a long value (a data: URI) that
-//   types and removes no quote, backslash or line break is put straight
+//   this thread (one that cannot wait takes it as soon as it ends). An
+//   edit inside a string of a long value (a data: URI) that types and
+//   removes no quote, backslash or line break is put straight
 //   into that value, in the model and in the file's kept written text,
 //   without reading its statement again: what reading it again would give.
 //   An edit is merged on the next turn of the event loop, once
@@ -244,8 +245,7 @@ private:
     // Merges the pending edit once it is due: now, unless a reading of the
     // text it was made in is under way on another thread that would spare
     // reading the whole text here (see readingWouldSpareAWholeMerge()); then
-    // when that reading ends, or at the latest longestWaitMs after the
-    // edit's first change.
+    // when that reading ends.
     void mergeWhenDue();
     // Whether the pending edit, merged now, would be read whole (or its
     // long value read in its statements) where the reading of the text it
