@@ -18,9 +18,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -38,6 +41,7 @@ class tst_CodeEditorView : public QObject
 private Q_SLOTS:
     void showsTheGeneratedText();
     void typingUpdatesTheModelKeepingIdentities();
+    void aSaveWhileTheFirstKeyWaitsForTheTextsReadingWritesIt();
     void typingAnywhereKeepsTheModelAsTheWholeText();
     void openConstructAboveRulesKeepsEveryByte_data();
     void openConstructAboveRulesKeepsEveryByte();
@@ -223,6 +227,41 @@ void tst_CodeEditorView::typingUpdatesTheModelKeepingIdentities()
     QTRY_COMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y"));
     QCOMPARE(f.view.text(), TwoRules);
     QCOMPARE(f.file->rulesets(), before);
+}
+
+void tst_CodeEditorView::aSaveWhileTheFirstKeyWaitsForTheTextsReadingWritesIt()
+{
+    // Every thread of the pool is held, so the reading of the text for its
+    // rulesets' places, on another thread, does not start: the first key's
+    // merge waits for it, and the key is the file's unfinished input. A
+    // save then merges it at once, reading the text on this thread.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore started;
+    QSemaphore release;
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    started.acquire(threads);
+    const auto releasePool = qScopeGuard([&] {
+        release.release(threads);
+        pool->waitForDone();
+    });
+    DiskFixture f(TwoRules);
+    f.view.textView()->setSelection(f.view.text().indexOf(u"y;") + 1, f.view.text().indexOf(u"y;") + 1);
+    test::typeInto(f.view.textView(), QStringLiteral("ellow"));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(f.file->hasUnfinishedInput());
+    QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("y"));
+
+    QCOMPARE(f.saveAndRead(), QString(TwoRules).replace(QStringLiteral("x: y;"), QStringLiteral("x: yellow;")));
+    QCOMPARE(f.file->rulesets()[0]->properties()[0].value, QStringLiteral("yellow"));
+    QVERIFY(!f.file->hasUnfinishedInput());
+    QVERIFY(f.view.knowsPlaces());
 }
 
 void tst_CodeEditorView::typingAnywhereKeepsTheModelAsTheWholeText()
