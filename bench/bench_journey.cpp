@@ -647,11 +647,14 @@ void BM_FilterKeystrokeInWindow100k(benchmark::State &state)
 // Keys typed on the code tab of a real window on real frameworks' stylesheets
 // written one after the other to about 50 and 100 MB (FrameworkFile.h),
 // where the user fixes a mistake: into the selector of the small first rule,
-// of a top-level rule in the middle of the text, and of the last one. A
-// letter is typed and deleted in turn; each key counts until its edit is
-// merged, the dirty flag is known and the event loop has nothing left to
-// do. The time reported is the process's CPU per key (all threads), as a
-// profiler of the window sees it (budget 16 ms); wall_ms is the mean wall
+// of a top-level rule in the middle of the text, and of the last one, and
+// into the first rule's value (place 3). A letter is typed and deleted in
+// turn; each key counts until its edit is merged, the dirty flag is known
+// and the event loop has nothing left to do. The time reported is the
+// process's CPU per key (all threads), as a profiler of the window sees it
+// (budget 16 ms), after two keys not counted; first_key_ms is the wall time
+// of the first of those, the first merge of the tab's visit, which keeps the
+// rulesets as they were for undo (budget 50 ms); wall_ms is the mean wall
 // time, slowest_ms the slowest key's. And the process's memory: on the
 // cards with the file shown (cards_MB), after the keys on the code tab
 // (typed_MB) and a second after leaving the tab (left_MB), each also as a
@@ -753,8 +756,11 @@ void codeKeyInFrameworks(benchmark::State &state, qsizetype megabytes, int place
         case 1: // in the selector of a top-level rule in the middle
             caret = text.indexOf(u"\n.", text.size() / 2) + 3;
             break;
-        default: // in the last top-level rule's selector
+        case 2: // in the last top-level rule's selector
             caret = text.lastIndexOf(u"\n.") + 3;
+            break;
+        default: // in the first rule's value
+            caret = text.indexOf(u"#123456") + 3;
             break;
         }
     }
@@ -801,8 +807,13 @@ void codeKeyInFrameworks(benchmark::State &state, qsizetype megabytes, int place
     };
     // The first keys may read the whole text (see bench_code); the ones
     // after them are measured.
-    for (int warmUp = firstKey == FirstKey::AtOnce ? 1 : 0; warmUp < 2; ++warmUp)
+    for (int warmUp = firstKey == FirstKey::AtOnce ? 1 : 0; warmUp < 2; ++warmUp) {
+        QElapsedTimer keying;
+        keying.start();
         key();
+        if (warmUp == 0)
+            state.counters["first_key_ms"] = double(keying.nsecsElapsed()) / 1e6;
+    }
     double wall = 0;
     double slowest = 0;
     for (auto _ : state) {
@@ -855,7 +866,7 @@ BENCHMARK(BM_Journey10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FilterKeystrokeInWindow100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(22);
 BENCHMARK(BM_CodeKeyInFrameworks)
     ->ArgNames({"MB", "place"})
-    ->ArgsProduct({{50, 100}, {0, 1, 2}})
+    ->ArgsProduct({{50, 100}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(16);

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void aVisitIsOneStep_data();
     void aVisitIsOneStep();
     void aVisitWithoutEditsLeavesNoStep();
+    void aVisitThatWritesManyRulesetsIsOneStep();
     void olderStepsFindTheirRulesetsAgain();
     void renamedVariableUsedInTheCode();
     void renameIsUndoneByWhatItWrote_data();
@@ -143,6 +144,44 @@ void tst_CodeHistory::aVisitIsOneStep()
         QCOMPARE(identities(*bench.file), afterIds);
         QCOMPARE(bench.undo.undoActionName(), u"Edit Code"_qs);
         QVERIFY(!bench.undo.canRedo());
+    }
+}
+
+void tst_CodeHistory::aVisitThatWritesManyRulesetsIsOneStep()
+{
+    // The values of many rulesets written in one visit, far apart and back
+    // and forth, after rules were put above them (so each stands elsewhere
+    // in the list than when the visit began), and the value of a rule the
+    // visit brought in: one step takes them all back, on the same rulesets.
+    QString text;
+    for (int i = 0; i < 120; ++i)
+        text += QStringLiteral(".r%1 {\n    x: v%1;\n}\n\n").arg(i);
+    Bench bench(text);
+    const QString before = bench.file->generateCSS();
+    const QStringList beforeIds = identities(*bench.file);
+
+    bench.enter();
+    bench.typeAt(u".r0 {"_qs, u".top1 { a: b; }\n.top2 { c: d; }\n"_qs);
+    for (int k = 0; k < 50; ++k) {
+        const int rule = (k * 37) % 120; // every rule once, scattered
+        bench.typeAt(QStringLiteral("v%1;").arg(rule), u"w"_qs);
+    }
+    bench.typeAt(u"b; }"_qs, u"e"_qs); // the value of a rule brought in
+    bench.typeAt(u"wv0;"_qs, u"z"_qs); // a ruleset written before, again
+    bench.leave();
+    const QString after = bench.file->generateCSS();
+    const QStringList afterIds = identities(*bench.file);
+    QVERIFY(after.contains(u"a: eb;"_qs));
+    QVERIFY(after.contains(u"x: zwv0;"_qs));
+    QVERIFY(after.contains(u"x: wv37;"_qs));
+
+    for (int round = 0; round < 2; ++round) {
+        bench.undo.undo();
+        QCOMPARE(bench.file->generateCSS(), before);
+        QCOMPARE(identities(*bench.file), beforeIds);
+        bench.undo.redo();
+        QCOMPARE(bench.file->generateCSS(), after);
+        QCOMPARE(identities(*bench.file), afterIds);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 
 namespace velorin::code {
 
@@ -88,10 +89,53 @@ struct CodeEditHistory::Visit
     CSSFileWeakPtr file;
     FileState before;
     bool open = true;
-    // Where each ruleset of before.rulesets stands in it; made when a merge
-    // first changes a ruleset.
-    QHash<const CSSRuleset *, qsizetype> places;
+
+    // Where ruleset stands in before.rulesets, or -1 when the visit brought
+    // it in. A visit mostly writes a few rulesets near each other: each is
+    // looked for from the last one found, outward, rather than in an index
+    // of every ruleset (for a large file, making that index took five times
+    // as long as the rest of the first key's merge); after a few dozen
+    // searches the index is made after all.
+    qsizetype placeOf(const CSSRuleset *ruleset);
+
+private:
+    static constexpr int SearchesBeforeIndex = 32;
+    QHash<const CSSRuleset *, qsizetype> m_places; // the index, once made
+    qsizetype m_lastPlace = 0;
+    int m_searches = 0;
+    // Rulesets not in before.rulesets. Never will be: that list keeps its
+    // rulesets, so no other ruleset takes one of their addresses.
+    QSet<const CSSRuleset *> m_broughtIn;
 };
+
+qsizetype CodeEditHistory::Visit::placeOf(const CSSRuleset *ruleset)
+{
+    if (m_broughtIn.contains(ruleset))
+        return -1;
+    const CSSRulesetList &list = before.rulesets;
+    qsizetype place = -1;
+    if (!m_places.isEmpty() || ++m_searches > SearchesBeforeIndex) {
+        if (m_places.isEmpty()) {
+            m_places.reserve(list.size());
+            for (qsizetype i = 0; i < list.size(); ++i)
+                m_places.insert(list[i].get(), i);
+        }
+        place = m_places.value(ruleset, -1);
+    } else {
+        for (qsizetype distance = 0;
+             place < 0 && (m_lastPlace + distance < list.size() || m_lastPlace - distance - 1 >= 0); ++distance) {
+            if (m_lastPlace + distance < list.size() && list[m_lastPlace + distance].get() == ruleset)
+                place = m_lastPlace + distance;
+            else if (m_lastPlace - distance - 1 >= 0 && list[m_lastPlace - distance - 1].get() == ruleset)
+                place = m_lastPlace - distance - 1;
+        }
+    }
+    if (place < 0)
+        m_broughtIn.insert(ruleset);
+    else
+        m_lastPlace = place;
+    return place;
+}
 
 CodeEditHistory::CodeEditHistory(platform::UndoManager *undoManager)
     : m_undoManager(undoManager)
@@ -136,16 +180,10 @@ BeforeChange CodeEditHistory::beforeMerge(const CSSFilePtr &file)
     return [visit](const CSSRuleset &ruleset) {
         if (!visit->open || visit->before.contents.contains(ruleset.id()))
             return;
-        const CSSRulesetList &before = visit->before.rulesets;
-        if (visit->places.isEmpty()) {
-            visit->places.reserve(before.size());
-            for (qsizetype i = 0; i < before.size(); ++i)
-                visit->places.insert(before[i].get(), i);
-        }
         // A ruleset the visit itself brought in has no earlier content.
-        const qsizetype place = visit->places.value(&ruleset, -1);
+        const qsizetype place = visit->placeOf(&ruleset);
         if (place >= 0)
-            visit->before.contents.insert(ruleset.id(), {before[place], RulesetContent::of(ruleset)});
+            visit->before.contents.insert(ruleset.id(), {visit->before.rulesets[place], RulesetContent::of(ruleset)});
     };
 }
 
