@@ -183,7 +183,8 @@ BeforeChange CodeEditHistory::beforeMerge(const CSSFilePtr &file)
         // A ruleset the visit itself brought in has no earlier content.
         const qsizetype place = visit->placeOf(&ruleset);
         if (place >= 0)
-            visit->before.contents.insert(ruleset.id(), {visit->before.rulesets[place], RulesetContent::of(ruleset)});
+            visit->before.contents.insert(ruleset.id(),
+                                          {visit->before.rulesets.at(place), RulesetContent::of(ruleset)});
     };
 }
 
