@@ -25,12 +25,17 @@
 //   to the selection clipboard: the key handled (budget 1 ms a key; the
 //   paint that follows is the screen's, whatever the selection's size)
 //   (BM_CodeSelectionExtend10MB);
+// - the text of real frameworks' stylesheets of about 50 and 100 MB read for
+//   the places of a file's rulesets, as the code tab does in the background
+//   once it shows a text (and a first key waits for):
+//   BM_CodeReadPlacesInFrameworks;
 // - leaving it on a file of 10,000 rulesets: the ruleset and declaration at
 //   the caret, once the places of the rulesets in the shown text are known
 //   (found in the background when the text is shown, and by every parse of
 //   an edit); BM_CodeCaretLookupCold10000: the same before they are.
 
 #include "BenchMain.h"
+#include "FrameworkFile.h"
 #include "GeneratedFile.h"
 #include "Stall.h"
 #include "StylesheetGenerator.h"
@@ -806,6 +811,24 @@ void BM_CodeLongLineKeystrokeOncePlaced10MB(benchmark::State &state)
         longLineKeystroke(state, file, FirstKey::OncePlacesAreKnown);
 }
 
+void BM_CodeReadPlacesInFrameworks(benchmark::State &state)
+{
+    const QString text = bench::frameworksText(state.range(0) * OneMegabyte);
+    if (text.isEmpty()) {
+        state.SkipWithError("the frameworks' stylesheets are not installed (scripts/fetch-stylesheets)");
+        return;
+    }
+    const std::shared_ptr<CSSFile> file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/site.css")), text);
+    const QString shown = file->generateCSS();
+    const QList<code::RulesetLocator::Shape> shapes = code::RulesetLocator::shapesOf(file->rulesets());
+    for (auto _ : state) {
+        const code::RulesetLocator::Reading reading = code::RulesetLocator::read(shown, shapes);
+        if (!reading.alignsWithShapes)
+            state.SkipWithError("the reading does not align with the file's rulesets");
+        benchmark::DoNotOptimize(reading.sources.size());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_TextStoreFill50MB)->Unit(benchmark::kMillisecond);
@@ -827,6 +850,13 @@ BENCHMARK(BM_CodeKeystrokeOutsideRulesets100MB)
 // Each run makes a view untimed, which costs far more than the lookup.
 BENCHMARK(BM_CodeCaretLookup10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CodeCaretLookupCold10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodeReadPlacesInFrameworks)
+    ->ArgName("MB")
+    ->Arg(50)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_TextViewTypeIn2MLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeSelectionExtend10MB)->Unit(benchmark::kMicrosecond);
 // One run: the file keeps what was typed into it.

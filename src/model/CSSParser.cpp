@@ -76,13 +76,45 @@ CSSParseResult parseFullTokenByToken(QStringView text)
     return parse(text, true, nullptr, nullptr, Bodies::TokenByToken);
 }
 
-ParseWithSources parseFullWithSources(QStringView text)
+namespace {
+
+std::optional<ParseWithSources> parseWithSourcesInSections(QStringView text, std::span<const qsizetype> starts)
+{
+    SectionPlaces places;
+    std::optional<CSSParseResult> inSections = parseInSections(text, starts, &places);
+    if (!inSections)
+        return std::nullopt;
+    return ParseWithSources{std::move(*inSections), std::move(places.sources), std::move(places.statementEnds)};
+}
+
+ParseWithSources parseWithSourcesWhole(QStringView text)
 {
     SourceRecorder recorded;
     ParseWithSources parsed;
     parsed.result = parse(text, false, &recorded, &parsed.statementEnds);
     parsed.sources = DocumentParser::sourcesOf(parsed.result.rulesets, recorded);
     return parsed;
+}
+
+} // namespace
+
+ParseWithSources parseFullWithSources(QStringView text)
+{
+    const qsizetype most = std::min<qsizetype>(platform::parallelWidth(), text.size() / MinSectionSize);
+    if (most > 1) {
+        if (std::optional<ParseWithSources> inSections = parseWithSourcesInSections(text, sectionStarts(text, most)))
+            return std::move(*inSections);
+    }
+    return parseWithSourcesWhole(text);
+}
+
+ParseWithSources parseFullWithSourcesInSections(QStringView text, std::span<const qsizetype> starts)
+{
+    Q_ASSERT(!starts.empty() && starts.front() == 0 && std::is_sorted(starts.begin(), starts.end()));
+    Q_ASSERT(std::adjacent_find(starts.begin(), starts.end()) == starts.end() && starts.back() <= text.size());
+    if (std::optional<ParseWithSources> inSections = parseWithSourcesInSections(text, starts))
+        return std::move(*inSections);
+    return parseWithSourcesWhole(text);
 }
 
 } // namespace velorin::model::CSSParser

@@ -61,4 +61,9 @@ struct ParseWithSources
 };
 ParseWithSources parseFullWithSources(QStringView text);
 
+// parseFullWithSources() of a long text reads it in sections as parseFull()
+// does, and joins their places too. This reads text so, in sections that
+// start at starts (as parseFullInSections()): for tests.
+ParseWithSources parseFullWithSourcesInSections(QStringView text, std::span<const qsizetype> starts);
+
 } // namespace velorin::model::CSSParser

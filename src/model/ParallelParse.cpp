@@ -75,12 +75,14 @@ struct alignas(128) Section
 {
     SourceTextPtr source;
     QList<StatementEnd> ends;
+    SourceRecorder places; // when places are asked for
     std::optional<DocumentParser> parser;
 };
 
 // Reads every part on a thread of its own, each up to its end (a reading
-// stops at the end of the statement it is in).
-std::vector<Section> readSections(QStringView text, const QByteArray &utf8, const std::vector<TextPart> &parts)
+// stops at the end of the statement it is in); with places, recording them.
+std::vector<Section> readSections(QStringView text, const QByteArray &utf8, const std::vector<TextPart> &parts,
+                                  bool withPlaces)
 {
     std::vector<Section> sections(parts.size());
     platform::forEachInParallel(int(parts.size()), [&](int index) {
@@ -91,8 +93,11 @@ std::vector<Section> readSections(QStringView text, const QByteArray &utf8, cons
         // @media conditions are this section's own.
         section.source.reset(SourceText::create(utf8));
         const qsizetype expected = expectedRulesets(text.sliced(part.from, part.end - part.from));
-        section.parser.emplace(text, section.source.get(), std::make_shared<RulesetStore>(expected), expected, nullptr,
-                               &section.ends, part);
+        std::shared_ptr<RulesetStore> store;
+        if (!withPlaces)
+            store = std::make_shared<RulesetStore>(expected);
+        section.parser.emplace(text, section.source.get(), std::move(store), expected,
+                               withPlaces ? &section.places : nullptr, &section.ends, part);
         if (index == 0)
             section.parser->readUntil(part.end);
         else
@@ -101,33 +106,44 @@ std::vector<Section> readSections(QStringView text, const QByteArray &utf8, cons
     return sections;
 }
 
-// The rules of the result: of each reading taken, those in [from, to).
+// The rules of the result: of each reading taken, those in [from, to), read
+// in the text from just after start up to end (both statement ends, or the
+// text's ends).
 struct Run
 {
-    DocumentParser *parser;
+    Section *section;
     qsizetype from;
     qsizetype to;
+    qsizetype start;
+    qsizetype end;
+};
+
+// Where two readings meet: a statement end both saw, and the rulesets each
+// read before it.
+struct Meeting
+{
+    qsizetype offset;
+    qsizetype readingCount;
+    qsizetype nextCount;
 };
 
 // Where the reading going on meets the next section's, which starts at
-// nextPart: the statement ends both saw, as the rulesets each read before
-// it; the reading reads on (up to the next section's end) until it finds
-// one. checked: how many of its ends were looked at already.
-std::optional<std::pair<qsizetype, qsizetype>> meetingOf(Section &reading, const Section &next, TextPart nextPart,
-                                                         qsizetype &checked)
+// nextPart; the reading reads on (up to the next section's end) until it
+// finds one. checked: how many of its ends were looked at already.
+std::optional<Meeting> meetingOf(Section &reading, const Section &next, TextPart nextPart, qsizetype &checked)
 {
-    std::optional<std::pair<qsizetype, qsizetype>> meeting;
+    std::optional<Meeting> meeting;
     for (;;) {
         for (; checked < reading.ends.size() && !meeting; ++checked) {
             const StatementEnd end = reading.ends[checked];
             if (end.offset == nextPart.from) {
-                meeting.emplace(end.rulesetCount, 0);
+                meeting.emplace(Meeting{end.offset, end.rulesetCount, 0});
             } else if (end.offset > nextPart.from) {
                 const auto found =
                     std::lower_bound(next.ends.begin(), next.ends.end(), end.offset,
                                      [](const StatementEnd &known, qsizetype offset) { return known.offset < offset; });
                 if (found != next.ends.end() && found->offset == end.offset)
-                    meeting.emplace(end.rulesetCount, found->rulesetCount);
+                    meeting.emplace(Meeting{end.offset, end.rulesetCount, found->rulesetCount});
             }
         }
         if (meeting || !reading.parser->readToStatementEnd(nextPart.end))
@@ -142,22 +158,50 @@ std::vector<Run> joinedRuns(QStringView text, std::vector<Section> &sections, co
     std::vector<Run> runs;
     Section *reading = &sections[0]; // the section whose reading goes on
     qsizetype from = 0;
+    qsizetype start = -1;
     qsizetype checked = 0; // of reading->ends
     for (size_t index = 1; index < sections.size(); ++index) {
-        const std::optional<std::pair<qsizetype, qsizetype>> meeting =
-            meetingOf(*reading, sections[index], parts[index], checked);
+        const std::optional<Meeting> meeting = meetingOf(*reading, sections[index], parts[index], checked);
         if (!meeting)
             continue; // the reading went on through the next section
-        runs.push_back(Run{&*reading->parser, from, meeting->first});
+        runs.push_back(Run{reading, from, meeting->readingCount, start, meeting->offset});
         reading = &sections[index];
-        from = meeting->second;
+        from = meeting->nextCount;
+        start = meeting->offset;
         checked = 0;
     }
     DocumentParser &last = *reading->parser;
     last.readUntil(text.size());
     last.closeAtEnd();
-    runs.push_back(Run{&last, from, last.rulesets().size()});
+    runs.push_back(Run{reading, from, last.rulesets().size(), start, text.size()});
     return runs;
+}
+
+// The places of the rulesets of the runs, in the result's order, and the
+// statement ends each reading saw in its run, counted as in the result.
+// Each run's places are looked up on a thread of their own.
+void joinPlaces(const std::vector<Run> &runs, qsizetype total, SectionPlaces &places)
+{
+    std::vector<qsizetype> firsts; // where each run's rulesets begin in the result
+    firsts.reserve(runs.size());
+    qsizetype first = 0;
+    for (const Run &run : runs) {
+        firsts.push_back(first);
+        first += run.to - run.from;
+        for (const StatementEnd &end : std::as_const(run.section->ends)) {
+            if (end.offset > run.start && end.offset <= run.end)
+                places.statementEnds.append(StatementEnd{end.offset, end.rulesetCount - run.from + firsts.back()});
+        }
+    }
+    places.sources.resize(total);
+    CSSRulesetSource *sources = places.sources.data();
+    platform::forEachInParallel(int(runs.size()), [&](int index) {
+        const Run &run = runs[index];
+        const CSSRulesetList &rulesets = run.section->parser->rulesets();
+        CSSRulesetSource *into = sources + firsts[index];
+        for (qsizetype i = run.from; i < run.to; ++i)
+            *into++ = run.section->places.value(rulesets[i].get());
+    });
 }
 
 } // namespace
@@ -175,7 +219,8 @@ std::vector<qsizetype> sectionStarts(QStringView text, qsizetype most)
     return starts;
 }
 
-std::optional<CSSParseResult> parseInSections(QStringView text, std::span<const qsizetype> starts)
+std::optional<CSSParseResult> parseInSections(QStringView text, std::span<const qsizetype> starts,
+                                              SectionPlaces *places)
 {
     if (starts.size() < 2 || text.size() > MaxSourceUnits)
         return std::nullopt;
@@ -183,7 +228,7 @@ std::optional<CSSParseResult> parseInSections(QStringView text, std::span<const 
     if (!parts)
         return std::nullopt;
     const QByteArray utf8 = encodeUtf8(text, parts->utf8Size);
-    std::vector<Section> sections = readSections(text, utf8, parts->parts);
+    std::vector<Section> sections = readSections(text, utf8, parts->parts, places != nullptr);
 
     const UnobservedWrites unobserved;
     const std::vector<Run> runs = joinedRuns(text, sections, parts->parts);
@@ -191,13 +236,16 @@ std::optional<CSSParseResult> parseInSections(QStringView text, std::span<const 
     qsizetype total = 0;
     for (const Run &run : runs)
         total += run.to - run.from;
+    // Looked up by the rulesets' addresses before they are moved.
+    if (places)
+        joinPlaces(runs, total, *places);
     result.rulesets.reserve(total);
     for (const Run &run : runs) {
-        CSSRulesetList &rulesets = run.parser->rulesets();
+        CSSRulesetList &rulesets = run.section->parser->rulesets();
         std::move(rulesets.begin() + run.from, rulesets.begin() + run.to, std::back_inserter(result.rulesets));
     }
     result.headerComments = std::move(sections[0].parser->header());
-    result.trailerComments = runs.back().parser->trailerComments();
+    result.trailerComments = runs.back().section->parser->trailerComments();
     result.utf8 = utf8;
     return result;
 }

@@ -7,7 +7,10 @@
 // for the order of the ids of its items.
 
 #include "CSSParseResult.h"
+#include "CSSParser.h"
+#include "CSSRulesetSource.h"
 
+#include <QList>
 #include <QStringView>
 
 #include <optional>
@@ -24,10 +27,21 @@ constexpr qsizetype MinSectionSize = 64 * 1024;
 // first likely statement end past each equal share of it.
 std::vector<qsizetype> sectionStarts(QStringView text, qsizetype most);
 
+// Where the rulesets of a reading in sections stand and where its
+// statements end, as one reading of the whole records them.
+struct SectionPlaces
+{
+    QList<CSSRulesetSource> sources;
+    QList<StatementEnd> statementEnds;
+};
+
 // The reading of text in sections that start at starts (in order, the first
 // at 0); nothing when the text cannot be read so (fewer than two sections, a
 // text too long for places in its UTF-8 source, or one UTF-8 does not hold
-// exactly), and the caller reads it whole.
-std::optional<CSSParseResult> parseInSections(QStringView text, std::span<const qsizetype> starts);
+// exactly), and the caller reads it whole. With places, the rulesets are
+// made one by one (as a reading that records places makes them) and their
+// places recorded there.
+std::optional<CSSParseResult> parseInSections(QStringView text, std::span<const qsizetype> starts,
+                                              SectionPlaces *places = nullptr);
 
 } // namespace velorin::model::CSSParser::detail

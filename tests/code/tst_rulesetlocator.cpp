@@ -266,6 +266,13 @@ void tst_RulesetLocator::endsCountTheModelsRulesets()
     const qsizetype afterC = text.indexOf(u'}', afterB) + 1;
     QCOMPARE(reading.statementEnds, (QList<StatementEnd>{{afterA, 1}, {afterB, 1}, {afterC, 2}}));
 
+    // Rules the model does not hold after all it holds: the ends after them
+    // count the model's rulesets, no more.
+    const QString more = QStringLiteral(".a { x: y }\n.c { z: w }\n.d { }\n");
+    const RulesetLocator::Reading moreRead = RulesetLocator::read(more, shapes);
+    QVERIFY(moreRead.alignsWithShapes);
+    QCOMPARE(moreRead.statementEnds.last(), (StatementEnd{qsizetype(more.size() - 1), 2}));
+
     // A rule the model holds that the text lacks: no ends to go by.
     const RulesetLocator::Reading lacking = RulesetLocator::read(QStringLiteral(".a { x: y }\n"), shapes);
     QVERIFY(!lacking.alignsWithShapes);

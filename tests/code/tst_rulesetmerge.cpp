@@ -55,6 +55,12 @@ void tst_RulesetMerge::rulesetsKeepTheirIdentity_data()
     QTest::newRow("an edited selector is a new ruleset")
         << ".item { a: 1 }\n.x { b: 2 }"
         << ".card { a: 1 }\n.x { b: 2 }" << QStringList{"new", "old 1"};
+    QTest::newRow("rules after the same first ones pair among themselves")
+        << ".a {}\n.b {}\n.a { x: y }\n.b { z: w }"
+        << ".a {}\n.b {}\n.x {}\n.b { z: w }\n.a { x: y }" << QStringList{"old 0", "old 1", "new", "old 3", "old 2"};
+    QTest::newRow("a rule added after all the same ones")
+        << ".a {}\n.b {}"
+        << ".a {}\n.b {}\n.a {}" << QStringList{"old 0", "old 1", "new"};
     QTest::newRow("reordered text reorders the same objects")
         << ".a {}\n.b {}\n.c {}"
         << ".c {}\n.a {}\n.b {}" << QStringList{"old 2", "old 0", "old 1"};

@@ -3,6 +3,7 @@
 #include "model/CSSFile.h"
 #include "model/CSSNesting.h"
 #include "model/CSSParser.h"
+#include "model/CSSRulesetSource.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -46,6 +47,25 @@ void addRows(const QList<std::pair<const char *, std::pair<QString, QStringList>
     QTest::addColumn<QStringList>("expected");
     for (const auto &[name, row] : rows)
         QTest::newRow(name) << row.first << row.second;
+}
+
+// Where each ruleset of a reading with places stands, and where its
+// statements end, a line each.
+QStringList placesOf(const CSSParser::ParseWithSources &parsed)
+{
+    QStringList lines;
+    for (const CSSRulesetSource &source : parsed.sources) {
+        QString line = u"%1-%2 {%3-%4}"_s.arg(source.selectorStart)
+                           .arg(source.selectorEnd)
+                           .arg(source.bodyStart)
+                           .arg(source.bodyEnd);
+        for (const qsizetype start : source.declarationStarts)
+            line += u" %1"_s.arg(start);
+        lines.append(line);
+    }
+    for (const CSSParser::StatementEnd &end : parsed.statementEnds)
+        lines.append(u"end at %1 after %2"_s.arg(end.offset).arg(end.rulesetCount));
+    return lines;
 }
 
 } // namespace
@@ -711,6 +731,14 @@ void tst_CSSParser::readingInSectionsReadsAsTheWhole()
     const std::shared_ptr<CSSFile> sections = velorin::test::loadInSections(text, starts);
     QCOMPARE(velorin::test::dump(*sections), velorin::test::dump(*whole));
     QCOMPARE(sections->generateCSS(), whole->generateCSS());
+
+    // Read with the places of its rulesets, as the code tab reads its text:
+    // the same places and statement ends as one reading of the whole.
+    const std::vector<qsizetype> one{0};
+    const CSSParser::ParseWithSources placesInOne = CSSParser::parseFullWithSourcesInSections(text, one);
+    const CSSParser::ParseWithSources placesInSections = CSSParser::parseFullWithSourcesInSections(text, starts);
+    QCOMPARE(velorin::test::dump(placesInSections.result), velorin::test::dump(placesInOne.result));
+    QCOMPARE(placesOf(placesInSections), placesOf(placesInOne));
 }
 
 void tst_CSSParser::longTextReadsAsTheWhole()
@@ -726,11 +754,16 @@ void tst_CSSParser::longTextReadsAsTheWhole()
         if (i % 11 == 0)
             text += u".p%1 {\n  & > .c { a: b }\n  .d { e: f }\n}\n@keyframes k%1 { to { x: y } }\n"_s.arg(i);
     }
-    // The reading with places recorded is one reading of the whole.
-    const CSSParseResult whole = CSSParser::parseFullWithSources(text).result;
+    const std::vector<qsizetype> one{0};
+    const CSSParser::ParseWithSources whole = CSSParser::parseFullWithSourcesInSections(text, one);
     const CSSParseResult read = CSSParser::parseFull(text);
-    QCOMPARE(velorin::test::dump(read), velorin::test::dump(whole));
+    QCOMPARE(velorin::test::dump(read), velorin::test::dump(whole.result));
     QCOMPARE(read.utf8, text.toUtf8());
+    // And with the places of its rulesets.
+    const CSSParser::ParseWithSources placed = CSSParser::parseFullWithSources(text);
+    QCOMPARE(velorin::test::dump(placed.result), velorin::test::dump(whole.result));
+    QCOMPARE(placesOf(placed), placesOf(whole));
+    QCOMPARE(placed.result.utf8, text.toUtf8());
 }
 
 void tst_CSSParser::plainBodiesReadAsTokenByToken_data()

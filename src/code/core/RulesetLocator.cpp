@@ -4,10 +4,13 @@
 
 #include "model/CSSParser.h"
 #include "platform/Lists.h"
+#include "platform/Parallel.h"
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 namespace velorin::code {
 
@@ -156,11 +159,9 @@ RulesetLocator::Reading RulesetLocator::read(QStringView text, const QList<Shape
     model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(text);
     // Paired as the merge pairs: each parsed ruleset takes the first ruleset
     // of its selector not taken yet.
-    QStringList selectors;
-    selectors.reserve(shapes.size());
-    for (const Shape &shape : shapes)
-        selectors.append(shape.selector);
-    const QList<qsizetype> pairing = pairRulesets(selectors, parsed.result.rulesets);
+    const QList<qsizetype> pairing = pairRulesets(
+        shapes.size(), [&](qsizetype index) -> const QString & { return shapes[index].selector; },
+        parsed.result.rulesets);
     // The rule read for each shape, and whether its declarations count.
     struct Paired
     {
@@ -168,20 +169,31 @@ RulesetLocator::Reading RulesetLocator::read(QStringView text, const QList<Shape
         bool sameNames = false;
     };
     QList<Paired> paired(shapes.size());
-    qsizetype starts = 0;
-    for (qsizetype i = 0; i < pairing.size(); ++i) {
-        if (pairing[i] < 0)
-            continue;
-        const CSSRulesetSource &source = parsed.sources[i];
-        const QStringList &own = shapes[pairing[i]].propertyNames;
-        const auto &read = parsed.result.rulesets[i]->properties();
-        bool sameNames = own.size() == read.size() && source.declarationStarts.size() == own.size();
-        for (qsizetype k = 0; sameNames && k < own.size(); ++k)
-            sameNames = own[k] == read[k].name;
-        paired[pairing[i]] = Paired{i, sameNames};
-        if (sameNames)
-            starts += source.declarationStarts.size();
-    }
+    // Compared a slice at a time on several threads: a large file's rules
+    // are many, each in memory of its own. No two rules read pair with the
+    // same shape.
+    constexpr qsizetype Slice = 16 * 1024;
+    const QList<CSSRulesetSource> &readSources = parsed.sources;
+    const model::CSSRulesetList &readRulesets = parsed.result.rulesets;
+    Paired *const pairs = paired.data();
+    std::vector<qsizetype> startsOfSlice(size_t((pairing.size() + Slice - 1) / Slice), 0);
+    platform::forEachInParallel(int(startsOfSlice.size()), [&](int slice) {
+        const qsizetype end = std::min(pairing.size(), (slice + 1) * Slice);
+        for (qsizetype i = slice * Slice; i < end; ++i) {
+            if (pairing[i] < 0)
+                continue;
+            const CSSRulesetSource &source = readSources[i];
+            const QStringList &own = shapes[pairing[i]].propertyNames;
+            const QList<model::CSSProperty> &read = readRulesets[i]->properties();
+            bool sameNames = own.size() == read.size() && source.declarationStarts.size() == own.size();
+            for (qsizetype k = 0; sameNames && k < own.size(); ++k)
+                sameNames = own[k] == read[k].name;
+            pairs[pairing[i]] = Paired{i, sameNames};
+            if (sameNames)
+                startsOfSlice[slice] += source.declarationStarts.size();
+        }
+    });
+    const qsizetype starts = std::accumulate(startsOfSlice.begin(), startsOfSlice.end(), qsizetype(0));
     Reading reading;
     reading.sources.reserve(shapes.size(), starts);
     for (const Paired &pair : paired) {
@@ -190,9 +202,19 @@ RulesetLocator::Reading RulesetLocator::read(QStringView text, const QList<Shape
         else
             reading.sources.append(parsed.sources[pair.read], pair.sameNames);
     }
-    // The shapes matched in order, each by the first rule read after the
-    // last one matched that has its selector; the counts of the ends are
-    // then those of the shapes read before them.
+    // A text read back rule for rule as the shapes stand (the text as the
+    // model wrote it, most often) has its ends counted as the shapes are.
+    qsizetype inOwnPlace = 0;
+    while (inOwnPlace < pairing.size() && pairing[inOwnPlace] == inOwnPlace)
+        ++inOwnPlace;
+    if (inOwnPlace == shapes.size() && pairing.size() == shapes.size()) {
+        reading.alignsWithShapes = true;
+        reading.statementEnds = std::move(parsed.statementEnds);
+        return reading;
+    }
+    // Else the shapes matched in order, each by the first rule read after
+    // the last one matched that has its selector; the counts of the ends
+    // are then those of the shapes read before them.
     const model::CSSRulesetList &rulesets = parsed.result.rulesets;
     QList<qsizetype> matchedBefore(rulesets.size() + 1, 0);
     qsizetype matched = 0;

@@ -133,14 +133,27 @@ namespace {
 template<typename SelectorOf>
 QList<qsizetype> pairBySelector(qsizetype existingCount, SelectorOf selectorOf, const CSSRulesetList &parsed)
 {
-    QHash<QString, IndexQueue> bySelector;
-    bySelector.reserve(existingCount);
-    for (qsizetype j = 0; j < existingCount; ++j)
-        bySelector[canonicalKey(selectorOf(j))].indices.append(j);
     QList<qsizetype> pairing;
     pairing.reserve(parsed.size());
-    for (const CSSRulesetPtr &ruleset : parsed) {
-        auto it = bySelector.find(canonicalKey(ruleset->selector()));
+    // Where the two lists begin with the same selectors, the k-th of a
+    // selector in one is the k-th in the other: each pairs with the one at
+    // its own place. A text read back as it was written is all such, and a
+    // hash of a whole large file's selectors costs far more than comparing.
+    const qsizetype sameCount = std::min(existingCount, parsed.size());
+    while (pairing.size() < sameCount
+           && canonicallyEqual(parsed[pairing.size()]->selector(), selectorOf(pairing.size())))
+        pairing.append(pairing.size());
+    const qsizetype same = pairing.size();
+    if (same == parsed.size())
+        return pairing;
+    // The rest pair among themselves: those before took as many of each
+    // selector from both lists.
+    QHash<QString, IndexQueue> bySelector;
+    bySelector.reserve(existingCount - same);
+    for (qsizetype j = same; j < existingCount; ++j)
+        bySelector[canonicalKey(selectorOf(j))].indices.append(j);
+    for (qsizetype i = same; i < parsed.size(); ++i) {
+        auto it = bySelector.find(canonicalKey(parsed[i]->selector()));
         pairing.append(it == bySelector.end() || it->isEmpty() ? -1 : it->take());
     }
     return pairing;
@@ -154,10 +167,10 @@ QList<qsizetype> pairRulesets(const CSSRulesetList &existing, const CSSRulesetLi
         existing.size(), [&](qsizetype j) { return existing[j]->selector(); }, parsed);
 }
 
-QList<qsizetype> pairRulesets(const QStringList &existingSelectors, const CSSRulesetList &parsed)
+QList<qsizetype> pairRulesets(qsizetype existingCount, const std::function<const QString &(qsizetype)> &selectorOf,
+                              const CSSRulesetList &parsed)
 {
-    return pairBySelector(
-        existingSelectors.size(), [&](qsizetype j) -> const QString & { return existingSelectors[j]; }, parsed);
+    return pairBySelector(existingCount, selectorOf, parsed);
 }
 
 namespace {

@@ -24,8 +24,10 @@ using BeforeChange = std::function<void(const model::CSSRuleset &)>;
 // of a selector takes the k-th existing one of that selector. Linear in the
 // two lists.
 QList<qsizetype> pairRulesets(const model::CSSRulesetList &existing, const model::CSSRulesetList &parsed);
-// The same, with the existing rulesets given by their selectors.
-QList<qsizetype> pairRulesets(const QStringList &existingSelectors, const model::CSSRulesetList &parsed);
+// The same, with the selector of each of existingCount rulesets given by
+// selectorOf.
+QList<qsizetype> pairRulesets(qsizetype existingCount, const std::function<const QString &(qsizetype)> &selectorOf,
+                              const model::CSSRulesetList &parsed);
 
 // Puts a parse of the file's text in place of its rules and comments, keeping
 // identities: a parsed ruleset with a partner (pairRulesets()) leaves its
