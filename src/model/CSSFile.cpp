@@ -78,14 +78,16 @@ QString CSSFile::name() const
 
 void CSSFile::setRulesets(CSSRulesetList rulesets)
 {
+    // Both lists read with at(): either may be shared (with an undo step,
+    // with the caller), and writing it would copy it whole first.
     const qsizetype common = qMin(m_keptRulesets, rulesets.size());
     qsizetype kept = 0;
-    while (kept < common && m_rulesets[kept] == rulesets[kept])
+    while (kept < common && m_rulesets.at(kept) == rulesets.at(kept))
         ++kept;
     m_keptRulesets = kept;
     const qsizetype tailRoom = qMin(m_keptTail, qMin(m_rulesets.size(), rulesets.size()));
     qsizetype tail = 0;
-    while (tail < tailRoom && m_rulesets[m_rulesets.size() - 1 - tail] == rulesets[rulesets.size() - 1 - tail])
+    while (tail < tailRoom && m_rulesets.at(m_rulesets.size() - 1 - tail) == rulesets.at(rulesets.size() - 1 - tail))
         ++tail;
     m_keptTail = tail;
     m_rulesets = std::move(rulesets);

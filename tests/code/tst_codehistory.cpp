@@ -5,12 +5,14 @@
 #include "code/CodeEditorView.h"
 #include "code/CodeTextView.h"
 #include "model/CSSFile.h"
+#include "platform/Parallel.h"
 #include "platform/UndoManager.h"
 #include "variables/VariableEdits.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void aVisitIsOneStep();
     void aVisitWithoutEditsLeavesNoStep();
     void aVisitThatWritesManyRulesetsIsOneStep();
+    void aLargeFilesVisitKeepsTheListOfItsFirstEdit_data();
+    void aLargeFilesVisitKeepsTheListOfItsFirstEdit();
     void olderStepsFindTheirRulesetsAgain();
     void renamedVariableUsedInTheCode();
     void renameIsUndoneByWhatItWrote_data();
@@ -183,6 +187,54 @@ void tst_CodeHistory::aVisitThatWritesManyRulesetsIsOneStep()
         QCOMPARE(bench.file->generateCSS(), after);
         QCOMPARE(identities(*bench.file), afterIds);
     }
+}
+
+void tst_CodeHistory::aLargeFilesVisitKeepsTheListOfItsFirstEdit_data()
+{
+    QTest::addColumn<bool>("deletedElsewhere");
+    QTest::newRow("nothing written since the text came in") << false;
+    QTest::newRow("a rule deleted elsewhere since") << true;
+}
+
+void tst_CodeHistory::aLargeFilesVisitKeepsTheListOfItsFirstEdit()
+{
+    // A list this long is copied on another thread for the visit once the
+    // text is in, so that the first edit writes the file's list in place.
+    // Undo gives back the list as it was at that edit, not as it was
+    // copied.
+    QFETCH(bool, deletedElsewhere);
+    QString text;
+    for (int i = 0; i < 12'000; ++i)
+        text += QStringLiteral(".r%1 { x: v%1; }\n").arg(i);
+    Bench bench(text);
+    bench.enter();
+    QTRY_VERIFY_WITH_TIMEOUT(!bench.view->isLoading() && bench.view->knowsPlaces(), 60'000);
+    platform::backgroundPool().waitForDone();
+    if (deletedElsewhere) {
+        model::CSSRulesetList fewer = bench.file->rulesets();
+        fewer.removeLast();
+        bench.file->setRulesets(fewer);
+        bench.file->markChanged();
+        QTRY_COMPARE(bench.view->text(), bench.file->generateCSS());
+    }
+    const QString before = bench.file->generateCSS();
+    const QStringList beforeIds = identities(*bench.file);
+    const model::CSSRulesetPtr *list = bench.file->rulesets().constData();
+
+    bench.typeAt(u".r5 {"_qs, u"x"_qs); // a selector: the ruleset is replaced in the list
+    if (!deletedElsewhere)
+        QCOMPARE(bench.file->rulesets().constData(), list);
+    bench.leave();
+    const QString after = bench.file->generateCSS();
+    QVERIFY(after.contains(u"x.r5 {"_qs));
+    const QStringList afterIds = identities(*bench.file);
+
+    bench.undo.undo();
+    QCOMPARE(bench.file->generateCSS(), before);
+    QCOMPARE(identities(*bench.file), beforeIds);
+    bench.undo.redo();
+    QCOMPARE(bench.file->generateCSS(), after);
+    QCOMPARE(identities(*bench.file), afterIds);
 }
 
 void tst_CodeHistory::aVisitWithoutEditsLeavesNoStep()

@@ -3,11 +3,16 @@
 #include "RulesetContent.h"
 
 #include "model/CSSRuleset.h"
+#include "model/ModelRevision.h"
+#include "platform/Parallel.h"
 #include "platform/UndoManager.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace velorin::code {
 
@@ -165,7 +170,7 @@ BeforeChange CodeEditHistory::beforeMerge(const CSSFilePtr &file)
     if (!m_open) {
         auto visit = std::make_shared<Visit>();
         visit->file = file;
-        visit->before = FileState{file->rulesets(), file->headerComments(), file->trailerComments(), {}};
+        visit->before = FileState{listBefore(file), file->headerComments(), file->trailerComments(), {}};
         const CSSFileWeakPtr weakFile = file;
         // The step reads the visit when it runs: the merges after this one
         // add what they change to it meanwhile.
@@ -188,6 +193,34 @@ BeforeChange CodeEditHistory::beforeMerge(const CSSFilePtr &file)
     };
 }
 
+void CodeEditHistory::prepareVisit(const CSSFilePtr &file)
+{
+    m_prepared.reset();
+    // A short list is copied on the key in less time than a thread starts.
+    constexpr qsizetype LongList = 10'000;
+    if (!m_undoManager || !file || file->rulesets().size() < LongList || (m_open && m_open->open))
+        return;
+    // The list shared, read on the other thread: a write of the file's list
+    // meanwhile makes that one a list of its own, and this copy stale.
+    QFuture<CSSRulesetList> copy = QtConcurrent::run(&platform::backgroundPool(), [list = file->rulesets()] {
+        platform::giveWayToMainThread();
+        return CSSRulesetList(list.cbegin(), list.cend());
+    });
+    m_prepared = Prepared{file, model::modelRevision(), std::move(copy)};
+}
+
+CSSRulesetList CodeEditHistory::listBefore(const CSSFilePtr &file)
+{
+    std::optional<Prepared> prepared = std::exchange(m_prepared, std::nullopt);
+    if (!prepared || prepared->file.lock() != file || prepared->modelRevision != model::modelRevision()
+        || !prepared->copy.isFinished()) {
+        return file->rulesets();
+    }
+    CSSRulesetList copy = prepared->copy.takeResult();
+    Q_ASSERT(copy == file->rulesets());
+    return copy;
+}
+
 bool CodeEditHistory::keepsBeforeMerge(const CSSFilePtr &file, const model::RulesetId &id) const
 {
     if (!m_undoManager || !file)
@@ -206,6 +239,7 @@ void CodeEditHistory::close()
     if (m_open)
         m_open->open = false;
     m_open.reset();
+    m_prepared.reset();
 }
 
 } // namespace velorin::code

@@ -4,9 +4,11 @@
 
 #include "model/CSSFile.h"
 
+#include <QFuture>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 namespace velorin::platform {
 class UndoManager;
@@ -43,6 +45,13 @@ public:
     // for undo (the step's first change of it), sharing its declarations'
     // texts, so that editing one of them in place copies it first.
     bool keepsBeforeMerge(const model::CSSFilePtr &file, const model::RulesetId &id) const;
+    // Copies file's list of rulesets on another thread, for the next
+    // visit's first merge, which keeps the list as it was for undo: with a
+    // copy of its own to keep, the merge writes the file's list in place
+    // instead of copying it whole on the key that brought it (915,000
+    // rulesets at 100 MB). The copy is kept only if nothing in the model
+    // was written since it was taken; else the merge copies, as without.
+    void prepareVisit(const model::CSSFilePtr &file);
     // Ends the open step, if any; the history keeps it.
     void close();
     // Whether an undo or a redo of the window's history is running.
@@ -51,8 +60,20 @@ public:
     struct Visit;
 
 private:
+    // The list the visit opening for file keeps as it was: the copy made
+    // ahead if it is still the file's, else the file's own, shared.
+    model::CSSRulesetList listBefore(const model::CSSFilePtr &file);
+
+    struct Prepared
+    {
+        model::CSSFileWeakPtr file;
+        quint64 modelRevision = 0; // when the list was taken
+        QFuture<model::CSSRulesetList> copy;
+    };
+
     QPointer<platform::UndoManager> m_undoManager;
     std::shared_ptr<Visit> m_open;
+    std::optional<Prepared> m_prepared;
 };
 
 } // namespace velorin::code

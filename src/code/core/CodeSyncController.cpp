@@ -319,6 +319,9 @@ void CodeSyncController::finishFill()
     m_fill.reset();
     m_fillTimer->stop();
     m_syncedText->endFill();
+    // The text is in and may be typed into: the visit's undo step gets
+    // ready to keep the file's rulesets as they are.
+    m_history.prepareVisit(m_file);
     Q_EMIT fillFinished();
     if (m_caretOnArrival)
         jumpCaret(*std::exchange(m_caretOnArrival, std::nullopt));
@@ -879,8 +882,11 @@ void CodeSyncController::collectShapes()
         }
         const qsizetype end =
             qMin(shaping.shapes.size() + qMax<qsizetype>(1, fillPacing.rulesetsPerTurn), shaping.rulesets.size());
+        // Read with at(): the list is shared with the file, and writing it
+        // would copy it whole (and leave the places found for a list that
+        // is not the file's, which the first merge then frees).
         for (qsizetype i = shaping.shapes.size(); i < end; ++i)
-            shaping.shapes.append(RulesetLocator::shapeOf(*shaping.rulesets[i]));
+            shaping.shapes.append(RulesetLocator::shapeOf(*shaping.rulesets.at(i)));
     }
     if (shaping.shapes.size() < shaping.rulesets.size()) {
         platform::postToMain(this, [this] { collectShapes(); });
