@@ -26,9 +26,10 @@
 //   paint that follows is the screen's, whatever the selection's size)
 //   (BM_CodeSelectionExtend10MB);
 // - the text of real frameworks' stylesheets of about 50 and 100 MB read for
-//   the places of a file's rulesets, as the code tab does in the background
-//   once it shows a text (and a first key waits for):
-//   BM_CodeReadPlacesInFrameworks;
+//   the places of a file's rulesets, as the code tab does once it shows a
+//   text: on the calling thread only, as it does in the background, and on
+//   every idle thread too, as it does when a merge or a save waits for it
+//   (BM_CodeReadPlacesInFrameworks);
 // - leaving it on a file of 10,000 rulesets: the ruleset and declaration at
 //   the caret, once the places of the rulesets in the shown text are known
 //   (found in the background when the text is shown, and by every parse of
@@ -820,9 +821,11 @@ void BM_CodeReadPlacesInFrameworks(benchmark::State &state)
     }
     const std::shared_ptr<CSSFile> file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/bench/site.css")), text);
     const QString shown = file->generateCSS();
-    const QList<code::RulesetLocator::Shape> shapes = code::RulesetLocator::shapesOf(file->rulesets());
+    const code::RulesetLocator::Shapes shapes = code::RulesetLocator::Shapes::of(file->rulesets());
     for (auto _ : state) {
-        const code::RulesetLocator::Reading reading = code::RulesetLocator::read(shown, shapes);
+        const code::RulesetLocator::Reading reading = code::RulesetLocator::read(
+            shown, shapes,
+            state.range(1) != 0 ? model::CSSParser::Threads::CallingOnly : model::CSSParser::Threads::IdleToo);
         if (!reading.alignsWithShapes)
             state.SkipWithError("the reading does not align with the file's rulesets");
         benchmark::DoNotOptimize(reading.sources.size());
@@ -851,9 +854,8 @@ BENCHMARK(BM_CodeKeystrokeOutsideRulesets100MB)
 BENCHMARK(BM_CodeCaretLookup10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CodeCaretLookupCold10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodeReadPlacesInFrameworks)
-    ->ArgName("MB")
-    ->Arg(50)
-    ->Arg(100)
+    ->ArgNames({"MB", "calling_thread_only"})
+    ->ArgsProduct({{50, 100}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

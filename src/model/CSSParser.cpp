@@ -98,9 +98,11 @@ ParseWithSources parseWithSourcesWhole(QStringView text)
 
 } // namespace
 
-ParseWithSources parseFullWithSources(QStringView text)
+ParseWithSources parseFullWithSources(QStringView text, Threads threads)
 {
-    const qsizetype most = std::min<qsizetype>(platform::parallelWidth(), text.size() / MinSectionSize);
+    const qsizetype most = threads == Threads::CallingOnly
+        ? 1
+        : std::min<qsizetype>(platform::parallelWidth(), text.size() / MinSectionSize);
     if (most > 1) {
         if (std::optional<ParseWithSources> inSections = parseWithSourcesInSections(text, sectionStarts(text, most)))
             return std::move(*inSections);

@@ -59,11 +59,15 @@ struct ParseWithSources
     QList<CSSRulesetSource> sources;
     QList<StatementEnd> statementEnds;
 };
-ParseWithSources parseFullWithSources(QStringView text);
+// Where a long text is read: on the calling thread and on those of the
+// global thread pool that are idle, in sections, as parseFull() reads it;
+// or on the calling thread alone, for a reading nobody waits for (the other
+// threads' heaps keep much of the memory a reading on them used).
+enum class Threads { IdleToo, CallingOnly };
+ParseWithSources parseFullWithSources(QStringView text, Threads threads = Threads::IdleToo);
 
-// parseFullWithSources() of a long text reads it in sections as parseFull()
-// does, and joins their places too. This reads text so, in sections that
-// start at starts (as parseFullInSections()): for tests.
+// This reads text in sections that start at starts (as
+// parseFullInSections()): for tests.
 ParseWithSources parseFullWithSourcesInSections(QStringView text, std::span<const qsizetype> starts);
 
 } // namespace velorin::model::CSSParser

@@ -41,10 +41,6 @@ public:
         , m_blockSeen(part && part->from > 0)
     {
         m_rulesets.reserve(expected);
-        // Grown a rule at a time, the table of places would be made again
-        // and again over a large text.
-        if (sources)
-            sources->reserve(expected);
     }
 
     CSSParseResult parse()

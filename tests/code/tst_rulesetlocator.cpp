@@ -246,7 +246,7 @@ void tst_RulesetLocator::writtenTextReadsAsTheModel()
     QFETCH(QString, text);
     const auto file = fileOf(text);
     const QString written = file->keptCSS();
-    const RulesetLocator::Reading reading = RulesetLocator::read(written, RulesetLocator::shapesOf(file->rulesets()));
+    const RulesetLocator::Reading reading = RulesetLocator::read(written, RulesetLocator::Shapes::of(file->rulesets()));
     QVERIFY2(reading.alignsWithShapes, qPrintable(written));
     QCOMPARE(fileOf(written)->rulesets().size(), file->rulesets().size());
     QCOMPARE(reading.statementEnds.last().rulesetCount, file->rulesets().size());
@@ -255,7 +255,7 @@ void tst_RulesetLocator::writtenTextReadsAsTheModel()
 void tst_RulesetLocator::endsCountTheModelsRulesets()
 {
     const auto file = fileOf(QStringLiteral(".a { x: y }\n.c { z: w }\n"));
-    const QList<RulesetLocator::Shape> shapes = RulesetLocator::shapesOf(file->rulesets());
+    const RulesetLocator::Shapes shapes = RulesetLocator::Shapes::of(file->rulesets());
     // A rule the model does not hold, between two it holds.
     const QString text = QStringLiteral(".a { x: y }\n.b { }\n.c { z: w }\n");
     const RulesetLocator::Reading reading = RulesetLocator::read(text, shapes);

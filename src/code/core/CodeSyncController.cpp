@@ -16,6 +16,7 @@
 #include <QFutureWatcher>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
@@ -855,7 +856,7 @@ void CodeSyncController::locateInBackground(const QString &text)
     const quint64 generation = ++m_locateGeneration;
     const model::CSSRulesetList rulesets = m_file->rulesets();
     if (rulesets.size() <= fillPacing.rulesetsPerTurn) {
-        readInBackground(generation, m_revisions, text, rulesets, RulesetLocator::shapesOf(rulesets));
+        readInBackground(generation, m_revisions, text, rulesets, RulesetLocator::Shapes::of(rulesets));
         return;
     }
     // What the search compares with is read from the model on this thread,
@@ -874,7 +875,7 @@ void CodeSyncController::collectShapes()
         return;
     Shaping &shaping = *m_shaping;
     if (model::modelRevision() != shaping.modelRevision && ++shaping.restarts > MostShapingRestarts) {
-        shaping.shapes = RulesetLocator::shapesOf(shaping.rulesets);
+        shaping.shapes = RulesetLocator::Shapes::of(shaping.rulesets);
     } else {
         if (model::modelRevision() != shaping.modelRevision) {
             shaping.modelRevision = model::modelRevision();
@@ -886,7 +887,7 @@ void CodeSyncController::collectShapes()
         // would copy it whole (and leave the places found for a list that
         // is not the file's, which the first merge then frees).
         for (qsizetype i = shaping.shapes.size(); i < end; ++i)
-            shaping.shapes.append(RulesetLocator::shapeOf(*shaping.rulesets.at(i)));
+            shaping.shapes.append(*shaping.rulesets.at(i));
     }
     if (shaping.shapes.size() < shaping.rulesets.size()) {
         platform::postToMain(this, [this] { collectShapes(); });
@@ -897,8 +898,7 @@ void CodeSyncController::collectShapes()
 }
 
 void CodeSyncController::readInBackground(quint64 generation, Revisions revisions, const QString &text,
-                                          const model::CSSRulesetList &rulesets,
-                                          const QList<RulesetLocator::Shape> &shapes)
+                                          const model::CSSRulesetList &rulesets, const RulesetLocator::Shapes &shapes)
 {
     // The parser is a pure function: it reads a copy of the text and the
     // rulesets' selectors and declaration names, and hands back plain
@@ -932,8 +932,16 @@ void CodeSyncController::readInBackground(quint64 generation, Revisions revision
                 jump();
         }
     });
-    const QFuture<RulesetLocator::Reading> future =
-        QtConcurrent::run([text, shapes] { return RulesetLocator::read(text, shapes); });
+    // Nobody waits for it, mostly: it reads on its own thread alone, and
+    // the heaps of the others do not keep the memory it used. A merge that
+    // cannot wait runs it here if it has not started, and the window waits
+    // for it then: it reads on every idle thread too.
+    const QFuture<RulesetLocator::Reading> future = QtConcurrent::run([text, shapes] {
+        const bool waitedFor =
+            QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+        return RulesetLocator::read(
+            text, shapes, waitedFor ? model::CSSParser::Threads::IdleToo : model::CSSParser::Threads::CallingOnly);
+    });
     m_locating = Locating{future, generation, revisions, rulesets};
     watcher->setFuture(future);
 }

@@ -316,7 +316,7 @@ private:
     void collectShapes();
     // text is the text shown at revisions.
     void readInBackground(quint64 generation, Revisions revisions, const QString &text,
-                          const model::CSSRulesetList &rulesets, const QList<RulesetLocator::Shape> &shapes);
+                          const model::CSSRulesetList &rulesets, const RulesetLocator::Shapes &shapes);
     // Takes what a reading of the text at textRevision found, for the
     // model's rulesets, when that is the text as last merged: the current
     // one, or the one the edit not merged yet was made in.
@@ -432,7 +432,7 @@ private:
         Revisions revisions; // of the text and the model it was shown from
         QString text;        // shared with the document
         model::CSSRulesetList rulesets;
-        QList<RulesetLocator::Shape> shapes;
+        RulesetLocator::Shapes shapes;
     };
     std::optional<Shaping> m_shaping;
     // A jump waiting for the background search.

@@ -130,38 +130,67 @@ RulesetLocator::RulesetLocator(model::CSSRulesetList rulesets, Sources sources)
 
 RulesetLocator RulesetLocator::forText(QStringView text, const model::CSSRulesetList &rulesets)
 {
-    return RulesetLocator(rulesets, sourcesFor(text, shapesOf(rulesets)));
+    return RulesetLocator(rulesets, sourcesFor(text, Shapes::of(rulesets)));
 }
 
-QList<RulesetLocator::Shape> RulesetLocator::shapesOf(const model::CSSRulesetList &rulesets)
+RulesetLocator::Shapes RulesetLocator::Shapes::of(const model::CSSRulesetList &rulesets)
 {
-    QList<Shape> shapes;
+    Shapes shapes;
     shapes.reserve(rulesets.size());
     for (const model::CSSRulesetPtr &ruleset : rulesets)
-        shapes.append(shapeOf(*ruleset));
+        shapes.append(*ruleset);
     return shapes;
 }
 
-RulesetLocator::Shape RulesetLocator::shapeOf(const model::CSSRuleset &ruleset)
+void RulesetLocator::Shapes::reserve(qsizetype rulesets)
 {
-    return Shape{ruleset.selector(), ruleset.propertyNames()};
+    m_selectorEnds.reserve(rulesets);
+    m_rulesetNameEnds.reserve(rulesets);
 }
 
-RulesetLocator::Sources RulesetLocator::sourcesFor(QStringView text, const QList<Shape> &shapes)
+void RulesetLocator::Shapes::append(const model::CSSRuleset &ruleset)
+{
+    m_selectors.append(ruleset.selector());
+    m_selectorEnds.append(m_selectors.size());
+    for (const QString &name : ruleset.propertyNames()) {
+        m_names.append(name);
+        m_nameEnds.append(m_names.size());
+    }
+    m_rulesetNameEnds.append(m_nameEnds.size());
+}
+
+void RulesetLocator::Shapes::clear()
+{
+    *this = Shapes();
+}
+
+QStringView RulesetLocator::Shapes::selector(qsizetype index) const
+{
+    const qsizetype start = index == 0 ? 0 : m_selectorEnds[index - 1];
+    return QStringView(m_selectors).sliced(start, m_selectorEnds[index] - start);
+}
+
+QStringView RulesetLocator::Shapes::propertyName(qsizetype index, qsizetype k) const
+{
+    const qsizetype name = nameStart(index) + k;
+    const qsizetype start = name == 0 ? 0 : m_nameEnds[name - 1];
+    return QStringView(m_names).sliced(start, m_nameEnds[name] - start);
+}
+
+RulesetLocator::Sources RulesetLocator::sourcesFor(QStringView text, const Shapes &shapes)
 {
     return read(text, shapes).sources;
 }
 
-RulesetLocator::Reading RulesetLocator::read(QStringView text, const QList<Shape> &shapes)
+RulesetLocator::Reading RulesetLocator::read(QStringView text, const Shapes &shapes, model::CSSParser::Threads threads)
 {
     // The rulesets read here are compared and dropped.
     const model::UnobservedWrites scratch;
-    model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(text);
+    model::CSSParser::ParseWithSources parsed = model::CSSParser::parseFullWithSources(text, threads);
     // Paired as the merge pairs: each parsed ruleset takes the first ruleset
     // of its selector not taken yet.
     const QList<qsizetype> pairing = pairRulesets(
-        shapes.size(), [&](qsizetype index) -> const QString & { return shapes[index].selector; },
-        parsed.result.rulesets);
+        shapes.size(), [&](qsizetype index) { return shapes.selector(index); }, parsed.result.rulesets);
     // The rule read for each shape, and whether its declarations count.
     struct Paired
     {
@@ -169,30 +198,36 @@ RulesetLocator::Reading RulesetLocator::read(QStringView text, const QList<Shape
         bool sameNames = false;
     };
     QList<Paired> paired(shapes.size());
-    // Compared a slice at a time on several threads: a large file's rules
-    // are many, each in memory of its own. No two rules read pair with the
-    // same shape.
+    // Compared a slice at a time, on several threads where the reading may
+    // use them: a large file's rules are many, each in memory of its own.
+    // No two rules read pair with the same shape.
     constexpr qsizetype Slice = 16 * 1024;
     const QList<CSSRulesetSource> &readSources = parsed.sources;
     const model::CSSRulesetList &readRulesets = parsed.result.rulesets;
     Paired *const pairs = paired.data();
     std::vector<qsizetype> startsOfSlice(size_t((pairing.size() + Slice - 1) / Slice), 0);
-    platform::forEachInParallel(int(startsOfSlice.size()), [&](int slice) {
+    const auto compareSlice = [&](int slice) {
         const qsizetype end = std::min(pairing.size(), (slice + 1) * Slice);
         for (qsizetype i = slice * Slice; i < end; ++i) {
             if (pairing[i] < 0)
                 continue;
             const CSSRulesetSource &source = readSources[i];
-            const QStringList &own = shapes[pairing[i]].propertyNames;
+            const qsizetype own = shapes.propertyCount(pairing[i]);
             const QList<model::CSSProperty> &read = readRulesets[i]->properties();
-            bool sameNames = own.size() == read.size() && source.declarationStarts.size() == own.size();
-            for (qsizetype k = 0; sameNames && k < own.size(); ++k)
-                sameNames = own[k] == read[k].name;
+            bool sameNames = own == read.size() && source.declarationStarts.size() == own;
+            for (qsizetype k = 0; sameNames && k < own; ++k)
+                sameNames = shapes.propertyName(pairing[i], k) == read[k].name;
             pairs[pairing[i]] = Paired{i, sameNames};
             if (sameNames)
                 startsOfSlice[slice] += source.declarationStarts.size();
         }
-    });
+    };
+    if (threads == model::CSSParser::Threads::IdleToo) {
+        platform::forEachInParallel(int(startsOfSlice.size()), compareSlice);
+    } else {
+        for (int slice = 0; slice < int(startsOfSlice.size()); ++slice)
+            compareSlice(slice);
+    }
     const qsizetype starts = std::accumulate(startsOfSlice.begin(), startsOfSlice.end(), qsizetype(0));
     Reading reading;
     reading.sources.reserve(shapes.size(), starts);
@@ -220,7 +255,7 @@ RulesetLocator::Reading RulesetLocator::read(QStringView text, const QList<Shape
     qsizetype matched = 0;
     for (qsizetype i = 0; i < rulesets.size(); ++i) {
         matchedBefore[i] = matched;
-        if (matched < shapes.size() && platform::canonicallyEqual(rulesets[i]->selector(), shapes[matched].selector))
+        if (matched < shapes.size() && platform::canonicallyEqual(rulesets[i]->selector(), shapes.selector(matched)))
             ++matched;
     }
     matchedBefore[rulesets.size()] = matched;

@@ -108,18 +108,40 @@ public:
     // same names in the same order.
     static RulesetLocator forText(QStringView text, const model::CSSRulesetList &rulesets);
 
-    // What forText() needs of a ruleset, as plain values that another
-    // thread may read.
-    struct Shape
+    // What forText() needs of rulesets, as plain values that another thread
+    // may read: each one's selector and the names of its declarations, in
+    // order. Held in a few long lists, not in blocks of each ruleset's own:
+    // a large file's hundreds of thousands of small blocks, freed on the
+    // reading's thread, were gathered again by the window's next large
+    // allocation, which held it for tens of milliseconds.
+    class Shapes
     {
-        QString selector;
-        QStringList propertyNames;
+    public:
+        static Shapes of(const model::CSSRulesetList &rulesets);
+
+        void reserve(qsizetype rulesets);
+        void append(const model::CSSRuleset &ruleset);
+        void clear();
+
+        qsizetype size() const { return m_selectorEnds.size(); }
+        QStringView selector(qsizetype index) const;
+        qsizetype propertyCount(qsizetype index) const { return nameEnd(index) - nameStart(index); }
+        // The k-th declaration's name.
+        QStringView propertyName(qsizetype index, qsizetype k) const;
+
+    private:
+        qsizetype nameStart(qsizetype index) const { return index == 0 ? 0 : m_rulesetNameEnds[index - 1]; }
+        qsizetype nameEnd(qsizetype index) const { return m_rulesetNameEnds[index]; }
+
+        QString m_selectors; // one after another
+        QList<qsizetype> m_selectorEnds;
+        QString m_names; // one after another
+        QList<qsizetype> m_nameEnds;
+        QList<qsizetype> m_rulesetNameEnds; // in m_nameEnds, after each ruleset's
     };
-    static QList<Shape> shapesOf(const model::CSSRulesetList &rulesets);
-    static Shape shapeOf(const model::CSSRuleset &ruleset);
     // The sources forText() finds for rulesets of these shapes; a pure
     // function of its arguments, for any thread.
-    static Sources sourcesFor(QStringView text, const QList<Shape> &shapes);
+    static Sources sourcesFor(QStringView text, const Shapes &shapes);
     // What reading the text for its places also tells.
     struct Reading
     {
@@ -134,7 +156,9 @@ public:
         // @media block, where its parent's block was closed before it).
         bool alignsWithShapes = false;
     };
-    static Reading read(QStringView text, const QList<Shape> &shapes);
+    // threads: where the text is read (see CSSParser::parseFullWithSources()).
+    static Reading read(QStringView text, const Shapes &shapes,
+                        model::CSSParser::Threads threads = model::CSSParser::Threads::IdleToo);
 
     // The start of the ruleset's header text (after its indentation), or
     // nothing when the text does not hold the ruleset's block. A block of

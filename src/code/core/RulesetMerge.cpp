@@ -130,6 +130,16 @@ void takeContent(CSSRuleset &kept, CSSRuleset &parsed, const BeforeChange &befor
 
 namespace {
 
+QString keyOf(const QString &selector)
+{
+    return canonicalKey(selector);
+}
+
+QString keyOf(QStringView selector)
+{
+    return canonicalKey(selector.toString());
+}
+
 template<typename SelectorOf>
 QList<qsizetype> pairBySelector(qsizetype existingCount, SelectorOf selectorOf, const CSSRulesetList &parsed)
 {
@@ -151,7 +161,7 @@ QList<qsizetype> pairBySelector(qsizetype existingCount, SelectorOf selectorOf, 
     QHash<QString, IndexQueue> bySelector;
     bySelector.reserve(existingCount - same);
     for (qsizetype j = same; j < existingCount; ++j)
-        bySelector[canonicalKey(selectorOf(j))].indices.append(j);
+        bySelector[keyOf(selectorOf(j))].indices.append(j);
     for (qsizetype i = same; i < parsed.size(); ++i) {
         auto it = bySelector.find(canonicalKey(parsed[i]->selector()));
         pairing.append(it == bySelector.end() || it->isEmpty() ? -1 : it->take());
@@ -167,7 +177,7 @@ QList<qsizetype> pairRulesets(const CSSRulesetList &existing, const CSSRulesetLi
         existing.size(), [&](qsizetype j) { return existing[j]->selector(); }, parsed);
 }
 
-QList<qsizetype> pairRulesets(qsizetype existingCount, const std::function<const QString &(qsizetype)> &selectorOf,
+QList<qsizetype> pairRulesets(qsizetype existingCount, const std::function<QStringView(qsizetype)> &selectorOf,
                               const CSSRulesetList &parsed)
 {
     return pairBySelector(existingCount, selectorOf, parsed);

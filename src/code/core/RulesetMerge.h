@@ -26,7 +26,7 @@ using BeforeChange = std::function<void(const model::CSSRuleset &)>;
 QList<qsizetype> pairRulesets(const model::CSSRulesetList &existing, const model::CSSRulesetList &parsed);
 // The same, with the selector of each of existingCount rulesets given by
 // selectorOf.
-QList<qsizetype> pairRulesets(qsizetype existingCount, const std::function<const QString &(qsizetype)> &selectorOf,
+QList<qsizetype> pairRulesets(qsizetype existingCount, const std::function<QStringView(qsizetype)> &selectorOf,
                               const model::CSSRulesetList &parsed);
 
 // Puts a parse of the file's text in place of its rules and comments, keeping
