@@ -84,6 +84,22 @@ struct Bench
     std::unique_ptr<CodeEditorView> view;
 };
 
+// Undo and Redo of the visit's step, rounds times: the file as it was
+// before the visit, then as the visit left it, each on the same rulesets.
+void undoAndRedo(Bench &bench, const QString &before, const QStringList &beforeIds, int rounds)
+{
+    const QString after = bench.file->generateCSS();
+    const QStringList afterIds = identities(*bench.file);
+    for (int round = 0; round < rounds; ++round) {
+        bench.undo.undo();
+        QCOMPARE(bench.file->generateCSS(), before);
+        QCOMPARE(identities(*bench.file), beforeIds);
+        bench.undo.redo();
+        QCOMPARE(bench.file->generateCSS(), after);
+        QCOMPARE(identities(*bench.file), afterIds);
+    }
+}
+
 } // namespace
 
 // The code tab on the window's undo history: a visit that changed the file
@@ -174,19 +190,10 @@ void tst_CodeHistory::aVisitThatWritesManyRulesetsIsOneStep()
     bench.typeAt(u"wv0;"_qs, u"z"_qs); // a ruleset written before, again
     bench.leave();
     const QString after = bench.file->generateCSS();
-    const QStringList afterIds = identities(*bench.file);
     QVERIFY(after.contains(u"a: eb;"_qs));
     QVERIFY(after.contains(u"x: zwv0;"_qs));
     QVERIFY(after.contains(u"x: wv37;"_qs));
-
-    for (int round = 0; round < 2; ++round) {
-        bench.undo.undo();
-        QCOMPARE(bench.file->generateCSS(), before);
-        QCOMPARE(identities(*bench.file), beforeIds);
-        bench.undo.redo();
-        QCOMPARE(bench.file->generateCSS(), after);
-        QCOMPARE(identities(*bench.file), afterIds);
-    }
+    undoAndRedo(bench, before, beforeIds, 2);
 }
 
 void tst_CodeHistory::aLargeFilesVisitKeepsTheListOfItsFirstEdit_data()
@@ -225,16 +232,8 @@ void tst_CodeHistory::aLargeFilesVisitKeepsTheListOfItsFirstEdit()
     if (!deletedElsewhere)
         QCOMPARE(bench.file->rulesets().constData(), list);
     bench.leave();
-    const QString after = bench.file->generateCSS();
-    QVERIFY(after.contains(u"x.r5 {"_qs));
-    const QStringList afterIds = identities(*bench.file);
-
-    bench.undo.undo();
-    QCOMPARE(bench.file->generateCSS(), before);
-    QCOMPARE(identities(*bench.file), beforeIds);
-    bench.undo.redo();
-    QCOMPARE(bench.file->generateCSS(), after);
-    QCOMPARE(identities(*bench.file), afterIds);
+    QVERIFY(bench.file->generateCSS().contains(u"x.r5 {"_qs));
+    undoAndRedo(bench, before, beforeIds, 1);
 }
 
 void tst_CodeHistory::aVisitWithoutEditsLeavesNoStep()
