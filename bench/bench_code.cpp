@@ -726,6 +726,18 @@ void longLineKeystroke(benchmark::State &state, const std::shared_ptr<CSSFile> &
         // was painted with its colours moved over the edit), and the edit
         // merged into the model, as while the user types.
         state.PauseTiming();
+        if (firstKey == FirstKey::AsSoonAsShown && firstMergeMs < 0) {
+            // The first one typed as soon as the text shows is merged when
+            // due, as the window merges it: once the reading of the text
+            // for the rulesets' places ends and typing pauses. The longest
+            // stall until then.
+            QElapsedTimer due;
+            due.start();
+            firstMergeMs =
+                bench::longestStallUntil([&] { return !file->hasUnfinishedInput() || due.elapsed() > 30000; });
+            if (file->hasUnfinishedInput())
+                state.SkipWithError("the first key was not merged");
+        }
         QElapsedTimer settling;
         settling.start();
         QApplication::processEvents();
@@ -791,7 +803,8 @@ model::CSSFilePtr longLineFileInAFolder(benchmark::State &state, const QTemporar
 // The same inside a value of 10 MB, the first key typed as soon as the text
 // is in, before the rulesets' places are found and before the caret rested
 // where it was put. Budget: 20 ms (the first key copies the line out of the
-// text it arrived in, once); the turn after it is counted beside it.
+// text it arrived in, once); first_merge_ms, the longest stall until that
+// key is merged when due, as the window merges it: 16 ms.
 void BM_CodeLongLineKeystroke10MB(benchmark::State &state)
 {
     const QTemporaryDir folder;
@@ -804,7 +817,7 @@ void BM_CodeLongLineKeystroke10MB(benchmark::State &state)
 // its cost and that of the turns after it (first_key_ms, first_merge_ms)
 // are those of the first edit of the line, and the rest's longest stall
 // (rest_stall_ms) that of getting ready for it. Budgets: 16 ms a key, the
-// first and its merge included; 40 ms for the rest.
+// first and its merge included; 25 ms for the rest.
 void BM_CodeLongLineKeystrokeOncePlaced10MB(benchmark::State &state)
 {
     const QTemporaryDir folder;
@@ -870,5 +883,8 @@ BENCHMARK(BM_CodeLongLineKeystrokeOncePlaced10MB)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
+    // The code tab's keys copy long lines into fresh memory: run with the
+    // heap the application's own program runs with.
+    velorin::platform::restartWithHugePageHeap(argv);
     return velorin::bench::runBenchmarks<QApplication>(argc, argv);
 }

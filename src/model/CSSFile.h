@@ -101,10 +101,12 @@ public:
     // to type: the copies the first editValue() there makes of a long value
     // (its block of the kept text and, when valueKeptForUndo, as the editor
     // keeps the ruleset as it was for undo, the value) are made now on
-    // another thread, and that edit takes them if they are done by then.
-    // The copies made for another value are dropped.
+    // another thread, and that edit takes them, waiting for what is left of
+    // one under way. The copies made for another value are dropped.
     void copyAheadForValueEdit(qsizetype ruleset, qsizetype property, bool valueKeptForUndo);
     void dropCopiesMadeAhead();
+    // Whether a copy made ahead is still to be made or being made.
+    bool copiesMadeAheadUnderWay() const;
     // The copies asked for (for tests).
     const platform::CopyAhead &blockCopyAhead() const;
     const platform::CopyAhead &valueCopyAhead() const;

@@ -36,15 +36,21 @@ bool sameAfterEdit(QStringView value, qsizetype at, qsizetype removed, QStringVi
 
 // Where value stands in text from from, or -1: found by its first
 // characters and then compared whole, as a search for a whole value of
-// millions of characters costs several times that comparison.
+// millions of characters costs several times that comparison. Its first
+// characters are looked for only where the whole value would fit: whether
+// a value of ten million characters stands a second time in a block not
+// much longer is then answered without reading the block again.
 qsizetype indexOfValue(QStringView text, QStringView value, qsizetype from = 0)
 {
     constexpr qsizetype Head = 256;
     if (value.size() <= Head)
         return text.indexOf(value, from);
+    const qsizetype lastStart = text.size() - value.size();
+    if (from > lastStart)
+        return -1;
     const QStringView head = value.first(Head);
-    for (qsizetype at = text.indexOf(head, from); at >= 0 && at <= text.size() - value.size();
-         at = text.indexOf(head, at + 1)) {
+    const QStringView starts = text.first(lastStart + Head);
+    for (qsizetype at = starts.indexOf(head, from); at >= 0; at = starts.indexOf(head, at + 1)) {
         if (text.sliced(at, value.size()) == value)
             return at;
     }
@@ -189,6 +195,11 @@ const platform::CopyAhead &CSSFile::blockCopyAhead() const
 const platform::CopyAhead &CSSFile::valueCopyAhead() const
 {
     return m_written->valueCopyAhead;
+}
+
+bool CSSFile::copiesMadeAheadUnderWay() const
+{
+    return m_written->blockCopyAhead.isUnderWay() || m_written->valueCopyAhead.isUnderWay();
 }
 
 void CSSFile::dropCopiesMadeAhead()

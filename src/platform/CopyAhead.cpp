@@ -4,9 +4,9 @@
 
 #include <QThreadPool>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace velorin::platform {
 
@@ -18,11 +18,18 @@ struct CopyAhead::Job
     qsizetype from = 0;
     qsizetype count = 0;
 
-    std::atomic<bool> dropped = false;
+    enum class State {
+        Waiting, // for a thread of the pool
+        Copying,
+        Done,
+        Abandoned, // dropped, or taken before it began: it is not made
+    };
     mutable std::mutex mutex;
     mutable std::condition_variable finished;
-    bool done = false;
+    State state = State::Waiting;
     QString copy;
+
+    bool isOver() const { return state == State::Done || state == State::Abandoned; }
 };
 
 CopyAhead::~CopyAhead()
@@ -58,12 +65,16 @@ void CopyAhead::start(const QString &text, qsizetype from, qsizetype count)
     // The global pool: its threads run at the main thread's priority, so
     // that on a busy machine the copy is still done before the user types.
     QThreadPool::globalInstance()->start([job = std::move(job)] {
-        QString copy;
-        if (!job->dropped.load(std::memory_order_relaxed))
-            copy = withRoomToGrow(QStringView(job->source).sliced(job->from, job->count));
+        {
+            const std::lock_guard lock(job->mutex);
+            if (job->state != Job::State::Waiting)
+                return;
+            job->state = Job::State::Copying;
+        }
+        QString copy = withRoomToGrow(QStringView(job->source).sliced(job->from, job->count));
         const std::lock_guard lock(job->mutex);
         job->copy = std::move(copy);
-        job->done = true;
+        job->state = Job::State::Done;
         job->finished.notify_all();
         // A copy nobody takes any more is freed here, off the main thread,
         // when the last holder lets go.
@@ -74,25 +85,43 @@ std::optional<QString> CopyAhead::take(const QString &text, qsizetype from, qsiz
 {
     if (!isFor(text, from, count))
         return std::nullopt;
-    std::optional<QString> copy;
-    {
-        const std::lock_guard lock(m_job->mutex);
-        if (!m_job->done)
-            return std::nullopt; // copied by the edit itself: not waited for
-        copy = std::move(m_job->copy);
+    const std::shared_ptr<Job> job = std::exchange(m_job, nullptr);
+    std::unique_lock lock(job->mutex);
+    if (job->state == Job::State::Waiting) {
+        // Copied by the edit itself, at once, rather than after whatever
+        // holds the pool's threads.
+        job->state = Job::State::Abandoned;
+        job->finished.notify_all();
+        return std::nullopt;
     }
-    m_job.reset();
-    return copy;
+    job->finished.wait(lock, [&] { return job->isOver(); });
+    if (job->state != Job::State::Done)
+        return std::nullopt;
+    return std::move(job->copy);
 }
 
 void CopyAhead::drop()
 {
     if (!m_job)
         return;
-    m_job->dropped.store(true, std::memory_order_relaxed);
+    {
+        const std::lock_guard lock(m_job->mutex);
+        if (m_job->state == Job::State::Waiting) {
+            m_job->state = Job::State::Abandoned;
+            m_job->finished.notify_all();
+        }
+    }
     // The source text, and a copy already made, go with the job; where the
     // copy is done, on the main thread, else on the pool's.
     m_job.reset();
+}
+
+bool CopyAhead::isUnderWay() const
+{
+    if (!m_job)
+        return false;
+    const std::lock_guard lock(m_job->mutex);
+    return !m_job->isOver();
 }
 
 void CopyAhead::waitUntilDone() const
@@ -100,7 +129,7 @@ void CopyAhead::waitUntilDone() const
     if (!m_job)
         return;
     std::unique_lock lock(m_job->mutex);
-    m_job->finished.wait(lock, [this] { return m_job->done; });
+    m_job->finished.wait(lock, [this] { return m_job->isOver(); });
 }
 
 } // namespace velorin::platform

@@ -34,6 +34,10 @@ private Q_SLOTS:
     void aKeystrokeChangesOnlyWhatItTyped();
     void anEditInsideALongStringIsWhatReadingTheTextGives_data();
     void anEditInsideALongStringIsWhatReadingTheTextGives();
+    void aLongValueTypedIntoBeforeItsPlaceIsKnownIsCopiedMeanwhile_data();
+    void aLongValueTypedIntoBeforeItsPlaceIsKnownIsCopiedMeanwhile();
+    void aLongValueWrittenTwiceInItsRuleIsEditedWhereTyped_data();
+    void aLongValueWrittenTwiceInItsRuleIsEditedWhereTyped();
     void aChangeOfTheModelReplacesOnlyWhatDiffers_data();
     void aChangeOfTheModelReplacesOnlyWhatDiffers();
     void theTextFollowsTheModelOnlyOnceTypingEnded();
@@ -368,6 +372,98 @@ void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
     undo.redo();
     QCOMPARE(test::dump(*file), typedModel);
     QTRY_COMPARE(document.text(), file->keptCSS());
+}
+
+void tst_CodeSyncController::aLongValueTypedIntoBeforeItsPlaceIsKnownIsCopiedMeanwhile_data()
+{
+    // Whether the merge is due at once (it waits for the reading of the
+    // text, then for a pause) or only when asked for.
+    QTest::addColumn<bool>("dueAtOnce");
+    QTest::newRow("merged when asked for") << false;
+    QTest::newRow("merged when due") << true;
+}
+
+void tst_CodeSyncController::aLongValueTypedIntoBeforeItsPlaceIsKnownIsCopiedMeanwhile()
+{
+    QFETCH(bool, dueAtOnce);
+    if (dueAtOnce)
+        CodeSyncController::setMergePacing({-1, 0, 1'000'000});
+    else
+        CodeSyncController::setMergePacing({-1, 1'000'000, 1'000'000});
+    // The text arrives at once, and the first key is typed before the
+    // reading of it ends.
+    CodeSyncController::setFillPacing({1'000'000});
+    const auto pacing = qScopeGuard([] {
+        CodeSyncController::setMergePacing({});
+        CodeSyncController::setFillPacing({});
+    });
+    // A value longer than the declarations as read keep, which undo keeps
+    // as it was: its first merge copies it and its written block.
+    const QString original = longStringText(600'000);
+    const auto file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/code/long.css")), original);
+    platform::UndoManager undo;
+    auto forgetSteps = qScopeGuard([&] { undo.removeAllActions(file.get()); });
+    StringSyncedText document;
+    CodeSyncController controller(&document);
+    controller.setUndoManager(&undo);
+    controller.setFile(file);
+    QVERIFY(!controller.isLoading());
+    QVERIFY(!controller.knowsPlaces()); // the reading's end not taken yet
+    const qsizetype at = original.indexOf(u"base64,") + 3000;
+    document.type(at, 0, QStringLiteral("p"));
+    // Once the reading ends, the copies are made while the edit waits.
+    if (!dueAtOnce) {
+        QTRY_VERIFY(file->blockCopyAhead().isPending() && file->valueCopyAhead().isPending());
+        file->blockCopyAhead().waitUntilDone();
+        file->valueCopyAhead().waitUntilDone();
+        QVERIFY(file->hasUnfinishedInput());
+        controller.applyPendingEdit();
+    }
+    QTRY_VERIFY(!file->hasUnfinishedInput());
+    QVERIFY(controller.lastEditWentIntoItsValue());
+    QVERIFY(!file->blockCopyAhead().isPending());
+    QVERIFY(!file->valueCopyAhead().isPending());
+    const model::UnobservedWrites aside;
+    QCOMPARE(test::dump(*file), test::parseAndDump(document.text()));
+    QCOMPARE(file->keptCSS(), CSSFile::load(QUrl(), document.text())->generateCSS());
+}
+
+void tst_CodeSyncController::aLongValueWrittenTwiceInItsRuleIsEditedWhereTyped_data()
+{
+    // Which of the two declarations with the same long value is typed in.
+    QTest::addColumn<int>("declaration");
+    QTest::newRow("the first") << 0;
+    QTest::newRow("the second") << 1;
+}
+
+void tst_CodeSyncController::aLongValueWrittenTwiceInItsRuleIsEditedWhereTyped()
+{
+    QFETCH(int, declaration);
+    // The written block holds the declaration twice (a fallback written
+    // again), the second close to the block's end: the edit must go into
+    // the one typed in, which is found only where the other is seen too.
+    QString data;
+    for (int i = 0; i < 6000; ++i)
+        data += QChar(u'A' + i % 26);
+    const QString value = QStringLiteral("url(\"data:image/png;base64,") + data + QStringLiteral("\")");
+    const QString original = QStringLiteral(".a {\n    background: ") + value + QStringLiteral(";\n    background: ")
+        + value + QStringLiteral(";\n}\n");
+    const auto file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/code/twice.css")), original);
+    StringSyncedText document;
+    CodeSyncController controller(&document);
+    controller.setFile(file);
+    QTRY_VERIFY(!controller.isLoading());
+    QTRY_VERIFY(controller.knowsPlaces());
+    const qsizetype typedAt = (declaration == 0 ? original.indexOf(value) : original.lastIndexOf(value)) + 2000;
+    for (const QString &key : {QStringLiteral("p"), QStringLiteral("q")}) {
+        document.type(typedAt, 0, key);
+        controller.applyPendingEdit();
+        QVERIFY(controller.lastEditWentIntoItsValue());
+        const QString typed = document.text();
+        const model::UnobservedWrites aside;
+        QCOMPARE(test::dump(*file), test::parseAndDump(typed));
+        QCOMPARE(file->keptCSS(), CSSFile::load(QUrl(), typed)->generateCSS());
+    }
 }
 
 void tst_CodeSyncController::aChangeOfTheModelReplacesOnlyWhatDiffers_data()

@@ -8,6 +8,7 @@
 #include "model/CSSParser.h"
 #include "model/CSSTokenizer.h"
 #include "model/ModelRevision.h"
+#include "platform/CopyAhead.h"
 #include "platform/MainQueue.h"
 #include "platform/Memory.h"
 #include "platform/Text.h"
@@ -43,6 +44,8 @@ constexpr qsizetype LongValueChars = 4096;
 // every line it passes, short beside the time a user takes to start typing
 // where they clicked.
 constexpr int CaretRestMs = 150;
+// How often a due merge looks whether the copies it waits for are done.
+constexpr int CopyAheadPollMs = 10;
 
 // Whether characters removed from or typed into a closed string leave it
 // the string it was, and the text around it read as it was: no quote or
@@ -338,6 +341,10 @@ void CodeSyncController::textChanged(qsizetype position, qsizetype removed, qsiz
         m_pending.emplace(PendingEdit{
             EditedRange::replacing(position, removed, added), m_revisions.text, {}, model::InputHold(m_file)});
         m_pending->since.start();
+        // The first key typed into a long value before the caret rested
+        // there: its merge's copies are made while the user goes on typing,
+        // found on the next turn, once this key is painted.
+        QTimer::singleShot(0, this, [this] { copyAheadForPendingEdit(); });
     }
     ++m_revisions.text;
     m_userIsEditing = true;
@@ -425,6 +432,14 @@ void CodeSyncController::mergeWhenDue()
         m_pending->waitsForReading = true;
         return;
     }
+    // The copies the merge makes of a long value and its written block,
+    // made on other threads meanwhile, are waited for here rather than in
+    // the merge, up to the longest a burst's merge waits.
+    if (m_pending && m_file && m_file->copiesMadeAheadUnderWay()
+        && m_pending->since.elapsed() < mergePacing.longestWaitMs) {
+        m_parseTimer->start(CopyAheadPollMs);
+        return;
+    }
     applyPendingEdit();
 }
 
@@ -457,6 +472,9 @@ void CodeSyncController::applyPendingEdit()
         m_lastWholeNs = cost.nsecsElapsed();
         m_lastStatementsNs = 0;
     }
+    // Copies made ahead that this merge did not take are of a value or a
+    // block it wrote anew: none can serve again.
+    m_file->dropCopiesMadeAhead();
     holdAutoSaveUnlessAsTyped();
     m_file->markChanged();
 }
@@ -520,19 +538,9 @@ bool CodeSyncController::editInLongValue(const PendingEdit &pending, const Befor
     // controller's merges wrote the model and the text.
     if (!statementsHoldTheModel())
         return false;
-    // A value not noted yet is found where the rulesets' places tell, once
-    // they are known for the text as merged; only on a line long enough to
-    // hold one, so that a key elsewhere in a file of many rules does not
-    // look through all of them.
     const WholeText text = wholeText();
-    const bool noted = m_longValue && m_longValue->textRevision == pending.textRevision
-        && edit.start >= m_longValue->start && edit.oldEnd <= m_longValue->start + m_longValue->length;
     const bool placesKnown = knowsPlacesIn({pending.textRevision, m_revisions.model});
-    if (!noted && placesKnown && !m_fill) {
-        if (const TextReader::Line line = text.lineAround(edit.start); line.end - line.start >= LongValueChars)
-            noteLongValue(text, m_places->locator.sourcesAround(edit.start), edit.start, &pending);
-    }
-    if (!m_longValue || m_longValue->textRevision != pending.textRevision)
+    if (!noteLongValueOf(pending, text))
         return false;
     LongValue &value = *m_longValue;
     const model::CSSRulesetList &rulesets = m_file->rulesets();
@@ -592,6 +600,31 @@ bool CodeSyncController::editInLongValue(const PendingEdit &pending, const Befor
     }
     value.textRevision = m_revisions.text;
     return true;
+}
+
+bool CodeSyncController::noteLongValueOf(const PendingEdit &pending, const TextReader &text)
+{
+    // A value not noted yet is found where the rulesets' places tell, once
+    // they are known for the text as merged; only on a line long enough to
+    // hold one, so that a key elsewhere in a file of many rules does not
+    // look through all of them.
+    const EditedRange &edit = pending.range;
+    const bool noted = m_longValue && m_longValue->textRevision == pending.textRevision
+        && edit.start >= m_longValue->start && edit.oldEnd <= m_longValue->start + m_longValue->length;
+    if (!noted && knowsPlacesIn({pending.textRevision, m_revisions.model}) && !m_fill) {
+        if (const TextReader::Line line = text.lineAround(edit.start); line.end - line.start >= LongValueChars)
+            noteLongValue(text, m_places->locator.sourcesAround(edit.start), edit.start, &pending);
+    }
+    return m_longValue && m_longValue->textRevision == pending.textRevision;
+}
+
+bool CodeSyncController::copyAheadForPendingEdit()
+{
+    if (!m_file || !m_pending || !statementsHoldTheModel() || !noteLongValueOf(*m_pending, wholeText()))
+        return false;
+    m_file->copyAheadForValueEdit(m_longValue->ruleset, m_longValue->property,
+                                  m_history.keepsBeforeMerge(m_file, m_longValue->rulesetId));
+    return m_file->valueCopyAhead().isPending() || m_file->blockCopyAhead().isPending();
 }
 
 CodeSyncController::SourcesAround CodeSyncController::sourcesAround(const QList<model::CSSRulesetSource> &sources,
@@ -916,10 +949,21 @@ void CodeSyncController::readInBackground(quint64 generation, Revisions revision
             && rulesets == m_file->rulesets()) {
             adoptReading(watcher->future().takeResult(), rulesets, revisions.text);
         }
-        // An edit whose merge waited for this reading is merged now, in its
-        // statements if the reading allows it.
-        if (generation == m_locateGeneration && m_pending && m_pending->waitsForReading)
-            applyPendingEdit();
+        // An edit typed into a long value before the reading ended finds
+        // the value now: the copies its merge makes of the value and of its
+        // written block are made on other threads meanwhile. An edit whose
+        // merge waited for this reading is merged now, in its statements if
+        // the reading allows it, or once those copies had the time a pause
+        // in typing gives them.
+        if (generation == m_locateGeneration && m_pending) {
+            const bool copying = copyAheadForPendingEdit();
+            if (m_pending->waitsForReading && copying) {
+                m_pending->waitsForReading = false;
+                m_parseTimer->start(mergePacing.pauseMs);
+            } else if (m_pending->waitsForReading) {
+                applyPendingEdit();
+            }
+        }
         // The reading of a large text left its scratch in another thread's
         // heap. While the text still arrives, the end of that gives it back
         // (giving back holds up every allocation the filling makes).

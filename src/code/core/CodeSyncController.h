@@ -384,6 +384,13 @@ private:
         quint64 textRevision = 0;       // of the text it was noted in
     };
     std::optional<LongValue> m_longValue;
+    // Whether the long value the pending edit lies in is noted in the text
+    // as merged, noting it where the rulesets' places in that text are
+    // known.
+    bool noteLongValueOf(const PendingEdit &pending, const TextReader &text);
+    // Starts the copies the merge of the pending edit makes of its long
+    // value and of the value's written block; whether any is under way.
+    bool copyAheadForPendingEdit();
     // The caret rests: a long value it is in gets ready to be typed into.
     void getReadyToTypeAtCaret();
 
