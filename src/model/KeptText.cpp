@@ -1,7 +1,7 @@
 #include "KeptText.h"
 
 #include "AsciiUnits.h"
-#include "HugePages.h"
+#include "platform/HugePages.h"
 #include "platform/Text.h"
 
 #include <QByteArrayView>
@@ -377,7 +377,7 @@ std::optional<qsizetype> utf8Size(QStringView text)
 QByteArray encodeUtf8(QStringView text, qsizetype size)
 {
     QByteArray utf8(size, Qt::Uninitialized);
-    adviseHugePages(utf8.data(), size);
+    platform::adviseHugePages(utf8.data(), size);
     [[maybe_unused]] const uchar *end = encodeInto(reinterpret_cast<uchar *>(utf8.data()), text);
     Q_ASSERT(end == reinterpret_cast<const uchar *>(utf8.constData()) + size);
     return utf8;
@@ -392,7 +392,7 @@ std::optional<QByteArray> exactUtf8(QStringView text, WideUnitPlaces *wide)
     const char16_t *units = text.utf16();
     const qsizetype size = text.size();
     QByteArray utf8(size + size / 64 + 16, Qt::Uninitialized);
-    adviseHugePages(utf8.data(), utf8.size());
+    platform::adviseHugePages(utf8.data(), utf8.size());
     auto *const begin = reinterpret_cast<uchar *>(utf8.data());
     uchar *out = begin;
     // Room for the rest as ASCII is always left: a character outside it

@@ -4,7 +4,7 @@
 // from it. The writer makes many short appends per rule; this keeps each to
 // a copy, with no bookkeeping.
 
-#include "HugePages.h"
+#include "platform/HugePages.h"
 
 #include <QChar>
 #include <QString>
@@ -38,7 +38,7 @@ public:
         m_text.resize(qMax<qsizetype>(qMax(capacity, m_text.capacity()), 64));
         m_begin = m_text.data();
         if (fresh)
-            adviseHugePages(m_begin, m_text.size() * qsizetype(sizeof(QChar)));
+            platform::adviseHugePages(m_begin, m_text.size() * qsizetype(sizeof(QChar)));
         m_cursor = m_begin;
         m_end = m_begin + m_text.size();
     }
@@ -223,7 +223,7 @@ private:
         const qsizetype needed = used + count;
         m_text.resize(qMax(2 * m_text.size(), needed + needed / 16 + 256));
         m_begin = m_text.data();
-        adviseHugePages(m_begin + used, (m_text.size() - used) * qsizetype(sizeof(QChar)));
+        platform::adviseHugePages(m_begin + used, (m_text.size() - used) * qsizetype(sizeof(QChar)));
         m_cursor = m_begin + used;
         m_end = m_begin + m_text.size();
     }

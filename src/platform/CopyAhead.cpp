@@ -27,7 +27,7 @@ struct CopyAhead::Job
     mutable std::mutex mutex;
     mutable std::condition_variable finished;
     State state = State::Waiting;
-    QString copy;
+    QString copy; // its room made by start(), filled by the pool's thread
 
     bool isOver() const { return state == State::Done || state == State::Abandoned; }
 };
@@ -61,6 +61,11 @@ void CopyAhead::start(const QString &text, qsizetype from, qsizetype count)
     job->source = text;
     job->from = from;
     job->count = count;
+    // Its room is asked for here: the C library then serves it from the
+    // calling thread's heap, whose freed memory is mostly in RAM already,
+    // where a thread of the pool would be given fresh pages, each a page
+    // fault when the copy first writes it.
+    job->copy = roomToGrowFor(count);
     m_job = job;
     // The global pool: its threads run at the main thread's priority, so
     // that on a busy machine the copy is still done before the user types.
@@ -71,9 +76,9 @@ void CopyAhead::start(const QString &text, qsizetype from, qsizetype count)
                 return;
             job->state = Job::State::Copying;
         }
-        QString copy = withRoomToGrow(QStringView(job->source).sliced(job->from, job->count));
+        // Only this thread touches the copy until it is done.
+        job->copy.append(QStringView(job->source).sliced(job->from, job->count));
         const std::lock_guard lock(job->mutex);
-        job->copy = std::move(copy);
         job->state = Job::State::Done;
         job->finished.notify_all();
         // A copy nobody takes any more is freed here, off the main thread,

@@ -13,8 +13,8 @@ namespace velorin::platform {
 // text of its own (withRoomToGrow()) before it can be edited in place, and
 // for a data: URI of ten million characters that copy, most of it the first
 // touch of fresh pages, is the cost of the first key. Asked for where the
-// user is about to type (the caret came to rest in the line), the copy is
-// made off the main thread; the edit takes it if it still copies the
+// user is about to type (the caret was put in the line), the copy is made
+// off the main thread, into room asked for on the calling thread; the edit takes it if it still copies the
 // characters it views, waiting for the rest of it when it is under way, and
 // copies them itself otherwise (when the copy has not begun, it never will).
 //

@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include "HugePages.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -92,10 +94,19 @@ QString concat(std::initializer_list<QStringView> parts)
     return result;
 }
 
-QString withRoomToGrow(QStringView text)
+QString roomToGrowFor(qsizetype size)
 {
     QString result;
-    result.reserve(text.size() + text.size() / 16 + 64);
+    result.reserve(size + size / 16 + 64);
+    // Filled next: a data: URI of millions of characters, one page fault a
+    // huge page instead of one each 4 KiB.
+    adviseHugePages(result.data(), result.capacity() * qsizetype(sizeof(QChar)));
+    return result;
+}
+
+QString withRoomToGrow(QStringView text)
+{
+    QString result = roomToGrowFor(text.size());
     result.append(text);
     return result;
 }

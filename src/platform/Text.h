@@ -60,5 +60,8 @@ QString concat(std::initializer_list<QStringView> parts);
 // place (a data: URI typed into) is otherwise copied whole again by the
 // first character added, to make room for it.
 QString withRoomToGrow(QStringView text);
+// An empty string with the room withRoomToGrow() gives a text of size
+// characters.
+QString roomToGrowFor(qsizetype size);
 
 } // namespace velorin::platform

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void aChangeOfTheModelKeepsCharactersWhole();
     void editsInALongStringReachTheModelAndItsColours_data();
     void editsInALongStringReachTheModelAndItsColours();
+    void aCaretPutInALongValueCopiesItsLineAtOnce();
 };
 
 namespace {
@@ -983,6 +984,42 @@ void tst_CodeEditorView::aChangeOfTheModelKeepsCharactersWhole()
 
 QTEST_MAIN(tst_CodeEditorView)
 #include "tst_codeeditorview.moc"
+
+void tst_CodeEditorView::aCaretPutInALongValueCopiesItsLineAtOnce()
+{
+    // A data: URI longer than the store's chunks, then a selector list of
+    // as many characters on one line.
+    QString data;
+    while (data.size() < 80 * 1024)
+        data += QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJ+/");
+    QStringList selectors;
+    for (int i = 0; selectors.size() * 8 < 80 * 1024; ++i)
+        selectors += QStringLiteral(".s%1").arg(i);
+    const QString selectorList = selectors.join(QStringLiteral(", "));
+    const QString text =
+        QStringLiteral(".a {\n    background: url(\"%1\");\n}\n\n%2 {\n    color: red;\n}\n").arg(data, selectorList);
+    Fixture f(text);
+    QCOMPARE(f.view.text(), text);
+    QTRY_VERIFY(f.view.controller()->knowsPlaces());
+    const code::TextStore &store = f.view.textView()->store();
+
+    // The line's copy is asked for before the caret rests; the copies of
+    // the merge, which the rest makes after reading the value, are not.
+    f.moveCaret(text.indexOf(u"base64") + 1000);
+    QVERIFY(store.copyAhead().isPending());
+    QVERIFY(!f.file->blockCopyAhead().isPending());
+    QTRY_VERIFY(f.file->blockCopyAhead().isPending());
+    QVERIFY(store.copyAhead().isPending());
+
+    // A caret put in another long line copies nothing: the value's copies
+    // go once it rests there, and none is asked for when it moves on in
+    // that line.
+    const qsizetype list = text.indexOf(selectorList);
+    f.moveCaret(list + 40 * 1024);
+    QTRY_VERIFY(!store.copyAhead().isPending() && !f.file->blockCopyAhead().isPending());
+    f.moveCaret(list + 50 * 1024);
+    QVERIFY(!store.copyAhead().isPending());
+}
 
 void tst_CodeEditorView::editsInALongStringReachTheModelAndItsColours_data()
 {

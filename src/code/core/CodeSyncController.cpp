@@ -371,6 +371,25 @@ void CodeSyncController::userTookCaret()
 void CodeSyncController::caretMoved()
 {
     m_restTimer->start();
+    copyLineAheadAtCaret();
+}
+
+void CodeSyncController::copyLineAheadAtCaret()
+{
+    // Only where the rest would make the same copy: in a long value of the
+    // text as merged, found from the places alone (the rest reads the value
+    // to check it). While the user types, the keys made the line their own.
+    if (!m_file || m_pending || m_fill || !knowsPlacesIn(m_revisions))
+        return;
+    const qsizetype caret = m_syncedText->selection().start();
+    if (const TextReader::Line line = wholeText().lineAround(caret); line.end - line.start < LongValueChars)
+        return;
+    for (const auto &[index, source] : m_places->locator.sourcesAround(caret)) {
+        if (longValueDeclaration(index, source, caret) >= 0) {
+            m_syncedText->getReadyToEditAt(caret);
+            return;
+        }
+    }
 }
 
 void CodeSyncController::getReadyToTypeAtCaret()
@@ -646,6 +665,25 @@ CodeSyncController::SourcesAround CodeSyncController::sourcesAround(const QList<
     return around;
 }
 
+qsizetype CodeSyncController::longValueDeclaration(qsizetype index, const model::CSSRulesetSource &source,
+                                                   qsizetype position) const
+{
+    const model::CSSRulesetList &rulesets = m_file->rulesets();
+    if (index >= rulesets.size() || position < source.bodyStart || position > source.bodyEnd)
+        return -1;
+    // The declaration that begins last before the position, in this
+    // ruleset or (a rule nested in it) a later one.
+    const QList<qsizetype> &starts = source.declarationStarts;
+    const qsizetype property = (std::upper_bound(starts.cbegin(), starts.cend(), position) - starts.cbegin()) - 1;
+    const model::CSSRuleset &ruleset = *rulesets[index];
+    if (property < 0 || property >= ruleset.propertyCount())
+        return -1;
+    const model::CSSProperty declaration = ruleset.propertyAt(property);
+    if (declaration.value.size() < LongValueChars || declaration.isKeptText() || declaration.name.contains(u'\\'))
+        return -1;
+    return property;
+}
+
 void CodeSyncController::noteLongValue(const TextReader &text, const SourcesAround &around, qsizetype position,
                                        const PendingEdit *pendingEdit)
 {
@@ -655,23 +693,16 @@ void CodeSyncController::noteLongValue(const TextReader &text, const SourcesArou
     // Where a place of the text as merged stands in text.
     const qsizetype shift = pending ? pending->newEnd - pending->oldEnd : 0;
     for (const auto &[index, source] : around) {
-        if (index >= rulesets.size() || position < source.bodyStart || position > source.bodyEnd)
+        const qsizetype property = longValueDeclaration(index, source, position);
+        if (property < 0)
             continue;
-        // The declaration that begins last before the position, in this
-        // ruleset or (a rule nested in it) a later one.
-        const QList<qsizetype> &starts = source.declarationStarts;
-        const qsizetype property = (std::upper_bound(starts.cbegin(), starts.cend(), position) - starts.cbegin()) - 1;
         const model::CSSRuleset &ruleset = *rulesets[index];
-        if (property < 0 || property >= ruleset.propertyCount())
-            continue;
         const model::CSSProperty declaration = ruleset.propertyAt(property);
         const QString &chars = declaration.value;
-        if (chars.size() < LongValueChars || declaration.isKeptText() || declaration.name.contains(u'\\'))
-            continue;
         // Its name, then white space around one ":", then the value, as
         // the model holds it (before the edit not merged yet, which lies
         // within it).
-        const qsizetype nameStart = starts[property];
+        const qsizetype nameStart = source.declarationStarts[property];
         if (pending && nameStart >= pending->start)
             continue;
         const QString head = text.text(nameStart, qMin(declaration.name.size() + 64, text.length() - nameStart));

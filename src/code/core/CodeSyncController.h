@@ -70,11 +70,14 @@ namespace velorin::code {
 //   (CSSFile::commitPendingInput(), as a save does). Edits go into the file
 //   that was shown when they were typed. Until it is merged, a pending edit
 //   is unfinished input of the file (InputHold): a new version another
-//   program writes meanwhile is not read over it. Once the caret rests in
-//   such a value (caretMoved()), the copies the first key there makes (of
-//   the line shown, of the value and of its written block: tens of
-//   megabytes for a long data: URI) are made on another thread, so that
-//   the key takes them rather than copying on the spot.
+//   program writes meanwhile is not read over it. The copies the first key
+//   in such a value makes (of the line shown, of the value and of its
+//   written block: tens of megabytes for a long data: URI) are made on
+//   other threads, so that the key and its merge take them rather than
+//   copying on the spot: the line's as soon as the caret is put in the
+//   value (caretMoved()), the others once it rests there, or once a key
+//   typed there before that waits to be merged; the merge waits for them
+//   on later turns.
 // - What a save wrote is what the tab shows: once the shown file was
 //   written, the text becomes the written text, also while the user types
 //   (unless an edit made after the save took its text is still pending),
@@ -277,6 +280,11 @@ private:
     using SourcesAround = QList<std::pair<qsizetype, model::CSSRulesetSource>>;
     void noteLongValue(const TextReader &text, const SourcesAround &around, qsizetype position,
                        const PendingEdit *pending = nullptr);
+    // Of the ruleset at index whose block, placed at source, holds
+    // position: the declaration that begins last before position, where
+    // its value, as the model holds it, may be noted (noteLongValue());
+    // -1 otherwise. Reads the model only.
+    qsizetype longValueDeclaration(qsizetype index, const model::CSSRulesetSource &source, qsizetype position) const;
     // Of sources (of the file's rulesets from firstRuleset on, offsets from
     // textStart), those around position, as noteLongValue() takes them.
     static SourcesAround sourcesAround(const QList<model::CSSRulesetSource> &sources, qsizetype textStart,
@@ -393,6 +401,10 @@ private:
     bool copyAheadForPendingEdit();
     // The caret rests: a long value it is in gets ready to be typed into.
     void getReadyToTypeAtCaret();
+    // The caret was put in a long value: the copy of its line, which the
+    // first key there makes, is started at once (the rest then gets the
+    // merge's copies ready, after checking the value against the text).
+    void copyLineAheadAtCaret();
 
     std::optional<model::RulesetId> m_lastPositionedRulesetId;
     std::optional<model::DeclarationId> m_lastPositionedPropertyId;

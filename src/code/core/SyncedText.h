@@ -71,7 +71,7 @@ public:
     // Drops the steps of the document's own undo history.
     virtual void clearUndoHistory() = 0;
 
-    // The caret came to rest at position, in a long value the user is about
+    // The caret was put at position, in a long value the user is about
     // to type into: a document that copies a long line before its first
     // edit may make that copy now, off the main thread. -1: nowhere such.
     virtual void getReadyToEditAt(qsizetype position) { Q_UNUSED(position); }

@@ -90,7 +90,7 @@ public:
     // the text.
     void replace(qsizetype position, qsizetype removed, QStringView text);
 
-    // The caret came to rest at position: when it is in a long line that
+    // The user is about to type at position: when it is in a long line that
     // still views the text it was filled from, the copy the line's first
     // edit would make is made now on another thread (see
     // platform::CopyAhead); the copy made for a line before is dropped.

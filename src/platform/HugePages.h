@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace velorin::model {
+namespace velorin::platform {
 
 // A large text written into fresh memory costs a page fault for each 4 KiB
 // page, and on these machines a fault takes longer than writing the page.
@@ -31,4 +31,4 @@ inline void adviseHugePages(void *data, qsizetype bytes)
 #endif
 }
 
-} // namespace velorin::model
+} // namespace velorin::platform
