@@ -81,6 +81,24 @@ struct SmallBatches
     ~SmallBatches() { CodeSyncController::setFillPacing({}); }
 };
 
+// A file shown by a controller with the window's undo history: the first
+// merge of a visit keeps the model as it was, for the visit's undo step.
+struct UndoableFixture
+{
+    UndoableFixture(const QString &path, const QString &text)
+        : file(CSSFile::load(QUrl::fromLocalFile(path), text))
+    {
+        controller.setUndoManager(&undo);
+        controller.setFile(file);
+    }
+    ~UndoableFixture() { undo.removeAllActions(file.get()); }
+
+    std::shared_ptr<CSSFile> file;
+    platform::UndoManager undo;
+    StringSyncedText document;
+    CodeSyncController controller{&document};
+};
+
 struct Fixture
 {
     explicit Fixture(const QString &text)
@@ -269,13 +287,11 @@ void tst_CodeSyncController::anEditInsideALongStringIsWhatReadingTheTextGives()
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("site.css"));
     const QString original = longStringText(rested ? 600'000 : 6000);
-    const auto file = CSSFile::load(QUrl::fromLocalFile(path), original);
-    platform::UndoManager undo;
-    auto forgetSteps = qScopeGuard([&] { undo.removeAllActions(file.get()); });
-    StringSyncedText document;
-    CodeSyncController controller(&document);
-    controller.setUndoManager(&undo);
-    controller.setFile(file);
+    UndoableFixture f(path, original);
+    const std::shared_ptr<CSSFile> &file = f.file;
+    platform::UndoManager &undo = f.undo;
+    StringSyncedText &document = f.document;
+    CodeSyncController &controller = f.controller;
     // A text as long as the longer value arrives over a few turns.
     QTRY_VERIFY(!controller.isLoading());
     QCOMPARE(document.text(), original);
@@ -400,32 +416,26 @@ void tst_CodeSyncController::aLongValueTypedIntoBeforeItsPlaceIsKnownIsCopiedMea
     // A value longer than the declarations as read keep, which undo keeps
     // as it was: its first merge copies it and its written block.
     const QString original = longStringText(600'000);
-    const auto file = CSSFile::load(QUrl::fromLocalFile(QStringLiteral("/code/long.css")), original);
-    platform::UndoManager undo;
-    auto forgetSteps = qScopeGuard([&] { undo.removeAllActions(file.get()); });
-    StringSyncedText document;
-    CodeSyncController controller(&document);
-    controller.setUndoManager(&undo);
-    controller.setFile(file);
-    QVERIFY(!controller.isLoading());
-    QVERIFY(!controller.knowsPlaces()); // the reading's end not taken yet
+    UndoableFixture f(QStringLiteral("/code/long.css"), original);
+    QVERIFY(!f.controller.isLoading());
+    QVERIFY(!f.controller.knowsPlaces()); // the reading's end not taken yet
     const qsizetype at = original.indexOf(u"base64,") + 3000;
-    document.type(at, 0, QStringLiteral("p"));
+    f.document.type(at, 0, QStringLiteral("p"));
     // Once the reading ends, the copies are made while the edit waits.
     if (!dueAtOnce) {
-        QTRY_VERIFY(file->blockCopyAhead().isPending() && file->valueCopyAhead().isPending());
-        file->blockCopyAhead().waitUntilDone();
-        file->valueCopyAhead().waitUntilDone();
-        QVERIFY(file->hasUnfinishedInput());
-        controller.applyPendingEdit();
+        QTRY_VERIFY(f.file->blockCopyAhead().isPending() && f.file->valueCopyAhead().isPending());
+        f.file->blockCopyAhead().waitUntilDone();
+        f.file->valueCopyAhead().waitUntilDone();
+        QVERIFY(f.file->hasUnfinishedInput());
+        f.controller.applyPendingEdit();
     }
-    QTRY_VERIFY(!file->hasUnfinishedInput());
-    QVERIFY(controller.lastEditWentIntoItsValue());
-    QVERIFY(!file->blockCopyAhead().isPending());
-    QVERIFY(!file->valueCopyAhead().isPending());
+    QTRY_VERIFY(!f.file->hasUnfinishedInput());
+    QVERIFY(f.controller.lastEditWentIntoItsValue());
+    QVERIFY(!f.file->blockCopyAhead().isPending());
+    QVERIFY(!f.file->valueCopyAhead().isPending());
     const model::UnobservedWrites aside;
-    QCOMPARE(test::dump(*file), test::parseAndDump(document.text()));
-    QCOMPARE(file->keptCSS(), CSSFile::load(QUrl(), document.text())->generateCSS());
+    QCOMPARE(test::dump(*f.file), test::parseAndDump(f.document.text()));
+    QCOMPARE(f.file->keptCSS(), CSSFile::load(QUrl(), f.document.text())->generateCSS());
 }
 
 void tst_CodeSyncController::aLongValueWrittenTwiceInItsRuleIsEditedWhereTyped_data()
