@@ -641,6 +641,10 @@ bool CodeSyncController::copyAheadForPendingEdit()
 {
     if (!m_file || !m_pending || !statementsHoldTheModel() || !noteLongValueOf(*m_pending, wholeText()))
         return false;
+    // The value noted last may be another, where the edit is elsewhere.
+    const EditedRange &edit = m_pending->range;
+    if (edit.start < m_longValue->start || edit.oldEnd > m_longValue->start + m_longValue->length)
+        return false;
     m_file->copyAheadForValueEdit(m_longValue->ruleset, m_longValue->property,
                                   m_history.keepsBeforeMerge(m_file, m_longValue->rulesetId));
     return m_file->valueCopyAhead().isPending() || m_file->blockCopyAhead().isPending();
