@@ -30,6 +30,16 @@ struct CopyAhead::Job
     QString copy; // its room made by start(), filled by the pool's thread
 
     bool isOver() const { return state == State::Done || state == State::Abandoned; }
+    // A copy no thread has begun is never made; whether it was such. Under
+    // the mutex.
+    bool abandonIfWaiting()
+    {
+        if (state != State::Waiting)
+            return false;
+        state = State::Abandoned;
+        finished.notify_all();
+        return true;
+    }
 };
 
 CopyAhead::~CopyAhead()
@@ -92,13 +102,10 @@ std::optional<QString> CopyAhead::take(const QString &text, qsizetype from, qsiz
         return std::nullopt;
     const std::shared_ptr<Job> job = std::exchange(m_job, nullptr);
     std::unique_lock lock(job->mutex);
-    if (job->state == Job::State::Waiting) {
-        // Copied by the edit itself, at once, rather than after whatever
-        // holds the pool's threads.
-        job->state = Job::State::Abandoned;
-        job->finished.notify_all();
+    // Not begun: copied by the edit itself, at once, rather than after
+    // whatever holds the pool's threads.
+    if (job->abandonIfWaiting())
         return std::nullopt;
-    }
     job->finished.wait(lock, [&] { return job->isOver(); });
     if (job->state != Job::State::Done)
         return std::nullopt;
@@ -111,10 +118,7 @@ void CopyAhead::drop()
         return;
     {
         const std::lock_guard lock(m_job->mutex);
-        if (m_job->state == Job::State::Waiting) {
-            m_job->state = Job::State::Abandoned;
-            m_job->finished.notify_all();
-        }
+        m_job->abandonIfWaiting();
     }
     // The source text, and a copy already made, go with the job; where the
     // copy is done, on the main thread, else on the pool's.

@@ -382,7 +382,11 @@ void CodeSyncController::copyLineAheadAtCaret()
     if (!m_file || m_pending || m_fill || !knowsPlacesIn(m_revisions))
         return;
     const qsizetype caret = m_syncedText->selection().start();
-    if (const TextReader::Line line = wholeText().lineAround(caret); line.end - line.start < LongValueChars)
+    const TextReader::Line line = wholeText().lineAround(caret);
+    // The rulesets around are found by a walk over all of them: once when
+    // the caret comes to a line, not on every arrow key along it.
+    const LineLookedAt lookedAt{line.start, m_revisions};
+    if (std::exchange(m_lineLookedAt, lookedAt) == lookedAt || line.end - line.start < LongValueChars)
         return;
     for (const auto &[index, source] : m_places->locator.sourcesAround(caret)) {
         if (longValueDeclaration(index, source, caret) >= 0) {

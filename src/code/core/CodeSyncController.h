@@ -405,6 +405,15 @@ private:
     // first key there makes, is started at once (the rest then gets the
     // merge's copies ready, after checking the value against the text).
     void copyLineAheadAtCaret();
+    // The line copyLineAheadAtCaret() looked at last, by its start, in the
+    // text and model at revisions.
+    struct LineLookedAt
+    {
+        qsizetype start = -1;
+        Revisions revisions;
+        bool operator==(const LineLookedAt &) const = default;
+    };
+    std::optional<LineLookedAt> m_lineLookedAt;
 
     std::optional<model::RulesetId> m_lastPositionedRulesetId;
     std::optional<model::DeclarationId> m_lastPositionedPropertyId;
