@@ -886,5 +886,6 @@ int main(int argc, char **argv)
     // The code tab's keys copy long lines into fresh memory: run with the
     // heap the application's own program runs with.
     velorin::platform::restartWithHugePageHeap(argv);
+    velorin::platform::fixHeapThresholds();
     return velorin::bench::runBenchmarks<QApplication>(argc, argv);
 }

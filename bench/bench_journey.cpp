@@ -882,5 +882,6 @@ int main(int argc, char **argv)
 {
     // The journey runs the application as its own program does.
     platform::restartWithHugePageHeap(argv);
+    platform::fixHeapThresholds();
     return bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -275,5 +275,6 @@ int main(int argc, char **argv)
     // The heap as the application's own program has it: the tab's large
     // lists fill fresh memory, whose cost depends on the size of its pages.
     platform::restartWithHugePageHeap(argv);
+    platform::fixHeapThresholds();
     return bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -64,6 +64,7 @@ int main(int argc, char *argv[])
         return *status;
 
     platform::restartWithHugePageHeap(argv);
+    platform::fixHeapThresholds();
     // Before the platform's accessibility bridge can ask for the
     // application's node, which it does first.
     look::accessibility::installApplicationInterface();

@@ -66,6 +66,13 @@ void returnFreedMemory()
 #endif
 }
 
+void fixHeapThresholds()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, int(LargeBlockBytes));
+#endif
+}
+
 void settleFreedMemory()
 {
 #if defined(__GLIBC__)

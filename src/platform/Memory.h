@@ -46,4 +46,16 @@ double residentMegabytes();
 // in turn run as they would have.
 void restartWithHugePageHeap(char **argv);
 
+// Called next in main(): fixes the C library's heap thresholds. Left to
+// itself, it raises them each time a large block is freed, and then keeps
+// up to 64 MiB freed at its heap's top instead of giving it back, and puts
+// blocks of several megabytes among the small ones, where small blocks made
+// later keep their pages when they go. With a 50 MB stylesheet that held
+// 15-45 MB more, on the cards and after the code tab was left. Fixed,
+// the top goes back as it is freed; blocks below LargeBlockBytes stay in
+// the heap as they would once raised (the copies of a long value reuse the
+// memory the last ones left).
+constexpr long LargeBlockBytes = 32L * 1024 * 1024;
+void fixHeapThresholds();
+
 } // namespace velorin::platform

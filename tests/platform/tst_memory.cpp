@@ -63,6 +63,7 @@ private Q_SLOTS:
     void restartsOnceWithAHugePageHeap_data();
     void restartsOnceWithAHugePageHeap();
     void freedMemoryIsGivenBackInTheBackground();
+    void aFreedBlockAtTheHeapsTopGoesBackOnceThresholdsAreFixed();
 };
 
 void tst_Memory::restartsOnceWithAHugePageHeap_data()
@@ -128,6 +129,30 @@ void tst_Memory::freedMemoryIsGivenBackInTheBackground()
     velorin::platform::returnFreedMemoryInBackground(0);
     QTRY_VERIFY_WITH_TIMEOUT(velorin::platform::residentMegabytes() < filled - 40, 1000);
     std::free(kept);
+#endif
+}
+
+void tst_Memory::aFreedBlockAtTheHeapsTopGoesBackOnceThresholdsAreFixed()
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    QSKIP("only the C library's own heap has these thresholds");
+#else
+    velorin::platform::fixHeapThresholds();
+    // Twice: left to itself, the C library maps the first block apart and,
+    // as it is freed, raises its thresholds to its size, so that it keeps
+    // the second, put in the heap, when that one is freed.
+    constexpr size_t Size = 24 * 1024 * 1024;
+    static_assert(Size < size_t(velorin::platform::LargeBlockBytes));
+    for (int round = 0; round < 2; ++round) {
+        const double before = velorin::platform::residentMegabytes();
+        // Through a volatile pointer, so that the block is not optimized away.
+        void *volatile block = std::malloc(Size);
+        QVERIFY(block);
+        std::memset(block, 1, Size);
+        QVERIFY(velorin::platform::residentMegabytes() > before + 20);
+        std::free(block);
+        QVERIFY2(velorin::platform::residentMegabytes() < before + 4, qPrintable(QString::number(round)));
+    }
 #endif
 }
 

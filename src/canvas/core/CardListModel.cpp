@@ -53,12 +53,9 @@ int CardListModel::rowOf(const model::RulesetId &id) const
 {
     // Made on the first question after a reset: a keystroke in the filter
     // that resets a long list seldom asks any.
-    if (m_rows.isEmpty() && !m_order.list.isEmpty()) {
-        m_rows.reserve(m_order.list.size());
-        for (int row = 0; row < m_order.list.size(); ++row)
-            m_rows.insert(m_order.list[row]->id(), row);
-    }
-    return m_rows.value(id, -1);
+    if (m_rows.isEmpty() && !m_order.list.isEmpty())
+        m_rows = model::ItemIdIndex::of(m_order.list.size(), [this](qsizetype row) { return m_order.list[row]->id(); });
+    return int(m_rows.placeOf(id));
 }
 
 void CardListModel::setFollowing(bool following)
@@ -125,7 +122,7 @@ void CardListModel::update()
     } else {
         beginResetModel();
         m_order = std::move(order);
-        m_rows.clear();
+        m_rows = {};
         endResetModel();
     }
     Q_EMIT updated();

@@ -4,9 +4,9 @@
 #include "model/CSSProperty.h"
 #include "model/CSSRuleset.h"
 #include "model/ItemId.h"
+#include "model/ItemIdIndex.h"
 
 #include <QAbstractListModel>
-#include <QHash>
 
 #include <optional>
 
@@ -80,7 +80,7 @@ private:
     CanvasController *m_controller; // not owned
     DisplayOrder m_order;
     // The row of each ruleset of m_order, made on demand; empty until then.
-    mutable QHash<model::RulesetId, int> m_rows;
+    mutable model::ItemIdIndex m_rows;
     std::optional<Key> m_key;
     quint64 m_dataRevision = 0; // the model's, when the rows last showed it
     bool m_fileEmpty = true;
