@@ -25,8 +25,7 @@ public:
     static ItemId createRange(quint32 count);
 
     bool isNull() const { return m_value == 0; }
-    // The number behind the id, for printing and ordering, and for telling
-    // ids made one after the other (ItemIdIndex).
+    // The number behind the id, for printing and ordering only.
     quint64 value() const { return m_value; }
 
     friend bool operator==(ItemId a, ItemId b) = default;

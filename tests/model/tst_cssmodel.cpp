@@ -2,7 +2,6 @@
 #include "model/CSSParser.h"
 #include "model/CSSRulesetNotifier.h"
 #include "model/DeclarationBlock.h"
-#include "model/ItemIdIndex.h"
 #include "model/ModelRevision.h"
 
 #include <QSignalSpy>
@@ -30,8 +29,6 @@ private Q_SLOTS:
     void declarationsReadKeepTheirIdsThroughEdits();
     void declarationsReadAnswerAsHeldOnes_data();
     void declarationsReadAnswerAsHeldOnes();
-    void anIdIndexFindsEachIdWhereItStands_data();
-    void anIdIndexFindsEachIdWhereItStands();
     void declarationsReadOutliveTheirFileAndText();
     void rulesReadTogetherGoWithTheLastHeld();
     void declarationsReadKnowWhetherTheyClose_data();
@@ -248,68 +245,6 @@ void tst_CSSModel::declarationsReadAnswerAsHeldOnes()
     const ItemId elsewhere = ItemId::create();
     QCOMPARE(read->indexOfProperty(elsewhere), -1);
     QCOMPARE(held->indexOfProperty(elsewhere), -1);
-}
-
-void tst_CSSModel::anIdIndexFindsEachIdWhereItStands_data()
-{
-    QTest::addColumn<QList<ItemId>>("ids");
-    QTest::addColumn<QList<ItemId>>("unlisted"); // ids made amid them, stand nowhere
-    QTest::addColumn<qsizetype>("mostRuns");
-
-    // Ids made one after the other, as a file read at once names its
-    // rulesets (a thread's block of numbers may end among them).
-    const ItemId before = ItemId::create();
-    QList<ItemId> made;
-    for (int i = 0; i < 300; ++i)
-        made.append(ItemId::create());
-    const ItemId after = ItemId::create();
-    QTest::newRow("made one after the other") << made << QList<ItemId>{before, after} << qsizetype(2);
-    QList<ItemId> filtered;
-    QList<ItemId> filteredOut{before, after};
-    for (qsizetype i = 0; i < made.size(); ++i)
-        (i % 3 == 0 ? filtered : filteredOut).append(made[i]);
-    QTest::newRow("every third, as a filter leaves them") << filtered << filteredOut << filtered.size();
-    // Some placed after another, as the cards of an @media block follow
-    // their base: the runs break there.
-    QList<ItemId> moved = made;
-    moved.move(250, 10);
-    moved.move(251, 11);
-    moved.move(120, 200);
-    QTest::newRow("a few moved") << moved << QList<ItemId>{before, after} << qsizetype(8);
-    QList<ItemId> reversed(made.crbegin(), made.crend());
-    QTest::newRow("reversed") << reversed << QList<ItemId>{before, after} << reversed.size();
-    QList<ItemId> swapped = made;
-    for (qsizetype i = 0; i + 1 < swapped.size(); i += 2)
-        swapped.swapItemsAt(i, i + 1);
-    QTest::newRow("pairs swapped") << swapped << QList<ItemId>{before, after} << swapped.size();
-    QList<ItemId> apart;
-    QList<ItemId> between;
-    for (int i = 0; i < 50; ++i) {
-        apart.append(ItemId::create());
-        between.append(ItemId::create());
-    }
-    QTest::newRow("made apart") << apart << between << apart.size();
-    QList<ItemId> amid = made.mid(0, 100);
-    amid.append(ItemId::create());
-    amid.append(made.mid(100));
-    QTest::newRow("one made later amid them") << amid << QList<ItemId>{before, after} << qsizetype(4);
-    QTest::newRow("empty") << QList<ItemId>() << made << qsizetype(0);
-}
-
-void tst_CSSModel::anIdIndexFindsEachIdWhereItStands()
-{
-    QFETCH(QList<ItemId>, ids);
-    QFETCH(QList<ItemId>, unlisted);
-    QFETCH(qsizetype, mostRuns);
-    const ItemIdIndex index = ItemIdIndex::of(ids.size(), [&ids](qsizetype place) { return ids[place]; });
-    QCOMPARE(index.isEmpty(), ids.isEmpty());
-    QVERIFY2(index.runCount() <= mostRuns, qPrintable(QString::number(index.runCount())));
-    for (qsizetype place = 0; place < ids.size(); ++place)
-        QCOMPARE(index.placeOf(ids[place]), place);
-    for (const ItemId &id : std::as_const(unlisted))
-        QCOMPARE(index.placeOf(id), -1);
-    QCOMPARE(index.placeOf(ItemId()), -1);
-    QCOMPARE(index.placeOf(ItemId::create()), -1);
 }
 
 void tst_CSSModel::declarationsReadOutliveTheirFileAndText()

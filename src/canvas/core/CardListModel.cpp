@@ -51,11 +51,10 @@ bool CardListModel::isFollower(int row) const
 
 int CardListModel::rowOf(const model::RulesetId &id) const
 {
-    // Made on the first question after a reset: a keystroke in the filter
-    // that resets a long list seldom asks any.
-    if (m_rows.isEmpty() && !m_order.list.isEmpty())
-        m_rows = model::ItemIdIndex::of(m_order.list.size(), [this](qsizetype row) { return m_order.list[row]->id(); });
-    return int(m_rows.placeOf(id));
+    // A keystroke in the filter that resets a long list seldom asks any;
+    // the cards shown again after another tab ask for the caret's, and a
+    // click or a key for a few near it.
+    return int(m_rows.placeOf(id, m_order.list.size(), [this](qsizetype row) { return m_order.list[row]->id(); }));
 }
 
 void CardListModel::setFollowing(bool following)
@@ -122,7 +121,7 @@ void CardListModel::update()
     } else {
         beginResetModel();
         m_order = std::move(order);
-        m_rows = {};
+        m_rows.forget();
         endResetModel();
     }
     Q_EMIT updated();

@@ -4,7 +4,7 @@
 #include "model/CSSProperty.h"
 #include "model/CSSRuleset.h"
 #include "model/ItemId.h"
-#include "model/ItemIdIndex.h"
+#include "platform/Lists.h"
 
 #include <QAbstractListModel>
 
@@ -79,8 +79,8 @@ private:
 
     CanvasController *m_controller; // not owned
     DisplayOrder m_order;
-    // The row of each ruleset of m_order, made on demand; empty until then.
-    mutable model::ItemIdIndex m_rows;
+    // Where the rulesets of m_order stand, found on demand.
+    mutable platform::NearbyPlaces<model::RulesetId> m_rows;
     std::optional<Key> m_key;
     quint64 m_dataRevision = 0; // the model's, when the rows last showed it
     bool m_fileEmpty = true;

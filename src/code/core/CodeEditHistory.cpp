@@ -4,6 +4,7 @@
 
 #include "model/CSSRuleset.h"
 #include "model/ModelRevision.h"
+#include "platform/Lists.h"
 #include "platform/Parallel.h"
 #include "platform/UndoManager.h"
 
@@ -96,18 +97,13 @@ struct CodeEditHistory::Visit
     bool open = true;
 
     // Where ruleset stands in before.rulesets, or -1 when the visit brought
-    // it in. A visit mostly writes a few rulesets near each other: each is
-    // looked for from the last one found, outward, rather than in an index
-    // of every ruleset (for a large file, making that index took five times
-    // as long as the rest of the first key's merge); after a few dozen
-    // searches the index is made after all.
+    // it in. A visit mostly writes a few rulesets near each other: for a
+    // large file, an index of every ruleset took five times as long to make
+    // as the rest of the first key's merge.
     qsizetype placeOf(const CSSRuleset *ruleset);
 
 private:
-    static constexpr int SearchesBeforeIndex = 32;
-    QHash<const CSSRuleset *, qsizetype> m_places; // the index, once made
-    qsizetype m_lastPlace = 0;
-    int m_searches = 0;
+    platform::NearbyPlaces<const CSSRuleset *> m_places;
     // Rulesets not in before.rulesets. Never will be: that list keeps its
     // rulesets, so no other ruleset takes one of their addresses.
     QSet<const CSSRuleset *> m_broughtIn;
@@ -118,27 +114,9 @@ qsizetype CodeEditHistory::Visit::placeOf(const CSSRuleset *ruleset)
     if (m_broughtIn.contains(ruleset))
         return -1;
     const CSSRulesetList &list = before.rulesets;
-    qsizetype place = -1;
-    if (!m_places.isEmpty() || ++m_searches > SearchesBeforeIndex) {
-        if (m_places.isEmpty()) {
-            m_places.reserve(list.size());
-            for (qsizetype i = 0; i < list.size(); ++i)
-                m_places.insert(list[i].get(), i);
-        }
-        place = m_places.value(ruleset, -1);
-    } else {
-        for (qsizetype distance = 0;
-             place < 0 && (m_lastPlace + distance < list.size() || m_lastPlace - distance - 1 >= 0); ++distance) {
-            if (m_lastPlace + distance < list.size() && list[m_lastPlace + distance].get() == ruleset)
-                place = m_lastPlace + distance;
-            else if (m_lastPlace - distance - 1 >= 0 && list[m_lastPlace - distance - 1].get() == ruleset)
-                place = m_lastPlace - distance - 1;
-        }
-    }
+    const qsizetype place = m_places.placeOf(ruleset, list.size(), [&list](qsizetype i) { return list[i].get(); });
     if (place < 0)
         m_broughtIn.insert(ruleset);
-    else
-        m_lastPlace = place;
     return place;
 }
 
