@@ -11,6 +11,7 @@
 #include "NodeCanvasView.h"
 
 #include "look/TextFields.h"
+#include "platform/Memory.h"
 #include "workspace/Workspace.h"
 
 #include <QApplication>
@@ -83,6 +84,15 @@ public:
         });
         connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
         fade->start();
+    }
+
+    // The last of a tab switch to go, with the incoming tab's fade: what
+    // the outgoing tab freed went back when it went, and this picture (as
+    // large as the window) and the fade's since, among what stays.
+    ~FadingSnapshot() override
+    {
+        m_picture = {};
+        platform::returnFreedMemoryInBackground(0);
     }
 
 protected:

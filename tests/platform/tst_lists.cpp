@@ -45,8 +45,7 @@ void tst_Lists::nearbyPlacesFindEachKeyWhereItStands()
     QFETCH(QList<int>, asked);
     NearbyPlaces<int> places;
     for (qsizetype i = 0; i < asked.size(); ++i) {
-        const qsizetype found =
-            places.placeOf(asked[i], keys.size(), [&keys](qsizetype place) { return keys[place]; });
+        const qsizetype found = places.placeOf(asked[i], keys.size(), [&keys](qsizetype place) { return keys[place]; });
         QVERIFY2(found == keys.indexOf(asked[i]), qPrintable(QStringLiteral("question %1").arg(i)));
     }
     // A list that changed is searched anew.
@@ -68,8 +67,8 @@ void tst_Lists::aKeyNearTheLastFoundReadsFewKeys()
     NearbyPlaces<int> places;
     // No index is made for the first questions: each reads the keys
     // between the last place found and its own, on both sides.
-    const QList<std::pair<qsizetype, qsizetype>> questions{
-        {5, 2 * 5 + 2}, {50'000, Count}, {50'001, 4}, {49'999, 6}, {50'010, 24}, {49'990, 42}};
+    const QList<std::pair<qsizetype, qsizetype>> questions{{5, 2 * 5 + 2}, {50'000, Count}, {50'001, 4},
+                                                           {49'999, 6},    {50'010, 24},    {49'990, 42}};
     for (const auto &[place, mostRead] : questions) {
         read = 0;
         QCOMPARE(places.placeOf(int(place * 2), Count, keyAt), place);
