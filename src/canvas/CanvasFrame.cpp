@@ -86,14 +86,11 @@ public:
         fade->start();
     }
 
-    // The last of a tab switch to go, with the incoming tab's fade: what
-    // the outgoing tab freed went back when it went, and this picture (as
-    // large as the window) and the fade's since, among what stays.
-    ~FadingSnapshot() override
-    {
-        m_picture = {};
-        platform::returnFreedMemoryInBackground(0);
-    }
+    // The last of a tab switch to go, with the incoming tab's fade. The
+    // memory the outgoing tab freed was given back as it went; this picture
+    // (as large as the window) and the fade's went since, among blocks that
+    // stay, and the C library keeps such memory unless told.
+    ~FadingSnapshot() override { platform::returnFreedMemoryInBackground(0); }
 
 protected:
     void paintEvent(QPaintEvent *) override
